@@ -76,7 +76,8 @@ void CDockTrack::StartTracking(QPoint client)
 {
     if (m_tracking)
         return;
-    grabMouse();
+    // The press already routes the mouse here until release (a tab hand-over shows the new
+    // tracker under the cursor, where the moves then arrive).
     setFocus();
     m_startPoint = mapToGlobal(client);
     m_tracking = 1;
@@ -117,8 +118,6 @@ void CDockTrack::CancelTracking()
 void CDockTrack::StopTracking(int accept)
 {
     m_tracking = 0;
-    if (QWidget::mouseGrabber() == this)
-        releaseMouse();
     DrawDragRect(nullptr, &m_dragRect, nullptr, &m_secondRect);
     if (accept)
         AcceptTrack();
