@@ -827,8 +827,11 @@ void CDockPane::paintEvent(QPaintEvent*)
             const QRect textRect(r.left() + kTabTextIndent, r.top(), r.width() - kTabTextIndent - 4, r.height());
             if (textRect.width() > 0) {
                 p.setPen(active ? QColor(Qt::black) : pal.color(QPalette::Disabled, QPalette::Text));
-                const QString text = p.fontMetrics().elidedText(m_group[i]->windowTitle(), Qt::ElideRight,
-                                                                textRect.width());
+                // A tab at its natural width holds its text exactly; rounding must not elide it.
+                const QString title = m_group[i]->windowTitle();
+                const QString text = p.fontMetrics().horizontalAdvance(title) <= textRect.width() + 1
+                                         ? title
+                                         : p.fontMetrics().elidedText(title, Qt::ElideRight, textRect.width());
                 p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
             }
         }
