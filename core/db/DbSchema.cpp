@@ -540,6 +540,9 @@ bool Run(QSqlDatabase& db, const QString& statement)
 
 int EnableReferenceRules(QSqlDatabase& db)
 {
+    // Other engines check references always.
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return db.isOpen() ? 0 : kErrStatement;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA foreign_keys = ON")) || !query.exec(QStringLiteral("PRAGMA foreign_keys"))
         || !query.next() || query.value(0).toInt() != 1)

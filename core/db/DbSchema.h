@@ -23,7 +23,7 @@ HARBIX_API int CreateSchema(QSqlDatabase& db);
 // The names of the tables that CreateSchema makes, in creation order.
 HARBIX_API QStringList SchemaTableNames();
 
-// Turns on foreign-key enforcement for one connection. Every connection to the system database
-// needs it: the cascading deletes of the schema (a controller's doors and readers, a group's
+// Turns on foreign-key enforcement for one SQLite connection (other engines enforce them always).
+// Every connection to the system database needs it: the cascading deletes of the schema (a controller's doors and readers, a group's
 // rights, an employee's dependent rows) run only where it is on. 0, or -3001.
 HARBIX_API int EnableReferenceRules(QSqlDatabase& db);
