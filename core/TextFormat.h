@@ -87,12 +87,14 @@ inline constexpr char16_t kFormatBadArg[] = u"<!>";      // text for a number, a
 //   s S c C d i u x X o f F e E g G, and %% for a percent sign.
 // It never reads past its arguments or misreads one:
 //   - a missing argument gives "<?>"; surplus arguments are ignored;
-//   - a number or character given to %s shows as its plain text; an integer given to %f is
-//     converted; a floating-point number given to an integer conversion shows as its plain text;
-//     a character given to an integer conversion shows its code, an integer given to %c the
-//     character of that code;
-//   - text given to any conversion but %s, %n, %p and unknown conversions give "<!>";
-//   - a lone % at the end, or an unfinished specification, stays as it stands.
+//   - %s shows any argument as its plain text (numbers in decimal);
+//   - integers and characters serve each other's conversions (%d of 'A' is 65, %c of 65 is A);
+//     an integer given to %f is converted; a floating-point number given to %d, %x or %c and a
+//     character given to %f show as their plain text;
+//   - text given to any conversion but %s, a character code beyond Unicode, %n, %p and unknown
+//     conversions give "<!>";
+//   - a lone % at the end, or an unfinished specification, stays as it stands;
+//   - widths and precisions are bounded to 1024.
 HARBIX_API QString FormatText(const QString& format, const std::vector<FormatArg>& args);
 
 template <typename... Args>
