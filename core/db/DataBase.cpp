@@ -154,10 +154,13 @@ QVariant BindValue(const QVariant& value)
     }
 }
 
-void Bind(QSqlQuery& query, const QVariantList& params)
+QVariantList BindValues(const QVariantList& params)
 {
+    QVariantList values;
+    values.reserve(params.size());
     for (const QVariant& value : params)
-        query.addBindValue(BindValue(value));
+        values << BindValue(value);
+    return values;
 }
 
 // Looks at the caller's stop flag while SQLite works on this thread.
@@ -388,11 +391,8 @@ int CDataBase::RunStatement(const QString& sql, const QVariantList& params, bool
     if (honourStop && StopRequested())
         return DbError::Stopped;
     QSqlQuery query(s.db());
-    if (!query.prepare(sql))
-        return Failure(query.lastError(), lockAware);
-    Bind(query, params);
     StopGuard guard(s.sqlite(), honourStop ? m_stop : nullptr);
-    if (!query.exec())
+    if (!ExecuteStatement(query, sql, BindValues(params)))
         return Failure(query.lastError(), lockAware);
     return 0;
 }
@@ -429,14 +429,10 @@ int CDataBase::Query(const QString& sql, const QVariantList& params, int cursorT
         return QueryWorkbook(sql, cursorType);
     QSqlQuery query(s.db());
     query.setForwardOnly(cursorType == 0);
-    const bool lockAware = m_stop != nullptr;
-    if (!query.prepare(sql))
-        return Failure(query.lastError(), lockAware);
-    Bind(query, params);
-    auto result = std::make_unique<SqlResultSet>(std::move(query));
+    auto result = std::make_unique<SqlResultSet>(std::move(query), sql, BindValues(params));
     StopGuard guard(s.sqlite(), m_stop);
     if (!result->run())
-        return Failure(result->error(), lockAware);
+        return Failure(result->error(), m_stop != nullptr);
     s.result = std::move(result);
     s.lockType = lockType;
     return 0;

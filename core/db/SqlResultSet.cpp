@@ -1,5 +1,6 @@
 #include "core/db/SqlResultSet.h"
 
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlResult>
 #include <sqlite3.h>
@@ -20,11 +21,26 @@ sqlite3_stmt* SqliteStatement(const QSqlQuery& query)
 
 } // namespace
 
-SqlResultSet::SqlResultSet(QSqlQuery query) : m_query(std::move(query)) {}
+bool ExecuteStatement(QSqlQuery& query, const QString& sql, const QVariantList& params)
+{
+    // SQLite prepares everything, and so reports placeholders left without a value.
+    if (params.isEmpty() && query.driver() && query.driver()->dbmsType() != QSqlDriver::SQLite)
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+SqlResultSet::SqlResultSet(QSqlQuery query, QString sql, QVariantList params)
+    : m_query(std::move(query)), m_sql(std::move(sql)), m_params(std::move(params))
+{
+}
 
 bool SqlResultSet::run()
 {
-    if (!m_query.exec())
+    if (!ExecuteStatement(m_query, m_sql, m_params))
         return false;
     m_record = m_query.record();
     m_tables.clear();

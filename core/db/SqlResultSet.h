@@ -5,12 +5,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+// Runs a statement, with its values bound to its '?' placeholders in order when there are any.
+// Without values a server gets the text as it is (a server cannot prepare every statement).
+bool ExecuteStatement(QSqlQuery& query, const QString& sql, const QVariantList& params);
+
 // A database result over QSqlQuery, standing on its first row once run.
 class SqlResultSet final : public ResultSet {
 public:
-    explicit SqlResultSet(QSqlQuery query);
+    SqlResultSet(QSqlQuery query, QString sql, QVariantList params);
 
-    // Runs the prepared query and moves to the first row; false with error() on failure.
+    // Runs the statement and moves to the first row; false with error() on failure.
     bool run();
 
     bool atRow() const override;
@@ -31,6 +35,8 @@ public:
 
 private:
     QSqlQuery m_query;
+    QString m_sql;
+    QVariantList m_params;
     QSqlRecord m_record;
     QStringList m_tables;
     QStringList m_origins;

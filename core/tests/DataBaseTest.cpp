@@ -207,6 +207,7 @@ TEST_F(DataBase, BoundParametersCarryQuotesAndAnyScriptUnchanged)
     EXPECT_EQ(db.GetField(0).toString(), "2024-02-29 00:00:00");
 
     EXPECT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {1}), DbError::Failed);  // a value short
+    EXPECT_EQ(db.Query("SELECT * FROM Item WHERE ID = ?"), DbError::Failed);
     EXPECT_EQ(db.Excute("INSERT INTO Nowhere VALUES (1)"), DbError::Failed);
     EXPECT_EQ(db.Query("SELEKT 1"), DbError::Failed);
     EXPECT_EQ(db.HasData(0), 0);
