@@ -56,7 +56,7 @@ QVariant CellText(const FreeXL_CellValue& cell)
 std::optional<XlsStatement> ParseXlsStatement(const QString& sql)
 {
     static const QRegularExpression form(
-        QStringLiteral(R"(^\s*select\s+(count\s*\(\s*\*\s*\)|\*)\s+from\s+\[([^\]$]+)\$(?:([A-Za-z]{1,2})(\d{1,5}):([A-Za-z]{1,2})(\d{1,5}))?\]\s*;?\s*$)"),
+        QStringLiteral(R"(^\s*select\s+(count\s*\(\s*\*\s*\)|\*)\s+from\s+\[([^\]]+)\$(?:([A-Za-z]{1,2})(\d{1,5}):([A-Za-z]{1,2})(\d{1,5}))?\]\s*;?\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto match = form.match(sql);
     if (!match.hasMatch())

@@ -19,8 +19,8 @@ QVector<XlsTestSheet> StaffWorkbook()
         {QStringLiteral("Nobody"), QVariant(), -3, QVariant(), QVariant()},
         {QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("last")},
     };
-    XlsTestSheet empty{QStringLiteral("Другой лист"), {{QStringLiteral("only")}}};
-    return {staff, empty};
+    XlsTestSheet other{QStringLiteral("Другой $ лист"), {{QStringLiteral("only")}}};
+    return {staff, other};
 }
 
 class Workbook : public TempProgramFolder {
@@ -50,7 +50,7 @@ TEST_F(Workbook, CountsRowsOfARangeWithinTheUsedPartOfTheSheet)
     struct Case { const char* range; int rows; };
     const Case cases[] = {
         {"Staff$A1:T65536", 6}, {"Staff$A3:T65536", 4}, {"Staff$A2:B3", 2},
-        {"Staff$A7:T65536", 0}, {"staff$a1:t65536", 6}, {"Staff$", 6}, {"Другой лист$A1:T65536", 1},
+        {"Staff$A7:T65536", 0}, {"staff$a1:t65536", 6}, {"Staff$", 6}, {"Другой $ лист$A1:T65536", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Count(QString::fromUtf8(c.range)), c.rows) << c.range;
