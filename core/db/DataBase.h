@@ -42,7 +42,11 @@ HARBIX_API QString DatabaseFilePath(const QString& fileName);
 // flag the same conflict gives -3001. Lock conflicts surface at once: nothing waits for a lock.
 //
 // Kind 0 is SQLite, which has no database password: the use-password flag of Open is accepted and
-// ignored (the password stays a setting, see DatabasePassword()).
+// ignored (the password stays a setting, see DatabasePassword()). A missing file is created with
+// CreateSchema. The file is kept in write-ahead mode: committed changes may sit in
+// "Property2.mdb-wal" while connections are open, so copy the database with SQLite's backup means
+// (or with every connection closed), never the main file alone. For kind 2 the stop flag is looked
+// at before each statement; the server's own lock time-out keeps statements from waiting.
 class HARBIX_API CDataBase {
 public:
     explicit CDataBase(int* stopFlag = nullptr);
@@ -53,9 +57,12 @@ public:
     int Open(const QString& fileName, int usePassword, int kind);
     void Close();
 
-    // Runs a statement that returns rows and stands on its first row. Cursor type 0 is forward-only
-    // (GetCount gives -1); any other type may move back and counts its rows. Lock type 1 is read
-    // only; other lock types allow UpdateField/Update.
+    // Runs a statement that returns rows and stands on its first row; the previous result is
+    // released first. Cursor type 0 is forward-only (GetCount gives -1); any other type may move
+    // back and counts its rows. Lock type 1 is read only; other lock types allow UpdateField/Update.
+    // Pass values as Query(sql, {a, b}); the form with cursor and lock type has no defaults, so
+    // that Query(sql, {id}) always binds id and never reads it as a cursor type.
+    // Dates and times are bound in the database text form (DbDate.h).
     int Query(const QString& sql);
     int Query(const QString& sql, int cursorType, int lockType);
     int Query(const QString& sql, const QVariantList& params, int cursorType = 0, int lockType = 1);
