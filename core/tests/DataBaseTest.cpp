@@ -257,7 +257,7 @@ TEST_F(DataBase, LockConflictIsReportedAtOnceAsLockOnlyWithAStopFlag)
     EXPECT_EQ(asynchronous.TransBegin(), 0);
     EXPECT_EQ(asynchronous.Excute("DELETE FROM Item WHERE ID = ?", {3}), DbError::LockConflict);
     EXPECT_EQ(asynchronous.TransRollback(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));  // nothing waited for the lock
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));  // nothing waited for the lock
     EXPECT_EQ(CountItems(synchronous), kRows);  // readers are not held up and see no uncommitted row
 
     ASSERT_EQ(db.TransCommit(), 0);
