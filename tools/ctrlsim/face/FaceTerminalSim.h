@@ -55,14 +55,11 @@ public:
     int Photos(int id) const;
     int64_t LastTimestamp() const;
 
-    // The reply to one request, without the socket (also used by the command's tests).
+private:
     struct Reply {
         int status = 200;
         std::string body;
     };
-    Reply Handle(const HttpRequest& request);
-
-private:
     struct Person {
         std::string name;
         std::string card;
@@ -73,6 +70,8 @@ private:
 
     void Serve();
     void ServeConnection(int fd);
+    // Records the request and builds the terminal's reply to it.
+    Reply Handle(const HttpRequest& request);
     std::string Answer(const HttpRequest& request);
 
     std::string password_;
