@@ -1,12 +1,11 @@
 #include "ui/UiServices.h"
 
+#include "core/Language.h"
 #include "core/ProgramFolder.h"
+#include "core/db/DataBase.h"
 
 #include <QApplication>
-#include <QAtomicInt>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 // ---- profile -------------------------------------------------------------------------------
 
@@ -90,31 +89,17 @@ int ReadRightsFromDatabase(int userId, const QString& column, QString& rights)
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
     if (!identifier.match(column).hasMatch())
         return kRightsBadColumn;
-    static QAtomicInt serial;
-    const QString connection = QStringLiteral("uirights-%1").arg(serial.fetchAndAddRelaxed(1));
-    int result = kRightsDbError;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(ProgramFolder() + QStringLiteral("Database/Property2.mdb"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (q.prepare(QStringLiteral("SELECT \"%1\" FROM \"User\" WHERE UserID = ?").arg(column))) {
-                q.addBindValue(userId);
-                if (q.exec()) {
-                    result = kRightsNoRow;
-                    if (q.next()) {
-                        rights = q.value(0).toString();
-                        result = 0;
-                    }
-                }
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return result;
+    CDataBase db(nullptr);
+    // The database kind of the settings record; the shell runs on the system file.
+    if (db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) < 0)
+        return kRightsDbError;
+    const QString sql = QStringLiteral("SELECT \"%1\" FROM \"User\" WHERE UserID = ?").arg(column);
+    if (db.Query(sql, QVariantList{userId}, 0, 1) < 0)
+        return kRightsDbError;
+    if (!db.HasData(1))
+        return kRightsNoRow;
+    rights = db.GetField(column).toString();
+    return 0;
 }
 
 } // namespace
@@ -133,7 +118,7 @@ void SetUiProfile(CUiProfile* profile)
 
 int UiGetString(int type, unsigned mainId, unsigned stringId, QString& text)
 {
-    return g_textLookup ? g_textLookup(type, mainId, stringId, text) : 0;
+    return g_textLookup ? g_textLookup(type, mainId, stringId, text) : g_language.GetString(type, mainId, stringId, text);
 }
 
 void SetUiTextLookup(UiTextLookup lookup)
@@ -143,6 +128,8 @@ void SetUiTextLookup(UiTextLookup lookup)
 
 QFont UiFont()
 {
+    if (const QFont* font = g_language.GetFont())
+        return *font;
     QFont f = QApplication::font();
     f.setPixelSize(13);
     f.setWeight(QFont::Normal);
@@ -151,6 +138,8 @@ QFont UiFont()
 
 QFont UiBoldFont()
 {
+    if (const QFont* font = g_language.GetBoldFont())
+        return *font;
     QFont f = UiFont();
     f.setWeight(QFont::Bold);
     return f;
@@ -158,8 +147,10 @@ QFont UiBoldFont()
 
 QColor UiPaneTitleColor(int highlighted)
 {
-    // Stored as COLORREF 0x00BBGGRR: 0xEBD7CF and 0xE68651.
-    return highlighted ? QColor(0x51, 0x86, 0xE6) : QColor(0xCF, 0xD7, 0xEB);
+    if (const CSkinParameter* skin = g_language.GetSkin())
+        return (highlighted ? skin->HilightPaneTitleClr : skin->PaneTitleClr).ToQColor();
+    const CSkinParameter defaults;
+    return (highlighted ? defaults.HilightPaneTitleClr : defaults.PaneTitleClr).ToQColor();
 }
 
 // ---- user ----------------------------------------------------------------------------------

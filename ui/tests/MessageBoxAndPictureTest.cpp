@@ -1,4 +1,6 @@
 // The message box's button sets and answers, and the picture holder.
+#include "core/Language.h"
+#include "core/ProgramFolder.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/Picture.h"
@@ -94,6 +96,24 @@ TEST(ExMessageBox, PlacesButtonsAndMarksTheBoxOpen)
     EXPECT_EQ(ExMessageBoxIconOf(MB_ICONINFORMATION), ExMessageBoxIcon::Information);
     EXPECT_EQ(ExMessageBoxIconOf(MB_ICONWARNING), ExMessageBoxIcon::Warning);
     EXPECT_EQ(ExMessageBoxIconOf(0), ExMessageBoxIcon::Warning);
+}
+
+TEST(ExMessageBox, ButtonTextsAreInTheEnglishFile)
+{
+    const QString saved = ProgramFolder();
+    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
+    CLanguage language;
+    ASSERT_EQ(language.Initialize(), 1);
+    for (const unsigned type : {MB_OK, MB_OKCANCEL, MB_YESNOCANCEL, MB_YESNO, MB_RETRYCANCEL, MB_SAVECHANGES}) {
+        const ExMessageBoxButtons set = ExMessageBoxButtonSet(type);
+        for (int b = 0; b < 3; ++b) {
+            QString text;
+            if (set.shown[b]) {
+                EXPECT_EQ(language.GetString(1, 2, set.textId[b], text), 1) << type << " " << b;
+            }
+        }
+    }
+    SetProgramFolder(saved);
 }
 
 TEST(ExMessageBox, SizesItselfToTheText)
