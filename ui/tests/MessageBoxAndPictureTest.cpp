@@ -178,3 +178,36 @@ TEST(Picture, LoadsByContentAndRendersRectangles)
 }
 
 } // namespace
+
+namespace {
+
+// The build draws the skin picture and the image strips into the program folder.
+TEST(Skin, ProgramFolderHoldsThePictureAndStrips)
+{
+    const QString folder = QStringLiteral(KORVEL_PROGRAM_DIR "/");
+    CPicture pic;
+    ASSERT_EQ(pic.Load(folder + QStringLiteral("ioskin.dat")), 1);
+    EXPECT_GE(pic.GetWidth(), 1164u + 23u) << "the last pane button column starts at 1164";
+    EXPECT_GE(pic.GetHeight(), 378u);
+    const QImage& img = pic.Image();
+    // Every seven-state pane button strip of row 0 shows a different face when disabled.
+    for (int x = 359; x <= 1164; x += 23) {
+        const QImage normal = img.copy(x, 0, 23, 22);
+        const QImage disabled = img.copy(x, 3 * 22, 23, 22);
+        EXPECT_NE(normal, disabled) << "strip at x " << x;
+    }
+    // Main tool-bar faces of the plug-ins (row 154) and the filter strip at (405, 282).
+    for (int x : {359, 391, 423, 455, 583, 647, 679, 743, 775, 935})
+        EXPECT_NE(img.copy(x, 154, 32, 32), img.copy(x, 154 + 3 * 32, 32, 32)) << "main button at x " << x;
+    EXPECT_NE(img.copy(405, 282, 23, 22), img.copy(405, 282 + 3 * 22, 23, 22));
+
+    QImage list(folder + QStringLiteral("AcList.bmp"));
+    EXPECT_EQ(list.height(), 16);
+    EXPECT_GE(list.width(), 29 * 16) << "the trees use images up to 28";
+    EXPECT_EQ(list.pixelColor(0, 0), QColor(0xFF, 0x00, 0xFF)) << "magenta is the transparent colour";
+    QImage tree(folder + QStringLiteral("TreeIcon.bmp"));
+    EXPECT_EQ(tree.height(), 16);
+    EXPECT_GE(tree.width(), 4 * 16);
+}
+
+} // namespace
