@@ -1,5 +1,8 @@
 #include "core/ErrorMessage.h"
 
+#include "core/Language.h"
+#include "core/TextFormat.h"
+
 namespace {
 
 struct CodeText {
@@ -10,11 +13,10 @@ struct CodeText {
 // Codes whose texts sit under another number than their own: the shared codes and those of the
 // controller protocol library.
 constexpr CodeText kSharedTexts[] = {
-    {-1, 3},       {-2, 2518},    {-3, 1},       {-4, 2519},    {-51, 1},      {-52, 2},
-    {-53, 3},      {-54, 4},      {-101, 2032},  {-102, 2039},
-    {-103, 2010},  {-104, 2011},  {-105, 2020},  {-106, 2021},  {-107, 2034},  {-108, 2036},
-    {-110, 2003},  {-111, 2001},  {-112, 2031},  {-113, 2004},  {-114, 2005},  {-115, 2006},
-    {-116, 2038},  {-301, 2503},  {-302, 2504},  {-303, 2510},
+    {-1, 3},      {-2, 2518},   {-3, 1},      {-4, 2519},   {-51, 1},     {-52, 2},     {-53, 3},
+    {-54, 4},     {-101, 2032}, {-102, 2039}, {-103, 2010}, {-104, 2011}, {-105, 2020}, {-106, 2021},
+    {-107, 2034}, {-108, 2036}, {-110, 2003}, {-111, 2001}, {-112, 2031}, {-113, 2004}, {-114, 2005},
+    {-115, 2006}, {-116, 2038}, {-301, 2503}, {-302, 2504}, {-303, 2510},
 };
 
 // Controller refusals -601..-625 share a block of texts from 2521; -603 and -622 keep their own.
@@ -22,32 +24,7 @@ constexpr int kRefusalFirst = -625;
 constexpr int kRefusalLast = -601;
 constexpr uint32_t kRefusalTextBase = 1920;
 
-const QString kBuiltInFormat = QStringLiteral("No Description Error:%1\n");
-
-// The one integer argument of a language format: the first %d (or %i, %u); "%%" is a percent sign.
-QString WithNumber(const QString& format, long long number)
-{
-    QString out;
-    bool used = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size()) {
-            const QChar next = format[i + 1];
-            if (next == u'%') {
-                out += u'%';
-                ++i;
-                continue;
-            }
-            if (!used && (next == u'd' || next == u'i' || next == u'u')) {
-                out += QString::number(number);
-                used = true;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
+const QString kBuiltInFormat = QStringLiteral("No Description Error:%d\n");
 
 } // namespace
 
@@ -68,15 +45,23 @@ QString ErrorMessageFrom(const ErrorTextLookup& lookup, int code, uint32_t detai
     QString text;
     if (!lookup(kErrorTextMainId, id, text)) {
         QString format;
-        text = lookup(kErrorTextMainId, 0, format) ? WithNumber(format, id) : kBuiltInFormat.arg(id);
+        text = lookup(kErrorTextMainId, 0, format) ? Fmt(format, id) : Fmt(kBuiltInFormat, id);
     }
     if (code == kErrInvalidFields) {
         for (uint32_t bit = 0; bit < 32; ++bit) {
             if (!(detailMask & (1u << bit)))
                 continue;
             QString field;
-            text += lookup(kErrorFieldMainId, bit, field) ? field : QStringLiteral("%1\n").arg(bit);
+            text += lookup(kErrorFieldMainId, bit, field) ? field : Fmt(QStringLiteral("%d\n"), bit);
         }
     }
     return text;
+}
+
+QString HarbixGetErrorMessage(int code, uint32_t detailMask)
+{
+    const auto lookup = [](uint32_t mainId, uint32_t stringId, QString& text) {
+        return g_language.GetString(0, mainId, stringId, text) != 0;
+    };
+    return ErrorMessageFrom(lookup, code, detailMask);
 }

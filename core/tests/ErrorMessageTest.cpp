@@ -1,8 +1,8 @@
 #include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "core/ProgramFolder.h"
 
-#include <QFile>
 #include <QMap>
-#include <QTextStream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -44,32 +44,6 @@ ErrorTextLookup LookupIn(const Table& table)
     };
 }
 
-// The English error file as the language tables read it: [MAINID=n TYPE=0] sections of id=text.
-Table EnglishErrorTexts()
-{
-    Table table;
-    QFile file(QStringLiteral(KORVEL_SOURCE_DIR "/assets/lang/English/errors.txt"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    QTextStream in(&file);
-    int mainId = -1;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(u'[')) {
-            const int at = line.indexOf(QStringLiteral("MAINID="));
-            mainId = at < 0 ? -1 : line.mid(at + 7).section(u' ', 0, 0).remove(u']').toInt();
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (mainId < 0 || eq < 0 || line.startsWith(QStringLiteral("//")))
-            continue;
-        QString text = line.mid(eq + 1);
-        text.replace(QStringLiteral("\\t"), QStringLiteral("\t")).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        EXPECT_FALSE(table.contains({uint32_t(mainId), line.left(eq).toUInt()})) << line.toStdString();
-        table.insert({uint32_t(mainId), line.left(eq).toUInt()}, text);
-    }
-    return table;
-}
-
 TEST(ErrorMessage, CodesMapToTheirTextIds)
 {
     struct Case { int code; uint32_t id; };
@@ -83,15 +57,29 @@ TEST(ErrorMessage, CodesMapToTheirTextIds)
         EXPECT_EQ(ErrorStringId(c.code), c.id) << c.code;
 }
 
-TEST(ErrorMessage, EveryCodeOfEveryLibraryHasAnEnglishText)
-{
-    const Table table = EnglishErrorTexts();
-    for (int code : AllErrorCodes()) {
-        EXPECT_TRUE(table.contains({kErrorTextMainId, ErrorStringId(code)})) << code;
-        EXPECT_FALSE(ErrorMessageFrom(LookupIn(table), code, 0).isEmpty()) << code;
+// The English texts that the build writes into the program folder.
+class EnglishErrorTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
+        ASSERT_EQ(g_language.Initialize(), 1);
     }
-    EXPECT_EQ(ErrorMessageFrom(LookupIn(table), -53, 0), ErrorMessageFrom(LookupIn(table), -1, 0));
-    EXPECT_EQ(ErrorMessageFrom(LookupIn(table), -7777, 0), "Unknown error (7777).");
+    void TearDown() override { SetProgramFolder(QString()); }
+};
+
+TEST_F(EnglishErrorTexts, EveryCodeOfEveryLibraryHasItsOwnText)
+{
+    for (int code : AllErrorCodes()) {
+        QString text;
+        EXPECT_EQ(g_language.GetString(0, kErrorTextMainId, ErrorStringId(code), text), 1) << code;
+        EXPECT_FALSE(text.isEmpty()) << code;
+        EXPECT_EQ(HarbixGetErrorMessage(code), text) << code;
+    }
+    EXPECT_EQ(HarbixGetErrorMessage(-53), HarbixGetErrorMessage(-1));
+    EXPECT_EQ(HarbixGetErrorMessage(-7777), "Unknown error (7777).");
+    EXPECT_EQ(HarbixGetErrorMessage(-3502, 5), "Some fields are not valid:\nThe name is empty.\nThe address is already used.\n");
+    EXPECT_EQ(HarbixGetErrorMessage(-3502, 1u << 30), "Some fields are not valid:\n30\n");
 }
 
 TEST(ErrorMessage, FallbacksAndFieldDetails)
