@@ -26,6 +26,7 @@ constexpr int kListenBacklog = 16;
 constexpr size_t kMaxInput = 64 * 1024;   // a line that sends more without a frame is cleared
 constexpr size_t kPacedPiece = 4;         // bytes written at once on a paced line
 constexpr int kDefaultLineBaud = 19200;
+constexpr int kFillerConnectMs = 500;
 
 int BaudOf(speed_t speed)
 {
@@ -249,6 +250,10 @@ void ControllerSim::SetAcceptMode(int endpoint, AcceptMode mode)
             addr.sin_port = htons(ep.port);
             inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr);
             connect(ep.fillerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            // Ours must be in the queue before anyone else's connect arrives. (Where the kernel
+            // drops even ours, every connect hangs, which is the point.)
+            pollfd p{ep.fillerFd, POLLOUT, 0};
+            poll(&p, 1, kFillerConnectMs);
         } else {
             listen(ep.listenFd, kListenBacklog);
         }
@@ -432,14 +437,12 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
 
     Clock::time_point due = start;
     for (size_t at = 0; at < limit;) {
-        // A piece never runs across the end of the answer, so the answer is logged when it is out.
-        size_t end = std::min(at + piece, limit);
-        if (at < answerEnd && end > answerEnd)
-            end = answerEnd;
+        const size_t end = std::min(at + piece, limit);
         Chunk chunk;
         chunk.due = due;
         chunk.bytes.assign(wire.begin() + at, wire.begin() + end);
-        if (end == answerEnd) {
+        // The answer is logged once the piece holding its last byte is out.
+        if (at < answerEnd && answerEnd <= end) {
             chunk.logReply = true;
             chunk.answer = answer;
             chunk.address = request.address;

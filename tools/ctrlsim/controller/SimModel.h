@@ -32,8 +32,8 @@ struct SimClock {
 
 // What goes wrong with one reply.
 struct Faults {
-    std::vector<uint8_t> noise;    // bytes sent before the reply
-    std::vector<uint8_t> surplus;  // bytes sent right behind it
+    std::vector<uint8_t> noise = {};    // bytes sent before the reply
+    std::vector<uint8_t> surplus = {};  // bytes sent right behind it
     int lateMs = 0;                // the reply starts this late
     int splitBytes = 0;            // > 0: the reply goes in pieces of this many bytes ...
     int gapMs = 0;                 // ... with this gap between them
