@@ -2,6 +2,9 @@
 
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
+#include "core/PropertiesManager.h"
+#include "core/User.h"
+#include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 
 #include <QApplication>
@@ -65,9 +68,23 @@ int CMemoryProfile::SetProperty(const QString& key, unsigned value)
 
 namespace {
 
-CMemoryProfile& FallbackProfile()
+// The process profile (profile.xml).
+class CoreProfile final : public CUiProfile {
+public:
+    int FindContainer(const QString& name, int create) override { return g_property.FindContainer(name, create); }
+    int GetProperty(const QString& key, QString& value) override { return g_property.GetProperty(key, value); }
+    int GetProperty(const QString& key, int& value) override { return g_property.GetProperty(key, value); }
+    int SetProperty(const QString& key, const QString& value) override { return g_property.SetProperty(key, value); }
+    int SetProperty(const QString& key, int value) override { return g_property.SetProperty(key, value); }
+    int SetProperty(const QString& key, unsigned value) override
+    {
+        return g_property.SetProperty(key, static_cast<uint32_t>(value));
+    }
+};
+
+CUiProfile& DefaultProfile()
 {
-    static CMemoryProfile profile;
+    static CoreProfile profile;
     return profile;
 }
 
@@ -76,13 +93,6 @@ UiTextLookup g_textLookup = nullptr;
 UiUserAccess g_userAccess;
 UiRightsReader g_rightsReader = nullptr;
 
-// Until the core user object is installed the framework keeps the rights text itself.
-QString& LocalRights()
-{
-    static QString rights = QStringLiteral("00000000000000000000");
-    return rights;
-}
-
 int ReadRightsFromDatabase(int userId, const QString& column, QString& rights)
 {
     // The column name comes from a plug-in constant; it is checked before it becomes SQL text.
@@ -90,8 +100,7 @@ int ReadRightsFromDatabase(int userId, const QString& column, QString& rights)
     if (!identifier.match(column).hasMatch())
         return kRightsBadColumn;
     CDataBase db(nullptr);
-    // The database kind of the settings record; the shell runs on the system file.
-    if (db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) < 0)
+    if (db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType()) < 0)
         return kRightsDbError;
     const QString sql = QStringLiteral("SELECT \"%1\" FROM \"User\" WHERE UserID = ?").arg(column);
     if (db.Query(sql, QVariantList{userId}, 0, 1) < 0)
@@ -106,7 +115,7 @@ int ReadRightsFromDatabase(int userId, const QString& column, QString& rights)
 
 CUiProfile* UiProfile()
 {
-    return g_uiProfile ? g_uiProfile : &FallbackProfile();
+    return g_uiProfile ? g_uiProfile : &DefaultProfile();
 }
 
 void SetUiProfile(CUiProfile* profile)
@@ -157,12 +166,12 @@ QColor UiPaneTitleColor(int highlighted)
 
 int UiUserId()
 {
-    return g_userAccess.userId ? g_userAccess.userId() : 0;
+    return g_userAccess.userId ? g_userAccess.userId() : g_user.m_nUserID;
 }
 
 QString UiUserRights()
 {
-    return g_userAccess.rights ? g_userAccess.rights() : LocalRights();
+    return g_userAccess.rights ? g_userAccess.rights() : g_user.m_strRight;
 }
 
 void UiSetUserRights(const QString& rights)
@@ -170,7 +179,7 @@ void UiSetUserRights(const QString& rights)
     if (g_userAccess.setRights)
         g_userAccess.setRights(rights);
     else
-        LocalRights() = rights;
+        g_user.m_strRight = rights;
 }
 
 void SetUiUserAccess(const UiUserAccess& access)

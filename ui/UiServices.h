@@ -2,7 +2,8 @@
 
 // What the user-interface framework uses of the core services (profile, language, logged-in
 // user, rights column of [User]) behind one small seam. The framework calls only these
-// functions; each forwards to the process-wide core object.
+// functions; each forwards to the process-wide core object (g_property, g_language, g_user,
+// CDataBase) unless a test installed a stand-in.
 
 #include "core/HarbixApi.h"
 
@@ -24,7 +25,7 @@ public:
     virtual int SetProperty(const QString& key, unsigned value) = 0;
 };
 
-// An in-memory profile: the fallback while no process profile is installed, and for tests.
+// An in-memory profile for tests.
 class HARBIX_API CMemoryProfile : public CUiProfile {
 public:
     int FindContainer(const QString& name, int create) override;
@@ -43,8 +44,8 @@ private:
     bool m_hasCurrent = false;
 };
 
-// The profile the framework reads and writes. SetUiProfile installs another one (the core
-// profile object at start-up, or a test's); nullptr restores the built-in memory profile.
+// The profile the framework reads and writes: g_property unless SetUiProfile installed another
+// one (a test's); nullptr restores g_property.
 HARBIX_API CUiProfile* UiProfile();
 HARBIX_API void SetUiProfile(CUiProfile* profile);
 

@@ -1,7 +1,12 @@
 // The plug-in base: back/forward history, activation with rights and the last site.
+#include "core/ProgramFolder.h"
+#include "core/User.h"
 #include "ui/SiteHistory.h"
 #include "ui/SubSystem.h"
 #include "ui/UiServices.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +167,31 @@ TEST_F(ActivationTest, RefusedStoredSiteAndFailedReadFallBack)
     EXPECT_EQ(s.CurrentSite(), -1);
     EXPECT_EQ(s.CurrentTab(), -1);
     EXPECT_EQ(CSubSystem::SiteWindowId(0xD000, 1, 2), static_cast<int>(0xD0000102));
+}
+
+// The real reader: the rights column of the built-in administrator in a fresh system database.
+TEST(OperatorRights, ReadFromTheUserTable)
+{
+    QTemporaryDir dir;
+    const QString saved = ProgramFolder();
+    SetProgramFolder(dir.path() + QLatin1Char('/'));
+    QDir(dir.path()).mkpath(QStringLiteral("Database"));
+    QString rights = QStringLiteral("unchanged");
+    EXPECT_EQ(UiReadUserRights(1, QStringLiteral("AcRight"), rights), 0);
+    EXPECT_EQ(rights, QStringLiteral("FFFFFFFFFFFFFFFFFFFF"));
+    rights = QStringLiteral("unchanged");
+    EXPECT_EQ(UiReadUserRights(4711, QStringLiteral("AcRight"), rights), kRightsNoRow);
+    EXPECT_EQ(UiReadUserRights(1, QStringLiteral("AcRight FROM \"User\" --"), rights), kRightsBadColumn);
+    EXPECT_EQ(rights, QStringLiteral("unchanged"));
+
+    // Activation with the logged-in administrator loads his rights into g_user.
+    const CUser before = g_user;
+    g_user.m_nUserID = 1;
+    FakeSubSystem s;
+    s.OnActivate();
+    EXPECT_EQ(g_user.m_strRight, QStringLiteral("FFFFFFFFFFFFFFFFFFFF"));
+    g_user = before;
+    SetProgramFolder(saved);
 }
 
 } // namespace
