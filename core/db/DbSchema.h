@@ -6,9 +6,24 @@
 #include <QStringList>
 
 // The system database's tables, keys, defaults and seed rows, kept in one place.
-// Creates every table on an empty database inside one transaction: 0, or -3001 when a statement
-// fails (nothing is left half-created).
+//
+// Conventions every statement of the system relies on:
+//  - dates and times are text 'YYYY-MM-DD HH:MM:SS', zero-padded;
+//  - 32-bit columns hold the signed form of the value (a word with bit 31 set is negative);
+//  - name columns compare without regard to case through the UNOCASE collation, which
+//    InstallSqliteExtensions puts on the connection before any statement runs;
+//  - the operator table is "User" (SQLite also accepts [User]).
+
+// Creates every table on an empty database inside one transaction and fills the seed rows.
+// Turns on reference checks for the connection first (EnableReferenceRules).
+// 0; -3001 when a statement fails (rolled back: nothing is left half-created);
+// -3005 when the transaction cannot begin.
 HARBIX_API int CreateSchema(QSqlDatabase& db);
 
 // The names of the tables that CreateSchema makes, in creation order.
 HARBIX_API QStringList SchemaTableNames();
+
+// Turns on foreign-key enforcement for one SQLite connection (other engines enforce them always).
+// Every connection to the system database needs it: the cascading deletes of the schema (a controller's doors and readers, a group's
+// rights, an employee's dependent rows) run only where it is on. 0, or -3001.
+HARBIX_API int EnableReferenceRules(QSqlDatabase& db);

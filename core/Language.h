@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/ColorRef.h"
+#include "core/HarbixApi.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+// Pane title colours of a language's skin.
+struct CSkinParameter {
+    ColorRef PaneTitleClr{0xEBD7CF};         // title bar of a pane
+    ColorRef HilightPaneTitleClr{0xE68651};  // title bar of the active pane
+};
+
+// The texts of the user interface, looked up by (table type 0..3, main id, string id), with the
+// language's default font and skin colours.
+//
+// Files under the program folder: Languages/languages.ini lists the languages (display name =
+// folder name under [Languages]); Languages/<folder>/BaseString.txt holds one language's texts.
+//
+// Threads: any thread may read texts while the user-interface thread switches language. Readers
+// take their own reference to the language data, so a switch never frees texts in use. Fonts
+// and the skin are for the user-interface thread.
+class HARBIX_API CLanguage {
+public:
+    struct LangData;
+
+    CLanguage();
+    ~CLanguage();
+    CLanguage(const CLanguage&) = delete;
+    CLanguage& operator=(const CLanguage&) = delete;
+
+    // Reads the index and makes the first language whose string file opens current. 1 on success.
+    int Initialize();
+    // 1 when switched; 0 when n is out of range, already current, or its file cannot be opened.
+    int ChangeLanguage(int language);
+
+    // 1 and the text when the current language has it; 0 with `text` unchanged otherwise.
+    int GetString(int type, unsigned mainId, unsigned stringId, QString& text) const;
+
+    int GetLanguageCount() const;
+    int GetLanguageName(int language, QString& name) const;
+    int GetCurrentLanguage() const;
+
+    // Folders end with '/'.
+    void GetProgramDirectory(QString& folder) const;
+    int GetLanguageDirectory(int language, QString& folder) const;
+    int GetResourceDirectory(QString& folder) const;
+
+    // Owned by the current language data: valid until that data is dropped by a switch.
+    // Null when no language is loaded, the size is negative or no font can be made.
+    QFont* GetFont();
+    QFont* GetBoldFont();
+    int SetFont(int size, const QString& faceName);
+    int GetFontHeight() const;
+    int GetFontFacename(QString& faceName) const;
+    CSkinParameter* GetSkin();
+
+private:
+    std::shared_ptr<LangData> Current() const;
+    bool ParseLanguage(int language, LangData& data) const;
+    QString LanguageFolder(int language) const;
+
+    mutable std::mutex m_lock;  // guards every member below
+    QString m_programFolder;
+    QStringList m_names;
+    QStringList m_folders;
+    std::shared_ptr<LangData> m_current;
+    std::shared_ptr<LangData> m_previous;  // kept for a quick switch back; may equal m_current
+    int m_language = -1;
+};
+
+HARBIX_API extern CLanguage g_language;
+HARBIX_API CLanguage* GetGlobalLanguage();
+
+// The text of (type, main id, string id) in the current language, or `fallback` when it has none.
+HARBIX_API QString LangText(int type, unsigned mainId, unsigned stringId, const QString& fallback = QString());

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/HarbixApi.h"
+
+#include <QString>
+#include <string>
+
+// Text at the C interfaces of the device libraries is UTF-16 (char16_t); QString above them.
+
+// A null-terminated UTF-16 text; a null pointer gives an empty string.
+HARBIX_API QString FromUtf16Ptr(const char16_t* text);
+HARBIX_API std::u16string ToU16String(const QString& text);
