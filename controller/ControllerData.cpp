@@ -1,14 +1,14 @@
 #include "controller/ControllerData.h"
 
 #include "controller/ControllerFactory.h"
-#include "controller/ControllerText.h"
+#include "core/Language.h"
 
 namespace {
 constexpr int kNewControllerId = -1;
 constexpr int kDefaultTcpPort = 50000;
 constexpr int kDefaultSerialPort = 0;
 // Address text of a new network controller when the language has none.
-constexpr char kBuiltInIpAddress[] = "192.168.0.100";
+constexpr char kBuiltInIpAddress[] = "192.168.1.100";
 
 // Models without a reader protocol to set.
 bool HasNoReaderProtocol(quint32 type)
@@ -53,7 +53,7 @@ int GetControllerDefault(quint32 type, CControllerData* record)
     record->DoorNum = int(info.twoReadersPerDoor == 1 ? info.doorCount / 2 : info.doorCount);
     record->CommMode = (info.linkKinds & kLinkSerialBus) ? 0 : 1;
     record->CommData1 = kDefaultSerialPort;
-    record->CommString = RegistryText(ctrltext::kDefaultIpAddress, QString::fromLatin1(kBuiltInIpAddress));
+    record->CommString = LangText(0, 0, 3, QString::fromLatin1(kBuiltInIpAddress));
     record->CommData2 = kDefaultTcpPort;
     record->Interlock = 0;
     record->Passback = 0;

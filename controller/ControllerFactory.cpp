@@ -1,7 +1,7 @@
 #include "controller/ControllerFactory.h"
 
-#include "controller/ControllerText.h"
 #include "controller/ControllerTypes.h"
+#include "core/Language.h"
 
 #include <iterator>
 
@@ -17,6 +17,33 @@ size_t PositionOf(void* cursor)
 void* CursorOf(size_t position)
 {
     return reinterpret_cast<void*>(quintptr(position));
+}
+
+// The model's name in the current language, its English name when the language lacks it.
+QString ModelNameText(quint32 type)
+{
+    switch (type) {
+    case 0x10022: return LangText(0, 0, 10001, QStringLiteral("QB-610"));
+    case 0x10044: return LangText(0, 0, 10002, QStringLiteral("QB-630"));
+    case 0x10122: return LangText(0, 0, 10003, QStringLiteral("QN-610"));
+    case 0x10144: return LangText(0, 0, 10004, QStringLiteral("QN-630"));
+    case 0x10212: return LangText(0, 0, 10005, QStringLiteral("VS-610"));
+    case 0x10312: return LangText(0, 0, 10006, QStringLiteral("VT-610"));
+    case 0x10213: return LangText(0, 0, 10007, QStringLiteral("VS-610K"));
+    case 0x10313: return LangText(0, 0, 10008, QStringLiteral("VT-610K"));
+    case 0x10222: return LangText(0, 0, 10009, QStringLiteral("VN-610"));
+    case 0x10244: return LangText(0, 0, 10010, QStringLiteral("VN-630"));
+    case 0x10245: return LangText(0, 0, 10011, QStringLiteral("VN-620"));
+    case 0x10246: return LangText(0, 0, 10012, QStringLiteral("VN-620K"));
+    case 0x10216: return LangText(0, 0, 10013, QStringLiteral("VX-630"));
+    case 0x10220: return LangText(0, 0, 10014, QStringLiteral("VB-610"));
+    case 0x10247: return LangText(0, 0, 10020, QStringLiteral("VN-620P"));
+    case 0x10249: return LangText(0, 0, 10021, QStringLiteral("VN-640P"));
+    case 0x10260: return LangText(0, 0, 10030, QStringLiteral("VR-620"));
+    case 0x10262: return LangText(0, 0, 10031, QStringLiteral("VR-640"));
+    case 0x10264: return LangText(0, 0, 10032, QStringLiteral("VR-650"));
+    }
+    return QString();
 }
 } // namespace
 
@@ -83,10 +110,7 @@ int GetControllerTypeInfo(quint32 type, _tagCtrlTypeInfo& info, int nameOnly)
 
 QString GetCtrlTypeName(quint32 type)
 {
-    const CtrlTypeEntry* entry = FindCtrlType(type);
-    if (!entry)
-        return QString();
-    return RegistryText(entry->nameId, QString::fromLatin1(entry->englishName)).left(kNameChars);
+    return ModelNameText(type).left(kNameChars);
 }
 
 void SetDevPresent(quint32& mask, quint32 type)

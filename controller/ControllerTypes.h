@@ -6,13 +6,11 @@
 
 class CControllerFactory;
 
-// One supported model: its name text and device family.
+// One supported model and its device family.
 struct CtrlTypeEntry
 {
     quint32 type;
-    unsigned nameId;         // language text (0, 0, nameId)
-    const char* englishName; // used when the language lacks the text
-    quint32 familyBit;       // the bit SetDevPresent sets
+    quint32 familyBit; // the bit SetDevPresent sets
 };
 
 // The supported model of that code, or null.
