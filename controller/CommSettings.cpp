@@ -11,8 +11,9 @@
 
 namespace {
 
-// Factory value of the communication password, used until the profile names another.
-constexpr quint16 kFactoryCommPassword = 0xFFFF;
+// Factory value of the communication password (what new controllers and the simulator
+// carry), used until the profile names another.
+constexpr quint16 kFactoryCommPassword = 0x0000;
 
 constexpr char kSystemContainer[] = "System";
 constexpr char kCommPassKey[] = "CommPass";
