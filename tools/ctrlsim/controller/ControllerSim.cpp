@@ -467,6 +467,9 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
     Clock::time_point due = start;
     for (size_t at = 0; at < limit;) {
         const size_t end = std::min(at + piece, limit);
+        // On a paced line a piece is out once its last byte has crossed the line.
+        if (baud)
+            due += WireTime(end - at, baud);
         Chunk chunk;
         chunk.due = due;
         chunk.bytes.assign(wire.begin() + at, wire.begin() + end);
@@ -480,8 +483,6 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
         if (end == limit && limit < wire.size())
             chunk.closeAfter = true;
         c.out.push_back(std::move(chunk));
-        if (baud)
-            due += WireTime(end - at, baud);
         if (faults.splitBytes > 0 && end < limit)
             due += std::chrono::milliseconds(faults.gapMs);
         at = end;
