@@ -377,6 +377,11 @@ void ExListView::OnColumnClick(int column)
     m_directions ^= 1u << column;
 }
 
+void ExListView::SortByColumn(int column, const std::function<int(const QString&, const QString&)>& compare)
+{
+    m_texts->Sort(column, [&](const QString& a, const QString& b) { return compare(a, b) < 0; });
+}
+
 bool ExListView::SetItemHeight(int height)
 {
     if (height <= 0)

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -47,6 +48,8 @@ public:
     int GetClickColumn() const { return m_clickColumn; }
     // Sorts by a column as a header click does.
     void OnColumnClick(int column);
+    // Sorts the rows by a column with a three-way comparison of two texts (stable for equal ones).
+    void SortByColumn(int column, const std::function<int(const QString&, const QString&)>& compare);
 
     bool SetItemHeight(int height);
     int ItemHeight() const { return m_rowHeight; }
