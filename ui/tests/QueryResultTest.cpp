@@ -5,6 +5,8 @@
 #include "ui/UiServices.h"
 #include "core/TextFormat.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -258,6 +260,18 @@ TEST_F(QueryResultTest, ColumnStateGoesBackIntoTheDescription)
     EXPECT_EQ(header->sectionSize(2), 80);
     EXPECT_EQ(header->visualIndex(0), 2) << "hidden columns go to the end";
     header->resizeSection(1, 150);
+
+    // A drag on the divider of the hidden column resizes the last visible column instead.
+    QWidget* strip = header->viewport();
+    const int edge = header->sectionViewportPosition(2) + header->sectionSize(2);
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(edge, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + 30, 5), strip->mapToGlobal(QPointF(edge + 30, 5)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &move);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(edge + 30, 5));
+    EXPECT_EQ(header->sectionSize(2), 110);
+    EXPECT_EQ(header->sectionSize(0), 0);
+    header->resizeSection(2, 80);
 
     tagInfoQueryColumn other[1] = {{-1, 0, 40, QStringLiteral("Door"), 4, 0}};
     tagInfoQuery otherInfo{0, QStringLiteral("Doors"), 1, other};
