@@ -1,0 +1,121 @@
+// The exported QV_BIO_ functions: argument checks, then one CBioDevice operation each.
+
+#include "CBioDevice.h"
+#include "Faxtrel.h"
+
+#include <ctime>
+#include <new>
+
+namespace {
+
+using faxtrel::ToUtf8;
+
+int OpenTerminal(const BioOpenParam* param, CBioDevice** device)
+{
+    if (!param)
+        return FAXTREL_ERR_ARGUMENT;
+    const std::string address = ToUtf8(param->address);
+    const std::string newPassword = ToUtf8(param->newPassword);
+    CBioDevice probe(address, param->port, std::string());
+    const int result = probe.SetPassword(ToUtf8(param->oldPassword), newPassword);
+    if (result != FAXTREL_OK || !device)
+        return result;
+    *device = new (std::nothrow) CBioDevice(address, param->port, newPassword);
+    return *device ? FAXTREL_OK : FAXTREL_ERR_TRANSPORT;
+}
+
+// Seconds east of UTC of the local zone's standard time.
+long LocalStandardOffset()
+{
+    tzset();
+    return -timezone;
+}
+
+} // namespace
+
+extern "C" {
+
+int QV_BIO_Open(const BioOpenParam* param, CBioDevice** device)
+{
+    if (!device)
+        return FAXTREL_ERR_ARGUMENT;
+    *device = nullptr;
+    return OpenTerminal(param, device);
+}
+
+int QV_BIO_Detect(const BioOpenParam* param)
+{
+    return OpenTerminal(param, nullptr);
+}
+
+void QV_BIO_Close(CBioDevice* device)
+{
+    delete device;
+}
+
+int QV_BIO_AddEmployee(CBioDevice* device, const PersonParam* person)
+{
+    return device && person ? device->CreatePerson(*person) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_UpdateEmployee(CBioDevice* device, const PersonParam* person)
+{
+    return device && person ? device->UpdatePerson(*person) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_DelEmployee(CBioDevice* device, int32_t id)
+{
+    return device ? device->DeletePerson(id) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_ClearAll(CBioDevice* device)
+{
+    return device ? device->DeletePerson(-1) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_FaceCreate(CBioDevice* device, int32_t personId, int32_t faceId, const char16_t* photoPath)
+{
+    return device ? device->CreateFace(personId, faceId, ToUtf8(photoPath)) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_TakeImage(CBioDevice* device, int32_t personId)
+{
+    return device ? device->TakeImage(personId) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_FindFace(CBioDevice* device, int32_t personId, FaceFeatureParam* feature)
+{
+    return device && feature ? device->FindFace(personId, *feature) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_FaceFeatureReg(CBioDevice* device, int32_t personId, const FaceFeatureParam* feature)
+{
+    return device && feature ? device->RegisterFeature(personId, *feature) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_WigendOut(CBioDevice* device, const DeviceConfigParam* config)
+{
+    return device && config ? device->SetConfig(*config) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_RestartDevice(CBioDevice* device)
+{
+    return device ? device->Restart() : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_SetScreenOrt(CBioDevice* device, int32_t orientation)
+{
+    return device ? device->SetScreenOrientation(orientation) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_SetNetInfo(CBioDevice* device, const NetInfoParam* net)
+{
+    return device && net ? device->SetNetInfo(*net) : FAXTREL_ERR_ARGUMENT;
+}
+
+int QV_BIO_SetTime(CBioDevice* device, const BioSystemTime* time)
+{
+    return device && time ? device->SetTime(*time, LocalStandardOffset()) : FAXTREL_ERR_ARGUMENT;
+}
+
+} // extern "C"

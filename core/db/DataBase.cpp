@@ -1,0 +1,627 @@
+#include "core/db/DataBase.h"
+
+#include "core/ProgramFolder.h"
+#include "core/db/DbDate.h"
+#include "core/db/DbSchema.h"
+#include "core/db/SqlResultSet.h"
+#include "core/db/SqliteExtensions.h"
+#include "core/db/XlsWorkbook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QTime>
+#include <atomic>
+#include <mutex>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSystemFileName = QStringLiteral("Property2.mdb");
+const QString kDatabaseFolder = QStringLiteral("Database/");
+const QString kServerDatabase = QStringLiteral("Tamrit2");
+const QString kLocalServer = QStringLiteral("(local)");
+const QString kPasswordKey = QStringLiteral("Database/Password");
+const QString kDefaultDatabasePassword = QStringLiteral("PirelKwDoth493");
+const QString kWorkbookCountColumn = QStringLiteral("Expr1000");
+const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+
+constexpr int kProgressSteps = 1000;         // virtual machine steps between looks at the stop flag
+constexpr int kServerConnectTimeoutS = 10;
+constexpr int kApplicationId = 0x4B52564C;   // marks files this program created ("KRVL")
+
+// SQLite primary result codes and PostgreSQL states that the codes of this layer depend on.
+constexpr int kSqliteBusy = SQLITE_BUSY;
+constexpr int kSqliteLocked = SQLITE_LOCKED;
+constexpr int kSqliteInterrupt = SQLITE_INTERRUPT;
+const QString kPgLockNotAvailable = QStringLiteral("55P03");
+const QString kPgQueryCanceled = QStringLiteral("57014");
+
+std::atomic<int> g_connectionCounter{0};
+std::mutex g_createLock;
+
+QString NewConnectionName()
+{
+    return QStringLiteral("korvel-db-%1").arg(++g_connectionCounter);
+}
+
+int SqliteCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xFF) : 0;
+}
+
+bool IsLockConflict(const QSqlError& error)
+{
+    const int code = SqliteCode(error);
+    return code == kSqliteBusy || code == kSqliteLocked || error.nativeErrorCode() == kPgLockNotAvailable;
+}
+
+bool IsInterrupted(const QSqlError& error)
+{
+    return SqliteCode(error) == kSqliteInterrupt || error.nativeErrorCode() == kPgQueryCanceled;
+}
+
+int OnProgress(void* flag)
+{
+    return std::atomic_ref<int>(*static_cast<int*>(flag)).load(std::memory_order_relaxed) == 1 ? 1 : 0;
+}
+
+sqlite3* SqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
+}
+
+// Every SQLite connection: the case-insensitive text rules, enforced foreign keys, and no waiting
+// for locks (a conflict must surface at once as an error code). The file is kept in write-ahead
+// mode, so that a connection still reading a result never blocks another one's commit; only two
+// writers conflict. Switching needs the file to itself, so a failure there is left for a later open.
+int PrepareSqlite(const QSqlDatabase& db)
+{
+    sqlite3* handle = SqliteHandle(db);
+    if (!handle || InstallSqliteExtensions(handle) < 0)
+        return DbError::OpenFailed;
+    if (sqlite3_busy_timeout(handle, 0) != SQLITE_OK
+        || sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return DbError::OpenFailed;
+    sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    return 0;
+}
+
+bool LooksLikeSqlite(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.size() == 0 || file.read(kSqliteHeader.size()) == kSqliteHeader;
+}
+
+// A new system database is built under a temporary name and renamed into place, so that no other
+// connection ever sees a half-made file.
+int CreateSystemFile(const QString& path)
+{
+    std::lock_guard lock(g_createLock);
+    if (QFileInfo::exists(path))
+        return 0;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return DbError::OpenFailed;
+    const QString temporary = QStringLiteral("%1.new-%2-%3").arg(path).arg(::getpid()).arg(++g_connectionCounter);
+    const QString name = NewConnectionName();
+    int rc = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(temporary);
+        rc = db.open() ? PrepareSqlite(db) : DbError::OpenFailed;
+        if (rc == 0) {
+            QSqlQuery mark(db);
+            rc = mark.exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId)) ? 0 : DbError::OpenFailed;
+        }
+        if (rc == 0)
+            rc = CreateSchema(db) < 0 ? DbError::OpenFailed : 0;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (rc == 0 && !QFile::rename(temporary, path) && !QFileInfo::exists(path))
+        rc = DbError::OpenFailed;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(temporary + QLatin1String(suffix));
+    return rc;
+}
+
+// Dates and times go into the database in its one text form, whatever the driver would make of them.
+QVariant BindValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(DbDateText(value.toDateTime()));
+    case QMetaType::QDate:
+        return value.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(DbDateText(value.toDate()));
+    case QMetaType::QTime:
+        return value.isNull() ? QVariant(QMetaType(QMetaType::QString))
+                              : QVariant(value.toTime().toString(QStringLiteral("HH:mm:ss")));
+    default:
+        return value;
+    }
+}
+
+QVariantList BindValues(const QVariantList& params)
+{
+    QVariantList values;
+    values.reserve(params.size());
+    for (const QVariant& value : params)
+        values << BindValue(value);
+    return values;
+}
+
+// Looks at the caller's stop flag while SQLite works on this thread.
+class StopGuard {
+public:
+    StopGuard(sqlite3* db, int* flag) : m_db(flag ? db : nullptr)
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, kProgressSteps, &OnProgress, flag);
+    }
+    ~StopGuard()
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    StopGuard(const StopGuard&) = delete;
+    StopGuard& operator=(const StopGuard&) = delete;
+
+private:
+    sqlite3* m_db;
+};
+
+} // namespace
+
+struct CDataBase::Shared {
+    QString connection;  // Qt connection name; empty until the first Open of a database kind
+    QString driver;
+    int kind = -1;
+    bool open = false;
+    XlsWorkbook workbook;
+    std::unique_ptr<ResultSet> result;
+    int lockType = 1;
+    QVector<QPair<int, QVariant>> pending;  // changed fields of the current row, for Update
+    QSqlError lastError;
+
+    Shared() = default;
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    ~Shared() { removeConnection(); }
+
+    QSqlDatabase db() const { return connection.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(connection, false); }
+    sqlite3* sqlite() const { return kind == DbKind::SystemFile ? SqliteHandle(db()) : nullptr; }
+
+    void dropResult()
+    {
+        result.reset();
+        pending.clear();
+    }
+
+    void close()
+    {
+        dropResult();
+        workbook.close();
+        if (!connection.isEmpty())
+            db().close();
+        open = false;
+    }
+
+    void removeConnection()
+    {
+        close();
+        if (!connection.isEmpty())
+            QSqlDatabase::removeDatabase(connection);
+        connection.clear();
+        driver.clear();
+    }
+};
+
+int CDataBase::c_bAuSQL = 1;
+QString CDataBase::c_strServer = kLocalServer;
+QString CDataBase::c_strUser = QStringLiteral("sa");
+QString CDataBase::c_strPassword;
+
+QString DatabaseFilePath(const QString& fileName)
+{
+    if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\') || fileName == QStringLiteral(".")
+        || fileName == QStringLiteral(".."))
+        return {};
+    const QString name = fileName.compare(kSystemFileName, Qt::CaseInsensitive) == 0 ? kSystemFileName : fileName;
+    return ProgramFolder() + kDatabaseFolder + name;
+}
+
+CDataBase::CDataBase(int* stopFlag) : m_shared(std::make_shared<Shared>()), m_stop(stopFlag) {}
+
+CDataBase::CDataBase(const CDataBase& other) = default;
+
+CDataBase& CDataBase::operator=(const CDataBase& other) = default;
+
+CDataBase::~CDataBase() = default;
+
+void CDataBase::SetMSSQLAuth(int sqlAuthentication, const QString& server, const QString& user,
+                             const QString& password)
+{
+    c_bAuSQL = sqlAuthentication;
+    c_strServer = server;
+    if (sqlAuthentication) {
+        c_strUser = user;
+        c_strPassword = password;
+    }
+}
+
+QString CDataBase::DatabasePassword()
+{
+    return QSettings().value(kPasswordKey, kDefaultDatabasePassword).toString();
+}
+
+bool CDataBase::StopRequested() const
+{
+    return m_stop && std::atomic_ref<int>(*m_stop).load(std::memory_order_relaxed) == 1;
+}
+
+int CDataBase::Failure(const QSqlError& error, bool lockAware)
+{
+    m_shared->lastError = error;
+    if (StopRequested() && IsInterrupted(error))
+        return DbError::Stopped;
+    if (lockAware && IsLockConflict(error))
+        return DbError::LockConflict;
+    return DbError::Failed;
+}
+
+int CDataBase::GetProviderErr()
+{
+    bool ok = false;
+    const int code = m_shared->lastError.nativeErrorCode().toInt(&ok);
+    return ok ? code : 0;
+}
+
+int CDataBase::InitConnection()
+{
+    Shared& s = *m_shared;
+    const QString driver = s.kind == DbKind::Server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (!s.connection.isEmpty() && s.driver == driver)
+        return 0;
+    s.removeConnection();
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        return DbError::NoDriver;
+    s.connection = NewConnectionName();
+    s.driver = driver;
+    QSqlDatabase::addDatabase(driver, s.connection);
+    return 0;
+}
+
+int CDataBase::Open(const QString& fileName, int usePassword, int kind)
+{
+    Q_UNUSED(usePassword);  // SQLite files carry no password; a server takes its login from the settings
+    m_shared->close();
+    m_shared->kind = kind;
+    m_shared->lastError = {};
+    switch (kind) {
+    case DbKind::SystemFile:
+        return OpenSystemFile(fileName);
+    case DbKind::Workbook:
+        return OpenWorkbook(fileName);
+    case DbKind::Server:
+        return OpenServer();
+    default:
+        return DbError::OpenFailed;
+    }
+}
+
+int CDataBase::OpenSystemFile(const QString& fileName)
+{
+    const QString path = DatabaseFilePath(fileName);
+    if (path.isEmpty() || CreateSystemFile(path) < 0 || !LooksLikeSqlite(path))
+        return DbError::OpenFailed;
+    if (int rc = InitConnection(); rc < 0)
+        return rc;
+    QSqlDatabase db = m_shared->db();
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    if (!db.open()) {
+        m_shared->lastError = db.lastError();
+        return DbError::OpenFailed;
+    }
+    if (PrepareSqlite(db) < 0) {
+        db.close();
+        return DbError::OpenFailed;
+    }
+    m_shared->open = true;
+    return 0;
+}
+
+int CDataBase::OpenWorkbook(const QString& path)
+{
+    if (!m_shared->workbook.open(path))
+        return DbError::OpenFailed;
+    m_shared->open = true;
+    return 0;
+}
+
+int CDataBase::OpenServer()
+{
+    if (int rc = InitConnection(); rc < 0)
+        return rc;
+    QSqlDatabase db = m_shared->db();
+    db.setDatabaseName(kServerDatabase);
+    QString host = c_strServer.trimmed();
+    if (host.compare(kLocalServer, Qt::CaseInsensitive) == 0)
+        host.clear();  // the local server through its socket
+    if (const qsizetype comma = host.indexOf(u','); comma >= 0) {
+        db.setPort(host.mid(comma + 1).trimmed().toInt());
+        host = host.left(comma).trimmed();
+    }
+    db.setHostName(host);
+    db.setUserName(c_bAuSQL ? c_strUser : QString());
+    db.setPassword(c_bAuSQL ? c_strPassword : QString());
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kServerConnectTimeoutS));
+    if (!db.open()) {
+        m_shared->lastError = db.lastError();
+        return DbError::OpenFailed;
+    }
+    m_shared->open = true;
+    // A statement that meets a lock must fail at once instead of waiting (0 would wait for ever).
+    return RunStatement(QStringLiteral("SET lock_timeout = '1ms'"), {}, false, false);
+}
+
+void CDataBase::Close()
+{
+    m_shared->close();
+}
+
+int CDataBase::RunStatement(const QString& sql, const QVariantList& params, bool honourStop, bool lockAware)
+{
+    Shared& s = *m_shared;
+    if (!s.open || s.kind == DbKind::Workbook)
+        return DbError::Failed;
+    if (honourStop && StopRequested())
+        return DbError::Stopped;
+    QSqlQuery query(s.db());
+    StopGuard guard(s.sqlite(), honourStop ? m_stop : nullptr);
+    if (!ExecuteStatement(query, sql, BindValues(params)))
+        return Failure(query.lastError(), lockAware);
+    return 0;
+}
+
+int CDataBase::Excute(const QString& sql)
+{
+    return Excute(sql, {});
+}
+
+int CDataBase::Excute(const QString& sql, const QVariantList& params)
+{
+    return RunStatement(sql, params, true, m_stop != nullptr);
+}
+
+int CDataBase::Query(const QString& sql)
+{
+    return Query(sql, QVariantList(), 0, 1);
+}
+
+int CDataBase::Query(const QString& sql, int cursorType, int lockType)
+{
+    return Query(sql, QVariantList(), cursorType, lockType);
+}
+
+int CDataBase::Query(const QString& sql, const QVariantList& params, int cursorType, int lockType)
+{
+    Shared& s = *m_shared;
+    s.dropResult();
+    if (!s.open)
+        return DbError::Failed;
+    if (StopRequested())
+        return DbError::Stopped;
+    if (s.kind == DbKind::Workbook)
+        return QueryWorkbook(sql, cursorType);
+    QSqlQuery query(s.db());
+    query.setForwardOnly(cursorType == 0);
+    auto result = std::make_unique<SqlResultSet>(std::move(query), sql, BindValues(params));
+    StopGuard guard(s.sqlite(), m_stop);
+    if (!result->run())
+        return Failure(result->error(), m_stop != nullptr);
+    s.result = std::move(result);
+    s.lockType = lockType;
+    return 0;
+}
+
+int CDataBase::QueryWorkbook(const QString& sql, int cursorType)
+{
+    const auto statement = ParseXlsStatement(sql);
+    if (!statement)
+        return DbError::Failed;
+    QVector<QVector<QVariant>> rows;
+    int columns = 0;
+    if (!m_shared->workbook.read(statement->range, rows, columns))
+        return DbError::Failed;
+    const bool forwardOnly = cursorType == 0;
+    if (statement->count) {
+        m_shared->result = std::make_unique<TableResultSet>(
+            QStringList{kWorkbookCountColumn}, QVector<QVector<QVariant>>{{QVariant(qlonglong(rows.size()))}},
+            forwardOnly);
+        return 0;
+    }
+    QStringList names;
+    for (int c = 1; c <= columns; ++c)
+        names << QStringLiteral("F%1").arg(c);  // the names a workbook without header row gives
+    m_shared->result = std::make_unique<TableResultSet>(names, std::move(rows), forwardOnly);
+    m_shared->lockType = 1;
+    return 0;
+}
+
+int CDataBase::GotoPage(int page, int pageSize)
+{
+    ResultSet* r = m_shared->result.get();
+    const qint64 rows = qint64(page) * pageSize;
+    if (rows == 0)
+        return 0;
+    if (!r || rows > INT_MAX || rows < INT_MIN || (rows > 0 && r->pastEnd()))
+        return DbError::Failed;
+    m_shared->pending.clear();
+    StopGuard guard(m_shared->sqlite(), m_stop);
+    if (!r->skip(int(rows)))
+        return Failure(r->error(), false);
+    return 0;
+}
+
+int CDataBase::HasData(int current)
+{
+    const ResultSet* r = m_shared->result.get();
+    if (!r)
+        return 0;
+    return (current ? r->atRow() : !r->empty()) ? 1 : 0;
+}
+
+int CDataBase::IsNullField(const QString& name)
+{
+    const ResultSet* r = m_shared->result.get();
+    return r ? IsNullField(r->columnOf(name)) : 1;
+}
+
+int CDataBase::IsNullField(int column)
+{
+    const ResultSet* r = m_shared->result.get();
+    return !r || r->isNull(column) ? 1 : 0;
+}
+
+QVariant CDataBase::GetField(const QString& name)
+{
+    const ResultSet* r = m_shared->result.get();
+    return r ? GetField(r->columnOf(name)) : QVariant();
+}
+
+QVariant CDataBase::GetField(int column)
+{
+    const ResultSet* r = m_shared->result.get();
+    if (!r || !r->atRow() || column < 0 || column >= r->columnCount())
+        return {};
+    if (r->isNull(column))
+        return QVariant(QStringLiteral(""));
+    return r->value(column);
+}
+
+int CDataBase::MoveNext()
+{
+    ResultSet* r = m_shared->result.get();
+    if (!r || r->pastEnd())
+        return DbError::Failed;
+    m_shared->pending.clear();
+    StopGuard guard(m_shared->sqlite(), m_stop);
+    if (!r->next() && r->error().isValid())
+        return Failure(r->error(), true);
+    return 0;
+}
+
+int CDataBase::MoveFirst()
+{
+    ResultSet* r = m_shared->result.get();
+    if (!r || r->empty())
+        return 0;
+    m_shared->pending.clear();
+    StopGuard guard(m_shared->sqlite(), m_stop);
+    if (!r->rewind())
+        return Failure(r->error(), true);
+    return r->empty() ? 0 : 1;
+}
+
+long CDataBase::GetCount()
+{
+    ResultSet* r = m_shared->result.get();
+    return r ? r->count() : 0;
+}
+
+int CDataBase::GetColumnCounts()
+{
+    const ResultSet* r = m_shared->result.get();
+    return r ? r->columnCount() : 0;
+}
+
+int CDataBase::UpdateField(const QString& name, const QVariant& value)
+{
+    Shared& s = *m_shared;
+    const ResultSet* r = s.result.get();
+    if (!r || !r->atRow() || s.lockType == 1 || s.kind == DbKind::Workbook)
+        return DbError::Failed;  // no row, or a read-only result
+    const int column = r->columnOf(name);
+    if (column < 0 || r->tableOf(column).isEmpty())
+        return DbError::Failed;  // not a column of a table
+    for (auto& change : s.pending) {
+        if (change.first == column) {
+            change.second = value;
+            return 0;
+        }
+    }
+    s.pending.append({column, value});
+    return 0;
+}
+
+int CDataBase::Update()
+{
+    Shared& s = *m_shared;
+    const ResultSet* r = s.result.get();
+    if (s.pending.isEmpty())
+        return 0;
+    if (!r || !r->atRow())
+        return DbError::Failed;
+    const QString table = r->tableOf(s.pending.first().first);
+    QSqlDatabase db = s.db();
+    const QSqlIndex key = db.primaryIndex(table);
+    if (key.isEmpty())
+        return DbError::Failed;
+    QSqlDriver* driver = db.driver();
+    QStringList assignments;
+    QStringList conditions;
+    QVariantList values;
+    for (const auto& [column, value] : s.pending) {
+        if (r->tableOf(column).compare(table, Qt::CaseInsensitive) != 0)
+            return DbError::Failed;  // one row of one table at a time
+        assignments << driver->escapeIdentifier(r->originOf(column), QSqlDriver::FieldName) + QStringLiteral(" = ?");
+        values << value;
+    }
+    for (int k = 0; k < key.count(); ++k) {
+        int found = -1;
+        for (int c = 0; c < r->columnCount() && found < 0; ++c)
+            if (r->tableOf(c).compare(table, Qt::CaseInsensitive) == 0
+                && r->originOf(c).compare(key.fieldName(k), Qt::CaseInsensitive) == 0)
+                found = c;
+        if (found < 0)
+            return DbError::Failed;  // the row cannot be found again without its key
+        conditions << driver->escapeIdentifier(key.fieldName(k), QSqlDriver::FieldName) + QStringLiteral(" = ?");
+        values << r->value(found);
+    }
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(driver->escapeIdentifier(table, QSqlDriver::TableName), assignments.join(u", "),
+                                 conditions.join(QStringLiteral(" AND ")));
+    const int rc = RunStatement(sql, values, true, true);
+    if (rc == 0)
+        s.pending.clear();
+    return rc;
+}
+
+int CDataBase::TransBegin()
+{
+    return RunStatement(QStringLiteral("BEGIN"), {}, false, false) < 0 ? DbError::TransactionFailed : 0;
+}
+
+int CDataBase::TransCommit()
+{
+    return RunStatement(QStringLiteral("COMMIT"), {}, false, true);
+}
+
+int CDataBase::TransRollback()
+{
+    return RunStatement(QStringLiteral("ROLLBACK"), {}, false, true);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/HarbixApi.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// The one text form of dates and times in the database: 'YYYY-MM-DD HH:MM:SS', zero padded, so
+// that text order is time order and every statement compares them the same way.
+HARBIX_API QString DbDateText(const QDateTime& time);
+// A date alone is stored at midnight: 'YYYY-MM-DD 00:00:00'.
+HARBIX_API QString DbDateText(const QDate& date);
+// Reads 'YYYY-MM-DD HH:MM:SS' or 'YYYY-MM-DD' (midnight); anything else gives an invalid QDateTime.
+HARBIX_API QDateTime ParseDbDate(const QString& text);

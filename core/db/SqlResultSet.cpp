@@ -1,0 +1,157 @@
+#include "core/db/SqlResultSet.h"
+
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlResult>
+#include <sqlite3.h>
+
+namespace {
+
+QString Utf16(const void* text)
+{
+    return text ? QString::fromUtf16(static_cast<const char16_t*>(text)) : QString();
+}
+
+sqlite3_stmt* SqliteStatement(const QSqlQuery& query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    return qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0 ? *static_cast<sqlite3_stmt* const*>(handle.data())
+                                                            : nullptr;
+}
+
+} // namespace
+
+bool ExecuteStatement(QSqlQuery& query, const QString& sql, const QVariantList& params)
+{
+    // SQLite prepares everything, and so reports placeholders left without a value.
+    if (params.isEmpty() && query.driver() && query.driver()->dbmsType() != QSqlDriver::SQLite)
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+SqlResultSet::SqlResultSet(QSqlQuery query, QString sql, QVariantList params)
+    : m_query(std::move(query)), m_sql(std::move(sql)), m_params(std::move(params))
+{
+}
+
+bool SqlResultSet::run()
+{
+    if (!ExecuteStatement(m_query, m_sql, m_params))
+        return false;
+    m_record = m_query.record();
+    m_tables.clear();
+    m_origins.clear();
+    // SQLite tells the table and the column behind each result column, even under an alias.
+    sqlite3_stmt* stmt = SqliteStatement(m_query);
+    for (int i = 0; i < m_record.count(); ++i) {
+        m_tables << (stmt ? Utf16(sqlite3_column_table_name16(stmt, i)) : m_record.field(i).tableName());
+        m_origins << (stmt ? Utf16(sqlite3_column_origin_name16(stmt, i)) : m_record.fieldName(i));
+    }
+    m_empty = !m_query.next();
+    return !(m_empty && m_query.lastError().isValid());
+}
+
+bool SqlResultSet::atRow() const
+{
+    return m_query.isValid();
+}
+
+bool SqlResultSet::pastEnd() const
+{
+    return m_query.at() == QSql::AfterLastRow;
+}
+
+bool SqlResultSet::next()
+{
+    return m_query.next();
+}
+
+bool SqlResultSet::skip(int rows)
+{
+    if (rows < 0) {
+        if (m_query.isForwardOnly())
+            return false;
+        const int target = pastEnd() ? count() + rows : m_query.at() + rows;
+        return m_query.seek(std::max(0, target));
+    }
+    for (int i = 0; i < rows && !pastEnd(); ++i) {
+        if (!m_query.next() && m_query.lastError().isValid())
+            return false;
+    }
+    return true;
+}
+
+bool SqlResultSet::rewind()
+{
+    if (m_query.isForwardOnly())
+        return run();
+    return m_empty || m_query.first();
+}
+
+int SqlResultSet::count()
+{
+    if (m_query.isForwardOnly())
+        return -1;
+    const int saved = m_query.at();
+    if (!m_query.last())
+        return 0;
+    const int rows = m_query.at() + 1;
+    if (saved >= 0)
+        m_query.seek(saved);
+    else if (saved == QSql::AfterLastRow)
+        m_query.next();
+    else
+        m_query.seek(QSql::BeforeFirstRow);
+    return rows;
+}
+
+int SqlResultSet::columnOf(const QString& name) const
+{
+    for (int i = 0; i < m_record.count(); ++i)
+        if (m_record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    // "Table.Column" names the column of that table where a join has several of the same name.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return -1;
+    const QString table = name.left(dot);
+    const QString field = name.mid(dot + 1);
+    int only = -1;
+    int matches = 0;
+    for (int i = 0; i < m_record.count(); ++i) {
+        if (m_record.fieldName(i).compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        if (m_tables.value(i).compare(table, Qt::CaseInsensitive) == 0)
+            return i;
+        only = i;
+        ++matches;
+    }
+    // Columns of expressions carry no table: take the column when the name alone is unambiguous.
+    return matches == 1 && m_tables.value(only).isEmpty() ? only : -1;
+}
+
+QString SqlResultSet::tableOf(int column) const
+{
+    return m_tables.value(column);
+}
+
+QString SqlResultSet::originOf(int column) const
+{
+    return m_origins.value(column);
+}
+
+bool SqlResultSet::isNull(int column) const
+{
+    return !atRow() || column < 0 || column >= m_record.count() || m_query.isNull(column);
+}
+
+QVariant SqlResultSet::value(int column) const
+{
+    if (!atRow() || column < 0 || column >= m_record.count())
+        return {};
+    return m_query.value(column);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/db/ResultSet.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+// Runs a statement, with its values bound to its '?' placeholders in order when there are any.
+// Without values a server gets the text as it is (a server cannot prepare every statement).
+bool ExecuteStatement(QSqlQuery& query, const QString& sql, const QVariantList& params);
+
+// A database result over QSqlQuery, standing on its first row once run.
+class SqlResultSet final : public ResultSet {
+public:
+    SqlResultSet(QSqlQuery query, QString sql, QVariantList params);
+
+    // Runs the statement and moves to the first row; false with error() on failure.
+    bool run();
+
+    bool atRow() const override;
+    bool pastEnd() const override;
+    bool empty() const override { return m_empty; }
+    bool next() override;
+    bool skip(int rows) override;
+    bool rewind() override;
+    int count() override;
+    int columnCount() const override { return m_record.count(); }
+    int columnOf(const QString& name) const override;
+    QString tableOf(int column) const override;
+    QString nameOf(int column) const override { return m_record.fieldName(column); }
+    QString originOf(int column) const override;
+    bool isNull(int column) const override;
+    QVariant value(int column) const override;
+    QSqlError error() const override { return m_query.lastError(); }
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+    QVariantList m_params;
+    QSqlRecord m_record;
+    QStringList m_tables;
+    QStringList m_origins;
+    bool m_empty = true;
+};

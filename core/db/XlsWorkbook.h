@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+// Reading .xls workbooks for the workbook kind of CDataBase. Every cell comes back as text (a null
+// QVariant for an empty cell); there is no header row.
+
+// A cell range of a sheet, 0-based and inclusive.
+struct XlsRange {
+    QString sheet;
+    int firstRow = 0;
+    int firstColumn = 0;
+    int lastRow = 0;
+    int lastColumn = 0;
+};
+
+// The statements a workbook understands: "select count(*) from [Sheet$A1:T65536]" and
+// "select * from [Sheet$A5:T20]"; a bare "[Sheet$]" stands for the whole sheet.
+struct XlsStatement {
+    bool count = false;
+    XlsRange range;
+};
+std::optional<XlsStatement> ParseXlsStatement(const QString& sql);
+
+class XlsWorkbook {
+public:
+    XlsWorkbook() = default;
+    XlsWorkbook(const XlsWorkbook&) = delete;
+    XlsWorkbook& operator=(const XlsWorkbook&) = delete;
+    ~XlsWorkbook();
+
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return m_handle != nullptr; }
+
+    // The cells of a range, cut to the part of the sheet in use (rows and columns); false when the
+    // sheet does not exist or cannot be read.
+    bool read(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns);
+
+private:
+    const void* m_handle = nullptr;
+};

@@ -1,0 +1,399 @@
+#include "DataBaseTestSupport.h"
+
+#include "core/db/DbDate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kRows = 100;
+
+// Counts to the bound limit slowly enough that only the stop flag ends a huge one.
+const QString kSlowCount = QStringLiteral(
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) SELECT COUNT(*) FROM c");
+
+class DataBase : public TempProgramFolder {
+protected:
+    void SetUp() override
+    {
+        TempProgramFolder::SetUp();
+        ASSERT_EQ(OpenSystem(db), 0);
+        ASSERT_EQ(db.Excute("CREATE TABLE Item (ID INTEGER PRIMARY KEY, Name TEXT, Note TEXT)"), 0);
+        ASSERT_EQ(db.TransBegin(), 0);
+        for (int id = 1; id <= kRows; ++id)
+            ASSERT_EQ(db.Excute("INSERT INTO Item (ID, Name, Note) VALUES (?, ?, ?)",
+                                {id, QStringLiteral("Name %1").arg(id), id % 2 ? QVariant() : QVariant("even")}),
+                      0);
+        ASSERT_EQ(db.TransCommit(), 0);
+    }
+
+    CDataBase db;
+};
+
+int CountItems(CDataBase& db)
+{
+    if (db.Query("SELECT COUNT(*) AS TotalNum FROM Item", 0, 1) < 0)
+        return -1;
+    return db.GetField("TotalNum").toInt();
+}
+
+} // namespace
+
+TEST_F(TempProgramFolder, OpenCreatesTheOneSystemFileWithItsFolder)
+{
+    CDataBase first;
+    ASSERT_EQ(first.Open("property2.mdb", 1, DbKind::SystemFile), 0);
+    EXPECT_TRUE(QFileInfo::exists(Path("Database/Property2.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(Path("Database/property2.mdb")));
+    for (const QString& file : QDir(Path("Database")).entryList(QDir::Files))  // no half-made leftovers
+        EXPECT_TRUE(file.startsWith("Property2.mdb") && !file.contains(".new")) << file.toStdString();
+    ASSERT_EQ(first.Excute("CREATE TABLE Marker (ID INTEGER)"), 0);
+
+    CDataBase second;
+    ASSERT_EQ(second.Open("PROPERTY2.MDB", 0, DbKind::SystemFile), 0);
+    EXPECT_EQ(second.Query("SELECT COUNT(*) FROM Marker"), 0);
+    ASSERT_EQ(second.Query("PRAGMA foreign_keys"), 0);
+    EXPECT_EQ(second.GetField(0).toInt(), 1);
+    EXPECT_EQ(DatabaseFilePath("property2.mdb"), Path("Database/Property2.mdb"));
+}
+
+TEST_F(TempProgramFolder, OpenRefusesUnknownKindsBadNamesAndForeignFiles)
+{
+    QDir().mkpath(Path("Database"));
+    QFile foreign(Path("Database/Other.mdb"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray(2048, 'x'));
+    foreign.close();
+
+    struct Case { const char* file; int kind; int expected; };
+    const Case cases[] = {
+        {"Property2.mdb", 3, DbError::OpenFailed},
+        {"Property2.mdb", -1, DbError::OpenFailed},
+        {"../Property2.mdb", DbKind::SystemFile, DbError::OpenFailed},
+        {"", DbKind::SystemFile, DbError::OpenFailed},
+        {"Other.mdb", DbKind::SystemFile, DbError::OpenFailed},
+        {"/nonexistent/book.xls", DbKind::Workbook, DbError::OpenFailed},
+    };
+    for (const auto& c : cases) {
+        CDataBase db;
+        EXPECT_EQ(db.Open(c.file, 1, c.kind), c.expected) << c.file << " kind " << c.kind;
+        EXPECT_EQ(db.Query("SELECT 1"), DbError::Failed) << c.file;
+        EXPECT_EQ(db.HasData(1), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("Property2.mdb")));
+}
+
+TEST_F(DataBase, NullFieldIsAnEmptyStringWhileAnUnknownColumnIsInvalid)
+{
+    ASSERT_EQ(db.Query("SELECT ID, Name, Note FROM Item WHERE ID = ?", {1}), 0);
+    ASSERT_EQ(db.HasData(1), 1);
+
+    const QVariant nullNote = db.GetField("Note");
+    EXPECT_TRUE(nullNote.isValid());
+    EXPECT_EQ(nullNote.typeId(), QMetaType::QString);
+    EXPECT_TRUE(nullNote.toString().isEmpty());
+    EXPECT_EQ(db.IsNullField("Note"), 1);
+    EXPECT_EQ(db.IsNullField(2), 1);
+
+    EXPECT_FALSE(db.GetField("Missing").isValid());
+    EXPECT_EQ(db.IsNullField("Missing"), 1);
+    EXPECT_FALSE(db.GetField(3).isValid());
+    EXPECT_FALSE(db.GetField(-1).isValid());
+
+    EXPECT_EQ(db.GetField("name").toString(), "Name 1");  // names are matched without regard to case
+    EXPECT_EQ(db.GetField(0).toInt(), 1);
+    EXPECT_EQ(db.IsNullField("Name"), 0);
+    EXPECT_EQ(db.GetColumnCounts(), 3);
+}
+
+TEST_F(DataBase, HasDataOnEmptyAndExhaustedResults)
+{
+    ASSERT_EQ(db.Query("SELECT * FROM Item WHERE ID > ?", {kRows}), 0);
+    EXPECT_EQ(db.HasData(1), 0);
+    EXPECT_EQ(db.HasData(0), 0);
+    EXPECT_EQ(db.MoveFirst(), 0);
+    EXPECT_EQ(db.MoveNext(), DbError::Failed);
+    EXPECT_FALSE(db.GetField("ID").isValid());
+    EXPECT_EQ(db.IsNullField("ID"), 1);
+
+    ASSERT_EQ(db.Query("SELECT * FROM Item WHERE ID >= ? ORDER BY ID", {kRows - 1}), 0);
+    EXPECT_EQ(db.HasData(0), 1);
+    int seen = 0;
+    for (; db.HasData(1); ++seen)
+        ASSERT_EQ(db.MoveNext(), 0);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(db.HasData(1), 0);
+    EXPECT_EQ(db.HasData(0), 1);
+    EXPECT_FALSE(db.GetField("ID").isValid());
+    EXPECT_EQ(db.MoveNext(), DbError::Failed);  // already past the last row
+
+    EXPECT_EQ(db.MoveFirst(), 1);  // a forward-only result runs again
+    EXPECT_EQ(db.GetField("ID").toInt(), kRows - 1);
+}
+
+TEST_F(DataBase, GotoPageMovesPageTimesSizeRowsOn)
+{
+    struct Case { int page, size, expectedId, result; };
+    const Case cases[] = {
+        {0, 10, 1, 0}, {2, 20, 41, 0}, {4, 25, -1, 0}, {1, kRows - 1, kRows, 0}, {0, 0, 1, 0},
+    };
+    for (int cursor : {0, 3}) {
+        for (const auto& c : cases) {
+            ASSERT_EQ(db.Query("SELECT ID FROM Item ORDER BY ID", cursor, 1), 0);
+            EXPECT_EQ(db.GotoPage(c.page, c.size), c.result) << c.page << "x" << c.size;
+            if (c.expectedId < 0)
+                EXPECT_EQ(db.HasData(1), 0) << c.page << "x" << c.size;
+            else
+                EXPECT_EQ(db.GetField("ID").toInt(), c.expectedId) << c.page << "x" << c.size;
+        }
+        ASSERT_EQ(db.Query("SELECT ID FROM Item ORDER BY ID", cursor, 1), 0);
+        ASSERT_EQ(db.GotoPage(kRows, 1), 0);
+        EXPECT_EQ(db.HasData(1), 0);
+        EXPECT_EQ(db.GotoPage(1, 1), DbError::Failed) << "a move on from past the end";
+    }
+    ASSERT_EQ(db.Query("SELECT ID FROM Item ORDER BY ID", 0, 1), 0);
+    ASSERT_EQ(db.GotoPage(1, 10), 0);
+    EXPECT_EQ(db.GotoPage(-1, 5), DbError::Failed);  // a forward-only result cannot go back
+}
+
+TEST_F(DataBase, GetCountNeedsAScrollableCursor)
+{
+    ASSERT_EQ(db.Query("SELECT ID FROM Item ORDER BY ID", 0, 1), 0);
+    EXPECT_EQ(db.GetCount(), -1);
+
+    ASSERT_EQ(db.Query("SELECT ID FROM Item ORDER BY ID", 3, 1), 0);
+    ASSERT_EQ(db.GotoPage(1, 5), 0);
+    EXPECT_EQ(db.GetCount(), kRows);
+    EXPECT_EQ(db.GetField("ID").toInt(), 6);  // counting keeps the current row
+    ASSERT_EQ(db.GotoPage(-1, 2), 0);
+    EXPECT_EQ(db.GetField("ID").toInt(), 4);
+    EXPECT_EQ(db.MoveFirst(), 1);
+    EXPECT_EQ(db.GetField("ID").toInt(), 1);
+
+    CDataBase closed;
+    EXPECT_EQ(closed.GetCount(), 0);
+    EXPECT_EQ(closed.GetColumnCounts(), 0);
+}
+
+TEST_F(DataBase, BoundParametersCarryQuotesAndAnyScriptUnchanged)
+{
+    const QStringList names = {
+        QStringLiteral("O'Brien'); DROP TABLE Item; --"), QStringLiteral("Zoë \"Ζωή\" 李小龍 ‽"), QStringLiteral("?"),
+        QStringLiteral("")};
+    int id = 1000;
+    for (const auto& name : names)
+        ASSERT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {++id, name}), 0) << name.toStdString();
+    for (const auto& name : names) {
+        ASSERT_EQ(db.Query("SELECT ID FROM Item WHERE Name = ?", {name}), 0);
+        ASSERT_EQ(db.HasData(1), 1) << name.toStdString();
+        ASSERT_EQ(db.Query("SELECT Name FROM Item WHERE ID = ?", {db.GetField("ID")}), 0);
+        EXPECT_EQ(db.GetField("Name").toString(), name);
+    }
+    EXPECT_EQ(CountItems(db), kRows + int(names.size()));
+
+    // Dates and times are stored in the database's one text form.
+    const QDateTime when(QDate(2024, 2, 29), QTime(7, 5, 9));
+    ASSERT_EQ(db.Excute("UPDATE Item SET Note = ? WHERE ID = ?", {when, 1}), 0);
+    ASSERT_EQ(db.Excute("UPDATE Item SET Note = ? WHERE ID = ?", {when.date(), 2}), 0);
+    ASSERT_EQ(db.Query("SELECT Note FROM Item WHERE ID IN (1, 2) ORDER BY ID", 0, 1), 0);
+    EXPECT_EQ(db.GetField(0).toString(), "2024-02-29 07:05:09");
+    ASSERT_EQ(db.MoveNext(), 0);
+    EXPECT_EQ(db.GetField(0).toString(), "2024-02-29 00:00:00");
+
+    EXPECT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {1}), DbError::Failed);  // a value short
+    EXPECT_EQ(db.Query("SELECT * FROM Item WHERE ID = ?"), DbError::Failed);
+    EXPECT_EQ(db.Excute("INSERT INTO Nowhere VALUES (1)"), DbError::Failed);
+    EXPECT_EQ(db.Query("SELEKT 1"), DbError::Failed);
+    EXPECT_EQ(db.HasData(0), 0);
+    EXPECT_EQ(CountItems(db), kRows + int(names.size()));  // still usable after failures
+}
+
+TEST_F(DataBase, ColumnOfATableInAJoinByQualifiedName)
+{
+    ASSERT_EQ(db.Excute("CREATE TABLE Part (ID INTEGER PRIMARY KEY, ItemID INTEGER REFERENCES Item(ID))"), 0);
+    ASSERT_EQ(db.Excute("INSERT INTO Part (ID, ItemID) VALUES (?, ?)", {500, 7}), 0);
+    ASSERT_EQ(db.Query("SELECT i.ID, p.ID, i.Name FROM Part p JOIN Item i ON i.ID = p.ItemID"), 0);
+    EXPECT_EQ(db.GetField("Item.ID").toInt(), 7);
+    EXPECT_EQ(db.GetField("Part.ID").toInt(), 500);
+    EXPECT_EQ(db.GetField("Item.Name").toString(), "Name 7");
+    EXPECT_FALSE(db.GetField("Other.ID").isValid());
+    // Foreign keys are enforced on every connection.
+    EXPECT_EQ(db.Excute("INSERT INTO Part (ID, ItemID) VALUES (?, ?)", {501, 9999}), DbError::Failed);
+}
+
+TEST_F(DataBase, SecondQueryReleasesTheFirstResult)
+{
+    ASSERT_EQ(db.Query("SELECT ID FROM Item ORDER BY ID", 0, 1), 0);
+    ASSERT_EQ(db.MoveNext(), 0);  // a result still being read keeps the data as it was when it began
+    CDataBase other;
+    ASSERT_EQ(OpenSystem(other), 0);
+    EXPECT_EQ(other.Excute("DELETE FROM Item WHERE ID = ?", {1}), 0);  // readers never block a writer
+
+    ASSERT_EQ(db.Query("SELECT COUNT(*) AS TotalNum, 42 AS Answer FROM Item"), 0);
+    EXPECT_EQ(db.GetField("Answer").toInt(), 42);
+    EXPECT_FALSE(db.GetField("ID").isValid());
+    EXPECT_EQ(db.GetField("TotalNum").toInt(), kRows - 1);  // the first result no longer holds the old view
+}
+
+TEST_F(DataBase, LockConflictIsReportedAtOnceAsLockOnlyWithAStopFlag)
+{
+    ASSERT_EQ(db.TransBegin(), 0);
+    ASSERT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {9001, "pending"}), 0);
+
+    int flag = 0;
+    CDataBase asynchronous(&flag);
+    CDataBase synchronous;
+    ASSERT_EQ(OpenSystem(asynchronous), 0);
+    ASSERT_EQ(OpenSystem(synchronous), 0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(asynchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 2}), DbError::LockConflict);
+    EXPECT_EQ(synchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 2}), DbError::Failed);
+    EXPECT_EQ(asynchronous.TransBegin(), 0);
+    EXPECT_EQ(asynchronous.Excute("DELETE FROM Item WHERE ID = ?", {3}), DbError::LockConflict);
+    EXPECT_EQ(asynchronous.TransRollback(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));  // nothing waited for the lock
+    EXPECT_EQ(CountItems(synchronous), kRows);  // readers are not held up and see no uncommitted row
+
+    ASSERT_EQ(db.TransCommit(), 0);
+    EXPECT_EQ(CountItems(synchronous), kRows + 1);
+    EXPECT_EQ(synchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 2}), 0);
+
+    ASSERT_EQ(db.TransBegin(), 0);
+    ASSERT_EQ(db.Excute("DELETE FROM Item"), 0);
+    ASSERT_EQ(db.TransRollback(), 0);
+    EXPECT_EQ(CountItems(db), kRows + 1);
+    EXPECT_EQ(db.TransCommit(), DbError::Failed);  // a failed commit is reported, not swallowed
+    EXPECT_EQ(db.TransRollback(), DbError::Failed);
+}
+
+TEST_F(DataBase, StopFlagOfOneStopsStatementsOtherValuesDoNot)
+{
+    for (int value : {0, 2}) {
+        int flag = value;
+        CDataBase guarded(&flag);
+        ASSERT_EQ(OpenSystem(guarded), 0);
+        ASSERT_EQ(guarded.Query(kSlowCount, {200000}), 0) << value;
+        EXPECT_EQ(guarded.GetField(0).toInt(), 200000);
+        EXPECT_EQ(guarded.Excute("UPDATE Item SET Note = ? WHERE ID = ?", {"kept", 1}), 0) << value;
+    }
+
+    int preset = 1;
+    CDataBase stopped(&preset);
+    ASSERT_EQ(OpenSystem(stopped), 0);
+    EXPECT_EQ(stopped.Query("SELECT 1"), DbError::Stopped);
+    EXPECT_EQ(stopped.HasData(1), 0);
+    EXPECT_EQ(stopped.Excute("DELETE FROM Item"), DbError::Stopped);
+    EXPECT_EQ(CountItems(db), kRows);
+    preset = 0;
+    EXPECT_EQ(stopped.Query("SELECT COUNT(*) FROM Item"), 0);
+    EXPECT_EQ(stopped.GetField(0).toInt(), kRows);
+}
+
+TEST_F(DataBase, StopFlagSetByAnotherThreadInterruptsARunningQuery)
+{
+    int flag = 0;
+    CDataBase guarded(&flag);
+    ASSERT_EQ(OpenSystem(guarded), 0);
+    std::atomic<bool> running{true};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::atomic_ref<int>(flag).store(1);
+        running = false;
+    });
+    // Without the stop this would count for hours.
+    const int rc = guarded.Query(kSlowCount, {qlonglong(1) << 40});
+    stopper.join();
+    EXPECT_EQ(rc, DbError::Stopped);
+    EXPECT_FALSE(running);
+    EXPECT_EQ(guarded.HasData(1), 0);
+
+    std::atomic_ref<int>(flag).store(0);
+    ASSERT_EQ(guarded.Query(kSlowCount, {10}), 0);  // usable again once the flag is cleared
+    EXPECT_EQ(guarded.GetField(0).toInt(), 10);
+}
+
+TEST_F(DataBase, CopiesShareTheConnectionAndItsResult)
+{
+    QStringList warnings;
+    static QStringList* sink = nullptr;
+    sink = &warnings;
+    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg)
+            sink->append(text);
+    });
+    {
+        CDataBase copy(db);
+        ASSERT_EQ(db.TransBegin(), 0);
+        ASSERT_EQ(db.Excute("DELETE FROM Item WHERE ID = ?", {1}), 0);
+        EXPECT_EQ(CountItems(copy), kRows - 1);  // inside the same transaction
+        EXPECT_EQ(db.GetField("TotalNum").toInt(), kRows - 1);  // and the same result
+        ASSERT_EQ(copy.TransRollback(), 0);
+
+        CDataBase assigned;
+        assigned = copy;
+        db = CDataBase();  // the first holder lets go; the connection lives on in its copies
+        EXPECT_EQ(CountItems(assigned), kRows);
+        ASSERT_EQ(copy.Query("SELECT ID FROM Item"), 0);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST_F(DataBase, UpdateStoresChangedFieldsOfTheCurrentRow)
+{
+    ASSERT_EQ(db.Query("SELECT ID, Name FROM Item WHERE ID = ?", {4}, 0, 1), 0);
+    EXPECT_EQ(db.UpdateField("Name", "read only"), DbError::Failed);
+
+    ASSERT_EQ(db.Query("SELECT Name AS Label, Note, ID FROM Item WHERE ID IN (?, ?) ORDER BY ID", {4, 5}, 1, 3), 0);
+    EXPECT_EQ(db.UpdateField("Missing", 1), DbError::Failed);
+    ASSERT_EQ(db.UpdateField("Label", "renamed"), 0);
+    ASSERT_EQ(db.UpdateField("Note", QVariant()), 0);
+    ASSERT_EQ(db.Update(), 0);
+    ASSERT_EQ(db.MoveNext(), 0);
+    ASSERT_EQ(db.UpdateField("Label", "discarded by the move"), 0);
+    ASSERT_EQ(db.MoveNext(), 0);
+    EXPECT_EQ(db.UpdateField("Label", "no row"), DbError::Failed);
+
+    CDataBase other;
+    ASSERT_EQ(OpenSystem(other), 0);
+    ASSERT_EQ(other.Query("SELECT ID, Name, Note FROM Item WHERE ID IN (?, ?) ORDER BY ID", {4, 5}), 0);
+    EXPECT_EQ(other.GetField("Name").toString(), "renamed");
+    EXPECT_EQ(other.IsNullField("Note"), 1);
+    ASSERT_EQ(other.MoveNext(), 0);
+    EXPECT_EQ(other.GetField("Name").toString(), "Name 5");
+
+    ASSERT_EQ(other.Query("SELECT 1"), 0);
+    ASSERT_EQ(other.TransBegin(), 0);
+    ASSERT_EQ(other.Excute("DELETE FROM Item WHERE ID = ?", {50}), 0);
+    ASSERT_EQ(db.Query("SELECT ID, Name FROM Item WHERE ID = ?", {6}, 1, 3), 0);
+    ASSERT_EQ(db.UpdateField("Name", "blocked"), 0);
+    EXPECT_EQ(db.Update(), DbError::LockConflict);
+    ASSERT_EQ(other.TransRollback(), 0);
+    EXPECT_EQ(db.Update(), 0);
+}
+
+TEST(DbDate, TextFormRoundTrips)
+{
+    struct Case { QDateTime time; const char* text; };
+    const Case cases[] = {
+        {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)), "2024-02-29 23:59:59"},
+        {QDateTime(QDate(1753, 1, 1), QTime(0, 0, 0)), "1753-01-01 00:00:00"},
+        {QDateTime(QDate(9999, 12, 31), QTime(1, 2, 3)), "9999-12-31 01:02:03"},
+        {QDateTime(QDate(2000, 7, 4), QTime(8, 9, 0)), "2000-07-04 08:09:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DbDateText(c.time), c.text);
+        EXPECT_EQ(ParseDbDate(c.text), c.time) << c.text;
+    }
+    EXPECT_EQ(DbDateText(QDate(2001, 3, 4)), "2001-03-04 00:00:00");
+    EXPECT_EQ(ParseDbDate("2001-03-04"), QDateTime(QDate(2001, 3, 4), QTime(0, 0)));
+    for (const char* bad : {"", "2001-02-29 00:00:00", "2001-3-4", "2001-03-04 24:00:00", "04.03.2001", "2001-03-04T10:00:00"})
+        EXPECT_FALSE(ParseDbDate(bad).isValid()) << bad;
+    EXPECT_TRUE(DbDateText(QDateTime()).isEmpty());
+}

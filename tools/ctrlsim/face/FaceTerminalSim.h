@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace facesim {
+
+// One request as the stub received it.
+struct HttpRequest {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;                           // bytes as sent
+    std::vector<std::pair<std::string, std::string>> fields; // form fields, decoded
+};
+
+enum class Behaviour {
+    Normal,        // answer as a terminal does
+    NeverAnswer,   // accept and read the request, then stay silent
+    HttpError,     // answer with a non-200 status (and a JSON body that must not be read)
+    MalformedJson, // answer 200 with a body that is not JSON
+};
+
+// A face terminal on loopback: it checks each form body, keeps persons, photos and features,
+// and answers with the terminal's JSON and its own failure messages.
+class FaceTerminalSim {
+public:
+    // password: the terminal's interface password; empty when none was set yet.
+    explicit FaceTerminalSim(std::string password = "");
+    ~FaceTerminalSim();
+    FaceTerminalSim(const FaceTerminalSim&) = delete;
+    FaceTerminalSim& operator=(const FaceTerminalSim&) = delete;
+
+    // Listens on 127.0.0.1 (port 0: any free port). False when the socket cannot be set up.
+    bool Start(uint16_t port = 0);
+    void Stop();
+    uint16_t Port() const { return port_; }
+
+    void SetBehaviour(Behaviour behaviour, int httpStatus = 500);
+    // The next request on path fails with this message; nullptr: without a "msg" member.
+    void FailNext(const std::string& path, const char* message);
+    // Prints the path of each request to standard output (never the body: it holds the password).
+    void SetEcho(bool echo) { echo_ = echo; }
+
+    std::vector<HttpRequest> Requests() const;
+    HttpRequest LastRequest() const;
+    std::string Password() const;
+    bool HasPerson(int id) const;
+    std::string PersonName(int id) const;
+    int Photos(int id) const;
+    int64_t LastTimestamp() const;
+
+private:
+    struct Reply {
+        int status = 200;
+        std::string body;
+    };
+    struct Person {
+        std::string name;
+        std::string card;
+        int photos = 0;
+        std::string feature;
+        std::string featureKey;
+    };
+
+    void Serve();
+    void ServeConnection(int fd);
+    // Records the request and builds the terminal's reply to it.
+    Reply Handle(const HttpRequest& request);
+    std::string Answer(const HttpRequest& request);
+
+    std::string password_;
+    std::map<int, Person> persons_;
+    std::map<std::string, std::pair<bool, std::string>> failNext_; // path -> (has msg, msg)
+    std::vector<HttpRequest> requests_;
+    int64_t lastTimestamp_ = 0;
+    Behaviour behaviour_ = Behaviour::Normal;
+    int httpStatus_ = 500;
+    bool echo_ = false;
+    mutable std::mutex mutex_;
+
+    int listenFd_ = -1;
+    int wakePipe_[2] = {-1, -1};
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::vector<int> silentConnections_;
+};
+
+// Parses "key=value&..." with "+" and "%XX" decoding; false on a malformed body.
+bool ParseForm(const std::string& body, std::vector<std::pair<std::string, std::string>>& fields);
+
+} // namespace facesim

@@ -1,0 +1,58 @@
+// facesim: a face terminal on loopback for trying the program without hardware.
+#include "FaceTerminalSim.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnSignal(int)
+{
+    stopRequested = 1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT]\n"
+                         "  Answers face-terminal requests on 127.0.0.1 until interrupted.\n"
+                         "  Without --password the terminal starts with no password set.\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned port = 0;
+    std::string password;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc)
+            port = unsigned(std::strtoul(argv[++i], nullptr, 10));
+        else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc)
+            password = argv[++i];
+        else
+            return Usage();
+    }
+    if (port > 65535)
+        return Usage();
+    facesim::FaceTerminalSim terminal(password);
+    terminal.SetEcho(true);
+    if (!terminal.Start(uint16_t(port))) {
+        std::fprintf(stderr, "facesim: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("face terminal listening on 127.0.0.1:%u\n", terminal.Port());
+    std::fflush(stdout);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!stopRequested)
+        ::pause();
+    terminal.Stop();
+    return 0;
+}
