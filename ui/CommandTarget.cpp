@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kControlIdProperty = "korvelControlId";
+const char* const kControlIdProperty = "controlId";  // the docking engine tags site windows so too
 
 }  // namespace
 

@@ -207,12 +207,21 @@ void HarbixFuseMenu(QWidget* dest, QWidget* src, int pos, unsigned flags, int fi
 
 void ConnectMenuCommands(QWidget* menuOrBar, CCommandTarget* target)
 {
+    // A menu rebuilt and routed again must not run its commands twice.
+    if (!menuOrBar || !target || menuOrBar->property("korvelMenuRouted").toBool())
+        return;
+    menuOrBar->setProperty("korvelMenuRouted", true);
     auto run = [target](QAction* a) {
         if (a && !a->isSeparator() && !a->menu() && a->data().isValid())
             target->OnCmdMsg(a->data().toUInt());
     };
     if (auto* bar = qobject_cast<QMenuBar*>(menuOrBar)) {
         QObject::connect(bar, &QMenuBar::triggered, bar, run);
+        // Popups added later are updated too: each is found when the bar opens it.
+        QObject::connect(bar, &QMenuBar::hovered, bar, [target](QAction* a) {
+            if (a && a->menu())
+                UpdateMenuState(a->menu(), target);
+        });
         for (QAction* a : bar->actions()) {
             if (a->menu())
                 QObject::connect(a->menu(), &QMenu::aboutToShow, a->menu(),
