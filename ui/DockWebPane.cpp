@@ -48,9 +48,11 @@ CWebWnd::~CWebWnd() = default;
 
 void CWebWnd::Navigate(const QString& address, int)
 {
-    if (address == m_current)
+    // Compared as the browser records it: a bare path is a file address.
+    const QUrl url = QUrl::fromUserInput(address, QString(), QUrl::AssumeLocalFile);
+    if (url.toString() == m_current)
         return;
-    setSource(QUrl::fromUserInput(address, QString(), QUrl::AssumeLocalFile));
+    setSource(url);
 }
 
 void CWebWnd::Refresh()

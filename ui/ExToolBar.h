@@ -6,6 +6,7 @@
 #include "core/HarbixApi.h"
 #include "ui/BarLayout.h"
 #include "ui/CommandTarget.h"
+#include "ui/SubSystem.h"
 
 #include <QImage>
 #include <QList>
@@ -13,9 +14,9 @@
 #include <QWidget>
 
 class QLabel;
-class CExButton;
+#include "ui/ExButton.h"
 
-class HARBIX_API CExToolBar : public QWidget, public CCommandTarget {
+class HARBIX_API CExToolBar : public QWidget, public CCommandTarget, public CSubSystemToolBar {
     Q_OBJECT
 public:
     explicit CExToolBar(QWidget* parent = nullptr);
@@ -25,17 +26,17 @@ public:
     // (a missing file leaves no logo).
     bool Create(QWidget* parent, unsigned id);
     // Language section of the tool tips; -1 for none.
-    void SetResourceID(unsigned section) { m_textSection = section; }
+    void SetResourceID(unsigned section) override { m_textSection = section; }
     unsigned ResourceID() const { return m_textSection; }
     // A 32 x 32 button whose strip starts at (x, y) of the skin picture; hidden and disabled
     // until Relayout and the update pass.
-    CExButton* AddButton(int x, int y, unsigned id, int check);
-    void AddSeparator();
+    CExButton* AddButton(int x, int y, unsigned id, int check) override;
+    void AddSeparator() override;
     QWidget* GetCtrl(int index) const;
     int CtrlCount() const { return int(m_controls.size()); }
-    void ClearAll();
+    void ClearAll() override;
     // Places the controls; 36, or 0 without controls.
-    int Relayout();
+    int Relayout() override;
     int RightEnd() const { return m_rightEnd; }
     const QList<BarMark>& SeparatorMarks() const { return m_marks; }
     const QImage& Logo() const { return m_logo; }
