@@ -99,6 +99,8 @@ public:
     ~CSiteAbout() override;
 
     CDockWebPane& Pane() { return m_pane; }
+    // The about page always shows its one pane filling the site.
+    int PersistsLayout() const override { return 0; }
 
 protected:
     int OnCreate() override;

@@ -352,6 +352,8 @@ QString CDockSiteBase::TreeText(QChar head, const CDockArea* root) const
 
 void CDockSiteBase::SaveLayout()
 {
+    if (!PersistsLayout())
+        return;
     CUiProfile* profile = UiProfile();
     if (!profile->FindContainer(LayoutContainerName(m_siteId), 1))
         return;
@@ -435,6 +437,8 @@ CDockArea* CDockSiteBase::BuildArea(CDockSite* target, const DockLayoutNode& nod
 
 int CDockSiteBase::LoadLayout()
 {
+    if (!PersistsLayout())
+        return 0;
     CUiProfile* profile = UiProfile();
     int count = 0;
     if (!profile->FindContainer(LayoutContainerName(m_siteId), 0) ||

@@ -48,6 +48,9 @@ public:
     // One show/hide item per titled, closable pane; NULL when there is none. Caller owns it.
     virtual QMenu* CreateViewMenu();
 
+    // Whether the site keeps its layout in the profile; a site that does not neither loads nor
+    // saves one (LoadLayout returns FALSE, SaveLayout and OnDestroy write nothing).
+    virtual int PersistsLayout() const { return 1; }
     int LoadLayout();
     void SaveLayout();
     CDockPane* GetPaneFromeID(unsigned paneId) const;

@@ -7,6 +7,7 @@
 #include "ui/ExButton.h"
 #include "ui/PaneToolBar.h"
 #include "ui/UiServices.h"
+#include "ui/dock/DockLayoutText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,6 +180,38 @@ TEST_F(PaneTest, HelpPageLinksNavigationAndToolBar)
     // The tool bar's buttons reach the pane's commands.
     QTest::mouseClick(refresh, Qt::LeftButton);
     EXPECT_EQ(browser->LoadCount(), 3);
+}
+
+TEST(SiteAbout, ShowsItsOnePaneAndKeepsNoLayout)
+{
+    constexpr int kAboutSiteId = (0xD000 << 16) + 0xFF;
+    const QString container = LayoutContainerName(kAboutSiteId);
+    CMemoryProfile profile;
+    SetUiProfile(&profile);
+    // A layout stored under the about site's id (by another site, or an older program) that hides
+    // its pane: it must not be applied.
+    profile.FindContainer(container, 1);
+    profile.SetProperty(QStringLiteral("GroupCount"), 1);
+    profile.SetProperty(QStringLiteral("Layout0"), QStringLiteral("D([:0H][:1HA]V0.00000000000000000)"));
+
+    QWidget host;
+    host.resize(400, 300);
+    auto* about = new CSiteAbout(QStringLiteral("About"), QString());
+    about->Create(&host, kAboutSiteId);
+    about->setGeometry(0, 0, 400, 300);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(about->LoadLayout(), 0);
+    EXPECT_TRUE(about->Pane().IsDisplay());
+    EXPECT_EQ(about->Pane().geometry(), about->rect()) << "the page fills the site";
+
+    // Destroying it writes nothing: no container of its own appears.
+    CMemoryProfile fresh;
+    SetUiProfile(&fresh);
+    about->DestroySite();
+    delete about;
+    EXPECT_FALSE(fresh.HasContainer(container));
+    SetUiProfile(nullptr);
 }
 
 TEST(SmallControls, DropDownArrowAndBackgroundPlacement)
