@@ -5,33 +5,51 @@
 #include "core/XlsWriter.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/MaskEdit.h"
+#include "ui/PaneToolBar.h"
 #include "ui/UiServices.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QSpinBox>
-#include <QTimer>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 
 constexpr int kToolTipSection = 10;
+constexpr unsigned kToolBarId = 1;
+constexpr unsigned kListId = 3;
+constexpr int kToolBarMinWidth = 100;
 constexpr int kPageBoxWidth = 55;
+// Button faces in the skin picture (row 0).
+constexpr int kRefreshImageX = 451;
+constexpr int kExportImageX = 1095;
+constexpr int kFirstPageImageX = 543;
+constexpr int kPrevPageImageX = 405;
+constexpr int kNextPageImageX = 428;
+constexpr int kLastPageImageX = 566;
+constexpr int kGoPageImageX = 589;
+constexpr int kPageSizeImageX = 612;
+// The page box is the tenth control of the bar.
+constexpr int kPageBoxMinControls = 10;
 constexpr int kFitPadding = 12;
 constexpr int kMaxHeaderText = 255;
 constexpr int kMaxMenuTitle = 63;
-constexpr int kCommandUpdateMs = 250;
 const QString kProfileContainer = QStringLiteral("QueryResult");
 const QString kProfilePageSize = QStringLiteral("PageNum");
+
+QLineEdit* PageBox(const CExPaneToolBar* bar)
+{
+    if (bar == nullptr || bar->CtrlCount() < kPageBoxMinControls)
+        return nullptr;
+    return qobject_cast<QLineEdit*>(bar->GetCtrlByID(CDockQueryResult::kCmdPageBox));
+}
 
 } // namespace
 
@@ -168,25 +186,20 @@ CDockQueryResult::CDockQueryResult() = default;
 
 CDockQueryResult::~CDockQueryResult() = default;
 
-void CDockQueryResult::AddCommand(int command, const QString& glyph)
+void CDockQueryResult::AddBarButton(int imageX, int command)
 {
-    QAction* action = m_toolBar->addAction(glyph);
-    QString tip;
-    UiGetString(1, kToolTipSection, unsigned(command + 2000), tip);
-    action->setToolTip(tip);
-    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
-    m_commands.insert(command, action);
+    m_toolBar->AddButton(imageX, 0, unsigned(command), 0);
 }
 
 int CDockQueryResult::OnCreate()
 {
     if (m_toolBar != nullptr)
         return 1;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar = new CExPaneToolBar(this);
+    m_toolBar->SetToolTipSection(kToolTipSection);
+    m_toolBar->SetOwner(this);
+    if (!m_toolBar->Create(this, QRect(0, 0, 65535, 65535), kToolBarId))
+        return 0;
 
     if (CUiProfile* profile = UiProfile(); profile != nullptr && profile->FindContainer(kProfileContainer, 1) > 0) {
         int stored = 0;
@@ -194,55 +207,74 @@ int CDockQueryResult::OnCreate()
             m_pageSize = std::clamp(stored, 0, kMaxPageSize);
     }
 
-    AddCommand(kCmdRefresh, QStringLiteral("⟳"));
-    m_toolBar->addSeparator();
-    AddCommand(kCmdExport, QStringLiteral("⇪"));
-    m_toolBar->addSeparator();
-    AddCommand(kCmdFirstPage, QStringLiteral("⏮"));
-    AddCommand(kCmdPrevPage, QStringLiteral("◀"));
-    AddCommand(kCmdNextPage, QStringLiteral("▶"));
-    AddCommand(kCmdLastPage, QStringLiteral("⏭"));
-    m_toolBar->addSeparator();
-    m_pageBox = new QLineEdit(QStringLiteral("1"), m_toolBar);
-    m_pageBox->setFixedWidth(kPageBoxWidth);
-    m_pageBox->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_pageBox));
-    m_toolBar->addWidget(m_pageBox);
-    AddCommand(kCmdGoPage, QStringLiteral("↵"));
-    m_toolBar->addSeparator();
-    AddCommand(kCmdPageSize, QStringLiteral("#"));
-    m_infoLabel = new QLabel(m_toolBar);
-    m_infoLabel->setContentsMargins(6, 0, 6, 0);
-    m_toolBar->addWidget(m_infoLabel);
-    layout->addWidget(m_toolBar);
+    AddBarButton(kRefreshImageX, kCmdRefresh);
+    m_toolBar->AddSeparator();
+    AddBarButton(kExportImageX, kCmdExport);
+    m_toolBar->AddSeparator();
+    AddBarButton(kFirstPageImageX, kCmdFirstPage);
+    AddBarButton(kPrevPageImageX, kCmdPrevPage);
+    AddBarButton(kNextPageImageX, kCmdNextPage);
+    AddBarButton(kLastPageImageX, kCmdLastPage);
+    m_toolBar->AddSeparator();
+    if (CMaskEdit* box = m_toolBar->AddEdit(kPageBoxWidth, kCmdPageBox, 1, 0))
+        box->setText(QStringLiteral("1"));
+    AddBarButton(kGoPageImageX, kCmdGoPage);
+    m_toolBar->AddSeparator();
+    AddBarButton(kPageSizeImageX, kCmdPageSize);
+    m_toolBar->SetMinWidth(kToolBarMinWidth);
+
+    for (int command : {kCmdRefresh, kCmdExport, kCmdFirstPage, kCmdPrevPage, kCmdNextPage, kCmdLastPage, kCmdPageBox,
+                        kCmdGoPage, kCmdPageSize}) {
+        if (command != kCmdPageBox)
+            AddCommand(unsigned(command), [this, command] { OnCommand(command); });
+        AddUpdate(unsigned(command), [this](CCmdUI& ui) { ui.Enable(IsCommandEnabled(int(ui.Id())) ? 1 : 0); });
+    }
 
     m_list = new CQueryResultList(this);
+    SetControlId(m_list, kListId);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_list->Header(), &QHeaderView::sectionClicked, this, &CDockQueryResult::OnColumnClick);
-    layout->addWidget(m_list, 1);
-
-    auto* timer = new QTimer(this);  // enables the commands as the page numbers change
-    connect(timer, &QTimer::timeout, this, &CDockQueryResult::UpdateCommandUI);
-    timer->start(kCommandUpdateMs);
+    m_list->show();
+    Relayout();
     UpdateCommandUI();
     return 1;
 }
 
+void CDockQueryResult::resizeEvent(QResizeEvent* e)
+{
+    CDockPane::resizeEvent(e);
+    Relayout();
+}
+
+void CDockQueryResult::Relayout()
+{
+    const QRect client = ClientRect();
+    int barHeight = 0;
+    if (m_toolBar != nullptr) {
+        barHeight = m_toolBar->Relayout(client.width());
+        m_toolBar->setGeometry(client.x(), client.y(), client.width(), barHeight);
+    }
+    if (m_list != nullptr && client.width() > 0 && client.height() > 0)
+        m_list->setGeometry(client.x(), client.y() + barHeight, client.width(),
+                            std::max(0, client.height() - barHeight));
+}
+
 void CDockQueryResult::UpdateInfo(const QString& text)
 {
-    if (m_infoLabel != nullptr)
-        m_infoLabel->setText(text);
+    if (m_toolBar != nullptr)
+        m_toolBar->UpdateInfo(text);
 }
 
 QString CDockQueryResult::GetInfo() const
 {
-    return m_infoLabel != nullptr ? m_infoLabel->text() : QString();
+    return m_toolBar != nullptr ? m_toolBar->InfoText() : QString();
 }
 
 void CDockQueryResult::SetPageBoxText(const QString& text)
 {
-    if (m_pageBox != nullptr)
-        m_pageBox->setText(text);
+    if (auto* box = PageBox(m_toolBar))
+        box->setText(text);
 }
 
 int CDockQueryResult::ItemCount() const
@@ -268,10 +300,8 @@ bool CDockQueryResult::IsCommandEnabled(int command) const
 
 void CDockQueryResult::UpdateCommandUI()
 {
-    for (auto it = m_commands.begin(); it != m_commands.end(); ++it)
-        it.value()->setEnabled(IsCommandEnabled(it.key()));
-    if (m_pageBox != nullptr)
-        m_pageBox->setEnabled(!m_disabled);
+    if (m_toolBar != nullptr)
+        m_toolBar->OnUpdateCmdUI(this, 1);
 }
 
 void CDockQueryResult::DisableForOp(int disable)
@@ -279,6 +309,8 @@ void CDockQueryResult::DisableForOp(int disable)
     m_disabled = disable != 0;
     if (m_list != nullptr)
         m_list->setEnabled(!m_disabled);
+    if (m_toolBar != nullptr)
+        m_toolBar->DisableForOp(0, disable);
     UpdateCommandUI();
 }
 
@@ -300,8 +332,8 @@ void CDockQueryResult::OnCommand(int command)
     case kCmdNextPage: SendRefresh(++m_curPage); break;
     case kCmdLastPage: m_curPage = -1; SendRefresh(m_curPage); break;
     case kCmdGoPage:
-        if (m_pageBox != nullptr) {
-            m_curPage = m_pageBox->text().toInt();
+        if (auto* box = PageBox(m_toolBar)) {
+            m_curPage = box->text().toInt();
             SendRefresh(m_curPage);
         }
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HarbixApi.h"
+#include "ui/CommandTarget.h"
 #include "ui/ExHeaderCtrl.h"
 #include "ui/ExListCtrl.h"
 #include "ui/dock/DockPane.h"
@@ -8,12 +9,9 @@
 #include <QMap>
 #include <QString>
 
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QToolBar;
-class QAction;
 class CDockQueryResult;
+class CExPaneToolBar;
 
 // One column of a query description. The owner's table keeps it; the pane writes order, hidden
 // flag and width back through SaveColumnInfo.
@@ -80,7 +78,9 @@ private:
     CExHeaderCtrl* m_header = nullptr;
 };
 
-class HARBIX_API CDockQueryResult : public CDockPane {
+// The tool bar's buttons and page box send their commands to the pane, and the update pass
+// enables them by the paging rules of IsCommandEnabled.
+class HARBIX_API CDockQueryResult : public CDockPane, public CCommandTarget {
     Q_OBJECT
 public:
     // Commands of the tool bar.
@@ -110,6 +110,7 @@ public:
     void DisableForOp(int disable) override;
 
     CQueryResultList* GetList() const { return m_list; }
+    CExPaneToolBar* ToolBar() const { return m_toolBar; }
     void SetOwner(CQueryResultOwner* owner) { m_owner = owner; }
     // The page text at the right end of the tool bar.
     void UpdateInfo(const QString& text);
@@ -118,7 +119,7 @@ public:
     // Runs a tool-bar command as a click does.
     void OnCommand(int command);
     bool IsCommandEnabled(int command) const;
-    // Works out which commands are enabled (run after each change; also on a short timer).
+    // Runs the tool bar's update pass now (after each change; the idle pass runs it too).
     void UpdateCommandUI();
     void SetPageBoxText(const QString& text);
     // Header click on a column.
@@ -140,14 +141,13 @@ protected:
     void SendRefresh(int page);
     void OnExportExcel();
     void OnPageNum();
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void AddCommand(int command, const QString& glyph);
+    void AddBarButton(int imageX, int command);
+    void Relayout();
 
-    QToolBar* m_toolBar = nullptr;
-    QLineEdit* m_pageBox = nullptr;
-    QLabel* m_infoLabel = nullptr;
-    QMap<int, QAction*> m_commands;
+    CExPaneToolBar* m_toolBar = nullptr;
     CQueryResultList* m_list = nullptr;
     tagInfoQuery* m_info = nullptr;
     CQueryResultOwner* m_owner = nullptr;

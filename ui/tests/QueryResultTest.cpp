@@ -1,8 +1,13 @@
 #include "GridUiTestSupport.h"
 #include "tests/support/XlsxTestReader.h"
 #include "ui/DockQueryResult.h"
+#include "ui/ExButton.h"
 #include "ui/HeaderColumnsModel.h"
+#include "ui/MaskEdit.h"
+#include "ui/PaneToolBar.h"
+#include "ui/Picture.h"
 #include "ui/UiServices.h"
+#include "ui/dock/DockSiteBase.h"
 #include "core/TextFormat.h"
 
 #include <QApplication>
@@ -320,6 +325,122 @@ TEST_F(QueryResultTest, ExportWritesTheShownRowsAndReadsBack)
     pane.exportPath.clear();  // cancelled: nothing shown
     pane.OnCommand(CDockQueryResult::kCmdExport);
     EXPECT_EQ(pane.results.size(), 2u);
+}
+
+TEST_F(QueryResultTest, PaneToolBarFollowsThePagingRulesAndReachesThePane)
+{
+    Create();
+    pane.SetQueryInfo(&info);
+    owner.total = 25;
+    pane.m_pageSize = 10;
+    CExPaneToolBar* bar = pane.ToolBar();
+    ASSERT_NE(bar, nullptr);
+
+    // The controls in bar order (0: a separator) with their skin faces.
+    struct Control {
+        unsigned id;
+        int imageX;
+    };
+    const Control order[] = {{11, 451}, {0, 0},   {22, 1095}, {0, 0},   {15, 543}, {16, 405}, {17, 428},
+                             {18, 566}, {0, 0},   {19, -1},   {20, 589}, {0, 0},   {21, 612}};
+    ASSERT_EQ(bar->CtrlCount(), int(std::size(order)));
+    for (int i = 0; i < bar->CtrlCount(); ++i) {
+        QWidget* w = bar->GetCtrl(i);
+        EXPECT_EQ(w ? ControlId(w) : 0u, order[i].id) << i;
+        if (auto* button = qobject_cast<CExButton*>(w)) {
+            EXPECT_EQ(button->ImageOrigin(), QPoint(order[i].imageX, 0)) << i;
+        }
+    }
+    auto* pageBox = qobject_cast<CMaskEdit*>(bar->GetCtrlByID(CDockQueryResult::kCmdPageBox));
+    ASSERT_NE(pageBox, nullptr);
+    EXPECT_EQ(pageBox->text(), QStringLiteral("1"));
+    EXPECT_EQ(pageBox->width(), 55);
+    EXPECT_EQ(bar->ToolTipFor(bar->GetCtrlByID(CDockQueryResult::kCmdRefresh)), QStringLiteral("Refresh"));
+    EXPECT_EQ(bar->geometry().topLeft(), pane.ClientRect().topLeft());
+    EXPECT_EQ(pane.GetList()->geometry().top(), bar->geometry().bottom() + 1) << "the list sits under the bar";
+
+    // The idle pass enables the buttons by the pane's rules.
+    auto enabled = [&](int command) {
+        CIdleUpdate::RunNow();
+        return bar->GetCtrlByID(unsigned(command))->isEnabled();
+    };
+    EXPECT_FALSE(enabled(CDockQueryResult::kCmdRefresh)) << "no page shown yet";
+    EXPECT_FALSE(enabled(CDockQueryResult::kCmdExport));
+    EXPECT_TRUE(enabled(CDockQueryResult::kCmdPageSize));
+    EXPECT_TRUE(enabled(CDockQueryResult::kCmdPageBox));
+
+    // Clicks on the buttons run the pane's commands.
+    pane.m_pageCount = 1;
+    ASSERT_TRUE(enabled(CDockQueryResult::kCmdRefresh));
+    QTest::mouseClick(bar->GetCtrlByID(CDockQueryResult::kCmdRefresh), Qt::LeftButton);
+    EXPECT_EQ(bar->InfoText(), QStringLiteral("Page 1 of 3"));
+    EXPECT_FALSE(enabled(CDockQueryResult::kCmdPrevPage));
+    ASSERT_TRUE(enabled(CDockQueryResult::kCmdNextPage));
+    QTest::mouseClick(bar->GetCtrlByID(CDockQueryResult::kCmdNextPage), Qt::LeftButton);
+    pageBox->clear();
+    QTest::keyClicks(pageBox, QStringLiteral("3x"));
+    EXPECT_EQ(pageBox->text(), QStringLiteral("3")) << "digits only";
+    QTest::mouseClick(bar->GetCtrlByID(CDockQueryResult::kCmdGoPage), Qt::LeftButton);
+    EXPECT_EQ(owner.requests, (std::vector<int>{0, 2, 3}));
+    EXPECT_FALSE(enabled(CDockQueryResult::kCmdNextPage));
+    EXPECT_FALSE(enabled(CDockQueryResult::kCmdLastPage));
+    EXPECT_TRUE(enabled(CDockQueryResult::kCmdFirstPage));
+    EXPECT_TRUE(enabled(CDockQueryResult::kCmdExport));
+
+    // While an operation runs every control of the bar is disabled, whatever the rules say.
+    pane.DisableForOp(1);
+    CIdleUpdate::RunNow();
+    for (QWidget* w : bar->Controls())
+        EXPECT_FALSE(w && w->isEnabled()) << (w ? ControlId(w) : 0u);
+    pane.DisableForOp(0);
+    EXPECT_TRUE(enabled(CDockQueryResult::kCmdFirstPage));
+    EXPECT_TRUE(pageBox->isEnabled());
+}
+
+// A query site: the result pane docked alone, filled with a page of rows. Renders
+// build/test-output/query-result.png.
+TEST_F(QueryResultTest, RendersThePaneInASite)
+{
+    class QuerySite : public CDockSiteBase {
+    public:
+        TestPane result;
+
+    protected:
+        int OnCreate() override
+        {
+            result.Create(this, QStringLiteral("Query Result"), 2, 1);
+            result.OnCreate();
+            result.DockToSite(this, nullptr, 1.0, 1, 0, 0);
+            return 1;
+        }
+    };
+    GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR "/ioskin.dat"));
+    QWidget host;
+    host.resize(560, 260);
+    auto* site = new QuerySite;
+    site->Create(&host, 0x00D00031);
+    site->setGeometry(host.rect());
+    site->RelayoutArea();
+    host.show();
+    CDockQueryResult& result = site->result;
+    result.SetOwner(&owner);
+    result.SetQueryInfo(&info);
+    owner.total = 25;
+    result.m_pageSize = 10;
+    result.m_curPage = 1;
+    result.m_pageCount = 3;
+    result.OnCommand(CDockQueryResult::kCmdNextPage);
+    result.MakeActive();
+    CIdleUpdate::RunNow();
+    QApplication::processEvents();
+    EXPECT_EQ(result.GetInfo(), QStringLiteral("Page 2 of 3"));
+    EXPECT_EQ(result.ToolBar()->height(), 25) << "one row at this width";
+    EXPECT_TRUE(result.ToolBar()->GetCtrlByID(CDockQueryResult::kCmdPrevPage)->isEnabled());
+    EXPECT_FALSE(SaveWidgetPicture(host, "query-result.png").isEmpty());
+
+    site->DestroySite();
+    delete site;
+    GetGlobalPicture()->Unload();
 }
 
 } // namespace
