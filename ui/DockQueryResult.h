@@ -6,7 +6,6 @@
 #include "ui/ExListCtrl.h"
 #include "ui/dock/DockPane.h"
 
-#include <QMap>
 #include <QString>
 
 class QMenu;
