@@ -157,8 +157,7 @@ QList<CCommandTarget*> CDockFrameWnd::SiteRoute() const
     QList<CCommandTarget*> route;
     if (!m_site)
         return route;
-    if (auto* site = dynamic_cast<CCommandTarget*>(m_site.data()))
-        route.append(site);
+    route.append(m_site.data());
     CDockPane* pane = CDockPane::ActivePaneOf();
     if (pane && pane->HomeSite() == m_site.data()) {
         if (auto* target = dynamic_cast<CCommandTarget*>(pane))

@@ -1,12 +1,17 @@
 #include "ui/dock/DockPane.h"
 
+#include "ui/CommandTarget.h"
+#include "ui/MenuModel.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/dock/DockSiteFloat.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -102,6 +107,28 @@ void CDockPane::SetPaneStyle(int style)
 
 void CDockPane::DisableForOp(int)
 {
+}
+
+void CDockPane::AttachPopupMenu(QMenu* popup)
+{
+    // A menu attached again (shown once more from the same pane) keeps one set of connections.
+    if (!popup || popup->property("korvelPaneMenu").toBool())
+        return;
+    popup->setProperty("korvelPaneMenu", true);
+    QObject::connect(popup, &QMenu::aboutToShow, this, [this, popup] { OnInitMenuPopup(popup); });
+    QObject::connect(popup, &QMenu::triggered, this, [this](QAction* a) {
+        auto* target = dynamic_cast<CCommandTarget*>(this);
+        if (target && a && !a->isSeparator() && !a->menu() && a->data().isValid())
+            target->OnCmdMsg(a->data().toUInt());
+    });
+}
+
+void CDockPane::OnInitMenuPopup(QMenu* popup)
+{
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        if (combo->view() && combo->view()->isVisible())
+            combo->hidePopup();
+    UpdateMenuState(popup, dynamic_cast<CCommandTarget*>(this));
 }
 
 CDockPane::FrameInfo CDockPane::Frame() const

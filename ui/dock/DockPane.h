@@ -9,6 +9,7 @@
 
 #include <QList>
 
+class QMenu;
 class CDockArea;
 class CDockSite;
 class CDockSiteBase;
@@ -46,6 +47,14 @@ public:
 
     // Derived panes disable their controls while a worker operation runs.
     virtual void DisableForOp(int disable);
+
+    // Makes popup a menu of this pane (the pane is its owner): before it shows, OnInitMenuPopup
+    // runs, and a chosen item runs as a command of the pane.
+    void AttachPopupMenu(QMenu* popup);
+    // A popup of this pane is about to show: an open combo-box drop-down of the pane closes,
+    // then every item (those of sub-menus too) takes its state from the pane's own command
+    // handlers; an item without an update handler is enabled exactly when the pane handles it.
+    virtual void OnInitMenuPopup(QMenu* popup);
 
     // Group and docking state.
     unsigned PaneId() const { return m_paneId; }

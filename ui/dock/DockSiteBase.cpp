@@ -1,6 +1,7 @@
 #include "ui/dock/DockSiteBase.h"
 
 #include "ui/FrameworkMessages.h"
+#include "ui/MenuModel.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteFloat.h"
@@ -14,6 +15,14 @@
 
 CDockSiteBase::CDockSiteBase(QWidget* parent) : CDockSite(0, parent)
 {
+    AddCommandRange(kShowPaneCommandBase, kShowPaneCommandLast, [this](unsigned id) { OnShowPane(id); });
+    AddUpdateRange(kShowPaneCommandBase, kShowPaneCommandLast, [this](CCmdUI& ui) {
+        int enabled = 0;
+        int checked = 0;
+        OnUpdateShowPane(ui.Id(), enabled, checked);
+        ui.Enable(enabled);
+        ui.SetCheck(checked);
+    });
 }
 
 CDockSiteBase::~CDockSiteBase()
@@ -277,12 +286,13 @@ QMenu* CDockSiteBase::CreateViewMenu()
         a->setData(command);
         a->setCheckable(true);
         a->setChecked(p->IsDisplay());
-        QObject::connect(a, &QAction::triggered, this, [this, command] { OnShowPane(command); });
     }
     if (menu->actions().isEmpty()) {
         delete menu;
         return nullptr;
     }
+    // Fused into the host's menu, the items reach the site through the host's route instead.
+    ConnectMenuCommands(menu, this);
     return menu;
 }
 

@@ -5,6 +5,7 @@
 // overrides, and its layout kept in the profile ("Layout_Site_%X").
 
 #include "core/HarbixApi.h"
+#include "ui/CommandTarget.h"
 #include "ui/dock/DockLayoutText.h"
 #include "ui/dock/DockSite.h"
 
@@ -26,7 +27,9 @@ struct HARBIX_API DockTarget {
     int onFloatCaption = 0;        // the caption of a single-pane floating site
 };
 
-class HARBIX_API CDockSiteBase : public CDockSite {
+// The site is the first target of the frame's command route. It handles the show/hide
+// commands of its view menu itself; derived sites add their own commands.
+class HARBIX_API CDockSiteBase : public CDockSite, public CCommandTarget {
 public:
     explicit CDockSiteBase(QWidget* parent = nullptr);
     ~CDockSiteBase() override;
@@ -46,6 +49,8 @@ public:
     virtual void DetachAllPane();
     virtual QMenu* CreateMenu();
     // One show/hide item per titled, closable pane; NULL when there is none. Caller owns it.
+    // Its items run and take their state through the site's command route (wherever the host
+    // fuses them), so a shown menu always marks the panes displayed now.
     virtual QMenu* CreateViewMenu();
 
     // Whether the site keeps its layout in the profile; a site that does not neither loads nor

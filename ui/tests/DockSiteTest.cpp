@@ -259,7 +259,9 @@ TEST_F(DockSiteTest, FloatingWindowIsSavedClosedAndDockedBack)
     std::unique_ptr<QMenu> menu(s->CreateViewMenu());
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->actions().size(), 4);
-    s->OnShowPane(0xDF00 + 2);
+    QAction* properties = menu->actions()[1];
+    EXPECT_FALSE(properties->isChecked());
+    properties->trigger();
     EXPECT_FALSE(f->isHidden());
     EXPECT_TRUE(s->panes[1].IsDisplay());
 

@@ -15,6 +15,7 @@
 #include "ui/SubSystem.h"
 #include "ui/TabTool.h"
 #include "ui/UiServices.h"
+#include "ui/dock/DockSiteFloat.h"
 #include "ui/skin/SkinLayout.h"
 
 #include <QApplication>
@@ -84,7 +85,7 @@ public:
     }
 };
 
-class StubSite : public CDockSiteBase, public CCommandTarget {
+class StubSite : public CDockSiteBase {
 public:
     ListPane listPane;
     CDockReportPane report;
@@ -393,4 +394,73 @@ TEST_F(FrameTest, StraySiteWindowsAreHiddenAndTheGripWidensTheColumn)
     left->TrackRelease();
     EXPECT_EQ(left->GetWidth(), kLeftPaneInitialWidth + 50);
     EXPECT_EQ(subsystem.Site()->geometry().left(), kLeftPaneInitialWidth + 50);
+}
+
+TEST_F(FrameTest, FloatingPanesTakePartInTheUpdatePass)
+{
+    StubSite* site = subsystem.Site();
+    int enable = 0;
+    site->listPane.AddUpdate(kCmdPaneOnly, [&enable](CCmdUI& ui) { ui.Enable(enable); });
+    QWidget* button = site->listPane.bar.GetCtrl(0);
+    CIdleUpdate::RunNow();
+    ASSERT_FALSE(button->isEnabled());
+
+    // Dragged out into a floating window, the pane's bar still follows its pane.
+    CDockSiteFloat* f = site->CreateFloatSite();
+    ASSERT_NE(f, nullptr);
+    f->setGeometry(300, 200, 320, 220);
+    f->show();
+    ASSERT_TRUE(site->listPane.DockToSiteImp(f, nullptr, 1.0, 1, 1, 1));
+    QApplication::processEvents();
+    ASSERT_EQ(site->listPane.window(), f);
+    enable = 1;
+    CIdleUpdate::RunNow();
+    EXPECT_TRUE(button->isEnabled());
+
+    // The floating window stays up while the frame hides the site (print preview), and its
+    // bar is still updated.
+    frame->SetPreviewView(new QPrintPreviewWidget);
+    frame->SetPreview(true);
+    ASSERT_TRUE(site->isHidden());
+    EXPECT_TRUE(f->isVisible());
+    enable = 0;
+    CIdleUpdate::RunNow();
+    EXPECT_FALSE(button->isEnabled());
+    frame->SetPreview(false);
+
+    // A closed floating window is left alone until it shows again.
+    f->OnClose();
+    enable = 1;
+    CIdleUpdate::RunNow();
+    EXPECT_FALSE(button->isEnabled());
+    site->listPane.ShowPane(1);
+    ASSERT_TRUE(f->isVisible());
+    CIdleUpdate::RunNow();
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(FrameTest, ViewMenuItemsRunAndTakeTheirStateThroughTheFrame)
+{
+    StubSite* site = subsystem.Site();
+    QMenu* view = frame->menuBar()->actions()[1]->menu();
+    QMenu* paneMenu = site->CreateViewMenu();
+    ASSERT_NE(paneMenu, nullptr);
+    HarbixFuseMenu(view, paneMenu, -1, 0, 0, 0);
+    delete paneMenu;
+    ASSERT_EQ(view->actions().size(), 3);
+    QAction* report = view->actions()[1];
+    ASSERT_EQ(report->text(), QStringLiteral("Report"));
+
+    // Hidden by its close button after the menu was built: the menu says so when it opens.
+    site->report.HidePane(1);
+    UpdateMenuState(view, frame.get());
+    EXPECT_TRUE(report->isEnabled());
+    EXPECT_FALSE(report->isChecked());
+    EXPECT_TRUE(view->actions()[0]->isChecked());
+
+    // Chosen once, it toggles once.
+    report->trigger();
+    EXPECT_TRUE(site->report.IsDisplay());
+    UpdateMenuState(view, frame.get());
+    EXPECT_TRUE(report->isChecked());
 }

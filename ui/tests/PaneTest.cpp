@@ -9,7 +9,10 @@
 #include "ui/UiServices.h"
 #include "ui/dock/DockLayoutText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
 #include <QDir>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -212,6 +215,69 @@ TEST(SiteAbout, ShowsItsOnePaneAndKeepsNoLayout)
     delete about;
     EXPECT_FALSE(fresh.HasContainer(container));
     SetUiProfile(nullptr);
+}
+
+// A pane's own popup menu: items take their state from the pane as the menu opens, and a chosen
+// item runs the pane's command.
+TEST(PanePopupMenu, ItemsAskThePaneBeforeTheMenuShows)
+{
+    constexpr unsigned kCmdSort = 0x9101;    // update handler: enabled and checked by the pane's state
+    constexpr unsigned kCmdCopy = 0x9102;    // command handler only
+    constexpr unsigned kCmdNobody = 0x9103;  // no handler at all
+    constexpr unsigned kCmdColumns = 0x9104; // in a sub-menu, with an update handler
+    class MenuPane : public CDockPane, public CCommandTarget {
+    public:
+        int sorted = 0;
+        QStringList ran;
+        QComboBox* filter = new QComboBox(this);
+        MenuPane()
+        {
+            filter->addItems({QStringLiteral("All"), QStringLiteral("Doors")});
+            AddCommand(kCmdSort, [this] { ran << QStringLiteral("sort"); });
+            AddCommand(kCmdCopy, [this] { ran << QStringLiteral("copy"); });
+            AddUpdate(kCmdSort, [this](CCmdUI& ui) {
+                ui.Enable(!sorted);
+                ui.SetCheck(sorted);
+            });
+            AddUpdate(kCmdColumns, [this](CCmdUI& ui) { ui.Enable(sorted); });
+        }
+    };
+    MenuPane pane;
+    pane.resize(300, 200);
+    pane.show();
+    QMenu menu;
+    QAction* sort = menu.addAction(QStringLiteral("Sort"));
+    sort->setData(kCmdSort);
+    QAction* copy = menu.addAction(QStringLiteral("Copy"));
+    copy->setData(kCmdCopy);
+    QAction* nobody = menu.addAction(QStringLiteral("Nothing"));
+    nobody->setData(kCmdNobody);
+    QMenu* sub = menu.addMenu(QStringLiteral("More"));
+    QAction* columns = sub->addAction(QStringLiteral("Columns"));
+    columns->setData(kCmdColumns);
+    pane.AttachPopupMenu(&menu);
+    pane.AttachPopupMenu(&menu);  // attached twice: still one command per choice
+
+    pane.filter->showPopup();
+    ASSERT_TRUE(pane.filter->view()->isVisible());
+    menu.popup(pane.mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(pane.filter->view()->isVisible()) << "the open drop-down closes first";
+    EXPECT_TRUE(sort->isEnabled());
+    EXPECT_FALSE(sort->isChecked());
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_FALSE(nobody->isEnabled());
+    EXPECT_FALSE(columns->isEnabled());
+    copy->trigger();
+    EXPECT_EQ(pane.ran, QStringList{QStringLiteral("copy")});
+    menu.hide();
+
+    // The pane's state changed while the menu was closed: the next opening shows it.
+    pane.sorted = 1;
+    menu.popup(pane.mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(sort->isEnabled());
+    EXPECT_TRUE(sort->isChecked());
+    EXPECT_TRUE(columns->isEnabled());
+    menu.hide();
 }
 
 TEST(SmallControls, DropDownArrowAndBackgroundPlacement)
