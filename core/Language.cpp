@@ -1,6 +1,7 @@
 #include "core/Language.h"
 
 #include "core/ProgramFolder.h"
+#include "core/TextConvert.h"
 #include "core/UTF16File.h"
 
 #include <QGuiApplication>
@@ -19,18 +20,6 @@ const QString kIndexFile = QStringLiteral("Languages/languages.ini");
 const QString kLanguagesFolder = QStringLiteral("Languages/");
 const QString kStringFile = QStringLiteral("BaseString.txt");
 
-int DigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // Reads an unsigned number the way the C library's wcstoul does: leading blanks, an optional
 // sign (a minus wraps), an optional 0x before hex digits; stops at the first other character;
 // too large a number gives the largest 32-bit value.
@@ -47,7 +36,7 @@ uint32_t ParseUnsigned(QStringView text, int base)
     uint64_t value = 0;
     bool overflow = false;
     for (; i < text.size(); ++i) {
-        const int digit = DigitValue(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0 || digit >= base)
             break;
         value = value * uint64_t(base) + uint64_t(digit);

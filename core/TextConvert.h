@@ -10,3 +10,6 @@
 // A null-terminated UTF-16 text; a null pointer gives an empty string.
 HARBIX_API QString FromUtf16Ptr(const char16_t* text);
 HARBIX_API std::u16string ToU16String(const QString& text);
+
+// The value of a hexadecimal digit of either case; -1 for any other character.
+HARBIX_API int HexDigitValue(QChar c);

@@ -1,11 +1,14 @@
 #include "core/User.h"
 
+#include "core/TextConvert.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <QByteArray>
 #include <QStringList>
+#include <algorithm>
 
 CUser g_user;
 
@@ -25,16 +28,10 @@ constexpr int kKeyBytes = 32;
 constexpr qint64 kMaxIterations = 100000000;
 constexpr int kMaxKeyBytes = 64;
 
+// A damaged rights or key text: a character that is no hex digit counts as 0.
 int DigitValue(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return 0;
+    return std::max(0, HexDigitValue(c));
 }
 
 QChar HexDigit(int value)

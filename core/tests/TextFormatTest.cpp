@@ -111,3 +111,16 @@ TEST(TextConvert, RoundTripsUtf16ForCInterfaces)
     EXPECT_EQ(FromUtf16Ptr(units.c_str()), text);
     EXPECT_EQ(ToU16String(QString()), std::u16string());
 }
+
+TEST(TextConvert, HexDigitValues)
+{
+    struct Case {
+        char16_t c;
+        int value;
+    };
+    const Case cases[] = {{u'0', 0},  {u'9', 9},   {u'a', 10},  {u'f', 15},     {u'A', 10},
+                          {u'F', 15}, {u'g', -1},  {u'G', -1},  {u'/', -1},     {u':', -1},
+                          {u'@', -1}, {u'`', -1},  {u' ', -1},  {u'\uFF10', -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HexDigitValue(QChar(c.c)), c.value) << int(c.c);
+}

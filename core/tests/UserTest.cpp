@@ -46,6 +46,17 @@ TEST(UserRights, TextBitsAndWords)
     shortText.m_strRight = "F";
     EXPECT_EQ(shortText.HasRight(3), 1);
     EXPECT_EQ(shortText.HasRight(4), 0);
+
+    // A damaged text: a character that is no hex digit grants nothing; lower case counts.
+    CUser damaged;
+    damaged.m_strRight = "Gf";
+    EXPECT_EQ(damaged.HasRight(0), 0);
+    EXPECT_EQ(damaged.HasRight(4), 1);
+    uint32_t words[3] = {1, 1, 1};
+    damaged.GetAllRight(words);
+    EXPECT_EQ(words[0], 0x0F000000u);
+    damaged.SetRight(0, 1);
+    EXPECT_EQ(damaged.m_strRight.left(2), QStringLiteral("8f"));
 }
 
 TEST(UserRights, SetRightChangesOneDigit)
