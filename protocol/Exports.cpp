@@ -2,6 +2,7 @@
 #include "protocol/include/Pellogen.h"
 
 #include "protocol/ComCommunicator.h"
+#include "protocol/CtrlTypeRegistry.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/LanDiscovery.h"
 
@@ -23,8 +24,7 @@ AbortContext EventContext(int cancelEvent)
     return ctx;
 }
 
-// Until the type registry is in, no model byte is known.
-int ModelTypeOf(uint8_t) { return -1; }
+int ModelTypeOf(uint8_t modelByte) { return CtrlTypeRegistry::Instance().TypeOfModelByte(modelByte); }
 
 }  // namespace
 

@@ -58,8 +58,6 @@ const ctrlsim::Mac kMacA = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 const ctrlsim::Mac kMacB = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xAF};
 constexpr uint16_t kPassword = 0x1234;
 
-int TestModelType(uint8_t modelByte) { return modelByte == 140 ? 0x10222 : -1; }
-
 class LanDiscovery : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,7 +73,6 @@ protected:
 
     ctrlsim::DiscoverySim sim;
     Collector collector;
-    AbortContext noAbort;
 };
 
 TEST(LanMessages, AreLaidOutByteForByte)
@@ -111,12 +108,12 @@ TEST_F(LanDiscovery, ReportsEveryControllerAndIgnoresMalformedReplies)
     sim.SetExtraDatagrams({noEnd, tooLong, {0xA6, 0xF0, 0x00, 0x00, 0x00, 0x45, 0x0D}});
 
     const auto start = Clock::now();
-    EXPECT_EQ(FindLocalNetController(Collector::Callback, &collector, noAbort, TestModelType), 2);
+    EXPECT_EQ(QV_CT_FindLocalNetController(Collector::Callback, &collector, nullptr), 2);
     EXPECT_GE(MsSince(start), kIdleRounds * kIdleRoundMs) << "discovery waits for late answers";
 
     ASSERT_EQ(collector.found.size(), 2u);
     const Found& a = collector.found[0];
-    EXPECT_EQ(a.type, 0x10222);
+    EXPECT_EQ(a.type, 0x10222) << "model byte 140 is a VN-610";
     EXPECT_EQ(a.mac, "00 1A 2B 3C 4D 5E");
     EXPECT_EQ(a.ip, kIp);
     EXPECT_EQ(a.mask, kMask);
