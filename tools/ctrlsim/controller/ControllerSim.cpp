@@ -547,14 +547,19 @@ void ControllerSim::Run()
             fds.push_back({c->fd, events, 0});
             sources.push_back({Source::Connection, id});
         }
-        int timeout = -1;
-        if (nextDue != Clock::time_point::max()) {
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextDue - now).count();
-            timeout = static_cast<int>(std::max<long long>(wait, 0) + 1);
+        // To the microsecond: on a paced line a piece of a few bytes lasts a millisecond or two, and
+        // rounding the wait up to whole milliseconds would stretch the line by that much.
+        timespec timeout{};
+        const bool waitForDue = nextDue != Clock::time_point::max();
+        if (waitForDue) {
+            const auto wait = std::max<long long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(nextDue - now).count(), 0);
+            timeout.tv_sec = static_cast<time_t>(wait / 1000000000);
+            timeout.tv_nsec = static_cast<long>(wait % 1000000000);
         }
 
         lock.unlock();
-        int n = poll(fds.data(), fds.size(), timeout);
+        int n = ppoll(fds.data(), fds.size(), waitForDue ? &timeout : nullptr, nullptr);
         lock.lock();
         if (n < 0 && errno != EINTR)
             break;
