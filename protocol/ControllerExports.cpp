@@ -99,7 +99,7 @@ int Open(int32_t type, const CommParams* params, uint32_t busAddress, uint32_t p
 
 // A week schedule in the controller's words, or -2.
 struct ConvertedWeek {
-    uint32_t words[kConvertedWeekWords];
+    uint32_t words[kWeekWords];
     int result;
     explicit ConvertedWeek(const uint8_t* week)
         : words{}, result(week ? ConvertWeekSchedule(week, words) : kErrInvalidArgument)

@@ -3,6 +3,7 @@
 // The argument rules of the exported functions: plain functions of values, so that the exports
 // stay one line of checks and one call each, and tests reach every rule with a table.
 
+#include "protocol/MPayloads.h"
 #include "protocol/include/Pellogen.h"
 
 #include <cstdint>
@@ -12,12 +13,11 @@ namespace pellogen {
 constexpr int kSdkVersion = 0x000200A0;
 
 // A week schedule as callers hand it: 7 days (Sunday first) x 3 segments x (start hour, start
-// minute, end hour, end minute). Controllers take 21 words, Monday first.
-constexpr int kWeekArgumentBytes = 84;
-constexpr int kConvertedWeekWords = 21;
+// minute, end hour, end minute). Controllers take kWeekWords words, Monday first. Holiday lists
+// (kHolidayBytes) go as the caller hands them.
+constexpr int kWeekArgumentBytes = PELLOGEN_WEEK_BYTES;
+static_assert(PELLOGEN_HOLIDAY_BYTES == kHolidayBytes);
 constexpr uint32_t kUnusedSegment = 0xFFFFFFFFu;
-// A holiday list: 32 x (month, day); FF FF is unused.
-constexpr int kHolidayArgumentBytes = 64;
 
 constexpr uint32_t kBusAddresses = 128;
 constexpr int kMinSetTimeYear = 2000;
@@ -27,7 +27,6 @@ constexpr uint32_t kHolidayTables = 64;
 constexpr int kGroups = 200;
 constexpr uint32_t kMaxGroupNumber = 255;   // anti-passback groups
 constexpr int kFingers = 3;
-constexpr int kFingerprintBytes = 570;
 
 // The caller's schedule in the controller's words: 0, or -2 for an hour above 23, a minute above
 // 59 or a segment that ends before it starts. A segment that ends where it starts is unused.

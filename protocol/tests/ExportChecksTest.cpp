@@ -40,11 +40,11 @@ TEST(WeekConversion, TurnsSegmentsIntoWordsMondayFirst)
     };
     for (const auto& c : cases) {
         const Week w = WeekWith(c.day, c.segment, c.times);
-        std::array<uint32_t, kConvertedWeekWords> words{};
+        std::array<uint32_t, kWeekWords> words{};
         ASSERT_EQ(ConvertWeekSchedule(w.data(), words.data()), c.result) << c.name;
         if (c.result != kOk)
             continue;
-        for (int i = 0; i < kConvertedWeekWords; ++i)
+        for (int i = 0; i < kWeekWords; ++i)
             EXPECT_EQ(words[i], i == c.word ? c.value : kUnusedSegment) << c.name << ", word " << i;
     }
 }
@@ -65,7 +65,7 @@ TEST(HolidayCheck, MarksUnusedEntriesAndRejectsImpossibleDates)
         {"day 32", 1, 32, kErrInvalidArgument, 1, 32},
     };
     for (const auto& c : cases) {
-        std::array<uint8_t, kHolidayArgumentBytes> list{};
+        std::array<uint8_t, kHolidayBytes> list{};
         list.fill(0xFF);
         list[0] = 0;          // an unused entry ahead of the one under test
         list[6] = c.month;
@@ -110,7 +110,7 @@ TEST(ArgumentChecks, ClockCardAndFingerprint)
     EXPECT_EQ(CardOfRecord(7, 1, 0x12345678, 0x9A).high, 0u);
     EXPECT_EQ(CardOfRecord(0xFFFFFFFE, 1, 0, 0).high, 0xFFFFFFFFu) << "sign-extended";
 
-    const uint8_t fingerprint[kFingerprintBytes] = {};
+    const uint8_t fingerprint[PELLOGEN_FINGERPRINT_BYTES] = {};
     EXPECT_EQ(CheckFingerprint(0, 2, fingerprint), kOk);
     EXPECT_EQ(CheckFingerprint(1, 0, nullptr), kOk) << "deleting needs no template";
     EXPECT_EQ(CheckFingerprint(0, 0, nullptr), kErrInvalidArgument);
