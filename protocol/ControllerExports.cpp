@@ -40,20 +40,6 @@ int Call(CtrlHandle handle, Operation operation)
     }
 }
 
-AbortContext FlagContext(const int* cancelFlag)
-{
-    AbortContext ctx;
-    ctx.cancelFlag = cancelFlag;
-    return ctx;
-}
-
-AbortContext EventContext(int cancelEvent)
-{
-    AbortContext ctx;
-    ctx.cancelEvent = cancelEvent < 0 ? -1 : cancelEvent;
-    return ctx;
-}
-
 int Detect(const CommParams* params, uint32_t busAddress, tagCtrlTypeInfo* info, const AbortContext& ctx)
 {
     if (!info || !info->name || CheckLinkAndAddress(params, busAddress) < 0)

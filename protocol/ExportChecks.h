@@ -3,6 +3,7 @@
 // The argument rules of the exported functions: plain functions of values, so that the exports
 // stay one line of checks and one call each, and tests reach every rule with a table.
 
+#include "protocol/AbortContext.h"
 #include "protocol/MPayloads.h"
 #include "protocol/include/Pellogen.h"
 
@@ -59,5 +60,20 @@ CardNumber CardOfRecord(uint32_t record, int pinOnly, uint32_t cardLow, uint32_t
 
 // SetFingerprint: finger 0..2; storing (modify 0) needs a template. 0 or -2.
 int CheckFingerprint(int modify, int finger, const uint8_t* fingerprint);
+
+// The abort context of a call with a cancel flag, or with a cancel event (negative: none).
+inline AbortContext FlagContext(const int* cancelFlag)
+{
+    AbortContext ctx;
+    ctx.cancelFlag = cancelFlag;
+    return ctx;
+}
+
+inline AbortContext EventContext(int cancelEvent)
+{
+    AbortContext ctx;
+    ctx.cancelEvent = cancelEvent < 0 ? -1 : cancelEvent;
+    return ctx;
+}
 
 }  // namespace pellogen

@@ -4,25 +4,12 @@
 #include "protocol/ComCommunicator.h"
 #include "protocol/CtrlTypeRegistry.h"
 #include "protocol/ErrorCodes.h"
+#include "protocol/ExportChecks.h"
 #include "protocol/LanDiscovery.h"
 
 using namespace pellogen;
 
 namespace {
-
-AbortContext FlagContext(const int* cancelFlag)
-{
-    AbortContext ctx;
-    ctx.cancelFlag = cancelFlag;
-    return ctx;
-}
-
-AbortContext EventContext(int cancelEvent)
-{
-    AbortContext ctx;
-    ctx.cancelEvent = cancelEvent < 0 ? -1 : cancelEvent;
-    return ctx;
-}
 
 int ModelTypeOf(uint8_t modelByte) { return CtrlTypeRegistry::Instance().TypeOfModelByte(modelByte); }
 
