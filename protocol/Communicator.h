@@ -71,6 +71,8 @@ private:
 };
 
 // Takes a channel's exchange lock, giving up when the abort context says stop while it waits.
+// A monitor holds one around a poll and the replies it reads, and lets go before it hands a batch
+// to its callback: the lock is never held while the caller's code runs.
 class ExchangeLock {
 public:
     ExchangeLock(CCommunicator& channel, const AbortContext& ctx);

@@ -15,7 +15,9 @@ constexpr uint8_t kFlagYes = 0x59;   // 'Y'
 constexpr int kMEventTypes = 7;
 constexpr int kDEventTypes = 13;
 constexpr int kMAlarmTypes = 2;
-constexpr int kDAlarmTypes = 4;
+// D alarm code 6 maps to type 4, so the D limit lets type 4 through: a limit of 4 would drop every
+// such alarm.
+constexpr int kDAlarmTypes = 5;
 constexpr int kDropped = 99;
 
 int MEventType(int code)

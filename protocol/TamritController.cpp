@@ -210,7 +210,8 @@ int CTamritController::AssociateInOut(int output, const InOutLinkMode* mode, con
 int CTamritController::SetLockRelay(int door, int relay)
 {
     Payload p;
-    return SendWrite(mcmd::kLockRelay, p.Byte(door + 1).Byte(1u << relay));
+    // Relays 0..7; another index selects none rather than shifting out of range.
+    return SendWrite(mcmd::kLockRelay, p.Byte(door + 1).Byte(relay >= 0 && relay < 8 ? 1 << relay : 0));
 }
 
 int CTamritController::SetLockDelay(int door, int delay)

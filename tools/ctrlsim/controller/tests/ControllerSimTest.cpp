@@ -228,7 +228,8 @@ TEST(ControllerSim, LateAndPacedRepliesTakeTheirTime)
     start = Clock::now();
     slow.Send(kIdentify1);
     EXPECT_EQ(Hex(slow.Receive(answer.size(), kWaitMs)), Hex(answer));
-    const auto wire = std::chrono::milliseconds((kIdentify1.size() + answer.size()) * 10 * 1000 / 1200);
+    // (less a millisecond for the rounding of the pieces' times)
+    const auto wire = std::chrono::milliseconds((kIdentify1.size() + answer.size()) * 10 * 1000 / 1200 - 1);
     EXPECT_GE(Clock::now() - start, wire);
 }
 
