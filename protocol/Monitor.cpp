@@ -256,7 +256,9 @@ bool MonitorTakesCommand(const ChannelMonitorState& state, uint16_t busAddress)
         return !bus.closing && !bus.threadEnded && it != bus.byAddress.end() &&
             it->second->state == CMonitorCtrl::kActive;
     }
-    return state.thread && !state.thread->Ended();
+    if (state.thread)
+        return !state.thread->Ended();
+    return state.threadRunning;
 }
 
 int StartNetworkMonitor(CTamritController& c)
