@@ -421,11 +421,108 @@ TEST_P(Monitor, UploadOnTheSameLinkDoesNotInterleave)
     }
 }
 
+TEST_P(Monitor, StopKeepsTheCallersEventsFlowing)
+{
+    StartAll();
+    Watched& w = *watched[0];
+    ASSERT_TRUE(WaitWatching(w));
+    // A slow farewell keeps the stop waiting; the caller's pump runs meanwhile.
+    link.sim.Update(link.endpoint, w.address, [](auto& c) { c.steadyFaults.lateMs = 150; });
+    int pumped = 0;
+    SetStopWaitPump([](void* user) { ++*static_cast<int*>(user); }, &pumped);
+    EXPECT_EQ(w.object->StopMonitorEx(), 0);
+    SetStopWaitPump(nullptr, nullptr);
+    EXPECT_GE(pumped, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(, Monitor,
                          ::testing::Values(Arrangement{"NetworkPoll", Link::Tcp, {"QN-610"}, false},
                                            Arrangement{"SerialBus", Link::Serial, {"QB-610", "VB-610"}, false},
                                            Arrangement{"Push", Link::Tcp, {"VN-610"}, true}),
                          ArrangementName);
+
+// One controller of a kind, monitored on its own.
+class MonitorRules : public ::testing::Test {
+protected:
+    std::unique_ptr<CTamritController> OpenOn(Link kind, const char* model)
+    {
+        link = std::make_unique<SimLink>(kind);
+        ctrlsim::SimController c;
+        c.address = 1;
+        c.password = kPassword;
+        c.model = *ctrlsim::FindModel(model);
+        link->sim.AddController(link->endpoint, c);
+        CController* object = nullptr;
+        for (const auto& spec : CtrlTypeRegistry::Instance().Models())
+            if (std::string(spec.name) == model)
+                CtrlTypeRegistry::Instance().Create(spec.type, &object);
+        std::unique_ptr<CTamritController> t(static_cast<CTamritController*>(object));
+        t->busAddress = 1;
+        t->password = kPassword;
+        t->SetMonitorTimings(kFast);
+        EXPECT_EQ(t->Open(link->params), 0);
+        return t;
+    }
+    int Requests(uint8_t command)
+    {
+        int n = 0;
+        for (const auto& e : link->sim.Log())
+            n += e.kind == Kind::Request && e.command == command;
+        return n;
+    }
+    std::unique_ptr<SimLink> link;
+    Recorder recorder;
+};
+
+TEST_F(MonitorRules, AControllerThatNeverAnswersIsReportedOnce)
+{
+    auto c = OpenOn(Link::Tcp, "QN-630");
+    link->sim.SetAcceptMode(link->endpoint, ctrlsim::AcceptMode::Refuse);
+    ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
+    ASSERT_TRUE(recorder.WaitFor([](const auto& all) { return !all.empty(); }));
+    // Refused greetings are tried again after a pause, and stay quiet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * kFast.retryPauseMs));
+    ASSERT_EQ(c->StopMonitorEx(), 0);
+    EXPECT_EQ(recorder.Statuses(), (std::vector<int>{kErrConnect, PELLOGEN_BATCH_ENDED}));
+}
+
+TEST_F(MonitorRules, TwoFailedPollsAreReportedThenTheGreetingRuns)
+{
+    auto c = OpenOn(Link::Serial, "QB-630");
+    ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
+    ASSERT_TRUE(recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE));
+    const int greetings = Requests(moncmd::kHandshake);
+    // Two polls go unanswered, then the controller answers again.
+    link->sim.Update(link->endpoint, 1, [](auto& s) { s.plannedFaults.assign(2, ctrlsim::Faults{.silent = true}); });
+    ASSERT_TRUE(recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE, 1));
+    ASSERT_EQ(c->StopMonitorEx(), 0);
+    EXPECT_EQ(recorder.Statuses(), (std::vector<int>{PELLOGEN_BATCH_ONLINE, kErrNoAnswer, PELLOGEN_BATCH_ONLINE, PELLOGEN_BATCH_ENDED}));
+    EXPECT_EQ(Requests(moncmd::kHandshake), greetings + 1);
+}
+
+TEST_F(MonitorRules, ASilentPushConnectionIsReopenedQuietly)
+{
+    auto c = OpenOn(Link::Tcp, "VN-620");
+    ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
+    ASSERT_TRUE(link->sim.WaitForLog([](const auto& log) { return !log.empty(); }, kWaitMs));
+    link->sim.SetPushSilent(link->endpoint, 1, true);
+    ASSERT_TRUE(link->sim.WaitForLog(
+        [](const auto& log) {
+            int requests = 0;
+            for (const auto& e : log)
+                requests += e.kind == Kind::Request && e.command == moncmd::kHandshake;
+            return requests >= 2;
+        },
+        kWaitMs));
+    EXPECT_EQ(Requests(moncmd::kPushRequest), 2) << "reopened with the push request, then the greeting";
+    link->sim.SetPushSilent(link->endpoint, 1, false);
+    link->sim.InjectEvent(link->endpoint, 1, ctrlsim::DEventBytes(77, 1, 2, 0, 1, 3, 8, 0, 0));
+    ASSERT_TRUE(recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 1));
+    EXPECT_TRUE(recorder.Statuses().empty()) << "a reopened connection is no news";
+    EXPECT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), kErrAlreadyMonitored);
+    ASSERT_EQ(c->StopMonitorEx(), 0);
+    EXPECT_EQ(recorder.Statuses(), std::vector<int>{PELLOGEN_BATCH_ENDED});
+}
 
 }  // namespace
 }  // namespace pellogen::test
