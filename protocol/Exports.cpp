@@ -3,6 +3,7 @@
 
 #include "protocol/ComCommunicator.h"
 #include "protocol/ErrorCodes.h"
+#include "protocol/Monitor.h"
 
 using namespace pellogen;
 
@@ -20,5 +21,7 @@ PELLOGEN_API int Pellogen_SetComDevicePath(uint32_t comIndex, const char* device
 {
     return SetComDevicePath(comIndex, devicePath ? devicePath : "");
 }
+
+PELLOGEN_API void Pellogen_SetStopWaitPump(PellogenStopWaitPump pump, void* user) { SetStopWaitPump(pump, user); }
 
 }
