@@ -1,0 +1,161 @@
+#include "core/CodePage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr int kErrConvert = -51;
+const QByteArray kDefaultCodePage = QByteArrayLiteral("CP936");
+
+std::mutex g_codePageLock;
+QByteArray g_codePage = kDefaultCodePage;
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+bool HasBrokenSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return true;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray Utf16LeBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
+// Converts everything; unconvertible characters become '?'. False on any other failure.
+bool ToCodePage(const QString& text, std::string& out)
+{
+    Converter cd(MbcsCodePage().constData(), "UTF-16LE");
+    if (!cd.ok())
+        return false;
+    QByteArray in = Utf16LeBytes(text);
+    char* inPtr = in.data();
+    size_t inLeft = size_t(in.size());
+    char chunk[256];
+    while (inLeft > 0) {
+        char* outPtr = chunk;
+        size_t outLeft = sizeof chunk;
+        const size_t rc = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(chunk, size_t(outPtr - chunk));
+        if (rc != size_t(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        if (errno != EILSEQ || inLeft < 2)
+            return false;
+        const auto unit = char16_t(uint8_t(inPtr[0]) | uint8_t(inPtr[1]) << 8);
+        const size_t skip = QChar::isHighSurrogate(unit) && inLeft >= 4 ? 4 : 2;
+        out.push_back('?');
+        inPtr += skip;
+        inLeft -= skip;
+    }
+    char* outPtr = chunk;
+    size_t outLeft = sizeof chunk;
+    if (iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
+        return false;
+    out.append(chunk, size_t(outPtr - chunk));
+    return true;
+}
+
+bool FromCodePage(const char* text, std::u16string& out)
+{
+    Converter cd("UTF-16LE", MbcsCodePage().constData());
+    if (!cd.ok())
+        return false;
+    std::string in(text ? text : "");
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    std::string bytes;
+    char chunk[256];
+    while (inLeft > 0) {
+        char* outPtr = chunk;
+        size_t outLeft = sizeof chunk;
+        const size_t rc = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
+        bytes.append(chunk, size_t(outPtr - chunk));
+        if (rc == size_t(-1) && errno != E2BIG)
+            return false;
+    }
+    out.clear();
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out.push_back(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+    return true;
+}
+
+} // namespace
+
+void SetMbcsCodePage(const QByteArray& iconvName)
+{
+    std::lock_guard lock(g_codePageLock);
+    g_codePage = iconvName.isEmpty() ? kDefaultCodePage : iconvName;
+}
+
+QByteArray MbcsCodePage()
+{
+    std::lock_guard lock(g_codePageLock);
+    return g_codePage;
+}
+
+int UnicodeToMBCS(char* buffer, int size, const QString& text)
+{
+    const qsizetype end = text.indexOf(QChar(0));
+    const QString body = end < 0 ? text : text.left(end);
+    std::string converted;
+    if (HasBrokenSurrogate(body) || !ToCodePage(body, converted))
+        return kErrConvert;
+    const auto needed = qsizetype(converted.size()) + 1;
+    if (!buffer)
+        return int(needed);
+    if (size < needed)
+        return kErrConvert;
+    std::memcpy(buffer, converted.data(), converted.size());
+    buffer[converted.size()] = '\0';
+    return 0;
+}
+
+int MBCSToUnicode(char16_t* buffer, int size, const char* text)
+{
+    std::u16string converted;
+    if (!FromCodePage(text, converted))
+        return kErrConvert;
+    const auto needed = qsizetype(converted.size()) + 1;
+    if (!buffer)
+        return int(needed);
+    if (size < needed)
+        return kErrConvert;
+    std::memcpy(buffer, converted.data(), converted.size() * sizeof(char16_t));
+    buffer[converted.size()] = u'\0';
+    return 0;
+}

@@ -1,0 +1,35 @@
+#include "core/OperatorLog.h"
+
+#include "core/User.h"
+#include "core/VersionControl.h"
+#include "core/db/DataBase.h"
+#include "core/db/DbDate.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The first 255 characters, never half of a surrogate pair.
+QString LogText(const QString& text)
+{
+    if (text.size() <= kLogTextMaxLength)
+        return text;
+    qsizetype length = kLogTextMaxLength;
+    if (text[length - 1].isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+} // namespace
+
+void InsertLog(const QString& text, int)
+{
+    const int userId = g_user.m_nUserID;
+    if (userId == 0)
+        return;
+    CDataBase db;
+    if (db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType()) < 0)
+        return;
+    db.Excute(QStringLiteral("INSERT INTO Log (UserID, LogTime, LogContent) VALUES (?, ?, ?)"),
+              {userId, DbDateText(QDateTime::currentDateTime()), LogText(text)});
+}

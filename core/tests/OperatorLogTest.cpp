@@ -1,0 +1,89 @@
+#include "core/OperatorLog.h"
+#include "core/ProgramFolder.h"
+#include "core/User.h"
+#include "core/db/DataBase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OperatorLogTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    CUser saved = g_user;
+
+    void SetUp() override
+    {
+        SetProgramFolder(dir.path());
+        CDataBase db;  // the first open creates the system database
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+    }
+    void TearDown() override
+    {
+        g_user = saved;
+        SetProgramFolder(QString());
+    }
+
+    struct Row { QVariant user; QString time; QString content; };
+    std::vector<Row> Rows()
+    {
+        CDataBase db;
+        EXPECT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        EXPECT_EQ(db.Query(QStringLiteral("SELECT UserID, LogTime, LogContent FROM Log ORDER BY rowid")), 0);
+        std::vector<Row> rows;
+        for (; db.HasData(1); db.MoveNext())
+            rows.push_back({db.GetField(0), db.GetField(1).toString(), db.GetField(2).toString()});
+        return rows;
+    }
+};
+
+TEST_F(OperatorLogTest, WritesTheOperatorsRowsCutTo255)
+{
+    g_user.m_nUserID = 0;
+    InsertLog(QStringLiteral("nobody is logged in"));
+    EXPECT_TRUE(Rows().empty());
+
+    g_user.m_nUserID = 7;
+    const QString longText = QString(300, u'x');
+    InsertLog(longText);
+    const QString quoted = QStringLiteral("Door 'Main'; DROP TABLE Log; --\"");
+    InsertLog(quoted, 0);
+    QString pairAtTheCut = QString(254, u'a') + QString::fromUtf16(u"\U0001F600");
+    InsertLog(pairAtTheCut);
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].user.toInt(), 7);
+    EXPECT_EQ(rows[0].content, longText.left(255));
+    EXPECT_EQ(rows[1].content, quoted);
+    EXPECT_EQ(rows[2].content, QString(254, u'a')) << "a character is never cut in half";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(rows[0].time).hasMatch())
+        << rows[0].time.toStdString();
+}
+
+TEST_F(OperatorLogTest, FailuresAreSwallowed)
+{
+    g_user.m_nUserID = 3;
+    {
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("DROP TABLE Log")), 0);
+    }
+    InsertLog(QStringLiteral("no table"));
+
+    // A file where the database folder should be: the database cannot be opened or made.
+    QTemporaryDir blocked;
+    QFile file(blocked.filePath(QStringLiteral("Database")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SetProgramFolder(blocked.path());
+    InsertLog(QStringLiteral("no database"));
+    EXPECT_FALSE(QFileInfo(blocked.filePath(QStringLiteral("Database"))).isDir());
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "core/WaitStopThread.h"
+#include "ui/MessageBoxState.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+class KeyCounter : public QObject {
+public:
+    int keys = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++keys;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Seen {
+    int keys = -1;
+    bool waitCursor = false;
+};
+
+// A worker that makes blocking calls into the UI thread, and an owner whose check timer deletes
+// it once it has ended and clears the variable, as panes do.
+Seen RunWorkerAndWait(int calls, bool messageBoxUp)
+{
+    QWidget target;
+    target.show();
+    KeyCounter counter;
+    target.installEventFilter(&counter);
+    QObject uiSide;
+    std::atomic<int> served{0};
+    Seen seen;
+    std::optional<MessageBoxPopupGuard> box;
+    if (messageBoxUp)
+        box.emplace();
+
+    QThread* worker = QThread::create([&] {
+        for (int i = 0; i < calls; ++i) {
+            QMetaObject::invokeMethod(
+                &uiSide,
+                [&] {
+                    if (served++ == calls / 2) { // meanwhile the user types
+                        QTest::keyClick(&target, Qt::Key_A);
+                        seen.keys = counter.keys;
+                        const QCursor* c = QGuiApplication::overrideCursor();
+                        seen.waitCursor = c && c->shape() == Qt::WaitCursor;
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+        }
+    });
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (worker && worker->isFinished()) {
+            delete worker;
+            worker = nullptr;
+        }
+    });
+    check.start(10);
+    worker->start();
+
+    WaitStopThreadNoDeadLock(&worker);
+
+    EXPECT_EQ(worker, nullptr);
+    EXPECT_EQ(served.load(), calls);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "cursor restored";
+    box.reset();
+    QTest::keyClick(&target, Qt::Key_B);
+    EXPECT_EQ(counter.keys, seen.keys + 1) << "input flows again after the wait";
+    return seen;
+}
+
+TEST(WaitStopThread, ServesBlockingCallsAndSwallowsInputUntilTheWorkerIsGone)
+{
+    const Seen seen = RunWorkerAndWait(50, false);
+    EXPECT_EQ(seen.keys, 0);
+    EXPECT_TRUE(seen.waitCursor);
+}
+
+TEST(WaitStopThread, LeavesCursorAndInputToAMessageBox)
+{
+    const Seen seen = RunWorkerAndWait(10, true);
+    EXPECT_EQ(seen.keys, 1);
+    EXPECT_FALSE(seen.waitCursor);
+}
+
+TEST(WaitStopThread, ReturnsAtOnceWithoutAWorker)
+{
+    WaitStopThreadNoDeadLock(static_cast<QThread* const*>(nullptr));
+    QThread* none = nullptr;
+    WaitStopThreadNoDeadLock(&none);
+    QThread neverStarted;
+    QThread* idle = &neverStarted;
+    WaitStopThreadNoDeadLock(&idle); // no thread behind it: must not wait for the variable
+    std::thread empty;
+    std::thread* unjoinable = &empty;
+    WaitStopThreadNoDeadLock(&unjoinable);
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "protocol/AbortContext.h"
+#include "protocol/include/Pellogen.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace pellogen {
+
+class CCommunicatorFactory;
+
+// Flags of Purge.
+constexpr int kPurgeReceive = 1;
+constexpr int kPurgeSend = 2;
+
+// One open link (a serial bus or a TCP connection), shared by counted references among the
+// controller objects that talk over it.
+class CCommunicator {
+public:
+    CCommunicator(const CCommunicator&) = delete;
+    CCommunicator& operator=(const CCommunicator&) = delete;
+    virtual ~CCommunicator();
+
+    virtual int Open(const AbortContext& ctx) = 0;
+    virtual bool IsOpen() = 0;
+    virtual void Purge(int flags, const AbortContext& ctx) = 0;
+    // Bytes written, or a negative code.
+    virtual int Write(const uint8_t* data, int count, int timeoutMs, const AbortContext& ctx) = 0;
+    // Bytes that one read delivered (at least 1), or a negative code.
+    virtual int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout) = 0;
+    virtual void Disconnect() = 0;
+    virtual void Close() = 0;
+
+    // Counted references: a new channel holds 1; the Release that drops the count to 0 frees it
+    // (and takes a shared channel out of its factory's map).
+    void AddRef() { refCount_.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    int RefCount() const { return refCount_.load(std::memory_order_relaxed); }
+
+    bool IsRegistered() const { return registered_ != 0; }
+    CCommunicatorFactory* Owner() const { return owner_; }
+    const CommParams& Params() const { return params_; }
+
+    // Guards the monitor state that later hangs on the channel (monitor thread, command queue,
+    // bus lists). Never held while frames are exchanged or a callback runs.
+    std::mutex& ChannelMutex() { return channelMutex_; }
+
+    // Held for a whole exchange (and by a transaction over all its attempts), so that exchanges of
+    // several controller objects or threads never interleave their frames on the link. Recursive:
+    // a transaction holds it while its exchanges take it again. See ExchangeLock.
+    std::recursive_timed_mutex& ExchangeMutex() { return exchangeMutex_; }
+
+protected:
+    CCommunicator() = default;
+    CommParams params_{};
+
+private:
+    friend class CCommunicatorFactory;
+    int registered_ = 0;
+    CCommunicatorFactory* owner_ = nullptr;
+    std::mutex channelMutex_;
+    std::recursive_timed_mutex exchangeMutex_;
+    std::atomic<int> refCount_{0};
+};
+
+// Takes a channel's exchange lock, giving up when the abort context says stop while it waits.
+// A monitor holds one around a poll and the replies it reads, and lets go before it hands a batch
+// to its callback: the lock is never held while the caller's code runs.
+class ExchangeLock {
+public:
+    ExchangeLock(CCommunicator& channel, const AbortContext& ctx);
+    ~ExchangeLock();
+    ExchangeLock(const ExchangeLock&) = delete;
+    ExchangeLock& operator=(const ExchangeLock&) = delete;
+
+    // 0 when the lock is held, -1 when the wait for it was cancelled.
+    int Result() const { return locked_ ? 0 : -1; }
+
+private:
+    CCommunicator& channel_;
+    bool locked_ = false;
+};
+
+// Creates the channels of one link kind and keeps the shared ones in a map by key.
+class CCommunicatorFactory {
+public:
+    virtual ~CCommunicatorFactory();
+
+    virtual int GetLinkKind() const = 0;
+    // A new channel with one reference; registered channels belong in the map (GetCommunicator
+    // puts them there). 0 or a negative code.
+    virtual int Create(const CommParams& params, CCommunicator** out, int registered) = 0;
+    // The shared channel of the parameters, with one more reference; created when absent.
+    int GetCommunicator(const CommParams& params, CCommunicator** out);
+    virtual uint64_t GetKey(const CommParams& params) const = 0;
+
+    // Number of shared channels open now.
+    size_t OpenCount();
+
+protected:
+    CCommunicatorFactory() = default;
+    // Ends Create: on a successful Init (initResult 0) the channel gets its owner, its flag and
+    // its first reference and goes out; otherwise it is destroyed and the code returned.
+    int FinishCreate(CCommunicator* channel, int initResult, int registered, CCommunicator** out);
+
+    std::mutex mapLock_;
+    std::map<uint64_t, CCommunicator*> channels_;
+
+private:
+    friend class CCommunicator;
+    void ReleaseRegistered(CCommunicator* channel);
+};
+
+// The factory of each link kind: kErrNoFactory when no factory serves it.
+int FindChannelFactory(uint32_t linkKind, CCommunicatorFactory** out);
+
+}  // namespace pellogen

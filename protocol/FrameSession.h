@@ -1,0 +1,86 @@
+#pragma once
+
+#include "protocol/AbortContext.h"
+#include "protocol/Communicator.h"
+
+#include <cstdint>
+
+namespace pellogen {
+
+// Reads after the first one of a receive wait this long (plus the channel's margin).
+constexpr int kFollowUpReadMs = 20;
+// Attempts of ExchangeLong, and of a short transaction unless its command says otherwise.
+constexpr int kLongAttempts = 3;
+constexpr int kDefaultAttempts = 3;
+
+// The frame state of one controller object: its channel reference, its abort context, the request
+// it sends and the answer it collects from a stream that may hold noise or stale bytes.
+// Controller objects derive from it; it holds no allocation of its own during an exchange.
+class FrameSession {
+public:
+    static constexpr int kRequestSize = 640;
+    static constexpr int kReceiveSize = 1280;
+
+    FrameSession() = default;
+    virtual ~FrameSession();
+    FrameSession(const FrameSession&) = delete;
+    FrameSession& operator=(const FrameSession&) = delete;
+
+    // Takes a reference on the new channel (or none) and drops the one held before.
+    void SetCommunicator(CCommunicator* channel);
+    CCommunicator* Communicator() const { return channel_; }
+
+    AbortContext& Abort() { return abort_; }
+    const AbortContext& Abort() const { return abort_; }
+
+    // The request is built here from its first byte (BuildShortFrame / BuildLongFrame).
+    uint8_t* Request() { return request_; }
+    const uint8_t* Received() const { return receive_; }
+    int ReceivedCount() const { return count_; }
+
+    // One attempt of the short request in the request buffer: opens the channel when needed,
+    // purges (both sides on the first attempt, only the send side on a retry, so that a late
+    // answer to the earlier attempt still counts), writes and collects the answer.
+    // 0 or more: acknowledged, or a valid data reply now at the start of the receive buffer (the
+    // value counts the bytes that arrived behind it). Negative: an error, -600 - N a refusal.
+    int ExchangeShort(int retry, int timeoutMs);
+    // Up to three attempts of the long request in the request buffer; stops on 0, -1 or -107.
+    int ExchangeLong(int timeoutMs);
+    // A short transaction: ExchangeShort with attempt 0, 1, ... until 0, -1 or -107 or the
+    // attempts run out; the channel stays locked for all attempts. The last result is returned.
+    int TransactShort(int attempts, int timeoutMs);
+
+    // Collect one answer (used by the exchanges and by monitors, which hold the channel's
+    // ExchangeLock themselves). wantsData: a data reply is expected, else an acknowledgement.
+    int ReceiveShort(const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout);
+    int ReceiveLong(const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout);
+
+    // The sums of the reply at the start of the receive buffer (0 for too short a length).
+    int Sum8() const;
+    int Sum16() const;
+
+    // Forgets everything received.
+    void ResetReceive();
+
+    // Where the command sets read a reply's payload.
+    int readPos = 0;
+
+    // The short and the long answer forms (defined beside the receive code).
+    struct Family;
+
+private:
+    int Receive(const Family& family, const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout);
+    int FindLaterReply(const Family& family, int from) const;
+    void DropFront(int bytes);
+
+    CCommunicator* channel_ = nullptr;
+    AbortContext abort_;
+    uint8_t request_[kRequestSize] = {};
+    uint8_t receive_[kReceiveSize] = {};
+    int count_ = 0;
+    int headerState_ = 0;    // 0 none, 1 a trailing A6, 2 A6 F0 found
+    int headerPos_ = 0;      // where the A6 of the header stands
+    int processed_ = 0;      // leading bytes examined, or belonging to the last answer
+};
+
+}  // namespace pellogen

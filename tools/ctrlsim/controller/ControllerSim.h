@@ -1,0 +1,100 @@
+#pragma once
+
+// The controller simulator: simulated controllers behind TCP ports on loopback and behind
+// pseudo-terminal lines, answering from their model, with a log of every frame and fault knobs.
+// One thread serves every endpoint; all methods may be called from any thread.
+
+#include "tools/ctrlsim/controller/SimModel.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ctrlsim {
+
+enum class AcceptMode {
+    Accept,  // connections are taken
+    Refuse,  // nothing listens on the port: connects are refused
+    Stall,   // the port listens but takes nobody: connects hang
+};
+
+struct LogEntry {
+    enum class Kind { Connected, Closed, Request, BadFrame, Garbage, Reply };
+    Kind kind;
+    int endpoint;
+    int connection;            // per endpoint; a pty line is connection 0
+    int address;               // request and reply: the bus address (-1 for long frames)
+    uint8_t command;           // request and reply: the command answered
+    std::vector<uint8_t> bytes;
+    std::chrono::steady_clock::time_point at;
+};
+
+class ControllerSim {
+public:
+    ControllerSim();
+    ~ControllerSim();
+    ControllerSim(const ControllerSim&) = delete;
+    ControllerSim& operator=(const ControllerSim&) = delete;
+
+    // A listening TCP endpoint (port 0: any free port). The endpoint id, or -1.
+    int AddTcpEndpoint(const std::string& host = "127.0.0.1", uint16_t port = 0);
+    // A serial line on a new pseudo-terminal; PtyPath names the side a client opens. Id or -1.
+    int AddPtyEndpoint();
+
+    uint16_t Port(int endpoint) const;
+    std::string PtyPath(int endpoint) const;
+    // The baud rate the client set on the line (pty endpoints).
+    int LineBaud(int endpoint) const;
+    // Pty endpoints: answers go at the line's baud rate (baud / 10 bytes a second, 8N1), and the
+    // answer starts only once the request would have crossed the line.
+    void SetPacing(int endpoint, bool on);
+    void SetAcceptMode(int endpoint, AcceptMode mode);
+
+    void AddController(int endpoint, SimController controller);
+    // Runs `change` on a controller under the simulator's lock (faults, password, clock ...).
+    void Update(int endpoint, int address, const std::function<void(SimController&)>& change);
+    SimController Controller(int endpoint, int address) const;
+    // Adds or replaces a command for every controller.
+    void AddCommand(CommandSpec spec);
+
+    std::vector<LogEntry> Log() const;
+    void ClearLog();
+    // Waits until `done(log)` holds or the time-out passes; the last result of `done`.
+    bool WaitForLog(const std::function<bool(const std::vector<LogEntry>&)>& done, int timeoutMs) const;
+
+private:
+    struct Chunk;
+    struct Connection;
+    struct Endpoint;
+
+    void Run();
+    void Wake();
+    void AcceptOn(Endpoint& ep);
+    void ReadFrom(Connection& c);
+    void Dispatch(Connection& c, const SimRequest& request);
+    void Flush(Connection& c, std::chrono::steady_clock::time_point now);
+    void CloseConnection(int id);
+    void AddLog(LogEntry::Kind kind, const Connection& c, int address, uint8_t command, std::vector<uint8_t> bytes);
+    int OpenListener(Endpoint& ep);
+    Connection* FindConnection(int id);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable logChanged_;
+    CommandTable commands_;
+    std::vector<std::unique_ptr<Endpoint>> endpoints_;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+    int nextConnection_ = 0;
+    std::vector<LogEntry> log_;
+    int wakeFd_ = -1;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace ctrlsim

@@ -1,0 +1,66 @@
+#include "tools/ctrlsim/controller/SimModel.h"
+
+namespace ctrlsim {
+
+const std::vector<ModelInfo>& Models()
+{
+    static const std::vector<ModelInfo> models = {
+        {"QB-610", 3, 'M', true},     {"QB-630", 6, 'M', true},     {"QN-610", 131, 'M', false},
+        {"QN-630", 134, 'M', false},  {"VX-630", 145, 'D', false},  {"VB-610", 144, 'D', true},
+        {"VN-610", 140, 'D', false},  {"VN-630", 141, 'D', false},  {"VN-620", 143, 'D', false},
+        {"VN-620K", 142, 'D', false}, {"VN-620P", 146, 'D', false}, {"VN-640P", 147, 'D', false},
+        {"VR-620", 148, 'D', false},  {"VR-640", 149, 'D', false},  {"VR-650", 150, 'D', false},
+    };
+    return models;
+}
+
+const ModelInfo* FindModel(std::string_view name)
+{
+    for (const auto& m : Models())
+        if (m.name == name)
+            return &m;
+    return nullptr;
+}
+
+Faults SimController::NextFaults()
+{
+    if (plannedFaults.empty())
+        return steadyFaults;
+    Faults f = std::move(plannedFaults.front());
+    plannedFaults.pop_front();
+    return f;
+}
+
+uint8_t ToBcd(int value) { return static_cast<uint8_t>((value / 10) * 16 + value % 10); }
+int FromBcd(uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); }
+
+void AddBasicCommands(CommandTable& table)
+{
+    table.Add({kCmdIdentify, false, false, [](SimController& c, const SimRequest&, std::span<const uint8_t>) {
+                   if (!c.identity.empty())
+                       return SimReply::Data(c.identity);
+                   return SimReply::Data({c.model.modelByte, 0x10, 0x21, 70, 0x00, 0x00, 0x00});
+               }});
+    table.Add({kCmdGetClock, false, false, [](SimController& c, const SimRequest&, std::span<const uint8_t>) {
+                   const SimClock& t = c.clock;
+                   return SimReply::Data({ToBcd(t.second), ToBcd(t.minute), ToBcd(t.hour), ToBcd(t.day), ToBcd(t.month),
+                                          ToBcd(t.weekday == 0 ? 7 : t.weekday), ToBcd(t.year % 100)});
+               }});
+    table.Add({kCmdSetClock, false, true, [](SimController& c, const SimRequest&, std::span<const uint8_t> a) {
+                   if (a.size() < 7)
+                       return SimReply::None();
+                   SimClock& t = c.clock;
+                   t.second = FromBcd(a[0]);
+                   t.minute = FromBcd(a[1]);
+                   t.hour = FromBcd(a[2]);
+                   t.day = FromBcd(a[3]);
+                   t.month = FromBcd(a[4]);
+                   t.weekday = FromBcd(a[5]) % 7;
+                   t.year = 2000 + FromBcd(a[6]);
+                   return SimReply::Ack(0);
+               }});
+    table.Add({kCmdFingerprintWrite, true, true,
+               [](SimController&, const SimRequest&, std::span<const uint8_t>) { return SimReply::Ack(0); }});
+}
+
+}  // namespace ctrlsim

@@ -1,0 +1,123 @@
+#pragma once
+
+// The simulated controllers: their models, their state and the table of commands they answer.
+// Standard library only, so the simulator serves tests and people without Qt.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ctrlsim {
+
+struct ModelInfo {
+    std::string name;     // "VN-610"
+    uint8_t modelByte;    // reported by the identify command
+    char family;          // 'M' or 'D'
+    bool serialBus;       // reached over an RS-485 bus (else a network model)
+};
+
+const std::vector<ModelInfo>& Models();
+const ModelInfo* FindModel(std::string_view name);
+
+// The controller's clock, as set by the set-clock command; it does not run.
+struct SimClock {
+    int year = 2024, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    int weekday = 1;   // 0 Sunday .. 6 Saturday
+};
+
+// What goes wrong with one reply.
+struct Faults {
+    std::vector<uint8_t> noise = {};    // bytes sent before the reply
+    std::vector<uint8_t> surplus = {};  // bytes sent right behind it
+    int lateMs = 0;                // the reply starts this late
+    int splitBytes = 0;            // > 0: the reply goes in pieces of this many bytes ...
+    int gapMs = 0;                 // ... with this gap between them
+    bool wrongSum = false;         // a data reply's sum, or an acknowledgement's echoed sum, is off
+    int refuseStatus = 0;          // an acknowledgement carries this status instead of 0
+    bool silent = false;           // no answer at all
+    bool closeMidReply = false;    // TCP: half the reply, then the connection closes
+};
+
+// Status of an acknowledgement to a command whose password does not match.
+constexpr uint8_t kStatusWrongPassword = 0x01;
+constexpr uint16_t kDefaultPassword = 0x0000;
+
+struct SimController {
+    int address = 1;
+    uint16_t password = kDefaultPassword;
+    ModelInfo model{"QN-610", 131, 'M', false};
+    // Identify reply payload; empty: model byte, versions 1.0 and 2.1, capacity 70.
+    std::vector<uint8_t> identity;
+    SimClock clock;
+
+    Faults steadyFaults;               // applied to every reply ...
+    std::deque<Faults> plannedFaults;  // ... unless a planned one is waiting (one per reply)
+
+    Faults NextFaults();
+};
+
+// A request as the controller reads it from the line.
+struct SimRequest {
+    bool longFrame = false;
+    int address = -1;              // short frames; -1 for long frames (they carry no address)
+    bool wantsData = false;        // R bit
+    uint8_t command = 0;
+    std::vector<uint8_t> data;     // the bytes between the command and the sum
+    std::vector<uint8_t> raw;      // the whole frame
+};
+
+struct SimReply {
+    enum class Kind { None, Ack, Data };
+    Kind kind = Kind::None;
+    uint8_t status = 0;
+    std::vector<uint8_t> payload;
+
+    static SimReply Ack(uint8_t status = 0) { return {Kind::Ack, status, {}}; }
+    static SimReply Data(std::vector<uint8_t> payload) { return {Kind::Data, 0, std::move(payload)}; }
+    static SimReply None() { return {}; }
+};
+
+// A command's handler gets the controller, the request and its arguments (the data behind the
+// password when the command carries one).
+using Handler = std::function<SimReply(SimController&, const SimRequest&, std::span<const uint8_t> args)>;
+
+struct CommandSpec {
+    uint8_t command = 0;
+    bool longFrame = false;    // sent in long frames
+    bool password = false;     // data begin with the password, checked before the handler runs
+    Handler handler;
+};
+
+// The commands the simulated controllers answer, by command byte. A command without an entry
+// goes unanswered.
+class CommandTable {
+public:
+    void Add(CommandSpec spec) { specs_[spec.command] = std::move(spec); }
+    const CommandSpec* Find(uint8_t command) const
+    {
+        auto it = specs_.find(command);
+        return it == specs_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<uint8_t, CommandSpec> specs_;
+};
+
+// Command bytes of the basic set.
+constexpr uint8_t kCmdIdentify = 0xD1;
+constexpr uint8_t kCmdGetClock = 0xDB;
+constexpr uint8_t kCmdSetClock = 0xBE;
+constexpr uint8_t kCmdFingerprintWrite = 0xEE;
+
+// Identify, read clock, set clock and (long frames) fingerprint memory writes.
+void AddBasicCommands(CommandTable& table);
+
+uint8_t ToBcd(int value);
+int FromBcd(uint8_t bcd);
+
+}  // namespace ctrlsim

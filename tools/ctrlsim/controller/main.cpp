@@ -1,0 +1,123 @@
+// ctrlsim: simulated controllers for trying Korvel without hardware.
+//   ctrlsim --tcp 127.0.0.1:5005 --addr 1 --model QN-610
+//   ctrlsim --pty --addr 1 --addr 2 --model QB-610 --pace
+// Every endpoint serves every --addr with the given model and password; runs until interrupted.
+#include "tools/ctrlsim/controller/ControllerSim.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
+                 "models:");
+    for (const auto& m : ctrlsim::Models())
+        std::fprintf(stderr, " %s", m.name.c_str());
+    std::fprintf(stderr, "\n");
+}
+
+bool ParseNumber(const char* text, long low, long high, long& out)
+{
+    char* end = nullptr;
+    out = std::strtol(text, &end, 0);
+    return end && *end == 0 && end != text && out >= low && out <= high;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::pair<std::string, long>> tcp;
+    int ptys = 0;
+    std::vector<int> addresses;
+    std::string model = "QN-610";
+    long password = ctrlsim::kDefaultPassword;
+    bool pace = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        long number = 0;
+        if (arg == "--tcp" && value) {
+            std::string spec = argv[++i];
+            auto colon = spec.rfind(':');
+            if (colon == std::string::npos || !ParseNumber(spec.c_str() + colon + 1, 0, 65535, number)) {
+                Usage();
+                return 2;
+            }
+            tcp.emplace_back(spec.substr(0, colon), number);
+        } else if (arg == "--pty") {
+            ++ptys;
+        } else if (arg == "--addr" && value && ParseNumber(value, 0, 127, number)) {
+            addresses.push_back(static_cast<int>(number));
+            ++i;
+        } else if (arg == "--model" && value) {
+            model = argv[++i];
+        } else if (arg == "--password" && value && ParseNumber(value, 0, 0xFFFF, number)) {
+            password = number;
+            ++i;
+        } else if (arg == "--pace") {
+            pace = true;
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    const ctrlsim::ModelInfo* info = ctrlsim::FindModel(model);
+    if (!info || (tcp.empty() && ptys == 0)) {
+        Usage();
+        return 2;
+    }
+    if (addresses.empty())
+        addresses.push_back(1);
+
+    // Block the stop signals before the simulator's thread starts, so that only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    ctrlsim::ControllerSim sim;
+    std::vector<int> endpoints;
+    for (const auto& [host, port] : tcp) {
+        int ep = sim.AddTcpEndpoint(host, static_cast<uint16_t>(port));
+        if (ep < 0) {
+            std::fprintf(stderr, "ctrlsim: cannot listen on %s:%ld\n", host.c_str(), port);
+            return 1;
+        }
+        std::printf("tcp %s:%u\n", host.c_str(), sim.Port(ep));
+        endpoints.push_back(ep);
+    }
+    for (int i = 0; i < ptys; ++i) {
+        int ep = sim.AddPtyEndpoint();
+        if (ep < 0) {
+            std::fprintf(stderr, "ctrlsim: cannot create a pseudo-terminal\n");
+            return 1;
+        }
+        sim.SetPacing(ep, pace);
+        std::printf("pty %s\n", sim.PtyPath(ep).c_str());
+        endpoints.push_back(ep);
+    }
+    for (int ep : endpoints) {
+        for (int address : addresses) {
+            ctrlsim::SimController c;
+            c.address = address;
+            c.model = *info;
+            c.password = static_cast<uint16_t>(password);
+            sim.AddController(ep, c);
+        }
+    }
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    return 0;
+}

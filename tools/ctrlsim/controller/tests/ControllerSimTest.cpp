@@ -1,0 +1,311 @@
+// The simulator seen from a raw client: only bytes on a pty line or a TCP connection.
+#include "tools/ctrlsim/controller/ControllerSim.h"
+#include "tools/ctrlsim/controller/SimFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace ctrlsim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+std::string Hex(const Bytes& b)
+{
+    std::string s;
+    char x[4];
+    for (size_t i = 0; i < b.size(); ++i) {
+        std::snprintf(x, sizeof x, i ? " %02X" : "%02X", b[i]);
+        s += x;
+    }
+    return s;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// One end of a link, without the protocol library.
+class RawClient {
+public:
+    static RawClient Tcp(uint16_t port)
+    {
+        RawClient c;
+        c.fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        c.connected_ = connect(c.fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        return c;
+    }
+    static RawClient Pty(const std::string& path, speed_t speed = B19200)
+    {
+        RawClient c;
+        c.fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios tio{};
+        tcgetattr(c.fd_, &tio);
+        cfmakeraw(&tio);
+        cfsetspeed(&tio, speed);
+        tcsetattr(c.fd_, TCSANOW, &tio);
+        c.connected_ = c.fd_ >= 0;
+        return c;
+    }
+    RawClient(RawClient&& o) noexcept : fd_(o.fd_), connected_(o.connected_) { o.fd_ = -1; }
+    ~RawClient()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    bool Connected() const { return connected_; }
+    void Send(const Bytes& b) { ASSERT_EQ(write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
+    // Bytes until `want` have come or `timeoutMs` has passed.
+    Bytes Receive(size_t want, int timeoutMs)
+    {
+        Bytes got;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (got.size() < want) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+                break;
+            uint8_t buf[512];
+            ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
+
+private:
+    RawClient() = default;
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+const Bytes kIdentify1 = EncodeRequest(false, 1, true, kCmdIdentify, {});
+const Bytes kIdentify2 = EncodeRequest(false, 2, true, kCmdIdentify, {});
+const Bytes kIdentify5 = EncodeRequest(false, 5, true, kCmdIdentify, {});
+constexpr int kWaitMs = 2000;
+constexpr int kQuietMs = 200;
+
+SimController Make(int address, const char* model, uint16_t password = 0x1234)
+{
+    SimController c;
+    c.address = address;
+    c.model = *FindModel(model);
+    c.password = password;
+    return c;
+}
+
+Bytes Identity(uint8_t modelByte) { return EncodeDataReply(false, Bytes{modelByte, 0x10, 0x21, 70, 0, 0, 0}); }
+
+TEST(ControllerSim, OnlyTheAddressedControllerAnswersOnABus)
+{
+    ControllerSim sim;
+    const int line = sim.AddPtyEndpoint();
+    ASSERT_GE(line, 0);
+    sim.AddController(line, Make(1, "QB-610"));
+    sim.AddController(line, Make(2, "VB-610"));
+    RawClient client = RawClient::Pty(sim.PtyPath(line));
+    ASSERT_TRUE(client.Connected());
+
+    client.Send(kIdentify2);
+    EXPECT_EQ(Hex(client.Receive(Identity(144).size(), kWaitMs)), Hex(Identity(144)));
+    client.Send(kIdentify5);
+    EXPECT_TRUE(client.Receive(1, kQuietMs).empty());
+
+    std::vector<std::pair<LogEntry::Kind, int>> seen;
+    for (const auto& e : sim.Log())
+        seen.emplace_back(e.kind, e.address);
+    const std::vector<std::pair<LogEntry::Kind, int>> expected = {
+        {LogEntry::Kind::Request, 2}, {LogEntry::Kind::Reply, 2}, {LogEntry::Kind::Request, 5}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(ControllerSim, ChecksTheWritePassword)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "QN-610", 0x1234));
+    RawClient client = RawClient::Tcp(sim.Port(ep));
+    ASSERT_TRUE(client.Connected());
+    const Bytes clock = {0x56, 0x34, 0x12, 0x29, 0x02, 0x04, 0x24};
+
+    SimRequest wrong, right;
+    const CommandTable table = [] { CommandTable t; AddBasicCommands(t); return t; }();
+    ParseRequest(EncodeRequest(false, 1, false, kCmdSetClock, Concat({{0x35, 0x12}, clock})), table, wrong);
+    ParseRequest(EncodeRequest(false, 1, false, kCmdSetClock, Concat({{0x34, 0x12}, clock})), table, right);
+
+    client.Send(wrong.raw);
+    EXPECT_EQ(Hex(client.Receive(7, kWaitMs)), Hex(EncodeAck(wrong, kStatusWrongPassword)));
+    EXPECT_EQ(sim.Controller(ep, 1).clock.year, 2024) << "a refused write changes nothing";
+    EXPECT_EQ(sim.Controller(ep, 1).clock.day, 1);
+
+    client.Send(right.raw);
+    EXPECT_EQ(Hex(client.Receive(7, kWaitMs)), Hex(EncodeAck(right, 0)));
+    const SimClock t = sim.Controller(ep, 1).clock;
+    EXPECT_EQ(t.second, 56);
+    EXPECT_EQ(t.day, 29);
+    EXPECT_EQ(t.month, 2);
+    EXPECT_EQ(t.weekday, 4);
+    EXPECT_EQ(t.year, 2024);
+}
+
+TEST(ControllerSim, FaultsShapeTheBytesOnTheWire)
+{
+    const Bytes answer = Identity(131);
+    Bytes badSum = answer;
+    badSum[badSum.size() - 3] += 1;
+    struct Case {
+        const char* name;
+        Faults faults;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"noise and surplus", Faults{.noise = {0x11, 0xA6}, .surplus = {0x22}}, Concat({{0x11, 0xA6}, answer, {0x22}})},
+        {"wrong sum", Faults{.wrongSum = true}, badSum},
+        {"in pieces", Faults{.splitBytes = 3, .gapMs = 10}, answer},
+        {"silent", Faults{.silent = true}, {}},
+    };
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "QN-610"));
+    RawClient client = RawClient::Tcp(sim.Port(ep));
+    for (const auto& c : cases) {
+        sim.Update(ep, 1, [&](SimController& s) { s.plannedFaults = {c.faults}; });
+        client.Send(kIdentify1);
+        Bytes got = client.Receive(c.expected.empty() ? 1 : c.expected.size(), c.expected.empty() ? kQuietMs : kWaitMs);
+        EXPECT_EQ(Hex(got), Hex(c.expected)) << c.name;
+    }
+
+    // A refusal replaces the status of an acknowledgement.
+    SimRequest write;
+    const CommandTable table = [] { CommandTable t; AddBasicCommands(t); return t; }();
+    ParseRequest(EncodeRequest(false, 1, false, kCmdSetClock, Bytes{0x34, 0x12, 0, 0, 0, 1, 1, 1, 0x24}), table, write);
+    sim.Update(ep, 1, [](SimController& s) { s.plannedFaults = {Faults{.refuseStatus = 9}}; });
+    client.Send(write.raw);
+    EXPECT_EQ(Hex(client.Receive(7, kWaitMs)), Hex(EncodeAck(write, 9)));
+}
+
+TEST(ControllerSim, LateAndPacedRepliesTakeTheirTime)
+{
+    ControllerSim sim;
+    const int line = sim.AddPtyEndpoint();
+    sim.AddController(line, Make(1, "QB-610"));
+    const Bytes answer = Identity(3);
+
+    RawClient fast = RawClient::Pty(sim.PtyPath(line));
+    sim.Update(line, 1, [](SimController& s) { s.plannedFaults = {Faults{.lateMs = 150}}; });
+    auto start = Clock::now();
+    fast.Send(kIdentify1);
+    EXPECT_EQ(Hex(fast.Receive(answer.size(), kWaitMs)), Hex(answer));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+
+    // At 1200 baud a byte takes 1/120 s: the request and the answer cross the line in turn.
+    RawClient slow = RawClient::Pty(sim.PtyPath(line), B1200);
+    sim.SetPacing(line, true);
+    EXPECT_EQ(sim.LineBaud(line), 1200);
+    start = Clock::now();
+    slow.Send(kIdentify1);
+    EXPECT_EQ(Hex(slow.Receive(answer.size(), kWaitMs)), Hex(answer));
+    // (less a millisecond for the rounding of the pieces' times)
+    const auto wire = std::chrono::milliseconds((kIdentify1.size() + answer.size()) * 10 * 1000 / 1200 - 1);
+    EXPECT_GE(Clock::now() - start, wire);
+}
+
+TEST(ControllerSim, ServesSeveralConnectionsOnOnePort)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "QN-630"));
+    sim.AddController(ep, Make(2, "VN-630"));
+    RawClient a = RawClient::Tcp(sim.Port(ep));
+    RawClient b = RawClient::Tcp(sim.Port(ep));
+    a.Send(kIdentify1);
+    b.Send(kIdentify2);
+    EXPECT_EQ(Hex(b.Receive(Identity(141).size(), kWaitMs)), Hex(Identity(141)));
+    EXPECT_EQ(Hex(a.Receive(Identity(134).size(), kWaitMs)), Hex(Identity(134)));
+}
+
+TEST(ControllerSim, PeerClosesMidReply)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "QN-610"));
+    sim.Update(ep, 1, [](SimController& s) { s.plannedFaults = {Faults{.closeMidReply = true}}; });
+    RawClient client = RawClient::Tcp(sim.Port(ep));
+    client.Send(kIdentify1);
+    const Bytes got = client.Receive(100, kWaitMs);
+    const Bytes answer = Identity(131);
+    EXPECT_EQ(Hex(got), Hex(Bytes(answer.begin(), answer.begin() + answer.size() / 2)));
+}
+
+TEST(ControllerSim, RefusesStallsAndAcceptsConnections)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    const uint16_t port = sim.Port(ep);
+
+    sim.SetAcceptMode(ep, AcceptMode::Refuse);
+    EXPECT_FALSE(RawClient::Tcp(port).Connected());
+
+    sim.SetAcceptMode(ep, AcceptMode::Stall);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_NE(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(errno, EINPROGRESS);
+    pollfd p{fd, POLLOUT, 0};
+    EXPECT_EQ(poll(&p, 1, kQuietMs), 0) << "a stalled port takes nobody";
+
+    // Taking connections again lets the waiting connect through (at the client's next SYN).
+    sim.SetAcceptMode(ep, AcceptMode::Accept);
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    int error = -1;
+    socklen_t len = sizeof error;
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+    EXPECT_EQ(error, 0);
+    close(fd);
+}
+
+TEST(ControllerSim, CommandTableIsExtendable)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "VN-610"));
+    constexpr uint8_t kCmdEcho = 0x42;
+    sim.AddCommand({kCmdEcho, false, false, [](SimController& c, const SimRequest&, std::span<const uint8_t> args) {
+                        Bytes payload = {static_cast<uint8_t>(c.address)};
+                        payload.insert(payload.end(), args.begin(), args.end());
+                        return SimReply::Data(payload);
+                    }});
+    RawClient client = RawClient::Tcp(sim.Port(ep));
+    client.Send(EncodeRequest(false, 1, true, kCmdEcho, Bytes{0x07, 0x08}));
+    const Bytes expected = EncodeDataReply(false, Bytes{0x01, 0x07, 0x08});
+    EXPECT_EQ(Hex(client.Receive(expected.size(), kWaitMs)), Hex(expected));
+}
+
+}  // namespace
+}  // namespace ctrlsim

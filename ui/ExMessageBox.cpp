@@ -1,0 +1,194 @@
+#include "ui/ExMessageBox.h"
+
+#include "ui/FrameworkMessages.h"
+#include "ui/UiServices.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+// The template, in pixels (dialog units of an 8-point dialog font: 1.5 x 1.625 pixels).
+constexpr int kDialogWidth = 448, kDialogHeight = 154;
+constexpr int kButtonTop = 120, kButtonWidth = 85, kButtonHeight = 22;
+constexpr int kButtonX[3] = {169, 261, 352};
+constexpr int kIconLeft = 10, kIconTop = 9, kIconSize = 32;
+constexpr int kTextLeft = 61, kTextTop = 9, kTextWidth = 376, kTextHeight = 91;
+constexpr int kSeparatorLeft = 10, kSeparatorTop = 112;
+
+// Built-in captions for the language texts (1, 2, n).
+QString ButtonText(unsigned id)
+{
+    static const char* const fallback[] = {"", "OK", "Cancel", "Save", "Discard", "Yes", "No", "Retry"};
+    QString text = id < 8 ? QString::fromLatin1(fallback[id]) : QString();
+    UiGetString(1, 2, id, text);
+    return text;
+}
+
+} // namespace
+
+ExMessageBoxButtons ExMessageBoxButtonSet(unsigned type)
+{
+    ExMessageBoxButtons s;
+    switch (type & 0xF) {
+    case MB_OK:
+        s = {{1, 0, 0}, {2, 1, 2}, {1, 0, 0}, {IDOK, 0, 0}, 0};
+        break;
+    case MB_OKCANCEL:
+        s = {{1, 0, 1}, {1, 1, 2}, {1, 0, 2}, {IDOK, 0, IDCANCEL}, IDCANCEL};
+        break;
+    case MB_YESNOCANCEL:
+        s = {{1, 1, 1}, {0, 1, 2}, {5, 6, 2}, {IDYES, IDNO, IDCANCEL}, IDCANCEL};
+        break;
+    case MB_YESNO:
+        s = {{1, 0, 1}, {1, 1, 2}, {5, 0, 6}, {IDYES, 0, IDNO}, IDNO};
+        break;
+    case MB_RETRYCANCEL:
+        s = {{1, 0, 1}, {1, 1, 2}, {7, 0, 2}, {IDRETRY, 0, IDCANCEL}, IDCANCEL};
+        break;
+    case MB_SAVECHANGES:
+        s = {{1, 1, 1}, {0, 1, 2}, {3, 4, 2}, {IDYES, IDNO, IDCANCEL}, IDCANCEL};
+        break;
+    default:
+        s = {{1, 1, 1}, {0, 1, 2}, {3, 4, 2}, {0, 0, 0}, 0};
+        break;
+    }
+    return s;
+}
+
+ExMessageBoxIcon ExMessageBoxIconOf(unsigned type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONERROR:
+        return ExMessageBoxIcon::Error;
+    case MB_ICONQUESTION:
+        return ExMessageBoxIcon::Question;
+    case MB_ICONINFORMATION:
+        return ExMessageBoxIcon::Information;
+    default:
+        return ExMessageBoxIcon::Warning;
+    }
+}
+
+ExMessageBoxGeometry ExMessageBoxTemplate()
+{
+    return {kDialogWidth, kDialogHeight, kTextLeft, kTextTop, kTextWidth, kTextHeight,
+            kButtonX[0], kButtonX[2] + kButtonWidth, kButtonTop};
+}
+
+ExMessageBoxGeometry FitExMessageBox(const ExMessageBoxGeometry& t, int textWidth, int textHeight)
+{
+    textHeight = std::max(textHeight, kExMessageBoxMinTextHeight);
+    const int leftOffset = t.textLeft;
+    const int rightMargin = t.dialogWidth - (t.textLeft + t.textWidth);
+    const int contentWidth = std::max(textWidth, t.buttonsRight - t.buttonsLeft);
+    ExMessageBoxGeometry g = t;
+    g.dialogWidth = leftOffset + contentWidth + rightMargin;
+    const int heightGrowth = textHeight - t.textHeight;
+    const int widthGrowth = g.dialogWidth - t.dialogWidth;
+    g.dialogHeight = t.dialogHeight + heightGrowth;
+    g.textWidth = textWidth;
+    g.textHeight = textHeight;
+    g.buttonsLeft += widthGrowth;
+    g.buttonsRight += widthGrowth;
+    g.buttonsTop += heightGrowth;
+    return g;
+}
+
+CExMessageBox::CExMessageBox(const QString& text, const QString& caption, unsigned type, QWidget* parent)
+    : QDialog(parent), m_text(text), m_caption(caption), m_type(type), m_set(ExMessageBoxButtonSet(type))
+{
+    setWindowTitle(m_caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(UiFont());
+    m_icon = new QLabel(this);
+    m_textLabel = new QLabel(m_text, this);
+    m_textLabel->setObjectName(QStringLiteral("text"));
+    m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_textLabel->setWordWrap(true);
+    m_separator = new QFrame(this);
+    m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFrameShadow(QFrame::Sunken);
+    for (int i = 0; i < 3; ++i) {
+        m_buttons[i] = new QPushButton(this);
+        m_buttons[i]->setAutoDefault(false);
+        connect(m_buttons[i], &QPushButton::clicked, this, [this, i] { Answer(i); });
+    }
+    m_buttons[0]->setDefault(true);
+    Layout();
+}
+
+void CExMessageBox::Layout()
+{
+    const QFontMetrics fm(font());
+    const ExMessageBoxGeometry t = ExMessageBoxTemplate();
+    QRect measured = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine | Qt::TextExpandTabs, m_text);
+    if (measured.width() > t.textWidth)
+        measured = fm.boundingRect(QRect(0, 0, t.textWidth, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, m_text);
+    const ExMessageBoxGeometry g = FitExMessageBox(t, measured.width(), measured.height());
+    setFixedSize(g.dialogWidth, g.dialogHeight);
+
+    const int widthGrowth = g.dialogWidth - t.dialogWidth;
+    const int heightGrowth = g.dialogHeight - t.dialogHeight;
+    m_textLabel->setGeometry(g.textLeft, g.textTop, g.textWidth, g.textHeight);
+    const int lastRight = kButtonX[2] + kButtonWidth + widthGrowth;
+    m_separator->setGeometry(kSeparatorLeft, kSeparatorTop + heightGrowth, lastRight - kSeparatorLeft, 2);
+
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* b = m_buttons[i];
+        b->setVisible(m_set.shown[i]);
+        b->setGeometry(kButtonX[m_set.slot[i]] + widthGrowth, kButtonTop + heightGrowth, kButtonWidth, kButtonHeight);
+        b->setText(m_set.shown[i] ? ButtonText(m_set.textId[i]) : QString());
+    }
+
+    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
+    switch (ExMessageBoxIconOf(m_type)) {
+    case ExMessageBoxIcon::Error:
+        icon = QStyle::SP_MessageBoxCritical;
+        break;
+    case ExMessageBoxIcon::Question:
+        icon = QStyle::SP_MessageBoxQuestion;
+        break;
+    case ExMessageBoxIcon::Information:
+        icon = QStyle::SP_MessageBoxInformation;
+        break;
+    case ExMessageBoxIcon::Warning:
+        break;
+    }
+    m_icon->setObjectName(QStringLiteral("icon%1").arg(static_cast<int>(ExMessageBoxIconOf(m_type))));
+    m_icon->setPixmap(style()->standardIcon(icon).pixmap(kIconSize, kIconSize));
+    m_icon->setGeometry(kIconLeft, kIconTop, kIconSize, kIconSize);
+}
+
+void CExMessageBox::Answer(int index)
+{
+    done(m_set.result[index]);
+}
+
+void CExMessageBox::accept()
+{
+    // Enter: the first button is the default one.
+    Answer(0);
+}
+
+void CExMessageBox::reject()
+{
+    done(m_set.escapeResult);
+}
+
+int ExMessageBox(const QString& text, unsigned type, const QString* caption)
+{
+    QString title;
+    if (caption) {
+        title = *caption;
+    } else {
+        title = QStringLiteral("Korvel");
+        UiGetString(0, 0, 0, title);
+    }
+    CExMessageBox box(text, title, type, QApplication::activeWindow());
+    MessageBoxPopupGuard open;
+    return box.exec();
+}

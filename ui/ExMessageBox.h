@@ -1,0 +1,65 @@
+#pragma once
+
+// The framework's message box: button captions, caption and font from the current language,
+// one extra button set (save, discard, cancel), sized to its text.
+
+#include "core/HarbixApi.h"
+#include "ui/MessageBoxState.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QFrame;
+
+// Which buttons a type shows and what they answer. Buttons: 0 first, 1 middle, 2 last.
+struct HARBIX_API ExMessageBoxButtons {
+    int shown[3] = {0, 0, 0};
+    int slot[3] = {0, 1, 2};             // template position each button stands at
+    unsigned textId[3] = {0, 0, 0};      // language text (1, 2, textId)
+    int result[3] = {0, 0, 0};
+    int escapeResult = 0;                // Esc or the close box
+};
+HARBIX_API ExMessageBoxButtons ExMessageBoxButtonSet(unsigned type);
+
+enum class ExMessageBoxIcon { Error, Question, Information, Warning };
+HARBIX_API ExMessageBoxIcon ExMessageBoxIconOf(unsigned type);
+
+// Box geometry in pixels, from the template and the measured text.
+struct HARBIX_API ExMessageBoxGeometry {
+    int dialogWidth, dialogHeight;
+    int textLeft, textTop, textWidth, textHeight;
+    int buttonsLeft, buttonsRight, buttonsTop;   // from the first to the last template button
+};
+// The template geometry, and the geometry after fitting a text of textWidth x textHeight.
+HARBIX_API ExMessageBoxGeometry ExMessageBoxTemplate();
+HARBIX_API ExMessageBoxGeometry FitExMessageBox(const ExMessageBoxGeometry& t, int textWidth, int textHeight);
+inline constexpr int kExMessageBoxMinTextHeight = 32;
+
+class HARBIX_API CExMessageBox : public QDialog {
+public:
+    CExMessageBox(const QString& text, const QString& caption, unsigned type, QWidget* parent = nullptr);
+
+    QPushButton* Button(int index) const { return m_buttons[index]; }
+    const QString& Text() const { return m_text; }
+
+    void accept() override;
+    void reject() override;
+
+private:
+    void Layout();
+    void Answer(int index);
+
+    QString m_text;
+    QString m_caption;
+    unsigned m_type;
+    ExMessageBoxButtons m_set;
+    QLabel* m_icon = nullptr;
+    QLabel* m_textLabel = nullptr;
+    QFrame* m_separator = nullptr;
+    QPushButton* m_buttons[3] = {nullptr, nullptr, nullptr};
+};
+
+// Shows the box modally; returns the code of the answer. A null caption shows text (0, 0, 0).
+HARBIX_API int ExMessageBox(const QString& text, unsigned type, const QString* caption = nullptr);

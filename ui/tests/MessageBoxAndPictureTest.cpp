@@ -1,0 +1,213 @@
+// The message box's button sets and answers, and the picture holder.
+#include "core/Language.h"
+#include "core/ProgramFolder.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/Picture.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs action on the box once it is up, then returns what ExMessageBox answered.
+int Answer(unsigned type, const std::function<void(CExMessageBox*)>& action, int* popupSeen = nullptr)
+{
+    QTimer::singleShot(0, [=] {
+        auto* box = dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        if (popupSeen)
+            *popupSeen = IsMessageBoxPopup();
+        action(box);
+    });
+    return ExMessageBox(QStringLiteral("Save the changes to door 3?"), type);
+}
+
+auto Click(int button)
+{
+    return [button](CExMessageBox* box) {
+        ASSERT_TRUE(box->Button(button)->isVisibleTo(box)) << button;
+        box->Button(button)->click();
+    };
+}
+
+auto Escape()
+{
+    return [](CExMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); };
+}
+
+TEST(ExMessageBox, AnswersOfEveryButtonSet)
+{
+    struct Case {
+        unsigned type;
+        int first, middle, last, escape;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK, -1, -1, 0},
+        {MB_OKCANCEL, IDOK, -1, IDCANCEL, IDCANCEL},
+        {MB_YESNOCANCEL, IDYES, IDNO, IDCANCEL, IDCANCEL},
+        {MB_YESNO, IDYES, -1, IDNO, IDNO},
+        {MB_RETRYCANCEL, IDRETRY, -1, IDCANCEL, IDCANCEL},
+        {MB_SAVECHANGES, IDYES, IDNO, IDCANCEL, IDCANCEL},
+        {0x2, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const int answers[3] = {c.first, c.middle, c.last};
+        for (int b = 0; b < 3; ++b) {
+            if (answers[b] >= 0) {
+                EXPECT_EQ(Answer(c.type, Click(b)), answers[b]) << "type " << c.type << " button " << b;
+            }
+        }
+        EXPECT_EQ(Answer(c.type, Escape()), c.escape) << "type " << c.type << " Esc";
+    }
+    EXPECT_EQ(Answer(MB_YESNO, [](CExMessageBox* box) { box->close(); }), IDNO) << "the close box";
+}
+
+TEST(ExMessageBox, PlacesButtonsAndMarksTheBoxOpen)
+{
+    EXPECT_EQ(IsMessageBoxPopup(), 0);
+    int seen = 0;
+    Answer(
+        MB_OK,
+        [](CExMessageBox* box) {
+            EXPECT_FALSE(box->Button(1)->isVisibleTo(box));
+            EXPECT_FALSE(box->Button(2)->isVisibleTo(box));
+            EXPECT_EQ(box->Button(0)->geometry().x() + box->Button(0)->width(), box->width() - 11) << "OK stands at the last place";
+            EXPECT_EQ(box->Button(0)->text(), QStringLiteral("OK"));
+            EXPECT_TRUE(box->Button(0)->isDefault());
+            box->Button(0)->click();
+        },
+        &seen);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(IsMessageBoxPopup(), 0);
+
+    const ExMessageBoxButtons s = ExMessageBoxButtonSet(MB_OKCANCEL);
+    EXPECT_EQ(s.slot[0], 1) << "OK at the middle position";
+    EXPECT_EQ(ExMessageBoxIconOf(MB_ICONERROR), ExMessageBoxIcon::Error);
+    EXPECT_EQ(ExMessageBoxIconOf(MB_ICONQUESTION), ExMessageBoxIcon::Question);
+    EXPECT_EQ(ExMessageBoxIconOf(MB_ICONINFORMATION), ExMessageBoxIcon::Information);
+    EXPECT_EQ(ExMessageBoxIconOf(MB_ICONWARNING), ExMessageBoxIcon::Warning);
+    EXPECT_EQ(ExMessageBoxIconOf(0), ExMessageBoxIcon::Warning);
+}
+
+TEST(ExMessageBox, ButtonTextsAreInTheEnglishFile)
+{
+    const QString saved = ProgramFolder();
+    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
+    CLanguage language;
+    ASSERT_EQ(language.Initialize(), 1);
+    for (const unsigned type : {MB_OK, MB_OKCANCEL, MB_YESNOCANCEL, MB_YESNO, MB_RETRYCANCEL, MB_SAVECHANGES}) {
+        const ExMessageBoxButtons set = ExMessageBoxButtonSet(type);
+        for (int b = 0; b < 3; ++b) {
+            QString text;
+            if (set.shown[b]) {
+                EXPECT_EQ(language.GetString(1, 2, set.textId[b], text), 1) << type << " " << b;
+            }
+        }
+    }
+    SetProgramFolder(saved);
+}
+
+TEST(ExMessageBox, SizesItselfToTheText)
+{
+    const ExMessageBoxGeometry t = ExMessageBoxTemplate();
+    const ExMessageBoxGeometry small = FitExMessageBox(t, 40, 10);
+    EXPECT_EQ(small.textHeight, kExMessageBoxMinTextHeight);
+    EXPECT_EQ(small.dialogWidth, t.dialogWidth - t.textWidth + (t.buttonsRight - t.buttonsLeft))
+        << "narrowed down to the button row";
+    EXPECT_EQ(small.buttonsRight, small.dialogWidth - (t.dialogWidth - t.buttonsRight));
+
+    const ExMessageBoxGeometry tall = FitExMessageBox(t, t.textWidth, 200);
+    EXPECT_EQ(tall.dialogWidth, t.dialogWidth);
+    EXPECT_EQ(tall.dialogHeight, t.dialogHeight + 200 - t.textHeight);
+    EXPECT_EQ(tall.buttonsTop, t.buttonsTop + 200 - t.textHeight);
+}
+
+TEST(Picture, LoadsByContentAndRendersRectangles)
+{
+    QTemporaryDir dir;
+    QImage source(40, 20, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    QPainter(&source).fillRect(20, 0, 20, 20, Qt::blue);
+    const QString skin = dir.filePath(QStringLiteral("ioskin.dat"));
+    ASSERT_TRUE(source.save(skin, "PNG"));
+
+    CPicture pic;
+    EXPECT_EQ(pic.Load(dir.filePath(QStringLiteral("missing.bmp"))), 0);
+    EXPECT_FALSE(pic.HasLoad());
+    QFile emf(dir.filePath(QStringLiteral("plan.EMF")));
+    ASSERT_TRUE(emf.open(QIODevice::WriteOnly));
+    emf.write("not a picture");
+    emf.close();
+    EXPECT_EQ(pic.Load(emf.fileName()), 0) << "metafiles cannot be read here";
+    EXPECT_TRUE(IsMetafilePath(QStringLiteral("a.Wmf")));
+
+    ASSERT_EQ(pic.Load(skin), 1);
+    EXPECT_EQ(pic.GetWidth(), 40u);
+    EXPECT_EQ(pic.GetHeight(), 20u);
+
+    QImage target(10, 10, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    EXPECT_EQ(pic.Render(0, 0, 10, 10, 20, 0), 0) << "no painter set";
+    {
+        QPainter painter(&target);
+        pic.SetDC(&painter);
+        EXPECT_EQ(pic.Render(PictureRect{0, 0, 10, 10}, 25, 5), 1);
+        painter.end();
+        EXPECT_EQ(target.pixelColor(2, 2), QColor(Qt::blue)) << "an unstretched copy from (25, 5)";
+        painter.begin(&target);
+        EXPECT_EQ(pic.Render(PictureRect{0, 0, -10, 10}, nullptr), 1) << "a reversed rectangle draws with its width";
+        pic.ReleaseDC();
+    }
+    EXPECT_EQ(target.pixelColor(2, 2), QColor(Qt::red)) << "the whole picture stretched into 10 x 10";
+    EXPECT_EQ(target.pixelColor(7, 2), QColor(Qt::blue));
+    EXPECT_EQ(pic.GetDC(), nullptr);
+
+    pic.Unload();
+    EXPECT_FALSE(pic.HasLoad());
+    EXPECT_EQ(pic.GetWidth(), 40u) << "the size is kept";
+    EXPECT_EQ(GetGlobalPicture(), &g_picture);
+}
+
+} // namespace
+
+namespace {
+
+// The build draws the skin picture and the image strips into the program folder.
+TEST(Skin, ProgramFolderHoldsThePictureAndStrips)
+{
+    const QString folder = QStringLiteral(KORVEL_PROGRAM_DIR "/");
+    CPicture pic;
+    ASSERT_EQ(pic.Load(folder + QStringLiteral("ioskin.dat")), 1);
+    EXPECT_GE(pic.GetWidth(), 1164u + 23u) << "the last pane button column starts at 1164";
+    EXPECT_GE(pic.GetHeight(), 378u);
+    const QImage& img = pic.Image();
+    // Every seven-state pane button strip of row 0 shows a different face when disabled.
+    for (int x = 359; x <= 1164; x += 23) {
+        const QImage normal = img.copy(x, 0, 23, 22);
+        const QImage disabled = img.copy(x, 3 * 22, 23, 22);
+        EXPECT_NE(normal, disabled) << "strip at x " << x;
+    }
+    // Main tool-bar faces of the plug-ins (row 154) and the filter strip at (405, 282).
+    for (int x : {359, 391, 423, 455, 583, 647, 679, 743, 775, 935})
+        EXPECT_NE(img.copy(x, 154, 32, 32), img.copy(x, 154 + 3 * 32, 32, 32)) << "main button at x " << x;
+    EXPECT_NE(img.copy(405, 282, 23, 22), img.copy(405, 282 + 3 * 22, 23, 22));
+
+    QImage list(folder + QStringLiteral("AcList.bmp"));
+    EXPECT_EQ(list.height(), 16);
+    EXPECT_GE(list.width(), 29 * 16) << "the trees use images up to 28";
+    EXPECT_EQ(list.pixelColor(0, 0), QColor(0xFF, 0x00, 0xFF)) << "magenta is the transparent colour";
+    QImage tree(folder + QStringLiteral("TreeIcon.bmp"));
+    EXPECT_EQ(tree.height(), 16);
+    EXPECT_GE(tree.width(), 4 * 16);
+}
+
+} // namespace
