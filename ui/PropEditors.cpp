@@ -1,0 +1,422 @@
+#include "ui/PropEditors.h"
+
+#include "ui/PropList.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QStyleOption>
+#include <QTimer>
+
+namespace {
+
+constexpr int kListDropHeight = 400;  // pixels of entries the drop-down list shows at most
+
+// The toolkit's input mask for a mask and template: digits for the digit codes, letters for the
+// letter codes, anything for the rest; literals escaped; blanks fill empty places.
+QString ToolkitInputMask(const QString& mask, const QString& inputTemplate)
+{
+    QString out;
+    for (int i = 0; i < inputTemplate.size(); ++i) {
+        if (inputTemplate[i] != u'_') {
+            out += u'\\';
+            out += inputTemplate[i];
+            continue;
+        }
+        const QChar code = i < mask.size() ? mask[i] : QChar(u'*');
+        switch (code.unicode()) {
+        case u'D':
+        case u'd':
+            out += u'0';
+            break;
+        case u'C':
+        case u'c':
+            out += u'a';
+            break;
+        case u'A':
+        case u'a':
+            out += u'n';
+            break;
+        case u'X':
+        case u'x':
+            out += u'h';
+            break;
+        default:
+            out += u'x';
+            break;
+        }
+    }
+    return out + QStringLiteral("; ");
+}
+
+QString CharClass(const QString& chars)
+{
+    QString out;
+    for (QChar c : chars) {
+        if (QStringLiteral("\\]^-[").contains(c))
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString MaskedInputOf(const QString& text, const QString& inputTemplate)
+{
+    QString out;
+    for (int i = 0; i < inputTemplate.size(); ++i) {
+        if (inputTemplate[i] == u'_')
+            out += i < text.size() ? text[i] : QChar(u' ');
+    }
+    return out;
+}
+
+// ---- list ----
+
+PropComboList::PropComboList(CPropList* grid, QWidget* parent) : QComboBox(parent), m_grid(grid) {}
+
+void PropComboList::hidePopup()
+{
+    QComboBox::hidePopup();
+    QPointer<CPropList> grid(m_grid);
+    QTimer::singleShot(0, grid, [grid] {
+        if (grid)
+            grid->OnListClosed();
+    });
+}
+
+// ---- spin buttons ----
+
+PropSpinButtons::PropSpinButtons(CPropList* grid, QLineEdit* buddy, int min, int max, QWidget* parent)
+    : QWidget(parent), m_grid(grid), m_buddy(buddy), m_min(min), m_max(max)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PropSpinButtons::Step(int delta)
+{
+    if (!m_buddy)
+        return;
+    int64_t value = int64_t(ReadLeadingInt32(m_buddy->text())) + delta;
+    if (m_min != 0 || m_max != 0)
+        value = std::clamp<int64_t>(value, std::min(m_min, m_max), std::max(m_min, m_max));
+    m_buddy->setText(QString::number(value));
+    m_grid->OnSpinDelta();
+}
+
+void PropSpinButtons::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    const QRect up(0, 0, width(), height() / 2);
+    const QRect down(0, height() / 2, width(), height() - height() / 2);
+    for (const auto& [r, arrow] : {std::pair{up, QStyle::PE_IndicatorArrowUp}, std::pair{down, QStyle::PE_IndicatorArrowDown}}) {
+        option.rect = r;
+        style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, this);
+        style()->drawPrimitive(arrow, &option, &painter, this);
+    }
+}
+
+void PropSpinButtons::mousePressEvent(QMouseEvent* e)
+{
+    Step(e->position().y() < height() / 2.0 ? 1 : -1);
+}
+
+// ---- date picker ----
+
+PropDatePicker::PropDatePicker(const PropEditorSpec& spec, QWidget* parent) : QWidget(parent)
+{
+    m_picker = new CInplaceDateTime(this);
+    m_picker->setDisplayFormat(spec.dateFormat);
+    m_picker->setCalendarPopup(!spec.upDown);
+    m_picker->setButtonSymbols(spec.upDown ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+    if (spec.checkBox) {
+        m_check = new QCheckBox(this);
+        m_check->setChecked(true);
+        QObject::connect(m_check, &QCheckBox::toggled, m_picker, &QWidget::setEnabled);
+    }
+    setFocusProxy(m_picker);
+}
+
+void PropDatePicker::resizeEvent(QResizeEvent*)
+{
+    int left = 0;
+    if (m_check != nullptr) {
+        const int size = m_check->sizeHint().width();
+        m_check->setGeometry(0, 0, size, height());
+        left = size;
+    }
+    m_picker->setGeometry(left, 0, width() - left, height());
+}
+
+// ---- the editor ----
+
+PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const PropEditorSpec& spec)
+    : m_grid(grid), m_row(row), m_spec(spec)
+{
+    QWidget* parent = grid->viewport();
+    const QFont font = grid->GetGridFont(spec.bold);
+    if (spec.kind == PropEditorSpec::Kind::DateTime) {
+        m_date = new PropDatePicker(spec, parent);
+        m_edit = m_date;
+        QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, grid, [grid] { grid->OnPickerDateChanged(); });
+        Watch(m_date->Picker());
+        if (m_date->CheckBox() != nullptr)
+            Watch(m_date->CheckBox());
+    } else {
+        m_line = new QLineEdit(parent);
+        m_edit = m_line;
+        m_line->setFrame(false);
+        if (spec.kind == PropEditorSpec::Kind::Masked)
+            m_line->setInputMask(ToolkitInputMask(spec.mask, spec.inputTemplate));
+        if (spec.password)
+            m_line->setEchoMode(QLineEdit::Password);
+        QString allowed;
+        if (spec.numbersOnly)
+            allowed = QStringLiteral("[0-9]*");
+        else if (!spec.validChars.isEmpty() && spec.kind == PropEditorSpec::Kind::Text)
+            allowed = QStringLiteral("[%1]*").arg(CharClass(spec.validChars));
+        else if (!spec.invalidChars.isEmpty() && spec.kind == PropEditorSpec::Kind::Text)
+            allowed = QStringLiteral("[^%1]*").arg(CharClass(spec.invalidChars));
+        if (!allowed.isEmpty())
+            m_line->setValidator(new QRegularExpressionValidator(QRegularExpression(allowed), m_line));
+        if (spec.maxLength > 0 && spec.kind == PropEditorSpec::Kind::Text)
+            m_line->setMaxLength(spec.maxLength);
+        m_line->setReadOnly(spec.readOnly);
+        Watch(m_line);
+    }
+    m_edit->setObjectName(QStringLiteral("propEditor"));
+    m_edit->setFont(font);
+    m_edit->setGeometry(spec.editRect);
+    m_edit->show();
+
+    if (spec.hasList) {
+        m_list = new PropComboList(grid, parent);
+        m_list->setObjectName(QStringLiteral("propList"));
+        m_list->setFont(grid->GetGridFont(false));
+        m_list->setMaxVisibleItems(std::max(1, kListDropHeight / std::max(1, grid->GetRowHeight())));
+        for (const auto& [text, data] : spec.options)
+            m_list->addItem(text, QVariant::fromValue<uint32_t>(data));
+        if (spec.sortedList)
+            m_list->model()->sort(0);
+        m_list->setCurrentIndex(-1);
+        m_list->setGeometry(spec.listRect.left(), spec.listRect.top(), spec.listWidth, spec.listRect.height());
+        m_list->view()->setMinimumWidth(spec.listWidth);
+        m_list->hide();
+        QObject::connect(m_list.data(), qOverload<int>(&QComboBox::activated), grid, [grid](int) { grid->OnListSelected(); });
+        Watch(m_list);
+    }
+    if (spec.hasSpin && m_line) {
+        m_spin = new PropSpinButtons(grid, m_line, spec.spinMin, spec.spinMax, parent);
+        m_spin->setObjectName(QStringLiteral("propSpin"));
+        m_spin->setGeometry(spec.spinRect);
+        m_spin->show();
+    }
+    if (spec.hasButton) {
+        m_button = new QToolButton(parent);
+        m_button->setObjectName(QStringLiteral("propButton"));
+        m_button->setFocusPolicy(Qt::NoFocus);
+        if (spec.dropDownButton) {
+            m_button->setArrowType(Qt::DownArrow);
+            m_button->setFont(grid->GetGridFont(false));
+        } else {
+            m_button->setText(QStringLiteral("..."));
+        }
+        m_button->setGeometry(spec.buttonRect);
+        m_button->show();
+        QObject::connect(m_button.data(), &QToolButton::clicked, grid, [grid] { grid->OnClickButton(); });
+    }
+}
+
+PropEditorWidgets::~PropEditorWidgets()
+{
+    const bool hadFocus = HasFocus();
+    for (QWidget* w : {static_cast<QWidget*>(m_list.data()), m_edit.data(), static_cast<QWidget*>(m_spin.data()),
+                       static_cast<QWidget*>(m_button.data())}) {
+        if (w == nullptr)
+            continue;
+        w->removeEventFilter(this);
+        // Closing may run inside one of these widgets' own handlers: delete them later.
+        w->hide();
+        w->deleteLater();
+    }
+    if (hadFocus && m_grid != nullptr)
+        m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void PropEditorWidgets::Watch(QWidget* w)
+{
+    w->installEventFilter(this);
+}
+
+QString PropEditorWidgets::GetText() const
+{
+    if (!m_line)
+        return QString();
+    if (m_spec.kind == PropEditorSpec::Kind::Masked)
+        return MaskedInputOf(m_line->displayText(), m_spec.inputTemplate);
+    return m_line->text();
+}
+
+void PropEditorWidgets::SetText(const QString& text)
+{
+    if (m_line)
+        m_line->setText(text);
+}
+
+void PropEditorWidgets::SelectAllText()
+{
+    if (m_line) {
+        m_line->selectAll();
+        m_line->setCursorPosition(int(m_line->text().size()));
+        m_line->selectAll();
+    }
+}
+
+void PropEditorWidgets::SetBoldFont(bool bold)
+{
+    if (m_edit)
+        m_edit->setFont(m_grid->GetGridFont(bold));
+}
+
+QRect PropEditorWidgets::GetEditRect() const
+{
+    return m_edit ? m_edit->geometry() : QRect();
+}
+
+void PropEditorWidgets::SetEditRect(const QRect& rect)
+{
+    if (m_edit)
+        m_edit->setGeometry(rect);
+}
+
+void PropEditorWidgets::SetFocus()
+{
+    if (m_edit)
+        m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+bool PropEditorWidgets::HasFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr)
+        return false;
+    for (const QWidget* w : {m_edit.data(), static_cast<QWidget*>(m_list.data())}) {
+        if (w != nullptr && (w == focus || w->isAncestorOf(focus)))
+            return true;
+    }
+    return false;
+}
+
+bool PropEditorWidgets::GetDate(QDateTime& date) const
+{
+    if (!m_date)
+        return false;
+    if (m_date->CheckBox() != nullptr && !m_date->CheckBox()->isChecked())
+        return false;
+    date = m_date->Picker()->dateTime();
+    return true;
+}
+
+void PropEditorWidgets::SetDate(const QDateTime& date)
+{
+    if (!m_date)
+        return;
+    const QSignalBlocker block(m_date->Picker());
+    if (date.isValid())
+        m_date->Picker()->setDateTime(date);
+    if (m_date->CheckBox() != nullptr)
+        m_date->CheckBox()->setChecked(true);
+}
+
+void PropEditorWidgets::SetNoDate()
+{
+    if (m_date && m_date->CheckBox() != nullptr)
+        m_date->CheckBox()->setChecked(false);
+}
+
+bool PropEditorWidgets::IsListDropped() const
+{
+    return m_list && m_list->view()->isVisible();
+}
+
+void PropEditorWidgets::DropList(const QString& selectText)
+{
+    if (!m_list)
+        return;
+    m_list->setCurrentIndex(m_list->findText(selectText, Qt::MatchExactly));
+    m_list->setFocus(Qt::OtherFocusReason);
+    m_list->showPopup();
+}
+
+void PropEditorWidgets::CloseList()
+{
+    if (m_list)
+        m_list->hidePopup();
+}
+
+bool PropEditorWidgets::GetListSelection(QString& text, uint32_t& data) const
+{
+    if (!m_list || m_list->currentIndex() < 0)
+        return false;
+    text = m_list->currentText();
+    data = m_list->currentData().value<uint32_t>();
+    return true;
+}
+
+void PropEditorWidgets::SetButtonFocus(bool focused)
+{
+    if (m_button)
+        m_button->setDown(focused);
+}
+
+void PropEditorWidgets::TypeChar(QChar c)
+{
+    if (!m_line)
+        return;
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(m_line, &press);
+}
+
+bool PropEditorWidgets::eventFilter(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (m_spin && watched == m_line && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            && m_row.GetOptionCount() < 2) {
+            m_spin->Step(key->key() == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+        if (watched == m_list && m_list->view()->isVisible())
+            return false;
+        return m_grid->HandleEditorKey(key);
+    }
+    case QEvent::FocusOut: {
+        QPointer<CPropList> grid(m_grid);
+        // The new focus widget is known once the change has finished.
+        QTimer::singleShot(0, grid, [grid] {
+            if (grid)
+                grid->OnEditorKillFocus();
+        });
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        if (watched == m_line) {
+            auto* mouse = static_cast<QMouseEvent*>(e);
+            return m_row.OnDblClick(m_line->mapTo(m_grid->viewport(), mouse->position().toPoint()));
+        }
+        return false;
+    }
+    case QEvent::ContextMenu:
+        // A read-only row has nothing to copy or paste into.
+        return watched == m_line && !m_row.IsAllowEdit();
+    default:
+        return false;
+    }
+}
