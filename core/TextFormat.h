@@ -93,7 +93,7 @@ inline constexpr char16_t kFormatBadArg[] = u"<!>";      // text for a number, a
 //     character given to %f show as their plain text;
 //   - text given to any conversion but %s, a character code beyond Unicode, %n, %p and unknown
 //     conversions give "<!>";
-//   - a lone % at the end, or an unfinished specification, stays as it stands;
+//   - a lone % at the end, or an unfinished conversion, stays as it stands;
 //   - widths and precisions are bounded to 1024.
 HARBIX_API QString FormatText(const QString& format, const std::vector<FormatArg>& args);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/AbortContext.h"
+#include "protocol/MonitorCommand.h"
 #include "protocol/include/Pellogen.h"
 
 #include <atomic>
@@ -47,6 +48,8 @@ public:
     // Guards the monitor state that later hangs on the channel (monitor thread, command queue,
     // bus lists). Never held while frames are exchanged or a callback runs.
     std::mutex& ChannelMutex() { return channelMutex_; }
+    // The monitor thread's flag and its command queue; read and written under ChannelMutex.
+    ChannelMonitorState& MonitorState() { return monitorState_; }
 
     // Held for a whole exchange (and by a transaction over all its attempts), so that exchanges of
     // several controller objects or threads never interleave their frames on the link. Recursive:
@@ -62,6 +65,7 @@ private:
     int registered_ = 0;
     CCommunicatorFactory* owner_ = nullptr;
     std::mutex channelMutex_;
+    ChannelMonitorState monitorState_;
     std::recursive_timed_mutex exchangeMutex_;
     std::atomic<int> refCount_{0};
 };

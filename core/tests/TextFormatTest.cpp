@@ -79,7 +79,7 @@ TEST(FormatText, NeverMisreadsOrOverrunsItsArguments)
         // impossible characters, pointers and unknown conversions
         {"%c|%c", {-1, 0x110000}, "<!>|<!>"},
         {"%n|%p|%y|%d", {1, 2, 3}, "<!>|<!>|<!>|3"},
-        // an unfinished specification stays as written
+        // an unfinished conversion stays as written
         {"50%", {1}, "50%"},
         {"%", {}, "%"},
         {"rate %-5", {1}, "rate %-5"},

@@ -86,11 +86,13 @@ struct ControllerSim::Endpoint {
     bool pace = false;
     int nextIndex = 0;
     std::map<int, SimController> controllers;
+    std::map<int, int> lastConnection;   // bus address -> the connection that last addressed it
 };
 
 ControllerSim::ControllerSim()
 {
     AddBasicCommands(commands_);
+    AddMCommands(commands_);
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     thread_ = std::thread([this] { Run(); });
 }
@@ -280,6 +282,32 @@ SimController ControllerSim::Controller(int endpoint, int address) const
     return endpoints_.at(endpoint)->controllers.at(address);
 }
 
+bool ControllerSim::PresentCard(int endpoint, int address, uint64_t card)
+{
+    std::lock_guard lock(mutex_);
+    Endpoint& ep = *endpoints_.at(endpoint);
+    auto controller = ep.controllers.find(address);
+    auto last = ep.lastConnection.find(address);
+    if (controller == ep.controllers.end() || !controller->second.cardReading || last == ep.lastConnection.end())
+        return false;
+    Connection* c = FindConnection(last->second);
+    if (!c)
+        return false;
+    const std::vector<uint8_t> payload = {static_cast<uint8_t>(card >> 32), static_cast<uint8_t>(card >> 24),
+                                          static_cast<uint8_t>(card >> 16), static_cast<uint8_t>(card >> 8),
+                                          static_cast<uint8_t>(card)};
+    Chunk chunk;
+    chunk.due = c->out.empty() ? Clock::now() : c->out.back().due;
+    chunk.bytes = EncodeDataReply(false, payload);
+    chunk.logReply = true;
+    chunk.answer = chunk.bytes;
+    chunk.address = address;
+    chunk.command = kCmdStartReadCard;
+    c->out.push_back(std::move(chunk));
+    Wake();
+    return true;
+}
+
 void ControllerSim::AddCommand(CommandSpec spec)
 {
     std::lock_guard lock(mutex_);
@@ -388,6 +416,7 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
     const CommandSpec* spec = commands_.Find(request.command);
     if (!controller || !spec)
         return;   // nobody at that address, or a command this controller does not know
+    ep.lastConnection[controller->address] = c.id;
 
     const Faults faults = controller->NextFaults();
     if (faults.silent)

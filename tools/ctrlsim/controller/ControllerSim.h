@@ -61,6 +61,9 @@ public:
     // Runs `change` on a controller under the simulator's lock (faults, password, clock ...).
     void Update(int endpoint, int address, const std::function<void(SimController&)>& change);
     SimController Controller(int endpoint, int address) const;
+    // A card held to a reader: when the controller is in card reading mode, its report goes out
+    // on the connection that last spoke to it. False when nobody is reading cards there.
+    bool PresentCard(int endpoint, int address, uint64_t card);
     // Adds or replaces a command for every controller.
     void AddCommand(CommandSpec spec);
 

@@ -43,9 +43,46 @@ struct Faults {
     bool closeMidReply = false;    // TCP: half the reply, then the connection closes
 };
 
-// Status of an acknowledgement to a command whose password does not match.
+// Status of an acknowledgement to a command whose password does not match, and to one whose
+// arguments the controller cannot take.
 constexpr uint8_t kStatusWrongPassword = 0x01;
+constexpr uint8_t kStatusBadArguments = 0x02;
 constexpr uint16_t kDefaultPassword = 0x0000;
+
+constexpr int kSimDoors = 4;
+
+// A door as the door commands leave it.
+struct SimDoor {
+    int lockRelayMask = 0;
+    int lockDelay = 0;
+    int sensorFlag = 0;       // door state input: flag, then value
+    int sensorValue = 0;
+    int switchByte = 0;
+    int openMode = 0;         // low nibble of the open mode byte
+    int openCount = 0;        // times opened by command
+    enum Kept { None, Open, Closed } kept = None;
+};
+
+struct SimGroup {
+    int rights = 0;                  // reader mask x 16
+    uint16_t weekTables[4] = {};     // readers 1..4
+    uint16_t holidayTables[4] = {};
+};
+
+// A card record by record number: the operation, the 40-bit number and the bytes behind it.
+struct SimCard {
+    int operation = 0;
+    uint64_t card = 0;
+    std::vector<uint8_t> rest;
+};
+
+// Event or alarm memory in device layout. Reads hand out batches from the read position; the
+// batch that reaches the end carries the end marker when it fits; with nothing left to read the
+// reply says "empty".
+struct SimRecordMemory {
+    std::vector<std::vector<uint8_t>> records;
+    size_t readPos = 0;
+};
 
 struct SimController {
     int address = 1;
@@ -54,6 +91,24 @@ struct SimController {
     // Identify reply payload; empty: model byte, versions 1.0 and 2.1, capacity 70.
     std::vector<uint8_t> identity;
     SimClock clock;
+
+    // What the commands of the M set leave behind.
+    std::map<int, std::vector<uint8_t>> weekTables;     // table number -> 84 BCD bytes
+    std::map<int, std::vector<uint8_t>> holidayTables;  // table number -> 64 BCD bytes
+    std::map<int, SimGroup> groups;                     // group number (0xFFFF for -1)
+    std::map<uint32_t, SimCard> cards;                  // by record number
+    std::map<int, std::vector<uint8_t>> readers;        // reader number 1.. -> the bytes after it
+    SimDoor doors[kSimDoors];
+    bool guardArmed = false;
+    int alarmsDismissed = 0;
+    std::map<int, int> alarmInputs;                     // input number 1.. -> flag
+    std::map<int, std::vector<uint8_t>> outputLinks;    // output number 1.. (9.. extended) -> bytes
+    std::map<uint8_t, std::vector<uint8_t>> settings;   // other setting commands: their last arguments
+    std::vector<int> clearedMemory;                     // kinds as sent (1..4), in order
+    int initCount = 0;
+    SimRecordMemory events;
+    SimRecordMemory alarms;
+    bool cardReading = false;
 
     Faults steadyFaults;               // applied to every reply ...
     std::deque<Faults> plannedFaults;  // ... unless a planned one is waiting (one per reply)
@@ -116,6 +171,17 @@ constexpr uint8_t kCmdFingerprintWrite = 0xEE;
 
 // Identify, read clock, set clock and (long frames) fingerprint memory writes.
 void AddBasicCommands(CommandTable& table);
+// The rest of the M command set.
+void AddMCommands(CommandTable& table);
+
+// Command bytes the simulator sends unasked: a card report answers card reading.
+constexpr uint8_t kCmdStartReadCard = 0xD5;
+
+// Device records of the M layout, for filling a controller's memory. readerBit: bit 0 reader 1
+// (0: none); inputBit likewise; year: two digits.
+std::vector<uint8_t> MEventBytes(uint64_t card, int readerBit, int code, int month, int day, int hour, int minute,
+                                 int second);
+std::vector<uint8_t> MAlarmBytes(int code, int inputBit, int year, int month, int day, int hour, int minute, int second);
 
 uint8_t ToBcd(int value);
 int FromBcd(uint8_t bcd);

@@ -1,0 +1,215 @@
+#include "protocol/MPayloads.h"
+
+namespace pellogen {
+namespace {
+
+// Card operation bytes: a new record, or one that replaces the stored one.
+constexpr uint8_t kCardAdd = 0;
+constexpr uint8_t kCardReplace = 3;
+constexpr int kCardTailBytes = 11;   // the bytes after the card number in the M layout
+constexpr uint8_t kPinOnlyOption = 0x10;
+
+// The UTF-8 bytes of a wide text, cut at `limit` bytes on a character boundary.
+int Utf8Prefix(const char16_t* text, uint8_t* out, int limit)
+{
+    int n = 0;
+    for (int i = 0; text && text[i]; ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = '?';
+        }
+        uint8_t buf[4];
+        int len;
+        if (c < 0x80) {
+            buf[0] = static_cast<uint8_t>(c);
+            len = 1;
+        } else if (c < 0x800) {
+            buf[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+            buf[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            len = 2;
+        } else if (c < 0x10000) {
+            buf[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
+            buf[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+            buf[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            len = 3;
+        } else {
+            buf[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+            buf[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+            buf[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+            buf[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            len = 4;
+        }
+        if (n + len > limit)
+            break;
+        for (int k = 0; k < len; ++k)
+            out[n++] = buf[k];
+    }
+    return n;
+}
+
+}  // namespace
+
+Payload SupervisePlatformPayload(uint32_t ipv4, uint32_t port, const char16_t* platformId)
+{
+    uint8_t id[kPlatformIdBytes];
+    const int n = Utf8Prefix(platformId, id, kPlatformIdBytes);
+    Payload p;
+    p.Le32(ipv4).Be16(port).Bytes({id, size_t(n)}).Repeat(0x20, kPlatformIdBytes - n);
+    return p;
+}
+
+Payload SetTimePayload(const SystemTime& t)
+{
+    Payload p;
+    p.Bcd(t.second).Bcd(t.minute).Bcd(t.hour).Bcd(t.day).Bcd(t.month).Bcd(t.dayOfWeek == 0 ? 7 : t.dayOfWeek).Bcd(t.year % 100);
+    return p;
+}
+
+Payload PairPayload(int first, int second)
+{
+    Payload p;
+    p.Byte(first != 0 || second != 0 ? 1 : 0).Byte(first).Byte(second);
+    return p;
+}
+
+Payload WiegandPayload(int a, int b, int c, int d, int e)
+{
+    auto from = [a](int x) { return x == 0 ? 0 : a - x + 1; };
+    Payload p;
+    p.Byte(a).Byte(from(c)).Byte(from(d)).Byte(from(e)).Byte(b).Byte(0);
+    return p;
+}
+
+uint8_t InOutLinkCommand(int output) { return output >= 8 ? 0xC4 : 0xC5; }
+
+Payload InOutLinkPayload(int output, const InOutLinkMode& mode, const InOutLinkInputs& in, bool withK6)
+{
+    auto k = [&in](int i) { return in.K[i] & 0x0F; };
+    Payload p;
+    p.Byte((output >= 8 ? output - 8 : output) + 1);
+    p.Byte(k(2) * 16 + k(0)).Byte(k(4) * 16 + k(3)).Byte(k(1) * 16 + k(5));
+    if (withK6)
+        p.Byte(in.K[6]);
+    p.Byte(mode.Mode).Byte(mode.Delay);
+    return p;
+}
+
+int MDoorOpenModeCode(int mode)
+{
+    switch (mode) {
+    case 0: return 0x0C;
+    case 1: return 0x03;
+    case 2:
+    case 3: return 0x0D;
+    default: return 0;
+    }
+}
+
+Payload DoorOpenModePayload(int door, int code)
+{
+    Payload p;
+    p.Byte((door + 1) * 16 + code);
+    return p;
+}
+
+Payload ToggleDoorStatePayload(int keepOpen, uint32_t doorMask)
+{
+    uint8_t mask = DoorMaskByte(doorMask);
+    if (!keepOpen)
+        mask = static_cast<uint8_t>(~mask);
+    Payload p;
+    p.Byte(keepOpen ? 1 : 0).Byte(mask).Byte(mask);
+    return p;
+}
+
+Payload CancelToggleStatePayload(uint32_t doorMask)
+{
+    const uint8_t mask = DoorMaskByte(doorMask);
+    Payload p;
+    p.Byte(~mask).Byte(mask);
+    return p;
+}
+
+Payload ReaderPayload(int reader, const ReaderParam& r)
+{
+    uint8_t urgency[3];
+    PackSixDigits(r.UrgencyCode, urgency);
+    int mode = r.FirstAuth == 0 ? 0x00 : r.FirstAuth == 1 ? 0xC0 : 0x30;
+    if (r.RemoteAuth)
+        mode |= 0x0C;
+    Payload p;
+    p.Byte(reader + 1).Byte(r.AuthModeLow + 1).Byte(r.AuthModeHigh + 1).Bytes(urgency);
+    p.Byte(r.ExtraAuth > 0 ? r.ExtraAuth + 1 : r.ExtraAuth).Byte(mode);
+    return p;
+}
+
+Payload WeekSchedulePayload(uint32_t table, const uint32_t week[kWeekWords])
+{
+    Payload p;
+    p.Le16(table);
+    for (int i = 0; i < kWeekWords; ++i)
+        for (int b = 0; b < 4; ++b)
+            p.Bcd((week[i] >> (8 * b)) & 0xFF);
+    return p;
+}
+
+Payload HolidaySchedulePayload(uint32_t table, const uint8_t holidays[kHolidayBytes])
+{
+    Payload p;
+    p.Le16(table);
+    for (int i = 0; i < kHolidayBytes; ++i)
+        p.Bcd(holidays[i]);
+    return p;
+}
+
+Payload GroupPayload(int group, uint32_t readerMask, const int32_t weekTables[], const int32_t holidayTables[])
+{
+    constexpr uint32_t kNoTable = 0xFFFF;
+    Payload p;
+    p.Le16(static_cast<uint32_t>(group));
+    p.Byte(group == -1 ? 0xF0 : (readerMask & 0x0F) << 4);
+    for (const int32_t* tables : {weekTables, holidayTables})
+        for (int r = 0; r < kMGroupReaders; ++r)
+            p.Le16(readerMask & (1u << r) ? static_cast<uint32_t>(tables[r]) : kNoTable);
+    return p;
+}
+
+bool IsAllOnesCard(uint32_t cardLow, uint32_t cardHigh) { return (cardHigh & 0xFF) == 0xFF && cardLow == 0xFFFFFFFF; }
+
+uint8_t CardOptionByte(int pinOnly, const CardParam& card)
+{
+    if (pinOnly)
+        return kPinOnlyOption;
+    return card.Option[0] ? 1 : 0;
+}
+
+void AddValidity(Payload& p, const CardParam& card)
+{
+    uint8_t pin[3];
+    PackSixDigits(card.Password, pin);
+    const SystemTime& v = card.ValidDate;
+    p.Bcd(v.year % 100).Bcd(v.month).Bcd(v.day).Bcd(v.hour).Byte(card.ValidNum).Bytes(pin);
+}
+
+Payload MCardPayload(uint32_t record, uint32_t cardLow, uint32_t cardHigh, int pinOnly, int replace, const CardParam& card)
+{
+    Payload p;
+    p.Byte(replace ? kCardReplace : kCardAdd).Le32(record).Byte(cardHigh).Be32(cardLow);
+    if (IsAllOnesCard(cardLow, cardHigh))
+        return p.Repeat(0xFF, kCardTailBytes);
+    int flags = 0;
+    if (card.Option[1])
+        flags |= 0x10;
+    if (card.Option[2])
+        flags |= 0x02;
+    if (card.Option[4])
+        flags |= 0x01;
+    p.Byte(card.EmployeesID).Byte(CardOptionByte(pinOnly, card)).Byte(flags);
+    AddValidity(p, card);
+    return p;
+}
+
+}  // namespace pellogen
