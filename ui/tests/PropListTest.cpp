@@ -1,3 +1,4 @@
+#include "core/Language.h"
 #include "ui/PropEditors.h"
 #include "ui/PropKinds.h"
 #include "ui/PropList.h"
@@ -206,7 +207,7 @@ TEST(PropList, EveryEditorCommitsWhenTheFocusLeavesTheGrid)
         {address, [](PropEditorWidgets* e) { e->LineEdit()->setText("192.168.1.10"); }, "192.168.1  .10 "},
         {flag, [](PropEditorWidgets* e) { QTest::keyClick(e->LineEdit(), Qt::Key_Space); }, w.grid->GetFalseLabel()},
         {date, [](PropEditorWidgets* e) { e->DatePicker()->Picker()->setDate(QDate(2025, 6, 30)); }, "2025-06-30"},
-        {until, [](PropEditorWidgets* e) { e->DatePicker()->CheckBox()->setChecked(false); }, ""},
+        {until, [](PropEditorWidgets* e) { e->DatePicker()->CheckBox()->setChecked(false); }, LangText(0, 0, 11)},
         {spin, [](PropEditorWidgets* e) { e->Spin()->Step(1); }, "6"},
         {func, [](PropEditorWidgets* e) { e->LineEdit()->setText("typed"); }, "typed"},
     };
