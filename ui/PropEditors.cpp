@@ -1,5 +1,6 @@
 #include "ui/PropEditors.h"
 
+#include "ui/MaskEdit.h"
 #include "ui/PropList.h"
 
 #include <QAbstractItemView>
@@ -7,7 +8,6 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QStyleOption>
 #include <QTimer>
 
@@ -15,65 +15,7 @@ namespace {
 
 constexpr int kListDropHeight = 400;  // pixels of entries the drop-down list shows at most
 
-// The toolkit's input mask for a mask and template: digits for the digit codes, letters for the
-// letter codes, anything for the rest; literals escaped; blanks fill empty places.
-QString ToolkitInputMask(const QString& mask, const QString& inputTemplate)
-{
-    QString out;
-    for (int i = 0; i < inputTemplate.size(); ++i) {
-        if (inputTemplate[i] != u'_') {
-            out += u'\\';
-            out += inputTemplate[i];
-            continue;
-        }
-        const QChar code = i < mask.size() ? mask[i] : QChar(u'*');
-        switch (code.unicode()) {
-        case u'D':
-        case u'd':
-            out += u'0';
-            break;
-        case u'C':
-        case u'c':
-            out += u'a';
-            break;
-        case u'A':
-        case u'a':
-            out += u'n';
-            break;
-        case u'X':
-        case u'x':
-            out += u'h';
-            break;
-        default:
-            out += u'x';
-            break;
-        }
-    }
-    return out + QStringLiteral("; ");
-}
-
-QString CharClass(const QString& chars)
-{
-    QString out;
-    for (QChar c : chars) {
-        if (QStringLiteral("\\]^-[").contains(c))
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
-
-QString MaskedInputOf(const QString& text, const QString& inputTemplate)
-{
-    QString out;
-    for (int i = 0; i < inputTemplate.size(); ++i) {
-        if (inputTemplate[i] == u'_')
-            out += i < text.size() ? text[i] : QChar(u' ');
-    }
-    return out;
-}
 
 // ---- list ----
 
@@ -169,24 +111,25 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         if (m_date->CheckBox() != nullptr)
             Watch(m_date->CheckBox());
     } else {
-        m_line = new QLineEdit(parent);
+        auto* edit = new CMaskEdit(parent);
+        m_line = edit;
         m_edit = m_line;
         m_line->setFrame(false);
-        if (spec.kind == PropEditorSpec::Kind::Masked)
-            m_line->setInputMask(ToolkitInputMask(spec.mask, spec.inputTemplate));
+        if (spec.kind == PropEditorSpec::Kind::Masked) {
+            // The placeholder is a blank and the editor starts as the template.
+            edit->EnableMask(spec.mask, spec.inputTemplate, u' ');
+            edit->SetWindowText(spec.inputTemplate);
+            edit->EnableSelectByGroup(spec.groupMode);
+        }
+        if (!spec.validChars.isEmpty())
+            edit->SetValidChars(spec.validChars);
+        if (!spec.invalidChars.isEmpty())
+            edit->SetInvalidChars(spec.invalidChars);
         if (spec.password)
             m_line->setEchoMode(QLineEdit::Password);
-        QString allowed;
-        if (spec.numbersOnly)
-            allowed = QStringLiteral("[0-9]*");
-        else if (!spec.validChars.isEmpty() && spec.kind == PropEditorSpec::Kind::Text)
-            allowed = QStringLiteral("[%1]*").arg(CharClass(spec.validChars));
-        else if (!spec.invalidChars.isEmpty() && spec.kind == PropEditorSpec::Kind::Text)
-            allowed = QStringLiteral("[^%1]*").arg(CharClass(spec.invalidChars));
-        if (!allowed.isEmpty())
-            m_line->setValidator(new QRegularExpressionValidator(QRegularExpression(allowed), m_line));
-        if (spec.maxLength > 0 && spec.kind == PropEditorSpec::Kind::Text)
-            m_line->setMaxLength(spec.maxLength);
+        edit->SetDigitsOnly(spec.numbersOnly);
+        if (spec.maxLength > 0)
+            edit->SetLimitText(spec.maxLength);
         m_line->setReadOnly(spec.readOnly);
         Watch(m_line);
     }
@@ -256,17 +199,15 @@ void PropEditorWidgets::Watch(QWidget* w)
 
 QString PropEditorWidgets::GetText() const
 {
-    if (!m_line)
-        return QString();
-    if (m_spec.kind == PropEditorSpec::Kind::Masked)
-        return MaskedInputOf(m_line->displayText(), m_spec.inputTemplate);
-    return m_line->text();
+    // Masked editors give their input characters only.
+    auto* edit = qobject_cast<CMaskEdit*>(m_line.data());
+    return edit != nullptr ? edit->GetWindowText() : QString();
 }
 
 void PropEditorWidgets::SetText(const QString& text)
 {
-    if (m_line)
-        m_line->setText(text);
+    if (auto* edit = qobject_cast<CMaskEdit*>(m_line.data()))
+        edit->SetWindowText(text);
 }
 
 void PropEditorWidgets::SelectAllText()

@@ -102,6 +102,3 @@ private:
     QPointer<QToolButton> m_button;
     QPointer<PropSpinButtons> m_spin;
 };
-
-// The input characters of a masked text: the characters at the template's '_' positions.
-HARBIX_API QString MaskedInputOf(const QString& text, const QString& inputTemplate);

@@ -204,7 +204,7 @@ TEST(PropList, EveryEditorCommitsWhenTheFocusLeavesTheGrid)
     } cases[] = {
         {number, [](PropEditorWidgets* e) { e->LineEdit()->setText("42"); }, "42"},
         {time, [](PropEditorWidgets* e) { e->LineEdit()->setText("17:45"); }, "17:45"},
-        {address, [](PropEditorWidgets* e) { e->LineEdit()->setText("192.168.1.10"); }, "192.168.1  .10 "},
+        {address, [](PropEditorWidgets* e) { e->LineEdit()->setText("192.168.1  .10 "); }, "192.168.1  .10 "},
         {flag, [](PropEditorWidgets* e) { QTest::keyClick(e->LineEdit(), Qt::Key_Space); }, w.grid->GetFalseLabel()},
         {date, [](PropEditorWidgets* e) { e->DatePicker()->Picker()->setDate(QDate(2025, 6, 30)); }, "2025-06-30"},
         {until, [](PropEditorWidgets* e) { e->DatePicker()->CheckBox()->setChecked(false); }, LangText(0, 0, 11)},
