@@ -1,93 +1,59 @@
 #include "ui/DockPropPane.h"
 
-#include "core/Language.h"
-#include "ui/Picture.h"
+#include "ui/ExButton.h"
+#include "ui/PaneToolBar.h"
 
-#include <QAction>
-#include <QPixmap>
-#include <QToolBar>
+namespace {
 
-// ---- tool bar ----
+// Buttons in the order they are added, and where their faces lie in the skin picture.
+constexpr int kGroupButton = 0;
+constexpr int kSortButton = 1;
+constexpr int kSaveButton = 2;
+constexpr int kGroupImageX = 359;
+constexpr int kSortImageX = 382;
+constexpr int kSaveImageX = 474;
 
-CPropPaneBar::CPropPaneBar(QWidget* parent) : m_bar(new QToolBar(parent))
+int ButtonIndex(unsigned id)
 {
-    m_bar->setIconSize(QSize(kButtonWidth - 7, kButtonHeight - 6));
-    m_bar->setMovable(false);
-}
-
-QWidget* CPropPaneBar::Widget() const
-{
-    return m_bar;
-}
-
-void CPropPaneBar::AddButton(int imageX, int imageY, unsigned id, bool check, std::function<void()> onClick)
-{
-    QAction* action = m_bar->addAction(QString());
-    const QImage& skin = g_picture.Image();
-    if (!skin.isNull() && imageX + kButtonWidth <= skin.width() && imageY + kButtonHeight <= skin.height())
-        action->setIcon(QPixmap::fromImage(skin.copy(imageX, imageY, kButtonWidth, kButtonHeight)));
-    if (m_toolTipSection != -1) {
-        const QString tip = LangText(1, unsigned(m_toolTipSection), 2000 + id);
-        action->setToolTip(tip);
-        action->setText(tip);
+    switch (id) {
+    case CDockPropPane::kCmdGroup:
+        return kGroupButton;
+    case CDockPropPane::kCmdSort:
+        return kSortButton;
+    case CDockPropPane::kCmdSave:
+        return kSaveButton;
+    default:
+        return -1;
     }
-    if (action->text().isEmpty())
-        action->setText(QString::number(id));
-    action->setCheckable(check);
-    QObject::connect(action, &QAction::triggered, m_bar, [onClick = std::move(onClick)] { onClick(); });
-    m_actions.insert(id, action);
 }
 
-void CPropPaneBar::AddSeparator()
-{
-    m_bar->addSeparator();
-}
-
-void CPropPaneBar::SetCheck(unsigned id, bool checked)
-{
-    if (QAction* action = m_actions.value(id))
-        action->setChecked(checked);
-}
-
-bool CPropPaneBar::IsChecked(unsigned id) const
-{
-    const QAction* action = m_actions.value(id);
-    return action != nullptr && action->isChecked();
-}
-
-void CPropPaneBar::EnableButton(unsigned id, bool enable)
-{
-    if (QAction* action = m_actions.value(id))
-        action->setEnabled(enable && !m_opRunning);
-}
-
-bool CPropPaneBar::IsButtonEnabled(unsigned id) const
-{
-    const QAction* action = m_actions.value(id);
-    return action != nullptr && action->isEnabled();
-}
+} // namespace
 
 // ---- pane ----
 
 CDockPropPane::CDockPropPane() = default;
 
-CDockPropPane::~CDockPropPane()
-{
-    delete m_toolBar;
-}
+CDockPropPane::~CDockPropPane() = default;
 
 int CDockPropPane::OnCreate()
 {
     if (m_propList != nullptr)
         return 0;
-    m_toolBar = new CPropPaneBar(this);
+    AddCommand(kCmdGroup, [this] { OnGroup(); });
+    AddCommand(kCmdSort, [this] { OnSort(); });
+    AddCommand(kCmdSave, [this] { _OnSave(); });
+    AddUpdate(kCmdSave, [this](CCmdUI& ui) { ui.Enable(IsModified() != 0); });
+    m_toolBar = new CPaneToolBar(this);
     m_toolBar->SetToolTipSection(kToolTipSection);
-    m_toolBar->AddButton(359, 0, kCmdGroup, true, [this] { OnGroup(); });
-    m_toolBar->AddButton(382, 0, kCmdSort, true, [this] { OnSort(); });
-    m_toolBar->AddSeparator();
-    m_toolBar->AddButton(474, 0, kCmdSave, false, [this] { _OnSave(); });
-    m_toolBar->SetCheck(kCmdGroup, true);
-    m_toolBar->Widget()->show();
+    m_toolBar->SetOwner(this);
+    if (!m_toolBar->Create(this, QRect(), kToolBarId))
+        return -1;
+    m_toolBar->AddButton(kGroupButton, kGroupImageX, 0, kCmdGroup, 1);
+    m_toolBar->AddButton(kSortButton, kSortImageX, 0, kCmdSort, 1);
+    m_toolBar->AddSeparator(kSortButton);
+    m_toolBar->AddButton(kSaveButton, kSaveImageX, 0, kCmdSave, 0);
+    SetButtonCheck(kCmdGroup, true);
+    m_toolBar->show();
     m_propList = new CPropList(this, kPropListId);
     m_propList->SetOwner(this);
     m_propList->show();
@@ -103,7 +69,7 @@ void CDockPropPane::LayoutChildren()
     const int cx = std::max(0, area.width());
     const int cy = std::max(0, area.height());
     if (m_toolBar != nullptr)
-        m_toolBar->Widget()->setGeometry(area.left(), area.top(), cx, std::min(kToolBarHeight, cy));
+        m_toolBar->setGeometry(area.left(), area.top(), cx, std::min(kToolBarHeight, cy));
     if (m_propList != nullptr)
         m_propList->setGeometry(area.left(), area.top() + kToolBarHeight, cx, std::max(cy - kToolBarHeight, 0));
 }
@@ -119,7 +85,7 @@ void CDockPropPane::DisableForOp(int disable)
     if (m_propList != nullptr)
         m_propList->setEnabled(disable == 0);
     if (m_toolBar != nullptr)
-        m_toolBar->SetOperation(disable != 0);
+        m_toolBar->DisableForOp(0, disable);
     UpdateCommandUI();
 }
 
@@ -148,27 +114,42 @@ int CDockPropPane::ChangeItem(CMultiTree*, QTreeWidgetItem*)
     return 0;
 }
 
+void CDockPropPane::SetButtonCheck(unsigned id, bool checked)
+{
+    if (CExButton* button = m_toolBar->GetButton(ButtonIndex(id)))
+        button->SetCheck(checked ? 1 : 0);
+}
+
+bool CDockPropPane::IsButtonChecked(unsigned id) const
+{
+    const CExButton* button = m_toolBar != nullptr ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr;
+    return button != nullptr && button->GetCheck() != 0;
+}
+
+bool CDockPropPane::IsButtonEnabled(unsigned id) const
+{
+    const CExButton* button = m_toolBar != nullptr ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr;
+    return button != nullptr && button->isEnabled();
+}
+
 void CDockPropPane::OnGroup()
 {
-    if (m_toolBar->IsChecked(kCmdSort))
+    if (IsButtonChecked(kCmdSort))
         m_propList->SetAlphabeticMode(false);
-    m_toolBar->SetCheck(kCmdGroup, true);
-    m_toolBar->SetCheck(kCmdSort, false);
+    SetButtonCheck(kCmdGroup, true);
+    SetButtonCheck(kCmdSort, false);
 }
 
 void CDockPropPane::OnSort()
 {
-    if (m_toolBar->IsChecked(kCmdGroup))
+    if (IsButtonChecked(kCmdGroup))
         m_propList->SetAlphabeticMode(true);
-    m_toolBar->SetCheck(kCmdSort, true);
-    m_toolBar->SetCheck(kCmdGroup, false);
+    SetButtonCheck(kCmdSort, true);
+    SetButtonCheck(kCmdGroup, false);
 }
 
 void CDockPropPane::UpdateCommandUI()
 {
-    if (m_toolBar == nullptr)
-        return;
-    m_toolBar->EnableButton(kCmdGroup, true);
-    m_toolBar->EnableButton(kCmdSort, true);
-    m_toolBar->EnableButton(kCmdSave, IsModified() != 0);
+    if (m_toolBar != nullptr)
+        m_toolBar->OnUpdateCmdUI(this, 1);
 }

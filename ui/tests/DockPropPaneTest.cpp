@@ -44,7 +44,7 @@ struct Page {
 TEST(DockPropPane, MarkFollowsTheChangedRowAndEnablesSave)
 {
     Page p;
-    CPropPaneBar& bar = p.page.ToolBar();
+    DoorPage& bar = p.page;
     EXPECT_FALSE(bar.IsButtonEnabled(CDockPropPane::kCmdSave));
     p.page.name->UpdateValue("Back");
     EXPECT_EQ(p.page.IsModified(), 1);
@@ -69,18 +69,18 @@ TEST(DockPropPane, MarkFollowsTheChangedRowAndEnablesSave)
 TEST(DockPropPane, GroupAndSortAreARadioPair)
 {
     Page p;
-    CPropPaneBar& bar = p.page.ToolBar();
+    DoorPage& bar = p.page;
     CPropList& grid = p.page.PropList();
     p.page.OnGroup();  // already grouped: nothing changes
-    EXPECT_TRUE(bar.IsChecked(CDockPropPane::kCmdGroup));
+    EXPECT_TRUE(bar.IsButtonChecked(CDockPropPane::kCmdGroup));
     EXPECT_FALSE(grid.IsAlphabeticMode());
     p.page.OnSort();
     EXPECT_TRUE(grid.IsAlphabeticMode());
-    EXPECT_TRUE(bar.IsChecked(CDockPropPane::kCmdSort));
-    EXPECT_FALSE(bar.IsChecked(CDockPropPane::kCmdGroup));
+    EXPECT_TRUE(bar.IsButtonChecked(CDockPropPane::kCmdSort));
+    EXPECT_FALSE(bar.IsButtonChecked(CDockPropPane::kCmdGroup));
     p.page.OnGroup();
     EXPECT_FALSE(grid.IsAlphabeticMode());
-    EXPECT_FALSE(bar.IsChecked(CDockPropPane::kCmdSort));
+    EXPECT_FALSE(bar.IsButtonChecked(CDockPropPane::kCmdSort));
 }
 
 TEST(DockPropPane, ToolBarOnTopGridBelowNeverNegative)
