@@ -71,13 +71,13 @@ void PropSpinButtons::mousePressEvent(QMouseEvent* e)
 
 // ---- date picker ----
 
-PropDatePicker::PropDatePicker(const PropEditorSpec& spec, QWidget* parent) : QWidget(parent)
+PropDatePicker::PropDatePicker(const PropEditorPlan& plan, QWidget* parent) : QWidget(parent)
 {
     m_picker = new CInplaceDateTime(this);
-    m_picker->setDisplayFormat(spec.dateFormat);
-    m_picker->setCalendarPopup(!spec.upDown);
-    m_picker->setButtonSymbols(spec.upDown ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
-    if (spec.checkBox) {
+    m_picker->setDisplayFormat(plan.dateFormat);
+    m_picker->setCalendarPopup(!plan.upDown);
+    m_picker->setButtonSymbols(plan.upDown ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+    if (plan.checkBox) {
         m_check = new QCheckBox(this);
         m_check->setChecked(true);
         QObject::connect(m_check, &QCheckBox::toggled, m_picker, &QWidget::setEnabled);
@@ -98,13 +98,13 @@ void PropDatePicker::resizeEvent(QResizeEvent*)
 
 // ---- the editor ----
 
-PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const PropEditorSpec& spec)
-    : m_grid(grid), m_row(row), m_spec(spec)
+PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const PropEditorPlan& plan)
+    : m_grid(grid), m_row(row), m_plan(plan)
 {
     QWidget* parent = grid->viewport();
-    const QFont font = grid->GetGridFont(spec.bold);
-    if (spec.kind == PropEditorSpec::Kind::DateTime) {
-        m_date = new PropDatePicker(spec, parent);
+    const QFont font = grid->GetGridFont(plan.bold);
+    if (plan.kind == PropEditorPlan::Kind::DateTime) {
+        m_date = new PropDatePicker(plan, parent);
         m_edit = m_date;
         QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, grid, [grid] { grid->OnPickerDateChanged(); });
         Watch(m_date->Picker());
@@ -115,62 +115,62 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         m_line = edit;
         m_edit = m_line;
         m_line->setFrame(false);
-        if (spec.kind == PropEditorSpec::Kind::Masked) {
+        if (plan.kind == PropEditorPlan::Kind::Masked) {
             // The placeholder is a blank and the editor starts as the template.
-            edit->EnableMask(spec.mask, spec.inputTemplate, u' ');
-            edit->SetWindowText(spec.inputTemplate);
-            edit->EnableSelectByGroup(spec.groupMode);
+            edit->EnableMask(plan.mask, plan.inputTemplate, u' ');
+            edit->SetWindowText(plan.inputTemplate);
+            edit->EnableSelectByGroup(plan.groupMode);
         }
-        if (!spec.validChars.isEmpty())
-            edit->SetValidChars(spec.validChars);
-        if (!spec.invalidChars.isEmpty())
-            edit->SetInvalidChars(spec.invalidChars);
-        if (spec.password)
+        if (!plan.validChars.isEmpty())
+            edit->SetValidChars(plan.validChars);
+        if (!plan.invalidChars.isEmpty())
+            edit->SetInvalidChars(plan.invalidChars);
+        if (plan.password)
             m_line->setEchoMode(QLineEdit::Password);
-        edit->SetDigitsOnly(spec.numbersOnly);
-        if (spec.maxLength > 0)
-            edit->SetLimitText(spec.maxLength);
-        m_line->setReadOnly(spec.readOnly);
+        edit->SetDigitsOnly(plan.numbersOnly);
+        if (plan.maxLength > 0)
+            edit->SetLimitText(plan.maxLength);
+        m_line->setReadOnly(plan.readOnly);
         Watch(m_line);
     }
     m_edit->setObjectName(QStringLiteral("propEditor"));
     m_edit->setFont(font);
-    m_edit->setGeometry(spec.editRect);
+    m_edit->setGeometry(plan.editRect);
     m_edit->show();
 
-    if (spec.hasList) {
+    if (plan.hasList) {
         m_list = new PropComboList(grid, parent);
         m_list->setObjectName(QStringLiteral("propList"));
         m_list->setFont(grid->GetGridFont(false));
         m_list->setMaxVisibleItems(std::max(1, kListDropHeight / std::max(1, grid->GetRowHeight())));
-        for (const auto& [text, data] : spec.options)
+        for (const auto& [text, data] : plan.options)
             m_list->addItem(text, QVariant::fromValue<uint32_t>(data));
-        if (spec.sortedList)
+        if (plan.sortedList)
             m_list->model()->sort(0);
         m_list->setCurrentIndex(-1);
-        m_list->setGeometry(spec.listRect.left(), spec.listRect.top(), spec.listWidth, spec.listRect.height());
-        m_list->view()->setMinimumWidth(spec.listWidth);
+        m_list->setGeometry(plan.listRect.left(), plan.listRect.top(), plan.listWidth, plan.listRect.height());
+        m_list->view()->setMinimumWidth(plan.listWidth);
         m_list->hide();
         QObject::connect(m_list.data(), qOverload<int>(&QComboBox::activated), grid, [grid](int) { grid->OnListSelected(); });
         Watch(m_list);
     }
-    if (spec.hasSpin && m_line) {
-        m_spin = new PropSpinButtons(grid, m_line, spec.spinMin, spec.spinMax, parent);
+    if (plan.hasSpin && m_line) {
+        m_spin = new PropSpinButtons(grid, m_line, plan.spinMin, plan.spinMax, parent);
         m_spin->setObjectName(QStringLiteral("propSpin"));
-        m_spin->setGeometry(spec.spinRect);
+        m_spin->setGeometry(plan.spinRect);
         m_spin->show();
     }
-    if (spec.hasButton) {
+    if (plan.hasButton) {
         m_button = new QToolButton(parent);
         m_button->setObjectName(QStringLiteral("propButton"));
         m_button->setFocusPolicy(Qt::NoFocus);
-        if (spec.dropDownButton) {
+        if (plan.dropDownButton) {
             m_button->setArrowType(Qt::DownArrow);
             m_button->setFont(grid->GetGridFont(false));
         } else {
             m_button->setText(QStringLiteral("..."));
         }
-        m_button->setGeometry(spec.buttonRect);
+        m_button->setGeometry(plan.buttonRect);
         m_button->show();
         QObject::connect(m_button.data(), &QToolButton::clicked, grid, [grid] { grid->OnClickButton(); });
     }

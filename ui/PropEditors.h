@@ -1,7 +1,7 @@
 #pragma once
 
 // The windows of an open property-row editor: the text, masked or date-time editor, the hidden
-// drop-down list, the arrow or "..." button and the spin buttons, built from a PropEditorSpec.
+// drop-down list, the arrow or "..." button and the spin buttons, built from a PropEditorPlan.
 
 #include "ui/InplaceControls.h"
 #include "ui/Property.h"
@@ -44,7 +44,7 @@ private:
 // A date-time picker with the optional "no date" check box in front of it.
 class HARBIX_API PropDatePicker : public QWidget {
 public:
-    PropDatePicker(const PropEditorSpec& spec, QWidget* parent);
+    PropDatePicker(const PropEditorPlan& plan, QWidget* parent);
     CInplaceDateTime* Picker() const { return m_picker; }
     QCheckBox* CheckBox() const { return m_check; }
 
@@ -58,7 +58,7 @@ private:
 
 class HARBIX_API PropEditorWidgets : public QObject, public IInPlaceEditor {
 public:
-    PropEditorWidgets(CPropList* grid, CProperty& row, const PropEditorSpec& spec);
+    PropEditorWidgets(CPropList* grid, CProperty& row, const PropEditorPlan& plan);
     ~PropEditorWidgets() override;
 
     QString GetText() const override;
@@ -94,7 +94,7 @@ private:
 
     CPropList* m_grid;
     CProperty& m_row;
-    PropEditorSpec m_spec;
+    PropEditorPlan m_plan;
     QPointer<QWidget> m_edit;
     QPointer<QLineEdit> m_line;
     QPointer<PropDatePicker> m_date;

@@ -166,12 +166,12 @@ QString CPropDateTime::FormatProperty() const
     return FormatDateFields(GetDate(), m_formatFlags);
 }
 
-bool CPropDateTime::CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText)
+bool CPropDateTime::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText)
 {
-    spec.kind = PropEditorSpec::Kind::DateTime;
-    spec.dateFormat = GetFormat();
-    spec.checkBox = IsMultiValue();
-    spec.upDown = (m_formatFlags & (kDtYear | kDtMonth | kDtDay)) == 0;
+    plan.kind = PropEditorPlan::Kind::DateTime;
+    plan.dateFormat = GetFormat();
+    plan.checkBox = IsMultiValue();
+    plan.upDown = (m_formatFlags & (kDtYear | kDtMonth | kDtDay)) == 0;
     defaultText = false;
     return true;
 }
@@ -280,12 +280,12 @@ QString CPropEnableDateTime::FormatProperty() const
     return FormatDateFields(m_value.ToDate(), m_formatFlags);
 }
 
-bool CPropEnableDateTime::CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText)
+bool CPropEnableDateTime::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText)
 {
-    spec.kind = PropEditorSpec::Kind::DateTime;
-    spec.dateFormat = GetFormat();
-    spec.checkBox = true;
-    spec.upDown = (m_formatFlags & kDtYear) == 0;
+    plan.kind = PropEditorPlan::Kind::DateTime;
+    plan.dateFormat = GetFormat();
+    plan.checkBox = true;
+    plan.upDown = (m_formatFlags & kDtYear) == 0;
     defaultText = false;
     return true;
 }
@@ -370,13 +370,13 @@ QString CPropTime::FormatProperty() const
     return two(word >> 8 & 0xFF) + u':' + two(word & 0xFF);
 }
 
-bool CPropTime::CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText)
+bool CPropTime::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText)
 {
-    spec.kind = PropEditorSpec::Kind::Masked;
-    spec.validChars = QStringLiteral(" 0123456789");
-    spec.mask = QStringLiteral("dd dd");
-    spec.inputTemplate = QStringLiteral("__:__");
-    spec.groupMode = true;
+    plan.kind = PropEditorPlan::Kind::Masked;
+    plan.validChars = QStringLiteral(" 0123456789");
+    plan.mask = QStringLiteral("dd dd");
+    plan.inputTemplate = QStringLiteral("__:__");
+    plan.groupMode = true;
     defaultText = false;
     return true;
 }
@@ -440,12 +440,12 @@ QString CPropIpAddress::FormatProperty() const
     return octets.join(u'.');
 }
 
-bool CPropIpAddress::CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText)
+bool CPropIpAddress::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText)
 {
-    spec.kind = PropEditorSpec::Kind::Masked;
-    spec.mask = QStringLiteral("DDD DDD DDD DDD");
-    spec.inputTemplate = QStringLiteral("___.___.___.___");
-    spec.groupMode = true;
+    plan.kind = PropEditorPlan::Kind::Masked;
+    plan.mask = QStringLiteral("DDD DDD DDD DDD");
+    plan.inputTemplate = QStringLiteral("___.___.___.___");
+    plan.groupMode = true;
     defaultText = false;
     return true;
 }

@@ -72,7 +72,7 @@ public:
     void OnDrawValue(QPainter& painter, QRect rect) override;
     QString FormatProperty() const override;
     bool OnUpdateValue() override;
-    bool CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText) override;
+    bool CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText) override;
     void OnInPlaceEditCreated() override;
     void AdjustInPlaceEditRect(QRect& edit, QRect& spin) override;
     bool IsValueChanged() const override;
@@ -98,7 +98,7 @@ public:
     void OnDrawValue(QPainter& painter, QRect rect) override;
     QString FormatProperty() const override;
     bool OnUpdateValue() override;
-    bool CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText) override;
+    bool CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText) override;
     void OnInPlaceEditCreated() override;
     void AdjustInPlaceEditRect(QRect& edit, QRect& spin) override;
     bool IsValueChanged() const override;
@@ -122,7 +122,7 @@ public:
     void ResetOriginalValue() override;
     QString FormatProperty() const override;
     bool OnUpdateValue() override;
-    bool CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText) override;
+    bool CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText) override;
     void OnInPlaceEditCreated() override;
     // The value a masked editor's four input characters give (blanks of a field read as 0).
     static uint16_t ParseTimeInput(const QString& input, bool hours48);
@@ -139,7 +139,7 @@ public:
     void ResetOriginalValue() override;
     QString FormatProperty() const override;
     bool OnUpdateValue() override;
-    bool CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText) override;
+    bool CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText) override;
     void OnInPlaceEditCreated() override;
     static uint32_t ParseAddressInput(const QString& input);
 };

@@ -502,9 +502,9 @@ void CPropList::SendContextHelp(CProperty* row)
 
 // ---- editing ----
 
-std::unique_ptr<IInPlaceEditor> CPropList::CreateEditor(CProperty& row, const PropEditorSpec& spec)
+std::unique_ptr<IInPlaceEditor> CPropList::CreateEditor(CProperty& row, const PropEditorPlan& plan)
 {
-    return std::make_unique<PropEditorWidgets>(this, row, spec);
+    return std::make_unique<PropEditorWidgets>(this, row, plan);
 }
 
 bool CPropList::ValidateItemData(CProperty*)

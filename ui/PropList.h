@@ -109,7 +109,7 @@ public:
     void DoubleClickNowhere() override;
     void ReleaseMouseCapture() override;
     void SetGridFocus() override;
-    std::unique_ptr<IInPlaceEditor> CreateEditor(CProperty& row, const PropEditorSpec& spec) override;
+    std::unique_ptr<IInPlaceEditor> CreateEditor(CProperty& row, const PropEditorPlan& plan) override;
 
     // Called by the editor windows (their notifications to the grid).
     void OnEditorKillFocus();

@@ -651,27 +651,27 @@ void CProperty::AdjustInPlaceEditRect(QRect& edit, QRect& spin)
     edit = RectLTRB(left, m_rect.top() + 3, right, RectBottom(m_rect) - 2);
 }
 
-bool CProperty::CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText)
+bool CProperty::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText)
 {
     if (!IsEditableValue())
         return false;
     const bool hasRange = m_spinMin != 0 || m_spinMax != 0;
     if (!m_editMask.isEmpty() && !m_editTemplate.isEmpty()) {
-        spec.kind = PropEditorSpec::Kind::Masked;
-        spec.mask = m_editMask;
-        spec.inputTemplate = m_editTemplate;
+        plan.kind = PropEditorPlan::Kind::Masked;
+        plan.mask = m_editMask;
+        plan.inputTemplate = m_editTemplate;
     } else {
-        spec.kind = PropEditorSpec::Kind::Text;
+        plan.kind = PropEditorPlan::Kind::Text;
     }
-    spec.validChars = m_validChars;
-    spec.invalidChars = m_invalidChars;
-    spec.password = m_password;
-    spec.numbersOnly = hasRange || m_value.vt() == VT_UI8 || m_numbersOnly;
-    spec.readOnly = !m_enabled || !m_allowEdit;
+    plan.validChars = m_validChars;
+    plan.invalidChars = m_invalidChars;
+    plan.password = m_password;
+    plan.numbersOnly = hasRange || m_value.vt() == VT_UI8 || m_numbersOnly;
+    plan.readOnly = !m_enabled || !m_allowEdit;
     if (hasRange)
-        spec.maxLength = int(Fmt(QStringLiteral("%d"), m_spinMax).size());
+        plan.maxLength = int(Fmt(QStringLiteral("%d"), m_spinMax).size());
     if (m_textLimit > 0)
-        spec.maxLength = m_textLimit;
+        plan.maxLength = m_textLimit;
     defaultText = true;
     return true;
 }
@@ -681,45 +681,45 @@ bool CProperty::OnEdit(const QPoint* point)
     (void)point;
     if (!HasValueField() || m_grid == nullptr)
         return false;
-    PropEditorSpec spec;
-    AdjustInPlaceEditRect(spec.editRect, spec.spinRect);
+    PropEditorPlan plan;
+    AdjustInPlaceEditRect(plan.editRect, plan.spinRect);
     bool defaultText = false;
-    if (!CreateInPlaceEdit(spec, defaultText))
+    if (!CreateInPlaceEdit(plan, defaultText))
         return false;
     if (m_flags & kPropFlagList) {
         if (m_value.vt() == VT_BOOL) {
             m_optionTexts[1] = m_grid->GetTrueLabel();
             m_optionTexts[0] = m_grid->GetFalseLabel();
         }
-        spec.hasList = true;
-        spec.sortedList = m_sortedList;
-        spec.listRect = RectLTRB(spec.editRect.left() - 4, m_rect.top(), RectRight(m_rect), RectBottom(m_rect));
+        plan.hasList = true;
+        plan.sortedList = m_sortedList;
+        plan.listRect = RectLTRB(plan.editRect.left() - 4, m_rect.top(), RectRight(m_rect), RectBottom(m_rect));
         const QFontMetrics metrics(m_grid->GetGridFont(false));
         int widest = 0;
         for (uint32_t data : m_optionOrder) {
             const QString text = m_optionTexts.value(data);
-            spec.options.append({text, data});
+            plan.options.append({text, data});
             widest = std::max(widest, metrics.horizontalAdvance(text));
         }
-        spec.listWidth = std::max(spec.listRect.width(), widest + kListWidthExtra);
+        plan.listWidth = std::max(plan.listRect.width(), widest + kListWidthExtra);
         AdjustButtonRect();
-        spec.hasButton = true;
-        spec.dropDownButton = true;
-        spec.buttonRect = m_buttonRect;
+        plan.hasButton = true;
+        plan.dropDownButton = true;
+        plan.buttonRect = m_buttonRect;
     }
     if (m_flags & kPropFlagSpin) {
-        spec.hasSpin = true;
-        spec.spinMin = m_spinMin;
-        spec.spinMax = m_spinMax;
+        plan.hasSpin = true;
+        plan.spinMin = m_spinMin;
+        plan.spinMax = m_spinMax;
     }
     if (m_flags & kPropFlagButton) {
         AdjustButtonRect();
-        spec.hasButton = true;
-        spec.dropDownButton = false;
-        spec.buttonRect = m_buttonRect;
+        plan.hasButton = true;
+        plan.dropDownButton = false;
+        plan.buttonRect = m_buttonRect;
     }
-    spec.bold = UseBoldFont();
-    m_editor = m_grid->CreateEditor(*this, spec);
+    plan.bold = UseBoldFont();
+    m_editor = m_grid->CreateEditor(*this, plan);
     if (!m_editor)
         return false;
     if (defaultText)

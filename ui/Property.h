@@ -29,7 +29,7 @@ inline constexpr uint32_t kPropFlagButton = 0x2;
 inline constexpr uint32_t kPropFlagSpin = 0x4;
 
 // What an open editor must look like; the grid builds the windows from it.
-struct PropEditorSpec {
+struct PropEditorPlan {
     enum class Kind { Text, Masked, DateTime };
     Kind kind = Kind::Text;
     QRect editRect;
@@ -142,7 +142,7 @@ public:
     virtual void DoubleClickNowhere() = 0;
     virtual void ReleaseMouseCapture() = 0;
     virtual void SetGridFocus() = 0;
-    virtual std::unique_ptr<IInPlaceEditor> CreateEditor(CProperty& row, const PropEditorSpec& spec) = 0;
+    virtual std::unique_ptr<IInPlaceEditor> CreateEditor(CProperty& row, const PropEditorPlan& plan) = 0;
 };
 
 // One row of the property grid: a named value of a simple type, or a group of rows.
@@ -253,8 +253,8 @@ public:
     virtual bool OnUpdateValue();
     virtual bool UpdateValue(const QString& text);
     virtual bool OnEdit(const QPoint* point);
-    // Fills in the editor part of the spec; false when the row's type has no editor.
-    virtual bool CreateInPlaceEdit(PropEditorSpec& spec, bool& defaultText);
+    // Fills in the editor part of the plan; false when the row's type has no editor.
+    virtual bool CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText);
     // Runs once the editor exists: kinds without default text fill it here.
     virtual void OnInPlaceEditCreated() {}
     virtual bool OnEndEdit();

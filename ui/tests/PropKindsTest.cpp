@@ -38,10 +38,10 @@ TEST(PropKinds, DateTimeRowEditsWithPickerAndComparesShownFields)
     const QDateTime start(QDate(2024, 1, 1), QTime(10, 30));
     auto* row = static_cast<CPropDateTime*>(grid.Add(new CPropDateTime("At", start, "", 1, kDtHour | kDtMinute)));
     ASSERT_TRUE(grid.EditItem(row, nullptr));
-    EXPECT_EQ(grid.editor.spec.kind, PropEditorSpec::Kind::DateTime);
-    EXPECT_EQ(grid.editor.spec.dateFormat, "HH:mm");
-    EXPECT_TRUE(grid.editor.spec.upDown);
-    EXPECT_FALSE(grid.editor.spec.checkBox);
+    EXPECT_EQ(grid.editor.plan.kind, PropEditorPlan::Kind::DateTime);
+    EXPECT_EQ(grid.editor.plan.dateFormat, "HH:mm");
+    EXPECT_TRUE(grid.editor.plan.upDown);
+    EXPECT_FALSE(grid.editor.plan.checkBox);
     EXPECT_EQ(grid.editor.date, start);
 
     grid.editor.date = QDateTime(QDate(2030, 5, 5), QTime(10, 30));  // another day, same time shown
@@ -60,8 +60,8 @@ TEST(PropKinds, EnableDateTimeUsesLeapYearAndSwitchesOff)
     auto* row = static_cast<CPropEnableDateTime*>(
         grid.Add(new CPropEnableDateTime("Holiday", QDateTime(QDate(2023, 1, 1), QTime()), "", 1, kDtMonth | kDtDay)));
     ASSERT_TRUE(grid.EditItem(row, nullptr));
-    EXPECT_TRUE(grid.editor.spec.checkBox);
-    EXPECT_TRUE(grid.editor.spec.upDown);
+    EXPECT_TRUE(grid.editor.plan.checkBox);
+    EXPECT_TRUE(grid.editor.plan.upDown);
 
     grid.editor.date = QDateTime(QDate(2024, 2, 29), QTime());
     row->OnUpdateValue();
@@ -107,8 +107,8 @@ TEST(PropKinds, TimeInputReadsBlankFieldsAndClampsHours)
     EXPECT_EQ(odd->FormatProperty(), "255:255");
 
     ASSERT_TRUE(grid.EditItem(row, nullptr));
-    EXPECT_EQ(grid.editor.spec.mask, "dd dd");
-    EXPECT_EQ(grid.editor.spec.inputTemplate, "__:__");
+    EXPECT_EQ(grid.editor.plan.mask, "dd dd");
+    EXPECT_EQ(grid.editor.plan.inputTemplate, "__:__");
     EXPECT_EQ(grid.editor.text, "09:05");
     grid.editor.text = "0905";
     row->OnUpdateValue();
@@ -144,7 +144,7 @@ TEST(PropKinds, IpAddressPadsOctetsAndClampsInput)
         EXPECT_EQ(CPropIpAddress::ParseAddressInput(c.input), c.address) << c.input.toStdString();
 
     ASSERT_TRUE(grid.EditItem(row, nullptr));
-    EXPECT_EQ(grid.editor.spec.mask, "DDD DDD DDD DDD");
+    EXPECT_EQ(grid.editor.plan.mask, "DDD DDD DDD DDD");
     grid.editor.text = "192168  1 10";
     row->OnUpdateValue();
     EXPECT_EQ(row->FormatProperty(), "192.168.1  .10 ");

@@ -13,8 +13,8 @@ struct FakeEditorState {
     QDateTime date;
     bool listDropped = false;
     bool buttonFocus = false;
-    int listChoice = -1;  // index into the spec's options, -1 = none
-    PropEditorSpec spec;
+    int listChoice = -1;  // index into the plan's options, -1 = none
+    PropEditorPlan plan;
 };
 
 class FakeEditor : public IInPlaceEditor {
@@ -24,8 +24,8 @@ public:
     void SetText(const QString& text) override { m_state.text = text; }
     void SelectAllText() override {}
     void SetBoldFont(bool) override {}
-    QRect GetEditRect() const override { return m_state.spec.editRect; }
-    void SetEditRect(const QRect& rect) override { m_state.spec.editRect = rect; }
+    QRect GetEditRect() const override { return m_state.plan.editRect; }
+    void SetEditRect(const QRect& rect) override { m_state.plan.editRect = rect; }
     void SetFocus() override {}
     bool HasFocus() const override { return true; }
     bool GetDate(QDateTime& date) const override
@@ -40,17 +40,17 @@ public:
     }
     void SetNoDate() override
     {
-        if (m_state.spec.checkBox)
+        if (m_state.plan.checkBox)
             m_state.hasDate = false;
     }
     bool IsListDropped() const override { return m_state.listDropped; }
     void DropList(const QString&) override { m_state.listDropped = true; }
     bool GetListSelection(QString& text, uint32_t& data) const override
     {
-        if (m_state.listChoice < 0 || m_state.listChoice >= m_state.spec.options.size())
+        if (m_state.listChoice < 0 || m_state.listChoice >= m_state.plan.options.size())
             return false;
-        text = m_state.spec.options[m_state.listChoice].first;
-        data = m_state.spec.options[m_state.listChoice].second;
+        text = m_state.plan.options[m_state.listChoice].first;
+        data = m_state.plan.options[m_state.listChoice].second;
         return true;
     }
     void SetButtonFocus(bool focused) override { m_state.buttonFocus = focused; }
@@ -126,9 +126,9 @@ public:
     }
     void ReleaseMouseCapture() override {}
     void SetGridFocus() override {}
-    std::unique_ptr<IInPlaceEditor> CreateEditor(CProperty&, const PropEditorSpec& spec) override
+    std::unique_ptr<IInPlaceEditor> CreateEditor(CProperty&, const PropEditorPlan& plan) override
     {
-        editor.spec = spec;
+        editor.plan = plan;
         editor.text.clear();
         return std::make_unique<FakeEditor>(editor);
     }

@@ -89,9 +89,9 @@ TEST(PropertyModel, SpinRangeClampsTypedNumbersAndOptionsReplaceIt)
     EXPECT_EQ(row->FormatProperty(), "1");
 
     ASSERT_TRUE(row->OnEdit(nullptr));
-    EXPECT_TRUE(grid.editor.spec.numbersOnly);
-    EXPECT_EQ(grid.editor.spec.maxLength, 2);
-    EXPECT_TRUE(grid.editor.spec.hasSpin);
+    EXPECT_TRUE(grid.editor.plan.numbersOnly);
+    EXPECT_EQ(grid.editor.plan.maxLength, 2);
+    EXPECT_TRUE(grid.editor.plan.hasSpin);
     row->OnEndEdit();
 
     row->AddOption("One", 1);
@@ -196,10 +196,10 @@ TEST(PropertyModel, BoolRowIsAnUnsortedReadOnlyListThatFlips)
     ASSERT_EQ(row->GetOptionCount(), 2);
 
     ASSERT_TRUE(grid.EditItem(row, nullptr));
-    EXPECT_TRUE(grid.editor.spec.readOnly);
-    ASSERT_EQ(grid.editor.spec.options.size(), 2);
-    EXPECT_EQ(grid.editor.spec.options[0], qMakePair(QString("Yes"), 1u));
-    EXPECT_EQ(grid.editor.spec.options[1], qMakePair(QString("No"), 0u));
+    EXPECT_TRUE(grid.editor.plan.readOnly);
+    ASSERT_EQ(grid.editor.plan.options.size(), 2);
+    EXPECT_EQ(grid.editor.plan.options[0], qMakePair(QString("Yes"), 1u));
+    EXPECT_EQ(grid.editor.plan.options[1], qMakePair(QString("No"), 0u));
 
     row->OnDblClick(QPoint());
     EXPECT_EQ(row->FormatProperty(), "No");
