@@ -6,6 +6,7 @@
 #include "protocol/ErrorCodes.h"
 #include "protocol/ExportChecks.h"
 #include "protocol/LanDiscovery.h"
+#include "protocol/Monitor.h"
 
 using namespace pellogen;
 
@@ -29,6 +30,8 @@ PELLOGEN_API int Pellogen_SetComDevicePath(uint32_t comIndex, const char* device
 {
     return SetComDevicePath(comIndex, devicePath ? devicePath : "");
 }
+
+PELLOGEN_API void Pellogen_SetStopWaitPump(PellogenStopWaitPump pump, void* user) { SetStopWaitPump(pump, user); }
 
 PELLOGEN_API int Pellogen_SetDiscoveryTarget(uint32_t ipv4Address, uint32_t udpPort)
 {

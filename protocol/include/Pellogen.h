@@ -168,6 +168,12 @@ PELLOGEN_API int QV_CT_ChangeCOMRate(uint32_t comIndex, uint32_t baudRate);
  * Returns 0, or -2 for a COM index of 20 or more. */
 PELLOGEN_API int Pellogen_SetComDevicePath(uint32_t comIndex, const char* devicePath);
 
+/* A pump the calling thread runs, over and over, while QV_CT_StopMonitorEx waits for a monitor
+ * thread to end (a UI thread passes a function that processes its pending events). Per thread;
+ * a null pump removes it. */
+typedef void (*PellogenStopWaitPump)(void* user);
+PELLOGEN_API void Pellogen_SetStopWaitPump(PellogenStopWaitPump pump, void* user);
+
 /* ---- LAN discovery and IP change of network controllers and serial-to-Ethernet converters ---- */
 
 /* One device found on the LAN. The texts belong to the discovery call and are valid only during

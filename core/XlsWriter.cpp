@@ -1,0 +1,258 @@
+#include "core/XlsWriter.h"
+
+#include "core/TextFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+namespace {
+
+const QString kDuplicateField = QStringLiteral("Duplicate header row field:%s\n");
+const QString kFewerHeaderColumns = QStringLiteral(
+    "Number of columns in new header row cannot be less than the number of columns in previous header row");
+const QString kTooManyValues = QStringLiteral("Number of columns to be added cannot be greater than the number of fields\n");
+const QString kNoHeaderRow = QStringLiteral("No header row. Add header row first\n");
+const QString kBadRowNumber = QStringLiteral("Invalid row number\n");
+const QString kOpenFailed = QStringLiteral("Error in opening file\n");
+const QString kWriteFailed = QStringLiteral("Error writing file\n");
+const QString kTooManyRows = QStringLiteral("Too many rows for the sheet\n");
+const QString kTooManyColumns = QStringLiteral("Too many columns for the sheet\n");
+const QString kTextTooLong = QStringLiteral("Value longer than %d characters in row %d, column %d\n");
+const QString kBadSheetName = QStringLiteral("Invalid sheet name:%s\n");
+
+QString Quote(const QString& value)
+{
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+QString Unquote(QString value)
+{
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+CXlsWriter::CXlsWriter(const QString& path, const QString& sheetOrSeparator, bool create)
+    : m_path(path), m_create(create)
+{
+    m_workbook = path.toLower().endsWith(QStringLiteral(".xlsx"));
+    if (m_workbook) {
+        // An existing workbook is replaced by Save; it is never deleted here, so a failed export
+        // leaves it in place.
+        m_sheet = sheetOrSeparator;
+        m_deferWrite = true;
+        return;
+    }
+    m_separator = sheetOrSeparator;
+    ReadTextFile();
+    if (m_sheetExists && m_create && !WriteTextFile(m_path + QStringLiteral(".bak")))
+        m_create = false;
+}
+
+CXlsWriter::~CXlsWriter() = default;
+
+QStringList CXlsWriter::GetRow(int row) const
+{
+    if (row < 1 || row > int(m_rows.size()))
+        return {};
+    return m_rows[size_t(row - 1)];
+}
+
+void CXlsWriter::ReadTextFile()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_lastError = kOpenFailed;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();  // the line end of the last row
+    for (const QString& line : lines) {
+        QStringList values;
+        const QStringList parts = m_separator.isEmpty() ? QStringList{line} : line.split(m_separator);
+        for (const QString& part : parts)
+            values.append(Unquote(part));
+        m_columns = std::max(m_columns, int(values.size()));
+        m_rows.push_back(values);
+    }
+    m_sheetExists = m_columns != 0;
+}
+
+bool CXlsWriter::CheckHeader(const QStringList& names)
+{
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        if (seen.contains(name)) {
+            m_lastError = Fmt(kDuplicateField, name);
+            return false;
+        }
+        seen.insert(name);
+    }
+    if (!m_rows.empty() && names.size() < m_rows.front().size()) {
+        m_lastError = kFewerHeaderColumns;
+        return false;
+    }
+    return true;
+}
+
+bool CXlsWriter::SetHeaderRow(const QStringList& names)
+{
+    if (!AppendRow(names, 1, true))
+        return false;
+    if (!m_sheetExists)
+        m_columns = int(names.size());
+    return true;
+}
+
+bool CXlsWriter::AppendRow(const QStringList& values, int row, bool replace)
+{
+    if (row < 0) {
+        m_lastError = kBadRowNumber;
+        return false;
+    }
+    const int target = row == 0 ? int(m_rows.size()) + 1 : row;
+    const bool header = row == 1;  // an append is always a data row
+    if (header) {
+        if (!CheckHeader(values))
+            return false;
+    } else if (m_workbook) {
+        if (m_rows.empty()) {
+            m_lastError = kNoHeaderRow;
+            return false;
+        }
+        if (values.size() > m_rows.front().size()) {
+            m_lastError = kTooManyValues;
+            return false;
+        }
+    }
+
+    while (int(m_rows.size()) < target - 1)
+        m_rows.emplace_back();
+    if (replace && target <= int(m_rows.size()))
+        m_rows[size_t(target - 1)] = values;
+    else
+        m_rows.insert(m_rows.begin() + (target - 1), values);
+    if (header && m_workbook)
+        m_columns = int(values.size());
+    else
+        m_columns = std::max(m_columns, int(values.size()));
+
+    if (!m_deferWrite)
+        Save();  // the change is stored; a failed write shows in the last error
+    return true;
+}
+
+bool CXlsWriter::Save()
+{
+    return m_workbook ? WriteWorkbook(m_path) : WriteTextFile(m_path);
+}
+
+bool CXlsWriter::WriteTextFile(const QString& target)
+{
+    QString text;
+    for (const QStringList& row : m_rows) {
+        QStringList quoted;
+        for (const QString& value : row)
+            quoted.append(Quote(value));
+        text += quoted.join(m_separator);
+        text += QStringLiteral("\r\n");
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = kWriteFailed;
+        return false;
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);  // UTF-16LE, no mark
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        m_lastError = kWriteFailed;
+        return false;
+    }
+    return true;
+}
+
+bool CXlsWriter::WriteWorkbook(const QString& target)
+{
+    if (m_rows.empty()) {
+        m_lastError = kNoHeaderRow;
+        return false;
+    }
+    if (int(m_rows.size()) > kMaxRows) {
+        m_lastError = kTooManyRows;
+        return false;
+    }
+    if (m_columns > kMaxColumns) {
+        m_lastError = kTooManyColumns;
+        return false;
+    }
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        for (int c = 0; c < m_rows[r].size(); ++c)
+            if (m_rows[r][c].size() > kMaxTextLength) {
+                m_lastError = Fmt(kTextTooLong, kMaxTextLength, int(r) + 1, c + 1);
+                return false;
+            }
+
+    // Reserve a fresh name beside the target, so the rename below stays on one file system.
+    const QFileInfo info(target);
+    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    reserve.setAutoRemove(false);
+    if (!reserve.open()) {
+        m_lastError = kWriteFailed;
+        return false;
+    }
+    const QString temporary = reserve.fileName();
+    reserve.close();
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+
+    lxw_workbook* book = workbook_new(temporaryName.constData());
+    if (book == nullptr) {
+        QFile::remove(temporary);
+        m_lastError = kWriteFailed;
+        return false;
+    }
+    const QByteArray sheetName = m_sheet.toUtf8();
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
+    lxw_error error = LXW_NO_ERROR;
+    if (sheet == nullptr)
+        m_lastError = Fmt(kBadSheetName, m_sheet);
+    for (size_t r = 0; sheet != nullptr && r < m_rows.size() && error == LXW_NO_ERROR; ++r)
+        for (int c = 0; c < m_rows[r].size() && error == LXW_NO_ERROR; ++c)
+            if (!m_rows[r][c].isEmpty())
+                error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), m_rows[r][c].toUtf8().constData(),
+                                               nullptr);
+    if (error != LXW_NO_ERROR)
+        m_lastError = QString::fromUtf8(lxw_strerror(error)) + QLatin1Char('\n');
+    const lxw_error closed = workbook_close(book);  // writes the file and frees the workbook
+    if (sheet != nullptr && error == LXW_NO_ERROR && closed != LXW_NO_ERROR)
+        m_lastError = QString::fromUtf8(lxw_strerror(closed)) + QLatin1Char('\n');
+    if (sheet == nullptr || error != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
+        QFile::remove(temporary);
+        return false;
+    }
+    // A replaced export keeps the file's permissions; a new one gets those of an ordinary file.
+    const QFile::Permissions permissions = QFile::exists(target)
+        ? QFile::permissions(target)
+        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(temporary, permissions);
+    if (std::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temporary);
+        m_lastError = kWriteFailed;
+        return false;
+    }
+    m_sheetExists = true;
+    m_columns = int(m_rows.front().size());
+    return true;
+}
