@@ -2,7 +2,12 @@
 // against the simulator over loopback TCP.
 #include "SimSupport.h"
 
+#include "protocol/TamritController.h"
+
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace pellogen::test {
 namespace {
@@ -336,6 +341,37 @@ TEST_F(Exports, SchedulesReachTheWireConverted)
     holidays[4] = 13;
     EXPECT_EQ(QV_CT_SetHolidaySchedule(handle, 2, holidays), kErrInvalidArgument);
     EXPECT_EQ(Requests(0xB9).size(), 1u);
+}
+
+TEST(ExportsMonitor, DeliversRecordsThroughTheHandle)
+{
+    SimLink link(Link::Tcp);   // a VN-610 at address 1: its records are pushed
+    CtrlHandle h = nullptr;
+    ASSERT_EQ(QV_CT_OpenController(-1, &link.params, 1, kPassword, nullptr, &h), 0);
+    std::atomic<int> events{0};
+    auto callback = [](MonitorRecord* batch, void* user) {
+        if (batch->kind == PELLOGEN_BATCH_EVENTS)
+            *static_cast<std::atomic<int>*>(user) += batch->count;
+    };
+    ASSERT_EQ(QV_CT_StartMonitorEx(h, callback, &events), 0);
+    EXPECT_EQ(QV_CT_StartMonitorEx(h, callback, &events), kErrAlreadyMonitored);
+    // Once the monitor has greeted the controller, a card passage reaches the callback.
+    constexpr int kWaitMs = 10000;
+    ASSERT_TRUE(link.sim.WaitForLog(
+        [](const auto& log) {
+            for (const auto& e : log)
+                if (e.kind == Kind::Reply && e.command == moncmd::kHandshake)
+                    return true;
+            return false;
+        },
+        kWaitMs));
+    link.sim.InjectEvent(link.endpoint, 1, ctrlsim::DEventBytes(4711, 1, 2, 0, 1, 5, 8, 0, 0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (events == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(events.load(), 1);
+    EXPECT_EQ(QV_CT_StopMonitorEx(h), 0);
+    QV_CT_CloseController(h);
 }
 
 }  // namespace
