@@ -11,6 +11,7 @@ function(korvel_add_test)
     list(APPEND sources ${globbed})
   endif()
   add_executable(${T_NAME} ${sources})
+  korvel_moc_follows_sources(${T_NAME} "${sources}")
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
     BUILD_RPATH "${KORVEL_PROGRAM_DIR}")
@@ -41,4 +42,20 @@ function(korvel_sources var)
     list(APPEND result ${found})
   endforeach()
   set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# korvel_moc_follows_sources(<target> "<sources>"): in an existing build folder, moc misses a header
+# that a pull adds to a globbed target (its stamp has only order-only dependencies). When the
+# target's file list changes at configure time, drop the stamp so moc runs again.
+function(korvel_moc_follows_sources target sources)
+  string(JOIN "\n" list ${sources})
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
+  set(old "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" old)
+  endif()
+  if(NOT old STREQUAL list)
+    file(WRITE "${list_file}" "${list}")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+  endif()
 endfunction()

@@ -17,11 +17,15 @@ Event::~Event()
         close(fd_);
 }
 
-void Event::Set()
+void Event::Set() { SignalEventFd(fd_); }
+
+void SignalEventFd(int eventFd)
 {
+    if (eventFd < 0)
+        return;
     const uint64_t one = 1;
     // A full counter is still signalled, so a failed write changes nothing that matters.
-    [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
+    [[maybe_unused]] ssize_t n = write(eventFd, &one, sizeof one);
 }
 
 void Event::Reset()

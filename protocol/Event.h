@@ -23,5 +23,7 @@ private:
 
 // True when the event descriptor is signalled; false when it is not or cannot be tested.
 bool IsEventSignalled(int eventFd);
+// Signals the event behind a descriptor; nothing when it is -1.
+void SignalEventFd(int eventFd);
 
 }  // namespace pellogen

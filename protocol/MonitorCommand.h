@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 namespace pellogen {
 
@@ -24,10 +25,16 @@ struct MonitorCommand {
     uint32_t argument;   // door or relay mask
 };
 
+class MonitorThread;
+class BusMonitor;
+
 // What a channel knows of its monitor. Guarded by the channel's ChannelMutex.
 struct ChannelMonitorState {
-    bool threadRunning = false;           // a monitor thread polls this channel
+    bool threadRunning = false;           // a monitor thread is recorded for this channel
     std::deque<MonitorCommand> queue;     // in arrival order
+    int wakeFd = -1;                      // signalled when a command is queued (the serving thread's)
+    std::shared_ptr<MonitorThread> thread;   // the poll thread of a network link
+    std::shared_ptr<BusMonitor> bus;         // the controllers monitored on a serial bus
 };
 
 }  // namespace pellogen

@@ -3,6 +3,7 @@
 #include "protocol/CtrlTypeRegistry.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/FrameCodec.h"
+#include "protocol/Monitor.h"
 #include "protocol/TamritModels.h"
 
 #include <mutex>
@@ -21,6 +22,12 @@ int32_t Version(uint8_t b) { return (b >> 4) << 16 | (b & 0x0F); }
 }  // namespace
 
 CTamritController::CTamritController() { password = kDefaultCommPassword; }
+
+CTamritController::~CTamritController()
+{
+    if (monitor_.stop)
+        CTamritController::StopMonitorEx();
+}
 
 int CTamritController::Open(const CommParams& params)
 {
@@ -263,13 +270,20 @@ int CTamritController::RunDoorCommand(int kind, uint32_t argument)
     if (!channel)
         return kErrInvalidArgument;
     const MonitorCommand command{busAddress, kind, argument};
+    if (DoorCommandsBypassMonitor())
+        return SendMonitorCommand(command);
     // Held while sending directly, so that a monitor starting meanwhile finds the command done.
-    std::lock_guard lock(channel->ChannelMutex());
+    std::unique_lock lock(channel->ChannelMutex());
     ChannelMonitorState& monitor = channel->MonitorState();
-    if (monitor.threadRunning) {
+    if (MonitorTakesCommand(monitor, busAddress)) {
         monitor.queue.push_back(command);
+        SignalEventFd(monitor.wakeFd);
         return kOk;
     }
+    // Another controller of the bus is monitored: the exchange lock keeps the frames apart, and
+    // the bus thread may need the mutex meanwhile.
+    if (monitor.bus)
+        lock.unlock();
     return SendMonitorCommand(command);
 }
 
@@ -363,8 +377,10 @@ int CTamritController::ReadRecords(const CommandTiming& command, RecordLayout la
     // A reply of one payload byte (length 2) says the memory is empty.
     if (Received()[2] <= 2)
         return kErrNoRecord;
-    r = layout == RecordLayout::MAlarm ? ParseAlarmRecords(batch, 0) : ParseEventRecords(batch, 0);
-    clock_->SleepMs(mcmd::kRecordPauseMs);
+    const bool alarms = layout == RecordLayout::MAlarm || layout == RecordLayout::DAlarm;
+    r = alarms ? ParseAlarmRecords(batch, 0) : ParseEventRecords(batch, 0);
+    if (RecordPauseMs() > 0)
+        clock_->SleepMs(RecordPauseMs());
     return r;
 }
 

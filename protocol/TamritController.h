@@ -5,9 +5,12 @@
 #include "protocol/Controller.h"
 #include "protocol/ControllerClock.h"
 #include "protocol/ErrorCodes.h"
+#include "protocol/Event.h"
 #include "protocol/MonitorCommand.h"
+#include "protocol/MonitorTimings.h"
 #include "protocol/RecordFormats.h"
 
+#include <memory>
 #include <span>
 
 namespace pellogen {
@@ -57,7 +60,7 @@ constexpr CommandTiming kClearAlarms{0xDE, 4000, 3};
 constexpr CommandTiming kStartReadCard{0xD5, 200, 3};
 constexpr int kReadCardMs = 300;
 constexpr CommandTiming kStopReadCard{0xD6, 200, 3};
-constexpr CommandTiming kHandshake{0xD7, 300, 1};
+constexpr CommandTiming kHandshake{0xD7, kMonitorHandshakeMs, 1};
 
 // Week tables of the door schedules: 184 + door opens, 188 + door switches.
 constexpr uint32_t kOpenScheduleTable = 184;
@@ -70,6 +73,38 @@ constexpr uint32_t kCardReadingRearmMs = 10000;
 constexpr int kRecordPauseMs = 50;
 }  // namespace mcmd
 
+// Frames and reply kinds of the monitor.
+namespace moncmd {
+constexpr uint8_t kHandshake = 0xD7;
+constexpr uint8_t kPoll = 0xD8;
+constexpr uint8_t kEnd = 0xD9;
+constexpr uint8_t kPushRequest = 0xA2;
+constexpr uint8_t kStateRequest = 0xE2;
+constexpr uint8_t kPushOn = 0x00;            // the byte after the password of the push request
+constexpr uint8_t kReplyAlarms = 0xB1;
+constexpr uint8_t kReplyState = 0xB2;
+constexpr uint8_t kReplyEvents = 0xCA;
+constexpr uint8_t kReplyNothing = 0xBF;
+constexpr uint8_t kReplyNothingD = 0xE0;
+}  // namespace moncmd
+
+struct CMonitorCtrl;
+class MonitorThread;
+
+// A controller object's part in a monitor.
+struct MonitorSlot {
+    PellogenMonitorCallback callback = nullptr;
+    void* user = nullptr;
+    std::unique_ptr<Event> stop;          // manual reset; present while monitored (not on D network links)
+    // -1 never reached, 0 on line, 1 one failed poll, 2 reported off line, 4 greeting failing.
+    int failures = -1;
+    uint32_t lastPoll = 0;                // tick of the last poll
+    uint32_t retryAt = 0;                 // a failed greeting is not tried again before this tick
+    MonitorRecord* batch = nullptr;       // the serving thread's batch buffer
+    std::shared_ptr<CMonitorCtrl> busEntry;      // serial bus
+    std::shared_ptr<MonitorThread> thread;       // network link
+};
+
 // Type code and link kind of the plain object that detection sends out.
 constexpr int kProbeType = 0x10000;
 // The communication password of a new object until the caller's replaces it.
@@ -78,6 +113,7 @@ constexpr uint16_t kDefaultCommPassword = 0x0000;
 class CTamritController : public CController {
 public:
     CTamritController();
+    ~CTamritController() override;   // ends a monitor that is still running
 
     int GetType() const override { return kProbeType; }
     int GetLinkKind() const override { return PELLOGEN_LINK_TCP; }
@@ -132,9 +168,9 @@ public:
     int StartReadCard() override;
     int ReadCard(uint64_t* card) override;
     int StopReadCard() override;
-    // Monitoring is not built in this library yet.
-    int StopMonitorEx() override { return kErrNotSupported; }
-    int StartMonitorEx(PellogenMonitorCallback, void*) override { return kErrNotSupported; }
+    // Network links: a poll thread on the channel; serial links: the bus thread of the port.
+    int StopMonitorEx() override;
+    int StartMonitorEx(PellogenMonitorCallback callback, void* user) override;
     int SetOpenHSchdulde(int, const uint8_t*) override { return kOk; }
     int SetAlarmInputEx(int, int) override { return kOk; }
     int SetDismissArmSchedule(const uint32_t*) override { return kOk; }
@@ -159,6 +195,32 @@ public:
     // Sends a door (or relay) command now, as a monitor thread does with its queue.
     virtual int SendMonitorCommand(const MonitorCommand& command);
 
+    // What the monitor threads use of the object. The threads own the object's frame buffers
+    // while it is monitored.
+    MonitorSlot& Monitor() { return monitor_; }
+    const MonitorTimings& GetMonitorTimings() const { return monitorTimings_; }
+    // Tests shorten the poll interval, the push silence and the retry pause.
+    void SetMonitorTimings(const MonitorTimings& timings) { monitorTimings_ = timings; }
+    // Decodes the data reply in the receive buffer by its first payload byte into `batch` (count 0
+    // when it holds no records): 0 when the controller has nothing more to send, 1 when more follows.
+    int DispatchMonitorReply(MonitorRecord* batch);
+    // Decodes the reply into the slot's batch and hands it to the callback when it holds records.
+    int DispatchAndDeliver();
+    // The poll and the replies it brings; each batch with records goes to the callback.
+    int MonitorPoll(int replyWaitMs);
+    // A monitor frame (short read frame, no password) written without waiting for its reply, with
+    // the receive state reset and both sides purged first.
+    int WriteMonitorFrame(uint8_t command);
+    // Switches this (second) connection to pushing: 0xA2 acknowledged, then 0xD7 written.
+    int RequestPush();
+    // Writes a state request behind whatever is being received; no reply is awaited here.
+    int WriteStateRequest();
+    // The farewell frame, when the channel is open; sent even though the stop event is set.
+    void SendEndFrame();
+    void Deliver(MonitorRecord* batch);
+    void DeliverStatus(int kind);
+    bool OnSerialLink() const;
+
     void SetClock(const ControllerClock* clock) { clock_ = clock ? clock : &SystemClock(); }
     const ControllerClock& Clock() const { return *clock_; }
 
@@ -175,6 +237,10 @@ protected:
     virtual int DoorOpenModeCode(int mode) const { return MDoorOpenModeCode(mode); }
     // Door commands go to the monitor's queue while a monitor thread polls the channel.
     int RunDoorCommand(int kind, uint32_t argument);
+    // True where door and relay commands never wait for a monitor (it has a connection of its own).
+    virtual bool DoorCommandsBypassMonitor() const { return false; }
+    // The pause after a batch of records read from memory.
+    virtual int RecordPauseMs() const { return mcmd::kRecordPauseMs; }
     int ReadRecords(const CommandTiming& command, RecordLayout layout, MonitorRecord* batch);
     int ParseRecords(MonitorRecord* batch, RecordLayout layout, int monitorReply);
     YearMonth Now() const;
@@ -182,6 +248,8 @@ protected:
 private:
     const ControllerClock* clock_ = &SystemClock();
     uint32_t armTick_ = 0;   // when card reading was last entered or a card last reported
+    MonitorSlot monitor_;
+    MonitorTimings monitorTimings_;
 };
 
 }  // namespace pellogen

@@ -3,7 +3,7 @@
 // The controller models. Each fixes its type code and link kind and the few commands in which it
 // differs from its base. The D family's own command set builds on CTamritV.
 
-#include "protocol/TamritController.h"
+#include "protocol/TamritV.h"
 
 namespace pellogen {
 
@@ -59,9 +59,6 @@ public:
     int GetLinkKind() const override { return PELLOGEN_LINK_SERIAL; }
 };
 
-// D family: for now the M commands; the D command set overrides them here.
-class CTamritV : public CTamritController {};
-
 class CTamritVN610 : public CTamritV {
 public:
     int GetType() const override { return kTypeVN610; }
@@ -80,6 +77,19 @@ public:
 class CTamritVX630 : public CTamritV {
 public:
     int GetType() const override { return kTypeVX630; }
+    // Its own card record; the second card number is not kept.
+    int SetCard(uint32_t record, uint32_t cardLow, uint32_t cardHigh, int pinOnly, int replace,
+                const CardParam* card) override
+    {
+        if (!card)
+            return kErrInvalidArgument;
+        return SendWrite(mcmd::kCard, VXCardPayload(record, cardLow, cardHigh, pinOnly, replace, *card));
+    }
+    int SetCardM(uint32_t record, uint32_t cardLow, uint32_t cardHigh, uint32_t, uint32_t, int pinOnly, int replace,
+                 const CardParam* card) override
+    {
+        return SetCard(record, cardLow, cardHigh, pinOnly, replace, card);
+    }
     int SetControlDirection(int flag) override { return SendControlDirection(flag ? kDirection24On : kDirection24Off); }
 };
 
@@ -99,7 +109,7 @@ class CTamritVN640P : public CTamritVN620 {
 public:
     int GetType() const override { return kTypeVN640P; }
 };
-class CTamritVR620 : public CTamritVN620 {
+class CTamritVR620 : public WithFingerprints<CTamritVN620> {
 public:
     int GetType() const override { return kTypeVR620; }
 };
@@ -107,7 +117,7 @@ class CTamritVR640 : public CTamritVR620 {
 public:
     int GetType() const override { return kTypeVR640; }
 };
-class CTamritVR650 : public CTamritVN620 {
+class CTamritVR650 : public WithFingerprints<CTamritVN620> {
 public:
     int GetType() const override { return kTypeVR650; }
 };

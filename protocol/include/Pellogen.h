@@ -168,6 +168,182 @@ PELLOGEN_API int QV_CT_ChangeCOMRate(uint32_t comIndex, uint32_t baudRate);
  * Returns 0, or -2 for a COM index of 20 or more. */
 PELLOGEN_API int Pellogen_SetComDevicePath(uint32_t comIndex, const char* devicePath);
 
+/* A pump the calling thread runs, over and over, while QV_CT_StopMonitorEx waits for a monitor
+ * thread to end (a UI thread passes a function that processes its pending events). Per thread;
+ * a null pump removes it. */
+typedef void (*PellogenStopWaitPump)(void* user);
+PELLOGEN_API void Pellogen_SetStopWaitPump(PellogenStopWaitPump pump, void* user);
+
+/* ---- LAN discovery and IP change of network controllers and serial-to-Ethernet converters ---- */
+
+/* One device found on the LAN. The texts belong to the discovery call and are valid only during
+ * the callback. Addresses are IPv4 in host byte order. */
+typedef struct tagDeviceItem {
+    int32_t type;                 /* controller: its type code, -1 for an unknown model; converter: 0 */
+    const char16_t* macText;      /* "00 1A 2B 3C 4D 5E" */
+    uint32_t ipAddress;
+    uint32_t subnetMask;
+    uint32_t gateway;
+    const char16_t* firmwareText; /* controller: "major.minor"; converter: null */
+} tagDeviceItem;
+
+/* Called once per device found, on the discovering thread: 0 or more to go on, negative to stop. */
+typedef int (*PellogenDeviceCallback)(tagDeviceItem* item, void* user);
+
+/* Where discovery probes and IP changes go: by default the broadcast address 255.255.255.255,
+ * UDP port 5050. Tests and the simulator point it at a loopback address. Address 0 with port 0
+ * restores the default. Returns 0, or -2 for port 0 with a non-zero address or a port above 65535. */
+PELLOGEN_API int Pellogen_SetDiscoveryTarget(uint32_t ipv4Address, uint32_t udpPort);
+
+/* Cancel events (the Evt variants) are eventfd descriptors, signalled when readable; -1 for none. */
+
+/* The number of controllers (or converters) reported, -1 when cancelled or stopped by the
+ * callback, -2 for a null callback, -101..-103 for socket failures. Discovery ends once nothing
+ * has arrived for 11 rounds of 50 ms. */
+PELLOGEN_API int QV_CT_FindLocalNetController(PellogenDeviceCallback callback, void* user, const int* cancelFlag);
+PELLOGEN_API int QV_CT_FindLocalNetControllerEvt(PellogenDeviceCallback callback, void* user, int cancelEvent);
+PELLOGEN_API int QV_CT_FindLocalNetConvertor(PellogenDeviceCallback callback, void* user, const int* cancelFlag);
+PELLOGEN_API int QV_CT_FindLocalNetConvertorEvt(PellogenDeviceCallback callback, void* user, int cancelEvent);
+
+/* Sets the address, subnet mask and gateway of the device with the given MAC text (six
+ * hexadecimal pairs separated by spaces). 0, -1 cancelled, -2 null or malformed MAC text (nothing
+ * is sent), -101..-103 socket failures, -106 no answer, -600 - N refused with status N. */
+PELLOGEN_API int QV_CT_ChangeLocalNetControllerIP(const char16_t* macText, uint32_t ipAddress, uint32_t subnetMask,
+                                                  uint32_t gateway, uint32_t password, const int* cancelFlag);
+PELLOGEN_API int QV_CT_ChangeLocalNetControllerIPEvt(const char16_t* macText, uint32_t ipAddress, uint32_t subnetMask,
+                                                     uint32_t gateway, uint32_t password, int cancelEvent);
+PELLOGEN_API int QV_CT_ChangeLocalNetConvertorIP(const char16_t* macText, uint32_t ipAddress, uint32_t subnetMask,
+                                                 uint32_t gateway, const int* cancelFlag);
+PELLOGEN_API int QV_CT_ChangeLocalNetConvertorIPEvt(const char16_t* macText, uint32_t ipAddress, uint32_t subnetMask,
+                                                    uint32_t gateway, int cancelEvent);
+
+/* ---- Library, detection and handles ---- */
+
+/* An open controller: created by QV_CT_OpenController(Evt), owned by the caller, freed by exactly
+ * one QV_CT_CloseController. Every function that takes a handle returns -2 for a null handle. */
+typedef struct PellogenController* CtrlHandle;
+
+/* 0x000200A0. */
+PELLOGEN_API int QV_CT_GetSDKVersion(void);
+
+/* The registry's description of a type: 0, -302 unknown type, -2 null record or name buffer.
+ * nameOnly non-zero: only the type and the name are written. */
+PELLOGEN_API int QV_CT_GetControllerTypeInfo(int32_t type, tagCtrlTypeInfo* info, int32_t nameOnly);
+
+/* Identifies the controller at a bus address (2 attempts): 0 with the record filled, -301 nobody
+ * answered, -2 bad arguments (bus address 128 or more, COM index 20 or more), or a link error. */
+PELLOGEN_API int QV_CT_DetectController(const CommParams* params, uint32_t busAddress, tagCtrlTypeInfo* info,
+                                        const int* cancelFlag);
+PELLOGEN_API int QV_CT_DetectControllerEvt(const CommParams* params, uint32_t busAddress, tagCtrlTypeInfo* info,
+                                           int cancelEvent);
+
+/* Scans first..last with one callback per address; 0 or a negative code. */
+PELLOGEN_API int QV_CT_DetectRangeController(const CommParams* params, uint32_t firstAddress, uint32_t lastAddress,
+                                             PellogenDetectCallback callback, void* user, const int* cancelFlag);
+PELLOGEN_API int QV_CT_DetectRangeControllerEvt(const CommParams* params, uint32_t firstAddress, uint32_t lastAddress,
+                                                PellogenDetectCallback callback, void* user, int cancelEvent);
+
+/* Opens a controller of the given type (-1: detect it first) and attaches the shared channel of
+ * the link. 0 with *handle set, else a negative code and no handle. */
+PELLOGEN_API int QV_CT_OpenController(int32_t type, const CommParams* params, uint32_t busAddress, uint32_t password,
+                                      const int* cancelFlag, CtrlHandle* handle);
+PELLOGEN_API int QV_CT_OpenControllerEvt(int32_t type, const CommParams* params, uint32_t busAddress,
+                                         uint32_t password, int cancelEvent, CtrlHandle* handle);
+PELLOGEN_API int QV_CT_GetType(CtrlHandle handle);
+/* Frees the handle and releases its channel; a null handle is ignored. */
+PELLOGEN_API void QV_CT_CloseController(CtrlHandle handle);
+
+/* ---- Controller commands: 0 or more on success, a negative code otherwise ----
+ * Week schedules are PELLOGEN_WEEK_BYTES bytes: 7 days (Sunday first) x 3 segments x (start hour,
+ * start minute, end hour, end minute); a segment that ends where it starts is unused. Holiday lists
+ * are PELLOGEN_HOLIDAY_BYTES bytes: 32 x (month, day); entries with month 0 or 0xFF are unused and
+ * are rewritten to FF FF in the caller's list. */
+#define PELLOGEN_WEEK_BYTES 84
+#define PELLOGEN_HOLIDAY_BYTES 64
+#define PELLOGEN_FINGERPRINT_BYTES 570
+
+PELLOGEN_API int QV_CT_CommuncationTest(CtrlHandle handle, tagCtrlTypeInfo* info, int32_t attempts);
+PELLOGEN_API int QV_CT_SetGlobalPreventBack(CtrlHandle handle, uint32_t controllerId, uint32_t serviceIpv4,
+                                            uint32_t servicePort);
+PELLOGEN_API int QV_CT_SetGlobalPreventBackGroup(CtrlHandle handle, int32_t reader, uint32_t group);
+PELLOGEN_API int QV_CT_SetSupervisePlatform(CtrlHandle handle, uint32_t platformIpv4, uint32_t port,
+                                            const char16_t* platformId);
+PELLOGEN_API int QV_CT_SetControlDirection(CtrlHandle handle, int32_t direction);
+PELLOGEN_API int QV_CT_ChangeCommPass(CtrlHandle handle, uint32_t newPassword);
+PELLOGEN_API int QV_CT_InitController(CtrlHandle handle);
+PELLOGEN_API int QV_CT_GetTime(CtrlHandle handle, SystemTime* time);
+/* -2 for a year outside 2000..2099. */
+PELLOGEN_API int QV_CT_SetTime(CtrlHandle handle, const SystemTime* time);
+/* -2 when the two values share a bit. */
+PELLOGEN_API int QV_CT_SetPreventBack(CtrlHandle handle, int32_t first, int32_t second);
+PELLOGEN_API int QV_CT_SetInterlock(CtrlHandle handle, int32_t first, int32_t second);
+PELLOGEN_API int QV_CT_SetReaderProtocol(CtrlHandle handle, int32_t protocol);
+PELLOGEN_API int QV_CT_CustomWiegandFormat(CtrlHandle handle, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+PELLOGEN_API int QV_CT_SetProgramCardMode(CtrlHandle handle, int32_t mode);
+PELLOGEN_API int QV_CT_SetLED(CtrlHandle handle, const char16_t* text);
+PELLOGEN_API int QV_CT_SetGuard(CtrlHandle handle, int32_t arm);
+PELLOGEN_API int QV_CT_DismissAlarm(CtrlHandle handle);
+PELLOGEN_API int QV_CT_SetAlarmInput(CtrlHandle handle, int32_t input, int32_t flag);
+PELLOGEN_API int QV_CT_AssociateInOut(CtrlHandle handle, int32_t output, const InOutLinkMode* mode,
+                                      const InOutLinkInputs* inputs);
+/* The extended outputs: output n is output n + 8. */
+PELLOGEN_API int QV_CT_AssociateInOutEx(CtrlHandle handle, int32_t output, const InOutLinkMode* mode,
+                                        const InOutLinkInputs* inputs);
+PELLOGEN_API int QV_CT_ToggleRelayOpen(CtrlHandle handle, uint32_t relayMask);
+PELLOGEN_API int QV_CT_CancelToggleRelay(CtrlHandle handle, uint32_t relayMask);
+PELLOGEN_API int QV_CT_ToggleRelayOpenEx(CtrlHandle handle, uint32_t relayMask);
+PELLOGEN_API int QV_CT_CancelToggleRelayEx(CtrlHandle handle, uint32_t relayMask);
+PELLOGEN_API int QV_CT_SetLockRelay(CtrlHandle handle, int32_t door, int32_t relay);
+PELLOGEN_API int QV_CT_SetLockDelay(CtrlHandle handle, int32_t door, int32_t delay);
+PELLOGEN_API int QV_CT_SetDoorStateInput(CtrlHandle handle, int32_t door, int32_t first, int32_t second);
+PELLOGEN_API int QV_CT_SetDoorSwitch(CtrlHandle handle, int32_t door, int32_t first, int32_t second);
+PELLOGEN_API int QV_CT_SetSwitchSchedule(CtrlHandle handle, int32_t door, const uint8_t* week);
+PELLOGEN_API int QV_CT_SetDoorOpenMode(CtrlHandle handle, int32_t door, int32_t mode);
+PELLOGEN_API int QV_CT_SetOpenSchedule(CtrlHandle handle, int32_t door, const uint8_t* week);
+PELLOGEN_API int QV_CT_OpenDoor(CtrlHandle handle, uint32_t doorMask);
+PELLOGEN_API int QV_CT_ToggleDoorState(CtrlHandle handle, int32_t keepOpen, uint32_t doorMask);
+PELLOGEN_API int QV_CT_CancelToggleState(CtrlHandle handle, uint32_t doorMask);
+/* A null urgency code is sent as an empty one. */
+PELLOGEN_API int QV_CT_SetReader(CtrlHandle handle, int32_t reader, const ReaderParam* param);
+PELLOGEN_API int QV_CT_Clear_Memory(CtrlHandle handle, int32_t kind);
+/* Table 0..183. */
+PELLOGEN_API int QV_CT_SetWeekSchedule(CtrlHandle handle, uint32_t table, const uint8_t* week);
+/* Table 0..63. */
+PELLOGEN_API int QV_CT_SetHolidaySchedule(CtrlHandle handle, uint32_t table, uint8_t* holidays);
+/* Group 0..199, or -1. */
+PELLOGEN_API int QV_CT_SetGroup(CtrlHandle handle, int32_t group, const GroupParam* param);
+/* A PIN-only record (pinOnly non-zero) carries its record number in place of a card. Null PIN or
+ * name texts are sent as empty ones. */
+PELLOGEN_API int QV_CT_SetCard(CtrlHandle handle, uint32_t record, int32_t pinOnly, uint32_t cardLow,
+                               uint32_t cardHigh, int32_t replace, const CardParam* card);
+PELLOGEN_API int QV_CT_SetCardM(CtrlHandle handle, uint32_t record, int32_t pinOnly, uint32_t cardLow,
+                                uint32_t cardHigh, uint32_t secondCardLow, uint32_t secondCardHigh, int32_t replace,
+                                const CardParam* card);
+/* batch: a buffer of at least PELLOGEN_BATCH_BUFFER_SIZE bytes. -625 when there is no record. */
+PELLOGEN_API int QV_CT_GetEventRecord(CtrlHandle handle, MonitorRecord* batch);
+PELLOGEN_API int QV_CT_ClearAllEventRecord(CtrlHandle handle);
+PELLOGEN_API int QV_CT_GetAlarmRecord(CtrlHandle handle, MonitorRecord* batch);
+PELLOGEN_API int QV_CT_ClearAllAlarmRecord(CtrlHandle handle);
+PELLOGEN_API int QV_CT_StartReadCard(CtrlHandle handle);
+PELLOGEN_API int QV_CT_ReadCard(CtrlHandle handle, uint64_t* card);
+PELLOGEN_API int QV_CT_StopReadCard(CtrlHandle handle);
+PELLOGEN_API int QV_CT_StopMonitorEx(CtrlHandle handle);
+PELLOGEN_API int QV_CT_StartMonitorEx(CtrlHandle handle, PellogenMonitorCallback callback, void* user);
+PELLOGEN_API int QV_CT_SetOpenHSchdulde(CtrlHandle handle, int32_t door, uint8_t* holidays);
+PELLOGEN_API int QV_CT_SetAlarmInputEx(CtrlHandle handle, int32_t input, int32_t flag);
+PELLOGEN_API int QV_CT_SetDismissArmSchedule(CtrlHandle handle, const uint8_t* week);
+PELLOGEN_API int QV_CT_SetArmHSchedule(CtrlHandle handle, uint8_t* holidays);
+PELLOGEN_API int QV_CT_GetState(CtrlHandle handle, CtrlStateRecord* state);
+PELLOGEN_API int QV_CT_SetSwitchHSchedule(CtrlHandle handle, int32_t door, uint8_t* holidays);
+PELLOGEN_API int QV_CT_ProduceStateRecord(CtrlHandle handle);
+PELLOGEN_API int QV_CT_ClearAllFingerprint(CtrlHandle handle);
+/* finger 0..2; modify 0 stores the template (PELLOGEN_FINGERPRINT_BYTES bytes), modify 1 with a
+ * null template deletes the finger. */
+PELLOGEN_API int QV_CT_SetFingerprint(CtrlHandle handle, int32_t modify, uint32_t employee, int32_t finger,
+                                      const uint8_t* fingerprint);
+/* fingerprint: a buffer of PELLOGEN_FINGERPRINT_BYTES bytes. */
+PELLOGEN_API int QV_CT_ReadFingerprint(CtrlHandle handle, uint8_t* fingerprint);
+
 #ifdef __cplusplus
 }
 #endif

@@ -93,6 +93,7 @@ ControllerSim::ControllerSim()
 {
     AddBasicCommands(commands_);
     AddMCommands(commands_);
+    AddDCommands(commands_);
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     thread_ = std::thread([this] { Run(); });
 }
@@ -398,6 +399,7 @@ void ControllerSim::ReadFrom(Connection& c)
             AddLog(LogEntry::Kind::BadFrame, c, -1, 0, std::move(taken));
         } else {
             AddLog(LogEntry::Kind::Request, c, request.address, request.command, std::move(taken));
+            request.connection = c.id;
             Dispatch(c, request);
         }
     }
@@ -487,6 +489,111 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
             due += std::chrono::milliseconds(faults.gapMs);
         at = end;
     }
+    if (limit < wire.size())
+        return;
+    for (const auto& payload : reply.more) {
+        due += std::chrono::milliseconds(reply.moreGapMs);
+        SendUnasked(c, EncodeDataReply(request.longFrame, payload), request.address, request.command, due);
+    }
+}
+
+void ControllerSim::SendUnasked(Connection& c, std::vector<uint8_t> answer, int address, uint8_t command,
+                                Clock::time_point due)
+{
+    if (!c.out.empty())
+        due = std::max(due, c.out.back().due);
+    Chunk chunk;
+    chunk.due = due;
+    chunk.bytes = answer;
+    chunk.logReply = true;
+    chunk.answer = std::move(answer);
+    chunk.address = address;
+    chunk.command = command;
+    c.out.push_back(std::move(chunk));
+}
+
+void ControllerSim::Report(int endpoint, int address, const std::function<void(SimController&)>& change)
+{
+    std::lock_guard lock(mutex_);
+    change(endpoints_.at(endpoint)->controllers.at(address));
+    Wake();
+}
+
+void ControllerSim::InjectEvent(int endpoint, int address, std::vector<uint8_t> record)
+{
+    Report(endpoint, address, [&](SimController& c) { c.live.events.push_back(std::move(record)); });
+}
+
+void ControllerSim::InjectAlarm(int endpoint, int address, std::vector<uint8_t> record)
+{
+    Report(endpoint, address, [&](SimController& c) { c.live.alarms.push_back(std::move(record)); });
+}
+
+void ControllerSim::ChangeState(int endpoint, int address, std::vector<uint8_t> state)
+{
+    Report(endpoint, address, [&](SimController& c) {
+        state.resize(kSimStateBytes);
+        c.state = std::move(state);
+        c.live.stateChanged = true;
+    });
+}
+
+void ControllerSim::PresentCardAt(int endpoint, int address, int reader, uint64_t card, int code)
+{
+    Report(endpoint, address, [&](SimController& c) {
+        const SimClock& t = c.clock;
+        c.live.events.push_back(c.model.family == 'D'
+                                    ? DEventBytes(card, reader, code, 0, t.month, t.day, t.hour, t.minute, t.second)
+                                    : MEventBytes(card, reader ? 1 << (reader - 1) : 0, code, t.month, t.day, t.hour,
+                                                  t.minute, t.second));
+    });
+}
+
+void ControllerSim::SetPushSilent(int endpoint, int address, bool silent)
+{
+    Report(endpoint, address, [silent](SimController& c) { c.live.silent = silent; });
+}
+
+void ControllerSim::DropConnections(int endpoint)
+{
+    std::lock_guard lock(mutex_);
+    std::vector<int> ids;
+    for (auto& [id, c] : connections_)
+        if (c->endpoint == endpoint && !c->pty)
+            ids.push_back(id);
+    for (int id : ids)
+        CloseConnection(id);
+    Wake();
+}
+
+Clock::time_point ControllerSim::ServePushConnections(Clock::time_point now)
+{
+    Clock::time_point next = Clock::time_point::max();
+    for (auto& ep : endpoints_) {
+        for (auto& [address, controller] : ep->controllers) {
+            SimLive& live = controller.live;
+            if (live.pushConnection < 0)
+                continue;
+            Connection* c = FindConnection(live.pushConnection);
+            if (!c) {
+                live.pushConnection = -1;
+                continue;
+            }
+            if (live.silent)
+                continue;
+            auto replies = TakeLiveReplies(controller);
+            const auto keepAlive = std::chrono::milliseconds(live.keepAliveMs);
+            if (replies.empty() && live.keepAliveMs > 0 && now - live.lastPush >= keepAlive)
+                replies.push_back(NothingReply(controller));
+            for (auto& payload : replies) {
+                SendUnasked(*c, EncodeDataReply(false, payload), address, kCmdPush, now);
+                live.lastPush = now;
+            }
+            if (live.keepAliveMs > 0)
+                next = std::min(next, live.lastPush + keepAlive);
+        }
+    }
+    return next;
 }
 
 void ControllerSim::Flush(Connection& c, Clock::time_point now)
@@ -535,7 +642,7 @@ void ControllerSim::Run()
             }
         }
         const Clock::time_point now = Clock::now();
-        Clock::time_point nextDue = Clock::time_point::max();
+        Clock::time_point nextDue = ServePushConnections(now);
         for (auto& [id, c] : connections_) {
             short events = POLLIN;
             if (!c->out.empty()) {
@@ -547,14 +654,19 @@ void ControllerSim::Run()
             fds.push_back({c->fd, events, 0});
             sources.push_back({Source::Connection, id});
         }
-        int timeout = -1;
-        if (nextDue != Clock::time_point::max()) {
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextDue - now).count();
-            timeout = static_cast<int>(std::max<long long>(wait, 0) + 1);
+        // To the microsecond: on a paced line a piece of a few bytes lasts a millisecond or two, and
+        // rounding the wait up to whole milliseconds would stretch the line by that much.
+        timespec timeout{};
+        const bool waitForDue = nextDue != Clock::time_point::max();
+        if (waitForDue) {
+            const auto wait = std::max<long long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(nextDue - now).count(), 0);
+            timeout.tv_sec = static_cast<time_t>(wait / 1000000000);
+            timeout.tv_nsec = static_cast<long>(wait % 1000000000);
         }
 
         lock.unlock();
-        int n = poll(fds.data(), fds.size(), timeout);
+        int n = ppoll(fds.data(), fds.size(), waitForDue ? &timeout : nullptr, nullptr);
         lock.lock();
         if (n < 0 && errno != EINTR)
             break;

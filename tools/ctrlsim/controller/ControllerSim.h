@@ -64,6 +64,18 @@ public:
     // A card held to a reader: when the controller is in card reading mode, its report goes out
     // on the connection that last spoke to it. False when nobody is reading cards there.
     bool PresentCard(int endpoint, int address, uint64_t card);
+    // Live records of a controller (device layout without the flag byte): reported to the next poll,
+    // or pushed at once on its push connection.
+    void InjectEvent(int endpoint, int address, std::vector<uint8_t> record);
+    void InjectAlarm(int endpoint, int address, std::vector<uint8_t> record);
+    // New state bytes (D family), reported like a record.
+    void ChangeState(int endpoint, int address, std::vector<uint8_t> state);
+    // A card held to a reader (1-based) of a watched controller: an event of `code` at its clock.
+    void PresentCardAt(int endpoint, int address, int reader, uint64_t card, int code);
+    // A push connection that hears nothing (no records, no keep-alives) until this is undone.
+    void SetPushSilent(int endpoint, int address, bool silent);
+    // Closes every TCP connection of the endpoint, as a controller that restarts does.
+    void DropConnections(int endpoint);
     // Adds or replaces a command for every controller.
     void AddCommand(CommandSpec spec);
 
@@ -83,6 +95,11 @@ private:
     void ReadFrom(Connection& c);
     void Dispatch(Connection& c, const SimRequest& request);
     void Flush(Connection& c, std::chrono::steady_clock::time_point now);
+    void SendUnasked(Connection& c, std::vector<uint8_t> answer, int address, uint8_t command,
+                     std::chrono::steady_clock::time_point due);
+    void Report(int endpoint, int address, const std::function<void(SimController&)>& change);
+    // Pushes pending records and keep-alives; the time the next keep-alive is due.
+    std::chrono::steady_clock::time_point ServePushConnections(std::chrono::steady_clock::time_point now);
     void CloseConnection(int id);
     void AddLog(LogEntry::Kind kind, const Connection& c, int address, uint8_t command, std::vector<uint8_t> bytes);
     int OpenListener(Endpoint& ep);

@@ -3,6 +3,7 @@
 // The simulated controllers: their models, their state and the table of commands they answer.
 // Standard library only, so the simulator serves tests and people without Qt.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -84,6 +85,22 @@ struct SimRecordMemory {
     size_t readPos = 0;
 };
 
+// Records that happen while the controller is watched: reported to the next poll, or pushed at
+// once on the connection that asked for pushing (D family).
+struct SimLive {
+    std::deque<std::vector<uint8_t>> events;   // device layout, without the trailing flag byte
+    std::deque<std::vector<uint8_t>> alarms;
+    bool stateChanged = false;                 // D family: the state goes out with the next report
+    int pushConnection = -1;                   // the connection that asked for pushing (0xA2)
+    int keepAliveMs = 1000;                    // an idle push connection hears "nothing new" this often (0: never)
+    bool silent = false;                       // the push connection hears nothing at all meanwhile
+    std::chrono::steady_clock::time_point lastPush{};
+};
+
+// Bytes of a fingerprint template.
+constexpr size_t kSimTemplateBytes = 570;
+constexpr int kSimStateBytes = 17;
+
 struct SimController {
     int address = 1;
     uint16_t password = kDefaultPassword;
@@ -110,6 +127,17 @@ struct SimController {
     SimRecordMemory alarms;
     bool cardReading = false;
 
+    // What the D commands leave behind.
+    std::vector<uint8_t> state = std::vector<uint8_t>(kSimStateBytes);   // the state payload of 0xE2
+    uint32_t relays = 0;                                 // toggled open by 0xE7 / 0xE8
+    uint32_t relaysEx = 0;                               // by 0xE9 / 0xEA
+    std::map<std::pair<uint32_t, int>, std::vector<uint8_t>> fingerprints;   // (employee, finger 1..) -> template
+    // A fingerprint read (0xEF) is answered at once, then by these payloads, captureGapMs apart.
+    std::vector<std::vector<uint8_t>> captureReplies;
+    int captureGapMs = 0;
+    bool capturing = false;                              // between 0xEF and 0xF0
+    SimLive live;
+
     Faults steadyFaults;               // applied to every reply ...
     std::deque<Faults> plannedFaults;  // ... unless a planned one is waiting (one per reply)
 
@@ -124,6 +152,7 @@ struct SimRequest {
     uint8_t command = 0;
     std::vector<uint8_t> data;     // the bytes between the command and the sum
     std::vector<uint8_t> raw;      // the whole frame
+    int connection = -1;           // the connection it came on
 };
 
 struct SimReply {
@@ -131,9 +160,11 @@ struct SimReply {
     Kind kind = Kind::None;
     uint8_t status = 0;
     std::vector<uint8_t> payload;
+    std::vector<std::vector<uint8_t>> more;   // further data replies right behind this one ...
+    int moreGapMs = 0;                        // ... this far apart
 
-    static SimReply Ack(uint8_t status = 0) { return {Kind::Ack, status, {}}; }
-    static SimReply Data(std::vector<uint8_t> payload) { return {Kind::Data, 0, std::move(payload)}; }
+    static SimReply Ack(uint8_t status = 0) { return {Kind::Ack, status, {}, {}, 0}; }
+    static SimReply Data(std::vector<uint8_t> payload) { return {Kind::Data, 0, std::move(payload), {}, 0}; }
     static SimReply None() { return {}; }
 };
 
@@ -173,6 +204,24 @@ constexpr uint8_t kCmdFingerprintWrite = 0xEE;
 void AddBasicCommands(CommandTable& table);
 // The rest of the M command set.
 void AddMCommands(CommandTable& table);
+
+// The D command set, and the frames of the monitor for both families (poll, greeting, farewell,
+// push request).
+void AddDCommands(CommandTable& table);
+
+// The monitor replies that report the controller's pending live records, one kind at a time (events,
+// then alarms, then a changed state); empty when nothing is pending. The records are taken.
+std::vector<std::vector<uint8_t>> TakeLiveReplies(SimController& controller);
+// The command under which pushed replies are logged.
+constexpr uint8_t kCmdPush = 0xA2;
+// The reply of a monitor that has nothing to report.
+std::vector<uint8_t> NothingReply(const SimController& controller);
+
+// Device records of the D layout. reader / input: 1-based (0: none); year: two digits.
+std::vector<uint8_t> DEventBytes(uint64_t card, int reader, int code, int state, int month, int day, int hour, int minute,
+                                 int second);
+std::vector<uint8_t> DAlarmBytes(int code, int input, int state, int year, int month, int day, int hour, int minute,
+                                 int second);
 
 // Command bytes the simulator sends unasked: a card report answers card reading.
 constexpr uint8_t kCmdStartReadCard = 0xD5;

@@ -1,13 +1,20 @@
 // ctrlsim: simulated controllers for trying Korvel without hardware.
 //   ctrlsim --tcp 127.0.0.1:5005 --addr 1 --model QN-610
 //   ctrlsim --pty --addr 1 --addr 2 --model QB-610 --pace
+//   ctrlsim --tcp 127.0.0.1:5005 --pty --lan 127.0.0.1:5050
 // Every endpoint serves every --addr with the given model and password; runs until interrupted.
+// --lan answers discovery and IP change on that UDP address: each TCP endpoint as a network
+// controller, each pty endpoint as a serial-to-Ethernet converter.
 #include "tools/ctrlsim/controller/ControllerSim.h"
+#include "tools/ctrlsim/controller/DiscoverySim.h"
+
+#include <arpa/inet.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +24,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
+                 "               [--lan HOST:PORT]\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
         std::fprintf(stderr, " %s", m.name.c_str());
@@ -30,6 +38,22 @@ bool ParseNumber(const char* text, long low, long high, long& out)
     return end && *end == 0 && end != text && out >= low && out <= high;
 }
 
+// HOST:PORT into its parts; false when malformed.
+bool SplitHostPort(const std::string& spec, std::string& host, long& port)
+{
+    auto colon = spec.rfind(':');
+    if (colon == std::string::npos || !ParseNumber(spec.c_str() + colon + 1, 0, 65535, port))
+        return false;
+    host = spec.substr(0, colon);
+    return true;
+}
+
+uint32_t HostOrderAddress(const std::string& host)
+{
+    in_addr a{};
+    return inet_pton(AF_INET, host.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -40,19 +64,27 @@ int main(int argc, char** argv)
     std::string model = "QN-610";
     long password = ctrlsim::kDefaultPassword;
     bool pace = false;
+    bool lan = false;
+    std::string lanHost;
+    long lanPort = 0;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         long number = 0;
+        std::string host;
         if (arg == "--tcp" && value) {
-            std::string spec = argv[++i];
-            auto colon = spec.rfind(':');
-            if (colon == std::string::npos || !ParseNumber(spec.c_str() + colon + 1, 0, 65535, number)) {
+            if (!SplitHostPort(argv[++i], host, number)) {
                 Usage();
                 return 2;
             }
-            tcp.emplace_back(spec.substr(0, colon), number);
+            tcp.emplace_back(host, number);
+        } else if (arg == "--lan" && value) {
+            if (!SplitHostPort(argv[++i], lanHost, lanPort)) {
+                Usage();
+                return 2;
+            }
+            lan = true;
         } else if (arg == "--pty") {
             ++ptys;
         } else if (arg == "--addr" && value && ParseNumber(value, 0, 127, number)) {
@@ -114,6 +146,26 @@ int main(int argc, char** argv)
             c.password = static_cast<uint16_t>(password);
             sim.AddController(ep, c);
         }
+    }
+
+    std::unique_ptr<ctrlsim::DiscoverySim> discovery;
+    if (lan) {
+        discovery = std::make_unique<ctrlsim::DiscoverySim>(lanHost, static_cast<uint16_t>(lanPort));
+        if (discovery->Port() == 0) {
+            std::fprintf(stderr, "ctrlsim: cannot listen on UDP %s:%ld\n", lanHost.c_str(), lanPort);
+            return 1;
+        }
+        // Locally administered MAC addresses, one per endpoint.
+        uint8_t serial = 0;
+        for (size_t i = 0; i < endpoints.size(); ++i) {
+            const ctrlsim::Mac mac = {0x02, 0x00, 0x00, 0x00, 0x00, ++serial};
+            if (i < tcp.size())
+                discovery->AddController({mac, HostOrderAddress(tcp[i].first), 0xFFFFFF00u, 0, info->modelByte, 0x21,
+                                          static_cast<uint16_t>(password), 0});
+            else
+                discovery->AddConverter({mac, 0xC0A80164u + serial, 0xFFFFFF00u, 0xC0A80101u});
+        }
+        std::printf("lan udp %s:%u\n", lanHost.c_str(), discovery->Port());
     }
     std::fflush(stdout);
 

@@ -1,0 +1,170 @@
+// The monitor operations of the controller objects: starting and stopping, the monitor frames and
+// the dispatch of their replies. The threads themselves live in Monitor.cpp.
+#include "protocol/TamritController.h"
+
+#include "protocol/FrameCodec.h"
+#include "protocol/Monitor.h"
+
+namespace pellogen {
+
+bool CTamritController::OnSerialLink() const
+{
+    const CCommunicator* channel = Communicator();
+    return channel && channel->Params().linkKind == PELLOGEN_LINK_SERIAL;
+}
+
+int CTamritController::StartMonitorEx(PellogenMonitorCallback callback, void* user)
+{
+    if (!callback || !Communicator())
+        return kErrInvalidArgument;
+    if (monitor_.stop)
+        return kErrAlreadyMonitored;
+    auto stop = std::make_unique<Event>();
+    if (!stop->IsValid())
+        return kErrOutOfMemory;
+    monitor_.callback = callback;
+    monitor_.user = user;
+    Abort().stopEvent = stop->Fd();
+    monitor_.stop = std::move(stop);
+    const int r = OnSerialLink() ? StartBusMonitor(*this) : StartNetworkMonitor(*this);
+    if (r < 0) {
+        Abort().stopEvent = -1;
+        monitor_.stop.reset();
+    }
+    return r;
+}
+
+int CTamritController::StopMonitorEx()
+{
+    if (!monitor_.stop)
+        return kErrAlreadyMonitored;
+    monitor_.stop->Set();
+    const int r = OnSerialLink() ? StopBusMonitor(*this) : StopNetworkMonitor(*this);
+    Abort().stopEvent = -1;
+    monitor_.stop.reset();
+    return r;
+}
+
+void CTamritController::Deliver(MonitorRecord* batch)
+{
+    if (monitor_.callback)
+        monitor_.callback(batch, monitor_.user);
+}
+
+void CTamritController::DeliverStatus(int kind)
+{
+    MonitorRecord status{kind, 1};
+    Deliver(&status);
+}
+
+int CTamritController::DispatchMonitorReply(MonitorRecord* batch)
+{
+    batch->kind = 0;
+    batch->count = 0;
+    const auto payload = ReplyPayload();
+    if (payload.empty())
+        return 1;
+    switch (payload[0]) {
+    case moncmd::kReplyAlarms: return ParseAlarmRecords(batch, 1);
+    case moncmd::kReplyState: return ParseStateRecord(batch, 1);
+    case moncmd::kReplyEvents: return ParseEventRecords(batch, 1);
+    case moncmd::kReplyNothing:
+    case moncmd::kReplyNothingD: return 0;
+    default: return 1;   // a reply the monitor does not know is passed over
+    }
+}
+
+int CTamritController::DispatchAndDeliver()
+{
+    MonitorRecord* batch = monitor_.batch;
+    const int r = DispatchMonitorReply(batch);
+    const bool records = batch->kind >= PELLOGEN_BATCH_EVENTS && batch->kind <= PELLOGEN_BATCH_STATE && batch->count > 0;
+    if (records) {
+        monitor_.failures = 0;
+        Deliver(batch);
+    }
+    return r;
+}
+
+int CTamritController::WriteMonitorFrame(uint8_t command)
+{
+    CCommunicator* channel = Communicator();
+    if (!channel)
+        return kErrInvalidArgument;
+    int r = BuildShortFrame({Request(), kRequestSize}, busAddress, true, command, {});
+    if (r < 0)
+        return r;
+    ResetReceive();
+    if (!channel->IsOpen()) {
+        r = channel->Open(Abort());
+        if (r < 0)
+            return r;
+    }
+    channel->Purge(kPurgeReceive | kPurgeSend, Abort());
+    r = channel->Write(Request(), ShortFrameSize(Request()), 0, Abort());
+    return r < 0 ? r : kOk;
+}
+
+int CTamritController::MonitorPoll(int replyWaitMs)
+{
+    CCommunicator* channel = Communicator();
+    if (!channel)
+        return kErrInvalidArgument;
+    // The poll and all its replies form one exchange: nobody else's frames come between.
+    ExchangeLock lock(*channel, Abort());
+    if (lock.Result() < 0)
+        return lock.Result();
+    int r = WriteMonitorFrame(moncmd::kPoll);
+    while (r >= 0) {
+        r = ReceiveShort(Abort(), replyWaitMs, 1, 1);
+        if (r >= 0 && DispatchAndDeliver() == 0)
+            return kOk;
+    }
+    return r;
+}
+
+int CTamritController::RequestPush()
+{
+    CCommunicator* channel = Communicator();
+    if (!channel)
+        return kErrInvalidArgument;
+    const uint8_t data[3] = {static_cast<uint8_t>(password & 0xFF), static_cast<uint8_t>(password >> 8), moncmd::kPushOn};
+    int r = BuildShortFrame({Request(), kRequestSize}, busAddress, false, moncmd::kPushRequest, data);
+    if (r < 0)
+        return r;
+    r = ExchangeShort(0, kPushRequestMs);
+    if (r < 0)
+        return r;
+    r = BuildShortFrame({Request(), kRequestSize}, busAddress, true, moncmd::kHandshake, {});
+    if (r >= 0)
+        r = channel->Write(Request(), ShortFrameSize(Request()), 0, Abort());
+    return r < 0 ? r : kOk;
+}
+
+int CTamritController::WriteStateRequest()
+{
+    CCommunicator* channel = Communicator();
+    if (!channel || !channel->IsOpen())
+        return kErrSend;
+    // Built apart from the request buffer's use by the receive side: data replies are not matched
+    // against the request.
+    int r = BuildShortFrame({Request(), kRequestSize}, busAddress, true, moncmd::kStateRequest, {});
+    if (r >= 0)
+        r = channel->Write(Request(), ShortFrameSize(Request()), 0, Abort());
+    return r < 0 ? r : kOk;
+}
+
+void CTamritController::SendEndFrame()
+{
+    CCommunicator* channel = Communicator();
+    if (!channel || !channel->IsOpen())
+        return;
+    // The stop event is set by now; the farewell must still go out.
+    const int stopEvent = Abort().stopEvent;
+    Abort().stopEvent = -1;
+    if (BuildShortFrame({Request(), kRequestSize}, busAddress, true, moncmd::kEnd, {}) >= 0)
+        ExchangeShort(0, kMonitorEndFrameMs);
+    Abort().stopEvent = stopEvent;
+}
+
+}  // namespace pellogen

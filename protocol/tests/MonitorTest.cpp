@@ -1,0 +1,528 @@
+// The realtime monitor against the simulator, in its three arrangements: the poll thread of an
+// M-family network controller, the bus thread serving every monitored controller of a serial
+// port, and the push connection of a D-family network controller.
+#include "SimSupport.h"
+
+#include "protocol/CtrlTypeRegistry.h"
+#include "protocol/Monitor.h"
+#include "protocol/TamritModels.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace pellogen::test {
+namespace {
+
+using Kind = ctrlsim::LogEntry::Kind;
+using Clock = std::chrono::steady_clock;
+
+// Generous: the threads run on a loaded machine.
+constexpr int kWaitMs = 8000;
+const MonitorTimings kFast{100, 600, 100};
+
+// What a monitor callback received, in order.
+class Recorder {
+public:
+    struct Batch {
+        int kind;
+        int count;
+        std::vector<uint32_t> values;   // events: card low; alarms: type x 10 + index; state: field 1
+    };
+
+    static void Callback(MonitorRecord* batch, void* user) { static_cast<Recorder*>(user)->Add(batch); }
+
+    void Add(MonitorRecord* b)
+    {
+        Batch item{b->kind, b->count, {}};
+        for (int i = 0; b->kind > 0 && i < b->count; ++i) {
+            if (b->kind == PELLOGEN_BATCH_EVENTS)
+                item.values.push_back(BatchEvents(b)[i].cardLow);
+            else if (b->kind == PELLOGEN_BATCH_ALARMS)
+                item.values.push_back(static_cast<uint32_t>(BatchAlarms(b)[i].type * 10 + BatchAlarms(b)[i].index));
+            else if (b->kind == PELLOGEN_BATCH_STATE)
+                item.values.push_back(static_cast<uint32_t>(BatchState(b)->fields[0]));
+        }
+        std::lock_guard lock(mutex_);
+        batches_.push_back(std::move(item));
+        changed_.notify_all();
+    }
+
+    bool WaitFor(const std::function<bool(const std::vector<Batch>&)>& done, int ms = kWaitMs)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done(batches_); });
+    }
+    std::vector<Batch> Batches()
+    {
+        std::lock_guard lock(mutex_);
+        return batches_;
+    }
+    // The values of every batch of a kind, in arrival order.
+    std::vector<uint32_t> Values(int kind)
+    {
+        std::vector<uint32_t> all;
+        for (const auto& b : Batches())
+            if (b.kind == kind)
+                all.insert(all.end(), b.values.begin(), b.values.end());
+        return all;
+    }
+    // The kinds that carry no records (on line, errors, ended), in order.
+    std::vector<int> Statuses()
+    {
+        std::vector<int> out;
+        for (const auto& b : Batches())
+            if (b.kind < PELLOGEN_BATCH_EVENTS || b.kind == PELLOGEN_BATCH_ONLINE)
+                out.push_back(b.kind);
+        return out;
+    }
+    bool WaitForValues(int kind, size_t n)
+    {
+        return WaitFor([&](const auto& all) {
+            size_t count = 0;
+            for (const auto& b : all)
+                count += b.kind == kind ? b.values.size() : 0;
+            return count >= n;
+        });
+    }
+    bool WaitForStatus(int kind, size_t after = 0)
+    {
+        return WaitFor([&](const auto& all) {
+            for (size_t i = after; i < all.size(); ++i)
+                if (all[i].kind == kind)
+                    return true;
+            return false;
+        });
+    }
+    size_t Size()
+    {
+        std::lock_guard lock(mutex_);
+        return batches_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Batch> batches_;
+};
+
+std::vector<uint32_t> Range(uint32_t first, uint32_t last)
+{
+    std::vector<uint32_t> v;
+    for (uint32_t i = first; i <= last; ++i)
+        v.push_back(i);
+    return v;
+}
+
+struct Arrangement {
+    const char* name;
+    Link link;
+    std::vector<const char*> models;   // at bus addresses 1, 2, ...
+    bool push;                         // records arrive on a second connection
+};
+
+std::string ArrangementName(const ::testing::TestParamInfo<Arrangement>& info) { return info.param.name; }
+
+// A monitored controller: its object on the link and what its callback received.
+struct Watched {
+    std::unique_ptr<CTamritController> object;
+    Recorder recorder;
+    int address = 0;
+    char family = 'M';
+};
+
+class Monitor : public ::testing::TestWithParam<Arrangement> {
+protected:
+    void SetUp() override
+    {
+        int address = 1;
+        for (const char* model : GetParam().models) {
+            ctrlsim::SimController c;
+            c.address = address;
+            c.password = kPassword;
+            c.model = *ctrlsim::FindModel(model);
+            c.clock = {2026, 1, 1, 8, 0, 0, 4};
+            link.sim.AddController(link.endpoint, c);
+            auto w = std::make_unique<Watched>();
+            w->object = Open(model, address);
+            ASSERT_TRUE(w->object) << model;
+            w->address = address++;
+            w->family = c.model.family;
+            watched.push_back(std::move(w));
+        }
+    }
+    void TearDown() override
+    {
+        for (auto& w : watched)
+            if (w->object)
+                w->object->StopMonitorEx();
+    }
+
+    // Another object of the same model on the same link (an upload's handle).
+    std::unique_ptr<CTamritController> Open(const char* model, int address)
+    {
+        for (const auto& spec : CtrlTypeRegistry::Instance().Models()) {
+            if (std::string(spec.name) != model)
+                continue;
+            CController* object = nullptr;
+            if (CtrlTypeRegistry::Instance().Create(spec.type, &object) != 0)
+                return nullptr;
+            std::unique_ptr<CTamritController> c(static_cast<CTamritController*>(object));
+            c->busAddress = static_cast<uint16_t>(address);
+            c->password = kPassword;
+            c->SetMonitorTimings(kFast);
+            if (c->Open(link.params) != 0)
+                return nullptr;
+            return c;
+        }
+        return nullptr;
+    }
+
+    int Start(Watched& w) { return w.object->StartMonitorEx(&Recorder::Callback, &w.recorder); }
+    void StartAll()
+    {
+        for (auto& w : watched)
+            ASSERT_EQ(Start(*w), 0);
+    }
+    // The controller is being watched: on line (polled) or its push connection stands.
+    bool WaitWatching(Watched& w)
+    {
+        if (!GetParam().push)
+            return w.recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE);
+        return link.sim.WaitForLog(
+            [](const auto& log) {
+                for (const auto& e : log)
+                    if (e.kind == Kind::Request && e.command == moncmd::kHandshake)
+                        return true;
+                return false;
+            },
+            kWaitMs);
+    }
+
+    std::vector<uint8_t> Event(const Watched& w, uint64_t card, int day)
+    {
+        return w.family == 'D' ? ctrlsim::DEventBytes(card, 1, 2, 0, 1, day, 8, 0, 0)
+                               : ctrlsim::MEventBytes(card, 1, 2, 1, day, 8, 0, 0);
+    }
+    std::vector<uint8_t> Alarm(const Watched& w, int input)
+    {
+        return w.family == 'D' ? ctrlsim::DAlarmBytes(1, input + 1, 1, 26, 1, 2, 3, 4, 5)
+                               : ctrlsim::MAlarmBytes(1, 1 << input, 26, 1, 2, 3, 4, 5);
+    }
+    void InjectEvents(const Watched& w, uint32_t first, uint32_t last)
+    {
+        for (uint32_t card = first; card <= last; ++card)
+            link.sim.InjectEvent(link.endpoint, w.address, Event(w, card, 1 + card % 28));
+    }
+    bool WaitAnswered(uint8_t command)
+    {
+        return link.sim.WaitForLog(
+            [command](const auto& log) {
+                for (const auto& e : log)
+                    if (e.kind == Kind::Reply && e.command == command)
+                        return true;
+                return false;
+            },
+            kWaitMs);
+    }
+    int Requests(int command = -1)
+    {
+        int n = 0;
+        for (const auto& e : link.sim.Log())
+            n += e.kind == Kind::Request && (command < 0 || e.command == command);
+        return n;
+    }
+
+    SimLink link{GetParam().link};
+    std::vector<std::unique_ptr<Watched>> watched;
+};
+
+TEST_P(Monitor, RecordsReachTheCallbackInOrder)
+{
+    StartAll();
+    Watched& w = *watched[0];
+    EXPECT_EQ(Start(w), kErrAlreadyMonitored) << "a second start without a stop";
+    ASSERT_TRUE(WaitWatching(w));
+    // More events than one reply carries: the report runs over several replies.
+    InjectEvents(w, 1, 30);
+    link.sim.InjectAlarm(link.endpoint, w.address, Alarm(w, 1));
+    for (auto& other : watched)
+        if (other.get() != &w)
+            InjectEvents(*other, 101, 105);
+    ASSERT_TRUE(w.recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 30));
+    ASSERT_TRUE(w.recorder.WaitForValues(PELLOGEN_BATCH_ALARMS, 1));
+    EXPECT_EQ(w.recorder.Values(PELLOGEN_BATCH_EVENTS), Range(1, 30));
+    EXPECT_EQ(w.recorder.Values(PELLOGEN_BATCH_ALARMS), std::vector<uint32_t>{1});
+    for (auto& other : watched) {
+        if (other.get() == &w)
+            continue;
+        ASSERT_TRUE(other->recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 5));
+        EXPECT_EQ(other->recorder.Values(PELLOGEN_BATCH_EVENTS), Range(101, 105)) << "each controller's own callback";
+    }
+    if (w.family == 'D') {
+        if (GetParam().push) {
+            // Asked for: the state comes back on the push connection.
+            link.sim.Update(link.endpoint, w.address, [](auto& c) { c.state[0] = 0x02; });
+            EXPECT_EQ(w.object->ProduceStateRecord(), 0);
+        } else {
+            link.sim.ChangeState(link.endpoint, w.address, {0x02});
+            EXPECT_EQ(w.object->ProduceStateRecord(), kErrAlreadyMonitored) << "no push connection on a bus";
+        }
+        ASSERT_TRUE(w.recorder.WaitForValues(PELLOGEN_BATCH_STATE, 1));
+        EXPECT_EQ(w.recorder.Values(PELLOGEN_BATCH_STATE), std::vector<uint32_t>{3}) << "door 1 in device state 2";
+    } else {
+        EXPECT_EQ(w.object->ProduceStateRecord(), 0) << "nothing to do on the M family";
+    }
+}
+
+TEST_P(Monitor, DoorCommandGoesOutBetweenPolls)
+{
+    StartAll();
+    Watched& w = *watched.back();
+    ASSERT_TRUE(WaitWatching(w));
+    const auto start = Clock::now();
+    ASSERT_EQ(w.object->OpenDoor(0x1), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kMonitorPollIntervalMs)) << "returns at once";
+    if (w.family == 'D') {
+        ASSERT_EQ(w.object->ToggleRelayOpen(0x3), 0);
+    }
+    ASSERT_TRUE(WaitAnswered(mcmd::kOpenDoor.code));
+    EXPECT_EQ(link.sim.Controller(link.endpoint, w.address).doors[0].openCount, 1);
+    if (w.family == 'D') {
+        ASSERT_TRUE(WaitAnswered(dcmd::kRelayOpen.code));
+        EXPECT_EQ(link.sim.Controller(link.endpoint, w.address).relays, 3u);
+    }
+    // On the polled link it came between two poll exchanges, never inside one.
+    const auto log = link.sim.Log();
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].kind != Kind::Request || log[i].command != mcmd::kOpenDoor.code)
+            continue;
+        for (size_t j = i; j-- > 0;) {
+            if (log[j].connection != log[i].connection || log[j].kind == Kind::Connected)
+                continue;
+            EXPECT_EQ(log[j].kind, Kind::Reply) << "the frame before the door command was answered";
+            break;
+        }
+    }
+}
+
+TEST_P(Monitor, DroppedConnectionIsReportedAndRecovered)
+{
+    StartAll();
+    Watched& w = *watched[0];
+    ASSERT_TRUE(WaitWatching(w));
+    const size_t before = w.recorder.Size();
+    if (GetParam().link == Link::Tcp) {
+        link.sim.SetAcceptMode(link.endpoint, ctrlsim::AcceptMode::Refuse);
+        link.sim.DropConnections(link.endpoint);
+    } else {
+        link.sim.Update(link.endpoint, w.address, [](auto& c) { c.steadyFaults.silent = true; });
+    }
+    ASSERT_TRUE(w.recorder.WaitFor([&](const auto& all) {
+        for (size_t i = before; i < all.size(); ++i)
+            if (all[i].kind < PELLOGEN_BATCH_ENDED)
+                return true;
+        return false;
+    })) << "the loss is reported";
+    // Reported once: further failures stay quiet until the controller was back.
+    const int lastStatus = w.recorder.Statuses().back();
+    EXPECT_LT(lastStatus, PELLOGEN_BATCH_ENDED);
+    if (GetParam().link == Link::Tcp)
+        link.sim.SetAcceptMode(link.endpoint, ctrlsim::AcceptMode::Accept);
+    else
+        link.sim.Update(link.endpoint, w.address, [](auto& c) { c.steadyFaults = {}; });
+
+    const size_t failed = w.recorder.Size();
+    if (!GetParam().push) {
+        ASSERT_TRUE(w.recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE, failed)) << "back on line";
+    }
+    InjectEvents(w, 7, 9);
+    ASSERT_TRUE(w.recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 3));
+    EXPECT_EQ(w.recorder.Values(PELLOGEN_BATCH_EVENTS), Range(7, 9));
+    int errors = 0;
+    for (int kind : w.recorder.Statuses())
+        errors += kind < PELLOGEN_BATCH_ENDED;
+    EXPECT_EQ(errors, 1);
+    for (size_t i = 1; i < watched.size(); ++i)
+        EXPECT_EQ(watched[i]->recorder.Statuses(), std::vector<int>{PELLOGEN_BATCH_ONLINE}) << "the other controller of the bus";
+}
+
+TEST_P(Monitor, StopEndsEveryThreadPromptly)
+{
+    StartAll();
+    for (auto& w : watched)
+        ASSERT_TRUE(WaitWatching(*w));
+    for (auto& w : watched) {
+        const auto start = Clock::now();
+        ASSERT_EQ(w->object->StopMonitorEx(), 0);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+        EXPECT_EQ(w->recorder.Statuses().back(), PELLOGEN_BATCH_ENDED) << "the last batch came before the stop returned";
+        EXPECT_EQ(w->object->StopMonitorEx(), kErrAlreadyMonitored);
+    }
+    EXPECT_GE(Requests(moncmd::kEnd), static_cast<int>(watched.size())) << "a farewell to each";
+    const int requests = Requests();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kFast.pollIntervalMs));
+    EXPECT_EQ(Requests(), requests) << "nobody polls any more";
+
+    // A new start after the last stop runs a new thread.
+    Watched& w = *watched[0];
+    ASSERT_EQ(Start(w), 0);
+    InjectEvents(w, 40, 41);
+    ASSERT_TRUE(w.recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 2));
+    ASSERT_EQ(w.object->StopMonitorEx(), 0);
+}
+
+TEST_P(Monitor, UploadOnTheSameLinkDoesNotInterleave)
+{
+    Watched& w = *watched[0];
+    std::vector<std::vector<uint8_t>> memory;
+    for (uint32_t card = 1000; card < 1060; ++card)
+        memory.push_back(w.family == 'D' ? ctrlsim::DEventBytes(card, 1, 2, 0, 1, 5, 8, 0, 0)
+                                         : ctrlsim::MEventBytes(card, 1, 2, 1, 5, 8, 0, 0));
+    link.sim.Update(link.endpoint, w.address, [&](auto& c) { c.events.records = memory; });
+    StartAll();
+    ASSERT_TRUE(WaitWatching(w));
+    auto upload = Open(GetParam().models[0], w.address);
+    ASSERT_TRUE(upload);
+
+    alignas(8) uint8_t bytes[PELLOGEN_BATCH_BUFFER_SIZE];
+    auto* batch = reinterpret_cast<MonitorRecord*>(bytes);
+    std::vector<uint32_t> uploaded;
+    uint32_t injected = 0;
+    for (int round = 0; round < 20; ++round) {
+        ++injected;
+        InjectEvents(w, injected, injected);
+        const int r = upload->GetEventRecord(batch);
+        if (r == kErrNoRecord)
+            break;
+        ASSERT_GE(r, 0);
+        for (int i = 0; i < batch->count; ++i)
+            uploaded.push_back(BatchEvents(batch)[i].cardLow);
+        upload->ClearAllAlarmRecord();   // more frames on the link meanwhile
+    }
+    EXPECT_EQ(uploaded, Range(1000, 1059));
+    ASSERT_TRUE(w.recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, injected));
+    ASSERT_EQ(w.object->StopMonitorEx(), 0);
+    EXPECT_EQ(w.recorder.Values(PELLOGEN_BATCH_EVENTS), Range(1, injected)) << "live records in order, none lost to the upload";
+
+    // Each request was answered before the next one went out on its connection.
+    std::map<int, bool> waiting;
+    for (const auto& e : link.sim.Log()) {
+        EXPECT_NE(e.kind, Kind::BadFrame);
+        EXPECT_NE(e.kind, Kind::Garbage);
+        if (e.kind == Kind::Request) {
+            EXPECT_FALSE(waiting[e.connection]) << "a request overtook the answer to the one before";
+            waiting[e.connection] = true;
+        } else if (e.kind == Kind::Reply) {
+            waiting[e.connection] = false;
+        }
+    }
+}
+
+TEST_P(Monitor, StopKeepsTheCallersEventsFlowing)
+{
+    StartAll();
+    Watched& w = *watched[0];
+    ASSERT_TRUE(WaitWatching(w));
+    // A slow farewell keeps the stop waiting; the caller's pump runs meanwhile.
+    link.sim.Update(link.endpoint, w.address, [](auto& c) { c.steadyFaults.lateMs = 150; });
+    int pumped = 0;
+    SetStopWaitPump([](void* user) { ++*static_cast<int*>(user); }, &pumped);
+    EXPECT_EQ(w.object->StopMonitorEx(), 0);
+    SetStopWaitPump(nullptr, nullptr);
+    EXPECT_GE(pumped, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Monitor,
+                         ::testing::Values(Arrangement{"NetworkPoll", Link::Tcp, {"QN-610"}, false},
+                                           Arrangement{"SerialBus", Link::Serial, {"QB-610", "VB-610"}, false},
+                                           Arrangement{"Push", Link::Tcp, {"VN-610"}, true}),
+                         ArrangementName);
+
+// One controller of a kind, monitored on its own.
+class MonitorRules : public ::testing::Test {
+protected:
+    std::unique_ptr<CTamritController> OpenOn(Link kind, const char* model)
+    {
+        link = std::make_unique<SimLink>(kind);
+        ctrlsim::SimController c;
+        c.address = 1;
+        c.password = kPassword;
+        c.model = *ctrlsim::FindModel(model);
+        link->sim.AddController(link->endpoint, c);
+        CController* object = nullptr;
+        for (const auto& spec : CtrlTypeRegistry::Instance().Models())
+            if (std::string(spec.name) == model)
+                CtrlTypeRegistry::Instance().Create(spec.type, &object);
+        std::unique_ptr<CTamritController> t(static_cast<CTamritController*>(object));
+        t->busAddress = 1;
+        t->password = kPassword;
+        t->SetMonitorTimings(kFast);
+        EXPECT_EQ(t->Open(link->params), 0);
+        return t;
+    }
+    int Requests(uint8_t command)
+    {
+        int n = 0;
+        for (const auto& e : link->sim.Log())
+            n += e.kind == Kind::Request && e.command == command;
+        return n;
+    }
+    std::unique_ptr<SimLink> link;
+    Recorder recorder;
+};
+
+TEST_F(MonitorRules, AControllerThatNeverAnswersIsReportedOnce)
+{
+    auto c = OpenOn(Link::Tcp, "QN-630");
+    link->sim.SetAcceptMode(link->endpoint, ctrlsim::AcceptMode::Refuse);
+    ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
+    ASSERT_TRUE(recorder.WaitFor([](const auto& all) { return !all.empty(); }));
+    // Refused greetings are tried again after a pause, and stay quiet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * kFast.retryPauseMs));
+    ASSERT_EQ(c->StopMonitorEx(), 0);
+    EXPECT_EQ(recorder.Statuses(), (std::vector<int>{kErrConnect, PELLOGEN_BATCH_ENDED}));
+}
+
+TEST_F(MonitorRules, TwoFailedPollsAreReportedThenTheGreetingRuns)
+{
+    auto c = OpenOn(Link::Serial, "QB-630");
+    ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
+    ASSERT_TRUE(recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE));
+    const int greetings = Requests(moncmd::kHandshake);
+    // Two polls go unanswered, then the controller answers again.
+    link->sim.Update(link->endpoint, 1, [](auto& s) { s.plannedFaults.assign(2, ctrlsim::Faults{.silent = true}); });
+    ASSERT_TRUE(recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE, 1));
+    ASSERT_EQ(c->StopMonitorEx(), 0);
+    EXPECT_EQ(recorder.Statuses(), (std::vector<int>{PELLOGEN_BATCH_ONLINE, kErrNoAnswer, PELLOGEN_BATCH_ONLINE, PELLOGEN_BATCH_ENDED}));
+    EXPECT_EQ(Requests(moncmd::kHandshake), greetings + 1);
+}
+
+TEST_F(MonitorRules, ASilentPushConnectionIsReopenedQuietly)
+{
+    auto c = OpenOn(Link::Tcp, "VN-620");
+    ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
+    ASSERT_TRUE(link->sim.WaitForLog([](const auto& log) { return !log.empty(); }, kWaitMs));
+    link->sim.SetPushSilent(link->endpoint, 1, true);
+    ASSERT_TRUE(link->sim.WaitForLog(
+        [](const auto& log) {
+            int requests = 0;
+            for (const auto& e : log)
+                requests += e.kind == Kind::Request && e.command == moncmd::kHandshake;
+            return requests >= 2;
+        },
+        kWaitMs));
+    EXPECT_EQ(Requests(moncmd::kPushRequest), 2) << "reopened with the push request, then the greeting";
+    link->sim.SetPushSilent(link->endpoint, 1, false);
+    link->sim.InjectEvent(link->endpoint, 1, ctrlsim::DEventBytes(77, 1, 2, 0, 1, 3, 8, 0, 0));
+    ASSERT_TRUE(recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 1));
+    EXPECT_TRUE(recorder.Statuses().empty()) << "a reopened connection is no news";
+    EXPECT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), kErrAlreadyMonitored);
+    ASSERT_EQ(c->StopMonitorEx(), 0);
+    EXPECT_EQ(recorder.Statuses(), std::vector<int>{PELLOGEN_BATCH_ENDED});
+}
+
+}  // namespace
+}  // namespace pellogen::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/HarbixApi.h"
+
+#include <QDateTimeEdit>
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+
+// A borderless pop-up that shows the full text of a cut-off cell over it. It never takes the
+// focus; mouse input on it hides it and goes on to the owner at the same place.
+class HARBIX_API CInplaceToolTip : public QWidget {
+public:
+    explicit CInplaceToolTip(QWidget* owner);
+
+    // Shows text over the screen rectangle; nothing happens when both equal the last ones.
+    void Track(const QRect& rect, const QString& text);
+    void Hide();        // keeps text and rectangle: tracking them again does nothing
+    void Deactivate();  // forgets text and rectangle and hides
+    void SetTextMargin(int margin) { m_margin = margin; }
+    QRect GetLastRect() const { return m_lastRect; }
+    const QString& GetText() const { return m_text; }
+    void SetTipFont(const QFont* font);
+
+    // The wrapping width of a text with a line feed.
+    static constexpr int kWrapWidth = 200;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    QFont TipFont() const;
+
+    QString m_text;
+    QRect m_lastRect;
+    int m_margin = 10;
+    bool m_hasFont = false;
+    QFont m_font;
+    QPointer<QWidget> m_owner;
+};
+
+// The date-time picker placed over a cell while it is edited: no frame, so that it fits the
+// cell exactly.
+class HARBIX_API CInplaceDateTime : public QDateTimeEdit {
+public:
+    explicit CInplaceDateTime(QWidget* parent = nullptr);
+};

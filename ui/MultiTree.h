@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/HarbixApi.h"
+
+#include <QList>
+#include <QTreeWidget>
+
+class CMultiTree;
+
+// The window that answers the tree's selection hand-shake. A send on the user-interface thread
+// is a direct call here: code -450 before a change (nonzero refuses it), -451 after it.
+class HARBIX_API IMultiTreeOwner {
+public:
+    virtual ~IMultiTreeOwner() = default;
+    virtual int OnTreeNotify(CMultiTree* tree, int code) = 0;
+};
+
+// Item state bits as the tree's callers pass them.
+inline constexpr unsigned TVIS_FOCUSED = 0x0001;   // the caret
+inline constexpr unsigned TVIS_SELECTED = 0x0002;
+
+// A tree in which any number of items can be selected: a click selects one item, Ctrl+click
+// toggles one, Shift+click and Shift+arrows select a range, and folding a branch deselects what
+// it hides. Before a change made by the user the owner may refuse it; afterwards it is told.
+class HARBIX_API CMultiTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSelChanging = -450;
+    static constexpr int kSelChanged = -451;
+
+    explicit CMultiTree(QWidget* parent = nullptr, int controlId = 0);
+
+    void SetOwner(IMultiTreeOwner* owner) { m_owner = owner; }
+    int GetDlgCtrlID() const { return m_controlId; }
+    // User actions ask the owner first (on by default).
+    void SetAskBeforeChanging(bool ask) { m_askBeforeChanging = ask; }
+    bool IsRightClickVetoed() const { return m_rightClickVetoed; }
+
+    bool IsSelected(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* GetFocusedItem() const { return currentItem(); }
+    // Selected items among the visible ones (inside expanded branches), in display order.
+    QTreeWidgetItem* GetFirstSelectedItem() const;
+    QTreeWidgetItem* GetNextSelectedItem(const QTreeWidgetItem* item) const;
+    int GetSelectedCount() const;
+    void GetSelectedList(QList<QTreeWidgetItem*>& list) const;
+
+    unsigned GetItemState(const QTreeWidgetItem* item, unsigned mask) const;
+    bool SetItemState(QTreeWidgetItem* item, unsigned state, unsigned mask, bool notify = true);
+    void SetItemStateTest(const QTreeWidgetItem* item, unsigned state, unsigned mask, int& changed) const;
+    void SetSelectSilence(QTreeWidgetItem* item, bool select);
+
+    // The item alone selected and the caret, after asking the owner; false when refused.
+    bool SelectOneItem(QTreeWidgetItem* item);
+    void SelectAll(bool select = true);
+    void SelectInvert();
+    // The base class's single selection is not used here: does nothing.
+    bool SelectItem(QTreeWidgetItem*) { return false; }
+
+    // -450 to the owner; nonzero when it refused.
+    int _SendSelChangingNotify();
+    void _SendSelChangeNotify();
+    bool IsEmulatedNotify() const { return m_emulatedNotify; }
+
+    // Ranges and bulk changes over the visible items; each returns whether anything changed.
+    bool SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearOthers);
+    bool SelectRangeTest(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearOthers) const;
+    bool SelectAllIgnore(bool select, QTreeWidgetItem* except);
+    bool SelectAllIgnoreTest(bool select, const QTreeWidgetItem* except) const;
+
+    // The visible items (inside expanded branches, not hidden) in display order.
+    QList<QTreeWidgetItem*> VisibleItems() const;
+
+signals:
+    void selectionNotify(int code);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyboardSearch(const QString& search) override;
+
+private:
+    int SendNotify(int code);
+    bool Ask();
+    void SetCaret(QTreeWidgetItem* item);
+    // Runs the fold rules before the item collapses; false when the owner refused.
+    bool AllowCollapse(QTreeWidgetItem* item);
+    // Caret moved to target by the keyboard (or a search): the rules without Shift.
+    void MoveCaretTo(QTreeWidgetItem* target, bool shift);
+    bool OnItemButton(const QTreeWidgetItem* item, QPoint pos) const;
+    bool OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const;
+
+    int m_controlId;
+    IMultiTreeOwner* m_owner = nullptr;
+    bool m_askBeforeChanging = true;
+    bool m_rightClickVetoed = false;
+    QPersistentModelIndex m_anchor;  // start of Shift ranges; follows item removal
+    QTreeWidgetItem* Anchor() const;
+    bool m_emulatedNotify = false;
+};
