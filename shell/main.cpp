@@ -1,4 +1,6 @@
-// Korvel: for now lays out the program folder, creates or opens the database and reports what it did.
+// Korvel: for now starts the framework library, lays out the program folder, creates or opens the
+// database and reports what it did.
+#include "core/Harbix.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
 
@@ -51,7 +53,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    if (!LayOutFolders(out) || !OpenDatabase(out))
+    if (!InitHarbix(kHarbixSkin | kHarbixProfile)) {
+        out << "Cannot start: the language files, the skin picture or the profile in "
+            << ProgramFolder() << " could not be loaded" << Qt::endl;
+        UninitHarbix();
         return 1;
-    return 0;
+    }
+    out << "Loaded languages, skin picture and profile from " << ProgramFolder() << Qt::endl;
+    const bool ok = LayOutFolders(out) && OpenDatabase(out);
+    UninitHarbix();
+    return ok ? 0 : 1;
 }
