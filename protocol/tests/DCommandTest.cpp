@@ -1,5 +1,6 @@
 // The D command set against the simulator: the bytes each command puts on the wire, the state
 // read, D records, and the fingerprint commands in long frames.
+#include "CommandFixtures.h"
 #include "ControllerSupport.h"
 
 #include "protocol/DPayloads.h"
@@ -9,47 +10,6 @@
 
 namespace pellogen::test {
 namespace {
-
-std::string Ff(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += i ? " FF" : "FF";
-    return s;
-}
-
-const uint32_t* Week()
-{
-    static uint32_t week[kWeekWords];
-    for (auto& w : week)
-        w = 0xFFFFFFFF;
-    week[0] = 8 | 30 << 8 | 17 << 16 | 45u << 24;
-    return week;
-}
-
-const uint8_t* Holidays()
-{
-    static uint8_t days[kHolidayBytes];
-    std::fill(std::begin(days), std::end(days), 0xFF);
-    days[0] = 12, days[1] = 25, days[2] = 1, days[3] = 1;
-    return days;
-}
-
-CardParam Card(const char16_t* pin = u"123456")
-{
-    CardParam c{};
-    c.EmployeesID = 5;
-    for (auto& o : c.Option)
-        o = 1;
-    c.ValidDate = {2025, 12, 0, 31, 23, 59, 0, 0};
-    c.ValidNum = 9;
-    c.Password = pin;
-    c.EmployeeName = u"Name";
-    c.LiftLvl1 = 0x01020304;
-    c.LiftLvl2 = 0x0A0B0C0D;
-    c.LiftLvl3 = 0x1FF;
-    return c;
-}
 
 struct CommandCase {
     const char* model;
