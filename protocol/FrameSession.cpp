@@ -85,6 +85,21 @@ void FrameSession::ResetReceive()
     processed_ = 0;
 }
 
+int FrameSession::AttachSharedChannel(const CommParams& params)
+{
+    CCommunicatorFactory* factory = nullptr;
+    int r = FindChannelFactory(params.linkKind, &factory);
+    if (r < 0)
+        return r;
+    CCommunicator* channel = nullptr;
+    r = factory->GetCommunicator(params, &channel);
+    if (r < 0)
+        return r;
+    SetCommunicator(channel);
+    channel->Release();
+    return kOk;
+}
+
 int FrameSession::Sum8() const { return ShortSum(receive_); }
 int FrameSession::Sum16() const { return LongSum(receive_); }
 

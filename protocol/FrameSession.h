@@ -29,6 +29,9 @@ public:
     // Takes a reference on the new channel (or none) and drops the one held before.
     void SetCommunicator(CCommunicator* channel);
     CCommunicator* Communicator() const { return channel_; }
+    // Attaches the shared channel of the parameters (created when absent), holding exactly one
+    // reference on it. 0 or the factory's error.
+    int AttachSharedChannel(const CommParams& params);
 
     AbortContext& Abort() { return abort_; }
     const AbortContext& Abort() const { return abort_; }

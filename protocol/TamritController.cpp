@@ -29,20 +29,7 @@ CTamritController::~CTamritController()
         CTamritController::StopMonitorEx();
 }
 
-int CTamritController::Open(const CommParams& params)
-{
-    CCommunicatorFactory* factory = nullptr;
-    int r = FindChannelFactory(params.linkKind, &factory);
-    if (r < 0)
-        return r;
-    CCommunicator* channel = nullptr;
-    r = factory->GetCommunicator(params, &channel);
-    if (r < 0)
-        return r;
-    SetCommunicator(channel);
-    channel->Release();   // the object holds exactly one reference
-    return kOk;
-}
+int CTamritController::Open(const CommParams& params) { return AttachSharedChannel(params); }
 
 std::span<const uint8_t> CTamritController::ReplyPayload() const
 {
