@@ -1,6 +1,9 @@
 #pragma once
 
-// The records the command-set tests send: a schedule week, a holiday list and a card.
+// What the command-set tests share: the records they send (a schedule week, a holiday list and
+// a card) and the check of the one request a command puts on the wire.
+
+#include "ControllerSupport.h"
 
 #include "protocol/MPayloads.h"
 
@@ -54,6 +57,23 @@ inline CardParam Card(const char16_t* pin = u"123456")
     c.LiftLvl2 = 0x0A0B0C0D;
     c.LiftLvl3 = 0x1FF;
     return c;
+}
+
+// Runs one case of a command table on a controller at address 3: the call's result, then the
+// one request it sent, with the case's command byte, read flag and data (a write frame carries
+// the password 34 12 before its data). Fatal when not exactly one request was sent.
+template <class CommandCase>
+void ExpectOneRequest(ControllerOnSim& on, const CommandCase& c)
+{
+    on.sim().ClearLog();
+    EXPECT_EQ(c.call(*on.controller), c.result) << c.name;
+    const auto sent = on.Sent();
+    ASSERT_EQ(sent.size(), 1u) << c.name;
+    EXPECT_EQ(sent[0].address, 3) << c.name;
+    EXPECT_EQ(sent[0].command, c.command) << c.name;
+    EXPECT_EQ(sent[0].read, c.read) << c.name;
+    const std::string expected = c.read ? c.data : c.data.empty() ? "34 12" : "34 12 " + c.data;
+    EXPECT_EQ(Hex(sent[0].data), expected) << c.name;
 }
 
 }  // namespace pellogen::test

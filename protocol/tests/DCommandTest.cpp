@@ -1,7 +1,6 @@
 // The D command set against the simulator: the bytes each command puts on the wire, the state
 // read, D records, and the fingerprint commands in long frames.
 #include "CommandFixtures.h"
-#include "ControllerSupport.h"
 
 #include "protocol/DPayloads.h"
 
@@ -94,15 +93,7 @@ TEST(DCommands, PayloadsOnTheWire)
             on = std::make_unique<ControllerOnSim>(Link::Tcp, c.model, 3);
             ASSERT_EQ(on->openResult, 0) << c.model;
         }
-        on->sim().ClearLog();
-        EXPECT_EQ(c.call(*on->controller), c.result) << c.name;
-        const auto sent = on->Sent();
-        ASSERT_EQ(sent.size(), 1u) << c.name;
-        EXPECT_EQ(sent[0].address, 3) << c.name;
-        EXPECT_EQ(sent[0].command, c.command) << c.name;
-        EXPECT_EQ(sent[0].read, c.read) << c.name;
-        const std::string expected = c.read ? c.data : c.data.empty() ? "34 12" : "34 12 " + c.data;
-        EXPECT_EQ(Hex(sent[0].data), expected) << c.name;
+        ASSERT_NO_FATAL_FAILURE(ExpectOneRequest(*on, c));
     }
     EXPECT_EQ(links["VN-610"]->Model(3).relays, 0x05u) << "relay 9 was not open, so cancelling it changed nothing";
     EXPECT_EQ(links["VN-610"]->Model(3).relaysEx, 0x80000001u);

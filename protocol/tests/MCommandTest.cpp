@@ -1,7 +1,6 @@
 // The M command set against the simulator: the bytes each command puts on the wire, what the
 // controller keeps, and the reading commands.
 #include "CommandFixtures.h"
-#include "ControllerSupport.h"
 
 #include <functional>
 
@@ -107,17 +106,8 @@ TEST(MCommands, PayloadsOnTheWire)
 
     ControllerOnSim on(Link::Tcp, "QN-610", 3);
     ASSERT_EQ(on.openResult, 0);
-    for (const auto& c : cases) {
-        on.sim().ClearLog();
-        EXPECT_EQ(c.call(*on.controller), c.result) << c.name;
-        const auto sent = on.Sent();
-        ASSERT_EQ(sent.size(), 1u) << c.name;
-        EXPECT_EQ(sent[0].address, 3) << c.name;
-        EXPECT_EQ(sent[0].command, c.command) << c.name;
-        EXPECT_EQ(sent[0].read, c.read) << c.name;
-        const std::string expected = c.read ? c.data : c.data.empty() ? "34 12" : "34 12 " + c.data;
-        EXPECT_EQ(Hex(sent[0].data), expected) << c.name;
-    }
+    for (const auto& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectOneRequest(on, c));
     EXPECT_EQ(on.controller->password, 0x5678) << "the new password is kept";
     EXPECT_EQ(on.Model(3).password, 0x5678);
 }
