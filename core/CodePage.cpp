@@ -111,6 +111,21 @@ bool FromCodePage(const char* text, std::u16string& out)
     return true;
 }
 
+// The text with its terminator into a caller's buffer of `size` characters: without a buffer,
+// the size needed; too small a buffer is an error.
+template <class Char>
+int CopyTerminated(const std::basic_string<Char>& text, Char* buffer, int size)
+{
+    const auto needed = qsizetype(text.size()) + 1;
+    if (!buffer)
+        return int(needed);
+    if (size < needed)
+        return kErrConvert;
+    std::memcpy(buffer, text.data(), text.size() * sizeof(Char));
+    buffer[text.size()] = Char(0);
+    return 0;
+}
+
 } // namespace
 
 void SetMbcsCodePage(const QByteArray& iconvName)
@@ -132,14 +147,7 @@ int UnicodeToMBCS(char* buffer, int size, const QString& text)
     std::string converted;
     if (HasBrokenSurrogate(body) || !ToCodePage(body, converted))
         return kErrConvert;
-    const auto needed = qsizetype(converted.size()) + 1;
-    if (!buffer)
-        return int(needed);
-    if (size < needed)
-        return kErrConvert;
-    std::memcpy(buffer, converted.data(), converted.size());
-    buffer[converted.size()] = '\0';
-    return 0;
+    return CopyTerminated(converted, buffer, size);
 }
 
 int MBCSToUnicode(char16_t* buffer, int size, const char* text)
@@ -147,12 +155,5 @@ int MBCSToUnicode(char16_t* buffer, int size, const char* text)
     std::u16string converted;
     if (!FromCodePage(text, converted))
         return kErrConvert;
-    const auto needed = qsizetype(converted.size()) + 1;
-    if (!buffer)
-        return int(needed);
-    if (size < needed)
-        return kErrConvert;
-    std::memcpy(buffer, converted.data(), converted.size() * sizeof(char16_t));
-    buffer[converted.size()] = u'\0';
-    return 0;
+    return CopyTerminated(converted, buffer, size);
 }
