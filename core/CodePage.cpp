@@ -25,7 +25,19 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
     bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return m_cd; }
+    // One iconv step through a small buffer; what it produced is appended to out. iconv's
+    // result, with errno as iconv left it. A null in flushes the shift state.
+    size_t Convert(char** in, size_t* inLeft, std::string& out)
+    {
+        char chunk[256];
+        char* outPtr = chunk;
+        size_t outLeft = sizeof chunk;
+        const size_t rc = iconv(m_cd, in, inLeft, &outPtr, &outLeft);
+        const int error = errno;
+        out.append(chunk, size_t(outPtr - chunk));
+        errno = error;
+        return rc;
+    }
 
 private:
     iconv_t m_cd;
@@ -64,13 +76,8 @@ bool ToCodePage(const QString& text, std::string& out)
     QByteArray in = Utf16LeBytes(text);
     char* inPtr = in.data();
     size_t inLeft = size_t(in.size());
-    char chunk[256];
     while (inLeft > 0) {
-        char* outPtr = chunk;
-        size_t outLeft = sizeof chunk;
-        const size_t rc = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(chunk, size_t(outPtr - chunk));
-        if (rc != size_t(-1))
+        if (cd.Convert(&inPtr, &inLeft, out) != size_t(-1))
             continue;
         if (errno == E2BIG)
             continue;
@@ -82,12 +89,7 @@ bool ToCodePage(const QString& text, std::string& out)
         inPtr += skip;
         inLeft -= skip;
     }
-    char* outPtr = chunk;
-    size_t outLeft = sizeof chunk;
-    if (iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
-        return false;
-    out.append(chunk, size_t(outPtr - chunk));
-    return true;
+    return cd.Convert(nullptr, nullptr, out) != size_t(-1);
 }
 
 bool FromCodePage(const char* text, std::u16string& out)
@@ -99,19 +101,29 @@ bool FromCodePage(const char* text, std::u16string& out)
     char* inPtr = in.data();
     size_t inLeft = in.size();
     std::string bytes;
-    char chunk[256];
     while (inLeft > 0) {
-        char* outPtr = chunk;
-        size_t outLeft = sizeof chunk;
-        const size_t rc = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
-        bytes.append(chunk, size_t(outPtr - chunk));
-        if (rc == size_t(-1) && errno != E2BIG)
+        if (cd.Convert(&inPtr, &inLeft, bytes) == size_t(-1) && errno != E2BIG)
             return false;
     }
     out.clear();
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         out.push_back(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
     return true;
+}
+
+// The text with its terminator into a caller's buffer of `size` characters: without a buffer,
+// the size needed; too small a buffer is an error.
+template <class Char>
+int CopyTerminated(const std::basic_string<Char>& text, Char* buffer, int size)
+{
+    const auto needed = qsizetype(text.size()) + 1;
+    if (!buffer)
+        return int(needed);
+    if (size < needed)
+        return kErrConvert;
+    std::memcpy(buffer, text.data(), text.size() * sizeof(Char));
+    buffer[text.size()] = Char(0);
+    return 0;
 }
 
 } // namespace
@@ -135,14 +147,7 @@ int UnicodeToMBCS(char* buffer, int size, const QString& text)
     std::string converted;
     if (HasBrokenSurrogate(body) || !ToCodePage(body, converted))
         return kErrConvert;
-    const auto needed = qsizetype(converted.size()) + 1;
-    if (!buffer)
-        return int(needed);
-    if (size < needed)
-        return kErrConvert;
-    std::memcpy(buffer, converted.data(), converted.size());
-    buffer[converted.size()] = '\0';
-    return 0;
+    return CopyTerminated(converted, buffer, size);
 }
 
 int MBCSToUnicode(char16_t* buffer, int size, const char* text)
@@ -150,12 +155,5 @@ int MBCSToUnicode(char16_t* buffer, int size, const char* text)
     std::u16string converted;
     if (!FromCodePage(text, converted))
         return kErrConvert;
-    const auto needed = qsizetype(converted.size()) + 1;
-    if (!buffer)
-        return int(needed);
-    if (size < needed)
-        return kErrConvert;
-    std::memcpy(buffer, converted.data(), converted.size() * sizeof(char16_t));
-    buffer[converted.size()] = u'\0';
-    return 0;
+    return CopyTerminated(converted, buffer, size);
 }

@@ -5,36 +5,9 @@
 namespace pellogen {
 namespace {
 
-constexpr uint8_t kCardAdd = 0;
-constexpr uint8_t kCardReplace = 3;
-constexpr int kCardBytes = 5;
-constexpr int kDCardTailBytes = 11;   // what follows the card number in the D layout
 constexpr uint8_t kPushOn = 0x01;
 constexpr uint8_t kProgramCardKind = 0x02;
 constexpr int kProgramCardPadding = 8;
-
-// Flags byte of the D layouts: 0x40 fourth option, 0x10 second, 0x02 third, 0x01 fifth.
-uint8_t DFlagsByte(const CardParam& card)
-{
-    int flags = 0;
-    if (card.Option[3])
-        flags |= 0x40;
-    if (card.Option[1])
-        flags |= 0x10;
-    if (card.Option[2])
-        flags |= 0x02;
-    if (card.Option[4])
-        flags |= 0x01;
-    return static_cast<uint8_t>(flags);
-}
-
-void AddCard(Payload& p, uint32_t cardLow, uint32_t cardHigh) { p.Byte(cardHigh).Be32(cardLow); }
-
-void AddDHolder(Payload& p, int pinOnly, const CardParam& card)
-{
-    p.Byte(card.EmployeesID).Byte(CardOptionByte(pinOnly, card)).Byte(DFlagsByte(card));
-    AddValidity(p, card);
-}
 
 }  // namespace
 
@@ -88,40 +61,37 @@ int DDoorOpenModeCode(int mode)
 
 Payload DCardPayload(uint32_t record, uint32_t cardLow, uint32_t cardHigh, int pinOnly, int replace, const CardParam& card)
 {
-    Payload p;
-    p.Byte(replace ? kCardReplace : kCardAdd).Le32(record);
+    Payload p = CardRecordHead(record, replace);
     if (IsAllOnesCard(cardLow, cardHigh))
-        return p.Repeat(0xFF, kCardBytes + kDCardTailBytes);
+        return p.Repeat(0xFF, kCardNumberBytes + kCardHolderBytes);
     if (pinOnly)
-        p.Repeat(0xFF, kCardBytes);
+        p.Repeat(0xFF, kCardNumberBytes);
     else
-        AddCard(p, cardLow, cardHigh);
-    AddDHolder(p, pinOnly, card);
+        AddCardNumber(p, cardLow, cardHigh);
+    AddCardHolder(p, pinOnly, card, true);
     return p;
 }
 
 Payload DCardMPayload(uint32_t record, uint32_t cardLow, uint32_t cardHigh, uint32_t secondLow, uint32_t secondHigh,
                       int pinOnly, int replace, const CardParam& card)
 {
-    Payload p;
-    p.Byte(replace ? kCardReplace : kCardAdd).Le32(record);
-    AddCard(p, cardLow, cardHigh);
+    Payload p = CardRecordHead(record, replace);
+    AddCardNumber(p, cardLow, cardHigh);
     if (IsAllOnesCard(cardLow, cardHigh))
-        return p.Repeat(0xFF, kDCardTailBytes);
-    AddDHolder(p, pinOnly, card);
-    AddCard(p, secondLow, secondHigh);
+        return p.Repeat(0xFF, kCardHolderBytes);
+    AddCardHolder(p, pinOnly, card, true);
+    AddCardNumber(p, secondLow, secondHigh);
     return p;
 }
 
 Payload VXCardPayload(uint32_t record, uint32_t cardLow, uint32_t cardHigh, int pinOnly, int replace, const CardParam& card)
 {
-    Payload p;
-    p.Byte(replace ? kCardReplace : kCardAdd).Le32(record);
-    AddCard(p, cardLow, cardHigh);
+    Payload p = CardRecordHead(record, replace);
+    AddCardNumber(p, cardLow, cardHigh);
     if (IsAllOnesCard(cardLow, cardHigh))
-        p.Repeat(0xFF, kDCardTailBytes);
+        p.Repeat(0xFF, kCardHolderBytes);
     else
-        AddDHolder(p, pinOnly, card);
+        AddCardHolder(p, pinOnly, card, true);
     p.Le32(static_cast<uint32_t>(card.LiftLvl1)).Le32(static_cast<uint32_t>(card.LiftLvl2)).Byte(card.LiftLvl3);
     return p;
 }

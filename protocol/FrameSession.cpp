@@ -85,80 +85,86 @@ void FrameSession::ResetReceive()
     processed_ = 0;
 }
 
+int FrameSession::AttachSharedChannel(const CommParams& params)
+{
+    CCommunicatorFactory* factory = nullptr;
+    int r = FindChannelFactory(params.linkKind, &factory);
+    if (r < 0)
+        return r;
+    CCommunicator* channel = nullptr;
+    r = factory->GetCommunicator(params, &channel);
+    if (r < 0)
+        return r;
+    SetCommunicator(channel);
+    channel->Release();
+    return kOk;
+}
+
 int FrameSession::Sum8() const { return ShortSum(receive_); }
 int FrameSession::Sum16() const { return LongSum(receive_); }
 
-int FrameSession::ExchangeShort(int retry, int timeoutMs)
+void FrameSession::PurgeForAttempt(int attempt)
 {
-    if (!channel_)
-        return kErrInvalidArgument;
-    ExchangeLock lock(*channel_, abort_);
-    if (lock.Result() < 0)
-        return lock.Result();
-    if (!channel_->IsOpen()) {
-        int r = channel_->Open(abort_);
-        if (r < 0)
-            return r;
-    }
-    if (retry == 0) {
+    if (attempt == 0) {
         ResetReceive();
         channel_->Purge(kPurgeReceive | kPurgeSend, abort_);
     } else {
         channel_->Purge(kPurgeSend, abort_);
     }
-    // Time-out 0: the channel adds its own margin for the bytes.
-    int r = channel_->Write(request_, ShortFrameSize(request_), 0, abort_);
-    if (r < 0)
-        return r;
-    return ReceiveShort(abort_, timeoutMs, request_[2] & 1, 1);
+}
+
+int FrameSession::ExchangeShort(int retry, int timeoutMs)
+{
+    return HoldingChannel([&](CCommunicator& channel) {
+        if (!channel.IsOpen()) {
+            int r = channel.Open(abort_);
+            if (r < 0)
+                return r;
+        }
+        PurgeForAttempt(retry);
+        // Time-out 0: the channel adds its own margin for the bytes.
+        int r = channel.Write(request_, ShortFrameSize(request_), 0, abort_);
+        if (r < 0)
+            return r;
+        return ReceiveShort(abort_, timeoutMs, request_[2] & 1, 1);
+    });
 }
 
 int FrameSession::ExchangeLong(int timeoutMs)
 {
-    if (!channel_)
-        return kErrInvalidArgument;
-    ExchangeLock lock(*channel_, abort_);
-    if (lock.Result() < 0)
-        return lock.Result();
-    int r = kErrNoAnswer;
-    for (int attempt = 0; attempt < kLongAttempts; ++attempt) {
-        if (!channel_->IsOpen()) {
-            r = channel_->Open(abort_);
-            if (r < 0) {
-                if (r == kErrCancelled || r == kErrConnect)
-                    return r;
-                continue;
+    return HoldingChannel([&](CCommunicator& channel) {
+        int r = kErrNoAnswer;
+        for (int attempt = 0; attempt < kLongAttempts; ++attempt) {
+            if (!channel.IsOpen()) {
+                r = channel.Open(abort_);
+                if (r < 0) {
+                    if (r == kErrCancelled || r == kErrConnect)
+                        return r;
+                    continue;
+                }
             }
+            PurgeForAttempt(attempt);
+            r = channel.Write(request_, LongFrameSize(request_), 0, abort_);
+            if (r >= 0)
+                r = ReceiveLong(abort_, timeoutMs, request_[2] & 1, 1);
+            if (r == kOk || r == kErrCancelled || r == kErrConnect)
+                return r;
         }
-        if (attempt == 0) {
-            ResetReceive();
-            channel_->Purge(kPurgeReceive | kPurgeSend, abort_);
-        } else {
-            channel_->Purge(kPurgeSend, abort_);
-        }
-        r = channel_->Write(request_, LongFrameSize(request_), 0, abort_);
-        if (r >= 0)
-            r = ReceiveLong(abort_, timeoutMs, request_[2] & 1, 1);
-        if (r == kOk || r == kErrCancelled || r == kErrConnect)
-            return r;
-    }
-    return r;
+        return r;
+    });
 }
 
 int FrameSession::TransactShort(int attempts, int timeoutMs)
 {
-    if (!channel_)
-        return kErrInvalidArgument;
-    ExchangeLock lock(*channel_, abort_);
-    if (lock.Result() < 0)
-        return lock.Result();
-    int r = kErrNoAnswer;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        r = ExchangeShort(attempt, timeoutMs);
-        if (r == kOk || r == kErrCancelled || r == kErrConnect)
-            break;
-    }
-    return r;
+    return HoldingChannel([&](CCommunicator&) {
+        int r = kErrNoAnswer;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            r = ExchangeShort(attempt, timeoutMs);
+            if (r == kOk || r == kErrCancelled || r == kErrConnect)
+                break;
+        }
+        return r;
+    });
 }
 
 int FrameSession::ReceiveShort(const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout)

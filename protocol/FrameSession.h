@@ -2,6 +2,7 @@
 
 #include "protocol/AbortContext.h"
 #include "protocol/Communicator.h"
+#include "protocol/ErrorCodes.h"
 
 #include <cstdint>
 
@@ -29,6 +30,9 @@ public:
     // Takes a reference on the new channel (or none) and drops the one held before.
     void SetCommunicator(CCommunicator* channel);
     CCommunicator* Communicator() const { return channel_; }
+    // Attaches the shared channel of the parameters (created when absent), holding exactly one
+    // reference on it. 0 or the factory's error.
+    int AttachSharedChannel(const CommParams& params);
 
     AbortContext& Abort() { return abort_; }
     const AbortContext& Abort() const { return abort_; }
@@ -55,6 +59,19 @@ public:
     int ReceiveShort(const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout);
     int ReceiveLong(const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout);
 
+    // Runs exchange(channel) with the session's channel held for it alone (its ExchangeLock):
+    // kErrInvalidArgument without a channel, the lock's result when the wait for it was stopped.
+    template <class Exchange>
+    int HoldingChannel(Exchange&& exchange)
+    {
+        if (!channel_)
+            return kErrInvalidArgument;
+        ExchangeLock lock(*channel_, abort_);
+        if (lock.Result() < 0)
+            return lock.Result();
+        return exchange(*channel_);
+    }
+
     // The sums of the reply at the start of the receive buffer (0 for too short a length).
     int Sum8() const;
     int Sum16() const;
@@ -71,6 +88,9 @@ public:
 private:
     int Receive(const Family& family, const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout);
     int FindLaterReply(const Family& family, int from) const;
+    // The first attempt starts clean on both sides; a retry purges only the send side, so that a
+    // late answer to the earlier attempt still counts.
+    void PurgeForAttempt(int attempt);
     void DropFront(int bytes);
 
     CCommunicator* channel_ = nullptr;

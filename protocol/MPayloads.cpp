@@ -6,7 +6,6 @@ namespace {
 // Card operation bytes: a new record, or one that replaces the stored one.
 constexpr uint8_t kCardAdd = 0;
 constexpr uint8_t kCardReplace = 3;
-constexpr int kCardTailBytes = 11;   // the bytes after the card number in the M layout
 constexpr uint8_t kPinOnlyOption = 0x10;
 
 // The UTF-8 bytes of a wide text, cut at `limit` bytes on a character boundary.
@@ -179,36 +178,41 @@ Payload GroupPayload(int group, uint32_t readerMask, const int32_t weekTables[],
 
 bool IsAllOnesCard(uint32_t cardLow, uint32_t cardHigh) { return (cardHigh & 0xFF) == 0xFF && cardLow == 0xFFFFFFFF; }
 
-uint8_t CardOptionByte(int pinOnly, const CardParam& card)
-{
-    if (pinOnly)
-        return kPinOnlyOption;
-    return card.Option[0] ? 1 : 0;
-}
-
-void AddValidity(Payload& p, const CardParam& card)
-{
-    uint8_t pin[3];
-    PackSixDigits(card.Password, pin);
-    const SystemTime& v = card.ValidDate;
-    p.Bcd(v.year % 100).Bcd(v.month).Bcd(v.day).Bcd(v.hour).Byte(card.ValidNum).Bytes(pin);
-}
-
-Payload MCardPayload(uint32_t record, uint32_t cardLow, uint32_t cardHigh, int pinOnly, int replace, const CardParam& card)
+Payload CardRecordHead(uint32_t record, int replace)
 {
     Payload p;
-    p.Byte(replace ? kCardReplace : kCardAdd).Le32(record).Byte(cardHigh).Be32(cardLow);
-    if (IsAllOnesCard(cardLow, cardHigh))
-        return p.Repeat(0xFF, kCardTailBytes);
+    p.Byte(replace ? kCardReplace : kCardAdd).Le32(record);
+    return p;
+}
+
+void AddCardNumber(Payload& p, uint32_t cardLow, uint32_t cardHigh) { p.Byte(cardHigh).Be32(cardLow); }
+
+void AddCardHolder(Payload& p, int pinOnly, const CardParam& card, bool withFourthOption)
+{
     int flags = 0;
+    if (withFourthOption && card.Option[3])
+        flags |= 0x40;
     if (card.Option[1])
         flags |= 0x10;
     if (card.Option[2])
         flags |= 0x02;
     if (card.Option[4])
         flags |= 0x01;
-    p.Byte(card.EmployeesID).Byte(CardOptionByte(pinOnly, card)).Byte(flags);
-    AddValidity(p, card);
+    const int option = pinOnly ? kPinOnlyOption : card.Option[0] ? 1 : 0;
+    uint8_t pin[3];
+    PackSixDigits(card.Password, pin);
+    const SystemTime& v = card.ValidDate;
+    p.Byte(card.EmployeesID).Byte(option).Byte(flags);
+    p.Bcd(v.year % 100).Bcd(v.month).Bcd(v.day).Bcd(v.hour).Byte(card.ValidNum).Bytes(pin);
+}
+
+Payload MCardPayload(uint32_t record, uint32_t cardLow, uint32_t cardHigh, int pinOnly, int replace, const CardParam& card)
+{
+    Payload p = CardRecordHead(record, replace);
+    AddCardNumber(p, cardLow, cardHigh);
+    if (IsAllOnesCard(cardLow, cardHigh))
+        return p.Repeat(0xFF, kCardHolderBytes);
+    AddCardHolder(p, pinOnly, card, false);
     return p;
 }
 

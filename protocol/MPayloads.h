@@ -47,8 +47,16 @@ Payload MCardPayload(uint32_t record, uint32_t cardLow, uint32_t cardHigh, int p
                      const CardParam& card);
 
 // Helpers of the card records, shared with the D layouts.
+constexpr int kCardNumberBytes = 5;
+constexpr int kCardHolderBytes = 11;
 bool IsAllOnesCard(uint32_t cardLow, uint32_t cardHigh);
-uint8_t CardOptionByte(int pinOnly, const CardParam& card);
-void AddValidity(Payload& p, const CardParam& card);   // validity end, ValidNum and PIN
+// The start of every card record: the operation (add, or replace the stored one), the record.
+Payload CardRecordHead(uint32_t record, int replace);
+// Bits 39..32 (the low byte of cardHigh), then bits 31..0 most significant first.
+void AddCardNumber(Payload& p, uint32_t cardLow, uint32_t cardHigh);
+// The holder part: employee, option byte, flags byte, validity end, ValidNum and PIN. The flags
+// byte holds 0x10 second, 0x02 third, 0x01 fifth option; only the D layouts have a bit for the
+// fourth (0x40).
+void AddCardHolder(Payload& p, int pinOnly, const CardParam& card, bool withFourthOption);
 
 }  // namespace pellogen

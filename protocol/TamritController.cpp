@@ -29,20 +29,7 @@ CTamritController::~CTamritController()
         CTamritController::StopMonitorEx();
 }
 
-int CTamritController::Open(const CommParams& params)
-{
-    CCommunicatorFactory* factory = nullptr;
-    int r = FindChannelFactory(params.linkKind, &factory);
-    if (r < 0)
-        return r;
-    CCommunicator* channel = nullptr;
-    r = factory->GetCommunicator(params, &channel);
-    if (r < 0)
-        return r;
-    SetCommunicator(channel);
-    channel->Release();   // the object holds exactly one reference
-    return kOk;
-}
+int CTamritController::Open(const CommParams& params) { return AttachSharedChannel(params); }
 
 std::span<const uint8_t> CTamritController::ReplyPayload() const
 {
@@ -406,22 +393,18 @@ int CTamritController::ReadCard(uint64_t* card)
         if (r < 0)
             return r;
     }
-    CCommunicator* channel = Communicator();
-    if (!channel)
-        return kErrInvalidArgument;
-    ExchangeLock lock(*channel, Abort());
-    if (lock.Result() < 0)
-        return lock.Result();
-    // No report within the wait is normal: the connection stays up for the next wait.
-    int r = ReceiveShort(Abort(), mcmd::kReadCardMs, 1, 0);
-    if (r < 0)
-        return r;
-    armTick_ = clock_->TickMs();
-    const auto p = ReplyPayload();
-    if (p.size() < 5)
-        return kErrInvalidData;
-    *card = uint64_t(p[0]) << 32 | uint64_t(p[1]) << 24 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 8 | p[4];
-    return kOk;
+    return HoldingChannel([&](CCommunicator&) {
+        // No report within the wait is normal: the connection stays up for the next wait.
+        int r = ReceiveShort(Abort(), mcmd::kReadCardMs, 1, 0);
+        if (r < 0)
+            return r;
+        armTick_ = clock_->TickMs();
+        const auto p = ReplyPayload();
+        if (p.size() < 5)
+            return kErrInvalidData;
+        *card = uint64_t(p[0]) << 32 | uint64_t(p[1]) << 24 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 8 | p[4];
+        return kOk;
+    });
 }
 
 int CTamritController::StopReadCard()

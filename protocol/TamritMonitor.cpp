@@ -107,20 +107,16 @@ int CTamritController::WriteMonitorFrame(uint8_t command)
 
 int CTamritController::MonitorPoll(int replyWaitMs)
 {
-    CCommunicator* channel = Communicator();
-    if (!channel)
-        return kErrInvalidArgument;
     // The poll and all its replies form one exchange: nobody else's frames come between.
-    ExchangeLock lock(*channel, Abort());
-    if (lock.Result() < 0)
-        return lock.Result();
-    int r = WriteMonitorFrame(moncmd::kPoll);
-    while (r >= 0) {
-        r = ReceiveShort(Abort(), replyWaitMs, 1, 1);
-        if (r >= 0 && DispatchAndDeliver() == 0)
-            return kOk;
-    }
-    return r;
+    return HoldingChannel([&](CCommunicator&) {
+        int r = WriteMonitorFrame(moncmd::kPoll);
+        while (r >= 0) {
+            r = ReceiveShort(Abort(), replyWaitMs, 1, 1);
+            if (r >= 0 && DispatchAndDeliver() == 0)
+                return kOk;
+        }
+        return r;
+    });
 }
 
 int CTamritController::RequestPush()

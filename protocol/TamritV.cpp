@@ -114,16 +114,12 @@ int CTamritV::SendMonitorCommand(const MonitorCommand& command)
 
 int CTamritV::Handshake()
 {
-    CCommunicator* channel = Communicator();
-    if (!channel)
-        return kErrInvalidArgument;
-    ExchangeLock lock(*channel, Abort());
-    if (lock.Result() < 0)
-        return lock.Result();
-    int r = WriteMonitorFrame(moncmd::kHandshake);
-    if (r >= 0)
-        r = ReceiveShort(Abort(), kMonitorDHandshakeReplyMs, 1, 1);
-    return r < 0 ? r : DispatchAndDeliver();
+    return HoldingChannel([&](CCommunicator&) {
+        int r = WriteMonitorFrame(moncmd::kHandshake);
+        if (r >= 0)
+            r = ReceiveShort(Abort(), kMonitorDHandshakeReplyMs, 1, 1);
+        return r < 0 ? r : DispatchAndDeliver();
+    });
 }
 
 int CTamritV::StartMonitorEx(PellogenMonitorCallback callback, void* user)
@@ -214,37 +210,33 @@ int CTamritV::FingerprintRead(uint8_t* fingerprint)
 {
     if (!fingerprint)
         return kErrInvalidArgument;
-    CCommunicator* channel = Communicator();
-    if (!channel)
-        return kErrInvalidArgument;
-    ExchangeLock lock(*channel, Abort());
-    if (lock.Result() < 0)
-        return lock.Result();
-    Payload start;
-    int r = SendLong(dcmd::kReadFingerprint, true, start.Byte(0x00), dcmd::kReadFingerprint.timeoutMs);
-    if (r < 0)
-        return r;
-    // The capture reports progress until the template comes; the connection stays up for 0xF0.
-    for (;;) {
-        r = ReceiveLong(Abort(), captureMs_, 1, 0);
+    return HoldingChannel([&](CCommunicator& channel) {
+        Payload start;
+        int r = SendLong(dcmd::kReadFingerprint, true, start.Byte(0x00), dcmd::kReadFingerprint.timeoutMs);
         if (r < 0)
-            break;
-        const int length = Received()[2] | (Received()[3] << 8);
-        const uint8_t* p = Received() + kLongPayloadOffset;
-        if (length - 2 >= 1 + kFingerprintBytes && p[0] == dcmd::kTemplateFollows) {
-            std::copy(p + 1, p + 1 + kFingerprintBytes, fingerprint);
-            r = kOk;
-            break;
+            return r;
+        // The capture reports progress until the template comes; the connection stays up for 0xF0.
+        for (;;) {
+            r = ReceiveLong(Abort(), captureMs_, 1, 0);
+            if (r < 0)
+                break;
+            const int length = Received()[2] | (Received()[3] << 8);
+            const uint8_t* p = Received() + kLongPayloadOffset;
+            if (length - 2 >= 1 + kFingerprintBytes && p[0] == dcmd::kTemplateFollows) {
+                std::copy(p + 1, p + 1 + kFingerprintBytes, fingerprint);
+                r = kOk;
+                break;
+            }
         }
-    }
-    ResetReceive();
-    const uint8_t pass[2] = {static_cast<uint8_t>(password & 0xFF), static_cast<uint8_t>(password >> 8)};
-    int w = BuildLongFrame({Request(), kRequestSize}, true, dcmd::kEndFingerprintRead, pass);
-    if (w >= 0)
-        w = channel->Write(Request(), LongFrameSize(Request()), 0, Abort());
-    if (r < 0)
-        return r;
-    return w < 0 ? w : kOk;
+        ResetReceive();
+        const uint8_t pass[2] = {static_cast<uint8_t>(password & 0xFF), static_cast<uint8_t>(password >> 8)};
+        int w = BuildLongFrame({Request(), kRequestSize}, true, dcmd::kEndFingerprintRead, pass);
+        if (w >= 0)
+            w = channel.Write(Request(), LongFrameSize(Request()), 0, Abort());
+        if (r < 0)
+            return r;
+        return w < 0 ? w : kOk;
+    });
 }
 
 }  // namespace pellogen

@@ -1,15 +1,15 @@
 #include "ui/ExToolBar.h"
 
 #include "core/ProgramFolder.h"
+#include "ui/BarControls.h"
 #include "ui/ExButton.h"
 #include "ui/UiText.h"
 #include "ui/SkinDraw.h"
 
-#include <QHelpEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QToolTip>
 
 namespace {
 
@@ -68,9 +68,7 @@ void CExToolBar::ClearAll()
 
 int CExToolBar::Relayout()
 {
-    QList<BarEntry> entries;
-    for (QWidget* w : m_controls)
-        entries.append(w ? BarEntry{false, w->width(), w->height()} : BarEntry{true, 0, 0});
+    const QList<BarEntry> entries = BarEntries(m_controls);
     const MainBarLayout layout = LayoutMainToolBar(entries);
     if (entries.isEmpty())
         return 0;
@@ -91,9 +89,7 @@ QString CExToolBar::ToolTipFor(const QWidget* control) const
     if (m_textSection == 0xFFFFFFFFu)
         return {};
     const int type = m_textSection == 0 ? 0 : 1;
-    const QString text = UiText(type, m_textSection, ControlId(control));
-    auto* button = qobject_cast<const CExButton*>(control);
-    return ToolTipPart(text, button && button->GetCheck() != 0);
+    return ControlToolTipPart(UiText(type, m_textSection, ControlId(control)), control);
 }
 
 CCommandTarget* CExToolBar::Target() const
@@ -151,11 +147,7 @@ bool CExToolBar::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::ToolTip) {
         auto* control = qobject_cast<QWidget*>(watched);
-        const QString tip = ToolTipFor(control);
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip, control);
+        ShowBarToolTip(e, control, ToolTipFor(control));
         return true;
     }
     return QWidget::eventFilter(watched, e);

@@ -435,12 +435,7 @@ void CMaskEngine::MoveCaretLeft(KeyState state)
     }
     const Group prev = PreviousGroup(g.start);
     if (state.ctrl || (m_groupMode && s == g.start)) {
-        if (!prev.Valid())
-            Beep();
-        else if (m_groupMode)
-            SelectGroup(prev.start);
-        else
-            SetSelection(prev.start, prev.end);
+        JumpToGroup(prev);
         return;
     }
     if (s == g.start) {
@@ -474,12 +469,7 @@ void CMaskEngine::MoveCaretRight(KeyState state)
     const int limit = m_groupMode ? g.start + TrimmedLength(g) : g.end;
     const Group next = NextGroup(g.end - 1);
     if (state.ctrl || (m_groupMode && e >= limit)) {
-        if (!next.Valid())
-            Beep();
-        else if (m_groupMode)
-            SelectGroup(next.start);
-        else
-            SetSelection(next.start, next.end);
+        JumpToGroup(next);
         return;
     }
     if (e == g.end) {
@@ -491,6 +481,16 @@ void CMaskEngine::MoveCaretRight(KeyState state)
     }
     const int caret = e < g.start ? g.start : std::min(e + 1, limit);
     SetSelection(caret, caret);
+}
+
+void CMaskEngine::JumpToGroup(const Group& to)
+{
+    if (!to.Valid())
+        Beep();
+    else if (m_groupMode)
+        SelectGroup(to.start);
+    else
+        SetSelection(to.start, to.end);
 }
 
 void CMaskEngine::MoveHomeEnd(bool end, KeyState state)

@@ -123,6 +123,9 @@ private:
     void DeleteChar(bool backspace);
     void MoveCaretLeft(KeyState state);
     void MoveCaretRight(KeyState state);
+    // Ctrl+arrow, or an arrow leaving a group in group mode: the whole neighbouring group, or a
+    // beep when there is none.
+    void JumpToGroup(const Group& to);
     void MoveHomeEnd(bool end, KeyState state);
     int AnchorForShift() const;
     void ExtendSelection(int movingEnd);

@@ -5,6 +5,17 @@
 #include <QMouseEvent>
 #include <functional>
 
+namespace {
+
+bool ApplySelection(const QList<std::pair<QTreeWidgetItem*, bool>>& changes)
+{
+    for (const auto& [item, selected] : changes)
+        item->setSelected(selected);
+    return !changes.isEmpty();
+}
+
+}  // namespace
+
 CMultiTree::CMultiTree(QWidget* parent, int controlId) : QTreeWidget(parent), m_controlId(controlId)
 {
     // The selection is ours: the view only shows it.
@@ -150,25 +161,24 @@ bool CMultiTree::Ask()
     return !m_askBeforeChanging || _SendSelChangingNotify() == 0;
 }
 
+CMultiTree::SelectionChanges CMultiTree::AllIgnoreChanges(bool select, const QTreeWidgetItem* except) const
+{
+    SelectionChanges changes;
+    for (QTreeWidgetItem* item : VisibleItems()) {
+        if (item != except && item->isSelected() != select)
+            changes.append({item, select});
+    }
+    return changes;
+}
+
 bool CMultiTree::SelectAllIgnoreTest(bool select, const QTreeWidgetItem* except) const
 {
-    for (const QTreeWidgetItem* item : VisibleItems()) {
-        if (item != except && item->isSelected() != select)
-            return true;
-    }
-    return false;
+    return !AllIgnoreChanges(select, except).isEmpty();
 }
 
 bool CMultiTree::SelectAllIgnore(bool select, QTreeWidgetItem* except)
 {
-    bool changed = false;
-    for (QTreeWidgetItem* item : VisibleItems()) {
-        if (item != except && item->isSelected() != select) {
-            item->setSelected(select);
-            changed = true;
-        }
-    }
-    return changed;
+    return ApplySelection(AllIgnoreChanges(select, except));
 }
 
 bool CMultiTree::SelectOneItem(QTreeWidgetItem* item)
@@ -211,44 +221,34 @@ void CMultiTree::SelectInvert()
     _SendSelChangeNotify();
 }
 
-bool CMultiTree::SelectRangeTest(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearOthers) const
+CMultiTree::SelectionChanges CMultiTree::RangeChanges(const QTreeWidgetItem* a, const QTreeWidgetItem* b,
+                                                     bool clearOthers) const
 {
     const QList<QTreeWidgetItem*> items = VisibleItems();
     qsizetype from = items.indexOf(a), to = items.indexOf(b);
     if (from < 0 || to < 0)
-        return false;
+        return {};
     if (from > to)
         std::swap(from, to);
+    SelectionChanges changes;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const bool inside = i >= from && i <= to;
         if (inside && !items[i]->isSelected())
-            return true;
-        if (!inside && clearOthers && items[i]->isSelected())
-            return true;
+            changes.append({items[i], true});
+        else if (!inside && clearOthers && items[i]->isSelected())
+            changes.append({items[i], false});
     }
-    return false;
+    return changes;
+}
+
+bool CMultiTree::SelectRangeTest(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearOthers) const
+{
+    return !RangeChanges(a, b, clearOthers).isEmpty();
 }
 
 bool CMultiTree::SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearOthers)
 {
-    const QList<QTreeWidgetItem*> items = VisibleItems();
-    qsizetype from = items.indexOf(a), to = items.indexOf(b);
-    if (from < 0 || to < 0)
-        return false;
-    if (from > to)
-        std::swap(from, to);
-    bool changed = false;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const bool inside = i >= from && i <= to;
-        if (inside && !items[i]->isSelected()) {
-            items[i]->setSelected(true);
-            changed = true;
-        } else if (!inside && clearOthers && items[i]->isSelected()) {
-            items[i]->setSelected(false);
-            changed = true;
-        }
-    }
-    return changed;
+    return ApplySelection(RangeChanges(a, b, clearOthers));
 }
 
 bool CMultiTree::AllowCollapse(QTreeWidgetItem* item)

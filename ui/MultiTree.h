@@ -5,6 +5,8 @@
 #include <QList>
 #include <QTreeWidget>
 
+#include <utility>
+
 class CMultiTree;
 
 // The window that answers the tree's selection hand-shake. A send on the user-interface thread
@@ -89,6 +91,11 @@ private:
     void MoveCaretTo(QTreeWidgetItem* target, bool shift);
     bool OnItemButton(const QTreeWidgetItem* item, QPoint pos) const;
     bool OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const;
+    // The visible items whose selection the range or the bulk change alters, with their new
+    // state, in display order: what the changes do and what their tests report.
+    using SelectionChanges = QList<std::pair<QTreeWidgetItem*, bool>>;
+    SelectionChanges RangeChanges(const QTreeWidgetItem* a, const QTreeWidgetItem* b, bool clearOthers) const;
+    SelectionChanges AllIgnoreChanges(bool select, const QTreeWidgetItem* except) const;
 
     int m_controlId;
     IMultiTreeOwner* m_owner = nullptr;

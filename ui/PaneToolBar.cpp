@@ -1,6 +1,7 @@
 #include "ui/PaneToolBar.h"
 
 #include "core/VersionControl.h"
+#include "ui/BarControls.h"
 #include "ui/ExButton.h"
 #include "ui/UiText.h"
 #include "ui/MaskEdit.h"
@@ -8,10 +9,8 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QToolTip>
 
 namespace {
 
@@ -91,11 +90,7 @@ bool CPaneBarBase::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::ToolTip) {
         auto* control = qobject_cast<QWidget*>(watched);
-        const QString tip = control ? ToolTipFor(control) : QString();
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip, control);
+        ShowBarToolTip(e, control, control ? ToolTipFor(control) : QString());
         return true;
     }
     return QWidget::eventFilter(watched, e);
@@ -233,14 +228,6 @@ QList<QWidget*> CExPaneToolBar::Controls() const
     return m_controls;
 }
 
-QList<BarEntry> CExPaneToolBar::Entries() const
-{
-    QList<BarEntry> entries;
-    for (QWidget* w : m_controls)
-        entries.append(w ? BarEntry{false, w->width(), w->height()} : BarEntry{true, 0, 0});
-    return entries;
-}
-
 void CExPaneToolBar::ApplyLayout(const WrappedBarLayout& layout)
 {
     m_marks = layout.marks;
@@ -260,7 +247,7 @@ int CExPaneToolBar::Relayout(int width)
 {
     if (m_controls.isEmpty())
         return 0;
-    const WrappedBarLayout layout = LayoutWrappedBar(Entries(), width, m_minWidth, m_rowHeight);
+    const WrappedBarLayout layout = LayoutWrappedBar(BarEntries(m_controls), width, m_minWidth, m_rowHeight);
     ApplyLayout(layout);
     update();
     return layout.height;
@@ -275,9 +262,7 @@ void CExPaneToolBar::UpdateInfo(const QString& text)
 
 QString CExPaneToolBar::ToolTipFor(const QWidget* control) const
 {
-    const QString text = SectionToolTip(ControlId(control));
-    auto* button = qobject_cast<const CExButton*>(control);
-    return ToolTipPart(text, button && button->GetCheck() != 0);
+    return ControlToolTipPart(SectionToolTip(ControlId(control)), control);
 }
 
 void CExPaneToolBar::paintEvent(QPaintEvent*)
@@ -333,7 +318,7 @@ int CExPaneToolBar2::Relayout(int width)
     if (m_controls.isEmpty())
         return 0;
     const int textWidth = m_infoText.isEmpty() ? 0 : QFontMetrics(UiFont()).horizontalAdvance(m_infoText);
-    const WrappedBarLayout layout = LayoutWrappedBar(Entries(), width, m_minWidth, m_rowHeight, textWidth);
+    const WrappedBarLayout layout = LayoutWrappedBar(BarEntries(m_controls), width, m_minWidth, m_rowHeight, textWidth);
     ApplyLayout(layout);
     update();
     return layout.height;

@@ -118,7 +118,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    QList<BarEntry> Entries() const;
     void AppendControl(QWidget* control) { m_controls.append(control); }
     void ApplyLayout(const WrappedBarLayout& layout);
     // Whether every row carries a bottom line (the builder's bar) or only the bar's bottom.

@@ -520,25 +520,10 @@ bool CProperty::IsValueChanged() const
         return true;
     if (m_value.vt() != m_originalValue.vt())
         return false;
-    switch (m_value.vt()) {
-    case VT_BSTR:
+    if (m_value.vt() == VT_BSTR)
         return m_value.ToString().compare(m_originalValue.ToString(),
                                           m_noCase ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0;
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_BOOL:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-        return !(m_value == m_originalValue);
-    default:
-        return false;
-    }
+    return IsEditableType(m_value.vt()) && !(m_value == m_originalValue);
 }
 
 bool CProperty::UseBoldFont() const

@@ -82,7 +82,7 @@ TEST(Channels, RateChangeTakesEffectAtTheNextExchange)
 {
     SimLink link(Link::Serial);
     FrameSession session;
-    ASSERT_EQ(Attach(session, link.params), 0);
+    ASSERT_EQ(session.AttachSharedChannel(link.params), 0);
     CCommunicator* channel = session.Communicator();
     EXPECT_EQ(link.sim.LineBaud(link.endpoint), 19200);
 
@@ -99,7 +99,7 @@ TEST(Channels, RateChangeTakesEffectAtTheNextExchange)
     // A channel opened later takes the rate from the table.
     session.SetCommunicator(nullptr);
     FrameSession later;
-    ASSERT_EQ(Attach(later, link.params), 0);
+    ASSERT_EQ(later.AttachSharedChannel(link.params), 0);
     EXPECT_EQ(static_cast<CCOMCommunicator*>(later.Communicator())->BaudRate(), 9600u);
     EXPECT_EQ(QV_CT_ChangeCOMRate(kTestComIndex, 19200), 0);
 }

@@ -1,6 +1,6 @@
 // The D command set against the simulator: the bytes each command puts on the wire, the state
 // read, D records, and the fingerprint commands in long frames.
-#include "ControllerSupport.h"
+#include "CommandFixtures.h"
 
 #include "protocol/DPayloads.h"
 
@@ -9,47 +9,6 @@
 
 namespace pellogen::test {
 namespace {
-
-std::string Ff(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += i ? " FF" : "FF";
-    return s;
-}
-
-const uint32_t* Week()
-{
-    static uint32_t week[kWeekWords];
-    for (auto& w : week)
-        w = 0xFFFFFFFF;
-    week[0] = 8 | 30 << 8 | 17 << 16 | 45u << 24;
-    return week;
-}
-
-const uint8_t* Holidays()
-{
-    static uint8_t days[kHolidayBytes];
-    std::fill(std::begin(days), std::end(days), 0xFF);
-    days[0] = 12, days[1] = 25, days[2] = 1, days[3] = 1;
-    return days;
-}
-
-CardParam Card(const char16_t* pin = u"123456")
-{
-    CardParam c{};
-    c.EmployeesID = 5;
-    for (auto& o : c.Option)
-        o = 1;
-    c.ValidDate = {2025, 12, 0, 31, 23, 59, 0, 0};
-    c.ValidNum = 9;
-    c.Password = pin;
-    c.EmployeeName = u"Name";
-    c.LiftLvl1 = 0x01020304;
-    c.LiftLvl2 = 0x0A0B0C0D;
-    c.LiftLvl3 = 0x1FF;
-    return c;
-}
 
 struct CommandCase {
     const char* model;
@@ -134,15 +93,7 @@ TEST(DCommands, PayloadsOnTheWire)
             on = std::make_unique<ControllerOnSim>(Link::Tcp, c.model, 3);
             ASSERT_EQ(on->openResult, 0) << c.model;
         }
-        on->sim().ClearLog();
-        EXPECT_EQ(c.call(*on->controller), c.result) << c.name;
-        const auto sent = on->Sent();
-        ASSERT_EQ(sent.size(), 1u) << c.name;
-        EXPECT_EQ(sent[0].address, 3) << c.name;
-        EXPECT_EQ(sent[0].command, c.command) << c.name;
-        EXPECT_EQ(sent[0].read, c.read) << c.name;
-        const std::string expected = c.read ? c.data : c.data.empty() ? "34 12" : "34 12 " + c.data;
-        EXPECT_EQ(Hex(sent[0].data), expected) << c.name;
+        ASSERT_NO_FATAL_FAILURE(ExpectOneRequest(*on, c));
     }
     EXPECT_EQ(links["VN-610"]->Model(3).relays, 0x05u) << "relay 9 was not open, so cancelling it changed nothing";
     EXPECT_EQ(links["VN-610"]->Model(3).relaysEx, 0x80000001u);

@@ -1,6 +1,6 @@
 // The M command set against the simulator: the bytes each command puts on the wire, what the
 // controller keeps, and the reading commands.
-#include "ControllerSupport.h"
+#include "CommandFixtures.h"
 
 #include <functional>
 
@@ -8,45 +8,6 @@ namespace pellogen::test {
 namespace {
 
 using Kind = ctrlsim::LogEntry::Kind;
-
-std::string Ff(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += i ? " FF" : "FF";
-    return s;
-}
-
-// 08:30-17:45 on Monday's first period, nothing else.
-const uint32_t* Week()
-{
-    static uint32_t week[kWeekWords];
-    for (auto& w : week)
-        w = 0xFFFFFFFF;
-    week[0] = 8 | 30 << 8 | 17 << 16 | 45u << 24;
-    return week;
-}
-
-const uint8_t* Holidays()
-{
-    static uint8_t days[kHolidayBytes];
-    std::fill(std::begin(days), std::end(days), 0xFF);
-    days[0] = 12, days[1] = 25, days[2] = 1, days[3] = 1;
-    return days;
-}
-
-CardParam Card(const char16_t* pin = u"123456")
-{
-    CardParam c{};
-    c.EmployeesID = 5;
-    c.Option[0] = c.Option[1] = c.Option[2] = c.Option[4] = 1;
-    c.Option[3] = 1;   // the fourth flag has no bit in the M layout
-    c.ValidDate = {2025, 12, 0, 31, 23, 59, 0, 0};
-    c.ValidNum = 9;
-    c.Password = pin;
-    c.EmployeeName = u"Name";
-    return c;
-}
 
 struct CommandCase {
     const char* name;
@@ -145,17 +106,8 @@ TEST(MCommands, PayloadsOnTheWire)
 
     ControllerOnSim on(Link::Tcp, "QN-610", 3);
     ASSERT_EQ(on.openResult, 0);
-    for (const auto& c : cases) {
-        on.sim().ClearLog();
-        EXPECT_EQ(c.call(*on.controller), c.result) << c.name;
-        const auto sent = on.Sent();
-        ASSERT_EQ(sent.size(), 1u) << c.name;
-        EXPECT_EQ(sent[0].address, 3) << c.name;
-        EXPECT_EQ(sent[0].command, c.command) << c.name;
-        EXPECT_EQ(sent[0].read, c.read) << c.name;
-        const std::string expected = c.read ? c.data : c.data.empty() ? "34 12" : "34 12 " + c.data;
-        EXPECT_EQ(Hex(sent[0].data), expected) << c.name;
-    }
+    for (const auto& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectOneRequest(on, c));
     EXPECT_EQ(on.controller->password, 0x5678) << "the new password is kept";
     EXPECT_EQ(on.Model(3).password, 0x5678);
 }

@@ -23,7 +23,7 @@ class SimExchange : public ::testing::TestWithParam<Link> {
 protected:
     SimLink link{GetParam()};
     FrameSession session;
-    void SetUp() override { ASSERT_EQ(Attach(session, link.params), 0); }
+    void SetUp() override { ASSERT_EQ(session.AttachSharedChannel(link.params), 0); }
 };
 
 TEST_P(SimExchange, ReadsAndWritesTheController)
@@ -144,7 +144,7 @@ TEST_P(SimExchange, TwoThreadsOnOneChannelNeverInterleave)
     std::atomic<int> failures{0};
     auto run = [&](int address) {
         FrameSession own;
-        if (Attach(own, link.params) != 0) {
+        if (own.AttachSharedChannel(link.params) != 0) {
             ++failures;
             return;
         }
@@ -180,7 +180,7 @@ TEST(SerialExchange, LateReplyToTheFirstAttemptCompletesTheSecond)
 {
     SimLink link(Link::Serial);
     FrameSession session;
-    ASSERT_EQ(Attach(session, link.params), 0);
+    ASSERT_EQ(session.AttachSharedChannel(link.params), 0);
     // The first read waits 400 + 100 ms; the first answer comes at 750 ms, during the second
     // attempt, which itself gets no answer.
     link.sim.Update(link.endpoint, 1, [](ctrlsim::SimController& s) {
@@ -196,7 +196,7 @@ TEST(SerialExchange, PacedLineStillCompletes)
     SimLink link(Link::Serial);
     link.sim.SetPacing(link.endpoint, true);
     FrameSession session;
-    ASSERT_EQ(Attach(session, link.params), 0);
+    ASSERT_EQ(session.AttachSharedChannel(link.params), 0);
     ASSERT_EQ(Identify(session, 1), 0);
     EXPECT_EQ(Payload(session).at(0), 140);
     EXPECT_EQ(link.sim.LineBaud(link.endpoint), 19200);
@@ -206,7 +206,7 @@ TEST(TcpExchange, ReadTimeOutDropsTheConnectionAndTheRetryReconnects)
 {
     SimLink link(Link::Tcp);
     FrameSession session;
-    ASSERT_EQ(Attach(session, link.params), 0);
+    ASSERT_EQ(session.AttachSharedChannel(link.params), 0);
     link.sim.Update(link.endpoint, 1, [](ctrlsim::SimController& s) { s.plannedFaults = {ctrlsim::Faults{.silent = true}}; });
     EXPECT_EQ(Identify(session, 1), 0);
     EXPECT_EQ(link.Entries(ctrlsim::LogEntry::Kind::Connected).size(), 2u);
@@ -222,7 +222,7 @@ TEST(TcpExchange, PeerClosingMidReplyIsRetriedOnANewConnection)
 {
     SimLink link(Link::Tcp);
     FrameSession session;
-    ASSERT_EQ(Attach(session, link.params), 0);
+    ASSERT_EQ(session.AttachSharedChannel(link.params), 0);
     link.sim.Update(link.endpoint, 1, [](ctrlsim::SimController& s) { s.plannedFaults = {ctrlsim::Faults{.closeMidReply = true}}; });
     EXPECT_EQ(Identify(session, 1), 0);
     EXPECT_EQ(Payload(session).at(0), 140);
@@ -233,7 +233,7 @@ TEST(TcpExchange, LongFramesAreAcknowledged)
 {
     SimLink link(Link::Tcp);
     FrameSession session;
-    ASSERT_EQ(Attach(session, link.params), 0);
+    ASSERT_EQ(session.AttachSharedChannel(link.params), 0);
     struct Case {
         Bytes data;
         int result;

@@ -23,22 +23,6 @@ constexpr uint32_t kTestComIndex = 3;
 constexpr uint16_t kPassword = 0x1234;
 constexpr int kCommandTimeoutMs = 200;
 
-// The shared channel of `params`, attached to a session the way a controller object holds it.
-inline int Attach(FrameSession& session, const CommParams& params)
-{
-    CCommunicatorFactory* factory = nullptr;
-    int r = FindChannelFactory(params.linkKind, &factory);
-    if (r < 0)
-        return r;
-    CCommunicator* channel = nullptr;
-    r = factory->GetCommunicator(params, &channel);
-    if (r < 0)
-        return r;
-    session.SetCommunicator(channel);
-    channel->Release();
-    return 0;
-}
-
 inline int Transact(FrameSession& s, int address, bool wantsData, uint8_t command, const Bytes& data,
                     int attempts = kDefaultAttempts, int timeoutMs = kCommandTimeoutMs)
 {

@@ -27,17 +27,6 @@ SimReply Bad() { return SimReply::Ack(kStatusBadArguments); }
 
 uint32_t Le32(Args a, size_t at) { return a[at] | a[at + 1] << 8 | a[at + 2] << 16 | uint32_t(a[at + 3]) << 24; }
 
-// A setting whose arguments are kept as they came.
-void AddSetting(CommandTable& table, uint8_t command, size_t size)
-{
-    table.Add({command, false, true, [command, size](SimController& c, const SimRequest&, Args a) {
-                   if (a.size() != size)
-                       return Bad();
-                   c.settings[command].assign(a.begin(), a.end());
-                   return SimReply::Ack();
-               }});
-}
-
 void AddRelay(CommandTable& table, uint8_t command, bool open, uint32_t SimController::*mask)
 {
     table.Add({command, false, true, [open, mask](SimController& c, const SimRequest&, Args a) {

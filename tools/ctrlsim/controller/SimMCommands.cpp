@@ -19,17 +19,6 @@ bool MaskHasDoor(uint8_t mask, int door) { return mask & (0x80 >> (2 * door)); }
 
 SimReply Bad() { return SimReply::Ack(kStatusBadArguments); }
 
-// A setting command whose arguments are kept as they came.
-void AddSetting(CommandTable& table, uint8_t command, size_t size)
-{
-    table.Add({command, false, true, [command, size](SimController& c, const SimRequest&, Args a) {
-                   if (a.size() != size)
-                       return Bad();
-                   c.settings[command].assign(a.begin(), a.end());
-                   return SimReply::Ack();
-               }});
-}
-
 // A command on one door: the first argument is the door number 1..4.
 void AddDoorSetting(CommandTable& table, uint8_t command, size_t size, void (*apply)(SimDoor&, Args))
 {

@@ -63,4 +63,14 @@ void AddBasicCommands(CommandTable& table)
                [](SimController&, const SimRequest&, std::span<const uint8_t>) { return SimReply::Ack(0); }});
 }
 
+void AddSetting(CommandTable& table, uint8_t command, size_t size)
+{
+    table.Add({command, false, true, [command, size](SimController& c, const SimRequest&, std::span<const uint8_t> a) {
+                   if (a.size() != size)
+                       return SimReply::Ack(kStatusBadArguments);
+                   c.settings[command].assign(a.begin(), a.end());
+                   return SimReply::Ack();
+               }});
+}
+
 }  // namespace ctrlsim

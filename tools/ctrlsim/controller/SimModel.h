@@ -202,6 +202,9 @@ constexpr uint8_t kCmdFingerprintWrite = 0xEE;
 
 // Identify, read clock, set clock and (long frames) fingerprint memory writes.
 void AddBasicCommands(CommandTable& table);
+// A setting command of either family: exactly `size` argument bytes (else a bad-arguments
+// status), kept as they came in the controller's settings.
+void AddSetting(CommandTable& table, uint8_t command, size_t size);
 // The rest of the M command set.
 void AddMCommands(CommandTable& table);
 

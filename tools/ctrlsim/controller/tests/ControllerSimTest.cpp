@@ -1,4 +1,6 @@
 // The simulator seen from a raw client: only bytes on a pty line or a TCP connection.
+#include "SimTestSupport.h"
+
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/SimFrames.h"
 
@@ -14,25 +16,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace ctrlsim {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
+using test::Hex;
 using Clock = std::chrono::steady_clock;
-
-std::string Hex(const Bytes& b)
-{
-    std::string s;
-    char x[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        std::snprintf(x, sizeof x, i ? " %02X" : "%02X", b[i]);
-        s += x;
-    }
-    return s;
-}
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {

@@ -1,25 +1,16 @@
+#include "SimTestSupport.h"
+
 #include "tools/ctrlsim/controller/SimFrames.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace ctrlsim {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-std::string Hex(const Bytes& b)
-{
-    std::string s;
-    char x[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        std::snprintf(x, sizeof x, i ? " %02X" : "%02X", b[i]);
-        s += x;
-    }
-    return s;
-}
+using test::Bytes;
+using test::Hex;
 
 CommandTable Table()
 {
