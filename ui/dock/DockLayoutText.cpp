@@ -1,13 +1,14 @@
 #include "ui/dock/DockLayoutText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-// "%.17f" of a share from 0 to 1 is always this long.
+// A share from 0 to 1 with 17 decimals ("%.17f" in the C locale) is always this long.
 constexpr int kRatioChars = 19;
+constexpr int kRatioDecimals = 17;
 constexpr int kMinLayoutChars = 6;     // shorter stored texts are skipped
 constexpr int kMinPositionChars = 8;   // shorter stored positions are ignored
 
@@ -28,9 +29,13 @@ void WriteNode(const DockLayoutNode& n, QString& out)
         out += QLatin1Char('(');
         WriteNode(*n.first, out);
         WriteNode(*n.second, out);
-        char tail[64];
-        std::snprintf(tail, sizeof tail, "%c%.17f)", n.orientation ? 'V' : 'R', n.ratio);
-        out += QString::fromLatin1(tail);
+        // Written without the process locale: a comma-decimal locale would make the text unreadable.
+        char ratio[64];
+        const auto written = std::to_chars(ratio, ratio + sizeof ratio, n.ratio, std::chars_format::fixed,
+                                           kRatioDecimals);
+        out += QLatin1Char(n.orientation ? 'V' : 'R');
+        out += QLatin1String(ratio, written.ptr - ratio);
+        out += QLatin1Char(')');
         return;
     }
     }
@@ -91,7 +96,11 @@ private:
             if (i == 1 ? c != QLatin1Char('.') : !c.isDigit())
                 return false;
         }
-        ratio = std::strtod(digits.toLatin1().constData(), nullptr);
+        const QByteArray latin = digits.toLatin1();
+        const auto read = std::from_chars(latin.constData(), latin.constData() + latin.size(), ratio,
+                                          std::chars_format::fixed);
+        if (read.ec != std::errc() || read.ptr != latin.constData() + latin.size())
+            return false;
         m_pos += kRatioChars;
         return std::isfinite(ratio) && ratio >= 0.0 && ratio <= 1.0;
     }

@@ -2,9 +2,11 @@
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockGeometry.h"
 #include "ui/dock/DockLayoutText.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -286,6 +288,24 @@ TEST(DockLayoutText, RoundTrip)
         ASSERT_EQ(ParseDockLayout(text, t), kLayoutOk) << text.toStdString();
         EXPECT_EQ(WriteDockLayout(t), text);
     }
+}
+
+TEST(DockLayoutText, RoundTripUnderACommaDecimalLocale)
+{
+    const CommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << "localedef could not make a comma-decimal locale";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 0.25);
+    ASSERT_STREQ(probe, "0,25");  // the process locale really writes a comma now
+
+    DockLayoutTree t;
+    t.root = DockLayoutNode::MakeSplit(Leaf({{1, 0, 1}}), Leaf({{2, 0, 1}}), 1, 0.25);
+    const QString text = WriteDockLayout(t);
+    EXPECT_EQ(text, QStringLiteral("D([:1DA][:2DA]V0.25000000000000000)"));
+    DockLayoutTree back;
+    ASSERT_EQ(ParseDockLayout(text, back), kLayoutOk);
+    EXPECT_EQ(back.root->ratio, 0.25);
+    EXPECT_EQ(ParseDockLayout(QStringLiteral("D([:1DA][:2DA]V0,25000000000000000)"), back), kLayoutMalformed);
 }
 
 TEST(DockLayoutText, RefusesMalformedTexts)
