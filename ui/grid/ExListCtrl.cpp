@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -79,13 +80,13 @@ public:
     {
         if (row < 0 || row >= int(m_rows.size()) || column < 0)
             return {};
-        return m_rows[size_t(row)].value(column);
+        return m_rows[size_t(row)].cells.value(column);
     }
     bool SetText(int row, int column, const QString& text)
     {
         if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= m_titles.size())
             return false;
-        QStringList& cells = m_rows[size_t(row)];
+        QStringList& cells = m_rows[size_t(row)].cells;
         while (cells.size() <= column)
             cells.append(QString());
         cells[column] = text;
@@ -97,9 +98,9 @@ public:
         column = std::clamp(column, 0, int(m_titles.size()));
         beginInsertColumns({}, column, column);
         m_titles.insert(column, title);
-        for (QStringList& cells : m_rows)
-            if (cells.size() >= column)
-                cells.insert(column, QString());
+        for (Row& r : m_rows)
+            if (r.cells.size() >= column)
+                r.cells.insert(column, QString());
         endInsertColumns();
         return column;
     }
@@ -109,9 +110,9 @@ public:
             return false;
         beginRemoveColumns({}, column, column);
         m_titles.removeAt(column);
-        for (QStringList& cells : m_rows)
-            if (cells.size() > column)
-                cells.removeAt(column);
+        for (Row& r : m_rows)
+            if (r.cells.size() > column)
+                r.cells.removeAt(column);
         endRemoveColumns();
         return true;
     }
@@ -119,7 +120,7 @@ public:
     {
         row = std::clamp(row, 0, int(m_rows.size()));
         beginInsertRows({}, row, row);
-        m_rows.insert(m_rows.begin() + row, QStringList{text});
+        m_rows.insert(m_rows.begin() + row, Row{QStringList{text}, 0});
         endInsertRows();
         return row;
     }
@@ -138,19 +139,48 @@ public:
         m_rows.clear();
         endResetModel();
     }
+    // Sorts the rows; selection and current row move with their rows.
     void Sort(int column, const std::function<bool(const QString&, const QString&)>& before)
     {
-        emit layoutAboutToBeChanged();
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QStringList& a, const QStringList& b) {
-            return before(a.value(column), b.value(column));
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> order(m_rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return before(m_rows[size_t(a)].cells.value(column), m_rows[size_t(b)].cells.value(column));
         });
-        emit layoutChanged();
+        std::vector<Row> sorted;
+        sorted.reserve(m_rows.size());
+        std::vector<int> newRow(m_rows.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            newRow[size_t(order[i])] = int(i);
+            sorted.push_back(std::move(m_rows[size_t(order[i])]));
+        }
+        m_rows = std::move(sorted);
+        const QModelIndexList oldIndexes = persistentIndexList();
+        QModelIndexList newIndexes;
+        newIndexes.reserve(oldIndexes.size());
+        for (const QModelIndex& old : oldIndexes)
+            newIndexes.append(index(newRow[size_t(old.row())], old.column()));
+        changePersistentIndexList(oldIndexes, newIndexes);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
     QString Title(int column) const { return m_titles.value(column); }
+    bool SetData(int row, uint64_t data)
+    {
+        if (row < 0 || row >= int(m_rows.size()))
+            return false;
+        m_rows[size_t(row)].data = data;
+        return true;
+    }
+    uint64_t Data(int row) const { return row < 0 || row >= int(m_rows.size()) ? 0 : m_rows[size_t(row)].data; }
 
 private:
+    struct Row {
+        QStringList cells;
+        uint64_t data = 0;  // the caller's value kept with the row
+    };
     QStringList m_titles;
-    std::vector<QStringList> m_rows;
+    std::vector<Row> m_rows;
 };
 
 // The number editor: digits only, spin steps reported at once.
@@ -344,6 +374,56 @@ int ExListView::GetItemCount() const
 int ExListView::GetColumnCount() const
 {
     return m_texts->columnCount();
+}
+
+bool ExListView::SetItemData(int row, uint64_t data)
+{
+    return m_texts->SetData(row, data);
+}
+
+uint64_t ExListView::GetItemData(int row) const
+{
+    return m_texts->Data(row);
+}
+
+std::vector<int> ExListView::GetSelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int ExListView::GetSelectedCount() const
+{
+    return int(selectionModel()->selectedRows().size());
+}
+
+int ExListView::GetFirstSelected() const
+{
+    const std::vector<int> rows = GetSelectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+bool ExListView::SetItemSelected(int row, bool selected)
+{
+    if (row < 0 || row >= GetItemCount())
+        return false;
+    const auto flags = (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                       | QItemSelectionModel::Rows;
+    selectionModel()->select(m_texts->index(row, 0), flags);
+    if (selected)
+        selectionModel()->setCurrentIndex(m_texts->index(row, 0), QItemSelectionModel::NoUpdate);
+    return true;
+}
+
+bool ExListView::EnsureVisible(int row)
+{
+    if (row < 0 || row >= GetItemCount())
+        return false;
+    scrollTo(m_texts->index(row, 0), QAbstractItemView::EnsureVisible);
+    return true;
 }
 
 QString ExListView::GetColumnTitle(int column) const

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QTableView>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,20 @@ public:
     int GetItemCount() const;
     int GetColumnCount() const;
     QString GetColumnTitle(int column) const;
+
+    // The caller's value kept with each row (a record id, a type, a card number); it moves with
+    // its row when the list is sorted. 0 for a row that has none or does not exist.
+    bool SetItemData(int row, uint64_t data);
+    uint64_t GetItemData(int row) const;
+
+    // Selected rows, ascending; the first selected row or -1.
+    std::vector<int> GetSelectedRows() const;
+    int GetSelectedCount() const;
+    int GetFirstSelected() const;
+    // Adds a row to the selection (and makes it current) or takes it out; false for no such row.
+    bool SetItemSelected(int row, bool selected = true);
+    // Scrolls the row into view; false for no such row.
+    bool EnsureVisible(int row);
 
     // Header-click sorting: `numericColumns` has bit n for column n (columns 0..31 sort).
     void SetSort(bool enable, uint32_t numericColumns);
@@ -166,6 +181,10 @@ protected:
 class HARBIX_API CExListCtrl : public ExListView, public GridListApi<GridListModel> {
     Q_OBJECT
 public:
+    using ExListView::GetItemData;
+    using ExListView::SetItemData;
+    using GridListApi<GridListModel>::GetItemData;
+    using GridListApi<GridListModel>::SetItemData;
     explicit CExListCtrl(QWidget* parent = nullptr);
     // Takes the lines over; `grid` is left empty.
     void SetGridType(GridType& grid);
@@ -178,6 +197,10 @@ protected:
 class HARBIX_API CExListCtrlBig : public ExListView, public GridListApi<GridListModelBig> {
     Q_OBJECT
 public:
+    using ExListView::GetItemData;
+    using ExListView::SetItemData;
+    using GridListApi<GridListModelBig>::GetItemData;
+    using GridListApi<GridListModelBig>::SetItemData;
     explicit CExListCtrlBig(QWidget* parent = nullptr);
     // On the list's own thread. Takes the lines over; `grid` is left empty.
     void SetGridType(GridTypeBig& grid);

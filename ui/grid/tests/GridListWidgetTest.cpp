@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -228,6 +229,56 @@ TEST(GridListPlain, HeaderClicksSortNumericColumnsBothWays)
     EXPECT_EQ(column(), (QStringList{QStringLiteral("x"), QStringLiteral("9"), QStringLiteral("10")}));
     EXPECT_EQ(list.GetClickColumn(), 1);
     EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("n1")) << "whole rows move";
+}
+
+TEST(GridListPlain, RowDataAndSelectionFollowTheirRows)
+{
+    LoadEnglishTexts();
+    CExListCtrl list;
+    list.InsertColumn(0, QStringLiteral("Card"), 80);
+    const char* cards[] = {"30", "10", "20", "40"};
+    constexpr uint64_t kBig = 0xFFFF'FFFF'0000'0001ull;  // beyond 32 bits
+    for (int r = 0; r < 4; ++r) {
+        list.InsertItem(r, QString::fromUtf8(cards[r]));
+        ASSERT_TRUE(list.SetItemData(r, kBig + uint64_t(r)));
+    }
+    EXPECT_FALSE(list.SetItemData(4, 1));
+    EXPECT_EQ(list.GetItemData(-1), 0u);
+    EXPECT_EQ(list.GetFirstSelected(), -1);
+    EXPECT_TRUE(list.GetSelectedRows().empty());
+
+    ASSERT_TRUE(list.SetItemSelected(0));   // "30"
+    ASSERT_TRUE(list.SetItemSelected(3));   // "40"
+    EXPECT_FALSE(list.SetItemSelected(9));
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{0, 3}));
+
+    list.SetSort(true, 1u << 0);
+    list.OnColumnClick(0);  // numbers, largest first: 40 30 20 10
+    ASSERT_EQ(list.GetItemText(0, 0), QStringLiteral("40"));
+    EXPECT_EQ(list.GetItemData(0), kBig + 3);
+    EXPECT_EQ(list.GetItemData(3), kBig + 1);
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{0, 1})) << "30 and 40 stay selected";
+
+    list.SetItemSelected(0, false);
+    EXPECT_EQ(list.GetSelectedCount(), 1);
+    ASSERT_TRUE(list.DeleteItem(0));
+    EXPECT_EQ(list.GetFirstSelected(), 0) << "30 moved up with its selection";
+    EXPECT_EQ(list.GetItemData(0), kBig + 0);
+
+    // A click selects the row under the mouse alone; its data names the record.
+    list.resize(200, 60);
+    for (int r = 0; r < 40; ++r)
+        list.InsertItem(list.GetItemCount(), QStringLiteral("x"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const int last = list.GetItemCount() - 1;
+    EXPECT_FALSE(list.visualRect(list.model()->index(last, 0)).intersects(list.viewport()->rect()));
+    ASSERT_TRUE(list.EnsureVisible(last));
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.model()->index(last, 0))));
+    list.EnsureVisible(0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 0)).center());
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(list.GetItemData(list.GetFirstSelected()), kBig + 2);
 }
 
 TEST(GridListBig, WorkerHandsTheDescriptionOver)
