@@ -7,6 +7,7 @@
 
 #include "core/HarbixApi.h"
 #include "ui/frame/SiteHistory.h"
+#include "ui/frame/SubSystemVersion.h"
 
 #include <QString>
 
@@ -63,7 +64,8 @@ public:
     virtual QString GetRightField() = 0;
     virtual int HasRight(int mask, unsigned id);
     virtual int GetTabCount() = 0;
-    virtual void GetTabList(int* tabs) = 0;
+    // Writes the tab ids into tabs, at most size of them.
+    virtual void GetTabList(int* tabs, int size) = 0;
     virtual void ChangeTab(int tab, int site) = 0;
     // The base records site in the back/forward history; plug-ins override it to build the site.
     virtual void ChangeSite(int site);
@@ -100,6 +102,6 @@ protected:
     CSiteHistory m_history;
 };
 
-// Exported by each plug-in library under this name.
+// Exported by each plug-in library under this name (with the version entry, see SubSystemVersion.h).
 using GetSubSystemFn = CSubSystem* (*)();
 inline constexpr const char* kGetSubSystemEntry = "GetSubSystem";

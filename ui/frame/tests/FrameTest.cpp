@@ -151,9 +151,9 @@ public:
     }
     QString GetRightField() override { return QStringLiteral("AcRight"); }
     int GetTabCount() override { return 3; }
-    void GetTabList(int* tabs) override
+    void GetTabList(int* tabs, int size) override
     {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3 && i < size; ++i)
             tabs[i] = i;
     }
     void ChangeTab(int tab, int site) override
@@ -238,7 +238,7 @@ public:
     void OnSubSystemChanged() override
     {
         std::vector<int> tabs(size_t(subsystem->GetTabCount()));
-        subsystem->GetTabList(tabs.data());
+        subsystem->GetTabList(tabs.data(), int(tabs.size()));
         tabTool->SetTool(kTabSection, int(tabs.size()), tabs.data());
         if (!tabs.empty())
             tabTool->SetCurrent(0);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,7 +67,11 @@ public:
     QString GetRightField() override { return QStringLiteral("AcRight"); }
     int HasRight(int, unsigned id) override { return static_cast<int>(id) != 0xDE00 + refusedSite; }
     int GetTabCount() override { return 1; }
-    void GetTabList(int* t) override { t[0] = 0; }
+    void GetTabList(int* t, int size) override
+    {
+        if (size > 0)
+            t[0] = 0;
+    }
     void ChangeTab(int tab, int site) override
     {
         tabs.emplace_back(tab, site);
@@ -195,3 +200,37 @@ TEST(OperatorRights, ReadFromTheUserTable)
 }
 
 } // namespace
+
+TEST(SubSystemVersion, OnlyTheHostsVersionIsAccepted)
+{
+    struct Case {
+        int version;
+        int result;
+        const char* inMessage;
+    };
+    const Case cases[] = {
+        {kSubSystemInterfaceVersion, kSubSystemVersionOk, ""},
+        {kSubSystemInterfaceVersion + 1, kSubSystemWrongVersion, "built for plug-in interface version"},
+        {kSubSystemNoVersion, kSubSystemWrongVersion, "reports no plug-in interface version"},
+        {-7, kSubSystemWrongVersion, "version -7"},
+    };
+    for (const Case& c : cases) {
+        std::string message = "stale";
+        EXPECT_EQ(CheckSubSystemVersion("libVelmora.so", c.version, message), c.result) << c.version;
+        if (c.result == kSubSystemVersionOk) {
+            EXPECT_TRUE(message.empty());
+            continue;
+        }
+        EXPECT_EQ(message.rfind("libVelmora.so: refused", 0), 0u) << message;
+        EXPECT_NE(message.find(c.inMessage), std::string::npos) << message;
+        EXPECT_NE(message.find("needs version " + std::to_string(kSubSystemInterfaceVersion)), std::string::npos);
+        EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+KORVEL_SUBSYSTEM_VERSION_ENTRY()
+
+TEST(SubSystemVersion, TheEntryMacroReportsTheBuiltVersion)
+{
+    EXPECT_EQ(GetSubSystemVersion(), kSubSystemInterfaceVersion);
+}
