@@ -73,7 +73,7 @@ CDlgPrintOption::CDlgPrintOption(QWidget* parent) : CDlgBase(parent)
     setWindowTitle(LangText(1, 13, 0));
     const QSize size(DluX(247), DluY(230));
     QPushButton* ok = nullptr;
-    m_propList = BuildListFrame(this, size, size.height() - DluY(48), ok);
+    m_propList = BuildListFrame(this, size, size.height() - DluY(31), ok);
     m_propList->SetOwner(this);
     m_propList->MarkModifiedProperties(true);
     auto* printer = new QPushButton(LangText(1, 13, 26), this);
