@@ -2,28 +2,29 @@
 
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
+#include "core/tests/DataBaseTestSupport.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 #include "ui/UiServices.h"
 #include "ui/dialogs/DlgMessage.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // A program folder of its own (so a fresh system database), the built English texts, an
 // in-memory profile and nobody logged in; everything is put back afterwards.
-class DialogTest : public ::testing::Test {
+class DialogTest : public TempProgramFolder {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_previousFolder = ProgramFolder();
-        SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
         if (g_language.GetCurrentLanguage() < 0) {
-            ASSERT_EQ(g_language.Initialize(), 1);
+            const QString previous = ProgramFolder();
+            SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
+            const int loaded = g_language.Initialize();
+            SetProgramFolder(previous);
+            ASSERT_EQ(loaded, 1);
         }
-        SetProgramFolder(m_dir.path() + u'/');
+        TempProgramFolder::SetUp();
         SetUiProfile(&m_profile);
         m_savedUser = g_user;
         g_user = CUser();
@@ -36,11 +37,10 @@ protected:
         g_user = m_savedUser;
         GetVersionControl()->m_bExpertMode = m_savedExpert;
         SetUiProfile(nullptr);
-        SetProgramFolder(m_previousFolder);
+        TempProgramFolder::TearDown();
     }
 
-    static int Open(CDataBase& db) { return db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile); }
-    QString Path(const QString& relative) const { return m_dir.filePath(relative); }
+    static int Open(CDataBase& db) { return OpenSystem(db); }
 
     // Runs a statement on the test's connection and expects it to work.
     void Exec(const QString& sql, const QVariantList& params = {})
@@ -81,8 +81,6 @@ protected:
     CDataBase m_db;
 
 private:
-    QTemporaryDir m_dir;
-    QString m_previousFolder;
     CUser m_savedUser;
     int m_savedExpert = 1;
 };

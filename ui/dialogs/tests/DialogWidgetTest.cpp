@@ -67,10 +67,11 @@ protected:
 
 TEST_F(DialogWidgetTest, LoginShowsItsPictureAndLogsInWithEnter)
 {
+    const QString folder = ProgramFolder();
     SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));  // login.png
     g_user.m_strUserName = QStringLiteral("oneil");
     Answering<CDlgLogin> dialog;
-    SetProgramFolder(Path(QString()));
+    SetProgramFolder(folder);
     ASSERT_EQ(dialog.Picture().HasLoad(), 1);
     EXPECT_EQ(dialog.NameBox()->text(), QStringLiteral("oneil")) << "the name offered by the caller";
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
