@@ -1,7 +1,7 @@
 #include "ui/dialogs/DlgBase.h"
 
 #include "core/Language.h"
-#include "core/UiHelpers.h"
+#include "ui/UiHelpers.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 

@@ -4,7 +4,7 @@
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/PropKinds.h"
+#include "ui/propgrid/PropKinds.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/HarbixApi.h"
-#include "ui/PropList.h"
+#include "ui/propgrid/PropList.h"
 #include "ui/dialogs/DatabaseMaintenance.h"
 #include "ui/dialogs/DlgBase.h"
 

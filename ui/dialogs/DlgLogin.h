@@ -2,7 +2,7 @@
 
 #include "core/HarbixApi.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/Picture.h"
+#include "ui/skin/Picture.h"
 #include "ui/dialogs/DlgBase.h"
 #include "ui/dialogs/LoginRules.h"
 

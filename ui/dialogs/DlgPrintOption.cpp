@@ -2,7 +2,7 @@
 
 #include "core/Language.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/PropKinds.h"
+#include "ui/propgrid/PropKinds.h"
 #include "ui/UiServices.h"
 
 #include <QFrame>

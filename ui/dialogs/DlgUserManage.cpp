@@ -2,10 +2,10 @@
 
 #include "core/Language.h"
 #include "core/User.h"
-#include "ui/DockPropPane.h"
+#include "ui/propgrid/DockPropPane.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/PaneToolBar.h"
-#include "ui/PropList.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/propgrid/PropList.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/HarbixApi.h"
-#include "ui/MultiTree.h"
+#include "ui/panes/MultiTree.h"
 #include "ui/dialogs/DlgBase.h"
 #include "ui/dialogs/UserManageModel.h"
 

@@ -3,7 +3,7 @@
 #include "DialogTestSupport.h"
 
 #include "ui/FrameworkMessages.h"
-#include "ui/PropList.h"
+#include "ui/propgrid/PropList.h"
 #include "ui/dialogs/DlgDatabaseManage.h"
 #include "ui/dialogs/DlgLogin.h"
 #include "ui/dialogs/DlgPrintOption.h"
