@@ -1,0 +1,231 @@
+// Day rules and attendance holidays.
+#include "attendance/engine/AtDatabase.h"
+#include "attendance/engine/AtErrors.h"
+#include "attendance/engine/AtServer.h"
+#include "attendance/engine/DayRegularRow.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int kLastRegularId = 0x7FFF;
+constexpr int kLastHolidayId = 0x7FFFFFFF;
+
+// Runs `select` and hands every row, read by `read` into one reused record, to the callback.
+template <class Record, class Callback, class Read>
+int ListRows(CDataBase& db, const QString& select, const int* stop, Callback callback, void* user, Read read)
+{
+    int rc = db.Query(select, {});
+    if (rc < 0)
+        return rc;
+    Record record;
+    while (db.HasData()) {
+        if (StopFlagSet(stop))
+            return AtError::Stopped;
+        read(db, record);
+        if ((rc = callback(user, record)) < 0)
+            return rc;
+        if ((rc = db.MoveNext()) < 0)
+            return rc;
+    }
+    return rc;
+}
+
+void ReadHoliday(CDataBase& db, CHoliday& holiday)
+{
+    holiday.HolidayID = FieldInt(db, "HolidayID");
+    holiday.HolidayName = FieldText(db, "HolidayName");
+    holiday.HolidayStart = FieldTime(db, "HolidayStart");
+    holiday.HolidayEnd = FieldTime(db, "HolidayEnd");
+    holiday.Memo = FieldText(db, "Memo");
+}
+
+// The checks of a holiday about to be stored, against every other holiday: the error mask.
+int CheckHoliday(CDataBase& db, CHoliday& holiday, int& mask)
+{
+    mask = 0;
+    holiday.HolidayName = holiday.HolidayName.trimmed();
+    if (holiday.HolidayName.isEmpty())
+        mask |= HolidayError::NameEmpty;
+    int rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttHoliday WHERE HolidayName = ? AND HolidayID <> ?"),
+                        {holiday.HolidayName, holiday.HolidayID});
+    if (rc < 0)
+        return rc;
+    if (rc > 0)
+        mask |= HolidayError::NameUsed;
+    rc = db.Query(QStringLiteral("SELECT HolidayStart, HolidayEnd FROM AttHoliday WHERE HolidayID <> ?"),
+                  {holiday.HolidayID});
+    while (rc >= 0 && db.HasData()) {
+        if (DayRangesOverlap(FieldTime(db, "HolidayStart").date(), FieldTime(db, "HolidayEnd").date(),
+                             holiday.HolidayStart.date(), holiday.HolidayEnd.date())) {
+            mask |= HolidayError::Overlap;
+            break;
+        }
+        rc = db.MoveNext();
+    }
+    return rc;
+}
+
+QString Placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int CAtServer::DayRegularList(DayRegularCallback callback, void* user)
+{
+    CDataBase db(m_stop);
+    const int rc = OpenAttendanceDb(db);
+    if (rc < 0)
+        return rc;
+    return ListRows<CDayRegular>(
+        db, QStringLiteral("SELECT * FROM AttDayRegular ORDER BY RegularID"), m_stop, callback, user, ReadDayRegular);
+}
+
+int CAtServer::DayRegularAdd(CDayRegular& rule)
+{
+    rule.CheckMask = 0;
+    if (rule.RegularName.isEmpty()) {
+        rule.CheckMask = DayRegularError::NameEmpty;
+        return AtError::InvalidFields;
+    }
+    CDataBase db(m_stop);
+    TransactionScope transaction(db);
+    int rc = OpenAttendanceDb(db);
+    if (rc < 0 || (rc = transaction.Begin()) < 0)
+        return rc;
+    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttDayRegular WHERE RegularName = ?"), {rule.RegularName});
+    if (rc < 0)
+        return rc;
+    if (rc > 0) {
+        rule.CheckMask = DayRegularError::NameUsed;
+        return AtError::InvalidFields;
+    }
+    int id = 0;
+    if ((rc = NewId(id, db, "AttDayRegular", "RegularID", 1, kLastRegularId)) < 0)
+        return rc;
+    const QStringList& columns = DayRegularColumns();
+    rc = db.Excute(QStringLiteral("INSERT INTO AttDayRegular (RegularID, %1) VALUES (?, %2)")
+                       .arg(columns.join(QStringLiteral(", ")), Placeholders(columns.size())),
+                   QVariantList{id} + DayRegularValues(rule));
+    if (rc < 0 || (rc = transaction.Commit()) < 0)
+        return rc;
+    rule.RegularID = id;
+    return rc;
+}
+
+int CAtServer::DayRegularUpdate(CDayRegular& rule)
+{
+    if (CheckDayRegularUpdate(rule))
+        return AtError::InvalidFields;
+    CDataBase db(m_stop);
+    int rc = OpenAttendanceDb(db);
+    if (rc < 0)
+        return rc;
+    if (rule.ChangeMask & 1) {
+        rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttDayRegular WHERE RegularName = ? AND RegularID <> ?"),
+                        {rule.RegularName, rule.RegularID});
+        if (rc < 0)
+            return rc;
+        if (rc > 0) {
+            rule.CheckMask = DayRegularError::NameUsed;
+            return AtError::InvalidFields;
+        }
+    }
+    QStringList assignments;
+    for (const QString& column : DayRegularColumns())
+        assignments << column + QStringLiteral(" = ?");
+    return db.Excute(QStringLiteral("UPDATE AttDayRegular SET %1 WHERE RegularID = ?").arg(assignments.join(QStringLiteral(", "))),
+                     DayRegularValues(rule) + QVariantList{rule.RegularID});
+}
+
+int CAtServer::DayRegularDel(int regularId)
+{
+    CDataBase db;
+    TransactionScope transaction(db);
+    int rc = OpenAttendanceDb(db);
+    if (rc < 0 || (rc = transaction.Begin()) < 0)
+        return rc;
+    if ((rc = db.Excute(QStringLiteral("DELETE FROM AttDayRegular WHERE RegularID = ?"), {regularId})) < 0)
+        return rc;
+    for (int day = 1; day <= 31; ++day) {
+        rc = db.Excute(QStringLiteral("UPDATE AttShift SET D%1 = -1 WHERE D%1 = ?").arg(day), {regularId});
+        if (rc < 0)
+            return rc;
+    }
+    if ((rc = DeleteEmptyPlans(db)) < 0)
+        return rc;
+    return transaction.Commit();
+}
+
+int CAtServer::HolidayList(HolidayCallback callback, void* user)
+{
+    CDataBase db(m_stop);
+    const int rc = OpenAttendanceDb(db);
+    if (rc < 0)
+        return rc;
+    return ListRows<CHoliday>(
+        db, QStringLiteral("SELECT * FROM AttHoliday ORDER BY HolidayStart, HolidayID"), m_stop, callback, user,
+        ReadHoliday);
+}
+
+int CAtServer::HolidayAdd(CHoliday& holiday)
+{
+    CDataBase db(m_stop);
+    TransactionScope transaction(db);
+    int rc = OpenAttendanceDb(db);
+    if (rc < 0 || (rc = transaction.Begin()) < 0)
+        return rc;
+    const int ownId = holiday.HolidayID;
+    holiday.HolidayID = -1;  // a new holiday is checked against every stored one
+    rc = CheckHoliday(db, holiday, holiday.ErrorMask);
+    holiday.HolidayID = ownId;
+    if (rc < 0)
+        return rc;
+    if (holiday.ErrorMask)
+        return AtError::InvalidFields;
+    int id = 0;
+    if ((rc = NewId(id, db, "AttHoliday", "HolidayID", 1, kLastHolidayId)) < 0)
+        return rc;
+    rc = db.Excute(QStringLiteral("INSERT INTO AttHoliday (HolidayID, HolidayName, HolidayStart, HolidayEnd, Memo) "
+                                  "VALUES (?, ?, ?, ?, ?)"),
+                   {id, holiday.HolidayName, DayStartText(holiday.HolidayStart.date()),
+                    DayStartText(holiday.HolidayEnd.date()), holiday.Memo});
+    if (rc < 0 || (rc = transaction.Commit()) < 0)
+        return rc;
+    holiday.HolidayID = id;
+    return rc;
+}
+
+int CAtServer::HolidayUpdate(CHoliday& holiday)
+{
+    CDataBase db(m_stop);
+    TransactionScope transaction(db);
+    int rc = OpenAttendanceDb(db);
+    if (rc < 0 || (rc = transaction.Begin()) < 0)
+        return rc;
+    if ((rc = CheckHoliday(db, holiday, holiday.ErrorMask)) < 0)
+        return rc;
+    if (holiday.ErrorMask)
+        return AtError::InvalidFields;
+    rc = db.Excute(QStringLiteral("UPDATE AttHoliday SET HolidayName = ?, HolidayStart = ?, HolidayEnd = ?, Memo = ? "
+                                  "WHERE HolidayID = ?"),
+                   {holiday.HolidayName, DayStartText(holiday.HolidayStart.date()),
+                    DayStartText(holiday.HolidayEnd.date()), holiday.Memo, holiday.HolidayID});
+    if (rc < 0)
+        return rc;
+    return transaction.Commit();
+}
+
+int CAtServer::HolidayDel(int holidayId)
+{
+    CDataBase db(m_stop);
+    const int rc = OpenAttendanceDb(db);
+    if (rc < 0)
+        return rc;
+    return db.Excute(QStringLiteral("DELETE FROM AttHoliday WHERE HolidayID = ?"), {holidayId});
+}
