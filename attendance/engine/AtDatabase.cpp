@@ -24,6 +24,18 @@ int QueryCount(CDataBase& db, const QString& sql, const QVariantList& params)
     return db.HasData() ? db.GetField(0).toInt() : 0;
 }
 
+int WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode, const QString& write,
+                     const QVariantList& writeParams)
+{
+    CDataBase db;
+    return InTransaction(db, [&](CDataBase& open) {
+        const int clashes = QueryCount(open, countClashes, clashParams);
+        if (clashes != 0)
+            return clashes < 0 ? clashes : clashCode;
+        return open.Excute(write, writeParams);
+    });
+}
+
 QVector<QVector<int>> MarkGroups(const QVector<int>& ids)
 {
     QVector<QVector<int>> groups;
@@ -37,10 +49,7 @@ int MarkSelected(CDataBase& db, const QString& table, const QString& keyColumn, 
 {
     TransactionScope transaction(db);
     int rc = transaction.Begin();
-    if (rc < 0)
-        return rc;
-    rc = db.Excute(QStringLiteral("UPDATE %1 SET Selected = 0 WHERE Selected <> 0").arg(table));
-    if (rc < 0)
+    if (rc < 0 || (rc = db.Excute(QStringLiteral("UPDATE %1 SET Selected = 0 WHERE Selected <> 0").arg(table))) < 0)
         return rc;
     const QString narrower = extraCondition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(extraCondition);
     for (const QVector<int>& group : MarkGroups(ids)) {

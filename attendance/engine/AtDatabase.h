@@ -72,6 +72,23 @@ private:
     bool m_open = false;
 };
 
+// Opens the database on `db` and runs `body(db)` in one transaction, committed when the body
+// succeeds and rolled back otherwise. The body's result, or the error of the open, begin or commit.
+template <class Body>
+int InTransaction(CDataBase& db, Body body)
+{
+    TransactionScope transaction(db);
+    int rc = OpenAttendanceDb(db);
+    if (rc < 0 || (rc = transaction.Begin()) < 0 || (rc = body(db)) < 0)
+        return rc;
+    const int committed = transaction.Commit();
+    return committed < 0 ? committed : rc;
+}
+
+// In one transaction: `clashCode` when `countClashes` finds a row, else the result of `write`.
+int WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode, const QString& write,
+                     const QVariantList& writeParams);
+
 // Sets the Selected mark of `table` on the rows whose `keyColumn` is in `ids` and clears it on every
 // other row, in one transaction, with one statement per group of at most kMarkGroupSize ids.
 // `extraCondition` (may be empty) narrows the rows marked; its values come in `extraParams`.

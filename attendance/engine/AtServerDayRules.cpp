@@ -66,6 +66,17 @@ int CheckHoliday(CDataBase& db, CHoliday& holiday, int& mask)
     return rc;
 }
 
+int ValidationResult(int mask)
+{
+    return mask ? AtError::InvalidFields : 0;
+}
+
+QVariantList HolidayValues(const CHoliday& holiday)
+{
+    return {holiday.HolidayName, DayStartText(holiday.HolidayStart.date()), DayStartText(holiday.HolidayEnd.date()),
+            holiday.Memo};
+}
+
 QString Placeholders(qsizetype count)
 {
     QStringList marks;
@@ -94,27 +105,23 @@ int CAtServer::DayRegularAdd(CDayRegular& rule)
         return AtError::InvalidFields;
     }
     CDataBase db(m_stop);
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttDayRegular WHERE RegularName = ?"), {rule.RegularName});
-    if (rc < 0)
-        return rc;
-    if (rc > 0) {
-        rule.CheckMask = DayRegularError::NameUsed;
-        return AtError::InvalidFields;
-    }
     int id = 0;
-    if ((rc = NewId(id, db, "AttDayRegular", "RegularID", 1, kLastRegularId)) < 0)
-        return rc;
-    const QStringList& columns = DayRegularColumns();
-    rc = db.Excute(QStringLiteral("INSERT INTO AttDayRegular (RegularID, %1) VALUES (?, %2)")
-                       .arg(columns.join(QStringLiteral(", ")), Placeholders(columns.size())),
-                   QVariantList{id} + DayRegularValues(rule));
-    if (rc < 0 || (rc = transaction.Commit()) < 0)
-        return rc;
-    rule.RegularID = id;
+    const int rc = InTransaction(db, [&](CDataBase& open) {
+        int step = QueryCount(open, QStringLiteral("SELECT count(*) FROM AttDayRegular WHERE RegularName = ?"),
+                              {rule.RegularName});
+        if (step > 0) {
+            rule.CheckMask = DayRegularError::NameUsed;
+            return AtError::InvalidFields;
+        }
+        if (step < 0 || (step = NewId(id, open, "AttDayRegular", "RegularID", 1, kLastRegularId)) < 0)
+            return step;
+        const QStringList& columns = DayRegularColumns();
+        return open.Excute(QStringLiteral("INSERT INTO AttDayRegular (RegularID, %1) VALUES (?, %2)")
+                               .arg(columns.join(QStringLiteral(", ")), Placeholders(columns.size())),
+                           QVariantList{id} + DayRegularValues(rule));
+    });
+    if (rc >= 0)
+        rule.RegularID = id;
     return rc;
 }
 
@@ -146,20 +153,12 @@ int CAtServer::DayRegularUpdate(CDayRegular& rule)
 int CAtServer::DayRegularDel(int regularId)
 {
     CDataBase db;
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    if ((rc = db.Excute(QStringLiteral("DELETE FROM AttDayRegular WHERE RegularID = ?"), {regularId})) < 0)
-        return rc;
-    for (int day = 1; day <= 31; ++day) {
-        rc = db.Excute(QStringLiteral("UPDATE AttShift SET D%1 = -1 WHERE D%1 = ?").arg(day), {regularId});
-        if (rc < 0)
-            return rc;
-    }
-    if ((rc = DeleteEmptyPlans(db)) < 0)
-        return rc;
-    return transaction.Commit();
+    return InTransaction(db, [&](CDataBase& open) {
+        int rc = open.Excute(QStringLiteral("DELETE FROM AttDayRegular WHERE RegularID = ?"), {regularId});
+        for (int day = 1; day <= 31 && rc >= 0; ++day)
+            rc = open.Excute(QStringLiteral("UPDATE AttShift SET D%1 = -1 WHERE D%1 = ?").arg(day), {regularId});
+        return rc < 0 ? rc : DeleteEmptyPlans(open);
+    });
 }
 
 int CAtServer::HolidayList(HolidayCallback callback, void* user)
@@ -176,49 +175,35 @@ int CAtServer::HolidayList(HolidayCallback callback, void* user)
 int CAtServer::HolidayAdd(CHoliday& holiday)
 {
     CDataBase db(m_stop);
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    const int ownId = holiday.HolidayID;
-    holiday.HolidayID = -1;  // a new holiday is checked against every stored one
-    rc = CheckHoliday(db, holiday, holiday.ErrorMask);
-    holiday.HolidayID = ownId;
-    if (rc < 0)
-        return rc;
-    if (holiday.ErrorMask)
-        return AtError::InvalidFields;
     int id = 0;
-    if ((rc = NewId(id, db, "AttHoliday", "HolidayID", 1, kLastHolidayId)) < 0)
-        return rc;
-    rc = db.Excute(QStringLiteral("INSERT INTO AttHoliday (HolidayID, HolidayName, HolidayStart, HolidayEnd, Memo) "
-                                  "VALUES (?, ?, ?, ?, ?)"),
-                   {id, holiday.HolidayName, DayStartText(holiday.HolidayStart.date()),
-                    DayStartText(holiday.HolidayEnd.date()), holiday.Memo});
-    if (rc < 0 || (rc = transaction.Commit()) < 0)
-        return rc;
-    holiday.HolidayID = id;
+    const int rc = InTransaction(db, [&](CDataBase& open) {
+        CHoliday candidate = holiday;
+        candidate.HolidayID = -1;  // every stored holiday counts
+        int step = CheckHoliday(open, candidate, holiday.ErrorMask);
+        holiday.HolidayName = candidate.HolidayName;
+        if (step < 0 || (step = ValidationResult(holiday.ErrorMask)) < 0
+            || (step = NewId(id, open, "AttHoliday", "HolidayID", 1, kLastHolidayId)) < 0)
+            return step;
+        return open.Excute(QStringLiteral("INSERT INTO AttHoliday (HolidayName, HolidayStart, HolidayEnd, Memo, HolidayID) "
+                                          "VALUES (?, ?, ?, ?, ?)"),
+                           HolidayValues(holiday) + QVariantList{id});
+    });
+    if (rc >= 0)
+        holiday.HolidayID = id;
     return rc;
 }
 
 int CAtServer::HolidayUpdate(CHoliday& holiday)
 {
     CDataBase db(m_stop);
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    if ((rc = CheckHoliday(db, holiday, holiday.ErrorMask)) < 0)
-        return rc;
-    if (holiday.ErrorMask)
-        return AtError::InvalidFields;
-    rc = db.Excute(QStringLiteral("UPDATE AttHoliday SET HolidayName = ?, HolidayStart = ?, HolidayEnd = ?, Memo = ? "
-                                  "WHERE HolidayID = ?"),
-                   {holiday.HolidayName, DayStartText(holiday.HolidayStart.date()),
-                    DayStartText(holiday.HolidayEnd.date()), holiday.Memo, holiday.HolidayID});
-    if (rc < 0)
-        return rc;
-    return transaction.Commit();
+    return InTransaction(db, [&](CDataBase& open) {
+        int rc = CheckHoliday(open, holiday, holiday.ErrorMask);
+        if (rc < 0 || (rc = ValidationResult(holiday.ErrorMask)) < 0)
+            return rc;
+        return open.Excute(QStringLiteral("UPDATE AttHoliday SET HolidayName = ?, HolidayStart = ?, HolidayEnd = ?, "
+                                          "Memo = ? WHERE HolidayID = ?"),
+                           HolidayValues(holiday) + QVariantList{holiday.HolidayID});
+    });
 }
 
 int CAtServer::HolidayDel(int holidayId)

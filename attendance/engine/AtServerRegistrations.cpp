@@ -166,24 +166,20 @@ int CAtServer::LeaveAdd(CLeave1& leave)
     if (!ValidLeaveDays(leave))
         return AtError::InvalidFields;
     CDataBase db;
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    CLeave1 candidate = leave;
-    candidate.LeaveID = -1;  // clashes with every stored leave count
-    if ((rc = CheckLeaveClash(db, candidate)) < 0)
-        return rc;
     int id = 0;
-    if ((rc = NewId(id, db, "AttLeave", "LeaveID", 1, kLastLeaveId)) < 0)
-        return rc;
-    rc = db.Excute(QStringLiteral("INSERT INTO AttLeave (LeaveID, EmployeeID, LeaveType, LDateStart, LDateEnd, TimeStart, "
-                                  "TimeEnd, ArriveLimitFlag, ArriveLimit, WorkTimesFlag, WorkTimes, Subscriber, Memo) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   QVariantList{id} + LeaveValues(leave));
-    if (rc < 0 || (rc = transaction.Commit()) < 0)
-        return rc;
-    leave.LeaveID = id;
+    const int rc = InTransaction(db, [&](CDataBase& open) {
+        CLeave1 candidate = leave;
+        candidate.LeaveID = -1;  // every stored leave counts
+        int step = CheckLeaveClash(open, candidate);
+        if (step < 0 || (step = NewId(id, open, "AttLeave", "LeaveID", 1, kLastLeaveId)) < 0)
+            return step;
+        return open.Excute(QStringLiteral("INSERT INTO AttLeave (LeaveID, EmployeeID, LeaveType, LDateStart, LDateEnd, "
+                                          "TimeStart, TimeEnd, ArriveLimitFlag, ArriveLimit, WorkTimesFlag, WorkTimes, "
+                                          "Subscriber, Memo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           QVariantList{id} + LeaveValues(leave));
+    });
+    if (rc >= 0)
+        leave.LeaveID = id;
     return rc;
 }
 
@@ -199,17 +195,15 @@ int CAtServer::LeaveUpdate(CLeave1& leave, const CLeave1&)
     if (!ValidLeaveDays(leave))
         return AtError::InvalidFields;
     CDataBase db;
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0 || (rc = CheckLeaveClash(db, leave)) < 0)
-        return rc;
-    rc = db.Excute(QStringLiteral("UPDATE AttLeave SET EmployeeID = ?, LeaveType = ?, LDateStart = ?, LDateEnd = ?, "
-                                  "TimeStart = ?, TimeEnd = ?, ArriveLimitFlag = ?, ArriveLimit = ?, WorkTimesFlag = ?, "
-                                  "WorkTimes = ?, Subscriber = ?, Memo = ? WHERE LeaveID = ?"),
-                   LeaveValues(leave) + QVariantList{leave.LeaveID});
-    if (rc < 0)
-        return rc;
-    return transaction.Commit();
+    return InTransaction(db, [&](CDataBase& open) {
+        const int rc = CheckLeaveClash(open, leave);
+        if (rc < 0)
+            return rc;
+        return open.Excute(QStringLiteral("UPDATE AttLeave SET EmployeeID = ?, LeaveType = ?, LDateStart = ?, LDateEnd = ?, "
+                                          "TimeStart = ?, TimeEnd = ?, ArriveLimitFlag = ?, ArriveLimit = ?, "
+                                          "WorkTimesFlag = ?, WorkTimes = ?, Subscriber = ?, Memo = ? WHERE LeaveID = ?"),
+                           LeaveValues(leave) + QVariantList{leave.LeaveID});
+    });
 }
 
 // --- registered overtime -----------------------------------------------------------------------
@@ -240,25 +234,12 @@ int CAtServer::OvertimeAdd(COvertime& overtime)
         return AtError::InvalidFields;
     const QString start = MinuteStartText(overtime.ODateStart);
     const QString end = MinuteEndText(overtime.ODateEnd);
-    CDataBase db;
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttOvertime WHERE EmployeeID = ? AND ODateStart <= ? "
-                                       "AND ODateEnd >= ?"),
-                    {overtime.EmployeeID, end, start});
-    if (rc < 0)
-        return rc;
-    if (rc > 0)
-        return AtError::OvertimeOverlap;
-    rc = db.Excute(QStringLiteral("INSERT INTO AttOvertime (EmployeeID, ODateStart, ODateEnd, OMinutes, Subscriber, Memo, "
-                                  "OTRate) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                   {overtime.EmployeeID, start, end, overtime.OMinutes, overtime.Subscriber, overtime.Memo,
-                    uint(overtime.OTRate)});
-    if (rc < 0)
-        return rc;
-    return transaction.Commit();
+    return WriteUnlessClash(
+        QStringLiteral("SELECT count(*) FROM AttOvertime WHERE EmployeeID = ? AND ODateStart <= ? AND ODateEnd >= ?"),
+        {overtime.EmployeeID, end, start}, AtError::OvertimeOverlap,
+        QStringLiteral("INSERT INTO AttOvertime (EmployeeID, ODateStart, ODateEnd, OMinutes, Subscriber, Memo, OTRate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {overtime.EmployeeID, start, end, overtime.OMinutes, overtime.Subscriber, overtime.Memo, uint(overtime.OTRate)});
 }
 
 int CAtServer::OvertimeDel(const COvertime& overtime)
@@ -277,25 +258,14 @@ int CAtServer::OvertimeUpdate(COvertime& overtime, const COvertime& old)
     const QString start = MinuteStartText(overtime.ODateStart);
     const QString end = MinuteEndText(overtime.ODateEnd);
     const QString oldStart = MinuteStartText(old.ODateStart);
-    CDataBase db;
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttOvertime WHERE EmployeeID = ? AND ODateStart <> ? "
-                                       "AND ODateStart <= ? AND ODateEnd >= ?"),
-                    {overtime.EmployeeID, oldStart, end, start});
-    if (rc < 0)
-        return rc;
-    if (rc > 0)
-        return AtError::OvertimeOverlap;
-    rc = db.Excute(QStringLiteral("UPDATE AttOvertime SET ODateStart = ?, ODateEnd = ?, OMinutes = ?, Subscriber = ?, "
-                                  "Memo = ?, OTRate = ? WHERE EmployeeID = ? AND ODateStart = ?"),
-                   {start, end, overtime.OMinutes, overtime.Subscriber, overtime.Memo, uint(overtime.OTRate),
-                    overtime.EmployeeID, oldStart});
-    if (rc < 0)
-        return rc;
-    return transaction.Commit();
+    return WriteUnlessClash(
+        QStringLiteral("SELECT count(*) FROM AttOvertime WHERE EmployeeID = ? AND ODateStart <> ? AND ODateStart <= ? "
+                       "AND ODateEnd >= ?"),
+        {overtime.EmployeeID, oldStart, end, start}, AtError::OvertimeOverlap,
+        QStringLiteral("UPDATE AttOvertime SET ODateStart = ?, ODateEnd = ?, OMinutes = ?, Subscriber = ?, Memo = ?, "
+                       "OTRate = ? WHERE EmployeeID = ? AND ODateStart = ?"),
+        {start, end, overtime.OMinutes, overtime.Subscriber, overtime.Memo, uint(overtime.OTRate), overtime.EmployeeID,
+         oldStart});
 }
 
 // --- manual signs ------------------------------------------------------------------------------
@@ -320,23 +290,11 @@ int CAtServer::SourceSignAdd(CSourceSign& sign)
     if (!sign.AriseTime.isValid())
         return AtError::InvalidFields;
     const QString minute = MinuteStartText(sign.AriseTime);
-    CDataBase db;
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttSignCard WHERE EmployeeID = ? AND AriseTime = ?"),
-                    {sign.EmployeeID, minute});
-    if (rc < 0)
-        return rc;
-    if (rc > 0)
-        return AtError::SignTaken;
-    rc = db.Excute(QStringLiteral("INSERT INTO AttSignCard (EmployeeID, AriseTime, Ordinal, Subscriber, Memo) "
-                                  "VALUES (?, ?, ?, ?, ?)"),
-                   {sign.EmployeeID, minute, uint(sign.Ordinal), sign.Subscriber, sign.Memo});
-    if (rc < 0)
-        return rc;
-    return transaction.Commit();
+    return WriteUnlessClash(
+        QStringLiteral("SELECT count(*) FROM AttSignCard WHERE EmployeeID = ? AND AriseTime = ?"), {sign.EmployeeID, minute},
+        AtError::SignTaken,
+        QStringLiteral("INSERT INTO AttSignCard (EmployeeID, AriseTime, Ordinal, Subscriber, Memo) VALUES (?, ?, ?, ?, ?)"),
+        {sign.EmployeeID, minute, uint(sign.Ordinal), sign.Subscriber, sign.Memo});
 }
 
 int CAtServer::SourceSignDel(const CSourceSign& sign)
@@ -354,22 +312,10 @@ int CAtServer::SourceSignUpdate(CSourceSign& sign, const CSourceSign& old)
         return AtError::InvalidFields;
     const QString minute = MinuteStartText(sign.AriseTime);
     const QString oldMinute = MinuteStartText(old.AriseTime);
-    CDataBase db;
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttSignCard WHERE EmployeeID = ? AND AriseTime <> ? "
-                                       "AND AriseTime = ?"),
-                    {sign.EmployeeID, oldMinute, minute});
-    if (rc < 0)
-        return rc;
-    if (rc > 0)
-        return AtError::SignTaken;
-    rc = db.Excute(QStringLiteral("UPDATE AttSignCard SET AriseTime = ?, Ordinal = ?, Subscriber = ?, Memo = ? "
-                                  "WHERE EmployeeID = ? AND AriseTime = ?"),
-                   {minute, uint(sign.Ordinal), sign.Subscriber, sign.Memo, sign.EmployeeID, oldMinute});
-    if (rc < 0)
-        return rc;
-    return transaction.Commit();
+    return WriteUnlessClash(
+        QStringLiteral("SELECT count(*) FROM AttSignCard WHERE EmployeeID = ? AND AriseTime <> ? AND AriseTime = ?"),
+        {sign.EmployeeID, oldMinute, minute}, AtError::SignTaken,
+        QStringLiteral("UPDATE AttSignCard SET AriseTime = ?, Ordinal = ?, Subscriber = ?, Memo = ? "
+                       "WHERE EmployeeID = ? AND AriseTime = ?"),
+        {minute, uint(sign.Ordinal), sign.Subscriber, sign.Memo, sign.EmployeeID, oldMinute});
 }

@@ -153,26 +153,23 @@ int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)
 int CAtServer::TeamRegularUpdate(const CTeamRegularType& type, int employeeId, const TeamPattern& pattern, int mode)
 {
     CDataBase db;
-    TransactionScope transaction(db);
-    int rc = OpenAttendanceDb(db);
-    if (rc < 0 || (rc = transaction.Begin()) < 0)
-        return rc;
-    for (const QDate& month : PlanMonths(type)) {
-        const QVariantList key{employeeId, DayStartText(month)};
-        if ((rc = db.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), key)) < 0)
-            return rc;
-        if (db.HasData()) {
-            const PlanDays stored = ReadPlanDays(db);
-            const PlanDays values = PlanMonthValues(type, pattern, month, &stored, mode);
-            rc = db.Excute(QStringLiteral("UPDATE AttShift SET %1 = ? WHERE EmployeeID = ? AND SessionDate = ?")
-                               .arg(DayColumns().join(QStringLiteral(" = ?, "))),
-                           PlanValues(values) + key);
-        } else {
-            rc = InsertPlan(db, employeeId, month, PlanMonthValues(type, pattern, month, nullptr, mode));
+    return InTransaction(db, [&](CDataBase& open) {
+        int rc = 0;
+        for (const QDate& month : PlanMonths(type)) {
+            const QVariantList key{employeeId, DayStartText(month)};
+            if ((rc = open.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), key)) < 0)
+                return rc;
+            if (open.HasData()) {
+                const PlanDays stored = ReadPlanDays(open);
+                rc = open.Excute(QStringLiteral("UPDATE AttShift SET %1 = ? WHERE EmployeeID = ? AND SessionDate = ?")
+                                     .arg(DayColumns().join(QStringLiteral(" = ?, "))),
+                                 PlanValues(PlanMonthValues(type, pattern, month, &stored, mode)) + key);
+            } else {
+                rc = InsertPlan(open, employeeId, month, PlanMonthValues(type, pattern, month, nullptr, mode));
+            }
+            if (rc < 0)
+                return rc;
         }
-        if (rc < 0)
-            return rc;
-    }
-    const int committed = transaction.Commit();
-    return committed < 0 ? committed : rc;
+        return rc;
+    });
 }
