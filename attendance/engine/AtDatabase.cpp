@@ -1,15 +1,9 @@
 #include "attendance/engine/AtDatabase.h"
 
-#include "core/VersionControl.h"
 #include "core/db/DbDate.h"
 
 #include <QStringList>
 #include <algorithm>
-
-int OpenAttendanceDb(CDataBase& db)
-{
-    return db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType());
-}
 
 QDateTime FieldTime(CDataBase& db, const char* name)
 {
@@ -24,18 +18,6 @@ int QueryCount(CDataBase& db, const QString& sql, const QVariantList& params)
     return db.HasData() ? db.GetField(0).toInt() : 0;
 }
 
-int WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode, const QString& write,
-                     const QVariantList& writeParams)
-{
-    CDataBase db;
-    return InTransaction(db, [&](CDataBase& open) {
-        const int clashes = QueryCount(open, countClashes, clashParams);
-        if (clashes != 0)
-            return clashes < 0 ? clashes : clashCode;
-        return open.Excute(write, writeParams);
-    });
-}
-
 QVector<QVector<int>> MarkGroups(const QVector<int>& ids)
 {
     QVector<QVector<int>> groups;
@@ -47,8 +29,8 @@ QVector<QVector<int>> MarkGroups(const QVector<int>& ids)
 int MarkSelected(CDataBase& db, const QString& table, const QString& keyColumn, const QVector<int>& ids,
                  const QString& extraCondition, const QVariantList& extraParams)
 {
-    TransactionScope transaction(db);
-    int rc = transaction.Begin();
+    Transaction transaction(db);
+    int rc = transaction.Begun();
     if (rc < 0 || (rc = db.Excute(QStringLiteral("UPDATE %1 SET Selected = 0 WHERE Selected <> 0").arg(table))) < 0)
         return rc;
     const QString narrower = extraCondition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(extraCondition);

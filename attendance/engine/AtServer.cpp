@@ -2,18 +2,19 @@
 
 #include "attendance/engine/AtDatabase.h"
 #include "attendance/engine/AtErrors.h"
-#include "core/db/RecordId.h"
 
-CAtServer::CAtServer(int* stopFlag) : m_stop(stopFlag) {}
+#include <optional>
 
-bool CAtServer::StopRequested() const
+int CAtServer::WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode,
+                                const QString& write, const QVariantList& writeParams)
 {
-    return StopFlagSet(m_stop);
-}
-
-int CAtServer::NewId(int& id, CDataBase& db, const char* table, const char* column, int lowest, int highest)
-{
-    return GetID(id, &db, QLatin1String(table), QLatin1String(column), lowest, highest);
+    CDataBase db;
+    return InTransaction(db, [&](CDataBase& open) {
+        const int clashes = QueryCount(open, countClashes, clashParams);
+        if (clashes != 0)
+            return clashes < 0 ? clashes : clashCode;
+        return open.Excute(write, writeParams);
+    });
 }
 
 int CAtServer::GetTime(const QDateTime& time)
@@ -26,15 +27,16 @@ int CAtServer::GetTime(const QDateTime& time)
 int CAtServer::SaveGlobalRegular(CGlobalRegular& rule)
 {
     CDataBase db;
-    int rc = OpenAttendanceDb(db);
+    int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     CGlobalRegular cached;
     GlobalRegularCache::Instance().Read(cached);
-    TransactionScope transaction(db);
     const bool wipe = ModeSwitchWipesPlans(cached, rule);
+    std::optional<Transaction> transaction;
     if (wipe) {
-        if ((rc = transaction.Begin()) < 0 || (rc = db.Excute(QStringLiteral("DELETE FROM AttShift"))) < 0
+        transaction.emplace(db);
+        if ((rc = transaction->Begun()) < 0 || (rc = db.Excute(QStringLiteral("DELETE FROM AttShift"))) < 0
             || (rc = db.Excute(QStringLiteral("DELETE FROM AttDayRegular"))) < 0)
             return rc;
     }
@@ -48,7 +50,7 @@ int CAtServer::SaveGlobalRegular(CGlobalRegular& rule)
                     uint(rule.RestDayOTRate), uint(rule.HolidayOTFlag), uint(rule.HolidayOTRate)});
     if (rc < 0)
         return rc;
-    if (wipe && (rc = transaction.Commit()) < 0)
+    if (transaction && (rc = transaction->Commit()) < 0)
         return rc;
     GlobalRegularCache::Instance().Store(rule);
     return rc;

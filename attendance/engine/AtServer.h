@@ -1,5 +1,7 @@
 #pragma once
 
+#include "access/service/DataService.h"
+#include "access/service/Transaction.h"
 #include "attendance/engine/DayRegular.h"
 #include "attendance/engine/GlobalRegular.h"
 #include "attendance/engine/Registrations.h"
@@ -10,16 +12,15 @@
 #include <QVector>
 #include <array>
 
-class CDataBase;
-
-// The data service of the attendance plug-in. Callers create one object per operation (as a rule on
-// a pane's worker thread), call one member and drop it; every member opens its own connection and
-// closes it before it returns. Results: 0 or more success, a negative code otherwise (AtErrors.h,
-// the database's codes, -3501 for a full id range). The stop flag belongs to the caller, who writes
-// 1 to stop; the lists, the shift-plan list and the count then return -53.
-class CAtServer {
+// The data service of the attendance plug-in: the members it shares with the access service come
+// from CDataService, the attendance members are its own. Callers create one object per operation
+// (as a rule on a pane's worker thread), call one member and drop it; every member opens its own
+// connection and closes it before it returns. Results: 0 or more success, a negative code
+// otherwise (AtErrors.h, the database's codes, -3501 for a full id range). The stop flag belongs
+// to the caller, who writes 1 to stop; the lists, the shift-plan list and the count then return -53.
+class CAtServer : public CDataService {
 public:
-    explicit CAtServer(int* stopFlag = nullptr);
+    explicit CAtServer(int* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Attendance) {}
 
     // --- global rule -----------------------------------------------------------------------
     // Writes the rule and refreshes the cache. Switching from extended to basic mode deletes every
@@ -31,10 +32,7 @@ public:
     // --- day rules and attendance holidays ----------------------------------------------------
     // List callbacks get the caller's value and one reused record; a negative result stops the
     // list and becomes its result.
-    using DayRegularCallback = int (*)(void* user, CDayRegular& rule);
-    using HolidayCallback = int (*)(void* user, CHoliday& holiday);
-
-    int DayRegularList(DayRegularCallback callback, void* user);
+    int DayRegularList(RecordCallback<CDayRegular> callback, void* user);
     // -3502 with the error bits in CheckMask for an empty or used name; sets RegularID.
     int DayRegularAdd(CDayRegular& rule);
     // Runs the checks CheckMask asks for (and the name checks when ChangeMask bit 0 is set).
@@ -42,7 +40,7 @@ public:
     // Deletes the rule, clears its days in the shift plans and removes plans left empty, in one transaction.
     int DayRegularDel(int regularId);
 
-    int HolidayList(HolidayCallback callback, void* user);
+    int HolidayList(RecordCallback<CHoliday> callback, void* user);
     // -3502 with ErrorMask for an empty (after trimming) or used name, or a range that shares a day
     // with another holiday; sets HolidayID.
     int HolidayAdd(CHoliday& holiday);
@@ -100,10 +98,29 @@ public:
     int SourceSignUpdate(CSourceSign& sign, const CSourceSign& old);
 
 private:
-    bool StopRequested() const;
-    // A free id of `table` in lowest..highest, without filling gaps, on the caller's connection.
-    static int NewId(int& id, CDataBase& db, const char* table, const char* column, int lowest, int highest);
-    static int DeleteEmptyPlans(CDataBase& db);
+    friend int GetGlobalRegular(CGlobalRegular& rule);
 
-    int* m_stop;
+    // Opens the database on `db` and runs `body(db)` in one transaction, committed when the body
+    // succeeds and rolled back otherwise: the body's result, or the error of the open, begin or commit.
+    template <class Body>
+    static int InTransaction(CDataBase& db, Body body)
+    {
+        int rc = OpenDatabase(db);
+        if (rc < 0)
+            return rc;
+        Transaction transaction(db);
+        if ((rc = transaction.Begun()) < 0 || (rc = body(db)) < 0)
+            return rc;
+        const int committed = transaction.Commit();
+        return committed < 0 ? committed : rc;
+    }
+    // In one transaction: `clashCode` when `countClashes` finds a row, else the result of `write`.
+    static int WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode,
+                                const QString& write, const QVariantList& writeParams);
+    // A free id of `table` in lo..hi, without filling gaps, on the caller's connection.
+    static int NewId(int& id, CDataBase& db, const char* table, const char* column, int lo, int hi)
+    {
+        return GetID(id, db, QLatin1String(table), QLatin1String(column), lo, hi, 0);
+    }
+    static int DeleteEmptyPlans(CDataBase& db);
 };

@@ -1,4 +1,5 @@
 // Day rules and attendance holidays.
+#include "access/service/ServiceStop.h"
 #include "attendance/engine/AtDatabase.h"
 #include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
@@ -20,7 +21,7 @@ int ListRows(CDataBase& db, const QString& select, const int* stop, Callback cal
         return rc;
     Record record;
     while (db.HasData()) {
-        if (StopFlagSet(stop))
+        if (StopRequested(stop))
             return AtError::Stopped;
         read(db, record);
         if ((rc = callback(user, record)) < 0)
@@ -87,14 +88,14 @@ QString Placeholders(qsizetype count)
 
 } // namespace
 
-int CAtServer::DayRegularList(DayRegularCallback callback, void* user)
+int CAtServer::DayRegularList(RecordCallback<CDayRegular> callback, void* user)
 {
-    CDataBase db(m_stop);
-    const int rc = OpenAttendanceDb(db);
+    CDataBase db(StopFlag());
+    const int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     return ListRows<CDayRegular>(
-        db, QStringLiteral("SELECT * FROM AttDayRegular ORDER BY RegularID"), m_stop, callback, user, ReadDayRegular);
+        db, QStringLiteral("SELECT * FROM AttDayRegular ORDER BY RegularID"), StopFlag(), callback, user, ReadDayRegular);
 }
 
 int CAtServer::DayRegularAdd(CDayRegular& rule)
@@ -104,7 +105,7 @@ int CAtServer::DayRegularAdd(CDayRegular& rule)
         rule.CheckMask = DayRegularError::NameEmpty;
         return AtError::InvalidFields;
     }
-    CDataBase db(m_stop);
+    CDataBase db(StopFlag());
     int id = 0;
     const int rc = InTransaction(db, [&](CDataBase& open) {
         int step = QueryCount(open, QStringLiteral("SELECT count(*) FROM AttDayRegular WHERE RegularName = ?"),
@@ -129,8 +130,8 @@ int CAtServer::DayRegularUpdate(CDayRegular& rule)
 {
     if (CheckDayRegularUpdate(rule))
         return AtError::InvalidFields;
-    CDataBase db(m_stop);
-    int rc = OpenAttendanceDb(db);
+    CDataBase db(StopFlag());
+    int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     if (rule.ChangeMask & 1) {
@@ -161,20 +162,20 @@ int CAtServer::DayRegularDel(int regularId)
     });
 }
 
-int CAtServer::HolidayList(HolidayCallback callback, void* user)
+int CAtServer::HolidayList(RecordCallback<CHoliday> callback, void* user)
 {
-    CDataBase db(m_stop);
-    const int rc = OpenAttendanceDb(db);
+    CDataBase db(StopFlag());
+    const int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     return ListRows<CHoliday>(
-        db, QStringLiteral("SELECT * FROM AttHoliday ORDER BY HolidayStart, HolidayID"), m_stop, callback, user,
+        db, QStringLiteral("SELECT * FROM AttHoliday ORDER BY HolidayStart, HolidayID"), StopFlag(), callback, user,
         ReadHoliday);
 }
 
 int CAtServer::HolidayAdd(CHoliday& holiday)
 {
-    CDataBase db(m_stop);
+    CDataBase db(StopFlag());
     int id = 0;
     const int rc = InTransaction(db, [&](CDataBase& open) {
         CHoliday candidate = holiday;
@@ -195,7 +196,7 @@ int CAtServer::HolidayAdd(CHoliday& holiday)
 
 int CAtServer::HolidayUpdate(CHoliday& holiday)
 {
-    CDataBase db(m_stop);
+    CDataBase db(StopFlag());
     return InTransaction(db, [&](CDataBase& open) {
         int rc = CheckHoliday(open, holiday, holiday.ErrorMask);
         if (rc < 0 || (rc = ValidationResult(holiday.ErrorMask)) < 0)
@@ -208,8 +209,8 @@ int CAtServer::HolidayUpdate(CHoliday& holiday)
 
 int CAtServer::HolidayDel(int holidayId)
 {
-    CDataBase db(m_stop);
-    const int rc = OpenAttendanceDb(db);
+    CDataBase db(StopFlag());
+    const int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     return db.Excute(QStringLiteral("DELETE FROM AttHoliday WHERE HolidayID = ?"), {holidayId});

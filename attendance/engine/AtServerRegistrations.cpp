@@ -2,7 +2,7 @@
 #include "attendance/engine/AtDatabase.h"
 #include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
-#include "ui/DockQueryResult.h"
+#include "access/service/PagedList.h"
 
 namespace {
 
@@ -18,48 +18,36 @@ struct RegistrationQuery {
     QString order;
 };
 
-// Counts the rows, hands the header (page count, page shown) and then the rows of the page to `call`.
+// Hands the header (page count, page shown) and then the rows of the page to `call`.
 template <class Record, class Fill, class Call>
 int ListRegistrations(CDataBase& db, const int* stop, const RegistrationQuery& query, const QVector<int>& employees,
                       int page, int pageSize, Record header, Fill fill, Call call)
 {
     QString where;
-    QVariantList params;
-    int rc = 0;
+    PagedQuery paged;
     if (employees.size() == 1) {
         where = QStringLiteral("t.EmployeeID = ? AND (%1)").arg(query.oneEmployee);
-        params = QVariantList{employees.front()} + query.oneParams;
+        paged.params = QVariantList{employees.front()} + query.oneParams;
     } else {
-        rc = MarkSelected(db, query.table, QStringLiteral("EmployeeID"), employees, query.marking, query.markParams);
+        const int rc = MarkSelected(db, query.table, QStringLiteral("EmployeeID"), employees, query.marking, query.markParams);
         if (rc < 0)
             return rc;
         where = QStringLiteral("t.Selected <> 0");
     }
-    const int total = QueryCount(db, QStringLiteral("SELECT count(*) AS TotalNum FROM %1 t WHERE %2").arg(query.table, where),
-                                 params);
-    if (total < 0)
-        return total;
-    const QueryPage shown = PageOf(total, pageSize, page);
-    if ((rc = call(header, shown.pages, shown.page)) < 0 || shown.pages == 0)
-        return rc < 0 ? rc : 0;
-    rc = db.Query(QStringLiteral("SELECT t.*, e.EmployeeName, e.Code FROM %1 t LEFT JOIN Employee e "
-                                 "ON e.EmployeeID = t.EmployeeID WHERE %2 ORDER BY %3")
-                      .arg(query.table, where, query.order),
-                  params);
-    if (rc < 0 || (rc = db.GotoPage(shown.page - 1, pageSize)) < 0)
-        return rc;
+    paged.countSql = QStringLiteral("SELECT count(*) AS TotalNum FROM %1 t WHERE %2").arg(query.table, where);
+    paged.rowsSql = QStringLiteral("SELECT t.*, e.EmployeeName, e.Code FROM %1 t LEFT JOIN Employee e "
+                                   "ON e.EmployeeID = t.EmployeeID WHERE %2 ORDER BY %3")
+                        .arg(query.table, where, query.order);
     Record record;
-    for (int row = 0; row < shown.rows && db.HasData(); ++row) {
-        if (StopFlagSet(stop))
-            return AtError::Stopped;
-        record.EmployeeID = FieldInt(db, "EmployeeID");
-        record.EmployeeName = FieldText(db, "EmployeeName");
-        record.Code = FieldText(db, "Code");
-        fill(db, record);
-        if ((rc = call(record, 0, 0)) < 0 || (rc = db.MoveNext()) < 0)
-            return rc;
-    }
-    return rc;
+    return ListPagedRows(
+        db, paged, page, pageSize, stop, [&](const PageSpan& span) { return call(header, span.pages, span.page); },
+        [&](CDataBase& row) {
+            record.EmployeeID = FieldInt(row, "EmployeeID");
+            record.EmployeeName = FieldText(row, "EmployeeName");
+            record.Code = FieldText(row, "Code");
+            fill(row, record);
+            return call(record, 0, 0);
+        });
 }
 
 void ReadLeave(CDataBase& db, CLeave1& leave)
@@ -132,8 +120,8 @@ bool ValidLeaveDays(const CLeave1& leave)
 int CAtServer::LeaveList(const QDateTime& from, const QDateTime& to, const QVector<int>& employees, int page,
                          int pageSize, LeaveCallback callback, void* user)
 {
-    CDataBase db(m_stop);
-    const int rc = OpenAttendanceDb(db);
+    CDataBase db(StopFlag());
+    const int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     const QString first = DayStartText(from.date());
@@ -144,7 +132,7 @@ int CAtServer::LeaveList(const QDateTime& from, const QDateTime& to, const QVect
     CLeave1 header;
     header.LeaveID = -1;
     return ListRegistrations(
-        db, m_stop, {QStringLiteral("AttLeave"), range, rangeParams, range, rangeParams, QStringLiteral("t.LDateStart, t.EmployeeID, t.LeaveID")},
+        db, StopFlag(), {QStringLiteral("AttLeave"), range, rangeParams, range, rangeParams, QStringLiteral("t.LDateStart, t.EmployeeID, t.LeaveID")},
         employees, page, pageSize, header, ReadLeave,
         [&](CLeave1& leave, int pages, int shown) { return callback(user, leave, pages, shown); });
 }
@@ -152,7 +140,7 @@ int CAtServer::LeaveList(const QDateTime& from, const QDateTime& to, const QVect
 int CAtServer::LeaveFind(CLeave1& leave)
 {
     CDataBase db;
-    int rc = OpenAttendanceDb(db);
+    int rc = OpenDatabase(db);
     if (rc < 0 || (rc = db.Query(QStringLiteral("SELECT * FROM AttLeave WHERE LeaveID = ?"), {leave.LeaveID})) < 0)
         return rc;
     if (!db.HasData())
@@ -186,7 +174,7 @@ int CAtServer::LeaveAdd(CLeave1& leave)
 int CAtServer::LeaveDel(const CLeave1& leave)
 {
     CDataBase db;
-    const int rc = OpenAttendanceDb(db);
+    const int rc = OpenDatabase(db);
     return rc < 0 ? rc : db.Excute(QStringLiteral("DELETE FROM AttLeave WHERE LeaveID = ?"), {leave.LeaveID});
 }
 
@@ -211,14 +199,14 @@ int CAtServer::LeaveUpdate(CLeave1& leave, const CLeave1&)
 int CAtServer::OvertimeList(const QDateTime& from, const QDateTime& to, const QVector<int>& employees, int page,
                             int pageSize, OvertimeCallback callback, void* user)
 {
-    CDataBase db(m_stop);
-    const int rc = OpenAttendanceDb(db);
+    CDataBase db(StopFlag());
+    const int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     const QString first = DayStartText(from.date());
     const QString last = DayEndText(to.date());
     return ListRegistrations(
-        db, m_stop,
+        db, StopFlag(),
         {QStringLiteral("AttOvertime"), QStringLiteral("ODateStart <= ? AND ODateEnd >= ?"), {last, first},
          QStringLiteral("ODateStart BETWEEN ? AND ?"), {first, last}, QStringLiteral("t.ODateStart, t.EmployeeID")},
         employees, page, pageSize, COvertime(), ReadOvertime, [&](COvertime& overtime, int pages, int shown) {
@@ -245,7 +233,7 @@ int CAtServer::OvertimeAdd(COvertime& overtime)
 int CAtServer::OvertimeDel(const COvertime& overtime)
 {
     CDataBase db;
-    const int rc = OpenAttendanceDb(db);
+    const int rc = OpenDatabase(db);
     return rc < 0 ? rc
                   : db.Excute(QStringLiteral("DELETE FROM AttOvertime WHERE EmployeeID = ? AND ODateStart = ?"),
                               {overtime.EmployeeID, MinuteStartText(overtime.ODateStart)});
@@ -273,14 +261,14 @@ int CAtServer::OvertimeUpdate(COvertime& overtime, const COvertime& old)
 int CAtServer::SourceSignList(const QDateTime& from, const QDateTime& to, const QVector<int>& employees, int page,
                               int pageSize, SourceSignCallback callback, void* user)
 {
-    CDataBase db(m_stop);
-    const int rc = OpenAttendanceDb(db);
+    CDataBase db(StopFlag());
+    const int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     const QString range = QStringLiteral("AriseTime BETWEEN ? AND ?");
     const QVariantList rangeParams{DayStartText(from.date()), DayEndText(to.date())};
     return ListRegistrations(
-        db, m_stop, {QStringLiteral("AttSignCard"), range, rangeParams, range, rangeParams, QStringLiteral("t.AriseTime, t.EmployeeID")},
+        db, StopFlag(), {QStringLiteral("AttSignCard"), range, rangeParams, range, rangeParams, QStringLiteral("t.AriseTime, t.EmployeeID")},
         employees, page, pageSize, CSourceSign(), ReadSign,
         [&](CSourceSign& sign, int pages, int shown) { return callback(user, sign, pages, shown); });
 }
@@ -300,7 +288,7 @@ int CAtServer::SourceSignAdd(CSourceSign& sign)
 int CAtServer::SourceSignDel(const CSourceSign& sign)
 {
     CDataBase db;
-    const int rc = OpenAttendanceDb(db);
+    const int rc = OpenDatabase(db);
     return rc < 0 ? rc
                   : db.Excute(QStringLiteral("DELETE FROM AttSignCard WHERE EmployeeID = ? AND AriseTime = ?"),
                               {sign.EmployeeID, MinuteStartText(sign.AriseTime)});

@@ -60,7 +60,7 @@ int CAtServer::DeleteEmptyPlans(CDataBase& db)
 int CAtServer::TeamRegularDel()
 {
     CDataBase db;
-    const int rc = OpenAttendanceDb(db);
+    const int rc = OpenDatabase(db);
     return rc < 0 ? rc : DeleteEmptyPlans(db);
 }
 
@@ -68,7 +68,7 @@ int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::ar
                          CTeamRegularData& data)
 {
     CDataBase db;
-    int rc = OpenAttendanceDb(db);
+    int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     rc = db.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
@@ -77,7 +77,7 @@ int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::ar
         return rc;
     const bool hasRow = db.HasData();
     for (int i = 0; i < 31; ++i) {
-        if (StopRequested())
+        if (Stopped())
             return AtError::Stopped;
         const int rule = hasRow ? db.GetField(DayColumns()[i]).toInt() : -1;
         CTeamRegularCalendar& entry = calendar[i];
@@ -110,7 +110,7 @@ int CAtServer::TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId,
     if (day.Day < 1 || day.Day > 31)
         return AtError::InvalidFields;
     CDataBase db;
-    int rc = OpenAttendanceDb(db);
+    int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     const QString session = DayStartText(MonthOf(month));
@@ -136,7 +136,7 @@ int CAtServer::TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId,
 int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)
 {
     CDataBase db;
-    int rc = OpenAttendanceDb(db);
+    int rc = OpenDatabase(db);
     if (rc < 0)
         return rc;
     for (const QDate& month : PlanMonths(type)) {

@@ -2,6 +2,7 @@
 
 #include "attendance/engine/AtDatabase.h"
 #include "attendance/engine/AtErrors.h"
+#include "attendance/engine/AtServer.h"
 
 GlobalRegularCache& GlobalRegularCache::Instance()
 {
@@ -63,7 +64,7 @@ int GetGlobalRegular(CGlobalRegular& rule)
         return 0;
     }
     CDataBase db;
-    int rc = OpenAttendanceDb(db);
+    int rc = CAtServer::OpenDatabase(db);
     if (rc < 0) {
         rule = cached;
         return rc;
