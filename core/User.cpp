@@ -156,14 +156,21 @@ QString CUser::HashPassword(const QString& password)
 {
     QByteArray salt(kSaltBytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1)
-        return QString();  // no credential rather than a weak one; nothing can match it
+        return UnusableCredential();
     QByteArray key;
     if (!DeriveKey(password.toUtf8(), salt, kIterations, kKeyBytes, key))
-        return QString();
+        return UnusableCredential();
     return QStringLiteral("$%1$%2$%3$%4")
         .arg(kSaltedScheme)
         .arg(kIterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+
+QString CUser::UnusableCredential()
+{
+    // A salted form that the salted check refuses (no iterations, salt or key) and that is not
+    // the legacy hex form either; an empty text would match an empty password under that rule.
+    return QStringLiteral("$%1$0$$").arg(kSaltedScheme);
 }
 
 int CUser::CheckPassword(const QString& password, const QString& stored, const QString& userName)

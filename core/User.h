@@ -30,7 +30,9 @@ public:
     static QString FormatRight(const uint32_t* words);
 
     // A new salted credential: "$pbkdf2-sha256$<iterations>$<salt>$<key>" (Base64 salt and key).
+    // When no random salt or key can be made, UnusableCredential(), which no password matches.
     static QString HashPassword(const QString& password);
+    static QString UnusableCredential();
     // 1 when the password matches a salted credential, or a legacy one keyed by the operator's name.
     static int CheckPassword(const QString& password, const QString& stored, const QString& userName);
 

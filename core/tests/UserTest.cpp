@@ -104,6 +104,18 @@ TEST(UserCredentials, SaltedFormIsFreshAndVerifiable)
     EXPECT_EQ(CUser::CheckPassword("", CUser::HashPassword(""), "x"), 1);
 }
 
+TEST(UserCredentials, TheUnusableCredentialMatchesNoPassword)
+{
+    const QString unusable = CUser::UnusableCredential();
+    EXPECT_FALSE(unusable.isEmpty()) << "an empty credential matches an empty password";
+    for (const char* password : {"", "0", "$", "admin"}) {
+        for (const char* user : {"", "admin"})
+            EXPECT_EQ(CUser::CheckPassword(QString::fromUtf8(password), unusable, QString::fromUtf8(user)), 0)
+                << password << " / " << user;
+    }
+    EXPECT_EQ(CUser::CheckPassword("", QString(), "x"), 1) << "the legacy rule the unusable form avoids";
+}
+
 TEST(UserCredentials, StoredParametersAreHonouredAndDamageMatchesNothing)
 {
     // The standard PBKDF2-HMAC-SHA-256 vector: "password", salt "salt", one iteration.
