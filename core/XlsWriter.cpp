@@ -24,6 +24,7 @@ const QString kTooManyRows = QStringLiteral("Too many rows for the sheet\n");
 const QString kTooManyColumns = QStringLiteral("Too many columns for the sheet\n");
 const QString kTextTooLong = QStringLiteral("Value longer than %d characters in row %d, column %d\n");
 const QString kBadSheetName = QStringLiteral("Invalid sheet name:%s\n");
+const QString kHeaderMismatch = QStringLiteral("Problems with adding headers\n");
 
 QString Quote(const QString& value)
 {
@@ -42,7 +43,10 @@ QString Unquote(QString value)
 CXlsWriter::CXlsWriter(const QString& path, const QString& sheetOrSeparator, bool create)
     : m_path(path), m_create(create)
 {
-    m_workbook = path.toLower().endsWith(QStringLiteral(".xlsx"));
+    const QString lower = path.toLower();
+    m_workbook = lower.endsWith(QStringLiteral(".xlsx")) || lower.endsWith(QStringLiteral(".xls"));
+    if (lower.endsWith(QStringLiteral(".xls")))  // the old format cannot be written: its successor is
+        m_path += path.endsWith(QLatin1Char('S')) ? QLatin1Char('X') : QLatin1Char('x');
     if (m_workbook) {
         // An existing workbook is replaced by Save; it is never deleted here, so a failed export
         // leaves it in place.
@@ -105,6 +109,16 @@ bool CXlsWriter::CheckHeader(const QStringList& names)
     if (!m_rows.empty() && names.size() < m_rows.front().size()) {
         m_lastError = kFewerHeaderColumns;
         return false;
+    }
+    // A sheet that exists keeps its columns: the new header may add names after them only.
+    if (m_sheetExists && !m_rows.empty()) {
+        const QStringList& stored = m_rows.front();
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (names[i] != stored[i]) {
+                m_lastError = kHeaderMismatch;
+                return false;
+            }
+        }
     }
     return true;
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 // Writes a table of text into one worksheet. A path ending in ".xlsx" is an Excel workbook whose
-// sheet is named by the second constructor argument; any other path is a text file whose rows are
-// quoted values joined by the separator given as the second argument.
+// sheet is named by the second constructor argument; a path ending in ".xls" is written as a
+// workbook under ".xlsx" (GetPath() names the file written); any other path is a text file whose
+// rows are quoted values joined by the separator given as the second argument.
 //
 // Row 1 is the header row: its names must be distinct, and a workbook takes no data row before it
-// nor a data row wider than it. Every value is written as text.
+// nor a data row wider than it. Once the sheet exists (a text file read back, a saved workbook) a
+// new header must start with the stored names. Every value is written as text.
 //
 // A workbook is written at Save only, to a temporary file beside the target that is then renamed
 // over it, so a failed export leaves an existing file as it was. A text file is rewritten after
@@ -36,6 +38,8 @@ public:
 
     const QString& GetLastError() const { return m_lastError; }
     bool IsWorkbook() const { return m_workbook; }
+    // The file that is written.
+    const QString& GetPath() const { return m_path; }
     int GetRowCount() const { return int(m_rows.size()); }
     int GetColumnCount() const { return m_columns; }
     // Stored row n (1 = the header row); empty beyond the end.

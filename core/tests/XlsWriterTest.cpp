@@ -145,6 +145,61 @@ TEST_F(XlsWriterTest, RowRules)
     EXPECT_FALSE(QFile::exists(Path("rules.xlsx")));  // a workbook is written by Save only
 }
 
+TEST_F(XlsWriterTest, AnOldWorkbookNameIsWrittenAsTheCurrentFormat)
+{
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    for (const Case& c : {Case{"old.xls", "old.xlsx"}, Case{"OLD.XLS", "OLD.XLSX"}, Case{"new.xlsx", "new.xlsx"}}) {
+        {
+            CXlsWriter writer(Path(c.typed), QStringLiteral("Sheet1"), true);
+            EXPECT_TRUE(writer.IsWorkbook()) << c.typed;
+            EXPECT_EQ(writer.GetPath(), Path(c.written));
+            ASSERT_TRUE(writer.SetHeaderRow({QStringLiteral("Card")}));
+            ASSERT_TRUE(writer.AppendRow({QStringLiteral("12")}));
+            ASSERT_TRUE(writer.Save()) << writer.GetLastError().toStdString();
+        }
+        EXPECT_EQ(XlsxTest::Read(Path(c.written)).cells, (Cells{{QStringLiteral("Card")}, {QStringLiteral("12")}}))
+            << c.typed;
+    }
+    EXPECT_FALSE(QFile::exists(Path("old.xls")));
+}
+
+TEST_F(XlsWriterTest, AStoredSheetKeepsItsHeaderNames)
+{
+    const QString path = Path("kept.txt");
+    {
+        CXlsWriter writer(path, QStringLiteral(","), true);
+        ASSERT_TRUE(writer.SetHeaderRow({QStringLiteral("Id"), QStringLiteral("Name")}));
+    }
+    struct Case {
+        QStringList header;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Id"), QStringLiteral("Name")}, true},
+        {{QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Door")}, true},  // a column added
+        {{QStringLiteral("Id"), QStringLiteral("name")}, false},
+        {{QStringLiteral("Name"), QStringLiteral("Id")}, false},
+    };
+    for (const Case& c : cases) {
+        CXlsWriter writer(path, QStringLiteral(","), false);
+        EXPECT_EQ(writer.SetHeaderRow(c.header), c.ok) << c.header.join(',').toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(writer.GetLastError(), QStringLiteral("Problems with adding headers\n"));
+            EXPECT_EQ(writer.GetRow(1), (QStringList{QStringLiteral("Id"), QStringLiteral("Name")}));
+        }
+    }
+
+    CXlsWriter book(Path("kept.xlsx"), QStringLiteral("Sheet1"), true);
+    ASSERT_TRUE(book.SetHeaderRow({QStringLiteral("A")}));
+    EXPECT_TRUE(book.SetHeaderRow({QStringLiteral("B")})) << "not stored yet: the header may still change";
+    ASSERT_TRUE(book.Save());
+    EXPECT_FALSE(book.SetHeaderRow({QStringLiteral("C")}));
+    EXPECT_EQ(book.GetLastError(), QStringLiteral("Problems with adding headers\n"));
+}
+
 TEST_F(XlsWriterTest, TextFileModeQuotesRowsAndKeepsABackup)
 {
     const QString path = Path("list.txt");

@@ -10,6 +10,7 @@
 #include "ui/UiServices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -467,10 +468,12 @@ bool CDockQueryResult::AskExportPath(QString& path)
     return !path.isEmpty();
 }
 
-void CDockQueryResult::ShowExportResult(bool ok)
+void CDockQueryResult::ShowExportResult(bool ok, const QString& writtenPath)
 {
     QString text;
     UiGetString(1, 14, ok ? 2u : 4u, text);
+    if (ok)
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(writtenPath);
     ExMessageBox(text, ok ? MB_OK : MB_ICONERROR);
 }
 
@@ -481,8 +484,10 @@ void CDockQueryResult::OnExportExcel()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = false;
+    QString written;
     {
         CXlsWriter writer(path, QStringLiteral("Sheet1"), true);
+        written = writer.GetPath();
         QStringList header;
         for (int c = 0; c < m_list->GetColumnCount(); ++c)  // hidden columns included
             header.append(m_list->GetColumnTitle(c).left(kMaxHeaderText).remove(QLatin1Char('.')));
@@ -496,5 +501,5 @@ void CDockQueryResult::OnExportExcel()
         ok = ok && writer.Save();
     }
     QApplication::restoreOverrideCursor();
-    ShowExportResult(ok);
+    ShowExportResult(ok, written);
 }

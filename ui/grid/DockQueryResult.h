@@ -134,7 +134,8 @@ protected:
     // Asks for the export file; false when cancelled. Tests replace it.
     virtual bool AskExportPath(QString& path);
     // Tells the operator how the export went.
-    virtual void ShowExportResult(bool ok);
+    // writtenPath names the file written (it may differ from the one asked for).
+    virtual void ShowExportResult(bool ok, const QString& writtenPath);
     // Asks for a new page size; false when cancelled.
     virtual bool AskPageSize(int current, int& value);
     void SendRefresh(int page);

@@ -11,6 +11,7 @@
 #include "core/TextFormat.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +104,7 @@ class TestPane : public CDockQueryResult {
 public:
     QString exportPath;
     std::vector<bool> results;
+    QStringList writtenPaths;
     int askedSize = -1;
 
 protected:
@@ -111,7 +113,11 @@ protected:
         path = exportPath;
         return !path.isEmpty();
     }
-    void ShowExportResult(bool ok) override { results.push_back(ok); }
+    void ShowExportResult(bool ok, const QString& writtenPath) override
+    {
+        results.push_back(ok);
+        writtenPaths.push_back(writtenPath);
+    }
     bool AskPageSize(int, int& value) override
     {
         value = askedSize;
@@ -325,6 +331,19 @@ TEST_F(QueryResultTest, ExportWritesTheShownRowsAndReadsBack)
     pane.exportPath.clear();  // cancelled: nothing shown
     pane.OnCommand(CDockQueryResult::kCmdExport);
     EXPECT_EQ(pane.results.size(), 2u);
+
+    // A name typed with the old workbook extension: the workbook is written under the new one
+    // and the result names it.
+    columns[1].title = QStringLiteral("Name");
+    pane.SetQueryInfo(&info);
+    pane.OnCommand(CDockQueryResult::kCmdRefresh);
+    pane.exportPath = dir.filePath(QStringLiteral("typed.xls"));
+    pane.OnCommand(CDockQueryResult::kCmdExport);
+    ASSERT_EQ(pane.results.size(), 3u);
+    EXPECT_TRUE(pane.results.back());
+    EXPECT_EQ(pane.writtenPaths.back(), dir.filePath(QStringLiteral("typed.xlsx")));
+    EXPECT_TRUE(XlsxTest::Read(pane.writtenPaths.back()).ok);
+    EXPECT_FALSE(QFile::exists(pane.exportPath));
 }
 
 TEST_F(QueryResultTest, PaneToolBarFollowsThePagingRulesAndReachesThePane)
@@ -436,7 +455,10 @@ TEST_F(QueryResultTest, RendersThePaneInASite)
     EXPECT_EQ(result.GetInfo(), QStringLiteral("Page 2 of 3"));
     EXPECT_EQ(result.ToolBar()->height(), 25) << "one row at this width";
     EXPECT_TRUE(result.ToolBar()->GetCtrlByID(CDockQueryResult::kCmdPrevPage)->isEnabled());
-    EXPECT_FALSE(SaveWidgetPicture(host, "query-result.png").isEmpty());
+    const QImage picture = SaveWidgetPicture(host, "query-result.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, host, *result.ToolBar())) << "the tool bar is where it must be";
+    EXPECT_TRUE(PictureShowsChild(picture, host, *result.GetList()));
 
     site->DestroySite();
     delete site;
