@@ -1,5 +1,7 @@
 #include "ui/panes/MultiTree.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -179,6 +181,44 @@ bool CMultiTree::SelectAllIgnoreTest(bool select, const QTreeWidgetItem* except)
 bool CMultiTree::SelectAllIgnore(bool select, QTreeWidgetItem* except)
 {
     return ApplySelection(AllIgnoreChanges(select, except));
+}
+
+QList<QTreeWidgetItem*> CMultiTree::ChildrenWalked(const QTreeWidgetItem* item, bool recursive) const
+{
+    QList<QTreeWidgetItem*> walked;
+    if (item == nullptr)
+        return walked;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        if (child->isHidden())
+            continue;
+        walked.append(child);
+        if (recursive && child->isExpanded())
+            walked.append(ChildrenWalked(child, true));
+    }
+    return walked;
+}
+
+bool CMultiTree::SelectChildrenTest(const QTreeWidgetItem* item, bool select, bool recursive) const
+{
+    const QList<QTreeWidgetItem*> walked = ChildrenWalked(item, recursive);
+    return std::any_of(walked.begin(), walked.end(), [select](const QTreeWidgetItem* c) {
+        return c->isSelected() != select;
+    });
+}
+
+bool CMultiTree::SelectChildren(QTreeWidgetItem* item, bool& changed, bool select, bool recursive)
+{
+    changed = false;
+    bool caretAmong = false;
+    for (QTreeWidgetItem* child : ChildrenWalked(item, recursive)) {
+        caretAmong = caretAmong || child == currentItem();
+        if (child->isSelected() != select) {
+            child->setSelected(select);
+            changed = true;
+        }
+    }
+    return caretAmong;
 }
 
 bool CMultiTree::SelectOneItem(QTreeWidgetItem* item)

@@ -68,6 +68,10 @@ public:
     bool SelectRangeTest(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearOthers) const;
     bool SelectAllIgnore(bool select, QTreeWidgetItem* except);
     bool SelectAllIgnoreTest(bool select, const QTreeWidgetItem* except) const;
+    // Sets the children of item (and, when recursive, the children of its expanded children);
+    // changed tells whether any selection changed. Returns whether the caret was among them.
+    bool SelectChildren(QTreeWidgetItem* item, bool& changed, bool select = true, bool recursive = true);
+    bool SelectChildrenTest(const QTreeWidgetItem* item, bool select = true, bool recursive = true) const;
 
     // The visible items (inside expanded branches, not hidden) in display order.
     QList<QTreeWidgetItem*> VisibleItems() const;
@@ -96,6 +100,8 @@ private:
     using SelectionChanges = QList<std::pair<QTreeWidgetItem*, bool>>;
     SelectionChanges RangeChanges(const QTreeWidgetItem* a, const QTreeWidgetItem* b, bool clearOthers) const;
     SelectionChanges AllIgnoreChanges(bool select, const QTreeWidgetItem* except) const;
+    // The children SelectChildren walks, with the changes among them.
+    QList<QTreeWidgetItem*> ChildrenWalked(const QTreeWidgetItem* item, bool recursive) const;
 
     int m_controlId;
     IMultiTreeOwner* m_owner = nullptr;

@@ -165,3 +165,40 @@ TEST(MultiTree, SelectAllInvertAndStateBits)
 }
 
 } // namespace
+
+TEST(MultiTree, SelectChildrenWalksExpandedBranchesAndReportsTheCaret)
+{
+    Fixture f;
+    auto* grandchild = new QTreeWidgetItem(f.children[0], {"A1a"});  // under collapsed A1
+    struct Case {
+        bool select, recursive, expandA1;
+        QStringList selected;  // after the call
+    };
+    const Case cases[] = {
+        {true, false, true, {"A1", "A2", "A3", "B"}},         // direct children only
+        {true, true, false, {"A1", "A2", "A3", "B"}},         // A1 collapsed: its child not walked
+        {true, true, true, {"A1", "A1a", "A2", "A3", "B"}},   // expanded: walked
+    };
+    for (const Case& c : cases) {
+        f.tree->SelectOneItem(f.b);
+        f.children[0]->setExpanded(c.expandA1);
+        f.owner.codes.clear();
+        EXPECT_TRUE(f.tree->SelectChildrenTest(f.a, c.select, c.recursive));
+        bool changed = false;
+        EXPECT_FALSE(f.tree->SelectChildren(f.a, changed, c.select, c.recursive)) << "the caret is B";
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(f.Selected(), c.selected);
+        EXPECT_FALSE(f.tree->SelectChildrenTest(f.a, c.select, c.recursive)) << "nothing left to change";
+        bool again = true;
+        f.tree->SelectChildren(f.a, again, c.select, c.recursive);
+        EXPECT_FALSE(again);
+        EXPECT_TRUE(f.owner.codes.empty()) << "no notices: the caller decides";
+    }
+
+    f.tree->SelectOneItem(grandchild);
+    bool changed = false;
+    EXPECT_TRUE(f.tree->SelectChildren(f.a, changed, false, true)) << "caret among the children";
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(f.Selected().isEmpty());
+    EXPECT_FALSE(f.tree->SelectChildrenTest(nullptr));
+}
