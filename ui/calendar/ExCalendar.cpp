@@ -1,4 +1,5 @@
 #include "ui/calendar/ExCalendar.h"
+#include "ui/propgrid/InplaceControls.h"
 
 #include "core/Language.h"
 
@@ -7,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QToolTip>
 
 namespace {
 
@@ -44,8 +44,11 @@ CalendarWidgetBase::CalendarWidgetBase(CalendarMonthModel::Variant variant, QWid
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    if (const QFont* font = g_language.GetFont())
+    m_toolTip = new CInplaceToolTip(viewport());
+    if (const QFont* font = g_language.GetFont()) {
         setFont(*font);
+        m_toolTip->SetTipFont(font);
+    }
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { ScrollBarMoved(false, v); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { ScrollBarMoved(true, v); });
     SyncScrollBars();
@@ -122,6 +125,8 @@ void CalendarWidgetBase::SetValue(int day, const QString& text, bool asOriginal,
 {
     m_model.SetItemText(day, text, asOriginal, value);
     UpdateCell(day);
+    if (m_retrackTipOnSet && m_tipDay == day && m_tipValue == value)
+        TrackTip(day, value);
 }
 
 void CalendarWidgetBase::SetItemMultiValue(int day)
@@ -277,10 +282,19 @@ void CalendarWidgetBase::mousePressEvent(QMouseEvent* event)
 
 void CalendarWidgetBase::HideTip()
 {
-    if (m_tipDay >= 0)
-        QToolTip::hideText();
+    m_toolTip->Deactivate();
     m_tipDay = -1;
     m_tipValue = -1;
+}
+
+void CalendarWidgetBase::TrackTip(int day, int value)
+{
+    const QString text = m_model.ItemIsMultiValue(day, value) ? PlaceholderText() : m_model.GetItemText(day, value);
+    const QRect rect = ValueRect(day, value);
+    m_toolTip->SetTextMargin(M::kMarginX);
+    m_toolTip->Track(QRect(viewport()->mapToGlobal(rect.topLeft()), rect.size()), text);
+    m_tipDay = day;
+    m_tipValue = value;
 }
 
 void CalendarWidgetBase::mouseMoveEvent(QMouseEvent* event)
@@ -289,20 +303,15 @@ void CalendarWidgetBase::mouseMoveEvent(QMouseEvent* event)
     int day = viewport()->rect().contains(point) ? OnHitTest(point) : 0;
     viewport()->setCursor(m_model.IsSelectable(day) && isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (m_tipDay >= 0) {
-        if (m_tipDay == day && ValueRect(day, m_tipValue).contains(point))
-            return;  // the tip stays while the cursor stays on its text
+        if (m_tipDay == day && TipValueAt(day, point) == m_tipValue)
+            return;  // the tip stays while the cursor stays on its day (on its line, with several)
         HideTip();
     }
     if (day < 1 || day > M::kMaxDay)
         return;
     const int value = TipValueAt(day, point);
-    if (value < 0)
-        return;
-    const QString text = m_model.ItemIsMultiValue(day, value) ? PlaceholderText() : m_model.GetItemText(day, value);
-    const QRect rect = ValueRect(day, value);
-    QToolTip::showText(viewport()->mapToGlobal(rect.topLeft()), text, viewport(), rect);
-    m_tipDay = day;
-    m_tipValue = value;
+    if (value >= 0)
+        TrackTip(day, value);
 }
 
 void CalendarWidgetBase::leaveEvent(QEvent* event)

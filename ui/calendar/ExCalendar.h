@@ -8,6 +8,7 @@
 #include <QRect>
 
 class QPainter;
+class CInplaceToolTip;
 
 // What the two month calendars share: the scrolled, self-drawn month grid with its title and
 // weekday bars, selection by mouse and keyboard, cursor and tool tips for cut texts. The rules
@@ -40,6 +41,8 @@ public:
     // Day under a viewport point (see CalendarMonthModel::HitTest).
     int OnHitTest(QPoint point) const { return m_model.HitTest(point.x(), point.y()); }
     bool GetItemRect(int day, QRect& rect) const;
+    // The in-place tip that shows a cut day text over the cell.
+    const CInplaceToolTip& ToolTip() const { return *m_toolTip; }
 
 signals:
     // code: CalendarMonthModel::kNotifyChosen (click or Enter) or kNotifyRightClick.
@@ -76,15 +79,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
     CalendarMonthModel m_model;
+    // Setting the value whose tip is up tracks the tip again with the new text.
+    bool m_retrackTipOnSet = true;
 
 private:
     void SyncScrollBars();
     void ScrollBarMoved(bool vertical, int value);
     void HideTip();
+    void TrackTip(int day, int value);
 
     bool m_syncing = false;
     int m_tipDay = -1;
     int m_tipValue = -1;
+    CInplaceToolTip* m_toolTip = nullptr;  // owned by the viewport
 };
 
 // One month of day cells with one text and one data word per day.

@@ -6,7 +6,10 @@ namespace {
 using M = CalendarMonthModel;
 }
 
-CExMultiCalendar::CExMultiCalendar(QWidget* parent) : CalendarWidgetBase(CalendarMonthModel::Variant::Multi, parent) {}
+CExMultiCalendar::CExMultiCalendar(QWidget* parent) : CalendarWidgetBase(CalendarMonthModel::Variant::Multi, parent)
+{
+    m_retrackTipOnSet = false;  // a tip that is up keeps the text it showed
+}
 
 void CExMultiCalendar::SetItemMultiValueSubscriber(int day)
 {

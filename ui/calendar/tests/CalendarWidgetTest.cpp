@@ -1,8 +1,8 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/calendar/ExCalendar.h"
 #include "ui/calendar/ExMultiCalendar.h"
+#include "ui/propgrid/InplaceControls.h"
 
-#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -46,10 +46,54 @@ TEST(CalendarWidget, ClicksNotifyOnlyForSelectableDaysAndThePictureShowsTheMarks
     EXPECT_EQ(spy[2], (QList<QVariant>{M::kNotifyChosen, 6}));
 
     calendar.SetSelItem(10);
-    const QString path = SaveWidgetPicture(calendar, "calendar.png");
-    EXPECT_TRUE(QFileInfo(path).size() > 0);
+    const QImage picture = SaveWidgetPicture(calendar, "calendar.png");
+    ASSERT_FALSE(picture.isNull());
+    // Days past the range's end are filled grey; days inside it keep the list colour.
+    const QColor outside(0xF5, 0xF5, 0xF5);
+    QRect cell;
+    ASSERT_TRUE(calendar.GetItemRect(27, cell));
+    EXPECT_GT(CountPixels(picture, cell, outside), cell.width() * cell.height() / 2);
+    ASSERT_TRUE(calendar.GetItemRect(4, cell));
+    EXPECT_LT(CountPixels(picture, cell, outside), cell.width() * cell.height() / 20);  // text edges at most
     EXPECT_TRUE(calendar.Model().IsTruncated(12)) << "the long text is cut when painted";
     EXPECT_FALSE(calendar.Model().IsTruncated(3));
+}
+
+TEST(CalendarWidget, CutTextShowsAnInPlaceTipThatFollowsTheDay)
+{
+    LoadEnglishTexts();
+    CExCalendar calendar;
+    calendar.resize(7 * M::kCellWidth + 20, M::kDayTop + 5 * 50 + 20);
+    calendar.SetNewDate(QDate(2024, 2, 14));
+    calendar.SetRange(QDate(2024, 2, 1), QDate(2024, 2, 29), 29);
+    const QString longText = QStringLiteral("Early shift with overtime");
+    calendar.SetItemText(12, longText, true);
+    calendar.SetItemText(13, QStringLiteral("Day"), true);
+    calendar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    calendar.grab();  // painting marks the cut text
+    ASSERT_TRUE(calendar.Model().IsTruncated(12));
+    const CInplaceToolTip& tip = calendar.ToolTip();
+
+    QRect cell;
+    ASSERT_TRUE(calendar.GetItemRect(12, cell));
+    QTest::mouseMove(calendar.viewport(), cell.center());
+    ASSERT_TRUE(tip.isVisible());
+    EXPECT_EQ(tip.GetText(), longText);
+    const QPoint textBottomLeft = calendar.viewport()->mapToGlobal(QPoint(cell.left() + M::kMarginX, 0));
+    EXPECT_EQ(tip.GetLastRect().left(), textBottomLeft.x()) << "laid over the cut text";
+    EXPECT_GT(tip.width(), M::kCellWidth - 2 * M::kMarginX) << "wide enough for the whole text";
+
+    QTest::mouseMove(calendar.viewport(), cell.topLeft() + QPoint(3, 3));  // elsewhere on that day
+    EXPECT_TRUE(tip.isVisible());
+    const QString changed = QStringLiteral("Late shift with a very long break");
+    calendar.SetItemText(12, changed, false);
+    EXPECT_EQ(tip.GetText(), changed) << "re-tracked with the new text";
+    EXPECT_TRUE(tip.isVisible());
+
+    QTest::mouseMove(calendar.viewport(), CellCentre(calendar, 13));  // another day, text not cut
+    EXPECT_FALSE(tip.isVisible());
+    EXPECT_TRUE(tip.GetText().isEmpty());
 }
 
 TEST(CalendarWidget, MultiCalendarPaintsThreeLines)
@@ -67,7 +111,14 @@ TEST(CalendarWidget, MultiCalendarPaintsThreeLines)
     calendar.SetItemMultiValueMemo(9);
     calendar.SetSelItem(9);
     calendar.show();
-    SaveWidgetPicture(calendar, "multi-calendar.png");
+    const QImage picture = SaveWidgetPicture(calendar, "multi-calendar.png");
+    ASSERT_FALSE(picture.isNull());
+    // Day 2 shows three lines of text under its number, day 20 its number only.
+    const QColor text = calendar.palette().color(QPalette::Active, QPalette::Text);
+    QRect withLines, numberOnly;
+    ASSERT_TRUE(calendar.GetItemRect(2, withLines));
+    ASSERT_TRUE(calendar.GetItemRect(20, numberOnly));
+    EXPECT_GT(CountPixels(picture, withLines, text), 3 * CountPixels(picture, numberOnly, text));
     EXPECT_TRUE(calendar.Model().IsTruncated(2, M::Memo));
     EXPECT_FALSE(calendar.Model().IsTruncated(2, M::Subscriber));
     EXPECT_TRUE(calendar.ItemIsMultiValueMemo(9));
