@@ -1,0 +1,386 @@
+// Input routing: keys, focus, mouse (selection, dividers, clicks into editors), tool tips and wheel.
+#include "ui/propgrid/PropList.h"
+#include "ui/propgrid/PropListDetail.h"
+
+#include "core/Language.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/propgrid/InplaceControls.h"
+#include "ui/propgrid/PropEditors.h"
+#include "ui/UiServices.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace proplist_detail;
+
+bool CPropList::event(QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && !m_rows.isEmpty()) {
+            if (TabToNextRow())
+                return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void CPropList::keyPressEvent(QKeyEvent* e)
+{
+    m_toolTip->Hide();
+    if (m_rows.isEmpty()) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    CProperty* row = m_current;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const auto rowAbove = [this](CProperty* r) { return HitTest(QPoint(RectRight(r->GetRect()) - 1, r->GetRect().top() - 2), nullptr, true); };
+    const auto rowBelow = [this](CProperty* r) { return HitTest(QPoint(RectRight(r->GetRect()) - 1, RectBottom(r->GetRect()) + 2), nullptr, true); };
+    const auto up = [&] {
+        if (row == nullptr) {
+            MoveSelection(FirstRow());
+            ScrollTo(0);
+        } else {
+            MoveSelection(rowAbove(row));
+        }
+    };
+    const auto down = [&] {
+        if (row == nullptr) {
+            MoveSelection(FirstRow());
+            ScrollTo(0);
+        } else {
+            MoveSelection(rowBelow(row));
+        }
+    };
+    switch (e->key()) {
+    case Qt::Key_F4:
+        if (row != nullptr && row->IsEnabled() && EditItem(row, nullptr) && row->IsInPlaceEditing()
+            && (row->GetFlags() & kPropFlagButton))
+            RunButtonAction(row);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (row != nullptr && row->IsGroup() && !row->IsInPlaceEditing())
+            row->Expand(!row->IsExpanded());
+        return;
+    case Qt::Key_Left:
+        if (ctrl)
+            SetPropertyColumnWidth(std::max(m_rowHeight, m_nameWidth - kDividerKeyStep));
+        else if (row != nullptr && row->IsGroup() && row->IsExpanded())
+            row->Expand(false);
+        else
+            up();
+        return;
+    case Qt::Key_Up:
+        up();
+        return;
+    case Qt::Key_Right:
+        if (ctrl)
+            SetPropertyColumnWidth(m_nameWidth + kDividerKeyStep);
+        else if (row != nullptr && row->IsGroup() && !row->IsExpanded())
+            row->Expand(true);
+        else
+            down();
+        return;
+    case Qt::Key_Down:
+        if (row != nullptr && (e->modifiers() & Qt::AltModifier)) {
+            if (row->IsEnabled() && (row->GetFlags() & kPropFlagButton))
+                RunButtonAction(row);
+            return;
+        }
+        down();
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const bool pageUp = e->key() == Qt::Key_PageUp;
+        if (row != nullptr && m_page > 0) {
+            EnsureVisible(row);
+            const QRect r = row->GetRect();
+            const int dy = m_page * m_rowHeight * (pageUp ? -1 : 1);
+            CProperty* target = HitTest(QPoint(RectRight(r) - 1, r.top() + dy + 1), nullptr, true);
+            ScrollTo(m_firstVisible + (pageUp ? -m_page : m_page));
+            if (target == nullptr)
+                target = pageUp ? FirstRow() : LastRow();
+            MoveSelection(target);
+        } else if (pageUp) {
+            MoveSelection(FirstRow());
+            ScrollTo(0);
+        } else {
+            MoveSelection(LastRow());
+            ScrollTo(m_scrollRange);
+        }
+        return;
+    }
+    case Qt::Key_Home:
+        SetCurSel(FirstRow(), true);
+        ScrollTo(0);
+        return;
+    case Qt::Key_End:
+        SetCurSel(LastRow(), true);
+        ScrollTo(m_scrollRange);
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if ((e->modifiers() & Qt::KeypadModifier) && row != nullptr && row->IsGroup() && !row->IsInPlaceEditing())
+            row->Expand(e->key() == Qt::Key_Plus);
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(e);
+    }
+}
+
+void CPropList::focusInEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    m_focused = true;
+    if (m_current != nullptr)
+        m_current->Redraw();
+}
+
+void CPropList::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    QPointer<CPropList> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || self->FocusInsideGrid() || QApplication::activePopupWidget() != nullptr)
+            return;
+        CProperty* row = self->m_current;
+        if (row != nullptr && !row->OnKillFocus())
+            return;
+        if (!self->EndEditItem(true)) {
+            if (row != nullptr && row->GetEditor() != nullptr)
+                row->GetEditor()->SetFocus();
+            return;
+        }
+        self->m_focused = false;
+        if (row != nullptr)
+            row->Redraw();
+    });
+}
+
+void CPropList::changeEvent(QEvent* e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange)
+        viewport()->update();
+}
+
+// ---- mouse ----
+
+bool CPropList::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::Leave)
+        m_toolTip->Deactivate();
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+void CPropList::mousePressEvent(QMouseEvent* e)
+{
+    m_toolTip->Hide();
+    const QPoint p = e->position().toPoint();
+    ClickArea area = ClickName;
+    CProperty* row = HitTest(p, &area, false);
+    CProperty* current = m_current;
+    if (current != nullptr && current->IsInPlaceEditing() && row != current) {
+        // Leaving the row takes its value first; a refused value keeps the editor and the click
+        // goes nowhere.
+        if (!EndEditItem(true)) {
+            if (current->GetEditor() != nullptr)
+                current->GetEditor()->SetFocus();
+            return;
+        }
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (m_descriptionArea && IsOnDescriptionDivider(p) && e->button() == Qt::LeftButton) {
+        m_draggingDescription = true;
+        m_descriptionDragY = p.y();
+        viewport()->grabMouse();
+        return;
+    }
+    if (m_descriptionArea && p.y() >= RectBottom(m_listRect))
+        return;
+    if (IsOnDivider(p)) {
+        if (e->button() == Qt::LeftButton) {
+            m_draggingDivider = true;
+            m_dragStartX = p.x();
+            viewport()->grabMouse();
+        }
+        return;
+    }
+    SendContextHelp(row);
+    if (row == nullptr)
+        return;
+    SetCurSel(row, true);
+    EnsureVisible(row);
+    if (e->button() != Qt::LeftButton) {
+        if (area == ClickName)
+            row->OnRClickName(p);
+        return;
+    }
+    switch (area) {
+    case ClickExpandBox:
+        row->Expand(!row->IsExpanded());
+        break;
+    case ClickName:
+        row->OnClickName(p);
+        [[fallthrough]];
+    case ClickLeftMargin:
+        if (row->IsEnabled() && EditItem(row, &p)) {
+            if (auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor()); editor && editor->LineEdit())
+                editor->LineEdit()->setCursorPosition(0);
+        }
+        break;
+    case ClickValue:
+        if (row->IsEnabled() && EditItem(row, &p)) {
+            if (auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor()); editor && editor->LineEdit()) {
+                QLineEdit* line = editor->LineEdit();
+                line->setCursorPosition(line->cursorPositionAt(line->mapFrom(viewport(), p)));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CPropList::mouseReleaseEvent(QMouseEvent* e)
+{
+    m_toolTip->Hide();
+    if (m_draggingDivider) {
+        m_draggingDivider = false;
+        viewport()->releaseMouse();
+    }
+    if (m_draggingDescription) {
+        m_draggingDescription = false;
+        viewport()->releaseMouse();
+        const int y = e->position().toPoint().y();
+        m_descriptionHeight = std::max(m_rowHeight, viewport()->height() - std::max(y, m_rowHeight) + 2);
+        AdjustLayout();
+    }
+}
+
+void CPropList::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    if (IsOnDivider(p)) {
+        SetNameWidth(viewport()->width() / 2);
+        return;
+    }
+    CProperty* row = m_current;
+    if (row == nullptr)
+        return;
+    if (IsPlainGroup(row) || (row->IsValueList() && p.x() < m_listRect.left() + m_nameWidth)) {
+        if (row->GetRect().contains(p))
+            row->Expand(!row->IsExpanded());
+        return;
+    }
+    if (!row->IsEnabled())
+        return;
+    if (!row->IsInPlaceEditing())
+        EditItem(row, nullptr);
+    if (row->GetEditor() != nullptr) {
+        row->GetEditor()->SetFocus();
+        if (row->GetRect().contains(p))
+            row->OnDblClick(p);
+    }
+}
+
+void CPropList::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    if (m_draggingDivider) {
+        if (std::abs(p.x() - m_dragStartX) < kMinDividerMove && m_nameWidth == viewport()->width() / 2)
+            return;
+        const int maxWidth = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - kDividerRightGap;
+        SetPropertyColumnWidth(std::clamp(p.x(), m_rowHeight, std::max(m_rowHeight, maxWidth)));
+        return;
+    }
+    if (m_draggingDescription) {
+        m_descriptionDragY = std::clamp(p.y(), m_rowHeight, viewport()->height() - m_rowHeight);
+        viewport()->update();
+        return;
+    }
+    if (e->buttons() == Qt::NoButton)
+        TrackToolTip(p);
+    if (IsOnDescriptionDivider(p))
+        viewport()->setCursor(Qt::SplitVCursor);
+    else if (IsOnDivider(p))
+        viewport()->setCursor(Qt::SplitHCursor);
+    else if (m_current != nullptr && m_current->GetRect().contains(p) && p.x() > m_listRect.left() + m_nameWidth
+             && !m_current->GetButtonRect().contains(p) && m_current->OnSetCursor())
+        viewport()->setCursor(Qt::IBeamCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void CPropList::TrackToolTip(QPoint p)
+{
+    if (m_draggingDivider || m_draggingDescription)
+        return;
+    if (m_toolTip->isVisible() && m_toolTip->geometry().contains(viewport()->mapToGlobal(p)))
+        return;
+    ClickArea area = ClickName;
+    CProperty* row = HitTest(p, &area, true);
+    if (row == nullptr || IsOnDivider(p)) {
+        m_toolTip->Deactivate();
+        return;
+    }
+    if (row->IsInPlaceEditing())
+        return;
+    const int valueStart = m_listRect.left() + m_nameWidth;
+    QString text;
+    int left = row->GetRect().left();
+    bool boldValue = false;
+    if (p.x() < valueStart) {
+        if (row->IsGroup() && p.x() < row->GetRect().left() + m_rowHeight) {
+            m_toolTip->Deactivate();
+            return;
+        }
+        if (row->IsNameTruncated())
+            text = row->GetName() + (row->IsModified() ? QStringLiteral("*") : QString());
+    } else if (row->IsValueTruncated()) {
+        text = row->IsMultiValue() ? CProperty::MultiValueText() : row->FormatProperty();
+        if (row->IsPassword())
+            text = QString(text.size(), u'*');
+        left = valueStart + 1;
+        boldValue = row->IsModified() && m_markModified;
+    }
+    if (text.isEmpty()) {
+        m_toolTip->SetTipFont(nullptr);
+        m_toolTip->Deactivate();
+        return;
+    }
+    const QRect r = row->GetRect();
+    QRect screen(viewport()->mapToGlobal(QPoint(left, r.top() + 1)), QSize(RectRight(r) - left, r.height()));
+    if (screen.topLeft() == m_toolTip->GetLastRect().topLeft())
+        return;
+    m_toolTip->SetTextMargin(4);
+    const QFont font = GetGridFont(boldValue);
+    m_toolTip->SetTipFont(&font);
+    m_toolTip->Track(screen, text);
+}
+
+void CPropList::wheelEvent(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    CProperty* row = m_current;
+    if (row != nullptr && row->IsInPlaceEditing() && row->GetEditor() != nullptr && row->GetEditor()->HasFocus()
+        && row->GetOptionCount() >= 2) {
+        row->OnRotateListValue(delta > 0);
+        return;
+    }
+    if (m_scrollRange > 0 && delta != 0) {
+        setFocus(Qt::OtherFocusReason);
+        m_toolTip->Hide();
+        EndEditItem(true);
+        const int steps = std::max(1, std::abs(delta) / kWheelStep);
+        ScrollTo(m_firstVisible + (delta < 0 ? steps : -steps));
+    }
+}
+
+// ---- painting ----

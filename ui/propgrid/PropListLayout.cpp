@@ -1,0 +1,228 @@
+// The grid's layout: rows placed under each other, scrolling, the column and description
+// dividers, and hit tests.
+#include "ui/propgrid/PropList.h"
+#include "ui/propgrid/PropListDetail.h"
+
+#include "core/Language.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/propgrid/InplaceControls.h"
+#include "ui/propgrid/PropEditors.h"
+#include "ui/UiServices.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace proplist_detail;
+
+CProperty* CPropList::HitTest(QPoint point, ClickArea* area, bool rowsOnly) const
+{
+    if (m_listRect.contains(point)) {
+        if (area != nullptr && std::abs(point.x() - (m_listRect.left() + m_nameWidth)) <= kDividerSlack) {
+            *area = ClickDivider;
+            return nullptr;
+        }
+        for (CProperty* row : m_alphabetic ? m_alphabeticRows : m_rows) {
+            if (CProperty* hit = row->HitTest(point, area))
+                return hit;
+        }
+        return nullptr;
+    }
+    if (!rowsOnly && m_descriptionArea && area != nullptr && point.y() >= RectBottom(m_listRect))
+        *area = ClickDivider;
+    return nullptr;
+}
+
+// ---- layout ----
+
+int CPropList::GetTotalItems(bool includeHidden) const
+{
+    int count = 0;
+    if (m_alphabetic) {
+        for (const CProperty* row : m_alphabeticRows) {
+            if (includeHidden || row->IsVisible())
+                ++count;
+        }
+        return count;
+    }
+    for (const CProperty* row : m_rows) {
+        count += row->GetExpandedSubItems(includeHidden);
+        if (row->IsVisible() || includeHidden)
+            ++count;
+    }
+    return count;
+}
+
+void CPropList::AdjustLayout()
+{
+    m_rowHeight = QFontMetrics(UiFont()).height() + kRowHeightExtra;
+    const QRect client = viewport()->rect();
+    m_listRect = client;
+    if (m_descriptionArea && m_descriptionHeight != -1 && client.height() > 0) {
+        m_descriptionHeight = std::clamp(m_descriptionHeight, m_rowHeight, std::max(m_rowHeight, client.height() - m_rowHeight));
+        m_listRect.setHeight(std::max(0, client.height() - m_descriptionHeight));
+    }
+    SetScrollSizes();
+    ReposProperties();
+    if (m_current != nullptr && m_current->HasButton() && !m_current->GetButtonRect().isEmpty())
+        m_current->AdjustButtonRect();
+    viewport()->update();
+}
+
+void CPropList::SetScrollSizes()
+{
+    if (m_rowHeight > 0) {
+        m_page = m_listRect.height() / m_rowHeight;
+        m_scrollRange = GetTotalItems(false);
+        m_rowCount = m_scrollRange;
+        if (m_scrollRange <= m_page) {
+            m_scrollRange = 0;
+            m_page = 0;
+        }
+        m_firstVisible = std::clamp(m_firstVisible, 0, std::max(0, m_scrollRange - m_page));
+    } else {
+        m_firstVisible = m_scrollRange = m_page = 0;
+    }
+    // The scroll area shows and hides the bar on its range signals: only our own reaction to
+    // the move is held back.
+    QScrollBar* bar = verticalScrollBar();
+    m_settingScrollBar = true;
+    bar->setRange(0, std::max(0, m_scrollRange - m_page));
+    bar->setPageStep(std::max(1, m_page));
+    bar->setValue(m_firstVisible);
+    m_settingScrollBar = false;
+}
+
+void CPropList::ReposProperties()
+{
+    if (m_repositioning)
+        return;
+    m_repositioning = true;
+    m_alphabeticRows.clear();
+    int y = m_listRect.top() - m_firstVisible * m_rowHeight - 1;
+    if (m_alphabetic) {
+        for (CProperty* row : m_rows)
+            row->AddTerminalProp(m_alphabeticRows);
+        for (CProperty* row : m_alphabeticRows)
+            row->Repos(y);
+    } else {
+        for (CProperty* row : m_rows)
+            row->Repos(y);
+    }
+    m_repositioning = false;
+}
+
+void CPropList::ScrollTo(int first)
+{
+    const int limited = std::clamp(first, 0, std::max(0, m_scrollRange - m_page));
+    if (limited == m_firstVisible)
+        return;
+    m_firstVisible = limited;
+    m_settingScrollBar = true;
+    verticalScrollBar()->setValue(limited);
+    m_settingScrollBar = false;
+    ReposProperties();
+    viewport()->update();
+}
+
+void CPropList::scrollContentsBy(int, int)
+{
+    if (m_settingScrollBar)
+        return;
+    // The scroll bar moved: the open editor closes with its value taken.
+    m_toolTip->Hide();
+    setFocus(Qt::OtherFocusReason);
+    EndEditItem(true);
+    const int first = verticalScrollBar()->value();
+    if (first != m_firstVisible) {
+        m_firstVisible = first;
+        ReposProperties();
+        viewport()->update();
+    }
+}
+
+void CPropList::SetNameWidth(int width)
+{
+    m_nameWidth = width;
+    ReposProperties();
+    viewport()->update();
+}
+
+void CPropList::SetPropertyColumnWidth(int width)
+{
+    m_requestedNameWidth = width;
+    SetNameWidth(width);
+}
+
+void CPropList::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    EndEditItem(true);
+    const int half = viewport()->width() / 2;
+    m_nameWidth = (m_requestedNameWidth > 0 && half >= m_requestedNameWidth) ? m_requestedNameWidth : half;
+    AdjustLayout();
+}
+
+void CPropList::EnsureVisible(CProperty* row, bool expandParents)
+{
+    if (m_rowHeight == 0 || row == nullptr)
+        return;
+    if (expandParents) {
+        for (CProperty* p = row->GetParent(); p != nullptr; p = p->GetParent())
+            p->Expand(true);
+        AdjustLayout();
+    }
+    const QRect r = row->GetRect();
+    if (r.isEmpty())
+        return;
+    if (r.top() >= m_listRect.top() - 1 && RectBottom(r) <= RectBottom(m_listRect))
+        return;
+    // Scroll so that the row shows: one row when it straddles an edge, else to the row itself.
+    int first = m_firstVisible;
+    if (r.top() < m_listRect.top() - 1 && RectBottom(r) > m_listRect.top())
+        first -= 1;
+    else if (r.top() < RectBottom(m_listRect) && RectBottom(r) > RectBottom(m_listRect))
+        first += 1;
+    else if (r.top() < m_listRect.top())
+        first += (r.top() - m_listRect.top() + 1) / m_rowHeight;
+    else
+        first += (RectBottom(r) - RectBottom(m_listRect) + m_rowHeight - 1) / m_rowHeight;
+    ScrollTo(first);
+    if (row == m_current && row->HasButton())
+        row->AdjustButtonRect();
+}
+
+CProperty* CPropList::FirstRow() const
+{
+    if (m_alphabetic)
+        return m_alphabeticRows.isEmpty() ? nullptr : m_alphabeticRows.first();
+    for (CProperty* row : m_rows) {
+        if (row->IsVisible())
+            return row;
+    }
+    return nullptr;
+}
+
+CProperty* CPropList::LastRow() const
+{
+    if (m_alphabetic)
+        return m_alphabeticRows.isEmpty() ? nullptr : m_alphabeticRows.last();
+    CProperty* row = m_rows.isEmpty() ? nullptr : m_rows.last();
+    while (row != nullptr && row->IsExpanded() && row->GetSubItemsCount() > 0)
+        row = row->GetSubItem(row->GetSubItemsCount() - 1);
+    return row;
+}
+
+bool CPropList::IsOnDivider(QPoint p) const
+{
+    return p.y() < RectBottom(m_listRect) && std::abs(p.x() - (m_listRect.left() + m_nameWidth)) <= kDividerSlack;
+}
+
+bool CPropList::IsOnDescriptionDivider(QPoint p) const
+{
+    return m_descriptionArea && std::abs(p.y() - (RectBottom(m_listRect) + kDescriptionLineOffset)) <= kDividerSlack;
+}

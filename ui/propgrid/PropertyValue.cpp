@@ -1,0 +1,362 @@
+// The value rules of a property row: typed values and their originals, options, the text
+// form of a value and its parsing, and the modified mark.
+#include "ui/propgrid/Property.h"
+
+#include "core/Language.h"
+#include "core/TextFormat.h"
+
+#include <QCollator>
+#include <QFontMetrics>
+#include <QPainter>
+#include <functional>
+
+QString CProperty::m_strFormatChar = QStringLiteral("%c");
+QString CProperty::m_strFormatShort = QStringLiteral("%d");
+QString CProperty::m_strFormatLong = QStringLiteral("%ld");
+QString CProperty::m_strFormatUShort = QStringLiteral("%u");
+QString CProperty::m_strFormatULong = QStringLiteral("%u");
+QString CProperty::m_strFormatFloat = QStringLiteral("%f");
+QString CProperty::m_strFormatDouble = QStringLiteral("%lf");
+
+namespace {
+
+const QString kErrorText = QStringLiteral("*** error ***");
+
+QString DefaultTrueLabel() { return LangText(0, 0, 5, QStringLiteral("True")); }
+QString DefaultFalseLabel() { return LangText(0, 0, 4, QStringLiteral("False")); }
+
+} // namespace
+
+int ComparePropNames(const QString& a, const QString& b)
+{
+    thread_local QCollator collator = [] {
+        // The C locale would compare code points; the root collation of the Unicode rules
+        // (as English uses it) keeps accented letters beside their base letters.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English);
+        QCollator c{locale};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b);
+}
+
+bool CProperty::IsEditableType(VarType vt)
+{
+    switch (vt) {
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString CProperty::MultiValueText()
+{
+    return LangText(0, 0, 6, QStringLiteral("Multi-Value"));
+}
+
+void CProperty::SetOriginalValue(const PropVariant& value)
+{
+    if (!m_originalValue.IsEmpty() && m_originalValue.vt() != value.vt())
+        return;
+    m_originalValue = value;
+}
+
+void CProperty::SetValue(const PropVariant& value)
+{
+    if (!m_value.IsEmpty() && m_value.vt() != value.vt())
+        return;
+    const bool wasEditing = m_inPlaceEdit;
+    if (wasEditing)
+        OnEndEdit();
+    m_value = value;
+    Redraw();
+    if (wasEditing && m_grid != nullptr)
+        m_grid->EditItem(this, nullptr);
+}
+
+bool CProperty::AddOption(const QString& text, uint32_t data)
+{
+    if (m_optionTexts.contains(data))
+        return false;
+    m_optionTexts.insert(data, text);
+    m_optionOrder.append(data);
+    m_flags = kPropFlagList;
+    return true;
+}
+
+QString CProperty::GetOption(int index, bool* found) const
+{
+    const bool ok = index >= 0 && index < m_optionOrder.size();
+    if (found != nullptr)
+        *found = ok;
+    return ok ? m_optionTexts.value(m_optionOrder[index]) : QString();
+}
+
+QString CProperty::GetOptionByData(uint32_t data, bool* found) const
+{
+    const auto it = m_optionTexts.constFind(data);
+    if (found != nullptr)
+        *found = it != m_optionTexts.constEnd();
+    return it != m_optionTexts.constEnd() ? *it : QString();
+}
+
+void CProperty::RemoveAllOptions()
+{
+    m_optionOrder.clear();
+    m_optionTexts.clear();
+    m_curOptionData = 0;
+    m_flags = 0;
+}
+
+void CProperty::ResetOriginalValue()
+{
+    m_modified = false;
+    if (m_multiValue)
+        m_multiValueReplaced = false;
+    SetValue(m_originalValue);
+    for (CProperty* child : m_subItems)
+        child->ResetOriginalValue();
+}
+
+void CProperty::CommitModifiedValue()
+{
+    m_modified = false;
+    m_toggleModified = false;
+    if (m_multiValue && m_multiValueReplaced)
+        m_multiValue = false;
+    m_multiValueReplaced = false;
+    if (m_originalValue.IsEmpty() || m_originalValue.vt() == m_value.vt())
+        m_originalValue = m_value;
+    for (CProperty* child : m_subItems)
+        child->CommitModifiedValue();
+}
+
+QString CProperty::FormatProperty(const PropVariant& value) const
+{
+    switch (value.vt()) {
+    case VT_I2:
+        return Fmt(m_strFormatShort, int16_t(value.ToInt64()));
+    case VT_I4:
+    case VT_INT:
+        return Fmt(m_strFormatLong, int32_t(value.ToInt64()));
+    case VT_R4:
+        return Fmt(m_strFormatFloat, value.ToDouble());
+    case VT_R8:
+        return Fmt(m_strFormatDouble, value.ToDouble());
+    case VT_BSTR:
+        return value.ToString();
+    case VT_BOOL:
+        if (m_grid != nullptr)
+            return value.ToBool() ? m_grid->GetTrueLabel() : m_grid->GetFalseLabel();
+        return value.ToBool() ? DefaultTrueLabel() : DefaultFalseLabel();
+    case VT_UI1: {
+        const uint8_t byte = uint8_t(value.ToUInt64());
+        return byte == 0 ? QString() : Fmt(m_strFormatChar, QChar(char16_t(byte)));
+    }
+    case VT_UI2:
+        return Fmt(m_strFormatUShort, uint16_t(value.ToUInt64()));
+    case VT_UI4:
+    case VT_UINT:
+        return Fmt(m_strFormatULong, uint32_t(value.ToUInt64()));
+    case VT_UI8:
+        return Fmt(QStringLiteral("%I64u"), value.ToUInt64());
+    default:
+        return kErrorText;
+    }
+}
+
+QString CProperty::FormatProperty() const
+{
+    if (!m_valueList)
+        return FormatProperty(m_value);
+    QStringList parts;
+    for (const CProperty* child : m_subItems)
+        parts.append(child->FormatProperty());
+    const QChar delimiter = m_grid != nullptr ? m_grid->GetListDelimiter() : QChar(u',');
+    return parts.join(QString(delimiter) + u' ');
+}
+
+bool CProperty::TextToVar(const QString& input)
+{
+    QString text = input;
+    if (m_spinMin != 0 || m_spinMax != 0) {
+        const int32_t number = ReadLeadingInt32(text);
+        if (number < m_spinMin)
+            text = Fmt(QStringLiteral("%d"), m_spinMin);
+        else if (number > m_spinMax)
+            text = Fmt(QStringLiteral("%d"), m_spinMax);
+    }
+    double real = 0;
+    switch (m_value.vt()) {
+    case VT_I2:
+        m_value = PropVariant::I2(int16_t(ReadLeadingInt32(text)));
+        return true;
+    case VT_I4:
+        m_value = PropVariant::I4(ReadLeadingInt32(text));
+        return true;
+    case VT_INT:
+        m_value = PropVariant::Int(ReadLeadingInt32(text));
+        return true;
+    case VT_R4:
+        m_value = PropVariant::R4(ReadLeadingDouble(text, real) ? float(real) : 0.0f);
+        return true;
+    case VT_R8:
+        m_value = PropVariant::R8(ReadLeadingDouble(text, real) ? real : 0.0);
+        return true;
+    case VT_BSTR:
+        m_value = PropVariant::Bstr(text);
+        return true;
+    case VT_BOOL: {
+        int end = int(text.size());
+        while (end > 0 && text[end - 1].isSpace())
+            --end;
+        const QString trueLabel = m_grid != nullptr ? m_grid->GetTrueLabel() : DefaultTrueLabel();
+        m_value = PropVariant::Bool(text.left(end) == trueLabel);
+        return true;
+    }
+    case VT_UI1:
+        m_value = PropVariant::UI1(text.isEmpty() ? 0 : uint8_t(text[0].unicode()));
+        return true;
+    case VT_UI2:
+        m_value = PropVariant::UI2(uint16_t(ReadLeadingInt32(text)));
+        return true;
+    case VT_UI4:
+        m_value = PropVariant::UI4(uint32_t(ReadLeadingUnsigned(text, 32)));
+        return true;
+    case VT_UINT:
+        m_value = PropVariant::UInt(uint32_t(ReadLeadingUnsigned(text, 32)));
+        return true;
+    case VT_UI8:
+        m_value = PropVariant::UI8(ReadLeadingUnsigned(text, 64));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CProperty::IsValueChanged() const
+{
+    if (m_multiValue && m_multiValueReplaced)
+        return true;
+    if (m_value.vt() != m_originalValue.vt())
+        return false;
+    if (m_value.vt() == VT_BSTR)
+        return m_value.ToString().compare(m_originalValue.ToString(),
+                                          m_noCase ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0;
+    return IsEditableType(m_value.vt()) && !(m_value == m_originalValue);
+}
+
+bool CProperty::UseBoldFont() const
+{
+    return m_grid != nullptr && m_grid->IsMarkModifiedProperties() && IsModified();
+}
+
+void CProperty::SetModifiedFlag()
+{
+    const bool changed = IsValueChanged();
+    if (changed == m_modified && !m_valueList)
+        return;
+    m_modified = changed;
+    if (m_parent != nullptr && m_parent->m_valueList) {
+        bool any = changed;
+        for (const CProperty* sibling : m_parent->m_subItems)
+            any = any || sibling->IsModified();
+        m_parent->m_modified = any;
+    }
+    for (CProperty* child : m_subItems)
+        child->SetModifiedFlag();
+    if (m_grid == nullptr || !m_grid->IsMarkModifiedProperties())
+        return;
+    OnPosSizeChanged(m_rect);
+    if (m_editor) {
+        const bool bold = IsModified();
+        m_editor->SetBoldFont(bold);
+        QRect edit = m_editor->GetEditRect();
+        const int shift = m_grid->GetEditMargin(true) - m_grid->GetEditMargin(false);
+        int left = edit.left() + (bold ? -shift : shift);
+        int right = RectRight(edit);
+        if (HasButton()) {
+            AdjustButtonRect();
+            right = m_buttonRect.left();
+        }
+        m_editor->SetEditRect(RectLTRB(left, edit.top(), right, RectBottom(edit)));
+    }
+    Redraw();
+}
+
+QString CProperty::EditorText() const
+{
+    if (!m_editor)
+        return QString();
+    const QString text = m_editor->GetText();
+    return m_keepSpaces ? text : text.trimmed();
+}
+
+bool CProperty::OnUpdateValue()
+{
+    if (!m_editor)
+        return true;
+    return UpdateValueFromText(EditorText(), true);
+}
+
+bool CProperty::UpdateValue(const QString& text)
+{
+    return UpdateValueFromText(text.trimmed(), false);
+}
+
+bool CProperty::UpdateValueFromText(QString text, bool fromEditor)
+{
+    if (IsMultiValue() && text == MultiValueText())
+        return true;
+    if (fromEditor && m_textLimit > 0)
+        text = text.left(m_textLimit);
+    const bool textChanged = text != FormatProperty();
+    const bool newlyReplaced = IsMultiValue();
+    if (newlyReplaced)
+        m_multiValueReplaced = true;
+    bool result = true;
+    if (m_valueList) {
+        const QChar delimiter = m_grid != nullptr ? m_grid->GetListDelimiter() : QChar(u',');
+        const QStringList pieces = text.split(delimiter);
+        for (int i = 0; i < m_subItems.size() && i < pieces.size(); ++i)
+            m_subItems[i]->TextToVar(pieces[i].trimmed());
+    } else {
+        result = TextToVar(text);
+    }
+    if (m_grid != nullptr && (newlyReplaced || (textChanged && (m_valueList || result))))
+        m_grid->OnPropertyChanged(this);
+    return result || newlyReplaced;
+}
+
+// ---- editing ----
+
+int CProperty::FindOptionByText(const QString& text) const
+{
+    for (int i = 0; i < m_optionOrder.size(); ++i) {
+        if (m_optionTexts.value(m_optionOrder[i]) == text)
+            return i;
+    }
+    return -1;
+}
+
+void CProperty::TakeOption(int index)
+{
+    const uint32_t data = m_optionOrder[index];
+    m_editor->SetText(m_optionTexts.value(data));
+    m_curOptionData = data;
+    OnUpdateValue();
+}
