@@ -94,18 +94,34 @@ TEST(WaitStopThread, LeavesCursorAndInputToAMessageBox)
     EXPECT_FALSE(seen.waitCursor);
 }
 
+// Waits for the variable as WaitStopThreadNoDeadLock does; a wait that would never end is ended
+// by clearing the variable after a bounded time, and reported.
+template <class Worker>
+bool WaitReturnedByItself(Worker** variable)
+{
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        *variable = nullptr;
+    });
+    rescue.start(5000);
+    WaitStopThreadNoDeadLock(variable);
+    return !rescued;
+}
+
 TEST(WaitStopThread, ReturnsAtOnceWithoutAWorker)
 {
     WaitStopThreadNoDeadLock(static_cast<QThread* const*>(nullptr));
     QThread* none = nullptr;
-    WaitStopThreadNoDeadLock(&none);
+    EXPECT_TRUE(WaitReturnedByItself(&none));
     QThread neverStarted;
     QThread* idle = &neverStarted;
-    WaitStopThreadNoDeadLock(&idle); // no thread behind it: must not wait for the variable
+    EXPECT_TRUE(WaitReturnedByItself(&idle)) << "no thread behind it: must not wait for the variable";
     std::thread empty;
     std::thread* unjoinable = &empty;
-    WaitStopThreadNoDeadLock(&unjoinable);
-    SUCCEED();
+    EXPECT_TRUE(WaitReturnedByItself(&unjoinable));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The docking main frame with a stub subsystem on the offscreen platform: bars, tab tool, left
 // pane, a site and the status bar laid out; commands routed through the site first; the site's
 // veto; print preview hiding and restoring the bars. Renders build/test-output/main-frame.png.
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/panes/BgTree.h"
 #include "ui/frame/DockFrameWnd.h"
 #include "ui/panes/DockReportPane.h"
@@ -302,9 +303,10 @@ TEST_F(FrameTest, LaysOutBarsLeftPaneAndSiteAndRendersIt)
     EXPECT_TRUE(frame->status->isVisible());
     subsystem.Site()->listPane.MakeActive();
 
-    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
-    QDir().mkpath(dir);
-    ASSERT_TRUE(frame->grab().save(dir + QStringLiteral("/main-frame.png")));
+    const QImage picture = SaveWidgetPicture(*frame, "main-frame.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *frame, *left)) << "the left pane where the layout puts it";
+    EXPECT_TRUE(PictureShowsChild(picture, *frame, *frame->tabTool));
 }
 
 TEST_F(FrameTest, CommandsReachTheSiteThenItsActivePaneThenTheFrame)

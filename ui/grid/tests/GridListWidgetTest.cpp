@@ -196,7 +196,14 @@ TEST_F(GridListWidgetTest, Picture)
     list.SetItemValue(0, 7, QVariant(At(2000, 1, 1, 9, 0)));
     EXPECT_FALSE(list.IsItemModified(0, 1));
     EXPECT_TRUE(list.IsItemModified(0, 7));
-    SaveWidgetPicture(list, "grid-list.png");
+    const QImage picture = SaveWidgetPicture(list, "grid-list.png");
+    ASSERT_FALSE(picture.isNull());
+    // The title column is drawn in the button colour, the editable cells in the list colour.
+    const QRect title = list.visualRect(list.model()->index(0, 0)).translated(list.viewport()->pos());
+    const QRect editable = list.visualRect(list.model()->index(0, 1)).translated(list.viewport()->pos());
+    const QColor button = list.palette().color(QPalette::Button);
+    EXPECT_GT(CountPixels(picture, title, button), title.width() * title.height() / 2);
+    EXPECT_LT(CountPixels(picture, editable, button), editable.width() * editable.height() / 4);
     EXPECT_TRUE(list.GetItem(1, 1)->m_truncated);
     EXPECT_FALSE(list.GetItem(0, 1)->m_truncated);
 }
