@@ -1,8 +1,12 @@
+include(GoogleTest)
+
 # korvel_add_test(NAME <name> [QT] SOURCES <files...> | GLOB <dir>  LIBS <targets...>)
 #
-# One test executable, one CTest entry. QT links the test main that creates an offscreen
-# QApplication; without it the plain GoogleTest main is used (for libraries without Qt).
-# Test executables live in <build>/tests so that the program folder holds only the program.
+# One test executable; CTest sees each of its test cases as "<name>.<Suite>.<Case>", so that the
+# cases of one slow executable spread over the cores (`ctest -R <name>` still selects them all).
+# QT links the test main that creates an offscreen QApplication; without it the plain GoogleTest
+# main is used (for libraries without Qt). Test executables live in <build>/tests so that the
+# program folder holds only the program.
 function(korvel_add_test)
   cmake_parse_arguments(T "QT" "NAME;GLOB;WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   set(sources ${T_SOURCES})
@@ -29,8 +33,18 @@ function(korvel_add_test)
   if(T_WORKING_DIRECTORY)
     set(wd "${T_WORKING_DIRECTORY}")
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY "${wd}")
-  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  if(T_QT)
+    korvel_precompile(${T_NAME} QT)
+  else()
+    korvel_precompile(${T_NAME} GTEST)
+  endif()
+  # Listed when CTest starts (not at build time), so building needs no display or devices.
+  gtest_discover_tests(${T_NAME}
+    TEST_PREFIX "${T_NAME}."
+    WORKING_DIRECTORY "${wd}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()
 
 # korvel_sources(<var> <dir>...): the .cpp files of the given folders, tests/ excluded.
@@ -58,4 +72,63 @@ function(korvel_moc_follows_sources target sources)
     file(WRITE "${list_file}" "${list}")
     file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
   endif()
+endfunction()
+
+# korvel_add_program_target(<name>): a target that builds everything whose output lands in the
+# program folder (executables, libraries, plug-ins, language files, skin), found by walking the
+# build's folders; tests, benchmarks and host tools write elsewhere and are left out.
+function(korvel_add_program_target name)
+  set(found)
+  set(pending "${CMAKE_SOURCE_DIR}")
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+      if(excluded)
+        continue()
+      endif()
+      if(type STREQUAL "EXECUTABLE")
+        get_target_property(out ${target} RUNTIME_OUTPUT_DIRECTORY)
+      elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+        get_target_property(out ${target} LIBRARY_OUTPUT_DIRECTORY)
+      elseif(type STREQUAL "UTILITY" AND target MATCHES "^korvel_")
+        set(out "${KORVEL_PROGRAM_DIR}")  # the data files of the program folder
+      else()
+        continue()
+      endif()
+      if(NOT out OR out STREQUAL "${KORVEL_PROGRAM_DIR}")
+        list(APPEND found ${target})
+      endif()
+    endforeach()
+  endwhile()
+  add_custom_target(${name})
+  if(found)
+    add_dependencies(${name} ${found})
+  endif()
+  string(JOIN " " listed ${found})
+  message(STATUS "Program folder targets: ${listed}")
+endfunction()
+
+# korvel_precompile(<target> QT|GTEST|CORE|UI): the common headers of a kind of target, compiled once.
+function(korvel_precompile target kind)
+  if(NOT KORVEL_PCH)
+    return()
+  endif()
+  set(std <algorithm> <atomic> <cstdint> <functional> <map> <memory> <string> <thread> <vector>)
+  set(qt_core <QByteArray> <QDateTime> <QDir> <QFile> <QString> <QStringList> <QVariant>)
+  set(qt_ui ${qt_core} <QApplication> <QPainter> <QWidget>)
+  if(kind STREQUAL "CORE")
+    set(headers ${std} ${qt_core})
+  elseif(kind STREQUAL "UI")
+    set(headers ${std} ${qt_ui})
+  elseif(kind STREQUAL "QT")
+    set(headers ${std} ${qt_ui} <QTest> <gtest/gtest.h>)
+  else()
+    set(headers ${std} <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()

@@ -4,7 +4,7 @@
 # (ThreadSanitizer) builds into build-address/ or build-thread/ and fails a test on any finding.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/build.sh"
+KORVEL_WERROR=ON "$root/scripts/build.sh"
 build_dir="${KORVEL_BUILD_DIR:-$root/build${KORVEL_SANITIZE:+-$KORVEL_SANITIZE}}"
 if [ -n "${KORVEL_SANITIZE:-}" ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
