@@ -5,9 +5,9 @@
 #include "core/WaitStopThread.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/MenuModel.h"
-#include "ui/PaneToolBar.h"
-#include "ui/ReportLog.h"
+#include "ui/bars/MenuModel.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/panes/ReportLog.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>

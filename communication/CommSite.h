@@ -13,10 +13,10 @@
 #include "communication/CommunicationApi.h"
 #include "communication/PaneWorker.h"
 #include "core/ColorRef.h"
-#include "ui/DockPropPane.h"
-#include "ui/DockReportPane.h"
-#include "ui/DockWebPane.h"
-#include "ui/MultiTree.h"
+#include "ui/propgrid/DockPropPane.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/DockWebPane.h"
+#include "ui/panes/MultiTree.h"
 #include "ui/dock/DockSiteBase.h"
 
 #include <QBasicTimer>

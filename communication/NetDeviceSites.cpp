@@ -9,9 +9,9 @@
 #include "core/WaitStopThread.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/PaneToolBar.h"
-#include "ui/PropKinds.h"
-#include "ui/ReportLog.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/propgrid/PropKinds.h"
+#include "ui/panes/ReportLog.h"
 
 #include <QApplication>
 #include <QDesktopServices>

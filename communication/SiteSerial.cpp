@@ -5,7 +5,7 @@
 #include "core/Language.h"
 #include "core/OperatorLog.h"
 #include "core/TextFormat.h"
-#include "ui/ReportLog.h"
+#include "ui/panes/ReportLog.h"
 
 #include <QApplication>
 

@@ -8,8 +8,8 @@
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
 #include "ui/ExMessageBox.h"
-#include "ui/Picture.h"
-#include "ui/PropList.h"
+#include "ui/skin/Picture.h"
+#include "ui/propgrid/PropList.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -4,9 +4,9 @@
 #include "communication/NetDeviceSites.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
 #include "core/ErrorMessage.h"
-#include "ui/ExButton.h"
-#include "ui/PaneToolBar.h"
-#include "ui/PropKinds.h"
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/propgrid/PropKinds.h"
 #include "ui/UiServices.h"
 
 #include <Pellogen.h>

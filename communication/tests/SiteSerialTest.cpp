@@ -4,7 +4,7 @@
 #include "communication/PortRates.h"
 #include "communication/SiteSerial.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/PaneToolBar.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/UiServices.h"
 
 #include <QDir>
