@@ -144,7 +144,7 @@ void CNetDevicePane::ThreadList()
     CDockReportPane* report = Report();
     SendReportLine(report, nullptr, kReportNormal);
     ReportText(report, texts.start, kReportNormal);
-    const int r = StopAsStopCode(Discover(&CNetDevicePane::ListDevice, this, Worker().StopFlag()));
+    const int r = StopAsStopCode(Discover(&CNetDevicePane::ListDevice, this, Worker().CancelFlag()));
     if (r >= 0) {
         RunOnUiThread(this, [this] {
             if (QTreeWidgetItem* root = Tree().topLevelItem(0))
@@ -289,7 +289,7 @@ void CNetDevicePage::ThreadSave(const NetAddressRows& rows, const QList<DeviceJo
             continue;
         }
         const QString mac = device.record.mac;
-        last = StopAsStopCode(ChangeAddress(device.record, next, worker.StopFlag()));
+        last = StopAsStopCode(ChangeAddress(device.record, next, worker.CancelFlag()));
         if (last < 0) {
             anyFailure = true;
             ReportLine(FailureLine(Fmt(texts.failed, mac), last), kReportFailure);

@@ -37,10 +37,12 @@ public:
     // The thread variable that WaitStopThreadNoDeadLock watches (null once reaped).
     std::thread* const* ThreadVariable() const { return &m_thread; }
 
-    // The flag handed to the database and the protocol library; 1 stops.
-    int* StopFlag() { return &m_stop; }
-    int StopValue() const { return std::atomic_ref<const int>(m_stop).load(); }
-    void SetStop(int value) { std::atomic_ref<int>(m_stop).store(value); }
+    // The flag handed to the database; 1 stops.
+    std::atomic<int>* StopFlag() { return &m_stop; }
+    // The same flag as the protocol library's C interface takes it.
+    const int* CancelFlag() const { return reinterpret_cast<const int*>(&m_stop); }
+    int StopValue() const { return m_stop.load(); }
+    void SetStop(int value) { m_stop.store(value); }
     bool Stopped() const { return StopValue() != 0; }
 
     void Hold();
@@ -51,7 +53,9 @@ public:
 private:
     std::thread* m_thread = nullptr;
     std::atomic<bool> m_ended{false};
-    alignas(int) int m_stop = 0;
+    std::atomic<int> m_stop{0};
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+                  "the protocol library reads the flag as a plain int");
     std::mutex m_gateLock;
     std::condition_variable m_gateOpened;
     bool m_held = false;

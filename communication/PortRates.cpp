@@ -59,7 +59,7 @@ int GetPortRate(int* out, int port)
     return 0;
 }
 
-int SavePortRate(int port, int* stop, int rate)
+int SavePortRate(int port, std::atomic<int>* stop, int rate)
 {
     CDataBase db(stop);
     int r = db.Open(kSystemDatabase, 1, GetDBType());

@@ -8,6 +8,8 @@
 
 #include "communication/CommunicationApi.h"
 
+#include <atomic>
+
 // Loads the stored rate of every port into the serial factory and the protocol library, and
 // hands configured serial device paths (setting "SerialDevices/COM<n>") to both. Runs once per
 // process: later calls return 0 and read nothing. Otherwise the result of opening the
@@ -19,4 +21,4 @@ COMMUNICATION_API int GetPortRate(int* out, int port);
 // Stores the rate of a COM index in table SerialPort (stop is handed to the database, so a
 // stopped statement gives -53), then in the rate table and the protocol library. 0 or more, or
 // the negative database code, in which case nothing in memory changes.
-COMMUNICATION_API int SavePortRate(int port, int* stop, int rate);
+COMMUNICATION_API int SavePortRate(int port, std::atomic<int>* stop, int rate);

@@ -106,7 +106,7 @@ TEST(PortRates, SaveInsertsOrUpdatesThenHandsTheRateOn)
     EXPECT_EQ(StoredRates(), (std::map<int, int>{{9, 19200}, {10, 9600}})) << "one row per port";
     EXPECT_EQ(line.RateUsedByLibrary(), 19200);
 
-    int stop = 1;
+    std::atomic<int> stop{1};
     EXPECT_EQ(SavePortRate(9, &stop, 9600), -53);
     GetPortRate(&rate, 9);
     EXPECT_EQ(rate, 19200) << "a failed save changes nothing in memory";
