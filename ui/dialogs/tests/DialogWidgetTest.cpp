@@ -56,6 +56,17 @@ void Show(QWidget& window)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
 
+// The user management of the access rights column showing the table's rights; its tree's root.
+QTreeWidgetItem* ShowUserManage(CDlgUserManage& dialog, const int* table, int count)
+{
+    dialog.m_nSystemID = 0xD000;
+    dialog.m_pRightTable = table;
+    dialog.m_nRightCount = count;
+    dialog.m_strRightField = QStringLiteral("AcRight");
+    Show(dialog);
+    return dialog.Tree().topLevelItem(0);
+}
+
 class DialogWidgetTest : public DialogTest {
 protected:
     void SetUp() override
@@ -222,12 +233,7 @@ TEST_F(DialogWidgetTest, UserManagementGrantsSavesAndAsksBeforeDroppingEdits)
     ASSERT_EQ(LogIn(QStringLiteral("ONeil"), QString(), false).result, IDOK);
     static const int table[] = {5, 7, 9};
     Answering<CDlgUserManage> dialog;
-    dialog.m_nSystemID = 0xD000;
-    dialog.m_pRightTable = table;
-    dialog.m_nRightCount = 3;
-    dialog.m_strRightField = QStringLiteral("AcRight");
-    Show(dialog);
-    QTreeWidgetItem* root = dialog.Tree().topLevelItem(0);
+    QTreeWidgetItem* root = ShowUserManage(dialog, table, 3);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->childCount(), 2);
     QTreeWidgetItem* oneil = root->child(1);
@@ -272,12 +278,7 @@ TEST_F(DialogWidgetTest, UserManagementEditsTheRightsOfSeveralOperatorsAtOnce)
     g_user.m_nUserID = 1;
     static const int table[] = {5, 7};
     Answering<CDlgUserManage> dialog;
-    dialog.m_nSystemID = 0xD000;
-    dialog.m_pRightTable = table;
-    dialog.m_nRightCount = 2;
-    dialog.m_strRightField = QStringLiteral("AcRight");
-    Show(dialog);
-    QTreeWidgetItem* root = dialog.Tree().topLevelItem(0);
+    QTreeWidgetItem* root = ShowUserManage(dialog, table, 2);
     ASSERT_EQ(root->childCount(), 3);
     ASSERT_TRUE(dialog.Tree().SelectOneItem(root->child(1)));
     dialog.Tree().SetItemState(root->child(2), TVIS_SELECTED, TVIS_SELECTED);
