@@ -19,12 +19,31 @@ int CDataService::GetGapIDNoDel(int& id, CDataBase& db, const QString& table, co
     return AllocateIdNoDel(id, db, table, column, lo, hi, mark);
 }
 
-int CDataService::OpenDatabase(CDataBase& db)
+int OpenServiceDatabase(CDataBase& db)
 {
     return db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType());
+}
+
+int CDataService::OpenDatabase(CDataBase& db)
+{
+    return OpenServiceDatabase(db);
 }
 
 bool CDataService::Stopped() const
 {
     return StopRequested(m_stop);
+}
+
+int CDataService::ForEachRow(CDataBase& db, const QString& sql, const QVariantList& params,
+                             const std::function<int()>& row) const
+{
+    int result = db.Query(sql, params);
+    while (result >= 0 && db.HasData()) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        if ((result = row()) < 0)
+            return result;
+        result = db.MoveNext();
+    }
+    return result;
 }

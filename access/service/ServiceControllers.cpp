@@ -371,16 +371,10 @@ int CDataService::CtrlList(RecordCallback<CControllerData> callback, void* conte
     if (result < 0)
         return result;
     CControllerData c;
-    result = db.Query(QStringLiteral("SELECT * FROM Controller"), QVariantList{});
-    while (result >= 0 && db.HasData()) {
-        if (Stopped())
-            return ServiceError::Stopped;
+    return ForEachRow(db, QStringLiteral("SELECT * FROM Controller"), {}, [&] {
         ControllerFromRow(db, c);
-        if ((result = callback(context, c)) < 0)
-            return result;
-        result = db.MoveNext();
-    }
-    return result;
+        return callback(context, c);
+    });
 }
 
 int CDataService::CtrlDetect(CControllerData& c, tagCtrlTypeInfo* info)
