@@ -3,7 +3,6 @@
 #include "access/service/ModifyFlag.h"
 #include "access/service/PagedList.h"
 #include "access/service/RecordIds.h"
-#include "access/service/Transaction.h"
 #include "core/Language.h"
 #include "core/db/DataBase.h"
 
@@ -142,112 +141,74 @@ int CAcServer::EmployeesRegular(CEmployeesData& group)
 
 int CAcServer::EmployeesAdd(CEmployeesData& group)
 {
-    CDataBase db(StopFlag());
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
-    Transaction transaction(db);
-    if ((result = transaction.Begun()) < 0)
-        return result;
     int id = 0;
-    if ((result = AllocateId(id, db, IdRanges::AccessGroup)) < 0)
-        return result;
-    if ((result = db.Excute(QStringLiteral("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (?, ?)"),
-                            {id, group.EmployeesName}))
-        < 0)
-        return result;
-    if ((group.ChangeMask & GroupChange::Rights) && (result = CopyScratchRights(db, id)) < 0)
-        return result;
-    if ((result = transaction.Commit()) < 0)
-        return result;
-    group.EmployeesID = id;
-    return 0;
+    const int result = InTransaction([&](CDataBase& db) {
+        int r = AllocateId(id, db, IdRanges::AccessGroup);
+        if (r < 0 || (r = db.Excute(QStringLiteral("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (?, ?)"),
+                                    {id, group.EmployeesName}))
+                         < 0)
+            return r;
+        return (group.ChangeMask & GroupChange::Rights) ? CopyScratchRights(db, id) : 0;
+    });
+    if (result >= 0)
+        group.EmployeesID = id;
+    return result;
 }
 
 int CAcServer::EmployeesUpdate(CEmployeesData& group)
 {
-    CDataBase db(StopFlag());
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
-    Transaction transaction(db);
-    if ((result = transaction.Begun()) < 0)
-        return result;
-    if ((group.ChangeMask & GroupChange::Name)
-        && (result = db.Excute(QStringLiteral("UPDATE Employees SET EmployeesName = ? WHERE EmployeesID = ?"),
-                               {group.EmployeesName, group.EmployeesID}))
-               < 0)
-        return result;
-    if (group.ChangeMask & GroupChange::Rights) {
+    return InTransaction([&](CDataBase& db) {
+        int r = 0;
+        if ((group.ChangeMask & GroupChange::Name)
+            && (r = db.Excute(QStringLiteral("UPDATE Employees SET EmployeesName = ? WHERE EmployeesID = ?"),
+                              {group.EmployeesName, group.EmployeesID}))
+                   < 0)
+            return r;
+        if (!(group.ChangeMask & GroupChange::Rights))
+            return r;
         // Pending removals the edit did not touch stay until the next download sends them.
-        if ((result = db.Excute(QStringLiteral("DELETE FROM EmployeesReader WHERE EmployeesID = ? AND NOT (ModifyFlag = ? "
-                                               "AND ReaderID NOT IN (SELECT ReaderID FROM EmployeesReaderTemp))"),
-                                {group.EmployeesID, ModifyFlagRule::RightRemoval}))
-                < 0
-            || (result = CopyScratchRights(db, group.EmployeesID)) < 0)
-            return result;
-    }
-    return transaction.Commit();
+        r = db.Excute(QStringLiteral("DELETE FROM EmployeesReader WHERE EmployeesID = ? AND NOT (ModifyFlag = ? "
+                                     "AND ReaderID NOT IN (SELECT ReaderID FROM EmployeesReaderTemp))"),
+                      {group.EmployeesID, ModifyFlagRule::RightRemoval});
+        return r < 0 ? r : CopyScratchRights(db, group.EmployeesID);
+    });
 }
 
 int CAcServer::EmployeesDel(int groupId)
 {
     if (groupId == kNoAccessGroup || groupId == 1)
         return ServiceError::InvalidFields;
-    CDataBase db(StopFlag());
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
-    Transaction transaction(db);
-    if ((result = transaction.Begun()) < 0)
-        return result;
-    const auto mark = ModifyFlagRule::CredentialsUnlessDeparted();
-    if ((result = db.Excute(QStringLiteral("UPDATE Employee SET EmployeesID = ?, %1 WHERE EmployeesID = ?").arg(mark.sql),
-                            QVariantList{kNoAccessGroup} + mark.params + QVariantList{groupId}))
-            < 0
-        || (result = db.Excute(QStringLiteral("DELETE FROM Employees WHERE EmployeesID = ?"), {groupId})) < 0)
-        return result;
-    return transaction.Commit();
+    return InTransaction([&](CDataBase& db) {
+        const auto mark = ModifyFlagRule::CredentialsUnlessDeparted();
+        const int r = db.Excute(QStringLiteral("UPDATE Employee SET EmployeesID = ?, %1 WHERE EmployeesID = ?").arg(mark.sql),
+                                QVariantList{kNoAccessGroup} + mark.params + QVariantList{groupId});
+        return r < 0 ? r : db.Excute(QStringLiteral("DELETE FROM Employees WHERE EmployeesID = ?"), {groupId});
+    });
 }
 
 int CAcServer::EmployeesInitReader(int groupId)
 {
-    CDataBase db(StopFlag());
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
-    Transaction transaction(db);
-    if ((result = transaction.Begun()) < 0)
-        return result;
-    if ((result = db.Excute(QStringLiteral("DELETE FROM EmployeesReaderTemp"))) < 0)
-        return result;
-    if (groupId != -1
-        && (result = db.Excute(QStringLiteral("INSERT INTO EmployeesReaderTemp (ReaderID, WeekID, HolidayID, ModifyFlag) "
-                                              "SELECT ReaderID, WeekID, HolidayID, ModifyFlag FROM EmployeesReader "
-                                              "WHERE EmployeesID = ? AND ModifyFlag <> ?"),
-                               {groupId, ModifyFlagRule::RightRemoval}))
-               < 0)
-        return result;
-    return transaction.Commit();
+    return InTransaction([&](CDataBase& db) {
+        const int r = db.Excute(QStringLiteral("DELETE FROM EmployeesReaderTemp"));
+        if (r < 0 || groupId == -1)
+            return r;
+        return db.Excute(QStringLiteral("INSERT INTO EmployeesReaderTemp (ReaderID, WeekID, HolidayID, ModifyFlag) "
+                                        "SELECT ReaderID, WeekID, HolidayID, ModifyFlag FROM EmployeesReader "
+                                        "WHERE EmployeesID = ? AND ModifyFlag <> ?"),
+                         {groupId, ModifyFlagRule::RightRemoval});
+    });
 }
 
 int CAcServer::EmployeesAddReader(CEmployeesReaderData& right)
 {
-    CDataBase db(StopFlag());
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
     // A reader removed earlier in the same edit comes back as added.
-    Transaction transaction(db);
-    if ((result = transaction.Begun()) < 0)
-        return result;
-    if ((result = db.Excute(QStringLiteral("DELETE FROM EmployeesReaderTemp WHERE ReaderID = ?"), {right.ReaderID})) < 0
-        || (result = db.Excute(QStringLiteral("INSERT INTO EmployeesReaderTemp (ReaderID, WeekID, HolidayID, ModifyFlag) "
-                                              "VALUES (?, ?, ?, ?)"),
-                               {right.ReaderID, right.WeekID, right.HolidayID, ModifyFlagRule::RightAdded}))
-               < 0)
-        return result;
-    return transaction.Commit();
+    return InTransaction([&](CDataBase& db) {
+        const int r = db.Excute(QStringLiteral("DELETE FROM EmployeesReaderTemp WHERE ReaderID = ?"), {right.ReaderID});
+        return r < 0 ? r
+                     : db.Excute(QStringLiteral("INSERT INTO EmployeesReaderTemp (ReaderID, WeekID, HolidayID, ModifyFlag) "
+                                                "VALUES (?, ?, ?, ?)"),
+                                 {right.ReaderID, right.WeekID, right.HolidayID, ModifyFlagRule::RightAdded});
+    });
 }
 
 int CAcServer::EmployeesUpdateReader(CEmployeesReaderData& right)

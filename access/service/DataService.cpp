@@ -3,6 +3,7 @@
 #include "access/service/RecordIds.h"
 #include "access/service/ServiceStop.h"
 #include "core/VersionControl.h"
+#include "access/service/Transaction.h"
 #include "core/db/DataBase.h"
 
 CDataService::CDataService(int* stopFlag, ServiceFlavour flavour) : m_stop(stopFlag), m_flavour(flavour) {}
@@ -46,4 +47,19 @@ int CDataService::ForEachRow(CDataBase& db, const QString& sql, const QVariantLi
         result = db.MoveNext();
     }
     return result;
+}
+
+int CDataService::InTransaction(const std::function<int(CDataBase&)>& steps) const
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    Transaction transaction(db);
+    if ((result = transaction.Begun()) < 0)
+        return result;
+    if ((result = steps(db)) < 0)
+        return result;
+    const int committed = transaction.Commit();
+    return committed < 0 ? committed : result;
 }

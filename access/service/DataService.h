@@ -76,6 +76,9 @@ protected:
     // (construct `db` with StopFlag()).
     static int OpenDatabase(CDataBase& db);
     bool Stopped() const;
+    // Opens the database on the stop flag and runs `steps` in one transaction, committed when
+    // they return 0 or more and rolled back otherwise; their result, or the commit's error.
+    int InTransaction(const std::function<int(CDataBase&)>& steps) const;
     // Runs a query and calls `row` on each row: -53 when the stop flag holds 1 before a row, a
     // negative result of `row`, a database error, or the last step's result.
     int ForEachRow(CDataBase& db, const QString& sql, const QVariantList& params, const std::function<int()>& row) const;

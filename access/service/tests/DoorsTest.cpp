@@ -20,10 +20,7 @@ protected:
         Exec(QStringLiteral("UPDATE Reader SET ModifyFlag = 0"));
         Exec(QStringLiteral("UPDATE Alarm SET ModifyFlag = 0"));
         ASSERT_GE(server.GateList(
-                      [](void* context, CGateData& g) {
-                          static_cast<std::vector<CGateData>*>(context)->push_back(g);
-                          return 0;
-                      },
+                      CollectInto<CGateData>,
                       &gates),
                   0);
     }
@@ -104,10 +101,7 @@ TEST_F(Doors, DoorNamesAreUniquePerController)
 TEST_F(Doors, AlarmPointsLeaveLiftControllersOut)
 {
     std::vector<CAlarmData> alarms;
-    auto collect = [](void* context, CAlarmData& a) {
-        static_cast<std::vector<CAlarmData>*>(context)->push_back(a);
-        return 0;
-    };
+    auto collect = CollectInto<CAlarmData>;
     ASSERT_GE(server.AlarmList(collect, &alarms), 0);
     ASSERT_EQ(alarms.size(), 1u);
     CAlarmData a = alarms[0];

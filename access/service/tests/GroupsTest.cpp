@@ -111,10 +111,7 @@ TEST_F(Groups, MarksFollowTheEditAndTheSave)
 
     std::vector<CEmployeesReaderData> listed;
     ASSERT_GE(server.EmployeesReaderList(7,
-                                         [](void* context, CEmployeesReaderData& r) {
-                                             static_cast<std::vector<CEmployeesReaderData>*>(context)->push_back(r);
-                                             return 0;
-                                         },
+                                         CollectInto<CEmployeesReaderData>,
                                          &listed),
               0);
     ASSERT_EQ(listed.size(), 4u);
@@ -176,10 +173,7 @@ TEST_F(Groups, ListsArePagedFilteredAndNamed)
         AddGroup(QString::fromLatin1(name), false);
 
     std::vector<CEmployeesData> rows;
-    auto collect = [](void* context, CEmployeesData& g) {
-        static_cast<std::vector<CEmployeesData>*>(context)->push_back(g);
-        return 0;
-    };
+    auto collect = CollectInto<CEmployeesData>;
     ASSERT_GE(server.EmployeesList(0, 3, collect, &rows), 0);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].EmployeesID, -1);
@@ -207,10 +201,7 @@ TEST_F(Groups, ListsArePagedFilteredAndNamed)
 
     std::vector<CReaderData> readerRows;
     ASSERT_GE(server.ReaderList(
-                  [](void* context, CReaderData& r) {
-                      static_cast<std::vector<CReaderData>*>(context)->push_back(r);
-                      return 0;
-                  },
+                  CollectInto<CReaderData>,
                   &readerRows),
               0);
     ASSERT_EQ(readerRows.size(), 4u);

@@ -88,10 +88,7 @@ TEST_F(Schedules, IdsComeFromTheControllerTablesOrFromAThousandUp)
     EXPECT_EQ(Int(QStringLiteral("SELECT Date1 FROM HolidaySchedule WHERE HolidayID = 1")), (1 * 256 + 1) << 16 | (25 * 256 + 12));
 
     std::vector<CWeekData> weeks;
-    auto collect = [](void* context, CWeekData& w) {
-        static_cast<std::vector<CWeekData>*>(context)->push_back(w);
-        return 0;
-    };
+    auto collect = CollectInto<CWeekData>;
     ASSERT_GE(server.WeekScheduleList(collect, &weeks, 0), 0);
     ASSERT_EQ(weeks.size(), 3u) << "below 1000 only";
     EXPECT_EQ(weeks[0].WeekName, QStringLiteral("Always"));
@@ -103,10 +100,7 @@ TEST_F(Schedules, IdsComeFromTheControllerTablesOrFromAThousandUp)
 
     std::vector<CHolidayData> holidays;
     ASSERT_GE(server.HolidayScheduleList(
-                  [](void* context, CHolidayData& d) {
-                      static_cast<std::vector<CHolidayData>*>(context)->push_back(d);
-                      return 0;
-                  },
+                  CollectInto<CHolidayData>,
                   &holidays, 0),
               0);
     ASSERT_EQ(holidays.size(), 2u);

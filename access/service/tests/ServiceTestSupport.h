@@ -106,6 +106,14 @@ inline CControllerData SerialController(const QString& name, int address = 1, qu
     return c;
 }
 
+// A record callback that appends each row to the std::vector<Record> given as context.
+template <class Record>
+int CollectInto(void* context, Record& row)
+{
+    static_cast<std::vector<Record>*>(context)->push_back(row);
+    return 0;
+}
+
 enum class Link { Tcp, Serial };
 inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
 {
