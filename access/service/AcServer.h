@@ -16,7 +16,7 @@ class CWeekData;
 
 class CAcServer : public CDataService {
 public:
-    explicit CAcServer(int* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Access) {}
+    explicit CAcServer(std::atomic<int>* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Access) {}
 
     // ---- week and holiday schedules ----------------------------------------------------------
     // A record id of -1 takes a controller table number (weeks 0..183, holidays 0..63), any other

@@ -5,6 +5,7 @@
 #include "access/service/DataService.h"
 #include "access/service/ModifyFlag.h"
 #include "access/service/RecordIds.h"
+#include "access/service/ServiceStop.h"
 #include "controller/ControllerData.h"
 #include "controller/ControllerFactory.h"
 #include "core/Language.h"
@@ -364,14 +365,14 @@ int CDataService::CtrlList(RecordCallback<CControllerData> callback, void* conte
 int CDataService::CtrlDetect(CControllerData& c, tagCtrlTypeInfo* info)
 {
     const CommParams params = LinkOf(c);
-    return QV_CT_DetectController(&params, uint16_t(c.CommAddress), info, m_stop);
+    return QV_CT_DetectController(&params, uint16_t(c.CommAddress), info, CancelFlagOf(m_stop));
 }
 
 int CDataService::CtrlsFind(CControllerData& c, uint16_t first, uint16_t last, PellogenDetectCallback callback,
                             void* context)
 {
     const CommParams params = LinkOf(c);
-    return QV_CT_DetectRangeController(&params, first, last, callback, context, m_stop);
+    return QV_CT_DetectRangeController(&params, first, last, callback, context, CancelFlagOf(m_stop));
 }
 
 int CDataService::InitCtrl(CControllerData& c)
