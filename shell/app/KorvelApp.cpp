@@ -11,7 +11,7 @@
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/SubSystem.h"
+#include "ui/frame/SubSystem.h"
 #include "ui/UiServices.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "shell/app/PluginLoader.h"
 
-#include "ui/SubSystem.h"
+#include "ui/frame/SubSystem.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,13 +4,17 @@
 #include "shell/upgrade/DlgUpdateDatabase.h"
 
 #include "controller/CommSettings.h"
-#include "core/Harbix.h"
+#include "ui/Harbix.h"
 #include "core/Language.h"
 #include "core/OperatorLog.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/dialogs/DlgLogin.h"
+#include "ui/dialogs/DlgPrintOption.h"
+#include "ui/dialogs/DlgUserManage.h"
+#include "ui/frame/SubSystem.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -33,9 +37,9 @@ void CShellRuntime::ShowStartFailure(const QString& text)
     QMessageBox::critical(nullptr, QStringLiteral("Korvel"), text, QMessageBox::Ok);
 }
 
-int CShellRuntime::Login(QWidget*)
+int CShellRuntime::Login(QWidget* parent)
 {
-    return 0;
+    return RunLoginDialog(parent) == IDOK ? 1 : 0;
 }
 
 int CShellRuntime::ReadSchemaVersion(QString& version)
@@ -116,20 +120,27 @@ int CShellRuntime::OfferBackup(QWidget*)
     return IDCANCEL;
 }
 
-int CShellRuntime::UserManage(QWidget*, CSubSystem*, bool& usersChanged)
+int CShellRuntime::UserManage(QWidget* parent, CSubSystem* subsystem, bool& usersChanged)
 {
     usersChanged = false;
-    return IDCANCEL;
+    if (!subsystem)
+        return IDCANCEL;
+    const int* table = nullptr;
+    const int count = subsystem->GetRightTable(&table);
+    int changed = 0;
+    const int result = RunUserManage(parent, subsystem->GetSystemID(), table, count, subsystem->GetRightField(), &changed);
+    usersChanged = changed != 0;
+    return result;
 }
 
-int CShellRuntime::ChangePassword(QWidget*)
+int CShellRuntime::ChangePassword(QWidget* parent)
 {
-    return IDCANCEL;
+    return RunChangePasswordDialog(parent);
 }
 
-int CShellRuntime::PrintOptions(QWidget*)
+int CShellRuntime::PrintOptions(QWidget* parent)
 {
-    return IDCANCEL;
+    return RunPrintOptionDialog(parent);
 }
 
 int CShellRuntime::Options(QWidget*, quint32& changeMask)

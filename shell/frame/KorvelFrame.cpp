@@ -7,12 +7,12 @@
 #include "core/TextFormat.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
-#include "ui/DockQueryResult.h"
-#include "ui/DockWebPane.h"
-#include "ui/ExToolBar.h"
+#include "ui/grid/DockQueryResult.h"
+#include "ui/panes/DockWebPane.h"
+#include "ui/bars/ExToolBar.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/SubSystem.h"
-#include "ui/TabTool.h"
+#include "ui/frame/SubSystem.h"
+#include "ui/bars/TabTool.h"
 #include "ui/UiServices.h"
 
 #include <QCloseEvent>

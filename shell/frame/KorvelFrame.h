@@ -10,7 +10,7 @@
 // on the user-interface thread), OnRestartRequest, and SetStatusPaneText (posted from other
 // threads with Qt::QueuedConnection; the text travels as a value).
 
-#include "ui/DockFrameWnd.h"
+#include "ui/frame/DockFrameWnd.h"
 
 #include <QString>
 

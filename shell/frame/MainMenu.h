@@ -3,7 +3,7 @@
 // The main menu as data: the program's fixed menu and how the frame completes it for the present
 // languages, subsystems, tab and site. Commands carry the ids the frame handles.
 
-#include "ui/MenuModel.h"
+#include "ui/bars/MenuModel.h"
 
 #include <QList>
 #include <QPair>

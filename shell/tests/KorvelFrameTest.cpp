@@ -6,11 +6,13 @@
 #include "shell/frame/KorvelFrame.h"
 #include "shell/frame/MainMenu.h"
 
-#include "ui/ExToolBar.h"
+#include "core/Language.h"
+
+#include "ui/bars/ExToolBar.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/Picture.h"
-#include "ui/SubSystem.h"
-#include "ui/TabTool.h"
+#include "ui/skin/Picture.h"
+#include "ui/frame/SubSystem.h"
+#include "ui/bars/TabTool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,7 +118,7 @@ TEST(MainMenu, LanguageAndModulePopupsOnlyWithAChoiceAndTheFragmentsFusedInOrder
 
 TEST_F(KorvelFrameTest, ShowsTheBarsTheSiteAndTheOperatorAndRendersThem)
 {
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Korvel Management Platform"));
+    EXPECT_EQ(frame->windowTitle(), LangText(0, 0, 0, QStringLiteral("Korvel Management Platform")));
     EXPECT_EQ(frame->StatusBar()->PaneText(CKorvelFrame::kUserPane), QStringLiteral("User: Administrator"));
     EXPECT_EQ(frame->TabTool()->ButtonCount(), 1);
     ASSERT_NE(frame->CurrentSite(), nullptr);

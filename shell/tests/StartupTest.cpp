@@ -8,8 +8,8 @@
 
 #include "core/User.h"
 #include "core/VersionControl.h"
-#include "ui/ExToolBar.h"
-#include "ui/SubSystem.h"
+#include "ui/bars/ExToolBar.h"
+#include "ui/frame/SubSystem.h"
 #include "ui/UiServices.h"
 
 #include <gtest/gtest.h>

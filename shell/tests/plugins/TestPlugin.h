@@ -4,8 +4,8 @@
 // log of the calls the shell made into the plug-in, and the entry points, exported as a real
 // plug-in exports them. Each plug-in source sets its id and the entries it has.
 
-#include "ui/DockFrameWnd.h"
-#include "ui/SubSystem.h"
+#include "ui/frame/DockFrameWnd.h"
+#include "ui/frame/SubSystem.h"
 #include "ui/dock/DockSiteBase.h"
 
 #include <QLabel>
