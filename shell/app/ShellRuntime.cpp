@@ -3,6 +3,7 @@
 #include "shell/app/KorvelApp.h"
 #include "shell/upgrade/DlgUpdateDatabase.h"
 
+#include "communication/PortRates.h"
 #include "controller/CommSettings.h"
 #include "ui/Harbix.h"
 #include "core/Language.h"
@@ -66,7 +67,7 @@ int CShellRuntime::Message(const QString& text, unsigned type)
 
 int CShellRuntime::InitCommunication()
 {
-    return 0;
+    return ::InitCommunication();
 }
 
 void CShellRuntime::InitCommPassword()
