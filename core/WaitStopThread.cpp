@@ -1,6 +1,6 @@
 #include "core/WaitStopThread.h"
 
-#include "ui/MessageBoxState.h"
+#include "core/MessageBoxState.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 // Korvel: for now starts the framework library, lays out the program folder, creates or opens the
 // database and reports what it did.
-#include "core/Harbix.h"
+#include "ui/Harbix.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
 

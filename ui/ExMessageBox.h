@@ -4,7 +4,7 @@
 // one extra button set (save, discard, cancel), sized to its text.
 
 #include "core/HarbixApi.h"
-#include "ui/MessageBoxState.h"
+#include "core/MessageBoxState.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "core/WaitStopThread.h"
-#include "ui/MessageBoxState.h"
+#include "core/MessageBoxState.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "ui/dock/DockPane.h"
 
-#include "ui/CommandTarget.h"
-#include "ui/MenuModel.h"
+#include "ui/frame/CommandTarget.h"
+#include "ui/bars/MenuModel.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockSiteBase.h"

@@ -1,7 +1,7 @@
 #include "ui/dock/DockSiteBase.h"
 
 #include "ui/FrameworkMessages.h"
-#include "ui/MenuModel.h"
+#include "ui/bars/MenuModel.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteFloat.h"

@@ -5,7 +5,7 @@
 // overrides, and its layout kept in the profile ("Layout_Site_%X").
 
 #include "core/HarbixApi.h"
-#include "ui/CommandTarget.h"
+#include "ui/frame/CommandTarget.h"
 #include "ui/dock/DockLayoutText.h"
 #include "ui/dock/DockSite.h"
 

@@ -3,7 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/Picture.h"
+#include "ui/skin/Picture.h"
 
 #include <QApplication>
 #include <QPainter>

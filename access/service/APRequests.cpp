@@ -1,0 +1,33 @@
+#include "access/service/APRequests.h"
+
+#include "core/PropertiesManager.h"
+
+namespace {
+const QString kContainer = QStringLiteral("Options");
+const QString kServiceKey = QStringLiteral("APCtrl");
+const QString kReaderKey = QStringLiteral("APReader");
+
+bool Asked(const QString& key)
+{
+    QString value;
+    return !g_property.GetProperty(key, value) || ProfileTextToInt(value) != 0;
+}
+} // namespace
+
+int GetAPRequests()
+{
+    if (!g_property.FindContainer(kContainer, 0))
+        return APRequest::ServiceAddress | APRequest::ReaderGroups;
+    return (Asked(kServiceKey) ? APRequest::ServiceAddress : 0) | (Asked(kReaderKey) ? APRequest::ReaderGroups : 0);
+}
+
+void SetAPRequests(int bits, bool asked)
+{
+    if (!g_property.FindContainer(kContainer, 1))
+        return;
+    if (bits & APRequest::ServiceAddress)
+        g_property.SetProperty(kServiceKey, asked ? 1 : 0);
+    if (bits & APRequest::ReaderGroups)
+        g_property.SetProperty(kReaderKey, asked ? 1 : 0);
+    g_property.Flush();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// Requests for the next incremental download to push the anti-passback service address to the
+// controllers ("APCtrl") and each reader's anti-passback group ("APReader"), kept in the profile
+// container "Options". A missing container or key counts as a request.
+
+namespace APRequest {
+constexpr int ServiceAddress = 0x1; // "APCtrl"
+constexpr int ReaderGroups = 0x2;   // "APReader"
+} // namespace APRequest
+
+// The pending requests as APRequest bits.
+int GetAPRequests();
+// Sets the keys of the given bits to 1 (asked) or 0 (done); the profile is flushed. Nothing is
+// written when the container cannot be made.
+void SetAPRequests(int bits, bool asked);

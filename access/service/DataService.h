@@ -1,0 +1,89 @@
+#pragma once
+
+// The common base of the two data services: the access plug-in's CAcServer and the attendance
+// plug-in's CAtServer. It holds the stop flag and the flavour, and the members both carry
+// (record ids, controllers; departments, cards, employees and event upload join them). Where the
+// attendance build differs, the member asks Flavour().
+//
+// One object per operation, on the thread that runs it. Every member opens its own connection to
+// "Property2.mdb" and its own controller handles and closes them before it returns; no state
+// outlives a call, so objects on different threads may run at once. Results: 0 or more success,
+// a negative code otherwise (database, controller library, or ServiceError).
+
+#include "access/service/ServiceTypes.h"
+#include "protocol/include/Pellogen.h"
+
+#include <QString>
+
+class CControllerData;
+class CDataBase;
+
+enum class ServiceFlavour {
+    Access,     // Velmora
+    Attendance, // Quentil
+};
+
+class CDataService {
+public:
+    // The stop flag: the caller writes 1 (atomically) to cancel. Null: no flag.
+    explicit CDataService(int* stopFlag = nullptr, ServiceFlavour flavour = ServiceFlavour::Access);
+
+    ServiceFlavour Flavour() const { return m_flavour; }
+    int* StopFlag() const { return m_stop; }
+
+    // ---- record ids --------------------------------------------------------------------------
+    // A free id of `column` in `table` within lo..hi, on the caller's open connection (inside its
+    // transaction when it has one); nothing is inserted. 0, -3501 when the range is full, or the
+    // database error.
+    static int GetID(int& id, CDataBase& db, const QString& table, const QString& column, int lo, int hi,
+                     int fillGaps);
+    // Gap filling always on; rows whose ModifyFlag equals `mark` count as free.
+    static int GetGapIDNoDel(int& id, CDataBase& db, const QString& table, const QString& column, int lo, int hi,
+                             quint8 mark);
+
+    // ---- controllers ---------------------------------------------------------------------------
+    // Adds the controller with its Alarm row, doors, readers and the rights of access group 1 on
+    // them, in one transaction; CtrlID receives the new id. -3502 with ErrorFlags for an empty
+    // name, an empty IP text, a duplicate name or a duplicate link address.
+    int CtrlAdd(CControllerData& controller);
+    // Writes the fields that ChangeMask names; a changed type or door count rebuilds the
+    // controller's rows under the same id.
+    int CtrlUpdate(CControllerData& controller);
+    // Deletes the controller; its events and alarms stay, without a controller.
+    int CtrlDel(int ctrlId);
+    int CtrlCount();
+    int CtrlList(RecordCallback<CControllerData> callback, void* context);
+    int CtrlDetect(CControllerData& controller, tagCtrlTypeInfo* info);
+    int CtrlsFind(CControllerData& controller, uint16_t first, uint16_t last, PellogenDetectCallback callback,
+                  void* context);
+    // Initialises the controller and marks it for a full download.
+    int InitCtrl(CControllerData& controller);
+    int GetCtrlTime(CControllerData& controller, SystemTime& time);
+    int AdjustCtrlTime(CControllerData& controller, const SystemTime& time);
+    int VideoGetName(int videoId, QString& name);
+    int VideoUpdateName(int videoId, const QString& name);
+    // 1 when another map has the name, 0 when it is free.
+    int MapNameIsExist(int mapId, const QString& name);
+
+protected:
+    // Opens "Property2.mdb" with the database kind of the settings on this object's stop flag
+    // (construct `db` with StopFlag()).
+    static int OpenDatabase(CDataBase& db);
+    bool Stopped() const;
+
+    // Reads the controller row of `ctrlId`: 1 found, 0 no row, or the database error.
+    int ReadController(CDataBase& db, int ctrlId, CControllerData& controller) const;
+    // Fills `controller` from the current row of a "SELECT * FROM Controller" result.
+    void ControllerFromRow(CDataBase& db, CControllerData& controller) const;
+
+private:
+    int ValidateController(CControllerData& controller, bool adding);
+    int InsertController(CDataBase& db, const CControllerData& controller) const;
+    int BuildControllerRows(CDataBase& db, const CControllerData& controller) const;
+    int UpdateControllerRow(CDataBase& db, const CControllerData& controller) const;
+    int RebuildController(CDataBase& db, const CControllerData& controller) const;
+    int DetachRecords(CDataBase& db, int ctrlId) const;
+
+    int* m_stop = nullptr;
+    ServiceFlavour m_flavour = ServiceFlavour::Access;
+};

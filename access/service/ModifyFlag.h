@@ -1,0 +1,37 @@
+#pragma once
+
+// The change mark ModifyFlag: what the next incremental download must send. Edits raise it and
+// never lower it; the downloads clear it. These are the assignment forms of the statements, each
+// with its own bound values (append them in order where the fragment stands).
+
+#include <QString>
+#include <QVariantList>
+
+namespace ModifyFlagRule {
+
+// Mark values of the tables that reach a device.
+constexpr int InStep = 0;
+constexpr int CtrlParameters = 1;     // Controller: parameter steps
+constexpr int CtrlFull = 2;           // Controller: full download
+constexpr int Changed = 1;            // Door, Reader, Alarm, schedules
+constexpr int RightRemoval = 2;       // EmployeesReader
+constexpr int RightSchedules = 3;
+constexpr int RightAdded = 4;
+constexpr int EmployeeData = 1;       // Employee
+constexpr int EmployeeLeft = 2;
+constexpr int EmployeeCredentials = 3;
+constexpr int EmployeeRemoved = 4;    // left and removed from the controllers
+
+// "ModifyFlag = the larger of ModifyFlag and n".
+struct Assignment {
+    QString sql;
+    QVariantList params;
+};
+Assignment RaiseTo(int n);
+// Employee and right marks that must not disturb a departure or a pending removal/addition:
+// rows at 2 or 4 keep their mark, others become 3.
+Assignment CredentialsUnlessDeparted();
+// Employee updates: a row at 2 keeps it, others are raised to n.
+Assignment RaiseUnlessLeft(int n);
+
+} // namespace ModifyFlagRule

@@ -1,0 +1,467 @@
+// Controllers: table Controller and the rows that belong to a controller, and the one-shot
+// device commands on one controller.
+#include "access/service/ControllerRules.h"
+#include "access/service/ControllerLink.h"
+#include "access/service/DataService.h"
+#include "access/service/ModifyFlag.h"
+#include "access/service/RecordIds.h"
+#include "access/service/Transaction.h"
+#include "controller/ControllerData.h"
+#include "controller/ControllerFactory.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "core/db/DataBase.h"
+
+#include <vector>
+
+namespace {
+
+// The columns a controller record writes, in statement order. CtrlType and DoorNum change only
+// with a rebuild; the access-only columns are not written by the attendance build.
+struct CtrlColumn {
+    const char* name;
+    QVariant (*value)(const CControllerData&);
+    bool accessOnly;
+    bool rebuildOnly;
+};
+
+const std::vector<CtrlColumn>& CtrlColumns()
+{
+    static const std::vector<CtrlColumn> columns = {
+        {"CtrlName", [](const CControllerData& c) { return QVariant(c.CtrlName); }, false, false},
+        {"CtrlType", [](const CControllerData& c) { return QVariant(qint32(c.CtrlType)); }, false, true},
+        {"DoorNum", [](const CControllerData& c) { return QVariant(c.DoorNum); }, false, true},
+        {"ReaderProtocol", [](const CControllerData& c) { return QVariant(qint32(c.ReaderProtocol)); }, false, false},
+        {"ProgCard", [](const CControllerData& c) { return QVariant(int(c.ProgCard)); }, false, false},
+        {"CommMode", [](const CControllerData& c) { return QVariant(c.CommMode); }, false, false},
+        {"CommString", [](const CControllerData& c) { return QVariant(c.CommString); }, false, false},
+        {"CommData1", [](const CControllerData& c) { return QVariant(c.CommData1); }, false, false},
+        {"CommData2", [](const CControllerData& c) { return QVariant(c.CommData2); }, false, false},
+        {"CommAddress", [](const CControllerData& c) { return QVariant(c.CommAddress); }, false, false},
+        {"Interlock", [](const CControllerData& c) { return QVariant(int(c.Interlock)); }, false, false},
+        {"Passback", [](const CControllerData& c) { return QVariant(int(c.Passback)); }, false, false},
+        {"AtReader", [](const CControllerData& c) { return QVariant(int(c.AtReader)); }, false, false},
+        {"LED", [](const CControllerData& c) { return QVariant(c.LED); }, false, false},
+        {"IsAlarmCtrl", [](const CControllerData& c) { return QVariant(int(c.IsAlarmCtrl)); }, true, false},
+        {"ArmSchedule", [](const CControllerData& c) { return QVariant(c.ArmSchedule); }, true, false},
+        {"ArmHSchedule", [](const CControllerData& c) { return QVariant(c.ArmHSchedule); }, true, false},
+        {"MonPltIP", [](const CControllerData& c) { return QVariant(qint32(c.MonPltIP)); }, true, false},
+        {"MonPltPort", [](const CControllerData& c) { return QVariant(c.MonPltPort); }, true, false},
+        {"MonPltID", [](const CControllerData& c) { return QVariant(c.MonPltID); }, true, false},
+    };
+    return columns;
+}
+
+bool Writes(const CtrlColumn& column, ServiceFlavour flavour)
+{
+    return !column.accessOnly || flavour == ServiceFlavour::Access;
+}
+
+// The tables whose rows keep a controller's id after it is gone.
+const char* const kRecordTables[] = {"EventRecord", "EventRecordRT", "AlarmRecord", "AlarmRecordRT"};
+
+QString PointName(unsigned textId, const char* fallback, int number)
+{
+    return FormatText(LangText(1, 0xD000000A, textId, QString::fromLatin1(fallback)), {number});
+}
+
+} // namespace
+
+int CtrlUpdateLevel(quint32 changeMask, ServiceFlavour flavour)
+{
+    const bool nothingToSend = flavour == ServiceFlavour::Access
+                                   ? (changeMask & ~(CtrlChange::Name | CtrlChange::AlarmCtrl)) == 0
+                                   : changeMask == 0 || changeMask == CtrlChange::Name;
+    if (nothingToSend)
+        return ModifyFlagRule::InStep;
+    return (changeMask & CtrlChange::LinkBits) ? ModifyFlagRule::CtrlFull : ModifyFlagRule::CtrlParameters;
+}
+
+ControllerRowsPlan PlanControllerRows(const _tagCtrlTypeInfo& type, int doorNum)
+{
+    ControllerRowsPlan plan;
+    plan.readersPerDoor = quint32(doorNum) == type.oneReaderDoorCount ? 1 : 2;
+    const quint8* links = quint32(doorNum) == type.doorCount ? type.outInFull : type.outInOther;
+    for (int i = 0; i < 8; ++i)
+        plan.outIn[i] = links[i];
+    for (int door = 0; door < doorNum; ++door)
+        plan.lockRelay.push_back(door < 4 ? type.lockRelay[door] : 0);
+    plan.authMode = type.authMode;
+    return plan;
+}
+
+int CDataService::ValidateController(CControllerData& c, bool adding)
+{
+    c.ErrorFlags = 0;
+    const quint32 changes = c.ChangeMask;
+    const bool checkName = adding || (changes & CtrlChange::Name);
+    if (checkName && c.CtrlName.trimmed().isEmpty())
+        c.ErrorFlags |= kCtrlErrEmptyName;
+    if ((adding || (changes & CtrlChange::CommString)) && c.CommMode == 1 && c.CommString.trimmed().isEmpty()) {
+        c.ErrorFlags |= kCtrlErrEmptyIpAddress;
+        return ServiceError::InvalidFields;
+    }
+    if (c.ErrorFlags & kCtrlErrEmptyName)
+        return ServiceError::InvalidFields;
+    const bool checkAddress = adding || (changes & CtrlChange::LinkBits);
+    if (!checkName && !checkAddress)
+        return 0;
+
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    if (checkName) {
+        result = db.Query(QStringLiteral("SELECT CtrlID FROM Controller WHERE CtrlName = ? AND CtrlID <> ?"),
+                          {c.CtrlName, c.CtrlID});
+        if (result < 0)
+            return result;
+        if (db.HasData())
+            c.ErrorFlags |= kCtrlErrDuplicateName;
+    }
+    if (checkAddress) {
+        if (c.CommMode == 1)
+            result = db.Query(QStringLiteral("SELECT CtrlID FROM Controller WHERE CommMode = 1 AND CommData2 = ? "
+                                             "AND CommString = ? AND CommAddress = ? AND CtrlID <> ?"),
+                              {c.CommData2, c.CommString, c.CommAddress, c.CtrlID});
+        else
+            result = db.Query(QStringLiteral("SELECT CtrlID FROM Controller WHERE CommMode = ? AND CommData1 = ? "
+                                             "AND CommAddress = ? AND CtrlID <> ?"),
+                              {c.CommMode, c.CommData1, c.CommAddress, c.CtrlID});
+        if (result < 0)
+            return result;
+        if (db.HasData()) {
+            c.ErrorFlags |= kCtrlErrDuplicateAddress;
+            return ServiceError::InvalidFields;
+        }
+    }
+    return (c.ErrorFlags & kCtrlErrDuplicateName) ? ServiceError::InvalidFields : 0;
+}
+
+int CDataService::InsertController(CDataBase& db, const CControllerData& c) const
+{
+    QStringList names{QStringLiteral("CtrlID")};
+    QVariantList values{c.CtrlID};
+    for (const CtrlColumn& column : CtrlColumns()) {
+        if (!Writes(column, m_flavour))
+            continue;
+        names << QString::fromLatin1(column.name);
+        values << column.value(c);
+    }
+    // ModifyFlag keeps the column's default: a new controller is sent in full.
+    return db.Excute(QStringLiteral("INSERT INTO Controller (%1) VALUES (%2)")
+                         .arg(names.join(QStringLiteral(", ")), QStringList(names.size(), QStringLiteral("?")).join(u',')),
+                     values);
+}
+
+int CDataService::BuildControllerRows(CDataBase& db, const CControllerData& c) const
+{
+    _tagCtrlTypeInfo type{};
+    GetControllerTypeInfo(c.CtrlType, type, 0);
+    const ControllerRowsPlan plan = PlanControllerRows(type, c.DoorNum);
+
+    // The alarm row with the default point names and the type's output links.
+    QStringList columns{QStringLiteral("CtrlID")};
+    QVariantList values{c.CtrlID};
+    struct Points {
+        const char* prefix;
+        int count;
+        unsigned textId;
+        const char* fallback;
+    };
+    const Points points[] = {{"NameIn", 4, 11, "Input %d"},
+                             {"NameInEx", 4, 18, "Extended input %d"},
+                             {"NameOut", 8, 1, "Output %d"},
+                             {"NameOutEx", 4, 2, "Extended output %d"}};
+    for (const Points& p : points) {
+        for (int n = 1; n <= p.count; ++n) {
+            columns << QString::fromLatin1(p.prefix) + QString::number(n);
+            values << PointName(p.textId, p.fallback, n);
+        }
+    }
+    for (int n = 1; n <= 8; ++n) {
+        columns << QStringLiteral("OutIn%1").arg(n);
+        values << int(plan.outIn[n - 1]);
+    }
+    int result = db.Excute(QStringLiteral("INSERT INTO Alarm (%1) VALUES (%2)")
+                               .arg(columns.join(QStringLiteral(", ")),
+                                    QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+                           values);
+    if (result < 0)
+        return result;
+
+    const QString readerNames[2] = {LangText(0, 0, 8, QStringLiteral("In")), LangText(0, 0, 9, QStringLiteral("Out"))};
+    int readerOrdinal = 0;
+    for (int door = 0; door < c.DoorNum; ++door) {
+        int doorId = 0;
+        if ((result = AllocateId(doorId, db, IdRanges::Door)) < 0)
+            return result;
+        result = db.Excute(QStringLiteral("INSERT INTO Door (DoorID, DoorName, CtrlID, Ordinal, ReaderNum, LockRelay) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)"),
+                           {doorId, QString::number(door + 1), c.CtrlID, door, plan.readersPerDoor,
+                            int(plan.lockRelay[size_t(door)])});
+        if (result < 0)
+            return result;
+        for (int r = 0; r < plan.readersPerDoor; ++r) {
+            int readerId = 0;
+            if ((result = AllocateId(readerId, db, IdRanges::Reader)) < 0)
+                return result;
+            result = db.Excute(QStringLiteral("INSERT INTO Reader (ReaderID, ReaderName, DoorID, Ordinal, AuthMode) "
+                                              "VALUES (?, ?, ?, ?, ?)"),
+                               {readerId, readerNames[r], doorId, readerOrdinal++, qint32(plan.authMode)});
+            if (result < 0)
+                return result;
+            result = db.Excute(QStringLiteral("INSERT INTO EmployeesReader (EmployeesID, ReaderID, WeekID, HolidayID) "
+                                              "VALUES (?, ?, 0, 0)"),
+                               {kDefaultAccessGroup, readerId});
+            if (result < 0)
+                return result;
+        }
+    }
+    return 0;
+}
+
+int CDataService::CtrlAdd(CControllerData& c)
+{
+    int result = ValidateController(c, true);
+    if (result < 0)
+        return result;
+    CDataBase db(m_stop);
+    if ((result = OpenDatabase(db)) < 0)
+        return result;
+    CControllerData added = c;
+    if ((result = AllocateId(added.CtrlID, db, IdRanges::Controller())) < 0)
+        return result;
+    Transaction transaction(db);
+    if ((result = transaction.Begun()) < 0)
+        return result;
+    if ((result = InsertController(db, added)) < 0 || (result = BuildControllerRows(db, added)) < 0)
+        return result;
+    if ((result = transaction.Commit()) < 0)
+        return result;
+    c.CtrlID = added.CtrlID;
+    return 0;
+}
+
+int CDataService::DetachRecords(CDataBase& db, int ctrlId) const
+{
+    for (const char* table : kRecordTables) {
+        const int result =
+            db.Excute(QStringLiteral("UPDATE %1 SET CtrlID = NULL WHERE CtrlID = ?").arg(QLatin1String(table)), {ctrlId});
+        if (result < 0)
+            return result;
+    }
+    return 0;
+}
+
+int CDataService::UpdateControllerRow(CDataBase& db, const CControllerData& c) const
+{
+    QStringList assignments;
+    QVariantList values;
+    for (const CtrlColumn& column : CtrlColumns()) {
+        if (column.rebuildOnly || !Writes(column, m_flavour))
+            continue;
+        assignments << QString::fromLatin1(column.name) + QStringLiteral(" = ?");
+        values << column.value(c);
+    }
+    const auto raise = ModifyFlagRule::RaiseTo(CtrlUpdateLevel(c.ChangeMask, m_flavour));
+    assignments << raise.sql;
+    values << raise.params << c.CtrlID;
+    return db.Excute(QStringLiteral("UPDATE Controller SET %1 WHERE CtrlID = ?").arg(assignments.join(QStringLiteral(", "))),
+                     values);
+}
+
+int CDataService::RebuildController(CDataBase& db, const CControllerData& c) const
+{
+    Transaction transaction(db);
+    int result = transaction.Begun();
+    if (result < 0)
+        return result;
+    // The doors, readers, alarm row and rights go with the row (the schema cascades).
+    if ((result = DetachRecords(db, c.CtrlID)) < 0
+        || (result = db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {c.CtrlID})) < 0
+        || (result = InsertController(db, c)) < 0 || (result = BuildControllerRows(db, c)) < 0)
+        return result;
+    return transaction.Commit();
+}
+
+int CDataService::CtrlUpdate(CControllerData& c)
+{
+    int result = ValidateController(c, false);
+    if (result < 0)
+        return result;
+    CDataBase db(m_stop);
+    if ((result = OpenDatabase(db)) < 0)
+        return result;
+    if (c.ChangeMask & (CtrlChange::Type | CtrlChange::DoorNum))
+        return RebuildController(db, c);
+    return UpdateControllerRow(db, c);
+}
+
+int CDataService::CtrlDel(int ctrlId)
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    Transaction transaction(db);
+    if ((result = transaction.Begun()) < 0)
+        return result;
+    if ((result = DetachRecords(db, ctrlId)) < 0
+        || (result = db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {ctrlId})) < 0)
+        return result;
+    return transaction.Commit();
+}
+
+int CDataService::CtrlCount()
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    result = db.Query(QStringLiteral("SELECT COUNT(*) AS CtrlCount FROM Controller"), QVariantList{});
+    if (result < 0 || !db.HasData())
+        return result;
+    return db.GetField(QStringLiteral("CtrlCount")).toInt();
+}
+
+void CDataService::ControllerFromRow(CDataBase& db, CControllerData& c) const
+{
+    auto field = [&db](const char* name) { return db.GetField(QString::fromLatin1(name)); };
+    c.CtrlID = field("CtrlID").toInt();
+    c.CtrlName = field("CtrlName").toString();
+    c.CtrlType = quint32(field("CtrlType").toLongLong());
+    c.DoorNum = field("DoorNum").toInt();
+    c.ReaderProtocol = quint32(field("ReaderProtocol").toLongLong());
+    c.CommMode = field("CommMode").toInt();
+    c.CommString = field("CommString").toString();
+    c.CommData1 = c.CommMode == 1 ? -1 : field("CommData1").toInt();
+    c.CommData2 = field("CommData2").toInt();
+    c.CommAddress = field("CommAddress").toInt();
+    c.Interlock = quint16(field("Interlock").toInt());
+    c.Passback = quint16(field("Passback").toInt());
+    c.AtReader = quint8(field("AtReader").toInt());
+    if (m_flavour == ServiceFlavour::Attendance)
+        return;
+    c.ProgCard = quint8(field("ProgCard").toInt());
+    c.LED = field("LED").toString();
+    c.IsAlarmCtrl = quint8(field("IsAlarmCtrl").toInt());
+    c.ArmSchedule = field("ArmSchedule").toInt();
+    c.ArmHSchedule = field("ArmHSchedule").toInt();
+    c.MonPltIP = db.IsNullField(QStringLiteral("MonPltIP")) ? kDefaultMonPltIP : quint32(field("MonPltIP").toLongLong());
+    c.MonPltPort = db.IsNullField(QStringLiteral("MonPltPort")) ? kDefaultMonPltPort : field("MonPltPort").toInt();
+    c.MonPltID = field("MonPltID").toString();
+}
+
+int CDataService::ReadController(CDataBase& db, int ctrlId, CControllerData& c) const
+{
+    const int result = db.Query(QStringLiteral("SELECT * FROM Controller WHERE CtrlID = ?"), {ctrlId});
+    if (result < 0)
+        return result;
+    if (!db.HasData())
+        return 0;
+    ControllerFromRow(db, c);
+    return 1;
+}
+
+int CDataService::CtrlList(RecordCallback<CControllerData> callback, void* context)
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    CControllerData c;
+    result = db.Query(QStringLiteral("SELECT * FROM Controller"), QVariantList{});
+    while (result >= 0 && db.HasData()) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        ControllerFromRow(db, c);
+        if ((result = callback(context, c)) < 0)
+            return result;
+        result = db.MoveNext();
+    }
+    return result;
+}
+
+int CDataService::CtrlDetect(CControllerData& c, tagCtrlTypeInfo* info)
+{
+    const CommParams params = LinkOf(c);
+    return QV_CT_DetectController(&params, uint16_t(c.CommAddress), info, m_stop);
+}
+
+int CDataService::CtrlsFind(CControllerData& c, uint16_t first, uint16_t last, PellogenDetectCallback callback,
+                            void* context)
+{
+    const CommParams params = LinkOf(c);
+    return QV_CT_DetectRangeController(&params, first, last, callback, context, m_stop);
+}
+
+int CDataService::InitCtrl(CControllerData& c)
+{
+    OpenedController device;
+    int result = device.Open(c, m_stop);
+    if (result < 0)
+        return result;
+    result = QV_CT_InitController(device.Handle());
+    // The controller forgot everything: the next incremental download sends it in full, whatever
+    // the command answered. A failure to mark it is not reported.
+    CDataBase db(m_stop);
+    if (OpenDatabase(db) >= 0)
+        db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"),
+                  {ModifyFlagRule::CtrlFull, c.CtrlID});
+    return result;
+}
+
+int CDataService::GetCtrlTime(CControllerData& c, SystemTime& time)
+{
+    OpenedController device;
+    const int result = device.Open(c, m_stop);
+    return result < 0 ? result : QV_CT_GetTime(device.Handle(), &time);
+}
+
+int CDataService::AdjustCtrlTime(CControllerData& c, const SystemTime& time)
+{
+    OpenedController device;
+    const int result = device.Open(c, m_stop);
+    return result < 0 ? result : QV_CT_SetTime(device.Handle(), &time);
+}
+
+int CDataService::VideoGetName(int videoId, QString& name)
+{
+    name.clear();
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    result = db.Query(QStringLiteral("SELECT VideoName FROM Video WHERE VideoID = ?"), {videoId});
+    if (result >= 0 && db.HasData())
+        name = db.GetField(QStringLiteral("VideoName")).toString();
+    return result;
+}
+
+int CDataService::VideoUpdateName(int videoId, const QString& name)
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    result = db.Query(QStringLiteral("SELECT VideoID FROM Video WHERE VideoID = ?"), {videoId});
+    if (result < 0)
+        return result;
+    if (db.HasData())
+        return db.Excute(QStringLiteral("UPDATE Video SET VideoName = ? WHERE VideoID = ?"), {name, videoId});
+    return db.Excute(QStringLiteral("INSERT INTO Video (VideoID, VideoName) VALUES (?, ?)"), {videoId, name});
+}
+
+int CDataService::MapNameIsExist(int mapId, const QString& name)
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    result = mapId == -1 ? db.Query(QStringLiteral("SELECT MapID FROM Map WHERE MapName = ?"), {name})
+                         : db.Query(QStringLiteral("SELECT MapID FROM Map WHERE MapName = ? AND MapID <> ?"), {name, mapId});
+    if (result < 0)
+        return result;
+    return db.HasData() ? 1 : 0;
+}

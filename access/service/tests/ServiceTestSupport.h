@@ -1,0 +1,147 @@
+#pragma once
+
+// A fresh system database per test (a program folder of its own), statements to arrange and
+// inspect it, and simulated controllers on loopback TCP and on a pseudo-terminal bus.
+
+#include "controller/CommSettings.h"
+#include "controller/ControllerData.h"
+#include "core/ProgramFolder.h"
+#include "core/PropertiesManager.h"
+#include "core/db/DataBase.h"
+#include "protocol/include/Pellogen.h"
+#include "tools/ctrlsim/controller/ControllerSim.h"
+
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+namespace access_test {
+
+class ServiceDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previous = ProgramFolder();
+        SetProgramFolder(m_dir.path());
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile), 0);
+        g_property.Initialize(m_dir.filePath(QStringLiteral("profile.xml")));
+    }
+    void TearDown() override
+    {
+        db.Close();
+        g_property.Uninitialize();
+        SetProgramFolder(m_previous);
+    }
+
+    void Exec(const QString& sql, const QVariantList& params = {})
+    {
+        ASSERT_EQ(db.Excute(sql, params), 0) << sql.toStdString();
+    }
+    // The first column of the first row, or -999 when there is none.
+    qint64 Int(const QString& sql, const QVariantList& params = {})
+    {
+        if (db.Query(sql, params) < 0 || !db.HasData() || db.IsNullField(0))
+            return -999;
+        return db.GetField(0).toLongLong();
+    }
+    QString Text(const QString& sql, const QVariantList& params = {})
+    {
+        if (db.Query(sql, params) < 0 || !db.HasData())
+            return QStringLiteral("<none>");
+        return db.GetField(0).toString();
+    }
+    // Every value of the first column, in result order.
+    std::vector<qint64> Ints(const QString& sql, const QVariantList& params = {})
+    {
+        std::vector<qint64> values;
+        for (int r = db.Query(sql, params); r >= 0 && db.HasData(); r = db.MoveNext())
+            values.push_back(db.GetField(0).toLongLong());
+        return values;
+    }
+
+    CDataBase db;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// Controller records of the models the tests use.
+constexpr quint32 kTypeQB610 = 0x10022; // M family, serial bus or TCP, 2 doors (1 door: two readers)
+constexpr quint32 kTypeQN610 = 0x10122; // M family, TCP
+constexpr quint32 kTypeQN630 = 0x10144; // M family, TCP, 4 doors
+constexpr uint32_t kTestComIndex = 6;
+
+inline CControllerData TcpController(const QString& name, int port, int address = 1, quint32 type = kTypeQN610,
+                                     int doors = 2)
+{
+    CControllerData c;
+    c.CtrlName = name;
+    c.CtrlType = type;
+    c.DoorNum = doors;
+    c.CommMode = 1;
+    c.CommString = QStringLiteral("127.0.0.1");
+    c.CommData2 = port;
+    c.CommAddress = address;
+    return c;
+}
+
+inline CControllerData SerialController(const QString& name, int address = 1, quint32 type = kTypeQB610, int doors = 2)
+{
+    CControllerData c;
+    c.CtrlName = name;
+    c.CtrlType = type;
+    c.DoorNum = doors;
+    c.CommMode = 0;
+    c.CommData1 = int(kTestComIndex);
+    c.CommAddress = address;
+    return c;
+}
+
+enum class Link { Tcp, Serial };
+inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
+{
+    return info.param == Link::Serial ? "Serial" : "Tcp";
+}
+
+// One simulated controller at bus address 1 on a loopback port or a pty line mapped to
+// kTestComIndex, and the record that reaches it.
+class SimulatedController {
+public:
+    explicit SimulatedController(Link link)
+    {
+        ctrlsim::SimController c;
+        c.address = 1;
+        c.password = GetCommPassword();
+        if (link == Link::Serial) {
+            endpoint = sim.AddPtyEndpoint();
+            Pellogen_SetComDevicePath(kTestComIndex, sim.PtyPath(endpoint).c_str());
+            c.model = *ctrlsim::FindModel("QB-610");
+            record = SerialController(QStringLiteral("Bus controller"));
+        } else {
+            endpoint = sim.AddTcpEndpoint();
+            c.model = *ctrlsim::FindModel("QN-610");
+            record = TcpController(QStringLiteral("Network controller"), sim.Port(endpoint));
+        }
+        sim.AddController(endpoint, c);
+    }
+    ~SimulatedController() { Pellogen_SetComDevicePath(kTestComIndex, nullptr); }
+
+    ctrlsim::SimController State() const { return sim.Controller(endpoint, 1); }
+    // The requests of one command byte, in order.
+    std::vector<ctrlsim::LogEntry> Requests(uint8_t command) const
+    {
+        std::vector<ctrlsim::LogEntry> out;
+        for (const auto& e : sim.Log())
+            if (e.kind == ctrlsim::LogEntry::Kind::Request && e.command == command)
+                out.push_back(e);
+        return out;
+    }
+
+    ctrlsim::ControllerSim sim;
+    int endpoint = -1;
+    CControllerData record;
+};
+
+} // namespace access_test

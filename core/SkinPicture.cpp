@@ -1,8 +1,0 @@
-#include "core/SkinPicture.h"
-
-#include "ui/Picture.h"
-
-int LoadSkinPicture(const QString& path)
-{
-    return GetGlobalPicture()->Load(path);
-}

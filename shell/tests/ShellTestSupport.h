@@ -1,0 +1,50 @@
+#pragma once
+
+// Helpers of the shell tests: a program folder of the test's own, and answering modal windows.
+
+#include "core/ProgramFolder.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+class ShellProgramFolder {
+public:
+    ShellProgramFolder() : m_previous(ProgramFolder()) { SetProgramFolder(m_dir.path()); }
+    ~ShellProgramFolder() { SetProgramFolder(m_previous); }
+    ShellProgramFolder(const ShellProgramFolder&) = delete;
+    ShellProgramFolder& operator=(const ShellProgramFolder&) = delete;
+
+    bool IsValid() const { return m_dir.isValid(); }
+    QString Path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// Hands each modal window that comes up (other than the ones already up) to answer, until
+// answer returns false or the guard goes. The answer runs on the user-interface thread.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<bool(QWidget*)> answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_last)
+                return;
+            m_last = modal;
+            if (!m_answer(modal))
+                m_timer.stop();
+        });
+        m_timer.start(10);
+    }
+
+private:
+    std::function<bool(QWidget*)> m_answer;
+    QTimer m_timer;
+    QWidget* m_last = nullptr;
+};

@@ -1,0 +1,215 @@
+#include "ui/frame/DockFrameWnd.h"
+
+#include "ui/bars/ExToolBar.h"
+#include "ui/frame/LeftPane.h"
+#include "ui/bars/MenuModel.h"
+#include "ui/dock/DockPane.h"
+#include "ui/dock/DockSiteBase.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QPainter>
+
+class CDockFrameWnd::ClientArea : public QWidget {
+public:
+    explicit ClientArea(CDockFrameWnd* frame) : QWidget(frame), m_frame(frame) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        m_frame->RecalcLayout(true);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_frame->m_preview || m_frame->m_switching)
+            return;
+        const CDockSiteBase* site = m_frame->m_site;
+        if (site && !site->isHidden())
+            return;
+        QPainter p(this);
+        p.fillRect(m_frame->m_siteArea, palette().color(QPalette::Dark));
+    }
+
+private:
+    CDockFrameWnd* m_frame;
+};
+
+CDockFrameWnd::CDockFrameWnd(QWidget* parent) : QMainWindow(parent)
+{
+    m_client = new ClientArea(this);
+    setCentralWidget(m_client);
+}
+
+CDockFrameWnd::~CDockFrameWnd() = default;
+
+void CDockFrameWnd::SetCurrentSite(CDockSiteBase* site)
+{
+    m_site = site;
+    if (site && site->parentWidget() != m_client)
+        site->setParent(m_client);
+}
+
+void CDockFrameWnd::SetLeftPane(QWidget* pane)
+{
+    m_leftPane = pane;
+    if (pane && pane->parentWidget() != m_client)
+        pane->setParent(m_client);
+}
+
+void CDockFrameWnd::SetPreviewView(QWidget* view)
+{
+    m_view = view;
+    if (view) {
+        view->setParent(m_client);
+        SetControlId(view, kViewId);
+        view->hide();
+    }
+}
+
+void CDockFrameWnd::SetPreview(bool on)
+{
+    m_preview = on && m_view ? 1 : 0;
+    RecalcLayout(true);
+}
+
+int CDockFrameWnd::BarHeight(QWidget* bar) const
+{
+    if (auto* tabs = qobject_cast<CTabTool*>(bar))
+        return tabs->CalcFixedLayout(true, true).height();
+    if (qobject_cast<CExToolBar*>(bar))
+        return kMainToolBarHeight;
+    return bar->sizeHint().height();
+}
+
+void CDockFrameWnd::RecalcLayout(bool)
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = 1;
+    const bool preview = m_preview != 0;
+    QList<QWidget*> topBars;
+    for (QObject* child : m_client->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow())
+            continue;
+        const unsigned id = ControlId(w);
+        if (qobject_cast<CExToolBar*>(w) || qobject_cast<CTabTool*>(w)) {
+            CPreviewBarMemory& memory = qobject_cast<CTabTool*>(w) ? m_tabToolMemory : m_toolBarMemory;
+            const int show = memory.Step(m_wasPreview != 0, preview, !w->isHidden());
+            if (show >= 0)
+                w->setVisible(show != 0);
+            if (!w->isHidden())
+                topBars.append(w);
+        } else if (id == kLeftPaneId) {
+            if (w != m_leftPane)
+                w->hide();
+        } else if (id == kViewId) {
+            if (w != m_view)
+                w->hide();
+        } else if (id == kSiteWindowId) {
+            if (w != m_site.data())
+                w->hide();
+        } else if (!w->isHidden()) {
+            topBars.append(w);
+        }
+    }
+    m_wasPreview = preview ? 1 : 0;
+
+    FrameLayoutInput in;
+    in.client = m_client->rect();
+    for (QWidget* bar : topBars)
+        in.topBarHeights.append(BarHeight(bar));
+    in.preview = preview;
+    if (m_leftPane) {
+        auto* left = qobject_cast<CLeftPane*>(m_leftPane.data());
+        in.leftPaneWidth = left ? left->GetWidth() : m_leftPane->width();
+    }
+    const FrameLayoutResult out = ComputeFrameLayout(in);
+    for (int i = 0; i < topBars.size(); ++i)
+        topBars[i]->setGeometry(out.topBars[i]);
+    if (auto* toolBar = m_client->findChild<CExToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        toolBar->Relayout();
+    if (m_leftPane) {
+        m_leftPane->setVisible(!preview);
+        if (!preview)
+            m_leftPane->setGeometry(out.leftPane);
+    }
+    if (m_site) {
+        m_site->setVisible(!preview);
+        if (!preview)
+            m_site->setGeometry(out.siteArea);
+    }
+    if (m_view) {
+        m_view->setVisible(preview);
+        if (preview) {
+            m_view->setGeometry(out.siteArea);
+            m_view->raise();
+        }
+    }
+    m_siteArea = out.siteArea;
+    m_client->update();
+    m_inLayout = 0;
+}
+
+QList<CCommandTarget*> CDockFrameWnd::SiteRoute() const
+{
+    QList<CCommandTarget*> route;
+    if (!m_site)
+        return route;
+    route.append(m_site.data());
+    CDockPane* pane = CDockPane::ActivePaneOf();
+    if (pane && pane->HomeSite() == m_site.data()) {
+        if (auto* target = dynamic_cast<CCommandTarget*>(pane))
+            route.append(target);
+    }
+    return route;
+}
+
+int CDockFrameWnd::OnCmdMsg(unsigned id)
+{
+    for (CCommandTarget* t : SiteRoute()) {
+        if (t->OnCmdMsg(id))
+            return 1;
+    }
+    return OwnCommand(id);
+}
+
+int CDockFrameWnd::OnUpdateCmdMsg(CCmdUI& ui)
+{
+    for (CCommandTarget* t : SiteRoute()) {
+        if (t->OnUpdateCmdMsg(ui))
+            return 1;
+    }
+    return OwnUpdate(ui);
+}
+
+int CDockFrameWnd::HasCmdHandler(unsigned id)
+{
+    for (CCommandTarget* t : SiteRoute()) {
+        if (t->HasCmdHandler(id))
+            return 1;
+    }
+    return OwnHasHandler(id);
+}
+
+int CDockFrameWnd::OnTabClicking(unsigned)
+{
+    if (!m_site)
+        return 0;
+    return m_site->OnSwitching() ? 0 : 1;
+}
+
+void CDockFrameWnd::RouteMenu(QWidget* menuOrBar)
+{
+    ConnectMenuCommands(menuOrBar, this);
+}
+
+void CDockFrameWnd::closeEvent(QCloseEvent* e)
+{
+    if (m_site && !m_site->OnSwitching()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}

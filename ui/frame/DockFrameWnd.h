@@ -1,0 +1,86 @@
+#pragma once
+
+// The base of the main program's frame window. Its client area holds the control bars the
+// derived frame creates (the main tool bar and the tab tool at the top), then the left pane of
+// the active subsystem's tab at its own width, and gives the rest to the current site. The
+// status bar and the menu bar are the window's own.
+//
+// Commands go to the current site first, then to the site's active pane, then to the frame's
+// own handlers; menus and tool bars ask the same route for the state of their items. Leaving
+// the site (closing the window, clicking a tab) needs the site's consent (OnSwitching).
+// During print preview the tool bar, the tab tool, the left pane and the site make room for
+// the preview view.
+
+#include "core/HarbixApi.h"
+#include "ui/frame/CommandTarget.h"
+#include "ui/frame/FrameLayout.h"
+#include "ui/frame/SubSystem.h"
+#include "ui/bars/TabTool.h"
+#include "ui/dock/DockSiteBase.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class HARBIX_API CDockFrameWnd : public QMainWindow,
+                                 public CCommandTarget,
+                                 public CSubSystemFrame,
+                                 public CTabClickHost {
+    Q_OBJECT
+public:
+    // Child ids the layout recognises in the client area.
+    static constexpr unsigned kSiteWindowId = 0xE809;
+    static constexpr unsigned kLeftPaneId = 0xE80A;
+    static constexpr unsigned kViewId = 0xE900;
+
+    explicit CDockFrameWnd(QWidget* parent = nullptr);
+    ~CDockFrameWnd() override;
+
+    // The parent of bars, left panes, site windows and the preview view.
+    QWidget* Client() const { return m_client; }
+
+    // The active subsystem keeps these current; neither is owned.
+    void SetCurrentSite(CDockSiteBase* site) override;
+    void SetLeftPane(QWidget* pane) override;
+    CDockSiteBase* CurrentSite() const { return m_site; }
+    QWidget* CurrentLeftPane() const { return m_leftPane; }
+
+    // Set while the derived frame rebuilds the workspace: the background is not painted.
+    void SetSwitching(int switching) { m_switching = switching; }
+    int IsSwitching() const { return m_switching; }
+
+    void RecalcLayout(bool notify = true);
+    QRect SiteArea() const { return m_siteArea; }
+
+    // The print preview: a view placed over the site area while preview is on.
+    void SetPreviewView(QWidget* view);
+    void SetPreview(bool on);
+    int IsPreview() const { return m_preview; }
+
+    int OnCmdMsg(unsigned id) override;
+    int OnUpdateCmdMsg(CCmdUI& ui) override;
+    int HasCmdHandler(unsigned id) override;
+    // Nonzero vetoes: the current site refuses to be left.
+    int OnTabClicking(unsigned commandId) override;
+    // Items of the menu run through the frame's route, and take their state from it.
+    void RouteMenu(QWidget* menuOrBar);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    class ClientArea;
+    QList<CCommandTarget*> SiteRoute() const;
+    int BarHeight(QWidget* bar) const;
+
+    QWidget* m_client = nullptr;
+    int m_preview = 0;
+    int m_wasPreview = 0;
+    int m_switching = 0;
+    int m_inLayout = 0;
+    QPointer<CDockSiteBase> m_site;
+    QPointer<QWidget> m_leftPane;
+    QPointer<QWidget> m_view;
+    QRect m_siteArea;
+    CPreviewBarMemory m_toolBarMemory;
+    CPreviewBarMemory m_tabToolMemory;
+};

@@ -1,0 +1,268 @@
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/grid/ExListCtrl.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr int kWaitMs = 10000;  // generous for loaded machines
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < kWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+// A week-schedule-like grid: title column, then one line per kind (orientation 0).
+class GridListWidgetTest : public ::testing::Test {
+protected:
+    static constexpr uint8_t kKinds[] = {kGridReadOnly, kGridText, kGridNumber, kGridOption,
+                                         kGridDate, kGridMonthDay, kGridTime, kGridHourMinute};
+    static constexpr int kLines = 8;
+    static constexpr int kRows = 4;
+
+    void SetUp() override
+    {
+        LoadEnglishTexts();
+        const char* titles[] = {"", "Name", "Day", "Mode", "Date", "Holiday", "Time", "Start"};
+        for (int c = 0; c < kLines; ++c)
+            list.InsertColumn(c, QString::fromUtf8(titles[c]), c == 0 ? 40 : 100);
+        for (int r = 0; r < kRows; ++r)
+            list.InsertItem(r, QStringLiteral("%1").arg(r + 1));
+        GridType grid;
+        ASSERT_TRUE(grid.Init(kLines, 0));
+        for (int c = 0; c < kLines; ++c)
+            ASSERT_TRUE(grid.m_lines[size_t(c)].Init(kRows, kKinds[c], c, c == 1 ? 30 : 31));
+        grid.m_lines[2].m_minimum = 1;
+        grid.m_lines[3].AddOption(QStringLiteral("Card"), 0);
+        grid.m_lines[3].AddOption(QStringLiteral("Card and PIN"), 1);
+        list.SetGridType(grid);
+        for (int r = 0; r < kRows; ++r) {
+            const QVariant values[] = {QVariant(QStringLiteral("%1").arg(r + 1)), QVariant(QStringLiteral("Front door")),
+                                       QVariant(5), QVariant(QStringLiteral("Card")), QVariant(At(2024, 3, 1)),
+                                       QVariant(At(2024, 12, 25)), QVariant(At(2000, 1, 1, 8, 30, 0)),
+                                       QVariant(At(2000, 1, 1, 17, 0))};
+            for (int c = 0; c < kLines; ++c) {
+                list.SetItemOrgValue(r, c, values[c]);
+                list.SetItemValue(r, c, values[c]);
+            }
+        }
+        list.resize(760, 140);
+        list.show();
+        list.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+
+    QPoint CellCentre(int row, int column)
+    {
+        return list.visualRect(list.model()->index(row, column)).center();
+    }
+    QWidget* Open(int row, int column)
+    {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(row, column));
+        return list.OpenEditor();
+    }
+    void PressEnter()
+    {
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : list.OpenEditor();
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+
+    CExListCtrl list;
+};
+
+TEST_F(GridListWidgetTest, EditingEachKindCommitsTheValue)
+{
+    struct Case {
+        int column;
+        std::function<void(QWidget*)> edit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, [](QWidget* e) { QTest::keyClicks(e, "  Back gate "); }, "Back gate"},
+        {2, [](QWidget* e) { QTest::keyClicks(e->findChild<QLineEdit*>(), "45"); }, "31"},
+        {3,
+         [](QWidget*) {
+             auto* combo = QApplication::focusWidget()->parentWidget()->parentWidget()->findChild<QComboBox*>();
+             ASSERT_NE(combo, nullptr);
+             combo->setCurrentIndex(1);
+             emit combo->activated(1);
+         },
+         "Card and PIN"},
+        {4, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(At(2025, 1, 2, 3, 4)); }, "2025-01-02"},
+        {5, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(At(2024, 1, 1)); }, "01-01"},
+        {6, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(At(2000, 1, 1, 9, 15, 30)); }, "09:15:30"},
+        {7, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(At(2000, 1, 1, 6, 45)); }, "06:45"},
+    };
+    for (const Case& c : cases) {
+        QSignalSpy ended(&list, &ExListView::GridEndEdit);
+        QWidget* editor = Open(1, c.column);
+        ASSERT_NE(editor, nullptr) << c.column;
+        EXPECT_TRUE(editor->isVisible()) << c.column;
+        EXPECT_EQ(list.GetItem(1, c.column)->m_inEdit, 1) << c.column;
+        c.edit(editor);
+        PressEnter();
+        EXPECT_EQ(list.OpenEditor(), nullptr) << c.column;
+        EXPECT_FALSE(editor->isVisible()) << c.column;
+        EXPECT_EQ(list.GetItem(1, c.column)->m_inEdit, 0) << c.column;
+        ASSERT_GE(ended.size(), 1) << c.column;
+        EXPECT_EQ(ended.last(), (QList<QVariant>{1, c.column})) << c.column;
+        EXPECT_EQ(list.GetItemText(1, c.column), QString::fromUtf8(c.text)) << c.column;
+        EXPECT_TRUE(list.IsItemModified(1, c.column)) << c.column;
+    }
+    EXPECT_EQ(list.GetItemData(1, 3), 1u);
+    EXPECT_TRUE(list.IsModified());
+    list.CommitModifiedValues(true);
+    EXPECT_FALSE(list.IsModified());
+}
+
+TEST_F(GridListWidgetTest, SpinStepsCommitAtOnce)
+{
+    QSignalSpy ended(&list, &ExListView::GridEndEdit);
+    QWidget* spin = Open(2, 2);
+    ASSERT_NE(spin, nullptr);
+    QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Up);
+    ASSERT_TRUE(WaitFor([&] { return ended.size() == 1; }));
+    EXPECT_EQ(list.GetItemText(2, 2), QStringLiteral("6"));
+    EXPECT_EQ(list.OpenEditor(), spin) << "the editor stays open";
+    EXPECT_EQ(spin->findChild<QLineEdit*>()->maxLength(), 2) << "maximum 31 takes two digits";
+}
+
+TEST_F(GridListWidgetTest, ClicksThatOpenNoEditor)
+{
+    list.EnableItem(0, 2, false);
+    list.EnableRow(3, false);
+    for (const auto& [row, column] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 2}, std::pair{3, 1}}) {
+        EXPECT_EQ(Open(row, column), nullptr) << row << "," << column;
+        EXPECT_EQ(list.EditRow(), row);
+    }
+    QSignalSpy help(&list, &ExListView::ContextHelp);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(100, list.viewport()->height() - 2));  // below
+    EXPECT_EQ(list.OpenEditor(), nullptr);
+    const int headerX = list.horizontalHeader()->sectionViewportPosition(2) + 5;
+    QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(headerX, 5));
+    ASSERT_EQ(help.size(), 2);
+    EXPECT_EQ(help[0][0].toInt(), -1);
+    EXPECT_EQ(help[1], (QList<QVariant>{-1, 2u | ExListView::kHelpColumnBit}));
+}
+
+TEST_F(GridListWidgetTest, MultiValueCellLeftAloneStaysMultiValue)
+{
+    list.SetItemMultiValue(0, 1, true);
+    list.SetItemMultiValue(0, 7, true);
+    EXPECT_EQ(list.GetItemText(0, 1), QStringLiteral("Multi-Value"));
+    QSignalSpy ended(&list, &ExListView::GridEndEdit);
+    for (const int column : {1, 7}) {
+        QWidget* editor = Open(0, column);
+        ASSERT_NE(editor, nullptr);
+        PressEnter();
+    }
+    EXPECT_EQ(ended.size(), 0);
+    EXPECT_TRUE(list.IsItemMultiValue(0, 1));
+    EXPECT_FALSE(list.IsItemModified(0, 7));
+
+    Open(0, 1);
+    QTest::keyClicks(list.OpenEditor(), "Lobby");
+    Open(1, 1);  // a new click closes the open editor, which commits
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_EQ(list.GetItemText(0, 1), QStringLiteral("Lobby"));
+    EXPECT_TRUE(list.IsItemModified(0, 1));
+}
+
+TEST_F(GridListWidgetTest, Picture)
+{
+    list.SetItemValue(1, 1, QVariant(QStringLiteral("Back gate of the loading yard")));
+    list.SetItemMultiValue(2, 3, true);
+    list.EnableItem(3, 2, false);
+    list.SetItemValue(0, 7, QVariant(At(2000, 1, 1, 9, 0)));
+    EXPECT_FALSE(list.IsItemModified(0, 1));
+    EXPECT_TRUE(list.IsItemModified(0, 7));
+    SaveWidgetPicture(list, "grid-list.png");
+    EXPECT_TRUE(list.GetItem(1, 1)->m_truncated);
+    EXPECT_FALSE(list.GetItem(0, 1)->m_truncated);
+}
+
+TEST(GridListPlain, HeaderClicksSortNumericColumnsBothWays)
+{
+    LoadEnglishTexts();
+    CExListCtrl list;
+    list.InsertColumn(0, QStringLiteral("Name"), 80);
+    list.InsertColumn(1, QStringLiteral("Count"), 80);
+    const char* counts[] = {"9", "x", "10"};
+    for (int r = 0; r < 3; ++r) {
+        list.InsertItem(r, QStringLiteral("n%1").arg(r));
+        list.SetItemText(r, 1, QString::fromUtf8(counts[r]));
+    }
+    list.SetSort(true, 1u << 1);
+    list.resize(200, 120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto column = [&] {
+        QStringList texts;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            texts.append(list.GetItemText(r, 1));
+        return texts;
+    };
+    const QPoint header(list.horizontalHeader()->sectionViewportPosition(1) + 10, 5);
+    QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, header);
+    EXPECT_EQ(column(), (QStringList{QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("x")}));
+    QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, header);
+    EXPECT_EQ(column(), (QStringList{QStringLiteral("x"), QStringLiteral("9"), QStringLiteral("10")}));
+    EXPECT_EQ(list.GetClickColumn(), 1);
+    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("n1")) << "whole rows move";
+}
+
+TEST(GridListBig, WorkerHandsTheDescriptionOver)
+{
+    LoadEnglishTexts();
+    CExListCtrlBig list;
+    for (int c = 0; c < 5; ++c)
+        list.InsertColumn(c, QStringLiteral("C%1").arg(c), 60);
+    constexpr int kReaders = 300;
+    for (int r = 0; r < kReaders; ++r)
+        list.InsertItem(r, QString::number(r));
+    EXPECT_FALSE(list.IsGridMode());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> leftLines{-1};
+    std::thread worker([&] {
+        GridTypeBig grid;
+        grid.Init(5);
+        for (int c = 0; c < 5; ++c)
+            grid.m_lines[size_t(c)].Init(kReaders, c < 4 ? kGridReadOnly : kGridOption, c);
+        grid.m_lines[4].AddOption(QStringLiteral("No"), 0);
+        grid.m_lines[4].AddOption(QStringLiteral("Yes"), 1);
+        list.SendSetGridType(grid);
+        leftLines = grid.m_lineCount + int(grid.m_lines.size());
+        done = true;
+    });
+    const bool finished = WaitFor([&] { return done.load(); });
+    worker.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(leftLines.load(), 0);
+    EXPECT_TRUE(list.IsGridMode());
+    EXPECT_EQ(list.GetGridtype().m_lineCount, 5);
+    list.SetItemValue(kReaders - 1, 4, QVariant(QStringLiteral("Yes")));
+    EXPECT_TRUE(list.IsModified());
+    EXPECT_EQ(list.GetItemText(kReaders - 1, 4), QStringLiteral("Yes"));
+}
+
+} // namespace

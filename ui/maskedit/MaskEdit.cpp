@@ -1,0 +1,247 @@
+#include "ui/maskedit/MaskEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+CMaskEngine::Key KeyOf(int key)
+{
+    using K = CMaskEngine::Key;
+    switch (key) {
+    case Qt::Key_Backspace: return K::Backspace;
+    case Qt::Key_Delete: return K::Delete;
+    case Qt::Key_Home: return K::Home;
+    case Qt::Key_End: return K::End;
+    case Qt::Key_Left: return K::Left;
+    case Qt::Key_Right: return K::Right;
+    case Qt::Key_Up: return K::Up;
+    case Qt::Key_Down: return K::Down;
+    case Qt::Key_Insert: return K::Insert;
+    case Qt::Key_Shift: return K::Shift;
+    default: return K::Other;
+    }
+}
+
+}  // namespace
+
+CMaskEdit::CMaskEdit(QWidget* parent) : QLineEdit(parent), m_engine(this)
+{
+    // Whatever else changes the text (a drop, the context menu, an input method, setText)
+    // takes the same check as the control's own edits.
+    connect(this, &QLineEdit::textChanged, this, &CMaskEdit::OnTextChanged);
+}
+
+CMaskEdit::~CMaskEdit() = default;
+
+void CMaskEdit::EnableMask(const QString& mask, const QString& inputTemplate, QChar placeholder)
+{
+    m_engine.EnableMask(mask, inputTemplate, placeholder);
+    Show();
+}
+
+void CMaskEdit::DisableMask()
+{
+    m_engine.DisableMask();
+}
+
+void CMaskEdit::SetValidChars(const QString& chars)
+{
+    m_engine.SetValidChars(chars);
+}
+
+void CMaskEdit::SetInvalidChars(const QString& chars)
+{
+    m_engine.SetInvalidChars(chars);
+}
+
+void CMaskEdit::EnableGetMaskedCharsOnly(bool enable)
+{
+    m_engine.EnableGetMaskedCharsOnly(enable);
+}
+
+void CMaskEdit::EnableSetMaskedCharsOnly(bool enable)
+{
+    m_engine.EnableSetMaskedCharsOnly(enable);
+}
+
+void CMaskEdit::EnableSelectByGroup(bool enable)
+{
+    m_engine.EnableSelectByGroup(enable);
+}
+
+void CMaskEdit::SetCaseMode(CMaskEngine::CaseMode mode)
+{
+    m_engine.SetCaseMode(mode);
+}
+
+void CMaskEdit::SetDigitsOnly(bool digitsOnly)
+{
+    m_engine.SetDigitsOnly(digitsOnly);
+}
+
+void CMaskEdit::SetLimitText(int limit)
+{
+    m_engine.SetLimitText(limit);
+}
+
+bool CMaskEdit::SetValue(const QString& text, bool withLiterals)
+{
+    if (!m_engine.SetValue(text, withLiterals))
+        return false;
+    Show();
+    return true;
+}
+
+bool CMaskEdit::SetWindowText(const QString& text)
+{
+    if (!m_engine.SetWindowText(text))
+        return false;
+    Show();
+    return true;
+}
+
+void CMaskEdit::SelectGroup(int position)
+{
+    m_engine.SelectGroup(position);
+    Show();
+}
+
+bool CMaskEdit::IsMaskedChar(QChar c, QChar maskCode) const
+{
+    return m_engine.CMaskEngine::IsMaskedChar(c, maskCode);
+}
+
+void CMaskEdit::SyncSelection()
+{
+    const bool selected = hasSelectedText();
+    const int start = selected ? selectionStart() : cursorPosition();
+    const int end = selected ? selectionEnd() : start;
+    m_engine.SetSelection(start, end, selected && cursorPosition() == start);
+}
+
+void CMaskEdit::Show()
+{
+    m_updating = true;
+    if (QLineEdit::text() != m_engine.GetValue())
+        QLineEdit::setText(m_engine.GetValue());
+    const int s = m_engine.SelStart();
+    const int e = m_engine.SelEnd();
+    if (s == e)
+        setCursorPosition(s);
+    else if (m_engine.CaretAtStart())
+        setSelection(e, s - e);
+    else
+        setSelection(s, e - s);
+    m_updating = false;
+}
+
+void CMaskEdit::RingIfRefused(int beepsBefore)
+{
+    if (m_engine.BeepCount() != beepsBefore)
+        QApplication::beep();
+}
+
+void CMaskEdit::DoPaste()
+{
+    if (isReadOnly())
+        return;
+    const QString clip = QApplication::clipboard()->text();
+    m_engine.Paste(clip);
+}
+
+void CMaskEdit::DoCut()
+{
+    if (isReadOnly() || echoMode() != QLineEdit::Normal)
+        return;
+    const QString cut = m_engine.CutOrClear();
+    if (!cut.isEmpty())
+        QApplication::clipboard()->setText(cut);
+}
+
+void CMaskEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (isReadOnly() || e->matches(QKeySequence::Copy) || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter
+        || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Escape) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    SyncSelection();
+    const int beeps = m_engine.BeepCount();
+    const CMaskEngine::KeyState state{(e->modifiers() & Qt::ShiftModifier) != 0,
+                                      (e->modifiers() & Qt::ControlModifier) != 0,
+                                      (e->modifiers() & Qt::AltModifier) != 0};
+    CMaskEngine::KeyAction action;
+    if (e->matches(QKeySequence::Paste)) {
+        action = CMaskEngine::KeyAction::Paste;
+    } else if (e->matches(QKeySequence::Cut)) {
+        action = CMaskEngine::KeyAction::Cut;
+    } else if (e->matches(QKeySequence::SelectAll)) {
+        action = m_engine.OnKeyDown(CMaskEngine::Key::SelectAll, state);
+    } else {
+        const CMaskEngine::Key key = KeyOf(e->key());
+        const QString text = e->text();
+        if (key == CMaskEngine::Key::Other && (text.isEmpty() || !text[0].isPrint() || state.ctrl)) {
+            QLineEdit::keyPressEvent(e);
+            return;
+        }
+        action = m_engine.OnKeyDown(key, state, text.isEmpty() ? QChar() : text[0]);
+        if (action == CMaskEngine::KeyAction::PassChar) {
+            for (QChar c : text)
+                m_engine.OnChar(c);
+        }
+    }
+    switch (action) {
+    case CMaskEngine::KeyAction::Cut: DoCut(); break;
+    case CMaskEngine::KeyAction::Copy: copy(); break;
+    case CMaskEngine::KeyAction::Paste: DoPaste(); break;
+    case CMaskEngine::KeyAction::PassDefault: QLineEdit::keyPressEvent(e); return;
+    case CMaskEngine::KeyAction::Done:
+    case CMaskEngine::KeyAction::PassChar: break;
+    }
+    Show();
+    RingIfRefused(beeps);
+    e->accept();
+}
+
+void CMaskEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    int underMouse = -1;
+    if (e->reason() == Qt::MouseFocusReason) {
+        const QPoint local = mapFromGlobal(QCursor::pos());
+        if (rect().contains(local))
+            underMouse = cursorPositionAt(local);
+    }
+    SyncSelection();
+    m_engine.OnFocusIn(underMouse);
+    Show();
+}
+
+void CMaskEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton)
+        return;
+    SyncSelection();
+    m_engine.OnMouseUp();
+    Show();
+}
+
+void CMaskEdit::OnTextChanged(const QString& text)
+{
+    if (m_updating)
+        return;
+    // A text from outside is taken like an assignment; refused, the old text comes back.
+    const int beeps = m_engine.BeepCount();
+    if (text != m_engine.GetValue() && !m_engine.SetValue(text, true) && !m_engine.SetWindowText(text))
+        QApplication::beep();
+    const int caret = std::min(int(m_engine.GetValue().length()), cursorPosition());
+    m_engine.SetSelection(caret, caret);
+    Show();
+    RingIfRefused(beeps);
+}

@@ -1,0 +1,88 @@
+#include "ui/maskedit/MaskEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void MakeIpEditor(CMaskEdit& edit)
+{
+    edit.EnableMask(QStringLiteral("DDD DDD DDD DDD"), QStringLiteral("___.___.___.___"), QLatin1Char(' '));
+    edit.EnableSelectByGroup(true);
+    edit.SetValue(QString(), true);
+    edit.setCursorPosition(0);
+}
+
+// Accepts only the letters of a hexadecimal digit for the 'C' code.
+class HexLetterEdit : public CMaskEdit {
+public:
+    bool IsMaskedChar(QChar c, QChar code) const override
+    {
+        if (code == QLatin1Char('C'))
+            return QStringLiteral("ABCDEF").contains(c);
+        return CMaskEdit::IsMaskedChar(c, code);
+    }
+};
+
+}  // namespace
+
+TEST(MaskEdit, TypingAnAddressFillsThePartsAndReadsInputOnly)
+{
+    CMaskEdit edit;
+    MakeIpEditor(edit);
+    QTest::keyClicks(&edit, QStringLiteral("192.168.1.2x"));
+    EXPECT_EQ(edit.text(), QStringLiteral("192.168.1  .2  "));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("1921681  2  "));
+    EXPECT_GE(edit.Engine().BeepCount(), 1);  // the letter
+
+    QTest::keyClick(&edit, Qt::Key_Home);
+    QTest::keyClick(&edit, Qt::Key_Left);  // group mode: the previous part is selected
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("1"));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), QStringLiteral("192.168.   .2  "));
+}
+
+TEST(MaskEdit, AssignedTextIsCheckedWhicheverWayItComes)
+{
+    CMaskEdit edit;
+    edit.EnableMask(QStringLiteral("dd dd"), QStringLiteral("__:__"), QLatin1Char(' '));
+    edit.SetValidChars(QStringLiteral(" 0123456789"));
+    EXPECT_TRUE(edit.SetWindowText(QStringLiteral("12:30")));
+    EXPECT_FALSE(edit.SetWindowText(QStringLiteral("12-30")));
+    edit.setText(QStringLiteral("ab:cd"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12:30"));
+    edit.setText(QStringLiteral("09:15"));
+    EXPECT_EQ(edit.GetValue(), QStringLiteral("09:15"));
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("0915"));
+}
+
+TEST(MaskEdit, PasteFromTheClipboardMergesIntoThePart)
+{
+    CMaskEdit edit;
+    MakeIpEditor(edit);
+    edit.SetValue(QStringLiteral("123.   .   .   "), true);
+    QApplication::clipboard()->setText(QStringLiteral("45"));
+    edit.setCursorPosition(4);
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), QStringLiteral("123.45 .   .   "));
+    EXPECT_EQ(edit.cursorPosition(), 6);
+
+    CMaskEdit digits;
+    digits.SetValidChars(QStringLiteral("0123456789"));
+    QApplication::clipboard()->setText(QStringLiteral("4a"));
+    QTest::keyClick(&digits, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(&digits, QStringLiteral("7b8"));
+    EXPECT_EQ(digits.text(), QStringLiteral("78"));
+}
+
+TEST(MaskEdit, OwnersCanWidenOrNarrowAnInputCode)
+{
+    HexLetterEdit edit;
+    edit.EnableMask(QStringLiteral("CC"), QStringLiteral("__"), QLatin1Char(' '));
+    edit.SetValue(QString(), true);
+    edit.setCursorPosition(0);
+    QTest::keyClicks(&edit, QStringLiteral("GAB"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AB"));
+}

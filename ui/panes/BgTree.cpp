@@ -1,0 +1,56 @@
+#include "ui/panes/BgTree.h"
+
+#include "ui/skin/SkinDraw.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+int BgTreePictureY(int clientHeight, int partHeight)
+{
+    return partHeight > clientHeight ? 0 : clientHeight - partHeight;
+}
+
+CBgTree::CBgTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+}
+
+CBgTree::~CBgTree() = default;
+
+void CBgTree::SetBackground(const QRect& skinPart)
+{
+    m_background = skinPart;
+    // Items are drawn over the picture: the view's own background stays transparent.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, m_background.isEmpty() ? QColor(Qt::white) : QColor(Qt::transparent));
+    setPalette(pal);
+    viewport()->update();
+}
+
+void CBgTree::paintEvent(QPaintEvent* e)
+{
+    {
+        QPainter p(viewport());
+        const QRect client = viewport()->rect();
+        p.fillRect(client, isEnabled() ? QColor(Qt::white) : palette().color(QPalette::Button));
+        if (!m_background.isEmpty()) {
+            const QRect dest(0, BgTreePictureY(client.height(), m_background.height()), m_background.width(),
+                             m_background.height());
+            DrawSkin(p, dest, m_background);
+        }
+    }
+    QTreeWidget::paintEvent(e);
+}
+
+void CBgTree::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::RightButton) {
+        QTreeWidget::mousePressEvent(e);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (QTreeWidgetItem* item = itemAt(e->position().toPoint())) {
+        setCurrentItem(item);
+        QTreeWidget::mousePressEvent(e);
+    }
+}

@@ -1,0 +1,482 @@
+#include "ui/panes/MultiTree.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <functional>
+
+namespace {
+
+bool ApplySelection(const QList<std::pair<QTreeWidgetItem*, bool>>& changes)
+{
+    for (const auto& [item, selected] : changes)
+        item->setSelected(selected);
+    return !changes.isEmpty();
+}
+
+}  // namespace
+
+CMultiTree::CMultiTree(QWidget* parent, int controlId) : QTreeWidget(parent), m_controlId(controlId)
+{
+    // The selection is ours: the view only shows it.
+    setSelectionMode(QAbstractItemView::MultiSelection);
+    setHeaderHidden(true);
+}
+
+QTreeWidgetItem* CMultiTree::Anchor() const
+{
+    return m_anchor.isValid() ? itemFromIndex(m_anchor) : nullptr;
+}
+
+QList<QTreeWidgetItem*> CMultiTree::VisibleItems() const
+{
+    QList<QTreeWidgetItem*> out;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        if (item->isHidden())
+            return;
+        out.append(item);
+        if (item->isExpanded()) {
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+        }
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i));
+    return out;
+}
+
+bool CMultiTree::IsSelected(const QTreeWidgetItem* item) const
+{
+    return item != nullptr && item->isSelected();
+}
+
+QTreeWidgetItem* CMultiTree::GetFirstSelectedItem() const
+{
+    for (QTreeWidgetItem* item : VisibleItems()) {
+        if (item->isSelected())
+            return item;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CMultiTree::GetNextSelectedItem(const QTreeWidgetItem* after) const
+{
+    const QList<QTreeWidgetItem*> items = VisibleItems();
+    for (qsizetype i = items.indexOf(const_cast<QTreeWidgetItem*>(after)) + 1; i > 0 && i < items.size(); ++i) {
+        if (items[i]->isSelected())
+            return items[i];
+    }
+    return nullptr;
+}
+
+int CMultiTree::GetSelectedCount() const
+{
+    int count = 0;
+    for (const QTreeWidgetItem* item : VisibleItems())
+        count += item->isSelected() ? 1 : 0;
+    return count;
+}
+
+void CMultiTree::GetSelectedList(QList<QTreeWidgetItem*>& list) const
+{
+    list.clear();
+    for (QTreeWidgetItem* item : VisibleItems()) {
+        if (item->isSelected())
+            list.append(item);
+    }
+}
+
+unsigned CMultiTree::GetItemState(const QTreeWidgetItem* item, unsigned mask) const
+{
+    unsigned state = 0;
+    if ((mask & TVIS_SELECTED) && IsSelected(item))
+        state |= TVIS_SELECTED;
+    if ((mask & TVIS_FOCUSED) && item != nullptr && item == currentItem())
+        state |= TVIS_FOCUSED;
+    return state;
+}
+
+void CMultiTree::SetCaret(QTreeWidgetItem* item)
+{
+    selectionModel()->setCurrentIndex(item != nullptr ? indexFromItem(item) : QModelIndex(),
+                                      QItemSelectionModel::NoUpdate);
+}
+
+bool CMultiTree::SetItemState(QTreeWidgetItem* item, unsigned state, unsigned mask, bool notify)
+{
+    if (item == nullptr)
+        return false;
+    if ((mask & TVIS_SELECTED) && bool(state & TVIS_SELECTED) != item->isSelected())
+        notify = true;
+    if (mask & TVIS_FOCUSED) {
+        if (state & TVIS_FOCUSED) {
+            SetCaret(item);
+        } else if (item == currentItem()) {
+            SetCaret(nullptr);
+            notify = false;
+        }
+    }
+    if (mask & TVIS_SELECTED) {
+        item->setSelected((state & TVIS_SELECTED) != 0);
+        if (notify)
+            _SendSelChangeNotify();
+    }
+    return true;
+}
+
+void CMultiTree::SetItemStateTest(const QTreeWidgetItem* item, unsigned state, unsigned mask, int& changed) const
+{
+    if ((mask & TVIS_SELECTED) && bool(state & TVIS_SELECTED) != IsSelected(item))
+        changed = 1;
+}
+
+void CMultiTree::SetSelectSilence(QTreeWidgetItem* item, bool select)
+{
+    if (item != nullptr)
+        item->setSelected(select);
+}
+
+int CMultiTree::SendNotify(int code)
+{
+    IMultiTreeOwner* owner = m_owner != nullptr ? m_owner : dynamic_cast<IMultiTreeOwner*>(parentWidget());
+    m_emulatedNotify = true;
+    const int answer = owner != nullptr ? owner->OnTreeNotify(this, code) : 0;
+    emit selectionNotify(code);
+    m_emulatedNotify = false;
+    return answer;
+}
+
+int CMultiTree::_SendSelChangingNotify()
+{
+    return SendNotify(kSelChanging);
+}
+
+void CMultiTree::_SendSelChangeNotify()
+{
+    SendNotify(kSelChanged);
+}
+
+bool CMultiTree::Ask()
+{
+    return !m_askBeforeChanging || _SendSelChangingNotify() == 0;
+}
+
+CMultiTree::SelectionChanges CMultiTree::AllIgnoreChanges(bool select, const QTreeWidgetItem* except) const
+{
+    SelectionChanges changes;
+    for (QTreeWidgetItem* item : VisibleItems()) {
+        if (item != except && item->isSelected() != select)
+            changes.append({item, select});
+    }
+    return changes;
+}
+
+bool CMultiTree::SelectAllIgnoreTest(bool select, const QTreeWidgetItem* except) const
+{
+    return !AllIgnoreChanges(select, except).isEmpty();
+}
+
+bool CMultiTree::SelectAllIgnore(bool select, QTreeWidgetItem* except)
+{
+    return ApplySelection(AllIgnoreChanges(select, except));
+}
+
+bool CMultiTree::SelectOneItem(QTreeWidgetItem* item)
+{
+    if (item == nullptr)
+        return false;
+    const bool changes = !item->isSelected() || SelectAllIgnoreTest(false, item);
+    if (changes && !Ask())
+        return false;
+    SelectAllIgnore(false, item);
+    item->setSelected(true);
+    SetCaret(item);
+    if (changes)
+        _SendSelChangeNotify();
+    return true;
+}
+
+void CMultiTree::SelectAll(bool select)
+{
+    bool changed = false;
+    for (QTreeWidgetItem* item : VisibleItems()) {
+        if (item->isSelected() == select)
+            continue;
+        // Asked for every item, whatever the ask option: a refusal stops here.
+        if (_SendSelChangingNotify() != 0)
+            return;
+        item->setSelected(select);
+        changed = true;
+    }
+    if (changed)
+        _SendSelChangeNotify();
+}
+
+void CMultiTree::SelectInvert()
+{
+    if (!Ask())
+        return;
+    for (QTreeWidgetItem* item : VisibleItems())
+        item->setSelected(!item->isSelected());
+    _SendSelChangeNotify();
+}
+
+CMultiTree::SelectionChanges CMultiTree::RangeChanges(const QTreeWidgetItem* a, const QTreeWidgetItem* b,
+                                                     bool clearOthers) const
+{
+    const QList<QTreeWidgetItem*> items = VisibleItems();
+    qsizetype from = items.indexOf(a), to = items.indexOf(b);
+    if (from < 0 || to < 0)
+        return {};
+    if (from > to)
+        std::swap(from, to);
+    SelectionChanges changes;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const bool inside = i >= from && i <= to;
+        if (inside && !items[i]->isSelected())
+            changes.append({items[i], true});
+        else if (!inside && clearOthers && items[i]->isSelected())
+            changes.append({items[i], false});
+    }
+    return changes;
+}
+
+bool CMultiTree::SelectRangeTest(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearOthers) const
+{
+    return !RangeChanges(a, b, clearOthers).isEmpty();
+}
+
+bool CMultiTree::SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearOthers)
+{
+    return ApplySelection(RangeChanges(a, b, clearOthers));
+}
+
+bool CMultiTree::AllowCollapse(QTreeWidgetItem* item)
+{
+    QList<QTreeWidgetItem*> hidden;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* parent) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QTreeWidgetItem* child = parent->child(i);
+            if (child->isHidden())
+                continue;
+            hidden.append(child);
+            if (child->isExpanded())
+                walk(child);
+        }
+    };
+    walk(item);
+    bool anySelected = false;
+    bool caretInside = false;
+    for (QTreeWidgetItem* child : hidden) {
+        anySelected = anySelected || child->isSelected();
+        caretInside = caretInside || child == currentItem();
+    }
+    if (anySelected && !Ask())
+        return false;
+    for (QTreeWidgetItem* child : hidden)
+        child->setSelected(false);
+    if (caretInside)
+        SetCaret(item);
+    if (anySelected)
+        _SendSelChangeNotify();
+    return true;
+}
+
+bool CMultiTree::OnItemButton(const QTreeWidgetItem* item, QPoint pos) const
+{
+    const QRect r = visualItemRect(item);
+    return item->childCount() > 0 && pos.x() < r.left() && pos.x() >= r.left() - indentation();
+}
+
+bool CMultiTree::OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const
+{
+    const QRect r = visualItemRect(item);
+    const int iconWidth = item->icon(0).isNull() ? 0 : iconSize().width() + 4;
+    const int labelRight = r.left() + iconWidth + fontMetrics().horizontalAdvance(item->text(0)) + 8;
+    return pos.x() >= r.left() && pos.x() <= labelRight;
+}
+
+void CMultiTree::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    QTreeWidgetItem* item = itemAt(pos);
+    const bool left = e->button() == Qt::LeftButton;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (item != nullptr && OnItemButton(item, pos)) {
+        if (left && (!item->isExpanded() || AllowCollapse(item)))
+            item->setExpanded(!item->isExpanded());
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (item == nullptr || !OnItemLabel(item, pos))
+        return;
+    if (!left) {
+        if (e->button() != Qt::RightButton)
+            return;
+        if (ctrl && !shift)
+            m_anchor = indexFromItem(item);
+        if (item->isSelected())
+            return;
+        m_rightClickVetoed = false;
+        if (!Ask()) {
+            m_rightClickVetoed = true;
+            return;
+        }
+        const bool others = SelectAllIgnore(false, item);
+        item->setSelected(true);
+        SetCaret(item);
+        (void)others;
+        _SendSelChangeNotify();
+        return;
+    }
+    if (shift) {
+        QTreeWidgetItem* anchor = Anchor();
+        if (anchor == nullptr) {
+            anchor = currentItem() != nullptr ? currentItem() : item;
+            m_anchor = indexFromItem(anchor);
+        }
+        const bool changes = SelectRangeTest(anchor, item, !ctrl);
+        if (changes && !Ask())
+            return;
+        SelectRange(anchor, item, !ctrl);
+        SetCaret(item);
+        if (changes)
+            _SendSelChangeNotify();
+        return;
+    }
+    if (ctrl) {
+        if (!Ask())
+            return;
+        item->setSelected(!item->isSelected());
+        SetCaret(item);
+        m_anchor = QPersistentModelIndex();
+        _SendSelChangeNotify();
+        return;
+    }
+    const bool changes = !item->isSelected() || SelectAllIgnoreTest(false, item);
+    if (changes && !Ask())
+        return;
+    SelectAllIgnore(false, item);
+    item->setSelected(true);
+    SetCaret(item);
+    m_anchor = QPersistentModelIndex();
+    if (changes)
+        _SendSelChangeNotify();
+}
+
+void CMultiTree::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // Double clicks fold and unfold through the same rules as the keyboard.
+    QTreeWidgetItem* item = itemAt(e->position().toPoint());
+    if (item != nullptr && item->childCount() > 0 && e->button() == Qt::LeftButton) {
+        if (!item->isExpanded() || AllowCollapse(item))
+            item->setExpanded(!item->isExpanded());
+    }
+    emit itemDoubleClicked(item, 0);
+}
+
+void CMultiTree::MoveCaretTo(QTreeWidgetItem* target, bool shift)
+{
+    QTreeWidgetItem* old = currentItem();
+    if (target == nullptr || target == old)
+        return;
+    if (Anchor() == nullptr && old != nullptr)
+        m_anchor = indexFromItem(old);
+    if (shift && old != nullptr) {
+        QTreeWidgetItem* anchor = Anchor();
+        const bool changes = SelectRangeTest(anchor, target, true);
+        if (changes && !Ask())
+            return;
+        SelectRange(anchor, target, true);
+        SetCaret(target);
+        scrollToItem(target);
+        if (changes)
+            _SendSelChangeNotify();
+        return;
+    }
+    m_anchor = QPersistentModelIndex();
+    const bool onlyTarget = target->isSelected() && !SelectAllIgnoreTest(false, target);
+    if (!onlyTarget && !Ask())
+        return;
+    SetCaret(target);
+    target->setSelected(true);
+    SelectAllIgnore(false, target);
+    scrollToItem(target);
+    if (!onlyTarget)
+        _SendSelChangeNotify();
+}
+
+void CMultiTree::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() & Qt::ControlModifier) {
+        QTreeWidget::keyPressEvent(e);
+        return;
+    }
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    QTreeWidgetItem* caret = currentItem();
+    CursorAction action;
+    switch (e->key()) {
+    case Qt::Key_Left:
+        if (shift)
+            return;
+        if (caret != nullptr && caret->isExpanded() && caret->childCount() > 0) {
+            if (AllowCollapse(caret))
+                caret->setExpanded(false);
+            return;
+        }
+        action = MoveLeft;
+        break;
+    case Qt::Key_Right:
+        if (shift)
+            return;
+        if (caret != nullptr && !caret->isExpanded() && caret->childCount() > 0) {
+            caret->setExpanded(true);
+            return;
+        }
+        action = MoveRight;
+        break;
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
+    default:
+        QTreeWidget::keyPressEvent(e);
+        return;
+    }
+    // The view's own navigation tells where the caret would go; the rules decide the rest.
+    const QModelIndex target = moveCursor(action, e->modifiers());
+    MoveCaretTo(itemFromIndex(target), shift);
+}
+
+void CMultiTree::keyboardSearch(const QString& search)
+{
+    QTreeWidgetItem* old = currentItem();
+    QList<QTreeWidgetItem*> selected;
+    GetSelectedList(selected);
+    {
+        const QSignalBlocker block(selectionModel());
+        QTreeWidget::keyboardSearch(search);
+    }
+    QTreeWidgetItem* found = currentItem();
+    // Put back what the probe changed; the rules apply the move.
+    for (QTreeWidgetItem* item : VisibleItems())
+        item->setSelected(selected.contains(item));
+    SetCaret(old);
+    if (found != old)
+        MoveCaretTo(found, false);
+}

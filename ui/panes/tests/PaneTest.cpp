@@ -1,0 +1,299 @@
+// The report and help panes: line order, the 500-line cap, colours and the worker hand-off;
+// site links, navigation and the tool bar of the help pane.
+#include "ui/panes/BgTree.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/DockWebPane.h"
+#include "ui/bars/DropDownButton.h"
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/UiServices.h"
+#include "ui/dock/DockLayoutText.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QDir>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 7), QTime(9, 5, 2));
+
+class ReportSite : public CDockSiteBase {
+public:
+    CDockReportPane report;
+    CDockWebPane help;
+    QStringList links;
+
+    void OnNavigateCmd(const QString& link) override { links << link; }
+
+protected:
+    int OnCreate() override
+    {
+        report.Create(this, QStringLiteral("Report"), 3, 0);
+        report.SetClock([] { return kNow; });
+        help.Create(this, QStringLiteral("Help"), 4, 0);
+        report.DockToSite(this, nullptr, 0.5, 1, 0, 0);
+        help.DockToSite(this, report.Area(), 0.5, 1, 0, 0);
+        SetReportPane(&report);
+        SetHelpWebPane(&help);
+        RelayoutArea();
+        return 1;
+    }
+};
+
+struct PaneTest : ::testing::Test {
+    CMemoryProfile profile;
+    QWidget host;
+    ReportSite* site = nullptr;
+
+    void SetUp() override
+    {
+        SetUiProfile(&profile);
+        host.resize(700, 400);
+        site = new ReportSite;
+        site->Create(&host, 0x00D00001);
+        site->setGeometry(0, 0, 700, 400);
+        host.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        site->DestroySite();
+        delete site;
+        SetUiProfile(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST(ReportLog, NewestOnTopStampedAndCappedAt500)
+{
+    CReportLog log;
+    log.AddLine(QStringLiteral("first\n"), kReportNormal, true, kNow);
+    log.AddLine(QStringLiteral("second\n"), kReportFailure, false, kNow);
+    EXPECT_EQ(log.Line(0), QStringLiteral("second"));
+    EXPECT_EQ(log.Line(1), QStringLiteral("[03-07 09:05:02] : first"));
+    EXPECT_EQ(log.LineColor(0), kReportFailure);
+
+    for (int i = 2; i < 600; ++i)
+        log.AddLine(QStringLiteral("line %1\n").arg(i), kReportNormal, false, kNow);
+    EXPECT_EQ(log.LineCount(), CReportLog::kMaxLines);
+    EXPECT_EQ(log.Line(0), QStringLiteral("line 599"));
+    EXPECT_EQ(log.Line(CReportLog::kMaxLines - 1), QStringLiteral("line 100"));
+
+    // A text without a line break runs on into the line that was on top.
+    log.AddLine(QStringLiteral("head "), kReportSuccess, false, kNow);
+    EXPECT_EQ(log.Line(0), QStringLiteral("head line 599"));
+}
+
+TEST_F(PaneTest, ReportLinesFromTheUiThreadAndFromAWorker)
+{
+    const QString text = QStringLiteral("Uploading\n");
+    SendReportLine(&site->report, &text, ColorRef(0xFF0000FF));  // top bits are ignored
+    EXPECT_EQ(site->report.Log().Line(0), QStringLiteral("[03-07 09:05:02] : Uploading"));
+    EXPECT_EQ(site->report.Log().LineColor(0), kReportFailure);
+    site->report.AddLine(QStringLiteral("plain\n"), kReportNormal, 0);
+    EXPECT_EQ(site->report.Log().Line(0), QStringLiteral("plain"));
+
+    std::atomic<int> sent{0};
+    std::thread worker([&] {
+        const QString line = QStringLiteral("from the worker\n");
+        SendReportLine(&site->report, nullptr, kReportNormal);
+        SendReportLine(&site->report, &line, kReportSuccess);
+        sent = 1;  // the line is in the pane by now
+    });
+    while (!sent)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    EXPECT_EQ(site->report.Log().Line(0), QStringLiteral("[03-07 09:05:02] : from the worker"));
+
+    // No text: back to the top left.
+    QTextEdit* view = site->report.TextControl();
+    for (int i = 0; i < 60; ++i)
+        site->report.AddLine(QString(300, QLatin1Char('x')) + QLatin1Char('\n'), kReportNormal, 0);
+    QApplication::processEvents();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    site->report.OnReportLine(nullptr, kReportNormal);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+}
+
+TEST(WebPane, SiteLinksAndPageStyle)
+{
+    struct Case {
+        const char* address;
+        bool link;
+        const char* command;
+    };
+    const Case cases[] = {{"SCS:12", true, "12"}, {"scs:12", true, "12"}, {"sCs:", true, ""},
+                          {"file:///help.htm", false, ""}, {"SC:12", false, ""}};
+    for (const Case& c : cases) {
+        QString command;
+        EXPECT_EQ(ParseSiteLink(QString::fromLatin1(c.address), command), c.link) << c.address;
+        EXPECT_EQ(command, QString::fromLatin1(c.command)) << c.address;
+    }
+    EXPECT_EQ(PageStyleSheet(QString(), 13), QString());
+    EXPECT_EQ(PageStyleSheet(QStringLiteral("Tahoma"), 13),
+              QStringLiteral("body { font-family: Tahoma,Tahoma,Arial; font-size: 13px; line-height: 1.3em; }"));
+}
+
+TEST_F(PaneTest, HelpPageLinksNavigationAndToolBar)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("help.htm"));
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><p>Open the <a href=\"scs:12\">controller page</a>.</p></body></html>");
+    f.close();
+
+    CDockWebPane& help = site->help;
+    CWebWnd* browser = help.Browser();
+    CExButton* refresh = help.ToolBar()->GetButton(2);
+    EXPECT_FALSE(refresh->isEnabled());
+    help.Navigate(page, 4);
+    help.Navigate(page, 4);
+    EXPECT_EQ(browser->LoadCount(), 1);
+    EXPECT_TRUE(refresh->isEnabled());
+    help.Refresh();
+    EXPECT_EQ(browser->LoadCount(), 2);
+
+    browser->setSource(QUrl(QStringLiteral("scs:12")));
+    EXPECT_EQ(site->links, QStringList{QStringLiteral("12")});
+    EXPECT_EQ(browser->LoadCount(), 2);
+
+    // Hidden tool bar: the browser fills the pane's client area.
+    EXPECT_TRUE(help.ToolBar()->isHidden());
+    EXPECT_EQ(browser->geometry(), help.ClientRect());
+    help.EnableToolBar(1);
+    EXPECT_FALSE(help.ToolBar()->isHidden());
+    EXPECT_EQ(browser->geometry().top(), help.ClientRect().top() + 25);
+    const QRect placed = browser->geometry();
+    help.EnableToolBar(1);
+    EXPECT_EQ(browser->geometry(), placed);
+
+    // The tool bar's buttons reach the pane's commands.
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(browser->LoadCount(), 3);
+}
+
+TEST(SiteAbout, ShowsItsOnePaneAndKeepsNoLayout)
+{
+    constexpr int kAboutSiteId = (0xD000 << 16) + 0xFF;
+    const QString container = LayoutContainerName(kAboutSiteId);
+    CMemoryProfile profile;
+    SetUiProfile(&profile);
+    // A layout stored under the about site's id (by another site, or an older program) that hides
+    // its pane: it must not be applied.
+    profile.FindContainer(container, 1);
+    profile.SetProperty(QStringLiteral("GroupCount"), 1);
+    profile.SetProperty(QStringLiteral("Layout0"), QStringLiteral("D([:0H][:1HA]V0.00000000000000000)"));
+
+    QWidget host;
+    host.resize(400, 300);
+    auto* about = new CSiteAbout(QStringLiteral("About"), QString());
+    about->Create(&host, kAboutSiteId);
+    about->setGeometry(0, 0, 400, 300);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(about->LoadLayout(), 0);
+    EXPECT_TRUE(about->Pane().IsDisplay());
+    EXPECT_EQ(about->Pane().geometry(), about->rect()) << "the page fills the site";
+
+    // Destroying it writes nothing: no container of its own appears.
+    CMemoryProfile fresh;
+    SetUiProfile(&fresh);
+    about->DestroySite();
+    delete about;
+    EXPECT_FALSE(fresh.HasContainer(container));
+    SetUiProfile(nullptr);
+}
+
+// A pane's own popup menu: items take their state from the pane as the menu opens, and a chosen
+// item runs the pane's command.
+TEST(PanePopupMenu, ItemsAskThePaneBeforeTheMenuShows)
+{
+    constexpr unsigned kCmdSort = 0x9101;    // update handler: enabled and checked by the pane's state
+    constexpr unsigned kCmdCopy = 0x9102;    // command handler only
+    constexpr unsigned kCmdNobody = 0x9103;  // no handler at all
+    constexpr unsigned kCmdColumns = 0x9104; // in a sub-menu, with an update handler
+    class MenuPane : public CDockPane, public CCommandTarget {
+    public:
+        int sorted = 0;
+        QStringList ran;
+        QComboBox* filter = new QComboBox(this);
+        MenuPane()
+        {
+            filter->addItems({QStringLiteral("All"), QStringLiteral("Doors")});
+            AddCommand(kCmdSort, [this] { ran << QStringLiteral("sort"); });
+            AddCommand(kCmdCopy, [this] { ran << QStringLiteral("copy"); });
+            AddUpdate(kCmdSort, [this](CCmdUI& ui) {
+                ui.Enable(!sorted);
+                ui.SetCheck(sorted);
+            });
+            AddUpdate(kCmdColumns, [this](CCmdUI& ui) { ui.Enable(sorted); });
+        }
+    };
+    MenuPane pane;
+    pane.resize(300, 200);
+    pane.show();
+    QMenu menu;
+    QAction* sort = menu.addAction(QStringLiteral("Sort"));
+    sort->setData(kCmdSort);
+    QAction* copy = menu.addAction(QStringLiteral("Copy"));
+    copy->setData(kCmdCopy);
+    QAction* nobody = menu.addAction(QStringLiteral("Nothing"));
+    nobody->setData(kCmdNobody);
+    QMenu* sub = menu.addMenu(QStringLiteral("More"));
+    QAction* columns = sub->addAction(QStringLiteral("Columns"));
+    columns->setData(kCmdColumns);
+    pane.AttachPopupMenu(&menu);
+    pane.AttachPopupMenu(&menu);  // attached twice: still one command per choice
+
+    pane.filter->showPopup();
+    ASSERT_TRUE(pane.filter->view()->isVisible());
+    menu.popup(pane.mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(pane.filter->view()->isVisible()) << "the open drop-down closes first";
+    EXPECT_TRUE(sort->isEnabled());
+    EXPECT_FALSE(sort->isChecked());
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_FALSE(nobody->isEnabled());
+    EXPECT_FALSE(columns->isEnabled());
+    copy->trigger();
+    EXPECT_EQ(pane.ran, QStringList{QStringLiteral("copy")});
+    menu.hide();
+
+    // The pane's state changed while the menu was closed: the next opening shows it.
+    pane.sorted = 1;
+    menu.popup(pane.mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(sort->isEnabled());
+    EXPECT_TRUE(sort->isChecked());
+    EXPECT_TRUE(columns->isEnabled());
+    menu.hide();
+}
+
+TEST(SmallControls, DropDownArrowAndBackgroundPlacement)
+{
+    const QPolygon arrow = DropDownArrow(QRect(0, 0, 17, 17));
+    // s = ((17 - 15) >> 1) + 3 = 4, centre (8, 8)
+    EXPECT_EQ(arrow, QPolygon({QPoint(7, 11), QPoint(3, 6), QPoint(12, 6)}));
+    EXPECT_EQ(BgTreePictureY(300, 188), 112);
+    EXPECT_EQ(BgTreePictureY(100, 188), 0);
+
+    QWidget parent;
+    CDropDownButton button;
+    button.Create(QString(), &parent, QRect(0, 0, 17, 17), 77, true);
+    unsigned sent = 0;
+    QObject::connect(&button, &CDropDownButton::commandSent, [&sent](unsigned id) { sent = id; });
+    parent.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(sent, 77u);
+}

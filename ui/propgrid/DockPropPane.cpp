@@ -1,0 +1,155 @@
+#include "ui/propgrid/DockPropPane.h"
+
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
+
+namespace {
+
+// Buttons in the order they are added, and where their faces lie in the skin picture.
+constexpr int kGroupButton = 0;
+constexpr int kSortButton = 1;
+constexpr int kSaveButton = 2;
+constexpr int kGroupImageX = 359;
+constexpr int kSortImageX = 382;
+constexpr int kSaveImageX = 474;
+
+int ButtonIndex(unsigned id)
+{
+    switch (id) {
+    case CDockPropPane::kCmdGroup:
+        return kGroupButton;
+    case CDockPropPane::kCmdSort:
+        return kSortButton;
+    case CDockPropPane::kCmdSave:
+        return kSaveButton;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+// ---- pane ----
+
+CDockPropPane::CDockPropPane() = default;
+
+CDockPropPane::~CDockPropPane() = default;
+
+int CDockPropPane::OnCreate()
+{
+    if (m_propList != nullptr)
+        return 0;
+    AddCommand(kCmdGroup, [this] { OnGroup(); });
+    AddCommand(kCmdSort, [this] { OnSort(); });
+    AddCommand(kCmdSave, [this] { _OnSave(); });
+    AddUpdate(kCmdSave, [this](CCmdUI& ui) { ui.Enable(IsModified() != 0); });
+    m_toolBar = new CPaneToolBar(this);
+    m_toolBar->SetToolTipSection(kToolTipSection);
+    m_toolBar->SetOwner(this);
+    if (!m_toolBar->Create(this, QRect(), kToolBarId))
+        return -1;
+    m_toolBar->AddButton(kGroupButton, kGroupImageX, 0, kCmdGroup, 1);
+    m_toolBar->AddButton(kSortButton, kSortImageX, 0, kCmdSort, 1);
+    m_toolBar->AddSeparator(kSortButton);
+    m_toolBar->AddButton(kSaveButton, kSaveImageX, 0, kCmdSave, 0);
+    SetButtonCheck(kCmdGroup, true);
+    m_toolBar->show();
+    m_propList = new CPropList(this, kPropListId);
+    m_propList->SetOwner(this);
+    m_propList->show();
+    LayoutChildren();
+    UpdateCommandUI();
+    InitPropList();
+    return 0;
+}
+
+void CDockPropPane::LayoutChildren()
+{
+    const QRect area = contentsRect();
+    const int cx = std::max(0, area.width());
+    const int cy = std::max(0, area.height());
+    if (m_toolBar != nullptr)
+        m_toolBar->setGeometry(area.left(), area.top(), cx, std::min(kToolBarHeight, cy));
+    if (m_propList != nullptr)
+        m_propList->setGeometry(area.left(), area.top() + kToolBarHeight, cx, std::max(cy - kToolBarHeight, 0));
+}
+
+void CDockPropPane::resizeEvent(QResizeEvent* e)
+{
+    CDockPane::resizeEvent(e);
+    LayoutChildren();
+}
+
+void CDockPropPane::DisableForOp(int disable)
+{
+    if (m_propList != nullptr)
+        m_propList->setEnabled(disable == 0);
+    if (m_toolBar != nullptr)
+        m_toolBar->DisableForOp(0, disable);
+    UpdateCommandUI();
+}
+
+int CDockPropPane::OnPropertyModified(int controlId, CProperty* row)
+{
+    (void)controlId;
+    m_modified = row != nullptr && row->IsModified() ? 1 : 0;
+    UpdateCommandUI();
+    return 0;
+}
+
+void CDockPropPane::SetModify()
+{
+    m_modified = 1;
+    UpdateCommandUI();
+}
+
+void CDockPropPane::ClearModify()
+{
+    m_modified = 0;
+    UpdateCommandUI();
+}
+
+int CDockPropPane::ChangeItem(CMultiTree*, QTreeWidgetItem*)
+{
+    return 0;
+}
+
+void CDockPropPane::SetButtonCheck(unsigned id, bool checked)
+{
+    if (CExButton* button = m_toolBar->GetButton(ButtonIndex(id)))
+        button->SetCheck(checked ? 1 : 0);
+}
+
+bool CDockPropPane::IsButtonChecked(unsigned id) const
+{
+    const CExButton* button = m_toolBar != nullptr ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr;
+    return button != nullptr && button->GetCheck() != 0;
+}
+
+bool CDockPropPane::IsButtonEnabled(unsigned id) const
+{
+    const CExButton* button = m_toolBar != nullptr ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr;
+    return button != nullptr && button->isEnabled();
+}
+
+void CDockPropPane::OnGroup()
+{
+    if (IsButtonChecked(kCmdSort))
+        m_propList->SetAlphabeticMode(false);
+    SetButtonCheck(kCmdGroup, true);
+    SetButtonCheck(kCmdSort, false);
+}
+
+void CDockPropPane::OnSort()
+{
+    if (IsButtonChecked(kCmdGroup))
+        m_propList->SetAlphabeticMode(true);
+    SetButtonCheck(kCmdSort, true);
+    SetButtonCheck(kCmdGroup, false);
+}
+
+void CDockPropPane::UpdateCommandUI()
+{
+    if (m_toolBar != nullptr)
+        m_toolBar->OnUpdateCmdUI(this, 1);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/HarbixApi.h"
+#include "ui/frame/CommandTarget.h"
+#include "ui/propgrid/PropList.h"
+#include "ui/dock/DockPane.h"
+
+class CMultiTree;
+class CPaneToolBar;
+class QTreeWidgetItem;
+
+// The dockable pane of a property page: a tool bar (group view, sorted view, save) over a
+// property grid, with the page's unsaved-changes mark. Every property page derives from it.
+class HARBIX_API CDockPropPane : public CDockPane, public CCommandTarget, public IPropListOwner {
+public:
+    static constexpr unsigned kCmdGroup = 7;
+    static constexpr unsigned kCmdSort = 8;
+    static constexpr unsigned kCmdSave = 9;
+    static constexpr int kToolBarId = 1;
+    static constexpr int kPropListId = 2;
+    static constexpr int kToolBarHeight = 25;
+    static constexpr int kToolTipSection = 4;
+
+    CDockPropPane();
+    ~CDockPropPane() override;
+
+    // Builds the tool bar and the grid, then lets the page add its rows. 0, or -1 on failure.
+    int OnCreate();
+
+    void DisableForOp(int disable) override;
+
+    // The grid's change notice: the page mark follows the changed row's own mark.
+    int OnPropertyModified(int controlId, CProperty* row) override;
+    virtual int IsModified() const { return m_modified; }
+    virtual void SetModify();
+    virtual void ClearModify();
+    // Derived pages add their rows here.
+    virtual int InitPropList() { return 0; }
+    // Derived pages write their data, then clear the mark.
+    virtual void OnSave() { ClearModify(); }
+    // Derived pages load the item into the grid; the base shows nothing.
+    virtual int ChangeItem(CMultiTree* tree, QTreeWidgetItem* item);
+
+    // The commands of the tool bar.
+    void OnGroup();
+    void OnSort();
+    void _OnSave() { OnSave(); }
+    // The update pass of the tool bar (also run when idle): Save follows IsModified.
+    void UpdateCommandUI();
+
+    CPropList& PropList() { return *m_propList; }
+    CPaneToolBar& ToolBar() { return *m_toolBar; }
+    // The tool bar's check state of a command's button.
+    bool IsButtonChecked(unsigned id) const;
+    bool IsButtonEnabled(unsigned id) const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+    int m_modified = 0;
+    CPaneToolBar* m_toolBar = nullptr;
+    CPropList* m_propList = nullptr;
+
+private:
+    void LayoutChildren();
+    void SetButtonCheck(unsigned id, bool checked);
+};

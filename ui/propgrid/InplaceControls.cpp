@@ -1,0 +1,137 @@
+#include "ui/propgrid/InplaceControls.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolTip>
+
+CInplaceToolTip::CInplaceToolTip(QWidget* owner)
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint), m_owner(owner)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+}
+
+QFont CInplaceToolTip::TipFont() const
+{
+    return m_hasFont ? m_font : QApplication::font();
+}
+
+void CInplaceToolTip::SetTipFont(const QFont* font)
+{
+    m_hasFont = font != nullptr;
+    if (font != nullptr)
+        m_font = *font;
+}
+
+void CInplaceToolTip::Track(const QRect& rect, const QString& text)
+{
+    if (rect == m_lastRect && text == m_text)
+        return;
+    m_lastRect = rect;
+    m_text = text;
+    const QFontMetrics metrics(TipFont());
+    int width = 0;
+    int height = 0;
+    if (!text.contains(u'\n')) {
+        width = metrics.horizontalAdvance(text) + 2 * m_margin;
+        height = rect.height();
+    } else {
+        const QRect measured = metrics.boundingRect(QRect(0, 0, kWrapWidth, 12), Qt::TextWordWrap, text);
+        width = measured.width() + 2 * m_margin;
+        height = measured.height() + 2 * m_margin;
+    }
+    QRect tip(rect.left(), rect.top(), width, height);
+    if (m_owner != nullptr && m_owner->layoutDirection() == Qt::RightToLeft)
+        tip.moveRight(rect.right());
+    if (tip.height() < rect.height()) {
+        tip.setTop(rect.top());
+        tip.setBottom(rect.bottom());
+    }
+    QScreen* screen = QGuiApplication::screenAt(tip.topLeft());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect work = screen != nullptr ? screen->availableGeometry() : tip;
+    if (tip.width() > work.width()) {
+        tip.setLeft(work.left());
+        tip.setRight(work.right());
+    } else if (tip.right() > work.right()) {
+        tip.moveRight(work.right());
+    } else if (tip.left() < work.left()) {
+        tip.moveLeft(work.left());
+    }
+    if (tip.height() > work.height()) {
+        tip.setTop(work.top());
+        tip.setBottom(work.bottom());
+    } else if (tip.bottom() > work.bottom()) {
+        tip.moveBottom(work.bottom());
+    } else if (tip.top() < work.top()) {
+        tip.moveTop(work.top());
+    }
+    setGeometry(tip);
+    show();
+    raise();
+    repaint();
+}
+
+void CInplaceToolTip::Hide()
+{
+    hide();
+}
+
+void CInplaceToolTip::Deactivate()
+{
+    m_text.clear();
+    m_lastRect = QRect();
+    hide();
+}
+
+void CInplaceToolTip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette palette = QToolTip::palette();
+    painter.fillRect(rect(), palette.color(QPalette::ToolTipBase));
+    painter.setPen(palette.color(QPalette::ToolTipText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setFont(TipFont());
+    if (!m_text.contains(u'\n')) {
+        painter.drawText(rect().adjusted(m_margin, 0, -m_margin, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         m_text);
+    } else {
+        QRect area = rect().adjusted(m_margin, m_margin, -m_margin, -m_margin);
+        if (area.height() < m_lastRect.height())
+            area.setTop(area.top() + (m_lastRect.height() - area.height()) / 2);
+        painter.drawText(area, Qt::TextWordWrap, m_text);
+    }
+}
+
+bool CInplaceToolTip::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(e);
+        if (e->type() != QEvent::MouseMove)
+            Hide();
+        if (m_owner != nullptr) {
+            const QPointF local = m_owner->mapFromGlobal(mouse->globalPosition());
+            QMouseEvent forwarded(e->type(), local, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                                  mouse->modifiers());
+            QApplication::sendEvent(m_owner, &forwarded);
+        }
+        return true;
+    }
+    default:
+        return QWidget::event(e);
+    }
+}
+
+CInplaceDateTime::CInplaceDateTime(QWidget* parent) : QDateTimeEdit(parent)
+{
+    setFrame(false);
+}

@@ -1,0 +1,363 @@
+#include "ui/propgrid/PropEditors.h"
+
+#include "ui/maskedit/MaskEdit.h"
+#include "ui/propgrid/PropList.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTimer>
+
+namespace {
+
+constexpr int kListDropHeight = 400;  // pixels of entries the drop-down list shows at most
+
+} // namespace
+
+// ---- list ----
+
+PropComboList::PropComboList(CPropList* grid, QWidget* parent) : QComboBox(parent), m_grid(grid) {}
+
+void PropComboList::hidePopup()
+{
+    QComboBox::hidePopup();
+    QPointer<CPropList> grid(m_grid);
+    QTimer::singleShot(0, grid, [grid] {
+        if (grid)
+            grid->OnListClosed();
+    });
+}
+
+// ---- spin buttons ----
+
+PropSpinButtons::PropSpinButtons(CPropList* grid, QLineEdit* buddy, int min, int max, QWidget* parent)
+    : QWidget(parent), m_grid(grid), m_buddy(buddy), m_min(min), m_max(max)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PropSpinButtons::Step(int delta)
+{
+    if (!m_buddy)
+        return;
+    int64_t value = int64_t(ReadLeadingInt32(m_buddy->text())) + delta;
+    if (m_min != 0 || m_max != 0)
+        value = std::clamp<int64_t>(value, std::min(m_min, m_max), std::max(m_min, m_max));
+    m_buddy->setText(QString::number(value));
+    m_grid->OnSpinDelta();
+}
+
+void PropSpinButtons::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    const QRect up(0, 0, width(), height() / 2);
+    const QRect down(0, height() / 2, width(), height() - height() / 2);
+    for (const auto& [r, arrow] : {std::pair{up, QStyle::PE_IndicatorArrowUp}, std::pair{down, QStyle::PE_IndicatorArrowDown}}) {
+        option.rect = r;
+        style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, this);
+        style()->drawPrimitive(arrow, &option, &painter, this);
+    }
+}
+
+void PropSpinButtons::mousePressEvent(QMouseEvent* e)
+{
+    Step(e->position().y() < height() / 2.0 ? 1 : -1);
+}
+
+// ---- date picker ----
+
+PropDatePicker::PropDatePicker(const PropEditorPlan& plan, QWidget* parent) : QWidget(parent)
+{
+    m_picker = new CInplaceDateTime(this);
+    m_picker->setDisplayFormat(plan.dateFormat);
+    m_picker->setCalendarPopup(!plan.upDown);
+    m_picker->setButtonSymbols(plan.upDown ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+    if (plan.checkBox) {
+        m_check = new QCheckBox(this);
+        m_check->setChecked(true);
+        QObject::connect(m_check, &QCheckBox::toggled, m_picker, &QWidget::setEnabled);
+    }
+    setFocusProxy(m_picker);
+}
+
+void PropDatePicker::resizeEvent(QResizeEvent*)
+{
+    int left = 0;
+    if (m_check != nullptr) {
+        const int size = m_check->sizeHint().width();
+        m_check->setGeometry(0, 0, size, height());
+        left = size;
+    }
+    m_picker->setGeometry(left, 0, width() - left, height());
+}
+
+// ---- the editor ----
+
+PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const PropEditorPlan& plan)
+    : m_grid(grid), m_row(row), m_plan(plan)
+{
+    QWidget* parent = grid->viewport();
+    const QFont font = grid->GetGridFont(plan.bold);
+    if (plan.kind == PropEditorPlan::Kind::DateTime) {
+        m_date = new PropDatePicker(plan, parent);
+        m_edit = m_date;
+        QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, grid, [grid] { grid->OnPickerDateChanged(); });
+        Watch(m_date->Picker());
+        if (m_date->CheckBox() != nullptr)
+            Watch(m_date->CheckBox());
+    } else {
+        auto* edit = new CMaskEdit(parent);
+        m_line = edit;
+        m_edit = m_line;
+        m_line->setFrame(false);
+        if (plan.kind == PropEditorPlan::Kind::Masked) {
+            // The placeholder is a blank and the editor starts as the template.
+            edit->EnableMask(plan.mask, plan.inputTemplate, u' ');
+            edit->SetWindowText(plan.inputTemplate);
+            edit->EnableSelectByGroup(plan.groupMode);
+        }
+        if (!plan.validChars.isEmpty())
+            edit->SetValidChars(plan.validChars);
+        if (!plan.invalidChars.isEmpty())
+            edit->SetInvalidChars(plan.invalidChars);
+        if (plan.password)
+            m_line->setEchoMode(QLineEdit::Password);
+        edit->SetDigitsOnly(plan.numbersOnly);
+        if (plan.maxLength > 0)
+            edit->SetLimitText(plan.maxLength);
+        m_line->setReadOnly(plan.readOnly);
+        Watch(m_line);
+    }
+    m_edit->setObjectName(QStringLiteral("propEditor"));
+    m_edit->setFont(font);
+    m_edit->setGeometry(plan.editRect);
+    m_edit->show();
+
+    if (plan.hasList) {
+        m_list = new PropComboList(grid, parent);
+        m_list->setObjectName(QStringLiteral("propList"));
+        m_list->setFont(grid->GetGridFont(false));
+        m_list->setMaxVisibleItems(std::max(1, kListDropHeight / std::max(1, grid->GetRowHeight())));
+        for (const auto& [text, data] : plan.options)
+            m_list->addItem(text, QVariant::fromValue<uint32_t>(data));
+        if (plan.sortedList)
+            m_list->model()->sort(0);
+        m_list->setCurrentIndex(-1);
+        m_list->setGeometry(plan.listRect.left(), plan.listRect.top(), plan.listWidth, plan.listRect.height());
+        m_list->view()->setMinimumWidth(plan.listWidth);
+        m_list->hide();
+        QObject::connect(m_list.data(), qOverload<int>(&QComboBox::activated), grid, [grid](int) { grid->OnListSelected(); });
+        Watch(m_list);
+    }
+    if (plan.hasSpin && m_line) {
+        m_spin = new PropSpinButtons(grid, m_line, plan.spinMin, plan.spinMax, parent);
+        m_spin->setObjectName(QStringLiteral("propSpin"));
+        m_spin->setGeometry(plan.spinRect);
+        m_spin->show();
+    }
+    if (plan.hasButton) {
+        m_button = new QToolButton(parent);
+        m_button->setObjectName(QStringLiteral("propButton"));
+        m_button->setFocusPolicy(Qt::NoFocus);
+        if (plan.dropDownButton) {
+            m_button->setArrowType(Qt::DownArrow);
+            m_button->setFont(grid->GetGridFont(false));
+        } else {
+            m_button->setText(QStringLiteral("..."));
+        }
+        m_button->setGeometry(plan.buttonRect);
+        m_button->show();
+        QObject::connect(m_button.data(), &QToolButton::clicked, grid, [grid] { grid->OnClickButton(); });
+    }
+}
+
+PropEditorWidgets::~PropEditorWidgets()
+{
+    const bool hadFocus = HasFocus();
+    for (QWidget* w : {static_cast<QWidget*>(m_list.data()), m_edit.data(), static_cast<QWidget*>(m_spin.data()),
+                       static_cast<QWidget*>(m_button.data())}) {
+        if (w == nullptr)
+            continue;
+        w->removeEventFilter(this);
+        // Closing may run inside one of these widgets' own handlers: delete them later.
+        w->hide();
+        w->deleteLater();
+    }
+    if (hadFocus && m_grid != nullptr)
+        m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void PropEditorWidgets::Watch(QWidget* w)
+{
+    w->installEventFilter(this);
+}
+
+QString PropEditorWidgets::GetText() const
+{
+    // Masked editors give their input characters only.
+    auto* edit = qobject_cast<CMaskEdit*>(m_line.data());
+    return edit != nullptr ? edit->GetWindowText() : QString();
+}
+
+void PropEditorWidgets::SetText(const QString& text)
+{
+    if (auto* edit = qobject_cast<CMaskEdit*>(m_line.data()))
+        edit->SetWindowText(text);
+}
+
+void PropEditorWidgets::SelectAllText()
+{
+    if (m_line) {
+        m_line->selectAll();
+        m_line->setCursorPosition(int(m_line->text().size()));
+        m_line->selectAll();
+    }
+}
+
+void PropEditorWidgets::SetBoldFont(bool bold)
+{
+    if (m_edit)
+        m_edit->setFont(m_grid->GetGridFont(bold));
+}
+
+QRect PropEditorWidgets::GetEditRect() const
+{
+    return m_edit ? m_edit->geometry() : QRect();
+}
+
+void PropEditorWidgets::SetEditRect(const QRect& rect)
+{
+    if (m_edit)
+        m_edit->setGeometry(rect);
+}
+
+void PropEditorWidgets::SetFocus()
+{
+    if (m_edit)
+        m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+bool PropEditorWidgets::HasFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr)
+        return false;
+    for (const QWidget* w : {m_edit.data(), static_cast<QWidget*>(m_list.data())}) {
+        if (w != nullptr && (w == focus || w->isAncestorOf(focus)))
+            return true;
+    }
+    return false;
+}
+
+bool PropEditorWidgets::GetDate(QDateTime& date) const
+{
+    if (!m_date)
+        return false;
+    if (m_date->CheckBox() != nullptr && !m_date->CheckBox()->isChecked())
+        return false;
+    date = m_date->Picker()->dateTime();
+    return true;
+}
+
+void PropEditorWidgets::SetDate(const QDateTime& date)
+{
+    if (!m_date)
+        return;
+    const QSignalBlocker block(m_date->Picker());
+    if (date.isValid())
+        m_date->Picker()->setDateTime(date);
+    if (m_date->CheckBox() != nullptr)
+        m_date->CheckBox()->setChecked(true);
+}
+
+void PropEditorWidgets::SetNoDate()
+{
+    if (m_date && m_date->CheckBox() != nullptr)
+        m_date->CheckBox()->setChecked(false);
+}
+
+bool PropEditorWidgets::IsListDropped() const
+{
+    return m_list && m_list->view()->isVisible();
+}
+
+void PropEditorWidgets::DropList(const QString& selectText)
+{
+    if (!m_list)
+        return;
+    m_list->setCurrentIndex(m_list->findText(selectText, Qt::MatchExactly));
+    m_list->setFocus(Qt::OtherFocusReason);
+    m_list->showPopup();
+}
+
+void PropEditorWidgets::CloseList()
+{
+    if (m_list)
+        m_list->hidePopup();
+}
+
+bool PropEditorWidgets::GetListSelection(QString& text, uint32_t& data) const
+{
+    if (!m_list || m_list->currentIndex() < 0)
+        return false;
+    text = m_list->currentText();
+    data = m_list->currentData().value<uint32_t>();
+    return true;
+}
+
+void PropEditorWidgets::SetButtonFocus(bool focused)
+{
+    if (m_button)
+        m_button->setDown(focused);
+}
+
+void PropEditorWidgets::TypeChar(QChar c)
+{
+    if (!m_line)
+        return;
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(m_line, &press);
+}
+
+bool PropEditorWidgets::eventFilter(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (m_spin && watched == m_line && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            && m_row.GetOptionCount() < 2) {
+            m_spin->Step(key->key() == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+        if (watched == m_list && m_list->view()->isVisible())
+            return false;
+        return m_grid->HandleEditorKey(key);
+    }
+    case QEvent::FocusOut: {
+        QPointer<CPropList> grid(m_grid);
+        // The new focus widget is known once the change has finished.
+        QTimer::singleShot(0, grid, [grid] {
+            if (grid)
+                grid->OnEditorKillFocus();
+        });
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        if (watched == m_line) {
+            auto* mouse = static_cast<QMouseEvent*>(e);
+            return m_row.OnDblClick(m_line->mapTo(m_grid->viewport(), mouse->position().toPoint()));
+        }
+        return false;
+    }
+    case QEvent::ContextMenu:
+        // A read-only row has nothing to copy or paste into.
+        return watched == m_line && !m_row.IsAllowEdit();
+    default:
+        return false;
+    }
+}

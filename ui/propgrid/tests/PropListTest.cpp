@@ -1,0 +1,355 @@
+#include "core/Language.h"
+#include "ui/propgrid/PropEditors.h"
+#include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/PropList.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingOwner : public QWidget, public IPropListOwner {
+public:
+    int OnPropertyModified(int controlId, CProperty* row) override
+    {
+        modified.push_back({controlId, row});
+        return 0;
+    }
+    void OnContextHelp(uint32_t data) override { help.push_back(data); }
+    std::vector<std::pair<int, CProperty*>> modified;
+    std::vector<uint32_t> help;
+};
+
+// A grid that refuses every typed value, as a derived page may.
+class RefusingGrid : public CPropList {
+public:
+    using CPropList::CPropList;
+    bool ValidateItemData(CProperty*) override { return !refuse; }
+    bool refuse = true;
+};
+
+// A window with the grid and one more focusable widget outside it.
+template <typename Grid = CPropList>
+struct Window {
+    Window()
+    {
+        owner.resize(360, 420);
+        auto* layout = new QVBoxLayout(&owner);
+        grid = new Grid(&owner, 2);
+        outside = new QLineEdit(&owner);
+        layout->addWidget(grid);
+        layout->addWidget(outside);
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+    }
+    void Settle() { QApplication::processEvents(); QApplication::processEvents(); }
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+    PropEditorWidgets* Editor(CProperty* row) const { return dynamic_cast<PropEditorWidgets*>(row->GetEditor()); }
+    void Open(CProperty* row)
+    {
+        grid->setFocus();
+        ASSERT_TRUE(grid->EditItem(row, nullptr));
+        Settle();
+        ASSERT_TRUE(row->IsInPlaceEditing()) << row->GetName().toStdString();
+    }
+    void LeaveGrid()
+    {
+        outside->setFocus();
+        Settle();
+    }
+    RecordingOwner owner;
+    Grid* grid = nullptr;
+    QLineEdit* outside = nullptr;
+};
+
+TEST(PropList, KeysMoveSelectionAndFoldGroups)
+{
+    Window w;
+    auto* group = new CProperty("Door", 1, false);
+    auto* name = new CProperty("Name", PropVariant::Bstr("Front"), "", 2);
+    auto* delay = new CProperty("Delay", PropVariant::I4(3), "", 3);
+    group->AddSubItem(name);
+    group->AddSubItem(delay);
+    auto* last = new CProperty("Notes", PropVariant::Bstr(""), "", 4);
+    w.grid->AddProperty(group);
+    w.grid->AddProperty(last);
+    w.grid->setFocus();
+    w.Settle();
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        CProperty* current;
+        const char* label;
+    } steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, group, "Down without a current row takes the first"},
+        {Qt::Key_Down, Qt::NoModifier, name, "Down"},
+        {Qt::Key_Down, Qt::NoModifier, delay, "Down"},
+        {Qt::Key_Up, Qt::NoModifier, name, "Up"},
+        {Qt::Key_End, Qt::NoModifier, last, "End"},
+        {Qt::Key_Home, Qt::NoModifier, group, "Home"},
+        {Qt::Key_Left, Qt::NoModifier, group, "Left folds an open group"},
+        {Qt::Key_Down, Qt::NoModifier, last, "folded children are skipped"},
+        {Qt::Key_Up, Qt::NoModifier, group, "Up"},
+        {Qt::Key_Right, Qt::NoModifier, group, "Right unfolds"},
+        {Qt::Key_Right, Qt::NoModifier, name, "Right on an open group moves down"},
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(w.grid, s.key, s.mods);
+        EXPECT_EQ(w.grid->GetCurSel(), s.current) << s.label;
+    }
+    EXPECT_TRUE(group->IsExpanded());
+
+    const int width = w.grid->GetPropertyColumnWidth();
+    QTest::keyClick(w.grid, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(w.grid->GetPropertyColumnWidth(), width + 5);
+    QTest::keyClick(w.grid, Qt::Key_Minus, Qt::KeypadModifier);  // on a value row: nothing
+    EXPECT_TRUE(group->IsExpanded());
+}
+
+TEST(PropList, EditingKeysCommitDropAndStep)
+{
+    Window w;
+    auto* port = new CProperty("Port", PropVariant::I4(80), "", 1);
+    auto* mode = new CProperty("Mode", PropVariant::Bstr("Card"), "", 2);
+    mode->AllowEdit(false);
+    mode->SetSortList(false);
+    mode->AddOption("Card", 1);
+    mode->AddOption("Card and PIN", 2);
+    mode->AddOption("PIN", 3);
+    auto* last = new CProperty("Last", PropVariant::Bstr(""), "", 3);
+    w.grid->AddProperty(port);
+    w.grid->AddProperty(mode);
+    w.grid->AddProperty(last);
+    w.grid->setFocus();
+    w.grid->SetCurSel(port);
+
+    QTest::keyClick(w.grid, Qt::Key_F4);
+    ASSERT_TRUE(port->IsInPlaceEditing());
+    QLineEdit* edit = w.Editor(port)->LineEdit();
+    EXPECT_EQ(w.Focus(), edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "8080");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(port->IsInPlaceEditing());
+    EXPECT_EQ(port->FormatProperty(), "80") << "Escape drops the typed text";
+    EXPECT_TRUE(w.owner.modified.empty());
+
+    QTest::keyClick(w.grid, Qt::Key_F4);
+    edit = w.Editor(port)->LineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "8080");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(port->IsInPlaceEditing());
+    EXPECT_EQ(port->FormatProperty(), "8080");
+    ASSERT_EQ(w.owner.modified.size(), 1u);
+    EXPECT_EQ(w.owner.modified[0], std::make_pair(2, static_cast<CProperty*>(port)));
+    EXPECT_EQ(w.Focus(), w.grid);
+
+    QTest::keyClick(w.grid, Qt::Key_F4);
+    QTest::keyClick(w.Focus(), Qt::Key_Return);
+    EXPECT_EQ(w.owner.modified.size(), 1u) << "confirming an unchanged text sends nothing";
+
+    // Tab from an open row opens the next one with its text selected.
+    QTest::keyClick(w.grid, Qt::Key_F4);
+    QTest::keyClick(w.Focus(), Qt::Key_Tab);
+    w.Settle();
+    EXPECT_EQ(w.grid->GetCurSel(), mode);
+    ASSERT_TRUE(mode->IsInPlaceEditing());
+    EXPECT_EQ(w.Editor(mode)->LineEdit()->selectedText(), "Card");
+
+    QTest::keyClick(w.Focus(), Qt::Key_Down);
+    EXPECT_EQ(mode->FormatProperty(), "Card and PIN") << "Down steps the list without dropping it";
+    EXPECT_FALSE(w.Editor(mode)->IsListDropped());
+    QTest::keyClick(w.Focus(), Qt::Key_Up);
+    QTest::keyClick(w.Focus(), Qt::Key_Up);
+    EXPECT_EQ(mode->FormatProperty(), "PIN");
+    QTest::keyClick(w.Focus(), Qt::Key_C);
+    EXPECT_EQ(mode->FormatProperty(), "Card") << "a letter jumps to the next entry starting with it";
+
+    QTest::keyClick(w.Focus(), Qt::Key_Tab);
+    w.Settle();
+    EXPECT_EQ(w.grid->GetCurSel(), last);
+    QTest::keyClick(w.Focus(), Qt::Key_Tab);
+    w.Settle();
+    EXPECT_EQ(w.Focus(), w.outside) << "Tab from the last row leaves the grid";
+    EXPECT_FALSE(last->IsInPlaceEditing());
+}
+
+TEST(PropList, EveryEditorCommitsWhenTheFocusLeavesTheGrid)
+{
+    Window w;
+    auto* number = new CProperty("Number", PropVariant::I4(1), "", 1);
+    auto* time = new CPropTime("Time", 8 * 256, "", 2, false);
+    auto* address = new CPropIpAddress("Address", 0x0A000001, "", 3);
+    auto* flag = new CProperty("Flag", PropVariant::Bool(true), "", 4);
+    auto* date = new CPropDateTime("Date", QDateTime(QDate(2024, 1, 1), QTime(0, 0)), "", 5, 0x07);
+    auto* until = new CPropEnableDateTime("Until", QDateTime(QDate(2024, 1, 1), QTime(0, 0)), "", 6, 0x07);
+    auto* spin = new CProperty("Retries", PropVariant::I4(5), "", 7);
+    spin->EnableSpinControl(true, 1, 10);
+    auto* func = new CPropFunc("Code", PropVariant::Bstr("a"), "", 8);
+    for (CProperty* row : std::initializer_list<CProperty*>{number, time, address, flag, date, until, spin, func})
+        w.grid->AddProperty(row);
+
+    struct Case {
+        CProperty* row;
+        std::function<void(PropEditorWidgets*)> change;
+        QString shown;
+    } cases[] = {
+        {number, [](PropEditorWidgets* e) { e->LineEdit()->setText("42"); }, "42"},
+        {time, [](PropEditorWidgets* e) { e->LineEdit()->setText("17:45"); }, "17:45"},
+        {address, [](PropEditorWidgets* e) { e->LineEdit()->setText("192.168.1  .10 "); }, "192.168.1  .10 "},
+        {flag, [](PropEditorWidgets* e) { QTest::keyClick(e->LineEdit(), Qt::Key_Space); }, w.grid->GetFalseLabel()},
+        {date, [](PropEditorWidgets* e) { e->DatePicker()->Picker()->setDate(QDate(2025, 6, 30)); }, "2025-06-30"},
+        {until, [](PropEditorWidgets* e) { e->DatePicker()->CheckBox()->setChecked(false); }, LangText(0, 0, 11)},
+        {spin, [](PropEditorWidgets* e) { e->Spin()->Step(1); }, "6"},
+        {func, [](PropEditorWidgets* e) { e->LineEdit()->setText("typed"); }, "typed"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.row->GetName().toStdString();
+        w.Open(c.row);
+        PropEditorWidgets* editor = w.Editor(c.row);
+        ASSERT_NE(editor, nullptr) << label;
+        c.change(editor);
+        w.LeaveGrid();
+        EXPECT_FALSE(c.row->IsInPlaceEditing()) << label;
+        EXPECT_EQ(c.row->FormatProperty(), c.shown) << label;
+        EXPECT_TRUE(c.row->IsModified()) << label;
+        ASSERT_FALSE(w.owner.modified.empty()) << label;
+        EXPECT_EQ(w.owner.modified.back().second, c.row) << label;
+    }
+}
+
+TEST(PropList, RefusedValueKeepsTheEditorOpen)
+{
+    Window<RefusingGrid> w;
+    auto* name = new CProperty("Name", PropVariant::Bstr("Front"), "", 1);
+    auto* other = new CProperty("Other", PropVariant::Bstr("x"), "", 2);
+    w.grid->AddProperty(name);
+    w.grid->AddProperty(other);
+    w.Open(name);
+    QLineEdit* edit = w.Editor(name)->LineEdit();
+    edit->setText("Back");
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(name->IsInPlaceEditing()) << "Enter on a refused value keeps the editor";
+
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, other->GetRect().center());
+    w.Settle();
+    EXPECT_EQ(w.grid->GetCurSel(), name) << "a click elsewhere is swallowed";
+    EXPECT_TRUE(name->IsInPlaceEditing());
+
+    w.LeaveGrid();
+    w.Settle();
+    EXPECT_TRUE(name->IsInPlaceEditing());
+    EXPECT_EQ(w.Focus(), edit) << "the focus comes back to the editor";
+    EXPECT_EQ(name->FormatProperty(), "Front");
+    EXPECT_TRUE(w.owner.modified.empty());
+
+    w.grid->refuse = false;
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(name->IsInPlaceEditing());
+    EXPECT_EQ(name->FormatProperty(), "Back");
+}
+
+TEST(PropList, ClicksAskForContextHelpAndSelect)
+{
+    Window w;
+    auto* a = new CProperty("A", PropVariant::I4(1), "", 11);
+    auto* b = new CProperty("B", PropVariant::I4(2), "", 12);
+    w.grid->AddProperty(a);
+    w.grid->AddProperty(b);
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, QPoint(20, b->GetRect().center().y()));
+    EXPECT_EQ(w.grid->GetCurSel(), b);
+    EXPECT_TRUE(b->IsInPlaceEditing()) << "a click on the name opens the editor";
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, QPoint(20, w.grid->viewport()->height() - 5));
+    EXPECT_EQ(w.owner.help, (std::vector<uint32_t>{12, kContextHelpNoRow}));
+}
+
+TEST(PropList, AlphabeticModeListsValueRowsSortedWithoutGroups)
+{
+    Window w;
+    auto* group = new CProperty("Group", 1, false);
+    group->AddSubItem(new CProperty("zone", PropVariant::I4(1)));
+    group->AddSubItem(new CProperty("Alarm", PropVariant::I4(1)));
+    w.grid->AddProperty(group);
+    w.grid->AddProperty(new CProperty("Éclair", PropVariant::I4(1)));
+    w.grid->SetAlphabeticMode(true);
+    EXPECT_EQ(w.grid->GetTotalItems(false), 3);
+    EXPECT_TRUE(group->GetRect().isEmpty());
+    QTest::keyClick(w.grid, Qt::Key_Home);
+    EXPECT_EQ(w.grid->GetCurSel()->GetName(), "Alarm");
+    QTest::keyClick(w.grid, Qt::Key_End);
+    EXPECT_EQ(w.grid->GetCurSel()->GetName(), "zone");
+    EXPECT_EQ(w.grid->AddProperty(group->GetSubItem(0)), -1) << "a row already in the grid";
+}
+
+// One row of every kind, rendered for a person to look at.
+TEST(PropList, RendersOneRowOfEveryKind)
+{
+    Window w;
+    w.owner.resize(420, 500);
+    w.grid->EnableDescriptionArea(true);
+    w.grid->MarkModifiedProperties(true);
+    auto* general = new CProperty("General", 1, false);
+    general->AddSubItem(new CProperty("Name", PropVariant::Bstr("Main entrance"), "The door's name as operators see it."));
+    general->AddSubItem(new CProperty("Enabled", PropVariant::Bool(true)));
+    auto* delay = new CProperty("Open time (s)", PropVariant::I4(5));
+    delay->EnableSpinControl(true, 1, 60);
+    general->AddSubItem(delay);
+    auto* mode = new CProperty("Mode", PropVariant::Bstr("Card and PIN"));
+    mode->AddOption("Card", 1);
+    mode->AddOption("Card and PIN", 2);
+    general->AddSubItem(mode);
+    auto* password = new CProperty("Password", PropVariant::Bstr("secret"));
+    password->EnablePassword();
+    general->AddSubItem(password);
+    auto* multi = new CProperty("Group", PropVariant::Bstr("A"));
+    multi->SetMultiValue(true);
+    general->AddSubItem(multi);
+    auto* times = new CProperty("Times", 2, false);
+    times->AddSubItem(new CPropDateTime("Valid from", QDateTime(QDate(2024, 3, 7), QTime(8, 5, 9)), "", 0, 0x77));
+    times->AddSubItem(new CPropEnableDateTime("Valid until", QDateTime(QDate(2025, 12, 31), QTime()), "", 0, 0x07));
+    auto* off = new CPropEnableDateTime("Holiday", QDateTime(QDate(2025, 2, 29), QTime()), "", 0, 0x06);
+    off->SetDate(QDateTime(QDate(2025, 1, 1), QTime()), false);
+    times->AddSubItem(off);
+    times->AddSubItem(new CPropTime("Shift start", 7 * 256 + 30, "", 0, false));
+    times->AddSubItem(new CPropTime("Shift end (48 h)", 30 * 256 + 15, "", 0, true));
+    times->AddSubItem(new CPropDPointD("Hours", PropVariant::Bstr("75"), "", 0, "d d", "_._", "", ""));
+    auto* network = new CProperty("Network", 3, false);
+    network->AddSubItem(new CPropIpAddress("Address", 0xC0A8010A, "", 0));
+    auto* ports = new CProperty("Ports", 0, true);
+    ports->AddSubItem(new CProperty("First", PropVariant::I4(60000)));
+    ports->AddSubItem(new CProperty("Second", PropVariant::I4(60001)));
+    network->AddSubItem(ports);
+    auto* files = new CProperty("Files", 4, false);
+    LogFont font;
+    font.lfHeight = -16;
+    font.lfFaceName = "DejaVu Sans";
+    files->AddSubItem(new CPropFont("Report font", font, 1, "", 0));
+    files->AddSubItem(new CPropFile("Backup folder", "/var/backups/korvel", 0, ""));
+    files->AddSubItem(new CPropSelectFile("Map image", true, "/srv/maps/floor1.png", "png", 0, "", "", 0));
+    files->AddSubItem(new CPropFunc("Card number", PropVariant::Bstr("0012345678")));
+    for (CProperty* g : {general, times, network, files})
+        w.grid->AddProperty(g);
+    w.grid->setFocus();
+    w.Settle();
+    w.grid->SetCurSel(general->GetSubItem(0));
+    general->GetSubItem(1)->UpdateValue("False");
+    w.Settle();
+
+    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
+    QDir().mkpath(dir);
+    const QImage image = w.grid->grab().toImage();
+    ASSERT_TRUE(image.save(dir + "/property-grid.png"));
+    EXPECT_GT(w.grid->GetScrollRange(), 0) << "more rows than fit: the scroll bar shows";
+    EXPECT_EQ(w.grid->GetDescriptionHeight(), 3 * w.grid->GetRowHeight() + w.grid->GetRowHeight() / 2);
+}
+
+} // namespace
