@@ -7,7 +7,7 @@
 #include "core/TextFormat.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/PropKinds.h"
+#include "ui/propgrid/PropKinds.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>

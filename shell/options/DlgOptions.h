@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/options/OptionsModel.h"
-#include "ui/PropList.h"
+#include "ui/propgrid/PropList.h"
 
 #include <QDialog>
 #include <QList>

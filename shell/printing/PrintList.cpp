@@ -1,6 +1,6 @@
 #include "shell/printing/PrintList.h"
 
-#include "ui/DockQueryResult.h"
+#include "ui/grid/DockQueryResult.h"
 
 #include <algorithm>
 

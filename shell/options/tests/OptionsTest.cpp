@@ -3,8 +3,8 @@
 #include "shell/options/ProgramOptions.h"
 #include "shell/options/ExtraFieldNames.h"
 #include "shell/options/OptionsModel.h"
-#include "ui/PropKinds.h"
-#include "ui/tests/GridUiTestSupport.h"
+#include "ui/propgrid/PropKinds.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QImage>
 #include <functional>
