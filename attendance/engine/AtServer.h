@@ -1,0 +1,126 @@
+#pragma once
+
+#include "access/service/DataService.h"
+#include "access/service/Transaction.h"
+#include "attendance/engine/DayRegular.h"
+#include "attendance/engine/GlobalRegular.h"
+#include "attendance/engine/Registrations.h"
+#include "attendance/engine/ShiftPlan.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QVector>
+#include <array>
+
+// The data service of the attendance plug-in: the members it shares with the access service come
+// from CDataService, the attendance members are its own. Callers create one object per operation
+// (as a rule on a pane's worker thread), call one member and drop it; every member opens its own
+// connection and closes it before it returns. Results: 0 or more success, a negative code
+// otherwise (AtErrors.h, the database's codes, -3501 for a full id range). The stop flag belongs
+// to the caller, who writes 1 to stop; the lists, the shift-plan list and the count then return -53.
+class CAtServer : public CDataService {
+public:
+    explicit CAtServer(int* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Attendance) {}
+
+    // --- global rule -----------------------------------------------------------------------
+    // Writes the rule and refreshes the cache. Switching from extended to basic mode deletes every
+    // shift plan and day rule in the same transaction.
+    int SaveGlobalRegular(CGlobalRegular& rule);
+    // Minutes since midnight; -61 for an invalid date-time.
+    static int GetTime(const QDateTime& time);
+
+    // --- day rules and attendance holidays ----------------------------------------------------
+    // List callbacks get the caller's value and one reused record; a negative result stops the
+    // list and becomes its result.
+    int DayRegularList(RecordCallback<CDayRegular> callback, void* user);
+    // -3502 with the error bits in CheckMask for an empty or used name; sets RegularID.
+    int DayRegularAdd(CDayRegular& rule);
+    // Runs the checks CheckMask asks for (and the name checks when ChangeMask bit 0 is set).
+    int DayRegularUpdate(CDayRegular& rule);
+    // Deletes the rule, clears its days in the shift plans and removes plans left empty, in one transaction.
+    int DayRegularDel(int regularId);
+
+    int HolidayList(RecordCallback<CHoliday> callback, void* user);
+    // -3502 with ErrorMask for an empty (after trimming) or used name, or a range that shares a day
+    // with another holiday; sets HolidayID.
+    int HolidayAdd(CHoliday& holiday);
+    int HolidayUpdate(CHoliday& holiday);
+    int HolidayDel(int holidayId);
+
+    // --- shift plans ---------------------------------------------------------------------------
+    // Reads one employee's month (any day of it) into the calendar of the listed employees and into
+    // his tree item's data. `first` set: the calendar takes his days; otherwise days on which he
+    // differs are marked. Clears `first`. Fills the names of the calendar's common rules.
+    int ShiftList(int employeeId, int& first, const QDate& month, std::array<CTeamRegularCalendar, 31>& calendar,
+                  CTeamRegularData& data);
+    // Sets day `day.Day` of his month to `day.RegularID`: the statement's result; -3511 when the
+    // month row was created; -3512 when several rows were found and deleted (the day is not set).
+    int TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId, const QDate& month);
+    // -3513 when the employee has a plan in a month of the range.
+    int TeamRegularFind(const CTeamRegularType& type, int employeeId);
+    // Applies the pattern over the range, one month row at a time, in one transaction (PlanWrite modes).
+    int TeamRegularUpdate(const CTeamRegularType& type, int employeeId, const TeamPattern& pattern, int mode);
+    // Deletes the month rows without any rule.
+    int TeamRegularDel();
+
+    // --- leave, overtime and manual signs ---------------------------------------------------
+    // Paged lists over the days from..to for the given employees: first a header record (employee
+    // id -1) with the page count and the page shown, then the rows of that page. Page 0 shows the
+    // first page, a negative page or one beyond the last the last; a page size of 0 or less lists
+    // every row. Several employees are marked in the table's Selected column: two such lists of one
+    // table must not run at once.
+    using LeaveCallback = int (*)(void* user, CLeave1& leave, int pages, int page);
+    using OvertimeCallback = int (*)(void* user, COvertime& overtime, int pages);  // header: page in OMinutes
+    using SourceSignCallback = int (*)(void* user, CSourceSign& sign, int pages, int page);
+
+    int LeaveList(const QDateTime& from, const QDateTime& to, const QVector<int>& employees, int page, int pageSize,
+                  LeaveCallback callback, void* user);
+    // 1 found and filled, 0 no such leave.
+    int LeaveFind(CLeave1& leave);
+    // -3508 when it clashes with another leave of the employee; sets LeaveID.
+    int LeaveAdd(CLeave1& leave);
+    int LeaveDel(const CLeave1& leave);
+    int LeaveUpdate(CLeave1& leave, const CLeave1& old);
+
+    int OvertimeList(const QDateTime& from, const QDateTime& to, const QVector<int>& employees, int page,
+                     int pageSize, OvertimeCallback callback, void* user);
+    // -3509 when the span (whole minutes) overlaps another registration of the employee.
+    int OvertimeAdd(COvertime& overtime);
+    int OvertimeDel(const COvertime& overtime);
+    // The row of the employee starting at old's start minute takes the new values.
+    int OvertimeUpdate(COvertime& overtime, const COvertime& old);
+
+    int SourceSignList(const QDateTime& from, const QDateTime& to, const QVector<int>& employees, int page,
+                       int pageSize, SourceSignCallback callback, void* user);
+    // -3510 when the employee already has a sign at that minute.
+    int SourceSignAdd(CSourceSign& sign);
+    int SourceSignDel(const CSourceSign& sign);
+    int SourceSignUpdate(CSourceSign& sign, const CSourceSign& old);
+
+private:
+    friend int GetGlobalRegular(CGlobalRegular& rule);
+
+    // Opens the database on `db` and runs `body(db)` in one transaction, committed when the body
+    // succeeds and rolled back otherwise: the body's result, or the error of the open, begin or commit.
+    template <class Body>
+    static int InTransaction(CDataBase& db, Body body)
+    {
+        int rc = OpenDatabase(db);
+        if (rc < 0)
+            return rc;
+        Transaction transaction(db);
+        if ((rc = transaction.Begun()) < 0 || (rc = body(db)) < 0)
+            return rc;
+        const int committed = transaction.Commit();
+        return committed < 0 ? committed : rc;
+    }
+    // In one transaction: `clashCode` when `countClashes` finds a row, else the result of `write`.
+    static int WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode,
+                                const QString& write, const QVariantList& writeParams);
+    // A free id of `table` in lo..hi, without filling gaps, on the caller's connection.
+    static int NewId(int& id, CDataBase& db, const char* table, const char* column, int lo, int hi)
+    {
+        return GetID(id, db, QLatin1String(table), QLatin1String(column), lo, hi, 0);
+    }
+    static int DeleteEmptyPlans(CDataBase& db);
+};

@@ -1,0 +1,175 @@
+// Shift plans: one AttShift row per employee and month, D1..D31 the day rule of each day or -1.
+#include "attendance/engine/AtDatabase.h"
+#include "attendance/engine/AtErrors.h"
+#include "attendance/engine/AtServer.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace {
+
+QDate MonthOf(const QDate& day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
+
+const QStringList& DayColumns()
+{
+    static const QStringList columns = [] {
+        QStringList names;
+        for (int day = 1; day <= 31; ++day)
+            names << QStringLiteral("D%1").arg(day);
+        return names;
+    }();
+    return columns;
+}
+
+PlanDays ReadPlanDays(CDataBase& db)
+{
+    PlanDays days;
+    for (int d = 0; d < 31; ++d)
+        days[d] = db.GetField(DayColumns()[d]).toInt();
+    return days;
+}
+
+QVariantList PlanValues(const PlanDays& days)
+{
+    QVariantList values;
+    for (int value : days)
+        values << value;
+    return values;
+}
+
+int InsertPlan(CDataBase& db, int employeeId, const QDate& month, const PlanDays& days)
+{
+    QStringList marks;
+    for (int d = 0; d < 31; ++d)
+        marks << QStringLiteral("?");
+    return db.Excute(QStringLiteral("INSERT INTO AttShift (EmployeeID, SessionDate, %1) VALUES (?, ?, %2)")
+                         .arg(DayColumns().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     QVariantList{employeeId, DayStartText(month)} + PlanValues(days));
+}
+
+} // namespace
+
+int CAtServer::DeleteEmptyPlans(CDataBase& db)
+{
+    return db.Excute(QStringLiteral("DELETE FROM AttShift WHERE %1 = -1").arg(DayColumns().join(QStringLiteral(" = -1 AND "))));
+}
+
+int CAtServer::TeamRegularDel()
+{
+    CDataBase db;
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : DeleteEmptyPlans(db);
+}
+
+int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::array<CTeamRegularCalendar, 31>& calendar,
+                         CTeamRegularData& data)
+{
+    CDataBase db;
+    int rc = OpenDatabase(db);
+    if (rc < 0)
+        return rc;
+    rc = db.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
+                  {employeeId, DayStartText(MonthOf(month))});
+    if (rc < 0)
+        return rc;
+    const bool hasRow = db.HasData();
+    for (int i = 0; i < 31; ++i) {
+        if (Stopped())
+            return AtError::Stopped;
+        const int rule = hasRow ? db.GetField(DayColumns()[i]).toInt() : -1;
+        CTeamRegularCalendar& entry = calendar[i];
+        if (first)
+            entry.RegularID = rule;
+        else if (!entry.Differs && entry.RegularID != rule)
+            entry.Differs = 1;
+        data.RegularID[i] = rule;
+    }
+    first = 0;
+
+    QHash<int, QString> names;
+    rc = db.Query(QStringLiteral("SELECT RegularID, RegularName FROM AttDayRegular"), {});
+    while (rc >= 0 && db.HasData()) {
+        names.insert(FieldInt(db, "RegularID"), FieldText(db, "RegularName"));
+        rc = db.MoveNext();
+    }
+    if (rc < 0)
+        return rc;
+    for (CTeamRegularCalendar& entry : calendar) {
+        const auto name = names.constFind(entry.RegularID);
+        if (entry.RegularID > 0 && !entry.Differs && name != names.cend())
+            entry.RegularName = *name;
+    }
+    return rc;
+}
+
+int CAtServer::TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId, const QDate& month)
+{
+    if (day.Day < 1 || day.Day > 31)
+        return AtError::InvalidFields;
+    CDataBase db;
+    int rc = OpenDatabase(db);
+    if (rc < 0)
+        return rc;
+    const QString session = DayStartText(MonthOf(month));
+    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
+                    {employeeId, session});
+    if (rc < 0)
+        return rc;
+    if (rc == 0) {
+        PlanDays days;
+        days.fill(-1);
+        days[day.Day - 1] = day.RegularID;
+        rc = InsertPlan(db, employeeId, MonthOf(month), days);
+        return rc < 0 ? rc : AtError::PlanCreated;
+    }
+    if (rc > 1) {
+        rc = db.Excute(QStringLiteral("DELETE FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), {employeeId, session});
+        return rc < 0 ? rc : AtError::PlanRepeated;
+    }
+    return db.Excute(QStringLiteral("UPDATE AttShift SET D%1 = ? WHERE EmployeeID = ? AND SessionDate = ?").arg(day.Day),
+                     {day.RegularID, employeeId, session});
+}
+
+int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)
+{
+    CDataBase db;
+    int rc = OpenDatabase(db);
+    if (rc < 0)
+        return rc;
+    for (const QDate& month : PlanMonths(type)) {
+        rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
+                        {employeeId, DayStartText(month)});
+        if (rc < 0)
+            return rc;
+        if (rc > 0)
+            return AtError::PlanExists;
+    }
+    return rc;
+}
+
+int CAtServer::TeamRegularUpdate(const CTeamRegularType& type, int employeeId, const TeamPattern& pattern, int mode)
+{
+    CDataBase db;
+    return InTransaction(db, [&](CDataBase& open) {
+        int rc = 0;
+        for (const QDate& month : PlanMonths(type)) {
+            const QVariantList key{employeeId, DayStartText(month)};
+            if ((rc = open.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), key)) < 0)
+                return rc;
+            if (open.HasData()) {
+                const PlanDays stored = ReadPlanDays(open);
+                rc = open.Excute(QStringLiteral("UPDATE AttShift SET %1 = ? WHERE EmployeeID = ? AND SessionDate = ?")
+                                     .arg(DayColumns().join(QStringLiteral(" = ?, "))),
+                                 PlanValues(PlanMonthValues(type, pattern, month, &stored, mode)) + key);
+            } else {
+                rc = InsertPlan(open, employeeId, month, PlanMonthValues(type, pattern, month, nullptr, mode));
+            }
+            if (rc < 0)
+                return rc;
+        }
+        return rc;
+    });
+}
