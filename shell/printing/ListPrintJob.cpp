@@ -59,10 +59,7 @@ int ListPrintJob::Begin(const QSizeF& paper)
         m_bands.headerBand = int(std::ceil(QFontMetricsF(m_headerFont).height()));
     }
     if (m_settings.HasFooterBand()) {
-        // The footer has its own face and the content font's size and style.
-        PrintSettings::Font footer = m_settings.content;
-        footer.face = m_settings.footer.face;
-        m_footerFont = MakeFont(footer);
+        m_footerFont = MakeFont(m_settings.footer);
         m_bands.footerBand = int(std::ceil(QFontMetricsF(m_footerFont).height()));
     }
 

@@ -1,10 +1,10 @@
 #include "shell/printing/ListPrintView.h"
 
 #include "core/Language.h"
-#include "core/PropertiesManager.h"
 #include "shell/printing/ListPrintJob.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/dialogs/PrintOptions.h"
 
 #include <QHBoxLayout>
 #include <QPrintDialog>
@@ -17,10 +17,7 @@ namespace {
 
 PrintSettings CurrentPrintSettings()
 {
-    QString face;
-    if (!GetGlobalLanguage()->GetFontFacename(face))
-        face = QStringLiteral("Tahoma");
-    return ReadPrintSettings(*GetGlobalPropMgr(), face);
+    return PrintSettingsFrom(CurrentPrintOptions());
 }
 
 } // namespace
@@ -37,7 +34,7 @@ int PrintListOn(QPrinter& printer, const PrintList& list)
 
 int PrintListWithDialog(QWidget* parent, const PrintList& list)
 {
-    QPrinter printer;
+    QPrinter& printer = ApplicationPrinter();
     printer.setDocName(LangText(1, 12, 29));
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
@@ -46,11 +43,12 @@ int PrintListWithDialog(QWidget* parent, const PrintList& list)
 }
 
 CLangPreviewView::CLangPreviewView(std::shared_ptr<const PrintList> list, QWidget* parent)
-    : QWidget(parent), m_list(std::move(list)), m_printer(std::make_unique<QPrinter>())
+    : QWidget(parent), m_list(std::move(list))
 {
-    m_printer->setDocName(LangText(1, 12, 29));
-    m_printer->setFullPage(true);
-    m_preview = new QPrintPreviewWidget(m_printer.get(), this);
+    QPrinter& printer = ApplicationPrinter();
+    printer.setDocName(LangText(1, 12, 29));
+    printer.setFullPage(true);
+    m_preview = new QPrintPreviewWidget(&printer, this);
     auto* bar = new QHBoxLayout;
     const auto addButton = [&](unsigned textId, const QString& fallback, std::function<void()> action) {
         auto* button = new QToolButton(this);
@@ -60,13 +58,7 @@ CLangPreviewView::CLangPreviewView(std::shared_ptr<const PrintList> list, QWidge
         m_buttons.append(button);
         return button;
     };
-    addButton(21, QStringLiteral("Print"), [this] {
-        QPrinter printer;
-        printer.setDocName(LangText(1, 12, 29));
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted)
-            PrintListOn(printer, *m_list);
-    });
+    addButton(21, QStringLiteral("Print"), [this] { PrintListWithDialog(this, *m_list); });
     addButton(22, QStringLiteral("Next Page"), [this] { m_preview->setCurrentPage(m_preview->currentPage() + 1); });
     addButton(23, QStringLiteral("Previous Page"),
               [this] { m_preview->setCurrentPage(m_preview->currentPage() - 1); });

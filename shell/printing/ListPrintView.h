@@ -37,7 +37,6 @@ private:
     void UpdatePagesButton();
 
     std::shared_ptr<const PrintList> m_list;
-    std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget* m_preview = nullptr;
     QList<QToolButton*> m_buttons;
     QToolButton* m_pagesButton = nullptr;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class CPropertiesManager;
+struct PrintOptions;
 
 // How lists are printed; lengths in tenths of a millimetre.
 struct PrintSettings {
@@ -27,7 +27,7 @@ struct PrintSettings {
     int top = 100, bottom = 100, left = 100, right = 100;
     unsigned options = Title | TableLayout | FittedColumns | GridLines | HiddenColumns | PageNumber;
     Font header;
-    Font footer; // only the face is its own: height, weight and slant follow the content font
+    Font footer;
     Font content{QString(), 32, 400, false};
     QString leftHeader;
     QString rightHeader;
@@ -37,6 +37,6 @@ struct PrintSettings {
     bool HasFooterBand() const { return Has(PageNumber) || Has(Date) || Has(Time); }
 };
 
-// The settings of profile container "PrintParam" (created when missing) over the defaults, each
-// value brought into its range; faces default to the given one (the language's).
-PrintSettings ReadPrintSettings(CPropertiesManager& profile, const QString& defaultFace);
+// The settings a printout uses, from the print options that the print options dialog keeps in
+// profile container "PrintParam" (margins there in millimetres).
+PrintSettings PrintSettingsFrom(const PrintOptions& options);

@@ -1,7 +1,7 @@
-#include "core/PropertiesManager.h"
 #include "shell/printing/ListPrintJob.h"
 #include "shell/printing/ListPrintLayout.h"
 #include "shell/printing/PrintSettings.h"
+#include "ui/dialogs/PrintOptions.h"
 
 #include <QDir>
 #include <QImage>
@@ -9,50 +9,31 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
 // --- settings ---------------------------------------------------------------------------------
 
-TEST(PrintSettings, ReadsTheProfileIntoRangesOverTheDefaults)
+TEST(PrintSettings, TakeThePrintOptionsInTenthsOfAMillimetre)
 {
-    QTemporaryDir dir;
-    CPropertiesManager profile;
-    ASSERT_EQ(profile.Initialize(dir.filePath(QStringLiteral("profile.xml"))), 1);
-
-    const PrintSettings defaults = ReadPrintSettings(profile, QStringLiteral("Tahoma"));
-    EXPECT_EQ(defaults.top, 100);
-    EXPECT_EQ(defaults.content.height, 32);
-    EXPECT_EQ(defaults.header.face, QStringLiteral("Tahoma"));
-    EXPECT_TRUE(defaults.Has(PrintSettings::TableLayout));
-    EXPECT_TRUE(defaults.Has(PrintSettings::PageNumber));
-    EXPECT_FALSE(defaults.Has(PrintSettings::Date));
-
-    profile.FindContainer(QStringLiteral("PrintParam"), 1);
-    const std::map<QString, QString> keys{
-        {"UpMargin", "5000"},  {"DownMargin", "-4"},   {"LeftMargin", "12"},   {"MultiOption", "128"},
-        {"HeaderSize", "2"},   {"ContentSize", "1200"}, {"HeaderWeight", "1200"}, {"FontWeight", "-1"},
-        {"HeaderItalic", "5"}, {"FontItalic", "-3"},   {"ContentFont", "Serif"}, {"RightHeader", "Lobby"},
-    };
-    for (const auto& [key, value] : keys)
-        profile.SetProperty(key, value);
-    const PrintSettings s = ReadPrintSettings(profile, QStringLiteral("Tahoma"));
+    PrintOptions o = DefaultPrintOptions(QStringLiteral("Tahoma"));
+    o.upMargin = 999;
+    o.leftMargin = 0;
+    o.multiOption = PrintSettings::Time;
+    o.foot = {QStringLiteral("Serif"), 40, 700, 1};
+    o.rightHeader = QStringLiteral("Lobby");
+    const PrintSettings s = PrintSettingsFrom(o);
     EXPECT_EQ(s.top, 9990);
-    EXPECT_EQ(s.bottom, 0);
-    EXPECT_EQ(s.left, 120);
-    EXPECT_EQ(s.right, 100);
-    EXPECT_EQ(s.options, 128u);
-    EXPECT_EQ(s.header.height, 4);
-    EXPECT_EQ(s.content.height, 999);
-    EXPECT_EQ(s.header.weight, 900);
-    EXPECT_EQ(s.content.weight, 0);
-    EXPECT_TRUE(s.header.italic);
-    EXPECT_FALSE(s.content.italic);
-    EXPECT_EQ(s.content.face, QStringLiteral("Serif"));
-    EXPECT_EQ(s.footer.face, QStringLiteral("Tahoma"));
+    EXPECT_EQ(s.left, 0);
+    EXPECT_EQ(s.bottom, 100);
+    EXPECT_EQ(s.content.height, 32);
+    EXPECT_EQ(s.content.face, QStringLiteral("Tahoma"));
+    EXPECT_EQ(s.footer.face, QStringLiteral("Serif"));
+    EXPECT_EQ(s.footer.height, 40);
+    EXPECT_TRUE(s.footer.italic);
     EXPECT_TRUE(s.HasHeaderBand()); // a header text alone makes a header band
     EXPECT_TRUE(s.HasFooterBand()); // the time alone makes a footer band
+    EXPECT_FALSE(s.Has(PrintSettings::PageNumber));
 }
 
 // --- page arithmetic --------------------------------------------------------------------------
