@@ -8,5 +8,5 @@
 
 class CAcServer : public CDataService {
 public:
-    explicit CAcServer(int* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Access) {}
+    explicit CAcServer(std::atomic<int>* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Access) {}
 };

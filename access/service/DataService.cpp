@@ -5,7 +5,7 @@
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 
-CDataService::CDataService(int* stopFlag, ServiceFlavour flavour) : m_stop(stopFlag), m_flavour(flavour) {}
+CDataService::CDataService(std::atomic<int>* stopFlag, ServiceFlavour flavour) : m_stop(stopFlag), m_flavour(flavour) {}
 
 int CDataService::GetID(int& id, CDataBase& db, const QString& table, const QString& column, int lo, int hi,
                         int fillGaps)

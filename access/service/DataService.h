@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // The common base of the two data services: the access plug-in's CAcServer and the attendance
 // plug-in's CAtServer. It holds the stop flag and the flavour, and the members both carry
 // (record ids, controllers; departments, cards, employees and event upload join them). Where the
@@ -26,10 +28,10 @@ enum class ServiceFlavour {
 class CDataService {
 public:
     // The stop flag: the caller writes 1 (atomically) to cancel. Null: no flag.
-    explicit CDataService(int* stopFlag = nullptr, ServiceFlavour flavour = ServiceFlavour::Access);
+    explicit CDataService(std::atomic<int>* stopFlag = nullptr, ServiceFlavour flavour = ServiceFlavour::Access);
 
     ServiceFlavour Flavour() const { return m_flavour; }
-    int* StopFlag() const { return m_stop; }
+    std::atomic<int>* StopFlag() const { return m_stop; }
 
     // ---- record ids --------------------------------------------------------------------------
     // A free id of `column` in `table` within lo..hi, on the caller's open connection (inside its
@@ -84,6 +86,6 @@ private:
     int RebuildController(CDataBase& db, const CControllerData& controller) const;
     int DetachRecords(CDataBase& db, int ctrlId) const;
 
-    int* m_stop = nullptr;
+    std::atomic<int>* m_stop = nullptr;
     ServiceFlavour m_flavour = ServiceFlavour::Access;
 };

@@ -5,6 +5,7 @@
 #include "access/service/DataService.h"
 #include "access/service/ModifyFlag.h"
 #include "access/service/RecordIds.h"
+#include "access/service/ServiceStop.h"
 #include "access/service/Transaction.h"
 #include "controller/ControllerData.h"
 #include "controller/ControllerFactory.h"
@@ -386,20 +387,20 @@ int CDataService::CtrlList(RecordCallback<CControllerData> callback, void* conte
 int CDataService::CtrlDetect(CControllerData& c, tagCtrlTypeInfo* info)
 {
     const CommParams params = LinkOf(c);
-    return QV_CT_DetectController(&params, uint16_t(c.CommAddress), info, m_stop);
+    return QV_CT_DetectController(&params, uint16_t(c.CommAddress), info, CancelFlagOf(m_stop));
 }
 
 int CDataService::CtrlsFind(CControllerData& c, uint16_t first, uint16_t last, PellogenDetectCallback callback,
                             void* context)
 {
     const CommParams params = LinkOf(c);
-    return QV_CT_DetectRangeController(&params, first, last, callback, context, m_stop);
+    return QV_CT_DetectRangeController(&params, first, last, callback, context, CancelFlagOf(m_stop));
 }
 
 int CDataService::InitCtrl(CControllerData& c)
 {
     OpenedController device;
-    int result = device.Open(c, m_stop);
+    int result = device.Open(c, CancelFlagOf(m_stop));
     if (result < 0)
         return result;
     result = QV_CT_InitController(device.Handle());
@@ -415,14 +416,14 @@ int CDataService::InitCtrl(CControllerData& c)
 int CDataService::GetCtrlTime(CControllerData& c, SystemTime& time)
 {
     OpenedController device;
-    const int result = device.Open(c, m_stop);
+    const int result = device.Open(c, CancelFlagOf(m_stop));
     return result < 0 ? result : QV_CT_GetTime(device.Handle(), &time);
 }
 
 int CDataService::AdjustCtrlTime(CControllerData& c, const SystemTime& time)
 {
     OpenedController device;
-    const int result = device.Open(c, m_stop);
+    const int result = device.Open(c, CancelFlagOf(m_stop));
     return result < 0 ? result : QV_CT_SetTime(device.Handle(), &time);
 }
 

@@ -227,7 +227,7 @@ TEST_F(Controllers, ListFillsTheRecordAndStops)
     EXPECT_EQ(rows[1].MonPltPort, kDefaultMonPltPort);
 
     EXPECT_EQ(server.CtrlList([](void*, CControllerData&) { return -9; }, nullptr), -9);
-    int stop = 1;
+    std::atomic<int> stop = 1;
     CAcServer stopped(&stop);
     EXPECT_EQ(stopped.CtrlList(collect, &rows), ServiceError::Stopped);
 }
