@@ -57,7 +57,7 @@ bool UploadScheduler::Start(const UploadSchedule& schedule, UploadRecordSilently
     if (m_thread.joinable() || schedule.type == UploadSchedule::None || upload == nullptr)
         return false;
     m_stopEvent.Reset();
-    std::atomic_ref<int>(m_stopFlag).store(0);
+    m_stopFlag.store(0);
     m_result = 0;
     m_thread = std::thread([=, this] { Run(schedule, upload, status, beforeText, afterText); });
     return true;
@@ -66,7 +66,7 @@ bool UploadScheduler::Start(const UploadSchedule& schedule, UploadRecordSilently
 void UploadScheduler::Stop()
 {
     m_stopEvent.Set();
-    std::atomic_ref<int>(m_stopFlag).store(1);
+    m_stopFlag.store(1);
     if (m_thread.joinable())
         m_thread.join();
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,7 @@ UploadClock& SystemUploadClock();
 
 // The access plug-in's silent upload: (stop flag, progress callback, user value) → result, -53
 // when stopped through the flag. The scheduler passes no callback.
-using UploadRecordSilentlyProc = int (*)(int* stopFlag, void* progress, intptr_t user);
+using UploadRecordSilentlyProc = int (*)(std::atomic<int>* stopFlag, void* progress, intptr_t user);
 
 // The thread that uploads the controllers' records on the schedule and shows a text before and
 // after each upload (not for monthly runs) through the status sink, which runs on the scheduler's
@@ -75,7 +76,7 @@ private:
 
     UploadClock& m_clock;
     UploadStopEvent m_stopEvent;
-    int m_stopFlag = 0; // the plug-in reads it; written through std::atomic_ref
+    std::atomic<int> m_stopFlag{0}; // the plug-in reads it
     int m_result = 0;
     std::thread m_thread;
 };

@@ -157,15 +157,15 @@ struct UploadLog {
     std::atomic<bool> inside{false};
 } g_log;
 
-int FakeUpload(int* stopFlag, void* progress, intptr_t user)
+int FakeUpload(std::atomic<int>* stopFlag, void* progress, intptr_t user)
 {
     EXPECT_EQ(progress, nullptr);
     EXPECT_EQ(user, 0);
     if (g_log.waitForStop.load()) {
         g_log.inside = true;
-        for (int i = 0; i < 2000 && std::atomic_ref<int>(*stopFlag).load() != 1; ++i)
+        for (int i = 0; i < 2000 && stopFlag->load() != 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return std::atomic_ref<int>(*stopFlag).load() == 1 ? UploadScheduler::kResultStopped : 0;
+        return stopFlag->load() == 1 ? UploadScheduler::kResultStopped : 0;
     }
     QMutexLocker lock(&g_log.lock);
     g_log.runs.push_back(g_log.clock->LocalNow());
