@@ -108,6 +108,15 @@ protected:
                 Tree().SetItemState(Item(macs[i]), TVIS_SELECTED, TVIS_SELECTED);
         }
     }
+    QImage SavePicture(const QString& name)
+    {
+        QApplication::processEvents();
+        const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
+        QDir().mkpath(dir);
+        const QImage image = host->grab().toImage();
+        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
+        return image;
+    }
     bool ReportHas(const QString& text)
     {
         const CReportLog& log = site->Report().Log();
@@ -284,6 +293,16 @@ TEST_F(LanSiteTest, ControllerChangeIsCommittedOnlyWhenEveryControllerTookIt)
     EXPECT_EQ(b.gateway, kGateway);
     EXPECT_TRUE(ReportHas(LangText(1, 11, 13)));
     EXPECT_TRUE(ReportHas(kTextB + QStringLiteral(": network settings not saved----") + HarbixGetErrorMessage(-607)));
+
+    const QImage image = SavePicture(QStringLiteral("controller-site.png"));
+    bool redText = false;
+    const QRect report = site->Report().geometry();
+    for (int y = report.top(); y <= report.bottom() && !redText; ++y)
+        for (int x = report.left(); x <= report.right() && !redText; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            redText = c.red() > 160 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_TRUE(redText) << "the failures show in red in the report";
 }
 
 TEST_F(LanSiteTest, RendersTheConverterSite)
@@ -294,11 +313,9 @@ TEST_F(LanSiteTest, RendersTheConverterSite)
     ASSERT_TRUE(WaitIdle());
     Select({kTextB});
     site->ListPane().MakeActive();
-    QApplication::processEvents();
-    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
-    QDir().mkpath(dir);
-    const QImage image = host->grab().toImage();
-    ASSERT_TRUE(image.save(dir + QStringLiteral("/converter-site.png")));
+    const QImage image = SavePicture(QStringLiteral("converter-site.png"));
+    EXPECT_TRUE(site->Help().Browser()->CurrentAddress().endsWith(QStringLiteral("converters.htm")));
+    EXPECT_TRUE(site->Help().Browser()->toPlainText().contains(LangText(1, 8, 1))) << "the help page is shown";
     // The page shows the selected converter's address in its grid.
     CPropList& grid = Page().PropList();
     ASSERT_EQ(Page().Row(5)->GetValue().ToUInt64(), 0xC0A80102u);
