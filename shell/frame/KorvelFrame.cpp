@@ -16,6 +16,7 @@
 #include "ui/UiServices.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -511,4 +512,6 @@ void CKorvelFrame::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
     if (CSubSystem* active = Active())
         active->TestDevParamModify();
+    // The main window's close ends the event loop, whatever floating windows are still up.
+    QCoreApplication::quit();
 }

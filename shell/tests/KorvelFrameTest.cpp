@@ -242,3 +242,48 @@ TEST_F(KorvelFrameTest, ExpertModeIsStoredAndRemovesTheOptionsWhenOff)
     frame->OnUpdateCmdMsg(again);
     EXPECT_EQ(again.Removed(), 0);
 }
+
+TEST_F(KorvelFrameTest, DatabaseManagementRestartsWithoutTheBackupOfferOrRefreshes)
+{
+    struct Case {
+        int result;
+        std::string log;
+        QStringList calls;
+        bool closed;
+    };
+    const Case cases[] = {
+        {0, "manage", {}, false},
+        {2, "manage deactivate:53248 activate:53248 site:1", {}, false},
+        {1, "manage", {"Message:0"}, true},  // then the close: no backup offer before a restart
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        probes.at(QStringLiteral("shell_test_access"))->Reset();
+        probes.at(QStringLiteral("shell_test_access"))->ManageResult(c.result);
+        services.calls.clear();
+        frame->OnCmdMsg(MainCommand::DatabaseManage);
+        EXPECT_TRUE(Log("shell_test_access").starts_with(c.log)) << Log("shell_test_access");
+        EXPECT_EQ(services.calls, c.calls);
+        EXPECT_EQ(!frame->isVisible(), c.closed);
+        EXPECT_EQ(app->RestartRequested(), c.closed ? 1 : 0);
+    }
+}
+
+TEST_F(KorvelFrameTest, UserManagementReactivatesAfterOkOrForTheOperatorLogAfterChanges)
+{
+    struct Case {
+        int site, result;
+        bool changed, reactivated;
+    };
+    const Case cases[] = {{1, IDOK, false, true}, {49, IDCANCEL, true, true}, {1, IDCANCEL, true, false},
+                          {49, IDCANCEL, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "site " << c.site << " result " << c.result << " changed " << c.changed);
+        frame->OnCmdMsg(kSiteCommandBase + unsigned(c.site));
+        probes.at(QStringLiteral("shell_test_access"))->Reset();
+        services.userManageResult = c.result;
+        services.usersChanged = c.changed;
+        frame->OnCmdMsg(MainCommand::UserManage);
+        EXPECT_EQ(Log("shell_test_access").starts_with("deactivate:53248 activate:53248"), c.reactivated);
+    }
+}
