@@ -6,16 +6,20 @@
 #include "attendance/engine/AtServer.h"
 #include "attendance/engine/DayEvaluation.h"
 #include "attendance/engine/DayRegularRow.h"
+#include "core/VersionControl.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 #include <optional>
 #include <vector>
 
 namespace {
 
-constexpr int kResultsPerStatement = 50;  // rows of one INSERT into AttResult
+constexpr int kResultsPerStatement = 200;  // rows of one INSERT into AttResult
 constexpr int kReportStep = 10;           // percent between progress reports
+constexpr int kWriteCacheKiB = 64 * 1024; // page cache of the writing connection
 
 // Which employees a count takes: every one, one department's, or those of the marked departments.
 struct CountSelection {
@@ -116,7 +120,8 @@ const QStringList& ResultColumns()
     return columns;
 }
 
-// Writes the evaluators' rows, several to a statement.
+// Writes the evaluators' rows, many to a statement: the rows travel as one bound JSON array that
+// the statement unpacks (a statement with a parameter per value costs far more per row).
 class ResultWriter final : public AttResultSink {
 public:
     explicit ResultWriter(CDataBase& db) : m_db(db) {}
@@ -130,25 +135,32 @@ public:
     {
         if (m_pending.empty())
             return 0;
-        const QString marks = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(ResultColumns().size() - 1));
-        QStringList rows;
-        QVariantList params;
-        auto value = [](const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); };
-        for (const AttResultRow& r : m_pending) {
-            rows << marks;
-            params << DayStartText(r.CauseDate) << r.EmployeeID << value(r.RegularType) << value(r.OnDuty)
-                   << value(r.OffDuty) << value(r.FactOnDuty) << value(r.FactOffDuty) << value(r.FactTimes)
-                   << value(r.LateType) << value(r.LateTimes) << value(r.LeaveEarType) << value(r.LeaveEarTimes)
-                   << value(r.AbsentTimes) << value(r.OTType) << value(r.OTTimes) << value(r.OTRate)
-                   << value(r.LeaveType);
-        }
+        QJsonArray rows;
+        auto value = [](const std::optional<int>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
+        for (const AttResultRow& r : m_pending)
+            rows.append(QJsonArray{DayStartText(r.CauseDate), r.EmployeeID, value(r.RegularType), value(r.OnDuty),
+                                   value(r.OffDuty), value(r.FactOnDuty), value(r.FactOffDuty), value(r.FactTimes),
+                                   value(r.LateType), value(r.LateTimes), value(r.LeaveEarType), value(r.LeaveEarTimes),
+                                   value(r.AbsentTimes), value(r.OTType), value(r.OTTimes), value(r.OTRate),
+                                   value(r.LeaveType)});
         m_pending.clear();
-        return m_db.Excute(QStringLiteral("INSERT INTO AttResult (%1) VALUES %2")
-                               .arg(ResultColumns().join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
-                           params);
+        return m_db.Excute(InsertSql(), {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
     }
 
 private:
+    static QString InsertSql()
+    {
+        const bool server = GetDBType() == DbKind::Server;
+        QStringList values;
+        for (int i = 0; i < ResultColumns().size(); ++i)
+            values << (server ? QStringLiteral("(value ->> %1)::%2").arg(i).arg(i == 0 ? "text" : "integer")
+                              : QStringLiteral("json_extract(value, '$[%1]')").arg(i));
+        return QStringLiteral("INSERT INTO AttResult (%1) SELECT %2 FROM %3")
+            .arg(ResultColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                 server ? QStringLiteral("json_array_elements(CAST(? AS json)) AS rows (value)")
+                        : QStringLiteral("json_each(?)"));
+    }
+
     CDataBase& m_db;
     std::vector<AttResultRow> m_pending;
 };
@@ -295,7 +307,7 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
                        "SELECT r.EmployeeID AS EmployeeID, r.AriseTime AS AriseTime, %1 AS Ordinal1 FROM EventRecord r "
                        "JOIN Controller c ON c.CtrlID = r.CtrlID WHERE r.EmployeeID IS NOT NULL AND r.Ordinal BETWEEN 0 AND 3 "
                        "AND %1 >= 0 AND r.AriseTime BETWEEN ? AND ?%2 "
-                       "UNION SELECT s.EmployeeID, s.AriseTime, s.Ordinal FROM AttSignCard s "
+                       "UNION ALL SELECT s.EmployeeID, s.AriseTime, s.Ordinal FROM AttSignCard s "
                        "WHERE s.AriseTime BETWEEN ? AND ?%3) AS punches ORDER BY EmployeeID, AriseTime, Ordinal1")
             .arg(role, selection.Members(QStringLiteral("r.EmployeeID")), selection.Members(QStringLiteral("s.EmployeeID")));
     DbPunchCursor punchRows(run.punches);
@@ -307,6 +319,8 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
 
     // The rows of the count are written in one transaction, committed also when the count ends
     // early, so that what was written stays.
+    if (GetDBType() == DbKind::SystemFile)  // room for the count's writes until the commit
+        run.results.Excute(QStringLiteral("PRAGMA cache_size = -%1").arg(kWriteCacheKiB));
     ResultWriter writer(run.results);
     Transaction transaction(run.results);
     if ((rc = transaction.Begun()) < 0)
