@@ -2,6 +2,7 @@
 
 #include "access/service/DataService.h"
 #include "access/service/Transaction.h"
+#include "attendance/engine/CareSettings.h"
 #include "attendance/engine/DayRegular.h"
 #include "attendance/engine/GlobalRegular.h"
 #include "attendance/engine/Registrations.h"
@@ -116,7 +117,10 @@ public:
     int GetEmpCountResult(const QVector<int>& departments, QVector<int>& employees);
 
 private:
+    // Free functions of the attendance engine that open their own connection.
     friend int GetGlobalRegular(CGlobalRegular& rule);
+    friend int CareSettingsGet(CCareSettings& settings);
+    friend int CareSettingsSave(CCareSettings& settings);
     struct CountRun;
     // The employee and day loop of a count.
     int CountEmployees(CountRun& run, CountCallback callback, void* user, PunchCursor& punches, AttResultSink& sink);
