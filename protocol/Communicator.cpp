@@ -23,19 +23,44 @@ void CCommunicator::Release()
         delete this;
 }
 
-ExchangeLock::ExchangeLock(CCommunicator& channel, const AbortContext& ctx) : channel_(channel)
+bool ExchangeMutex::Lock(const AbortContext& ctx)
 {
-    auto& mutex = channel_.ExchangeMutex();
-    while (!(locked_ = mutex.try_lock_for(std::chrono::milliseconds(kLockSliceMs)))) {
-        if (AbortCheck(ctx, kErrCancelled) != 0)
-            return;
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lock(mutex_);
+    if (depth_ > 0 && owner_ == self) {
+        ++depth_;
+        return true;
     }
+    while (depth_ > 0) {
+        released_.wait_for(lock, std::chrono::milliseconds(kLockSliceMs));
+        if (depth_ > 0 && AbortCheck(ctx, kErrCancelled) != 0)
+            return false;
+    }
+    owner_ = self;
+    depth_ = 1;
+    return true;
+}
+
+void ExchangeMutex::Unlock()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (--depth_ > 0)
+            return;
+        owner_ = std::thread::id();
+    }
+    released_.notify_all();
+}
+
+ExchangeLock::ExchangeLock(CCommunicator& channel, const AbortContext& ctx)
+    : channel_(channel), locked_(channel.ExchangeLockOf().Lock(ctx))
+{
 }
 
 ExchangeLock::~ExchangeLock()
 {
     if (locked_)
-        channel_.ExchangeMutex().unlock();
+        channel_.ExchangeLockOf().Unlock();
 }
 
 CCommunicatorFactory::~CCommunicatorFactory() = default;

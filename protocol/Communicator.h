@@ -5,9 +5,11 @@
 #include "protocol/include/Pellogen.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace pellogen {
 
@@ -16,6 +18,22 @@ class CCommunicatorFactory;
 // Flags of Purge.
 constexpr int kPurgeReceive = 1;
 constexpr int kPurgeSend = 2;
+
+// The lock of a channel's exchanges. The thread that holds it may take it again (a transaction
+// holds it while its exchanges take it once more); a thread that waits for it gives up when its
+// abort context says stop. A plain mutex and a condition variable, so that race detectors follow it.
+class ExchangeMutex {
+public:
+    // True when held, false when the wait was cut short by the abort context.
+    bool Lock(const AbortContext& ctx);
+    void Unlock();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::thread::id owner_;
+    int depth_ = 0;
+};
 
 // One open link (a serial bus or a TCP connection), shared by counted references among the
 // controller objects that talk over it.
@@ -52,9 +70,9 @@ public:
     ChannelMonitorState& MonitorState() { return monitorState_; }
 
     // Held for a whole exchange (and by a transaction over all its attempts), so that exchanges of
-    // several controller objects or threads never interleave their frames on the link. Recursive:
-    // a transaction holds it while its exchanges take it again. See ExchangeLock.
-    std::recursive_timed_mutex& ExchangeMutex() { return exchangeMutex_; }
+    // several controller objects or threads never interleave their frames on the link. See
+    // ExchangeLock.
+    ExchangeMutex& ExchangeLockOf() { return exchangeMutex_; }
 
 protected:
     CCommunicator() = default;
@@ -66,7 +84,7 @@ private:
     CCommunicatorFactory* owner_ = nullptr;
     std::mutex channelMutex_;
     ChannelMonitorState monitorState_;
-    std::recursive_timed_mutex exchangeMutex_;
+    ExchangeMutex exchangeMutex_;
     std::atomic<int> refCount_{0};
 };
 

@@ -7,6 +7,7 @@
 #include "protocol/Detection.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/ExportChecks.h"
+#include "protocol/HandleTable.h"
 
 #include <memory>
 #include <new>
@@ -22,17 +23,13 @@ constexpr int kDetectAttempts = 2;
 // The extended outputs follow the eight plain ones.
 constexpr int kExtendedOutputBase = 8;
 
-CController* Object(CtrlHandle handle) { return reinterpret_cast<CController*>(handle); }
-
-// Runs `operation` on the handle's object: -2 for a null handle, and no exception leaves the library.
+// Runs `operation` on the handle's object (HandleTable: -2 for a handle that is not open, one
+// call at a time), and no exception leaves the library.
 template <class Operation>
 int Call(CtrlHandle handle, Operation operation)
 {
-    CController* c = Object(handle);
-    if (!c)
-        return kErrInvalidArgument;
     try {
-        return operation(*c);
+        return HandleTable::Instance().Run(handle, operation);
     } catch (const std::bad_alloc&) {
         return kErrOutOfMemory;
     } catch (...) {
@@ -79,7 +76,10 @@ int Open(int32_t type, const CommParams* params, uint32_t busAddress, uint32_t p
     r = object->Open(*params);
     if (r < 0)
         return r;
-    *out = reinterpret_cast<CtrlHandle>(object.release());
+    CtrlHandle handle = HandleTable::Instance().Add(std::move(object));
+    if (!handle)
+        return kErrOutOfMemory;
+    *out = handle;
     return r;
 }
 
@@ -160,7 +160,14 @@ PELLOGEN_API int QV_CT_GetType(CtrlHandle handle)
     return Call(handle, [](CController& c) { return c.GetType(); });
 }
 
-PELLOGEN_API void QV_CT_CloseController(CtrlHandle handle) { delete Object(handle); }
+PELLOGEN_API void QV_CT_CloseController(CtrlHandle handle)
+{
+    try {
+        HandleTable::Instance().Close(handle);
+    } catch (...) {
+        // Nothing to report through a void function; the handle is gone either way.
+    }
+}
 
 PELLOGEN_API int QV_CT_CommuncationTest(CtrlHandle handle, tagCtrlTypeInfo* info, int32_t attempts)
 {

@@ -53,8 +53,9 @@ private:
 // A controller on a monitored serial bus.
 struct CMonitorCtrl {
     enum State : int { kActive = 0, kRemoved = 1, kAcknowledged = 2 };
-    explicit CMonitorCtrl(CTamritController* c) : controller(c) {}
-    CTamritController* controller;
+    explicit CMonitorCtrl(std::unique_ptr<CTamritController> c);
+    ~CMonitorCtrl();
+    std::unique_ptr<CTamritController> controller;   // the bus thread's own object of the controller
     std::atomic<int> state{kActive};
 };
 
@@ -68,6 +69,10 @@ public:
     bool threadEnded = false;   // the thread found nothing left and has left its loop
     bool closing = false;       // its last controller is gone: a new start makes a new one
 };
+
+// Under the channel mutex, when a monitor ends: the commands still queued go back to their callers,
+// who send them themselves.
+void ReturnQueuedCommands(ChannelMonitorState& state);
 
 // True when a door or relay command for `busAddress` goes to the channel's monitor queue.
 bool MonitorTakesCommand(const ChannelMonitorState& state, uint16_t busAddress);

@@ -6,6 +6,8 @@
 #include "protocol/Monitor.h"
 #include "protocol/TamritModels.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace pellogen {
@@ -37,31 +39,39 @@ std::span<const uint8_t> CTamritController::ReplyPayload() const
     return {Received() + kShortPayloadOffset, size_t(length > 0 ? length - 1 : 0)};
 }
 
-int CTamritController::SendWrite(const CommandTiming& command, const Payload& payload, int timeoutMs)
+int CTamritController::SendWriteTo(uint16_t address, uint16_t pass, const CommandTiming& command,
+                                   const Payload& payload, int timeoutMs)
 {
-    uint8_t data[Payload::kCapacity + 2];
-    data[0] = static_cast<uint8_t>(password & 0xFF);
-    data[1] = static_cast<uint8_t>(password >> 8);
-    const auto bytes = payload.View();
-    std::copy(bytes.begin(), bytes.end(), data + 2);
     if (!payload.Fits())
         return kErrInvalidArgument;
-    int r = BuildShortFrame({Request(), kRequestSize}, busAddress, false, command.code, {data, bytes.size() + 2});
-    if (r < 0)
-        return r;
-    r = TransactShort(command.attempts, timeoutMs > 0 ? timeoutMs : command.timeoutMs);
-    return r < 0 ? r : kOk;
+    uint8_t data[Payload::kCapacity + 2];
+    data[0] = static_cast<uint8_t>(pass & 0xFF);
+    data[1] = static_cast<uint8_t>(pass >> 8);
+    const auto bytes = payload.View();
+    std::copy(bytes.begin(), bytes.end(), data + 2);
+    return HoldingChannel([&](CCommunicator&) {
+        int r = BuildShortFrame({Request(), kRequestSize}, address, false, command.code, {data, bytes.size() + 2});
+        if (r >= 0)
+            r = TransactShort(command.attempts, timeoutMs > 0 ? timeoutMs : command.timeoutMs);
+        return r < 0 ? r : kOk;
+    });
+}
+
+int CTamritController::SendWrite(const CommandTiming& command, const Payload& payload, int timeoutMs)
+{
+    return SendWriteTo(busAddress, password, command, payload, timeoutMs);
 }
 
 int CTamritController::SendRead(const CommandTiming& command, bool withPassword, int attempts)
 {
     const uint8_t data[2] = {static_cast<uint8_t>(password & 0xFF), static_cast<uint8_t>(password >> 8)};
-    int r = BuildShortFrame({Request(), kRequestSize}, busAddress, true, command.code,
-                            {data, size_t(withPassword ? 2 : 0)});
-    if (r < 0)
-        return r;
-    r = TransactShort(attempts > 0 ? attempts : command.attempts, command.timeoutMs);
-    return r < 0 ? r : kOk;
+    return HoldingChannel([&](CCommunicator&) {
+        int r = BuildShortFrame({Request(), kRequestSize}, busAddress, true, command.code,
+                                {data, size_t(withPassword ? 2 : 0)});
+        if (r >= 0)
+            r = TransactShort(attempts > 0 ? attempts : command.attempts, command.timeoutMs);
+        return r < 0 ? r : kOk;
+    });
 }
 
 YearMonth CTamritController::Now() const
@@ -236,52 +246,99 @@ int CTamritController::SetOpenSchedule(int door, const uint32_t* week)
 
 int CTamritController::SendMonitorCommand(const MonitorCommand& command)
 {
+    const uint16_t address = command.busAddress;
+    const uint16_t pass = command.password;
     switch (command.kind) {
     case kMonitorOpenDoor: {
         Payload p;
-        return SendWrite(mcmd::kOpenDoor, p.Byte(DoorMaskByte(command.argument)));
+        return SendWriteTo(address, pass, mcmd::kOpenDoor, p.Byte(DoorMaskByte(command.argument)));
     }
     case kMonitorKeepOpen:
     case kMonitorKeepClosed:
-        return SendWrite(mcmd::kToggleDoorState, ToggleDoorStatePayload(command.kind == kMonitorKeepOpen, command.argument));
+        return SendWriteTo(address, pass, mcmd::kToggleDoorState,
+                           ToggleDoorStatePayload(command.kind == kMonitorKeepOpen, command.argument));
     case kMonitorCancelKept:
-        return SendWrite(mcmd::kCancelToggleState, CancelToggleStatePayload(command.argument));
+        return SendWriteTo(address, pass, mcmd::kCancelToggleState, CancelToggleStatePayload(command.argument));
     default:
         return kErrNotSupported;
     }
 }
 
-int CTamritController::RunDoorCommand(int kind, uint32_t argument)
+int CTamritController::RunDoorCommand(const CommandTiming& timing, int kind, uint32_t argument)
 {
     CCommunicator* channel = Communicator();
     if (!channel)
         return kErrInvalidArgument;
-    const MonitorCommand command{busAddress, kind, argument};
+    MonitorCommand command{busAddress, password, kind, argument, nullptr};
     if (DoorCommandsBypassMonitor())
         return SendMonitorCommand(command);
-    // Held while sending directly, so that a monitor starting meanwhile finds the command done.
-    std::unique_lock lock(channel->ChannelMutex());
-    ChannelMonitorState& monitor = channel->MonitorState();
-    if (MonitorTakesCommand(monitor, busAddress)) {
-        monitor.queue.push_back(command);
-        SignalEventFd(monitor.wakeFd);
-        return kOk;
+    {
+        // Held while sending directly, so that a monitor starting meanwhile finds the command done.
+        std::unique_lock lock(channel->ChannelMutex());
+        ChannelMonitorState& monitor = channel->MonitorState();
+        if (MonitorTakesCommand(monitor, busAddress)) {
+            command.outcome = std::make_shared<CommandOutcome>();
+            monitor.queue.push_back(command);
+            SignalEventFd(monitor.wakeFd);
+        } else if (!monitor.bus) {
+            return SendMonitorCommand(command);
+        }
     }
     // Another controller of the bus is monitored: the exchange lock keeps the frames apart, and
     // the bus thread may need the mutex meanwhile.
-    if (monitor.bus)
-        lock.unlock();
-    return SendMonitorCommand(command);
+    if (!command.outcome)
+        return SendMonitorCommand(command);
+    return AwaitQueuedCommand(command, timing);
 }
 
-int CTamritController::OpenDoor(uint32_t doorMask) { return RunDoorCommand(kMonitorOpenDoor, doorMask); }
+int CTamritController::AwaitQueuedCommand(const MonitorCommand& command, const CommandTiming& timing)
+{
+    using Clock = std::chrono::steady_clock;
+    CCommunicator& channel = *Communicator();
+    CommandOutcome& outcome = *command.outcome;
+    // As long as the command itself may take when sent directly.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timing.timeoutMs * std::max(timing.attempts, 1));
+    for (;;) {
+        const CommandOutcome::State state = outcome.WaitChange(CommandOutcome::kQueued, kQueuedCommandSliceMs);
+        if (state == CommandOutcome::kReturned)
+            return SendMonitorCommand(command);
+        if (state == CommandOutcome::kSending) {
+            // On its way: the exchange's own time-outs bound the rest.
+            while (outcome.WaitChange(CommandOutcome::kSending, kQueuedCommandSliceMs) == CommandOutcome::kSending) {
+            }
+            continue;
+        }
+        if (state == CommandOutcome::kDone)
+            return outcome.Result();
+        const int cancelled = AbortCheck(Abort(), kErrCancelled);
+        const bool late = Clock::now() >= deadline;
+        std::lock_guard lock(channel.ChannelMutex());
+        ChannelMonitorState& monitor = channel.MonitorState();
+        const bool monitored = MonitorTakesCommand(monitor, command.busAddress);
+        if (!cancelled && !late && monitored)
+            continue;
+        if (outcome.Current() != CommandOutcome::kQueued)
+            continue;
+        std::erase_if(monitor.queue, [&](const MonitorCommand& queued) { return queued.outcome == command.outcome; });
+        if (cancelled)
+            return kErrCancelled;
+        if (late)
+            return kErrNoAnswer;
+        outcome.Set(CommandOutcome::kReturned);
+    }
+}
+
+int CTamritController::OpenDoor(uint32_t doorMask) { return RunDoorCommand(mcmd::kOpenDoor, kMonitorOpenDoor, doorMask); }
 
 int CTamritController::ToggleDoorState(int keepOpen, uint32_t doorMask)
 {
-    return RunDoorCommand(keepOpen ? kMonitorKeepOpen : kMonitorKeepClosed, doorMask);
+    return RunDoorCommand(mcmd::kToggleDoorState, keepOpen ? kMonitorKeepOpen : kMonitorKeepClosed, doorMask);
 }
 
-int CTamritController::CancelToggleState(uint32_t doorMask) { return RunDoorCommand(kMonitorCancelKept, doorMask); }
+int CTamritController::CancelToggleState(uint32_t doorMask)
+{
+    return RunDoorCommand(mcmd::kCancelToggleState, kMonitorCancelKept, doorMask);
+}
 
 int CTamritController::SetReader(int reader, const ReaderParam* param)
 {

@@ -105,6 +105,9 @@ struct MonitorSlot {
     std::shared_ptr<MonitorThread> thread;       // network link
 };
 
+// How often a caller waiting for its queued command looks at its cancel and its deadline.
+constexpr int kQueuedCommandSliceMs = 20;
+
 // Type code and link kind of the plain object that detection sends out.
 constexpr int kProbeType = 0x10000;
 // The communication password of a new object until the caller's replaces it.
@@ -195,8 +198,11 @@ public:
     // Sends a door (or relay) command now, as a monitor thread does with its queue.
     virtual int SendMonitorCommand(const MonitorCommand& command);
 
-    // What the monitor threads use of the object. The threads own the object's frame buffers
-    // while it is monitored.
+    // A second object of this model on `channel` for a monitor thread, so that the thread never
+    // touches the caller's object: same address, password, cancel, clock, timings and callback,
+    // stopped by this object's monitor stop event (-1 before a start). Null when out of memory.
+    std::unique_ptr<CTamritController> MakeMonitorObject(CCommunicator* channel) const;
+    // What the monitor threads use of their object.
     MonitorSlot& Monitor() { return monitor_; }
     const MonitorTimings& GetMonitorTimings() const { return monitorTimings_; }
     // Tests shorten the poll interval, the push silence and the retry pause.
@@ -228,15 +234,20 @@ public:
     std::span<const uint8_t> ReplyPayload() const;
 
 protected:
-    // A write frame (password first) with the payload; 0 or an error.
+    // A write frame (password first) with the payload, built and exchanged under the channel's
+    // lock; 0 or an error.
     int SendWrite(const CommandTiming& command, const Payload& payload, int timeoutMs = 0);
+    // The same to another address with another password (a queued command of another handle).
+    int SendWriteTo(uint16_t address, uint16_t pass, const CommandTiming& command, const Payload& payload,
+                    int timeoutMs = 0);
     // A read frame, with the password when asked; 0 (a data reply is in the receive buffer) or an error.
     int SendRead(const CommandTiming& command, bool withPassword, int attempts = 0);
     int SendControlDirection(uint8_t value);
     // The low nibble of the door open mode byte of this family.
     virtual int DoorOpenModeCode(int mode) const { return MDoorOpenModeCode(mode); }
-    // Door commands go to the monitor's queue while a monitor thread polls the channel.
-    int RunDoorCommand(int kind, uint32_t argument);
+    // Door commands go to the monitor's queue while a monitor thread polls the channel; the caller
+    // waits for the thread's result, for at most as long as the command itself may take (timing).
+    int RunDoorCommand(const CommandTiming& timing, int kind, uint32_t argument);
     // True where door and relay commands never wait for a monitor (it has a connection of its own).
     virtual bool DoorCommandsBypassMonitor() const { return false; }
     // The pause after a batch of records read from memory.
@@ -246,6 +257,8 @@ protected:
     YearMonth Now() const;
 
 private:
+    int AwaitQueuedCommand(const MonitorCommand& command, const CommandTiming& timing);
+
     const ControllerClock* clock_ = &SystemClock();
     uint32_t armTick_ = 0;   // when card reading was last entered or a card last reported
     MonitorSlot monitor_;

@@ -1,9 +1,12 @@
 // The monitor operations of the controller objects: starting and stopping, the monitor frames and
-// the dispatch of their replies. The threads themselves live in Monitor.cpp.
+// the dispatch of their replies. The threads live in NetworkMonitor.cpp, BusMonitor.cpp and PushMonitor.cpp.
 #include "protocol/TamritController.h"
 
+#include "protocol/CtrlTypeRegistry.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/Monitor.h"
+
+#include <new>
 
 namespace pellogen {
 
@@ -24,13 +27,10 @@ int CTamritController::StartMonitorEx(PellogenMonitorCallback callback, void* us
         return kErrOutOfMemory;
     monitor_.callback = callback;
     monitor_.user = user;
-    Abort().stopEvent = stop->Fd();
     monitor_.stop = std::move(stop);
     const int r = OnSerialLink() ? StartBusMonitor(*this) : StartNetworkMonitor(*this);
-    if (r < 0) {
-        Abort().stopEvent = -1;
+    if (r < 0)
         monitor_.stop.reset();
-    }
     return r;
 }
 
@@ -40,9 +40,35 @@ int CTamritController::StopMonitorEx()
         return kErrAlreadyMonitored;
     monitor_.stop->Set();
     const int r = OnSerialLink() ? StopBusMonitor(*this) : StopNetworkMonitor(*this);
-    Abort().stopEvent = -1;
     monitor_.stop.reset();
     return r;
+}
+
+std::unique_ptr<CTamritController> CTamritController::MakeMonitorObject(CCommunicator* channel) const
+{
+    CController* object = nullptr;
+    if (GetType() == kProbeType)
+        object = new (std::nothrow) CTamritController;
+    else if (CtrlTypeRegistry::Instance().Create(GetType(), &object) < 0)
+        return nullptr;
+    std::unique_ptr<CTamritController> o(dynamic_cast<CTamritController*>(object));
+    if (!o) {
+        delete object;
+        return nullptr;
+    }
+    o->SetCommunicator(channel);
+    o->busAddress = busAddress;
+    o->password = password;
+    // The caller's cancel reaches the monitor too; the monitor's own stop ends it.
+    o->Abort() = Abort();
+    o->Abort().stopEvent = monitor_.stop ? monitor_.stop->Fd() : -1;
+    o->SetClock(clock_);
+    o->SetMonitorTimings(monitorTimings_);
+    o->monitor_.callback = monitor_.callback;
+    o->monitor_.user = monitor_.user;
+    o->monitor_.failures = -1;
+    o->monitor_.lastPoll = o->monitor_.retryAt = clock_->TickMs();
+    return o;
 }
 
 void CTamritController::Deliver(MonitorRecord* batch)

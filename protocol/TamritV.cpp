@@ -101,13 +101,18 @@ int CTamritV::GetState(CtrlStateRecord* state)
     return kOk;
 }
 
+int CTamritV::SendRelay(const CommandTiming& timing, bool open, const MonitorCommand& command)
+{
+    return SendWriteTo(command.busAddress, command.password, timing, RelayPayload(open, command.argument));
+}
+
 int CTamritV::SendMonitorCommand(const MonitorCommand& command)
 {
     switch (command.kind) {
-    case kMonitorRelayOpen: return SendWrite(dcmd::kRelayOpen, RelayPayload(true, command.argument));
-    case kMonitorRelayCancel: return SendWrite(dcmd::kRelayCancel, RelayPayload(false, command.argument));
-    case kMonitorRelayOpenEx: return SendWrite(dcmd::kRelayOpenEx, RelayPayload(true, command.argument));
-    case kMonitorRelayCancelEx: return SendWrite(dcmd::kRelayCancelEx, RelayPayload(false, command.argument));
+    case kMonitorRelayOpen: return SendRelay(dcmd::kRelayOpen, true, command);
+    case kMonitorRelayCancel: return SendRelay(dcmd::kRelayCancel, false, command);
+    case kMonitorRelayOpenEx: return SendRelay(dcmd::kRelayOpenEx, true, command);
+    case kMonitorRelayCancelEx: return SendRelay(dcmd::kRelayCancelEx, false, command);
     default: return CTamritController::SendMonitorCommand(command);
     }
 }

@@ -42,10 +42,10 @@ public:
     int SetGlobalPreventBackGroup(int reader, int group) override;
     int SetProgramCardMode(int mode) override;
     int AssociateInOut(int output, const InOutLinkMode* mode, const InOutLinkInputs* inputs) override;
-    int ToggleRelayOpen(uint32_t relayMask) override { return RunDoorCommand(kMonitorRelayOpen, relayMask); }
-    int CancelToggleRelay(uint32_t relayMask) override { return RunDoorCommand(kMonitorRelayCancel, relayMask); }
-    int ToggleRelayOpenEx(uint32_t relayMask) override { return RunDoorCommand(kMonitorRelayOpenEx, relayMask); }
-    int CancelToggleRelayEx(uint32_t relayMask) override { return RunDoorCommand(kMonitorRelayCancelEx, relayMask); }
+    int ToggleRelayOpen(uint32_t relayMask) override { return RunDoorCommand(dcmd::kRelayOpen, kMonitorRelayOpen, relayMask); }
+    int CancelToggleRelay(uint32_t relayMask) override { return RunDoorCommand(dcmd::kRelayCancel, kMonitorRelayCancel, relayMask); }
+    int ToggleRelayOpenEx(uint32_t relayMask) override { return RunDoorCommand(dcmd::kRelayOpenEx, kMonitorRelayOpenEx, relayMask); }
+    int CancelToggleRelayEx(uint32_t relayMask) override { return RunDoorCommand(dcmd::kRelayCancelEx, kMonitorRelayCancelEx, relayMask); }
     int SetSwitchSchedule(int door, const uint32_t* week) override;
     int SetOpenSchedule(int door, const uint32_t* week) override;
     int SetCard(uint32_t record, uint32_t cardLow, uint32_t cardHigh, int pinOnly, int replace,
@@ -86,6 +86,7 @@ protected:
     int FingerprintRead(uint8_t* fingerprint);
 
 private:
+    int SendRelay(const CommandTiming& timing, bool open, const MonitorCommand& command);
     int SendLong(const CommandTiming& command, bool wantsData, const Payload& payload, int timeoutMs);
     std::unique_ptr<PushMonitor> push_;
     int captureMs_ = dcmd::kFingerprintCaptureMs;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // The common base of the two data services: the access plug-in's CAcServer and the attendance
 // plug-in's CAtServer. It holds the stop flag and the flavour, and the members both carry
 // (record ids, controllers; departments, cards, employees and event upload join them). Where the
@@ -14,9 +16,15 @@
 #include "protocol/include/Pellogen.h"
 
 #include <QString>
+#include <QVariantList>
+#include <functional>
 
 class CControllerData;
 class CDataBase;
+
+// Opens "Property2.mdb" with the database kind of the settings (construct `db` with the
+// service's stop flag).
+int OpenServiceDatabase(CDataBase& db);
 
 enum class ServiceFlavour {
     Access,     // Velmora
@@ -26,10 +34,10 @@ enum class ServiceFlavour {
 class CDataService {
 public:
     // The stop flag: the caller writes 1 (atomically) to cancel. Null: no flag.
-    explicit CDataService(int* stopFlag = nullptr, ServiceFlavour flavour = ServiceFlavour::Access);
+    explicit CDataService(std::atomic<int>* stopFlag = nullptr, ServiceFlavour flavour = ServiceFlavour::Access);
 
     ServiceFlavour Flavour() const { return m_flavour; }
-    int* StopFlag() const { return m_stop; }
+    std::atomic<int>* StopFlag() const { return m_stop; }
 
     // ---- record ids --------------------------------------------------------------------------
     // A free id of `column` in `table` within lo..hi, on the caller's open connection (inside its
@@ -70,6 +78,12 @@ protected:
     // (construct `db` with StopFlag()).
     static int OpenDatabase(CDataBase& db);
     bool Stopped() const;
+    // Opens the database on the stop flag and runs `steps` in one transaction, committed when
+    // they return 0 or more and rolled back otherwise; their result, or the commit's error.
+    int InTransaction(const std::function<int(CDataBase&)>& steps) const;
+    // Runs a query and calls `row` on each row: -53 when the stop flag holds 1 before a row, a
+    // negative result of `row`, a database error, or the last step's result.
+    int ForEachRow(CDataBase& db, const QString& sql, const QVariantList& params, const std::function<int()>& row) const;
 
     // Reads the controller row of `ctrlId`: 1 found, 0 no row, or the database error.
     int ReadController(CDataBase& db, int ctrlId, CControllerData& controller) const;
@@ -84,6 +98,6 @@ private:
     int RebuildController(CDataBase& db, const CControllerData& controller) const;
     int DetachRecords(CDataBase& db, int ctrlId) const;
 
-    int* m_stop = nullptr;
+    std::atomic<int>* m_stop = nullptr;
     ServiceFlavour m_flavour = ServiceFlavour::Access;
 };

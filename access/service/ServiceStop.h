@@ -4,9 +4,12 @@
 
 // The caller's stop flag: another thread writes it (atomically), the member's loops read it.
 // Lists and queries stop on exactly 1; the incremental download on any non-zero value.
-inline int ReadStopFlag(const int* flag)
+inline bool StopRequested(const std::atomic<int>* flag) { return flag && flag->load(std::memory_order_relaxed) == 1; }
+inline bool AnyStopRequested(const std::atomic<int>* flag) { return flag && flag->load(std::memory_order_relaxed) != 0; }
+
+// The controller library's C functions take the same flag as a plain int that they read atomically.
+inline const int* CancelFlagOf(const std::atomic<int>* flag)
 {
-    return flag ? std::atomic_ref<int>(*const_cast<int*>(flag)).load(std::memory_order_relaxed) : 0;
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+    return reinterpret_cast<const int*>(flag);
 }
-inline bool StopRequested(const int* flag) { return ReadStopFlag(flag) == 1; }
-inline bool AnyStopRequested(const int* flag) { return ReadStopFlag(flag) != 0; }

@@ -24,7 +24,7 @@ class PunchCursor;
 // to the caller, who writes 1 to stop; the lists, the shift-plan list and the count then return -53.
 class CAtServer : public CDataService {
 public:
-    explicit CAtServer(int* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Attendance) {}
+    explicit CAtServer(std::atomic<int>* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Attendance) {}
 
     // --- global rule -----------------------------------------------------------------------
     // Writes the rule and refreshes the cache. Switching from extended to basic mode deletes every

@@ -20,7 +20,7 @@ struct RegistrationQuery {
 
 // Hands the header (page count, page shown) and then the rows of the page to `call`.
 template <class Record, class Fill, class Call>
-int ListRegistrations(CDataBase& db, const int* stop, const RegistrationQuery& query, const QVector<int>& employees,
+int ListRegistrations(CDataBase& db, const std::atomic<int>* stop, const RegistrationQuery& query, const QVector<int>& employees,
                       int page, int pageSize, Record header, Fill fill, Call call)
 {
     QString where;

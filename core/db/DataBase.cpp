@@ -73,7 +73,7 @@ bool IsInterrupted(const QSqlError& error)
 
 int OnProgress(void* flag)
 {
-    return std::atomic_ref<int>(*static_cast<int*>(flag)).load(std::memory_order_relaxed) == 1 ? 1 : 0;
+    return static_cast<const std::atomic<int>*>(flag)->load(std::memory_order_relaxed) == 1 ? 1 : 0;
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& db)
@@ -166,7 +166,7 @@ QVariantList BindValues(const QVariantList& params)
 // Looks at the caller's stop flag while SQLite works on this thread.
 class StopGuard {
 public:
-    StopGuard(sqlite3* db, int* flag) : m_db(flag ? db : nullptr)
+    StopGuard(sqlite3* db, std::atomic<int>* flag) : m_db(flag ? db : nullptr)
     {
         if (m_db)
             sqlite3_progress_handler(m_db, kProgressSteps, &OnProgress, flag);
@@ -243,7 +243,7 @@ QString DatabaseFilePath(const QString& fileName)
     return ProgramFolder() + kDatabaseFolder + name;
 }
 
-CDataBase::CDataBase(int* stopFlag) : m_shared(std::make_shared<Shared>()), m_stop(stopFlag) {}
+CDataBase::CDataBase(std::atomic<int>* stopFlag) : m_shared(std::make_shared<Shared>()), m_stop(stopFlag) {}
 
 CDataBase::CDataBase(const CDataBase& other) = default;
 
@@ -269,7 +269,7 @@ QString CDataBase::DatabasePassword()
 
 bool CDataBase::StopRequested() const
 {
-    return m_stop && std::atomic_ref<int>(*m_stop).load(std::memory_order_relaxed) == 1;
+    return m_stop && m_stop->load(std::memory_order_relaxed) == 1;
 }
 
 int CDataBase::Failure(const QSqlError& error, bool lockAware)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <memory>
 
 class QSqlError;
@@ -37,8 +38,8 @@ HARBIX_API QString DatabaseFilePath(const QString& fileName);
 // placeholders, in order); the statement text holds only names chosen by the code.
 //
 // With a stop flag, a running statement or row fetch ends with -53 as soon as another thread sets
-// the flag to 1 (only 1 stops); it is read without a lock, so the setter should store it with
-// std::atomic_ref<int> or an equivalent atomic store. A lock conflict then gives -3006; without a
+// the flag to 1 (only 1 stops); the flag is atomic, so the setting and the reading thread need no
+// lock between them. A lock conflict then gives -3006; without a
 // flag the same conflict gives -3001. Lock conflicts surface at once: nothing waits for a lock.
 //
 // Kind 0 is SQLite, which has no database password: the use-password flag of Open is accepted and
@@ -49,7 +50,7 @@ HARBIX_API QString DatabaseFilePath(const QString& fileName);
 // at before each statement; the server's own lock time-out keeps statements from waiting.
 class HARBIX_API CDataBase {
 public:
-    explicit CDataBase(int* stopFlag = nullptr);
+    explicit CDataBase(std::atomic<int>* stopFlag = nullptr);
     CDataBase(const CDataBase& other);
     CDataBase& operator=(const CDataBase& other);
     ~CDataBase();
@@ -129,5 +130,5 @@ private:
     bool StopRequested() const;
 
     std::shared_ptr<Shared> m_shared;
-    int* m_stop = nullptr;
+    std::atomic<int>* m_stop = nullptr;
 };

@@ -167,7 +167,7 @@ TEST_F(ServerDataBase, RowLockConflictIsLockWithAStopFlagAndFailureWithout)
     ASSERT_EQ(holder.TransBegin(), 0);
     ASSERT_EQ(holder.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"held", 1}), 0);
 
-    int flag = 0;
+    std::atomic<int> flag = 0;
     CDataBase asynchronous(&flag);
     CDataBase synchronous;
     ASSERT_EQ(Open(asynchronous), 0);

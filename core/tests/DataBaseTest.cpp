@@ -246,7 +246,7 @@ TEST_F(DataBase, LockConflictIsReportedAtOnceAsLockOnlyWithAStopFlag)
     ASSERT_EQ(db.TransBegin(), 0);
     ASSERT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {9001, "pending"}), 0);
 
-    int flag = 0;
+    std::atomic<int> flag = 0;
     CDataBase asynchronous(&flag);
     CDataBase synchronous;
     ASSERT_EQ(OpenSystem(asynchronous), 0);
@@ -275,7 +275,7 @@ TEST_F(DataBase, LockConflictIsReportedAtOnceAsLockOnlyWithAStopFlag)
 TEST_F(DataBase, StopFlagOfOneStopsStatementsOtherValuesDoNot)
 {
     for (int value : {0, 2}) {
-        int flag = value;
+        std::atomic<int> flag = value;
         CDataBase guarded(&flag);
         ASSERT_EQ(OpenSystem(guarded), 0);
         ASSERT_EQ(guarded.Query(kSlowCount, {200000}), 0) << value;
@@ -283,7 +283,7 @@ TEST_F(DataBase, StopFlagOfOneStopsStatementsOtherValuesDoNot)
         EXPECT_EQ(guarded.Excute("UPDATE Item SET Note = ? WHERE ID = ?", {"kept", 1}), 0) << value;
     }
 
-    int preset = 1;
+    std::atomic<int> preset = 1;
     CDataBase stopped(&preset);
     ASSERT_EQ(OpenSystem(stopped), 0);
     EXPECT_EQ(stopped.Query("SELECT 1"), DbError::Stopped);
@@ -297,13 +297,13 @@ TEST_F(DataBase, StopFlagOfOneStopsStatementsOtherValuesDoNot)
 
 TEST_F(DataBase, StopFlagSetByAnotherThreadInterruptsARunningQuery)
 {
-    int flag = 0;
+    std::atomic<int> flag = 0;
     CDataBase guarded(&flag);
     ASSERT_EQ(OpenSystem(guarded), 0);
     std::atomic<bool> running{true};
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::atomic_ref<int>(flag).store(1);
+        flag.store(1);
         running = false;
     });
     // Without the stop this would count for hours.
@@ -313,7 +313,7 @@ TEST_F(DataBase, StopFlagSetByAnotherThreadInterruptsARunningQuery)
     EXPECT_FALSE(running);
     EXPECT_EQ(guarded.HasData(1), 0);
 
-    std::atomic_ref<int>(flag).store(0);
+    flag.store(0);
     ASSERT_EQ(guarded.Query(kSlowCount, {10}), 0);  // usable again once the flag is cleared
     EXPECT_EQ(guarded.GetField(0).toInt(), 10);
 }

@@ -113,7 +113,7 @@ TEST_F(Workbook, RefusesWhatItDoesNotUnderstand)
     ASSERT_EQ(book.Query("select * from [Staff$A1:A1]", 0, 1), 0);
     EXPECT_EQ(book.UpdateField("F1", "x"), DbError::Failed);
 
-    int stop = 1;
+    std::atomic<int> stop = 1;
     CDataBase stopped(&stop);
     ASSERT_EQ(stopped.Open(path, 0, DbKind::Workbook), 0);
     EXPECT_EQ(stopped.Query("select count(*) from [Staff$A1:T65536]", 0, 1), DbError::Stopped);

@@ -219,8 +219,26 @@ PELLOGEN_API int QV_CT_ChangeLocalNetConvertorIPEvt(const char16_t* macText, uin
 
 /* ---- Library, detection and handles ---- */
 
-/* An open controller: created by QV_CT_OpenController(Evt), owned by the caller, freed by exactly
- * one QV_CT_CloseController. Every function that takes a handle returns -2 for a null handle. */
+/* An open controller: created by QV_CT_OpenController(Evt), owned by the caller, freed by
+ * QV_CT_CloseController. A handle is a number the library never hands out twice: every function
+ * that takes one returns -2 for a null handle or one that is not open (closed, or never opened).
+ *
+ * Threads:
+ * - Any function may be called from any thread.
+ * - One handle: calls run one at a time; a call made while another is inside waits for its turn.
+ *   QV_CT_CloseController may be called at any time: it cancels the call inside (which returns -1),
+ *   ends the calls waiting for their turn with -1, stops a running monitor, waits for all of them
+ *   to leave and then frees the handle.
+ * - Two handles of one link (one serial port, or one TCP address and port): their calls may run at
+ *   once; each exchange takes the link for itself, so frames never interleave and every call gets
+ *   its own answer. A call waiting for the link ends with -1 when its handle is cancelled or closed.
+ * - During a monitor (QV_CT_StartMonitorEx until QV_CT_StopMonitorEx): every command may be called
+ *   on the monitored handle and on other handles of the link. The monitor talks through an object
+ *   of its own. Door and relay commands of a polled link (M family on TCP, any controller on a
+ *   serial bus) are handed to the monitor thread, which sends them between polls; the call waits
+ *   for that and returns the controller's answer, or -106 when the monitor did not get to it within
+ *   the command's own time-out, or -1 when cancelled. The monitor callback runs on the monitor's
+ *   thread; it must not stop or close the monitored handle. */
 typedef struct PellogenController* CtrlHandle;
 
 /* 0x000200A0. */

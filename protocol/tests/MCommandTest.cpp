@@ -2,7 +2,12 @@
 // controller keeps, and the reading commands.
 #include "CommandFixtures.h"
 
+#include "protocol/Monitor.h"
+
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace pellogen::test {
 namespace {
@@ -381,45 +386,129 @@ TEST(MCommands, StopReadCardSendsNothingOnAClosedChannel)
     EXPECT_TRUE(on.sim().Log().empty()) << "not even a connection";
 }
 
-TEST(MCommands, DoorCommandsQueueWhileAMonitorRuns)
-{
-    ControllerOnSim on(Link::Serial, "QB-610", 4);
-    ASSERT_EQ(on.openResult, 0);
-    CCommunicator* channel = on.controller->Communicator();
-    on.Change([](ctrlsim::SimController& s) { s.steadyFaults.silent = true; }, 4);
+// The test plays the monitor thread of the channel: it takes the queued commands and sends them
+// through an object of its own, as the real threads do.
+class QueuedDoorCommands : public ::testing::Test {
+protected:
+    void SetUp() override
     {
+        ASSERT_EQ(on.openResult, 0);
+        channel = on.controller->Communicator();
         std::lock_guard lock(channel->ChannelMutex());
         channel->MonitorState().threadRunning = true;
     }
-    EXPECT_EQ(on.controller->OpenDoor(0x3), 0) << "unreachable, but queued";
-    EXPECT_EQ(on.controller->ToggleDoorState(0, 0x1), 0);
-    EXPECT_EQ(on.controller->CancelToggleState(0x4), 0);
-    EXPECT_TRUE(on.Sent().empty());
-
-    std::deque<MonitorCommand> queue;
+    void TearDown() override
     {
         std::lock_guard lock(channel->ChannelMutex());
-        queue.swap(channel->MonitorState().queue);
         channel->MonitorState().threadRunning = false;
     }
-    ASSERT_EQ(queue.size(), 3u);
-    const MonitorCommand expected[] = {{4, kMonitorOpenDoor, 0x3}, {4, kMonitorKeepClosed, 0x1}, {4, kMonitorCancelKept, 0x4}};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(queue[i].busAddress, expected[i].busAddress);
-        EXPECT_EQ(queue[i].kind, expected[i].kind);
-        EXPECT_EQ(queue[i].argument, expected[i].argument);
+    // The next queued command, taken as the monitor thread takes it (bounded wait).
+    MonitorCommand Take()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(channel->ChannelMutex());
+                auto& queue = channel->MonitorState().queue;
+                if (!queue.empty()) {
+                    MonitorCommand command = queue.front();
+                    queue.pop_front();
+                    command.outcome->Set(CommandOutcome::kSending);
+                    return command;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << "nothing was queued";
+        return {};
+    }
+    int Serve(const MonitorCommand& command)
+    {
+        const int r = monitorObject->SendMonitorCommand(command);
+        command.outcome->Set(CommandOutcome::kDone, r);
+        return r;
+    }
+    size_t Queued()
+    {
+        std::lock_guard lock(channel->ChannelMutex());
+        return channel->MonitorState().queue.size();
     }
 
-    // As the monitor thread sends them.
-    on.Change([](ctrlsim::SimController& s) { s.steadyFaults = {}; }, 4);
-    for (const auto& command : queue)
-        EXPECT_EQ(on.controller->SendMonitorCommand(command), 0);
-    const auto sent = on.Sent();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(Hex(sent[0].data), "34 12 A0");
-    EXPECT_EQ(Hex(sent[1].data), "34 12 00 7F 7F");
-    EXPECT_EQ(Hex(sent[2].data), "34 12 F7 08");
+    ControllerOnSim on{Link::Serial, "QB-610", 4};
+    CCommunicator* channel = nullptr;
+    // The thread's own object, of another address and password than the queuing handle.
+    std::unique_ptr<CTamritController> monitorObject = [this] {
+        auto o = on.controller->MakeMonitorObject(on.controller->Communicator());
+        o->busAddress = 9;
+        o->password = 0x9999;
+        return o;
+    }();
+};
+
+TEST_F(QueuedDoorCommands, EachCarriesItsOwnAddressAndPasswordAndGetsItsResult)
+{
+    struct Case {
+        std::function<int(CTamritController&)> call;
+        int kind;
+        uint32_t argument;
+        const char* wire;
+    };
+    const Case cases[] = {
+        {[](CTamritController& c) { return c.OpenDoor(0x3); }, kMonitorOpenDoor, 0x3, "34 12 A0"},
+        {[](CTamritController& c) { return c.ToggleDoorState(0, 0x1); }, kMonitorKeepClosed, 0x1, "34 12 00 7F 7F"},
+        {[](CTamritController& c) { return c.CancelToggleState(0x4); }, kMonitorCancelKept, 0x4, "34 12 F7 08"},
+    };
+    for (const Case& c : cases) {
+        auto result = std::async(std::launch::async, [&] { return c.call(*on.controller); });
+        const MonitorCommand command = Take();
+        EXPECT_EQ(command.busAddress, 4);
+        EXPECT_EQ(command.password, kPassword);
+        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.argument, c.argument);
+        EXPECT_EQ(Serve(command), 0);
+        EXPECT_EQ(result.get(), 0) << c.wire;
+        EXPECT_EQ(Hex(on.Sent().back().data), c.wire);
+        EXPECT_EQ(on.Sent().back().address, 4);
+    }
     EXPECT_EQ(on.Model(4).doors[0].kept, ctrlsim::SimDoor::Closed);
+    EXPECT_EQ(on.Model(4).doors[1].openCount, 1);
+}
+
+TEST_F(QueuedDoorCommands, ARefusalReachesTheCaller)
+{
+    on.Change([](ctrlsim::SimController& s) { s.steadyFaults.refuseStatus = 7; }, 4);
+    auto result = std::async(std::launch::async, [&] { return on.controller->OpenDoor(0x1); });
+    EXPECT_EQ(Serve(Take()), kErrRefusedBase - 7);
+    EXPECT_EQ(result.get(), kErrRefusedBase - 7);
+}
+
+TEST_F(QueuedDoorCommands, ACommandNobodyTakesEndsWithAnError)
+{
+    // Not taken within the command's own time-out: withdrawn, and the caller hears of it.
+    EXPECT_EQ(on.controller->OpenDoor(0x1), kErrNoAnswer);
+    EXPECT_EQ(Queued(), 0u);
+    EXPECT_TRUE(on.Sent().empty());
+    // Cancelled while it waits: withdrawn as well.
+    int cancel = 1;
+    on.controller->Abort().cancelFlag = &cancel;
+    EXPECT_EQ(on.controller->OpenDoor(0x1), kErrCancelled);
+    on.controller->Abort().cancelFlag = nullptr;
+    EXPECT_EQ(Queued(), 0u);
+}
+
+TEST_F(QueuedDoorCommands, AMonitorThatEndsHandsItsQueueBack)
+{
+    auto result = std::async(std::launch::async, [&] { return on.controller->OpenDoor(0x2); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Queued() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Queued(), 1u);
+    {
+        std::lock_guard lock(channel->ChannelMutex());
+        channel->MonitorState().threadRunning = false;
+        ReturnQueuedCommands(channel->MonitorState());
+    }
+    EXPECT_EQ(result.get(), 0) << "sent by the caller itself";
     EXPECT_EQ(on.Model(4).doors[1].openCount, 1);
 }
 

@@ -11,6 +11,9 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <set>
+#include <atomic>
+#include <thread>
 #include <mutex>
 
 namespace pellogen::test {
@@ -433,6 +436,70 @@ TEST_P(Monitor, StopKeepsTheCallersEventsFlowing)
     EXPECT_EQ(w.object->StopMonitorEx(), 0);
     SetStopWaitPump(nullptr, nullptr);
     EXPECT_GE(pumped, 3);
+}
+
+// Two threads send thousands of commands on one monitored handle, door commands among them: the
+// controller receives each exactly once and answers each, and every call hears its own answer.
+TEST_P(Monitor, EveryCommandOnAMonitoredHandleReachesTheControllerOnce)
+{
+    constexpr int kCommands = 2000;
+    constexpr int kDoorEvery = 50;
+    constexpr uint8_t kLockDelay = 0xB2;
+    constexpr size_t kDelayByte = 8;   // behind S 0D, address, LEN, command, password and door
+    const Watched& w = *watched[0];
+    int type = -1;
+    for (const auto& spec : CtrlTypeRegistry::Instance().Models())
+        if (std::string(spec.name) == GetParam().models[0])
+            type = spec.type;
+    CtrlHandle h = nullptr;
+    ASSERT_EQ(QV_CT_OpenController(type, &link.params, w.address, kPassword, nullptr, &h), 0);
+    Recorder recorder;
+    ASSERT_EQ(QV_CT_StartMonitorEx(h, &Recorder::Callback, &recorder), 0);
+
+    std::atomic<int> failures{0};
+    auto send = [&](int first) {
+        for (int i = first; i < kCommands; i += 2) {
+            const int r = i % kDoorEvery == 0 ? QV_CT_OpenDoor(h, 0x1) : QV_CT_SetLockDelay(h, 0, i % 250);
+            failures += r != 0;
+        }
+    };
+    std::thread other(send, 1);
+    send(0);
+    other.join();
+    EXPECT_EQ(QV_CT_StopMonitorEx(h), 0);
+    QV_CT_CloseController(h);
+    EXPECT_EQ(failures.load(), 0);
+
+    std::multiset<int> expected, sent;
+    for (int i = 0; i < kCommands; ++i)
+        if (i % kDoorEvery != 0)
+            expected.insert(i % 250);
+    int answered = 0;
+    for (const auto& e : link.sim.Log()) {
+        if (e.address != w.address || e.command != kLockDelay)
+            continue;
+        if (e.kind == Kind::Request)
+            sent.insert(e.bytes[kDelayByte]);
+        answered += e.kind == Kind::Reply;
+    }
+    EXPECT_EQ(sent, expected) << "each delay exactly once";
+    EXPECT_EQ(answered, static_cast<int>(expected.size()));
+    EXPECT_EQ(Requests(mcmd::kOpenDoor.code), kCommands / kDoorEvery);
+    EXPECT_EQ(link.sim.Controller(link.endpoint, w.address).doors[0].openCount, kCommands / kDoorEvery);
+}
+
+// A queued door command that the controller refuses tells its caller so.
+TEST_P(Monitor, ARefusedDoorCommandReturnsTheRefusal)
+{
+    StartAll();
+    Watched& w = *watched[0];
+    ASSERT_TRUE(WaitWatching(w));
+    link.sim.AddCommand({mcmd::kOpenDoor.code, false, true,
+                         [](ctrlsim::SimController&, const ctrlsim::SimRequest&, std::span<const uint8_t>) {
+                             return ctrlsim::SimReply::Ack(5);
+                         }});
+    EXPECT_EQ(w.object->OpenDoor(0x1), kErrRefusedBase - 5);
+    EXPECT_EQ(w.object->OpenDoor(0x1), kErrRefusedBase - 5) << "and again, with the monitor still running";
 }
 
 INSTANTIATE_TEST_SUITE_P(, Monitor,

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/HarbixApi.h"
+
+#include <QString>
+
+// Copies between SQLite database files with SQLite's online backup, never with a file copy: a
+// live database keeps committed changes in its write-ahead log ("-wal") beside the main file, and
+// other connections may write while the copy runs. Paths are full file paths.
+//
+// Results: 0; DbError::OpenFailed when a file cannot be opened or the source is no database;
+// DbError::LockConflict when another connection holds the write lock of the target;
+// DbError::Failed when the copy fails otherwise, or when source and target are the same file.
+
+// Writes one consistent state of `source` (every change committed before the copy began, none
+// that was half done) into the new file `target`. A file already at `target` is replaced.
+HARBIX_API int CopyDatabaseFile(const QString& source, const QString& target);
+
+// Replaces the whole content of the database `target`, which other connections may have open,
+// by the content of `source`, in one transaction of the target: on failure the target keeps its
+// old content, and readers see either the old or the new content, never a mixture.
+HARBIX_API int RestoreDatabaseFile(const QString& source, const QString& target);
+
+// Removes a database file together with its journal, write-ahead log and shared-memory files.
+// True when none of them is left.
+HARBIX_API bool RemoveDatabaseFile(const QString& path);

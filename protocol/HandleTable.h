@@ -1,0 +1,77 @@
+#pragma once
+
+// The open controller handles of the exported functions. A handle is a number that is never
+// handed out twice, so a closed handle is refused (-2) instead of reaching freed memory. Calls on
+// one handle run one at a time; a close cuts the call in progress short, waits for it to leave
+// and only then frees the object.
+
+#include "protocol/Controller.h"
+#include "protocol/ErrorCodes.h"
+#include "protocol/Event.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace pellogen {
+
+class HandleTable {
+public:
+    static HandleTable& Instance();
+
+    // Takes the object; its stop event becomes the handle's close event. Null when out of memory
+    // (the object is then freed).
+    CtrlHandle Add(std::unique_ptr<CController> object);
+
+    // Runs operation(object) as the handle's only call: its result, -2 for a handle that is not
+    // open, -1 when the handle was closed while the call waited for its turn.
+    template <class Operation>
+    int Run(CtrlHandle handle, Operation&& operation)
+    {
+        const std::shared_ptr<Entry> entry = Find(handle);
+        if (!entry)
+            return kErrInvalidArgument;
+        Turn turn(*entry);
+        if (!turn.Taken())
+            return kErrCancelled;
+        return operation(*entry->object);
+    }
+
+    // Removes the handle, cancels its call in progress, waits for it to leave, frees the object.
+    // An unknown or null handle is ignored.
+    void Close(CtrlHandle handle);
+
+private:
+    struct Entry {
+        Event closing;   // signalled by Close; outlives the object, whose stop event it is
+        std::unique_ptr<CController> object;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool busy = false;     // a call is inside
+        bool closed = false;
+    };
+
+    // The handle's turn: waits while another call is inside; not taken when the handle closed.
+    class Turn {
+    public:
+        explicit Turn(Entry& entry);
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        bool Taken() const { return taken_; }
+
+    private:
+        Entry& entry_;
+        bool taken_ = false;
+    };
+
+    std::shared_ptr<Entry> Find(CtrlHandle handle);
+
+    std::mutex mutex_;
+    std::unordered_map<uintptr_t, std::shared_ptr<Entry>> entries_;
+    uintptr_t next_ = 1;
+};
+
+}  // namespace pellogen

@@ -1,0 +1,145 @@
+// The push thread of a D-family network controller: a second object on a connection of its own.
+#include "protocol/Monitor.h"
+
+#include "protocol/Communicator.h"
+#include "protocol/CtrlTypeRegistry.h"
+#include "protocol/ErrorCodes.h"
+#include "protocol/MonitorTurn.h"
+#include "protocol/TamritController.h"
+
+#include <algorithm>
+#include <new>
+
+namespace pellogen {
+
+int PushMonitor::Start(CTamritController& first, PellogenMonitorCallback callback, void* user,
+                       std::unique_ptr<PushMonitor>* out)
+{
+    std::unique_ptr<PushMonitor> push(new (std::nothrow) PushMonitor);
+    if (!push || !push->wake_.IsValid())
+        return kErrOutOfMemory;
+    CCommunicatorFactory* factory = nullptr;
+    const CommParams params = first.Communicator()->Params();
+    int r = FindChannelFactory(params.linkKind, &factory);
+    if (r < 0)
+        return r;
+    // A connection of its own, outside the factory's map: nobody else uses it.
+    CCommunicator* channel = nullptr;
+    r = factory->Create(params, &channel, 0);
+    if (r < 0)
+        return r;
+    push->object_ = first.MakeMonitorObject(channel);
+    channel->Release();
+    if (!push->object_)
+        return kErrOutOfMemory;
+    CTamritController& o = *push->object_;
+    o.Abort().stopEvent = push->wake_.Fd();
+    o.Monitor().callback = callback;
+    o.Monitor().user = user;
+    PushMonitor* raw = push.get();
+    r = push->thread_.Start([raw] { raw->Run(); });
+    if (r < 0)
+        return r;
+    *out = std::move(push);
+    return kOk;
+}
+
+PushMonitor::~PushMonitor()
+{
+    if (!thread_.Ended()) {
+        stop_ = true;
+        wake_.Set();
+    }
+    // thread_ joins before object_ goes (members end in reverse order).
+}
+
+void PushMonitor::Stop()
+{
+    stop_ = true;
+    wake_.Set();
+    thread_.WaitEnd();
+}
+
+void PushMonitor::RequestState()
+{
+    stateRequested_ = true;
+    wake_.Set();
+}
+
+bool PushMonitor::CallerCancelled() const
+{
+    AbortContext caller = object_->Abort();
+    caller.stopEvent = -1;
+    return AbortCheck(caller, kErrCancelled) != kOk;
+}
+
+bool PushMonitor::ServeWake()
+{
+    if (stop_ || CallerCancelled())
+        return false;
+    wake_.Reset();
+    if (stateRequested_.exchange(false))
+        object_->WriteStateRequest();   // a failure shows in the next wait
+    return true;
+}
+
+int PushMonitor::ReceivePushed()
+{
+    CTamritController& o = *object_;
+    const ControllerClock& clock = o.Clock();
+    const int silence = o.GetMonitorTimings().pushSilenceMs;
+    uint32_t deadline = clock.TickMs() + static_cast<uint32_t>(silence);
+    for (;;) {
+        const int left = std::max(0, static_cast<int32_t>(deadline - clock.TickMs()));
+        const int r = o.ReceiveShort(o.Abort(), left, 1, 1);
+        if (r == kErrCancelled) {
+            if (ServeWake())
+                continue;
+            return r;
+        }
+        if (r < 0) {
+            if (r == kErrNoAnswer)
+                o.Communicator()->Disconnect();
+            return r;
+        }
+        deadline = clock.TickMs() + static_cast<uint32_t>(silence);
+        o.DispatchAndDeliver();
+    }
+}
+
+void PushMonitor::Run()
+{
+    BatchBuffer buffer;
+    CTamritController& o = *object_;
+    StartSlot(o, buffer.Get());
+    // -1 never connected, 1 a good connection was lost, 4 reopening fails.
+    int s = -1;
+    while (!stop_) {
+        int r = o.RequestPush();
+        if (r == kErrCancelled) {
+            if (ServeWake())
+                continue;
+            break;
+        }
+        if (r < 0) {
+            if (s < 0 || s == 1)
+                o.DeliverStatus(r);
+            s = 4;
+            Pause(o.GetMonitorTimings().retryPauseMs, -1, &wake_);
+            if (CallerCancelled())
+                break;
+            continue;
+        }
+        if (stateRequested_.exchange(false))
+            o.WriteStateRequest();
+        if (ReceivePushed() == kErrCancelled)
+            break;
+        s = 1;
+    }
+    o.DeliverStatus(PELLOGEN_BATCH_ENDED);
+    o.SendEndFrame();
+    o.Monitor().batch = nullptr;
+}
+
+
+}  // namespace pellogen

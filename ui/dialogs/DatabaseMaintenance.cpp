@@ -1,0 +1,197 @@
+#include "ui/dialogs/DatabaseMaintenance.h"
+
+#include "core/Language.h"
+#include "core/OperatorLog.h"
+#include "core/TextFormat.h"
+#include "core/VersionControl.h"
+#include "core/db/DataBase.h"
+#include "core/db/DbBackup.h"
+#include "ui/dialogs/DlgMessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+
+QString DeleteAll(const char* table) { return QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)); }
+
+QStringList DeleteAll(std::initializer_list<const char*> tables)
+{
+    QStringList statements;
+    for (const char* table : tables)
+        statements << DeleteAll(table);
+    return statements;
+}
+
+RecordKind Kind(const char* table, const char* column, unsigned label)
+{
+    return {QLatin1String(table), QLatin1String(column), label};
+}
+
+// Runs the statements in one transaction on a fresh connection; the first failure rolls back.
+int RunInTransaction(const QList<QPair<QString, QVariantList>>& statements)
+{
+    CDataBase db;
+    int rc = db.Open(kSystemDatabase, 1, GetDBType());
+    if (rc < 0)
+        return rc;
+    if (rc = db.TransBegin(); rc < 0)
+        return rc;
+    for (const auto& [sql, params] : statements) {
+        if (rc = db.Excute(sql, params); rc < 0) {
+            db.TransRollback();
+            return rc;
+        }
+    }
+    if (rc = db.TransCommit(); rc < 0) {
+        db.TransRollback();
+        return rc;
+    }
+    return 0;
+}
+
+QString RangeText(const QDateTime& time, int seconds)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return Fmt(QStringLiteral("%04d-%02d-%02d %02d:%02d:%02d"), d.year(), d.month(), d.day(), t.hour(), t.minute(),
+               seconds);
+}
+
+} // namespace
+
+const MaintenanceVariant& AccessMaintenance()
+{
+    static const MaintenanceVariant variant{
+        DeleteAll({"EventRecord", "EventRecordRT", "AlarmRecord", "AlarmRecordRT", "Log", "BioDevice", "SerialPort",
+                   "Video", "Map", "APGroup", "Card", "Employee", "Department", "Controller"})
+            << QStringLiteral("DELETE FROM Employees WHERE EmployeesID NOT IN (0, 1)")
+            << QStringLiteral("DELETE FROM HolidaySchedule WHERE HolidayID <> 0")
+            << QStringLiteral("DELETE FROM WeekSchedule WHERE WeekID NOT IN (0, 1)"),
+        {Kind("Log", "LogTime", 41), Kind("EventRecord", "AriseTime", 42), Kind("AlarmRecord", "AriseTime", 43),
+         Kind("EventRecordRT", "AriseTime", 44), Kind("AlarmRecordRT", "AriseTime", 45)},
+        true};
+    return variant;
+}
+
+const MaintenanceVariant& AttendanceMaintenance()
+{
+    static const MaintenanceVariant variant{
+        DeleteAll({"AttDayRegular", "AttHoliday", "AttLeave", "AttOvertime", "AttResult", "AttSignCard", "AttShift",
+                   "APGroup", "Card", "EventRecord", "EventRecordRT", "AlarmRecord", "AlarmRecordRT", "Employee",
+                   "Department", "Controller", "Log"}),
+        {Kind("Log", "LogTime", 41), Kind("EventRecord", "AriseTime", 46), Kind("AttResult", "CauseDate", 47)},
+        false};
+    return variant;
+}
+
+QString BackupFolderPath(const QString& chosen, const QDate& today)
+{
+    QString folder = chosen;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + today.toString(QStringLiteral("yyyy-MM-dd")) + u'/';
+}
+
+int ReplaceFileByCopy(const QString& target, const QString& source)
+{
+    const QString copy = target + u'1';
+    const QString previous = target + u'2';
+    if (CopyDatabaseFile(source, copy) < 0)
+        return 0;
+    const bool hadTarget = QFileInfo::exists(target);
+    if (hadTarget && !QFile::rename(target, previous)) {
+        RemoveDatabaseFile(copy);
+        return 0;
+    }
+    if (!QFile::rename(copy, target)) {
+        if (hadTarget)
+            QFile::rename(previous, target);
+        RemoveDatabaseFile(copy);
+        return 0;
+    }
+    if (hadTarget)
+        RemoveDatabaseFile(previous);
+    return 1;
+}
+
+int BackupDatabaseTo(const QString& folder)
+{
+    QString target = folder;
+    if (!target.endsWith(u'/'))
+        target += u'/';
+    if (!ReplaceFileByCopy(target + kSystemDatabase, DatabaseFilePath(kSystemDatabase)))
+        return 0;
+    InsertLog(LangText(0, 3, 68));
+    return 1;
+}
+
+int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
+{
+    const QString live = DatabaseFilePath(kSystemDatabase);
+    const int rc = QFileInfo::exists(live) ? RestoreDatabaseFile(source, live) : CopyDatabaseFile(source, live);
+    if (rc < 0)
+        return rc;
+    if (variant.markControllersAfterImport) {
+        CDataBase db;
+        if (db.Open(QStringLiteral("property2.mdb"), 1, GetDBType()) >= 0)
+            db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = 2"));
+    }
+    InsertLog(LangText(0, 3, 75));
+    return 0;
+}
+
+int ClearDatabase(const MaintenanceVariant& variant)
+{
+    QList<QPair<QString, QVariantList>> statements;
+    for (const QString& sql : variant.clearStatements)
+        statements.append({sql, {}});
+    const int rc = RunInTransaction(statements);
+    if (rc == 0)
+        InsertLog(LangText(0, 3, 69));
+    return rc;
+}
+
+QString RangeStartText(const QDateTime& start) { return RangeText(start, 0); }
+
+QString RangeEndText(const QDateTime& end) { return RangeText(end, 59); }
+
+int ClearRecords(const MaintenanceVariant& variant, unsigned kinds, const RecordRange& range)
+{
+    QList<QPair<QString, QVariantList>> statements;
+    for (int i = 0; i < variant.recordKinds.size(); ++i) {
+        if ((kinds >> i & 1u) == 0)
+            continue;
+        const RecordKind& kind = variant.recordKinds[i];
+        if (range.all)
+            statements.append({QStringLiteral("DELETE FROM %1").arg(kind.table), {}});
+        else
+            statements.append({QStringLiteral("DELETE FROM %1 WHERE %2 BETWEEN ? AND ?").arg(kind.table, kind.timeColumn),
+                               {RangeStartText(range.start), RangeEndText(range.end)}});
+    }
+    const int rc = RunInTransaction(statements);
+    if (rc == 0)
+        InsertLog(ClearRecordsLogText(variant, kinds, range));
+    return rc;
+}
+
+QString ClearRecordsLogText(const MaintenanceVariant& variant, unsigned kinds, const RecordRange& range)
+{
+    QStringList labels;
+    for (int i = 0; i < variant.recordKinds.size(); ++i) {
+        if (kinds >> i & 1u)
+            labels << LangText(1, 15, variant.recordKinds[i].labelId);
+    }
+    const QString list = labels.join(u'|');
+    if (range.all)
+        return FormatLangText(0, 3, 70, {list});
+    return FormatLangText(0, 3, 71, {list, RangeStartText(range.start), RangeEndText(range.end)});
+}
+
+int ManageDatabaseResult(bool databaseReplaced, bool recordsCleared)
+{
+    return databaseReplaced ? 1 : recordsCleared ? 2 : 0;
+}

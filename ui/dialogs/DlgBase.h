@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/HarbixApi.h"
+#include "ui/dialogs/DlgMessage.h"
+
+#include <QDialog>
+
+// The wait cursor while a command of a dialog runs on the user-interface thread.
+class HARBIX_API CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+// What the framework's dialogs share: sizes in dialog units, the language font, and the two
+// things that ask the operator (a message box, a folder), which tests replace.
+class HARBIX_API CDlgBase : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgBase(QWidget* parent = nullptr);
+
+    // Cancel, Esc and the close box end the dialog with IDCANCEL (accept gives IDOK).
+    void reject() override;
+
+    // Shows the message with the framework's message box; the answer (IDOK, IDYES ...).
+    virtual int ShowMessage(const DlgMessage& message);
+    // Asks for a folder, first showing `start`; empty when cancelled.
+    virtual QString ChooseFolder(const QString& title, const QString& start);
+
+    // Dialog units of the templates in pixels (an 8-point dialog font).
+    static int DluX(int units) { return units * 3 / 2; }
+    static int DluY(int units) { return units * 13 / 8; }
+
+protected:
+    // Runs once, when the dialog is first shown: dialogs whose caller fills public inputs after
+    // construction build their contents here.
+    virtual void OnInitDialog() {}
+    void showEvent(QShowEvent* e) override;
+    // Gives every child the language font (when a language is loaded).
+    void ApplyLanguageFont();
+
+private:
+    bool m_initialized = false;
+};

@@ -1,0 +1,193 @@
+#include "ui/dialogs/DlgLogin.h"
+
+#include "core/Language.h"
+#include "core/ProgramFolder.h"
+#include "core/User.h"
+#include "core/VersionControl.h"
+#include "ui/FrameworkMessages.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kNameLimit = 100;
+constexpr int kPasswordLimit = 20;
+constexpr int kTitleX = 12, kTitleY = 18;  // where the title's text cell starts
+constexpr int kTitleHeight = 15;
+const QColor kNoPictureColor(0x2B, 0x4A, 0x6F);
+
+QLineEdit* PasswordEdit(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(kPasswordLimit);
+    return edit;
+}
+
+} // namespace
+
+CDlgLogin::CDlgLogin(QWidget* parent) : CDlgBase(parent)
+{
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setFixedSize(DluX(199), DluY(122));
+    m_picture.Load(ProgramFolder() + QStringLiteral("login.png"));
+    setWindowTitle(LangText(0, 0, 0));
+
+    m_nameLabel = new QLabel(LangText(0, 0, 22), this);
+    m_passwordLabel = new QLabel(LangText(0, 0, 23), this);
+    m_name = new QLineEdit(this);
+    m_name->setMaxLength(kNameLimit);
+    m_name->setText(g_user.m_strUserName);
+    m_password = PasswordEdit(this);
+    m_expert = new QCheckBox(LangText(0, 0, 24), this);
+    m_expert->setChecked(GetVersionControl()->m_bExpertMode != 0);
+    m_ok = new QPushButton(LangText(1, 2, 1), this);
+    m_cancel = new QPushButton(LangText(1, 2, 2), this);
+    m_ok->setDefault(true);
+    ApplyLanguageFont();
+
+    const int labelX = DluX(20), editX = DluX(62), editW = DluX(118), rowH = DluY(12);
+    m_nameLabel->setGeometry(labelX, DluY(40), editX - labelX, rowH);
+    m_name->setGeometry(editX, DluY(40), editW, rowH);
+    m_passwordLabel->setGeometry(labelX, DluY(58), editX - labelX, rowH);
+    m_password->setGeometry(editX, DluY(58), editW, rowH);
+    m_expert->setGeometry(editX, DluY(76), editW, rowH);
+    m_ok->setGeometry(DluX(76), DluY(98), DluX(50), DluY(14));
+    m_cancel->setGeometry(DluX(130), DluY(98), DluX(50), DluY(14));
+    // Labels sit on the picture; the check box keeps a white field under its text.
+    m_expert->setAutoFillBackground(true);
+    QPalette white = m_expert->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_expert->setPalette(white);
+
+    m_titleFont = QFont(QStringLiteral("Arial"));
+    m_titleFont.setPixelSize(kTitleHeight);
+    m_titleFont.setBold(true);
+
+    connect(m_ok, &QPushButton::clicked, this, &CDlgLogin::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CDlgLogin::reject);
+}
+
+void CDlgLogin::accept()
+{
+    const LoginAnswer answer = LogIn(m_name->text(), m_password->text(), m_expert->isChecked());
+    if (answer.result != 0) {
+        done(answer.result);
+        return;
+    }
+    Focus(answer.focus);
+    ShowMessage(answer.message);
+}
+
+void CDlgLogin::Focus(LoginField field)
+{
+    QLineEdit* box = field == LoginField::Name ? m_name : field == LoginField::Password ? m_password : nullptr;
+    if (box == nullptr)
+        return;
+    box->setFocus();
+    if (field != LoginField::Name || !box->text().isEmpty())
+        box->selectAll();
+}
+
+void CDlgLogin::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_picture.HasLoad())
+        painter.drawImage(rect(), m_picture.Image());
+    else
+        painter.fillRect(rect(), kNoPictureColor);
+    painter.setPen(Qt::white);
+    painter.setFont(m_titleFont);
+    const QFontMetrics metrics(m_titleFont);
+    painter.drawText(QPoint(kTitleX, kTitleY + metrics.ascent()), windowTitle());
+}
+
+void CDlgLogin::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    CDlgBase::mousePressEvent(e);
+}
+
+void CDlgLogin::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_dragging && (e->buttons() & Qt::LeftButton))
+        move(e->globalPosition().toPoint() - m_dragOffset);
+    CDlgBase::mouseMoveEvent(e);
+}
+
+void CDlgLogin::mouseReleaseEvent(QMouseEvent* e)
+{
+    m_dragging = false;
+    CDlgBase::mouseReleaseEvent(e);
+}
+
+CDlgChangePwd::CDlgChangePwd(QWidget* parent) : CDlgBase(parent)
+{
+    setWindowTitle(LangText(1, 1, 0));
+    setFixedSize(DluX(188), DluY(94));
+    const unsigned labels[] = {1, 2, 3};
+    QLineEdit** boxes[] = {&m_old, &m_new, &m_repeat};
+    const int labelX = DluX(10), editX = DluX(88), editW = DluX(90), rowH = DluY(12);
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(LangText(1, 1, labels[i]), this);
+        label->setGeometry(labelX, DluY(10 + 18 * i), editX - labelX, rowH);
+        *boxes[i] = PasswordEdit(this);
+        (*boxes[i])->setGeometry(editX, DluY(10 + 18 * i), editW, rowH);
+    }
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setGeometry(labelX, DluY(66), width() - 2 * labelX, 2);
+    auto* ok = new QPushButton(LangText(1, 2, 1), this);
+    auto* cancel = new QPushButton(LangText(1, 2, 2), this);
+    ok->setDefault(true);
+    ok->setGeometry(DluX(74), DluY(74), DluX(50), DluY(14));
+    cancel->setGeometry(DluX(128), DluY(74), DluX(50), DluY(14));
+    ApplyLanguageFont();
+    connect(ok, &QPushButton::clicked, this, &CDlgChangePwd::accept);
+    connect(cancel, &QPushButton::clicked, this, &CDlgChangePwd::reject);
+}
+
+void CDlgChangePwd::accept()
+{
+    ChangePwdAnswer answer = ChangePassword(m_old->text(), m_new->text(), m_repeat->text(), false);
+    if (answer.askEmpty) {
+        m_new->setFocus();
+        if (ShowMessage(answer.message) != IDOK)
+            return;
+        answer = ChangePassword(m_old->text(), m_new->text(), m_repeat->text(), true);
+    }
+    if (answer.result != 0) {
+        done(answer.result);
+        return;
+    }
+    QLineEdit* box = answer.focus == LoginField::OldPassword ? m_old
+                     : answer.focus == LoginField::NewPassword ? m_new
+                                                               : nullptr;
+    if (box) {
+        box->setFocus();
+        box->selectAll();
+    }
+    ShowMessage(answer.message);
+}
+
+int RunLoginDialog(QWidget* parent)
+{
+    CDlgLogin dialog(parent);
+    return dialog.exec();
+}
+
+int RunChangePasswordDialog(QWidget* parent)
+{
+    CDlgChangePwd dialog(parent);
+    return dialog.exec();
+}

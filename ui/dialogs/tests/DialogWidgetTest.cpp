@@ -1,0 +1,312 @@
+// Each dialog opened offscreen: its rows and boxes are filled, its buttons reach the rules, and it
+// ends with the result its caller expects. Pictures go to the test output folder.
+#include "DialogTestSupport.h"
+
+#include "ui/FrameworkMessages.h"
+#include "ui/propgrid/PropList.h"
+#include "ui/dialogs/DlgDatabaseManage.h"
+#include "ui/dialogs/DlgLogin.h"
+#include "ui/dialogs/DlgPrintOption.h"
+#include "ui/dialogs/DlgUserManage.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+namespace {
+
+// Records what a dialog would show and answers every question with `answer`.
+template <typename Dialog>
+class Answering : public Dialog {
+public:
+    using Dialog::Dialog;
+    int ShowMessage(const DlgMessage& message) override
+    {
+        shown << message;
+        return answer;
+    }
+    QString ChooseFolder(const QString&, const QString&) override { return folder; }
+    bool Showed(int type, unsigned mainId, unsigned stringId) const
+    {
+        for (const DlgMessage& m : shown)
+            if (m.IsText(type, mainId, stringId))
+                return true;
+        return false;
+    }
+    QList<DlgMessage> shown;
+    int answer = IDOK;
+    QString folder;
+};
+
+QImage SavePicture(QWidget& window, const char* name)
+{
+    const QImage image = window.grab().toImage();
+    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + u'/' + QLatin1String(name)));
+    return image;
+}
+
+void Show(QWidget& window)
+{
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+
+// The user management of the access rights column showing the table's rights; its tree's root.
+QTreeWidgetItem* ShowUserManage(CDlgUserManage& dialog, const int* table, int count)
+{
+    dialog.m_nSystemID = 0xD000;
+    dialog.m_pRightTable = table;
+    dialog.m_nRightCount = count;
+    dialog.m_strRightField = QStringLiteral("AcRight");
+    Show(dialog);
+    return dialog.Tree().topLevelItem(0);
+}
+
+class DialogWidgetTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        AddUser(8, QStringLiteral("ONeil"), QString());
+    }
+};
+
+TEST_F(DialogWidgetTest, LoginShowsItsPictureAndLogsInWithEnter)
+{
+    const QString folder = ProgramFolder();
+    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));  // login.png
+    g_user.m_strUserName = QStringLiteral("oneil");
+    Answering<CDlgLogin> dialog;
+    SetProgramFolder(folder);
+    ASSERT_EQ(dialog.Picture().HasLoad(), 1);
+    EXPECT_EQ(dialog.NameBox()->text(), QStringLiteral("oneil")) << "the name offered by the caller";
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    Show(dialog);
+    const QImage image = SavePicture(dialog, "login-dialog.png");
+    // The title is painted in white on the picture's dark band; the boxes sit on its light field.
+    int white = 0;
+    for (int x = 12; x < 150; ++x)
+        for (int y = 18; y < 36; ++y)
+            white += image.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(white, 20);
+    EXPECT_LT(image.pixelColor(image.width() - 3, 3).lightness(), 110);
+    EXPECT_GT(image.pixelColor(5, image.height() / 2).lightness(), 200);
+
+    const QPoint start = dialog.pos();
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(150, 8));
+    QMouseEvent move(QEvent::MouseMove, QPointF(190, 38), dialog.mapToGlobal(QPointF(190, 38)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&dialog, &move);
+    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(190, 38));
+    EXPECT_EQ(dialog.pos(), start + QPoint(40, 30)) << "dragged by the picture";
+
+    dialog.PasswordBox()->setText(QStringLiteral("wrong"));
+    QTest::keyClick(dialog.PasswordBox(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(dialog.shown.size(), 1);
+    EXPECT_TRUE(dialog.shown[0].IsText(0, 0, 27));
+    EXPECT_EQ(dialog.PasswordBox()->selectedText(), QStringLiteral("wrong"));
+
+    dialog.PasswordBox()->clear();
+    QTest::keyClick(dialog.PasswordBox(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(g_user.m_nUserID, 8);
+}
+
+TEST_F(DialogWidgetTest, PasswordChangeAcceptsAfterTheEmptyPasswordQuestion)
+{
+    ASSERT_EQ(LogIn(QStringLiteral("ONeil"), QString(), false).result, IDOK);
+    Answering<CDlgChangePwd> dialog;
+    Show(dialog);
+    SavePicture(dialog, "change-password-dialog.png");
+    dialog.answer = IDCANCEL;
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << "Cancel on the empty-password question keeps it open";
+    EXPECT_TRUE(dialog.Showed(1, 1, 5));
+    dialog.answer = IDOK;
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(DialogWidgetTest, DatabaseMaintenanceBacksUpIntoTheDatedFolderAndReportsItsFlags)
+{
+    g_user.m_nUserID = 1;
+    Answering<CDlgDatabaseManage> dialog;
+    dialog.SetToday(QDate(2024, 5, 9));
+    dialog.folder = Path(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(dialog.folder));
+    Show(dialog);
+    SavePicture(dialog, "database-maintenance-dialog.png");
+
+    dialog.OnBnClickedBackup();
+    EXPECT_TRUE(QFileInfo::exists(dialog.folder + QStringLiteral("/2024-05-09/Property2.mdb")));
+    EXPECT_TRUE(dialog.Showed(1, 15, 11));
+    dialog.answer = IDNO;
+    dialog.OnBnClickedBackup();
+    EXPECT_TRUE(dialog.Showed(1, 15, 8)) << "asked before replacing today's backup";
+
+    // The date rows follow the all-records check; the range then reaches the statements.
+    CProperty* all = dialog.PropList().FindItemByData(1);
+    CProperty* start = dialog.PropList().FindItemByData(2);
+    ASSERT_TRUE(all && start);
+    EXPECT_FALSE(start->IsEnabled());
+    all->UpdateValue(LangText(0, 0, 4));  // "No"
+    EXPECT_TRUE(start->IsEnabled());
+    dialog.OnBnClickedClearrd();
+    EXPECT_TRUE(dialog.Showed(1, 15, 21)) << "no kind selected";
+    dialog.PropList().FindItemByData(4)->UpdateValue(LangText(0, 0, 5));  // the operator log
+    EXPECT_EQ(dialog.SelectedKinds(), 0x1u);
+    dialog.answer = IDOK;
+    dialog.OnBnClickedClearrd();
+    EXPECT_TRUE(dialog.Showed(1, 15, 23));
+    EXPECT_EQ(dialog.m_bRecordsCleared, 1);
+    EXPECT_EQ(dialog.m_bDatabaseReplaced, 0);
+    dialog.reject();
+    EXPECT_EQ(ManageDatabaseResult(dialog.m_bDatabaseReplaced, dialog.m_bRecordsCleared), 2);
+}
+
+TEST_F(DialogWidgetTest, AttendanceMaintenanceOffersItsThreeRecordKindsAndClosesWithNothingDone)
+{
+    Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (2, 'Sales')"));
+    Answering<CDlgAtDatabaseManage> dialog;
+    Show(dialog);
+    for (uint32_t datum = 4; datum <= 6; ++datum)
+        EXPECT_NE(dialog.PropList().FindItemByData(datum), nullptr) << datum;
+    EXPECT_EQ(dialog.PropList().FindItemByData(7), nullptr);
+    dialog.answer = IDCANCEL;
+    dialog.OnBnClickedClear();
+    EXPECT_TRUE(dialog.Showed(1, 15, 12));
+    EXPECT_EQ(Count(QStringLiteral("Department")), 1) << "not confirmed: nothing cleared";
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ManageDatabaseResult(dialog.m_bDatabaseReplaced, dialog.m_bRecordsCleared), 0);
+}
+
+TEST_F(DialogWidgetTest, PrintOptionsStoreTheEditedSetOnOkOnly)
+{
+    m_profile.FindContainer(QStringLiteral("PrintParam"), 1);
+    m_profile.SetProperty(QStringLiteral("MultiOption"), QStringLiteral("253"));  // bit 1 off
+    {
+        CDlgPrintOption dialog;
+        Show(dialog);
+        SavePicture(dialog, "print-options-dialog.png");
+        CProperty* bit1 = dialog.PropList().FindItemByData(2);
+        CProperty* bit2 = dialog.PropList().FindItemByData(3);
+        ASSERT_TRUE(bit1 && bit2);
+        EXPECT_FALSE(bit2->IsEnabled()) << "bit 2 only while bit 1 is on";
+        bit1->UpdateValue(LangText(0, 0, 5));
+        EXPECT_TRUE(bit2->IsEnabled());
+        dialog.PropList().FindItemByData(6)->UpdateValue(QStringLiteral("25"));
+        dialog.reject();
+    }
+    EXPECT_FALSE(m_profile.Container(QStringLiteral("PrintParam")).contains(QStringLiteral("UpMargin")));
+    CDlgPrintOption dialog;
+    Show(dialog);
+    dialog.PropList().FindItemByData(6)->UpdateValue(QStringLiteral("25"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), IDOK);
+    const auto stored = m_profile.Container(QStringLiteral("PrintParam"));
+    EXPECT_EQ(stored.value(QStringLiteral("UpMargin")), QStringLiteral("25"));
+    EXPECT_EQ(stored.value(QStringLiteral("MultiOption")), QStringLiteral("253"));
+    EXPECT_EQ(stored.value(QStringLiteral("ContentSize")), QStringLiteral("32")) << "the font's height converts back";
+}
+
+TEST_F(DialogWidgetTest, PageSizeShowsTheCurrentValueTwiceAndGivesTheNewOne)
+{
+    CDlgPageNum dialog;
+    dialog.m_nPageNum = 25;
+    Show(dialog);
+    SavePicture(dialog, "page-size-dialog.png");
+    CProperty* current = dialog.PropList().FindItemByData(1);
+    CProperty* value = dialog.PropList().FindItemByData(2);
+    ASSERT_TRUE(current && value);
+    EXPECT_FALSE(current->IsEnabled());
+    EXPECT_EQ(current->GetValue().ToInt64(), 25);
+    EXPECT_EQ(value->GetSpinMax(), 65536);
+    value->UpdateValue(QStringLiteral("40"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(dialog.m_nPageNum, 40);
+}
+
+TEST_F(DialogWidgetTest, UserManagementGrantsSavesAndAsksBeforeDroppingEdits)
+{
+    Exec(QStringLiteral("UPDATE \"User\" SET AcRight = ? WHERE UserID = 8"), {QString(20, u'0')});
+    ASSERT_EQ(LogIn(QStringLiteral("ONeil"), QString(), false).result, IDOK);
+    static const int table[] = {5, 7, 9};
+    Answering<CDlgUserManage> dialog;
+    QTreeWidgetItem* root = ShowUserManage(dialog, table, 3);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem* oneil = root->child(1);
+    EXPECT_EQ(oneil->text(0), QStringLiteral("ONeil"));
+
+    ASSERT_TRUE(dialog.Tree().SelectOneItem(oneil));
+    EXPECT_EQ(dialog.NameRow()->GetValue().ToString(), QStringLiteral("ONeil"));
+    EXPECT_TRUE(dialog.NameRow()->IsEnabled());
+    EXPECT_FALSE(dialog.CanDeleteSelection()) << "he is logged in";
+    dialog.OnGrantAll();
+    EXPECT_EQ(dialog.IsModified(), 1);
+    SavePicture(dialog, "user-management-dialog.png");
+    dialog.OnSave();
+    EXPECT_EQ(dialog.IsModified(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT AcRight FROM \"User\" WHERE UserID = 8")).toString(),
+              QStringLiteral("05400000000000000000"));
+    EXPECT_EQ(g_user.m_strRight, QStringLiteral("05400000000000000000")) << "his own record";
+
+    dialog.OnClearAll();
+    dialog.answer = IDNO;  // discard
+    ASSERT_TRUE(dialog.Tree().SelectOneItem(root->child(0)));
+    EXPECT_TRUE(dialog.Showed(1, 2, 20));
+    EXPECT_FALSE(dialog.NameRow()->IsEnabled()) << "the administrator is not edited";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT AcRight FROM \"User\" WHERE UserID = 8")).toString(),
+              QStringLiteral("05400000000000000000"));
+
+    dialog.OnAddUser();
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(2)->text(0), LangText(1, 0, 7));
+    EXPECT_EQ(dialog.IsModified(), 1) << "a new user can be saved at once";
+    dialog.OnDeleteUsers();
+    EXPECT_EQ(root->childCount(), 2) << "an unsaved user goes without a question";
+
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), IDOK) << "his own rights changed: the caller reloads them";
+    EXPECT_EQ(dialog.m_bUserChanged, 1);
+}
+
+TEST_F(DialogWidgetTest, UserManagementEditsTheRightsOfSeveralOperatorsAtOnce)
+{
+    AddUser(9, QStringLiteral("Pia"), QString(), QStringLiteral("04000000000000000000"));  // right 5
+    g_user.m_nUserID = 1;
+    static const int table[] = {5, 7};
+    Answering<CDlgUserManage> dialog;
+    QTreeWidgetItem* root = ShowUserManage(dialog, table, 2);
+    ASSERT_EQ(root->childCount(), 3);
+    ASSERT_TRUE(dialog.Tree().SelectOneItem(root->child(1)));
+    dialog.Tree().SetItemState(root->child(2), TVIS_SELECTED, TVIS_SELECTED);
+    EXPECT_TRUE(dialog.RightRow(0)->IsMultiValue()) << "ONeil lacks right 5, Pia has it";
+    EXPECT_FALSE(dialog.RightRow(1)->IsMultiValue());
+    EXPECT_TRUE(dialog.NameRow()->IsMultiValue());
+    EXPECT_FALSE(dialog.NameRow()->IsEnabled());
+    EXPECT_TRUE(dialog.CanDeleteSelection());
+
+    dialog.RightRow(1)->UpdateValue(LangText(0, 0, 21));  // grant right 7 only
+    ASSERT_EQ(dialog.IsModified(), 1);
+    dialog.OnSave();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT AcRight FROM \"User\" WHERE UserID = 8")).toString(),
+              QStringLiteral("01000000000000000000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT AcRight FROM \"User\" WHERE UserID = 9")).toString(),
+              QStringLiteral("05000000000000000000"));
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), IDCANCEL) << "the logged-in operator was not among them";
+    EXPECT_EQ(dialog.m_bUserChanged, 1);
+}
+
+} // namespace
