@@ -117,10 +117,6 @@ public:
     int GetEmpCountResult(const QVector<int>& departments, QVector<int>& employees);
 
 private:
-    // Free functions of the attendance engine that open their own connection.
-    friend int GetGlobalRegular(CGlobalRegular& rule);
-    friend int CareSettingsGet(CCareSettings& settings);
-    friend int CareSettingsSave(CCareSettings& settings);
     struct CountRun;
     // The employee and day loop of a count.
     int CountEmployees(CountRun& run, CountCallback callback, void* user, PunchCursor& punches, AttResultSink& sink);

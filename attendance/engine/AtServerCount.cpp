@@ -184,7 +184,7 @@ struct CAtServer::CountRun {
     std::vector<bool> holiday;            // per day of the range
     QHash<int, std::optional<CDayRegular>> ruleCache;  // nullopt: no such rule
 
-    explicit CountRun(int* stop) : employees(stop), punches(stop), plans(stop), rules(stop) {}
+    explicit CountRun(std::atomic<int>* stop) : employees(stop), punches(stop), plans(stop), rules(stop) {}
 
     // The leaves of the counted employees that touch the range, by employee in stored order.
     int ReadLeaves()

@@ -1,7 +1,7 @@
 #include "attendance/engine/CareSettings.h"
 
+#include "access/service/DataService.h"
 #include "attendance/engine/AtDatabase.h"
-#include "attendance/engine/AtServer.h"
 #include "core/crypto/DataProtection.h"
 
 #include <mutex>
@@ -48,7 +48,7 @@ void ResetCareSettingsCopy()
 int CareSettingsGet(CCareSettings& settings)
 {
     CDataBase db;
-    int rc = CAtServer::OpenDatabase(db);
+    int rc = OpenServiceDatabase(db);
     if (rc < 0) {
         settings = CareSettingsCopy::Instance().Get();
         return rc;
@@ -86,7 +86,7 @@ int CareSettingsSave(CCareSettings& settings)
     if (!settings.Password.isEmpty() && stored.isEmpty())
         return DbError::Failed;
     CDataBase db;
-    int rc = CAtServer::OpenDatabase(db);
+    int rc = OpenServiceDatabase(db);
     if (rc < 0)
         return rc;
     rc = db.Excute(QStringLiteral("UPDATE SMTPServer SET Server = ?, Port = ?, Account = ?, Password = ?, EnableCare = ?, "

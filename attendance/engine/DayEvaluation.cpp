@@ -312,6 +312,19 @@ int PairingWalk(DayPunches& punches, int64_t windowEnd, int64_t bound, ClockTime
     return punches.Error();
 }
 
+// Whole-day leaves over the day and the leaves of kind `dayKind` on it, in stored order.
+QVector<CLeave1> LeavesOn(const QVector<CLeave1>& leaves, const QDate& day, uint8_t dayKind)
+{
+    QVector<CLeave1> selected;
+    for (const CLeave1& leave : leaves) {
+        const QDate start = leave.LDateStart.date();
+        if ((leave.LeaveType == LeaveKind::WholeDays && start <= day && leave.LDateEnd.date() >= day)
+            || (leave.LeaveType == dayKind && start == day))
+            selected << leave;
+    }
+    return selected;
+}
+
 // --- basic mode ------------------------------------------------------------------------------
 
 int SegmentCount(const CDayRegular& rule)
@@ -576,13 +589,7 @@ int SegmentRuleDay(const CGlobalRegular& global, const DayInput& input, DayPunch
 
 QVector<CLeave1> SegmentLeaves(const QVector<CLeave1>& leaves, const QDate& day)
 {
-    QVector<CLeave1> selected;
-    for (const CLeave1& leave : leaves) {
-        const QDate start = leave.LDateStart.date();
-        if ((leave.LeaveType == LeaveKind::WholeDays && start <= day && leave.LDateEnd.date() >= day)
-            || (leave.LeaveType == LeaveKind::PartOfDay && start == day))
-            selected << leave;
-    }
+    QVector<CLeave1> selected = LeavesOn(leaves, day, LeaveKind::PartOfDay);
     std::stable_sort(selected.begin(), selected.end(),
                      [](const CLeave1& a, const CLeave1& b) { return a.TimeStart < b.TimeStart; });
     return selected;
@@ -590,14 +597,7 @@ QVector<CLeave1> SegmentLeaves(const QVector<CLeave1>& leaves, const QDate& day)
 
 QVector<CLeave1> FreeRuleLeaves(const QVector<CLeave1>& leaves, const QDate& day)
 {
-    QVector<CLeave1> selected;
-    for (const CLeave1& leave : leaves) {
-        const QDate start = leave.LDateStart.date();
-        if ((leave.LeaveType == LeaveKind::WholeDays && start <= day && leave.LDateEnd.date() >= day)
-            || (leave.LeaveType == LeaveKind::DaySettings && start == day))
-            selected << leave;
-    }
-    return selected;
+    return LeavesOn(leaves, day, LeaveKind::DaySettings);
 }
 
 int CountDayBasic(const CGlobalRegular& global, const DayInput& input, PunchCursor& cursor, AttResultSink& sink)

@@ -103,7 +103,7 @@ protected:
     }
 
     int RunCount(int all, const QVector<int>& departments, const QDate& from, const QDate& to, std::vector<std::pair<int, int>>* progress = nullptr,
-              int* stop = nullptr)
+              std::atomic<int>* stop = nullptr)
     {
         return CAtServer(stop).CountResult(
             [](void* user, int code, int value) {
@@ -295,7 +295,7 @@ TEST_F(CountTest, ProgressStopAndEmptySelections)
 
     // A stopped count returns -53 and keeps what it wrote.
     PlanWeekdays(2, 2026, 3);
-    int stop = 1;
+    std::atomic<int> stop = 1;
     EXPECT_EQ(RunCount(1, {}, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr, &stop), AtError::Stopped);
 }
 
