@@ -4,9 +4,74 @@
 // the access subsystems keeps the access tables and commands controllers and face terminals
 // through it. The members it shares with the attendance service are those of CDataService.
 
+#include "access/service/AccessRecords.h"
 #include "access/service/DataService.h"
+
+#include <functional>
+
+class CAlarmData;
+class CGateData;
+class CHolidayData;
+class CWeekData;
 
 class CAcServer : public CDataService {
 public:
     explicit CAcServer(std::atomic<int>* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Access) {}
+
+    // ---- week and holiday schedules ----------------------------------------------------------
+    // A record id of -1 takes a controller table number (weeks 0..183, holidays 0..63), any other
+    // one an id from 1000 up. -3502 with ErrorFlags for an empty, reserved or duplicate name.
+    int WeekScheduleAdd(CWeekData& week);
+    // Raises the row to the record's change level (1 segments changed, 0 a rename) and marks the
+    // doors and controllers that use the week.
+    int WeekScheduleUpdate(CWeekData& week);
+    // Points every user of the week to week 1 and deletes it. The built-in weeks 0 and 1 are
+    // not deleted (-3502).
+    int WeekScheduleDel(int weekId);
+    // Ids below 1000 unless `all` is set.
+    int WeekScheduleList(RecordCallback<CWeekData> callback, void* context, int all);
+    int HolidayScheduleAdd(CHolidayData& holiday);
+    int HolidayScheduleUpdate(CHolidayData& holiday);
+    // Points every user to holiday schedule 0 and deletes it; schedule 0 is not deleted (-3502).
+    int HolidayScheduleDel(int holidayId);
+    int HolidayScheduleList(RecordCallback<CHolidayData> callback, void* context, int all);
+
+    // ---- access groups and reader rights -----------------------------------------------------
+    int EmployeesList(int page, int pageSize, RecordCallback<CEmployeesData> callback, void* context,
+                      const CEmployeesFilter* filter = nullptr);
+    int ReaderList(RecordCallback<CReaderData> callback, void* context);
+    int EmployeesReaderList(int groupId, RecordCallback<CEmployeesReaderData> callback, void* context);
+    // Sets DuplicateName and returns -3502 for a reserved or used name; the mask is not cleared.
+    int EmployeesRegular(CEmployeesData& group);
+    int EmployeesAdd(CEmployeesData& group);
+    int EmployeesUpdate(CEmployeesData& group);
+    // Members move to group 0; the built-in groups 0 and 1 are not deleted (-3502).
+    int EmployeesDel(int groupId);
+    // The scratch rights of the group under edit (one edit at a time).
+    int EmployeesInitReader(int groupId);
+    int EmployeesAddReader(CEmployeesReaderData& right);
+    int EmployeesUpdateReader(CEmployeesReaderData& right);
+    int EmployeesDelReader(int readerId);
+
+    // ---- doors, readers and alarm points -----------------------------------------------------
+    int GateUpdate(CGateData& gate);
+    int GateList(RecordCallback<CGateData> callback, void* context);
+    int AlarmUpdate(CAlarmData& alarm);
+    int AlarmList(RecordCallback<CAlarmData> callback, void* context);
+    int AlarmClear(int ctrlId);
+    int AlarmGuard(int ctrlId, int state);
+    // One door by its controller and door ordinal; a door without a row gives 0.
+    int ToggleGateState(int ctrlId, int ordinal, int state);
+    int CancelGateToggle(int ctrlId, int ordinal);
+    int OpenGate(int ctrlId, int ordinal);
+    // Every door of every controller; controllers that cannot be reached are passed over.
+    int ToggleAllGateState(int state);
+    int CancelAllGateToggle();
+    int OpenAllGate();
+
+private:
+    using DeviceCommand = std::function<int(CtrlHandle)>;
+    int OneDoorCommand(int ctrlId, int ordinal, unsigned logTextId, const DeviceCommand& command);
+    int AllDoorCommand(unsigned logTextId, const DeviceCommand& command);
+    int ControllerCommand(int ctrlId, const DeviceCommand& command);
 };

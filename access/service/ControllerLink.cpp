@@ -1,6 +1,7 @@
 #include "access/service/ControllerLink.h"
 
 #include "access/service/HostAddress.h"
+#include "access/service/ServiceStop.h"
 #include "controller/CommSettings.h"
 #include "controller/ControllerData.h"
 
@@ -14,13 +15,13 @@ CommParams LinkOf(const CControllerData& controller)
     return params;
 }
 
-int OpenedController::Open(const CControllerData& controller, const int* stop)
+int OpenedController::Open(const CControllerData& controller, const std::atomic<int>* stop)
 {
     Close();
     const CommParams params = LinkOf(controller);
     CtrlHandle handle = nullptr;
     const int result = QV_CT_OpenController(int32_t(controller.CtrlType), &params, uint16_t(controller.CommAddress),
-                                            GetCommPassword(), stop, &handle);
+                                            GetCommPassword(), CancelFlagOf(stop), &handle);
     if (result >= 0)
         m_handle = handle;
     return result;

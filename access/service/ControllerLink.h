@@ -4,6 +4,8 @@
 
 #include "protocol/include/Pellogen.h"
 
+#include <atomic>
+
 class CControllerData;
 
 // The link of a controller: kind CommMode + 1; the COM index CommData1 or, for TCP/IP, the
@@ -20,7 +22,7 @@ public:
     OpenedController& operator=(const OpenedController&) = delete;
 
     // 0, or the library's open error.
-    int Open(const CControllerData& controller, const int* stop);
+    int Open(const CControllerData& controller, const std::atomic<int>* stop);
     void Close();
     CtrlHandle Handle() const { return m_handle; }
 

@@ -3,6 +3,7 @@
 #include "access/service/RecordIds.h"
 #include "access/service/ServiceStop.h"
 #include "core/VersionControl.h"
+#include "access/service/Transaction.h"
 #include "core/db/DataBase.h"
 
 CDataService::CDataService(std::atomic<int>* stopFlag, ServiceFlavour flavour) : m_stop(stopFlag), m_flavour(flavour) {}
@@ -19,12 +20,46 @@ int CDataService::GetGapIDNoDel(int& id, CDataBase& db, const QString& table, co
     return AllocateIdNoDel(id, db, table, column, lo, hi, mark);
 }
 
-int CDataService::OpenDatabase(CDataBase& db)
+int OpenServiceDatabase(CDataBase& db)
 {
     return db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType());
+}
+
+int CDataService::OpenDatabase(CDataBase& db)
+{
+    return OpenServiceDatabase(db);
 }
 
 bool CDataService::Stopped() const
 {
     return StopRequested(m_stop);
+}
+
+int CDataService::ForEachRow(CDataBase& db, const QString& sql, const QVariantList& params,
+                             const std::function<int()>& row) const
+{
+    int result = db.Query(sql, params);
+    while (result >= 0 && db.HasData()) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        if ((result = row()) < 0)
+            return result;
+        result = db.MoveNext();
+    }
+    return result;
+}
+
+int CDataService::InTransaction(const std::function<int(CDataBase&)>& steps) const
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    Transaction transaction(db);
+    if ((result = transaction.Begun()) < 0)
+        return result;
+    if ((result = steps(db)) < 0)
+        return result;
+    const int committed = transaction.Commit();
+    return committed < 0 ? committed : result;
 }

@@ -16,9 +16,15 @@
 #include "protocol/include/Pellogen.h"
 
 #include <QString>
+#include <QVariantList>
+#include <functional>
 
 class CControllerData;
 class CDataBase;
+
+// Opens "Property2.mdb" with the database kind of the settings (construct `db` with the
+// service's stop flag).
+int OpenServiceDatabase(CDataBase& db);
 
 enum class ServiceFlavour {
     Access,     // Velmora
@@ -72,6 +78,12 @@ protected:
     // (construct `db` with StopFlag()).
     static int OpenDatabase(CDataBase& db);
     bool Stopped() const;
+    // Opens the database on the stop flag and runs `steps` in one transaction, committed when
+    // they return 0 or more and rolled back otherwise; their result, or the commit's error.
+    int InTransaction(const std::function<int(CDataBase&)>& steps) const;
+    // Runs a query and calls `row` on each row: -53 when the stop flag holds 1 before a row, a
+    // negative result of `row`, a database error, or the last step's result.
+    int ForEachRow(CDataBase& db, const QString& sql, const QVariantList& params, const std::function<int()>& row) const;
 
     // Reads the controller row of `ctrlId`: 1 found, 0 no row, or the database error.
     int ReadController(CDataBase& db, int ctrlId, CControllerData& controller) const;

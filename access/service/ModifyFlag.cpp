@@ -1,5 +1,7 @@
 #include "access/service/ModifyFlag.h"
 
+#include <QStringList>
+
 namespace ModifyFlagRule {
 
 Assignment RaiseTo(int n)
@@ -7,10 +9,25 @@ Assignment RaiseTo(int n)
     return {QStringLiteral("ModifyFlag = CASE WHEN ModifyFlag > ? THEN ModifyFlag ELSE ? END"), {n, n}};
 }
 
+Assignment SetUnless(std::initializer_list<int> keep, int value)
+{
+    QVariantList params;
+    for (int mark : keep)
+        params << mark;
+    params << value;
+    return {QStringLiteral("ModifyFlag = CASE WHEN ModifyFlag IN (%1) THEN ModifyFlag ELSE ? END")
+                .arg(QStringList(int(keep.size()), QStringLiteral("?")).join(QStringLiteral(", "))),
+            params};
+}
+
 Assignment CredentialsUnlessDeparted()
 {
-    return {QStringLiteral("ModifyFlag = CASE WHEN ModifyFlag IN (?, ?) THEN ModifyFlag ELSE ? END"),
-            {EmployeeLeft, EmployeeRemoved, EmployeeCredentials}};
+    return SetUnless({EmployeeLeft, EmployeeRemoved}, EmployeeCredentials);
+}
+
+Assignment RightSchedulesChanged()
+{
+    return SetUnless({RightRemoval, RightAdded}, RightSchedules);
 }
 
 Assignment RaiseUnlessLeft(int n)

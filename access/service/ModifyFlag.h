@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <initializer_list>
 
 namespace ModifyFlagRule {
 
@@ -28,9 +29,12 @@ struct Assignment {
     QVariantList params;
 };
 Assignment RaiseTo(int n);
-// Employee and right marks that must not disturb a departure or a pending removal/addition:
-// rows at 2 or 4 keep their mark, others become 3.
+// Rows whose mark is one of `keep` keep it; the others get `value`.
+Assignment SetUnless(std::initializer_list<int> keep, int value);
+// Employee marks that must not disturb a departure: rows at 2 or 4 keep their mark, others become 3.
 Assignment CredentialsUnlessDeparted();
+// Reader rights whose schedules changed: a pending removal or addition keeps its mark, others become 3.
+Assignment RightSchedulesChanged();
 // Employee updates: a row at 2 keeps it, others are raised to n.
 Assignment RaiseUnlessLeft(int n);
 

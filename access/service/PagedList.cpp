@@ -16,7 +16,7 @@ PageSpan PageOf(int total, int pageSize, int asked)
     return {pages, page};
 }
 
-int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize, const int* stop,
+int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,
                   const std::function<int(const PageSpan&)>& onHeader, const std::function<int(CDataBase&)>& onRow)
 {
     int result = db.Query(query.countSql, query.params);

@@ -35,11 +35,11 @@ struct PagedRecord {
     std::function<void(CDataBase&, Record&)> row;
 };
 
-int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize, const int* stop,
+int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,
                   const std::function<int(const PageSpan&)>& onHeader, const std::function<int(CDataBase&)>& onRow);
 
 template <class Record>
-int ListPaged(CDataBase& db, const PagedQuery& query, int page, int pageSize, const int* stop,
+int ListPaged(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,
               const PagedRecord<Record>& fill, RecordCallback<Record> callback, void* context)
 {
     Record record;

@@ -6,7 +6,6 @@
 #include "access/service/ModifyFlag.h"
 #include "access/service/RecordIds.h"
 #include "access/service/ServiceStop.h"
-#include "access/service/Transaction.h"
 #include "controller/ControllerData.h"
 #include "controller/ControllerFactory.h"
 #include "core/Language.h"
@@ -227,18 +226,14 @@ int CDataService::CtrlAdd(CControllerData& c)
     int result = ValidateController(c, true);
     if (result < 0)
         return result;
-    CDataBase db(m_stop);
-    if ((result = OpenDatabase(db)) < 0)
-        return result;
     CControllerData added = c;
-    if ((result = AllocateId(added.CtrlID, db, IdRanges::Controller())) < 0)
-        return result;
-    Transaction transaction(db);
-    if ((result = transaction.Begun()) < 0)
-        return result;
-    if ((result = InsertController(db, added)) < 0 || (result = BuildControllerRows(db, added)) < 0)
-        return result;
-    if ((result = transaction.Commit()) < 0)
+    result = InTransaction([&](CDataBase& db) {
+        int r = AllocateId(added.CtrlID, db, IdRanges::Controller());
+        if (r < 0 || (r = InsertController(db, added)) < 0)
+            return r;
+        return BuildControllerRows(db, added);
+    });
+    if (result < 0)
         return result;
     c.CtrlID = added.CtrlID;
     return 0;
@@ -274,16 +269,12 @@ int CDataService::UpdateControllerRow(CDataBase& db, const CControllerData& c) c
 
 int CDataService::RebuildController(CDataBase& db, const CControllerData& c) const
 {
-    Transaction transaction(db);
-    int result = transaction.Begun();
-    if (result < 0)
-        return result;
     // The doors, readers, alarm row and rights go with the row (the schema cascades).
-    if ((result = DetachRecords(db, c.CtrlID)) < 0
-        || (result = db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {c.CtrlID})) < 0
-        || (result = InsertController(db, c)) < 0 || (result = BuildControllerRows(db, c)) < 0)
+    int result = DetachRecords(db, c.CtrlID);
+    if (result < 0 || (result = db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {c.CtrlID})) < 0
+        || (result = InsertController(db, c)) < 0)
         return result;
-    return transaction.Commit();
+    return BuildControllerRows(db, c);
 }
 
 int CDataService::CtrlUpdate(CControllerData& c)
@@ -291,27 +282,20 @@ int CDataService::CtrlUpdate(CControllerData& c)
     int result = ValidateController(c, false);
     if (result < 0)
         return result;
+    if (c.ChangeMask & (CtrlChange::Type | CtrlChange::DoorNum))
+        return InTransaction([&](CDataBase& db) { return RebuildController(db, c); });
     CDataBase db(m_stop);
     if ((result = OpenDatabase(db)) < 0)
         return result;
-    if (c.ChangeMask & (CtrlChange::Type | CtrlChange::DoorNum))
-        return RebuildController(db, c);
     return UpdateControllerRow(db, c);
 }
 
 int CDataService::CtrlDel(int ctrlId)
 {
-    CDataBase db(m_stop);
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
-    Transaction transaction(db);
-    if ((result = transaction.Begun()) < 0)
-        return result;
-    if ((result = DetachRecords(db, ctrlId)) < 0
-        || (result = db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {ctrlId})) < 0)
-        return result;
-    return transaction.Commit();
+    return InTransaction([&](CDataBase& db) {
+        const int result = DetachRecords(db, ctrlId);
+        return result < 0 ? result : db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {ctrlId});
+    });
 }
 
 int CDataService::CtrlCount()
@@ -372,16 +356,10 @@ int CDataService::CtrlList(RecordCallback<CControllerData> callback, void* conte
     if (result < 0)
         return result;
     CControllerData c;
-    result = db.Query(QStringLiteral("SELECT * FROM Controller"), QVariantList{});
-    while (result >= 0 && db.HasData()) {
-        if (Stopped())
-            return ServiceError::Stopped;
+    return ForEachRow(db, QStringLiteral("SELECT * FROM Controller"), {}, [&] {
         ControllerFromRow(db, c);
-        if ((result = callback(context, c)) < 0)
-            return result;
-        result = db.MoveNext();
-    }
-    return result;
+        return callback(context, c);
+    });
 }
 
 int CDataService::CtrlDetect(CControllerData& c, tagCtrlTypeInfo* info)
@@ -400,7 +378,7 @@ int CDataService::CtrlsFind(CControllerData& c, uint16_t first, uint16_t last, P
 int CDataService::InitCtrl(CControllerData& c)
 {
     OpenedController device;
-    int result = device.Open(c, CancelFlagOf(m_stop));
+    int result = device.Open(c, m_stop);
     if (result < 0)
         return result;
     result = QV_CT_InitController(device.Handle());
@@ -416,14 +394,14 @@ int CDataService::InitCtrl(CControllerData& c)
 int CDataService::GetCtrlTime(CControllerData& c, SystemTime& time)
 {
     OpenedController device;
-    const int result = device.Open(c, CancelFlagOf(m_stop));
+    const int result = device.Open(c, m_stop);
     return result < 0 ? result : QV_CT_GetTime(device.Handle(), &time);
 }
 
 int CDataService::AdjustCtrlTime(CControllerData& c, const SystemTime& time)
 {
     OpenedController device;
-    const int result = device.Open(c, CancelFlagOf(m_stop));
+    const int result = device.Open(c, m_stop);
     return result < 0 ? result : QV_CT_SetTime(device.Handle(), &time);
 }
 

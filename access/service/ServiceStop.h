@@ -4,12 +4,6 @@
 
 // The caller's stop flag: another thread writes it (atomically), the member's loops read it.
 // Lists and queries stop on exactly 1; the incremental download on any non-zero value.
-inline int ReadStopFlag(const int* flag)
-{
-    return flag ? std::atomic_ref<int>(*const_cast<int*>(flag)).load(std::memory_order_relaxed) : 0;
-}
-inline bool StopRequested(const int* flag) { return ReadStopFlag(flag) == 1; }
-inline bool AnyStopRequested(const int* flag) { return ReadStopFlag(flag) != 0; }
 inline bool StopRequested(const std::atomic<int>* flag) { return flag && flag->load(std::memory_order_relaxed) == 1; }
 inline bool AnyStopRequested(const std::atomic<int>* flag) { return flag && flag->load(std::memory_order_relaxed) != 0; }
 

@@ -14,7 +14,7 @@ constexpr int kLastHolidayId = 0x7FFFFFFF;
 
 // Runs `select` and hands every row, read by `read` into one reused record, to the callback.
 template <class Record, class Callback, class Read>
-int ListRows(CDataBase& db, const QString& select, const int* stop, Callback callback, void* user, Read read)
+int ListRows(CDataBase& db, const QString& select, const std::atomic<int>* stop, Callback callback, void* user, Read read)
 {
     int rc = db.Query(select, {});
     if (rc < 0)

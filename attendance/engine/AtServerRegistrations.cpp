@@ -20,7 +20,7 @@ struct RegistrationQuery {
 
 // Hands the header (page count, page shown) and then the rows of the page to `call`.
 template <class Record, class Fill, class Call>
-int ListRegistrations(CDataBase& db, const int* stop, const RegistrationQuery& query, const QVector<int>& employees,
+int ListRegistrations(CDataBase& db, const std::atomic<int>* stop, const RegistrationQuery& query, const QVector<int>& employees,
                       int page, int pageSize, Record header, Fill fill, Call call)
 {
     QString where;
@@ -48,23 +48,6 @@ int ListRegistrations(CDataBase& db, const int* stop, const RegistrationQuery& q
             fill(row, record);
             return call(record, 0, 0);
         });
-}
-
-void ReadLeave(CDataBase& db, CLeave1& leave)
-{
-    leave.LeaveID = FieldInt(db, "LeaveID");
-    leave.EmployeeID = FieldInt(db, "EmployeeID");
-    leave.LeaveType = FieldU8(db, "LeaveType");
-    leave.LDateStart = FieldTime(db, "LDateStart");
-    leave.LDateEnd = FieldTime(db, "LDateEnd");
-    leave.TimeStart = FieldU16(db, "TimeStart");
-    leave.TimeEnd = FieldU16(db, "TimeEnd");
-    leave.ArriveLimitFlag = FieldInt(db, "ArriveLimitFlag");
-    leave.ArriveLimit = FieldU16(db, "ArriveLimit");
-    leave.WorkTimesFlag = FieldInt(db, "WorkTimesFlag");
-    leave.WorkTimes = FieldU16(db, "WorkTimes");
-    leave.Subscriber = FieldText(db, "Subscriber");
-    leave.Memo = FieldText(db, "Memo");
 }
 
 void ReadOvertime(CDataBase& db, COvertime& overtime)
@@ -114,6 +97,23 @@ bool ValidLeaveDays(const CLeave1& leave)
 }
 
 } // namespace
+
+void ReadLeave(CDataBase& db, CLeave1& leave)
+{
+    leave.LeaveID = FieldInt(db, "LeaveID");
+    leave.EmployeeID = FieldInt(db, "EmployeeID");
+    leave.LeaveType = FieldU8(db, "LeaveType");
+    leave.LDateStart = FieldTime(db, "LDateStart");
+    leave.LDateEnd = FieldTime(db, "LDateEnd");
+    leave.TimeStart = FieldU16(db, "TimeStart");
+    leave.TimeEnd = FieldU16(db, "TimeEnd");
+    leave.ArriveLimitFlag = FieldInt(db, "ArriveLimitFlag");
+    leave.ArriveLimit = FieldU16(db, "ArriveLimit");
+    leave.WorkTimesFlag = FieldInt(db, "WorkTimesFlag");
+    leave.WorkTimes = FieldU16(db, "WorkTimes");
+    leave.Subscriber = FieldText(db, "Subscriber");
+    leave.Memo = FieldText(db, "Memo");
+}
 
 // --- leave -------------------------------------------------------------------------------------
 

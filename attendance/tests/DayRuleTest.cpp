@@ -134,7 +134,7 @@ TEST_F(DayRuleTest, EveryFieldIsStoredAndListed)
     int calls = 0;
     EXPECT_EQ(server.DayRegularList([](void* user, CDayRegular&) { return ++*static_cast<int*>(user), -7; }, &calls), -7);
     EXPECT_EQ(calls, 1);
-    int stop = 1;
+    std::atomic<int> stop = 1;
     EXPECT_EQ(CAtServer(&stop).DayRegularList([](void*, CDayRegular&) { return 0; }, nullptr), AtError::Stopped);
 }
 

@@ -249,7 +249,7 @@ TEST_F(RegistrationsTest, LeaveListPagesOneOrSeveralEmployees)
     EXPECT_EQ(none.page, 0);
     EXPECT_TRUE(none.leaveIds.empty());
 
-    int stop = 1;
+    std::atomic<int> stop = 1;
     Listed stopped;
     EXPECT_EQ(CAtServer(&stop).LeaveList(from, to, {1}, 0, 0, CollectLeave, &stopped), AtError::Stopped);
     EXPECT_EQ(server.LeaveList(from, to, {1}, 0, 0, [](void*, CLeave1& l, int, int) { return l.EmployeeID == -1 ? 0 : -9; },

@@ -179,7 +179,7 @@ TEST_F(ShiftPlanTest, ListMarksDaysOnWhichEmployeesDiffer)
     ASSERT_GE(server.ShiftList(1, isFirst, QDate(2026, 5, 1), calendar, none), 0);
     EXPECT_EQ(none.RegularID[0], -1);
 
-    int stop = 1;
+    std::atomic<int> stop = 1;
     EXPECT_EQ(CAtServer(&stop).ShiftList(1, isFirst, QDate(2026, 4, 1), calendar, first), AtError::Stopped);
 }
 

@@ -5,7 +5,12 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 
+#include <QApplication>
 #include <QFileDialog>
+
+CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+CWaitCursor::~CWaitCursor() { QApplication::restoreOverrideCursor(); }
 
 CDlgBase::CDlgBase(QWidget* parent) : QDialog(parent) {}
 

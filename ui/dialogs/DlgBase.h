@@ -5,6 +5,15 @@
 
 #include <QDialog>
 
+// The wait cursor while a command of a dialog runs on the user-interface thread.
+class HARBIX_API CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
 // What the framework's dialogs share: sizes in dialog units, the language font, and the two
 // things that ask the operator (a message box, a folder), which tests replace.
 class HARBIX_API CDlgBase : public QDialog {

@@ -152,7 +152,12 @@ void CDlgDatabaseManage::OnBnClickedBackup()
         ShowMessage(DlgMessage::Text(1, 15, 9, MB_ICONERROR));
         return;
     }
-    if (!BackupDatabaseTo(folder)) {
+    int copied = 0;
+    {
+        CWaitCursor wait;
+        copied = BackupDatabaseTo(folder);
+    }
+    if (!copied) {
         ShowMessage(DlgMessage::Text(1, 15, 10, MB_ICONERROR));
         return;
     }
@@ -175,7 +180,12 @@ void CDlgDatabaseManage::OnBnClickedImport()
         ShowMessage(DlgMessage::Text(1, 15, 18, MB_ICONERROR));
         return;
     }
-    if (ImportDatabase(m_variant, source) < 0) {
+    int rc = 0;
+    {
+        CWaitCursor wait;
+        rc = ImportDatabase(m_variant, source);
+    }
+    if (rc < 0) {
         ShowMessage(DlgMessage::Text(1, 15, 17, MB_ICONERROR));
         return;
     }
@@ -187,7 +197,12 @@ void CDlgDatabaseManage::OnBnClickedClear()
 {
     if (ShowMessage(DlgMessage::Text(1, 15, 12, MB_OKCANCEL | MB_ICONWARNING)) != IDOK)
         return;
-    if (ClearDatabase(m_variant) < 0) {
+    int rc = 0;
+    {
+        CWaitCursor wait;
+        rc = ClearDatabase(m_variant);
+    }
+    if (rc < 0) {
         ShowMessage(DlgMessage::Text(1, 15, 13, MB_ICONERROR));
         return;
     }
@@ -205,7 +220,12 @@ void CDlgDatabaseManage::OnBnClickedClearrd()
     }
     if (ShowMessage(DlgMessage::Text(1, 15, 20, MB_OKCANCEL | MB_ICONWARNING)) != IDOK)
         return;
-    if (ClearRecords(m_variant, kinds, SelectedRange()) < 0) {
+    int rc = 0;
+    {
+        CWaitCursor wait;
+        rc = ClearRecords(m_variant, kinds, SelectedRange());
+    }
+    if (rc < 0) {
         ShowMessage(DlgMessage::Text(1, 15, 22, MB_ICONERROR));
         return;
     }

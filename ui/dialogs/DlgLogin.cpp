@@ -136,7 +136,7 @@ CDlgChangePwd::CDlgChangePwd(QWidget* parent) : CDlgBase(parent)
     setFixedSize(DluX(188), DluY(94));
     const unsigned labels[] = {1, 2, 3};
     QLineEdit** boxes[] = {&m_old, &m_new, &m_repeat};
-    const int labelX = DluX(10), editX = DluX(80), editW = DluX(98), rowH = DluY(12);
+    const int labelX = DluX(10), editX = DluX(88), editW = DluX(90), rowH = DluY(12);
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(LangText(1, 1, labels[i]), this);
         label->setGeometry(labelX, DluY(10 + 18 * i), editX - labelX, rowH);

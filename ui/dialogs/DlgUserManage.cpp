@@ -7,7 +7,6 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropList.h"
 
-#include <QApplication>
 #include <QMenu>
 #include <QTreeWidgetItem>
 
@@ -18,12 +17,6 @@ constexpr int kNameBit = 0, kPasswordBit = 1, kConfirmBit = 2, kFirstRightBit = 
 constexpr int kNameLimit = 100, kPasswordLimit = 20;
 constexpr int kClearAllImageX = 359, kGrantAllImageX = 382, kRightsImageY = 282;
 const QString kForbiddenNameChars = QStringLiteral("'\"");
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -206,7 +199,7 @@ bool CDlgUserManage::RowGranted(const CProperty* row) const
 
 int CDlgUserManage::ChangeItem()
 {
-    WaitCursor wait;
+    CWaitCursor wait;
     m_selected = SelectedKeys();
     const UserManageModel::Selection sel = m_model->Analyse(m_selected);
     CreateRows();
@@ -280,7 +273,7 @@ void CDlgUserManage::OnSave()
     PropList().EndEditItem(true);
     UserManageModel::SaveResult result;
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         result = m_model->Save(m_selected, CollectEdit());
     }
     if (result.userChanged)
@@ -394,7 +387,7 @@ void CDlgUserManage::OnDeleteUsers()
     QList<int> deleted;
     int rc = 0;
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         rc = m_model->Delete(m_selected, deleted);
     }
     for (int key : deleted)

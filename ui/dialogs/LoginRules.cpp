@@ -33,6 +33,20 @@ QString LoginLookupName(const QString& typed)
     return name;
 }
 
+void PrepareLogin()
+{
+    g_user.m_strUserName = QStringLiteral("Administrator");
+    CUiProfile* profile = UiProfile();
+    if (profile == nullptr || !profile->FindContainer(kVersionContainer, 0))
+        return;
+    QString lastUser;
+    if (profile->GetProperty(QStringLiteral("LastUser"), lastUser))
+        g_user.m_strUserName = lastUser;
+    int expert = 0;
+    if (profile->GetProperty(QStringLiteral("ExpertMode"), expert))
+        GetVersionControl()->m_bExpertMode = expert != 0 ? 1 : 0;
+}
+
 LoginAnswer LogIn(const QString& typedName, const QString& password, bool expertMode)
 {
     if (typedName.isEmpty())

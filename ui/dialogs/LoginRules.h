@@ -21,6 +21,10 @@ struct LoginAnswer {
 // The name that is looked up: the typed one without apostrophes and double quotes.
 HARBIX_API QString LoginLookupName(const QString& typed);
 
+// Before the login at start-up: offers "Administrator", or the last operator of the profile
+// container "Version" ("LastUser"), in g_user's name, and restores expert mode ("ExpertMode").
+HARBIX_API void PrepareLogin();
+
 // Logs the operator in. The name is compared without regard to letter case, the password as
 // typed. A credential still in the legacy form is replaced by the salted form of the typed
 // password. IDOK when another operator logged in, or the same one changed expert mode;

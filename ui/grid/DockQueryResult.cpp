@@ -8,18 +8,15 @@
 #include "ui/maskedit/MaskEdit.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/UiServices.h"
+#include "ui/dialogs/DlgPrintOption.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QSpinBox>
 
 namespace {
 
@@ -346,31 +343,11 @@ void CDockQueryResult::OnCommand(int command)
 
 bool CDockQueryResult::AskPageSize(int current, int& value)
 {
-    QDialog dialog(this);
-    QString title = QStringLiteral("Page Size");
-    UiGetString(1, 10, 0, title);
-    dialog.setWindowTitle(title);
-    auto* form = new QFormLayout(&dialog);
-    QString currentText = QStringLiteral("Rows per page");
-    QString newText = QStringLiteral("New rows per page");
-    QString note;
-    UiGetString(1, 10, 1, currentText);
-    UiGetString(1, 10, 2, newText);
-    UiGetString(1, 10, 3, note);
-    auto* shown = new QLabel(QString::number(current), &dialog);
-    auto* spin = new QSpinBox(&dialog);
-    spin->setRange(0, kMaxPageSize);
-    spin->setValue(current);
-    form->addRow(currentText, shown);
-    form->addRow(newText, spin);
-    form->addRow(new QLabel(note, &dialog));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    CDlgPageNum dialog(this);
+    dialog.m_nPageNum = current;
+    if (dialog.exec() != IDOK)
         return false;
-    value = spin->value();
+    value = dialog.m_nPageNum;
     return true;
 }
 

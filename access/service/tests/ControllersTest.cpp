@@ -210,10 +210,7 @@ TEST_F(Controllers, ListFillsTheRecordAndStops)
     Exec(QStringLiteral("UPDATE Controller SET MonPltIP = NULL, MonPltPort = NULL WHERE CtrlID = 2"));
 
     std::vector<CControllerData> rows;
-    auto collect = [](void* context, CControllerData& row) {
-        static_cast<std::vector<CControllerData>*>(context)->push_back(row);
-        return 0;
-    };
+    auto collect = CollectInto<CControllerData>;
     ASSERT_GE(server.CtrlList(collect, &rows), 0);
     ASSERT_EQ(rows.size(), 2u);
     std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.CtrlID < b.CtrlID; });

@@ -151,7 +151,7 @@ struct Listed {
 };
 using ListedRows = std::vector<std::pair<int, QString>>;
 
-int ListDepartments(CDataBase& db, int page, int pageSize, const int* stop, ListedRows& rows, int stopAfter = -1)
+int ListDepartments(CDataBase& db, int page, int pageSize, const std::atomic<int>* stop, ListedRows& rows, int stopAfter = -1)
 {
     const PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum FROM Department WHERE DepartmentName LIKE ?"),
                            QStringLiteral("SELECT DepartmentID, DepartmentName FROM Department WHERE DepartmentName "
@@ -207,7 +207,7 @@ TEST_F(RecordIds, PagedListHandsHeaderThenPage)
     EXPECT_EQ(ListDepartments(db, 1, 10, nullptr, rows, 3), -77) << "a negative callback result ends the list";
     EXPECT_EQ(rows.size(), 4u);
 
-    int stop = 1;
+    std::atomic<int> stop = 1;
     rows.clear();
     EXPECT_EQ(ListDepartments(db, 1, 10, &stop, rows), ServiceError::Stopped);
 

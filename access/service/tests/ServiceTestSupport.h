@@ -5,6 +5,7 @@
 
 #include "controller/CommSettings.h"
 #include "controller/ControllerData.h"
+#include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "core/PropertiesManager.h"
 #include "core/db/DataBase.h"
@@ -23,6 +24,11 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_previous = ProgramFolder();
+        // The English texts of the build name the built-in rows and the log lines.
+        if (g_language.GetLanguageCount() == 0) {
+            SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
+            ASSERT_EQ(g_language.Initialize(), 1);
+        }
         SetProgramFolder(m_dir.path());
         ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile), 0);
         g_property.Initialize(m_dir.filePath(QStringLiteral("profile.xml")));
@@ -71,6 +77,7 @@ private:
 constexpr quint32 kTypeQB610 = 0x10022; // M family, serial bus or TCP, 2 doors (1 door: two readers)
 constexpr quint32 kTypeQN610 = 0x10122; // M family, TCP
 constexpr quint32 kTypeQN630 = 0x10144; // M family, TCP, 4 doors
+constexpr quint32 kTypeQB630 = 0x10044; // M family, serial bus or TCP, 4 doors
 constexpr uint32_t kTestComIndex = 6;
 
 inline CControllerData TcpController(const QString& name, int port, int address = 1, quint32 type = kTypeQN610,
@@ -99,6 +106,14 @@ inline CControllerData SerialController(const QString& name, int address = 1, qu
     return c;
 }
 
+// A record callback that appends each row to the std::vector<Record> given as context.
+template <class Record>
+int CollectInto(void* context, Record& row)
+{
+    static_cast<std::vector<Record>*>(context)->push_back(row);
+    return 0;
+}
+
 enum class Link { Tcp, Serial };
 inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
 {
@@ -109,7 +124,8 @@ inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
 // kTestComIndex, and the record that reaches it.
 class SimulatedController {
 public:
-    explicit SimulatedController(Link link)
+    // Two doors, or with fourDoors the four-door model of the link.
+    explicit SimulatedController(Link link, bool fourDoors = false)
     {
         ctrlsim::SimController c;
         c.address = 1;
@@ -117,12 +133,14 @@ public:
         if (link == Link::Serial) {
             endpoint = sim.AddPtyEndpoint();
             Pellogen_SetComDevicePath(kTestComIndex, sim.PtyPath(endpoint).c_str());
-            c.model = *ctrlsim::FindModel("QB-610");
-            record = SerialController(QStringLiteral("Bus controller"));
+            c.model = *ctrlsim::FindModel(fourDoors ? "QB-630" : "QB-610");
+            record = fourDoors ? SerialController(QStringLiteral("Bus controller"), 1, kTypeQB630, 4)
+                               : SerialController(QStringLiteral("Bus controller"));
         } else {
             endpoint = sim.AddTcpEndpoint();
-            c.model = *ctrlsim::FindModel("QN-610");
-            record = TcpController(QStringLiteral("Network controller"), sim.Port(endpoint));
+            c.model = *ctrlsim::FindModel(fourDoors ? "QN-630" : "QN-610");
+            record = fourDoors ? TcpController(QStringLiteral("Network controller"), sim.Port(endpoint), 1, kTypeQN630, 4)
+                               : TcpController(QStringLiteral("Network controller"), sim.Port(endpoint));
         }
         sim.AddController(endpoint, c);
     }

@@ -56,6 +56,17 @@ void Show(QWidget& window)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
 
+// The user management of the access rights column showing the table's rights; its tree's root.
+QTreeWidgetItem* ShowUserManage(CDlgUserManage& dialog, const int* table, int count)
+{
+    dialog.m_nSystemID = 0xD000;
+    dialog.m_pRightTable = table;
+    dialog.m_nRightCount = count;
+    dialog.m_strRightField = QStringLiteral("AcRight");
+    Show(dialog);
+    return dialog.Tree().topLevelItem(0);
+}
+
 class DialogWidgetTest : public DialogTest {
 protected:
     void SetUp() override
@@ -161,12 +172,21 @@ TEST_F(DialogWidgetTest, DatabaseMaintenanceBacksUpIntoTheDatedFolderAndReportsI
     EXPECT_EQ(ManageDatabaseResult(dialog.m_bDatabaseReplaced, dialog.m_bRecordsCleared), 2);
 }
 
-TEST_F(DialogWidgetTest, AttendanceMaintenanceOffersItsThreeRecordKinds)
+TEST_F(DialogWidgetTest, AttendanceMaintenanceOffersItsThreeRecordKindsAndClosesWithNothingDone)
 {
-    CDlgAtDatabaseManage dialog;
+    Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (2, 'Sales')"));
+    Answering<CDlgAtDatabaseManage> dialog;
+    Show(dialog);
     for (uint32_t datum = 4; datum <= 6; ++datum)
         EXPECT_NE(dialog.PropList().FindItemByData(datum), nullptr) << datum;
     EXPECT_EQ(dialog.PropList().FindItemByData(7), nullptr);
+    dialog.answer = IDCANCEL;
+    dialog.OnBnClickedClear();
+    EXPECT_TRUE(dialog.Showed(1, 15, 12));
+    EXPECT_EQ(Count(QStringLiteral("Department")), 1) << "not confirmed: nothing cleared";
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ManageDatabaseResult(dialog.m_bDatabaseReplaced, dialog.m_bRecordsCleared), 0);
 }
 
 TEST_F(DialogWidgetTest, PrintOptionsStoreTheEditedSetOnOkOnly)
@@ -222,12 +242,7 @@ TEST_F(DialogWidgetTest, UserManagementGrantsSavesAndAsksBeforeDroppingEdits)
     ASSERT_EQ(LogIn(QStringLiteral("ONeil"), QString(), false).result, IDOK);
     static const int table[] = {5, 7, 9};
     Answering<CDlgUserManage> dialog;
-    dialog.m_nSystemID = 0xD000;
-    dialog.m_pRightTable = table;
-    dialog.m_nRightCount = 3;
-    dialog.m_strRightField = QStringLiteral("AcRight");
-    Show(dialog);
-    QTreeWidgetItem* root = dialog.Tree().topLevelItem(0);
+    QTreeWidgetItem* root = ShowUserManage(dialog, table, 3);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->childCount(), 2);
     QTreeWidgetItem* oneil = root->child(1);
@@ -263,6 +278,34 @@ TEST_F(DialogWidgetTest, UserManagementGrantsSavesAndAsksBeforeDroppingEdits)
 
     dialog.reject();
     EXPECT_EQ(dialog.result(), IDOK) << "his own rights changed: the caller reloads them";
+    EXPECT_EQ(dialog.m_bUserChanged, 1);
+}
+
+TEST_F(DialogWidgetTest, UserManagementEditsTheRightsOfSeveralOperatorsAtOnce)
+{
+    AddUser(9, QStringLiteral("Pia"), QString(), QStringLiteral("04000000000000000000"));  // right 5
+    g_user.m_nUserID = 1;
+    static const int table[] = {5, 7};
+    Answering<CDlgUserManage> dialog;
+    QTreeWidgetItem* root = ShowUserManage(dialog, table, 2);
+    ASSERT_EQ(root->childCount(), 3);
+    ASSERT_TRUE(dialog.Tree().SelectOneItem(root->child(1)));
+    dialog.Tree().SetItemState(root->child(2), TVIS_SELECTED, TVIS_SELECTED);
+    EXPECT_TRUE(dialog.RightRow(0)->IsMultiValue()) << "ONeil lacks right 5, Pia has it";
+    EXPECT_FALSE(dialog.RightRow(1)->IsMultiValue());
+    EXPECT_TRUE(dialog.NameRow()->IsMultiValue());
+    EXPECT_FALSE(dialog.NameRow()->IsEnabled());
+    EXPECT_TRUE(dialog.CanDeleteSelection());
+
+    dialog.RightRow(1)->UpdateValue(LangText(0, 0, 21));  // grant right 7 only
+    ASSERT_EQ(dialog.IsModified(), 1);
+    dialog.OnSave();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT AcRight FROM \"User\" WHERE UserID = 8")).toString(),
+              QStringLiteral("01000000000000000000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT AcRight FROM \"User\" WHERE UserID = 9")).toString(),
+              QStringLiteral("05000000000000000000"));
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), IDCANCEL) << "the logged-in operator was not among them";
     EXPECT_EQ(dialog.m_bUserChanged, 1);
 }
 

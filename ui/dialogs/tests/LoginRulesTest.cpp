@@ -73,6 +73,18 @@ TEST_F(LoginTest, NameIsLookedUpWithoutQuotesAndAnEmptyCredentialTakesTheEmptyPa
     EXPECT_TRUE(Credential(8).startsWith(u'$'));
 }
 
+TEST_F(LoginTest, StartUpOffersTheLastOperatorAndHisExpertMode)
+{
+    PrepareLogin();
+    EXPECT_EQ(g_user.m_strUserName, QStringLiteral("Administrator")) << "a fresh profile";
+    ASSERT_EQ(LogIn(QStringLiteral("oneil"), QString(), false).result, IDOK);
+    g_user = CUser();
+    GetVersionControl()->m_bExpertMode = 1;
+    PrepareLogin();
+    EXPECT_EQ(g_user.m_strUserName, QStringLiteral("ONeil"));
+    EXPECT_EQ(GetVersionControl()->m_bExpertMode, 0);
+}
+
 TEST_F(LoginTest, SameOperatorAgainAnswersOkOnlyWhenExpertModeChanged)
 {
     ASSERT_EQ(LogIn(QStringLiteral("ONeil"), QString(), false).result, IDOK);
