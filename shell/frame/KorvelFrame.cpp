@@ -98,7 +98,7 @@ void CKorvelFrame::OnSubSystemChanged()
         return;
     std::vector<int> tabs(size_t(std::max(active->GetTabCount(), 0)));
     if (!tabs.empty())
-        active->GetTabList(tabs.data());
+        active->GetTabList(tabs.data(), int(tabs.size()));
     m_tabTool->SetTool((unsigned(active->GetSystemID()) << 16) + 1, int(tabs.size()), tabs.data());
     if (!tabs.empty())
         m_tabTool->SetCurrent(0);

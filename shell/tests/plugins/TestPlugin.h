@@ -75,7 +75,11 @@ public:
     QString GetRightField() override { return m_id == kAccessSystemId ? QStringLiteral("AcRight") : QStringLiteral("AtRight"); }
     int HasRight(int, unsigned) override { return 1; }
     int GetTabCount() override { return 1; }
-    void GetTabList(int* tabs) override { tabs[0] = 0; }
+    void GetTabList(int* tabs, int size) override
+    {
+        if (size > 0)
+            tabs[0] = 0;
+    }
     void ChangeTab(int tab, int site) override
     {
         m_nCurTab = tab;
