@@ -20,9 +20,18 @@ inline void LoadEnglishTexts()
     (void)loaded;
 }
 
-// Saves a picture of a widget under the test output folder and returns it (null when it could
-// not be saved), so that the test can check what it shows.
-inline QImage SaveWidgetPicture(QWidget& widget, const char* name)
+// Saves a picture of a widget under the test output folder; returns the path.
+inline QString SaveWidgetPicture(QWidget& widget, const char* name)
+{
+    QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+    const QString path = QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+    widget.grab().save(path);
+    return path;
+}
+
+// Saves a picture of a widget as SaveWidgetPicture does and returns it (null when it could not be
+// saved), so that the test can check what it shows.
+inline QImage SaveAndGrabPicture(QWidget& widget, const char* name)
 {
     QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
     const QString path = QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);

@@ -46,7 +46,7 @@ TEST(CalendarWidget, ClicksNotifyOnlyForSelectableDaysAndThePictureShowsTheMarks
     EXPECT_EQ(spy[2], (QList<QVariant>{M::kNotifyChosen, 6}));
 
     calendar.SetSelItem(10);
-    const QImage picture = SaveWidgetPicture(calendar, "calendar.png");
+    const QImage picture = SaveAndGrabPicture(calendar, "calendar.png");
     ASSERT_FALSE(picture.isNull());
     // Days past the range's end are filled grey; days inside it keep the list colour.
     const QColor outside(0xF5, 0xF5, 0xF5);
@@ -111,7 +111,7 @@ TEST(CalendarWidget, MultiCalendarPaintsThreeLines)
     calendar.SetItemMultiValueMemo(9);
     calendar.SetSelItem(9);
     calendar.show();
-    const QImage picture = SaveWidgetPicture(calendar, "multi-calendar.png");
+    const QImage picture = SaveAndGrabPicture(calendar, "multi-calendar.png");
     ASSERT_FALSE(picture.isNull());
     // Day 2 shows three lines of text under its number, day 20 its number only.
     const QColor text = calendar.palette().color(QPalette::Active, QPalette::Text);

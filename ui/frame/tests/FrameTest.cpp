@@ -303,7 +303,7 @@ TEST_F(FrameTest, LaysOutBarsLeftPaneAndSiteAndRendersIt)
     EXPECT_TRUE(frame->status->isVisible());
     subsystem.Site()->listPane.MakeActive();
 
-    const QImage picture = SaveWidgetPicture(*frame, "main-frame.png");
+    const QImage picture = SaveAndGrabPicture(*frame, "main-frame.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(PictureShowsChild(picture, *frame, *left)) << "the left pane where the layout puts it";
     EXPECT_TRUE(PictureShowsChild(picture, *frame, *frame->tabTool));

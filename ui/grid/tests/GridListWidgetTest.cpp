@@ -196,7 +196,7 @@ TEST_F(GridListWidgetTest, Picture)
     list.SetItemValue(0, 7, QVariant(At(2000, 1, 1, 9, 0)));
     EXPECT_FALSE(list.IsItemModified(0, 1));
     EXPECT_TRUE(list.IsItemModified(0, 7));
-    const QImage picture = SaveWidgetPicture(list, "grid-list.png");
+    const QImage picture = SaveAndGrabPicture(list, "grid-list.png");
     ASSERT_FALSE(picture.isNull());
     // The title column is drawn in the button colour, the editable cells in the list colour.
     const QRect title = list.visualRect(list.model()->index(0, 0)).translated(list.viewport()->pos());

@@ -455,7 +455,7 @@ TEST_F(QueryResultTest, RendersThePaneInASite)
     EXPECT_EQ(result.GetInfo(), QStringLiteral("Page 2 of 3"));
     EXPECT_EQ(result.ToolBar()->height(), 25) << "one row at this width";
     EXPECT_TRUE(result.ToolBar()->GetCtrlByID(CDockQueryResult::kCmdPrevPage)->isEnabled());
-    const QImage picture = SaveWidgetPicture(host, "query-result.png");
+    const QImage picture = SaveAndGrabPicture(host, "query-result.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(PictureShowsChild(picture, host, *result.ToolBar())) << "the tool bar is where it must be";
     EXPECT_TRUE(PictureShowsChild(picture, host, *result.GetList()));
