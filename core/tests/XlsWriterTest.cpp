@@ -179,9 +179,9 @@ TEST_F(XlsWriterTest, AStoredSheetKeepsItsHeaderNames)
     };
     const Case cases[] = {
         {{QStringLiteral("Id"), QStringLiteral("Name")}, true},
-        {{QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Door")}, true},  // a column added
         {{QStringLiteral("Id"), QStringLiteral("name")}, false},
         {{QStringLiteral("Name"), QStringLiteral("Id")}, false},
+        {{QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Door")}, true},  // a column added (stored)
     };
     for (const Case& c : cases) {
         CXlsWriter writer(path, QStringLiteral(","), false);
