@@ -60,6 +60,14 @@ int BackupAll(sqlite3* target, sqlite3* source)
     return step == SQLITE_DONE ? CodeOf(finish) : CodeOf(step);
 }
 
+// A copy onto its own source would delete it (a new target replaces the file) or copy pages onto
+// themselves under two locks.
+bool SameFile(const QString& a, const QString& b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 int OpenSource(Connection& source, const QString& path)
 {
     if (!QFileInfo(path).isFile() || !source.Open(path, SQLITE_OPEN_READWRITE))
@@ -72,6 +80,8 @@ int OpenSource(Connection& source, const QString& path)
 
 int CopyDatabaseFile(const QString& source, const QString& target)
 {
+    if (SameFile(source, target))
+        return DbError::Failed;
     Connection from;
     if (int rc = OpenSource(from, source); rc < 0)
         return rc;
@@ -92,6 +102,8 @@ int CopyDatabaseFile(const QString& source, const QString& target)
 
 int RestoreDatabaseFile(const QString& source, const QString& target)
 {
+    if (SameFile(source, target))
+        return DbError::Failed;
     Connection from;
     if (int rc = OpenSource(from, source); rc < 0)
         return rc;

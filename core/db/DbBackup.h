@@ -10,7 +10,7 @@
 //
 // Results: 0; DbError::OpenFailed when a file cannot be opened or the source is no database;
 // DbError::LockConflict when another connection holds the write lock of the target;
-// DbError::Failed when the copy fails otherwise.
+// DbError::Failed when the copy fails otherwise, or when source and target are the same file.
 
 // Writes one consistent state of `source` (every change committed before the copy began, none
 // that was half done) into the new file `target`. A file already at `target` is replaced.

@@ -117,4 +117,17 @@ TEST_F(DbBackupTest, RestoreReplacesTheContentSeenByOpenConnectionsOrLeavesItWho
     EXPECT_EQ(RestoreDatabaseFile(Path(QStringLiteral("missing.mdb")), Live()), DbError::OpenFailed);
 }
 
+TEST_F(DbBackupTest, AFileIsNeverCopiedOntoItself)
+{
+    CDataBase db;
+    ASSERT_EQ(OpenSystem(db), 0);
+    ASSERT_EQ(db.Excute(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (2, 'Sales')")), 0);
+    const QString sameFile = Path(QStringLiteral("Database/../Database/Property2.mdb"));
+    EXPECT_EQ(CopyDatabaseFile(Live(), sameFile), DbError::Failed);
+    EXPECT_EQ(RestoreDatabaseFile(sameFile, Live()), DbError::Failed);
+    EXPECT_TRUE(QFileInfo::exists(Live()));
+    ASSERT_EQ(db.Query(QStringLiteral("SELECT DepartmentName FROM Department WHERE DepartmentID = 2")), 0);
+    EXPECT_EQ(db.GetField(0).toString(), QStringLiteral("Sales"));
+}
+
 } // namespace

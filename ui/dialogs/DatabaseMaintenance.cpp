@@ -8,7 +8,6 @@
 #include "core/db/DbBackup.h"
 #include "ui/dialogs/DlgMessage.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 

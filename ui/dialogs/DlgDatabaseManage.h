@@ -27,6 +27,7 @@ public:
     void OnBnClickedClear();
     void OnBnClickedClearrd();
     int OnPropertyModified(int controlId, CProperty* row) override;
+    void accept() override { reject(); }  // no OK button: Enter closes like Esc
 
     CPropList& PropList() { return *m_propList; }
     // The selection bits of the record-kind items that are checked.

@@ -1,5 +1,6 @@
 #include "ui/dialogs/UserManageModel.h"
 
+#include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/OperatorLog.h"
 #include "core/TextFormat.h"
@@ -15,7 +16,6 @@
 namespace {
 
 const QString kSystemDatabase = QStringLiteral("Property2.mdb");
-constexpr int kErrInvalidFields = -3502;
 
 bool IsIdentifier(const QString& name)
 {

@@ -172,12 +172,21 @@ TEST_F(DialogWidgetTest, DatabaseMaintenanceBacksUpIntoTheDatedFolderAndReportsI
     EXPECT_EQ(ManageDatabaseResult(dialog.m_bDatabaseReplaced, dialog.m_bRecordsCleared), 2);
 }
 
-TEST_F(DialogWidgetTest, AttendanceMaintenanceOffersItsThreeRecordKinds)
+TEST_F(DialogWidgetTest, AttendanceMaintenanceOffersItsThreeRecordKindsAndClosesWithNothingDone)
 {
-    CDlgAtDatabaseManage dialog;
+    Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (2, 'Sales')"));
+    Answering<CDlgAtDatabaseManage> dialog;
+    Show(dialog);
     for (uint32_t datum = 4; datum <= 6; ++datum)
         EXPECT_NE(dialog.PropList().FindItemByData(datum), nullptr) << datum;
     EXPECT_EQ(dialog.PropList().FindItemByData(7), nullptr);
+    dialog.answer = IDCANCEL;
+    dialog.OnBnClickedClear();
+    EXPECT_TRUE(dialog.Showed(1, 15, 12));
+    EXPECT_EQ(Count(QStringLiteral("Department")), 1) << "not confirmed: nothing cleared";
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ManageDatabaseResult(dialog.m_bDatabaseReplaced, dialog.m_bRecordsCleared), 0);
 }
 
 TEST_F(DialogWidgetTest, PrintOptionsStoreTheEditedSetOnOkOnly)

@@ -1,0 +1,79 @@
+#include "communication/PortRates.h"
+
+#include "communication/SerialChannel.h"
+#include "core/VersionControl.h"
+#include "core/db/DataBase.h"
+
+#include <Pellogen.h>
+
+#include <QSettings>
+#include <atomic>
+
+namespace {
+
+const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+
+// The rate in Communication's table and the protocol library; the library refuses ports from
+// 20 and rates other than 9600 and 19200, which leaves its own default in place.
+void HandOnRate(int port, int rate)
+{
+    GetSerialFactory()->SetRate(port, rate);
+    QV_CT_ChangeCOMRate(uint32_t(port), uint32_t(rate));
+}
+
+void LoadDevicePaths()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("SerialDevices"));
+    for (int port = 0; port < kCommPortCount; ++port) {
+        const QString path = settings.value(QStringLiteral("COM%1").arg(port + 1)).toString();
+        if (!path.isEmpty())
+            SetSerialDevicePath(port, path);
+    }
+}
+
+}  // namespace
+
+int InitCommunication()
+{
+    static std::atomic<bool> done{false};
+    // Set before the work: a failed load is not tried again.
+    if (done.exchange(true))
+        return 0;
+    LoadDevicePaths();
+    CDataBase db;
+    int r = db.Open(kSystemDatabase, 1, GetDBType());
+    if (r < 0)
+        return r;
+    r = db.Query(QStringLiteral("SELECT PortID, Rate FROM SerialPort ORDER BY PortID"));
+    if (r < 0)
+        return r;
+    for (; db.HasData(1); db.MoveNext())
+        HandOnRate(db.GetField(0).toInt(), db.GetField(1).toInt());
+    return r;
+}
+
+int GetPortRate(int* out, int port)
+{
+    *out = GetSerialFactory()->RateOf(port);
+    return 0;
+}
+
+int SavePortRate(int port, std::atomic<int>* stop, int rate)
+{
+    CDataBase db(stop);
+    int r = db.Open(kSystemDatabase, 1, GetDBType());
+    if (r < 0)
+        return r;
+    r = db.Query(QStringLiteral("SELECT Rate FROM SerialPort WHERE PortID = ?"), {port});
+    if (r < 0)
+        return r;
+    if (db.HasData(1))
+        r = db.Excute(QStringLiteral("UPDATE SerialPort SET Rate = ? WHERE PortID = ?"), {rate, port});
+    else
+        r = db.Excute(QStringLiteral("INSERT INTO SerialPort(PortID, Rate) VALUES(?, ?)"), {port, rate});
+    if (r < 0)
+        return r;
+    HandOnRate(port, rate);
+    return r;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// Shared pieces of the communication tests: the English texts and skin of the built program
+// folder, a system database of the test's own, bounded waits that keep events flowing, and a
+// stand-in operator for message boxes.
+
+#include "core/Language.h"
+#include "core/ProgramFolder.h"
+#include "core/db/DataBase.h"
+#include "ui/ExMessageBox.h"
+#include "ui/skin/Picture.h"
+#include "ui/propgrid/PropList.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace commtest {
+
+inline constexpr int kWaitMs = 5000;
+
+// Processes events until done() holds or the time-out passes; the last answer of done().
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The English language and the skin of the build; the database in a folder of the test's own.
+class ProgramEnvironment {
+public:
+    ProgramEnvironment()
+    {
+        SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
+        EXPECT_EQ(g_language.Initialize(), 1);
+        GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR "/ioskin.dat"));
+        SetProgramFolder(m_dir.path());
+        CDataBase db;  // the first open creates the system database
+        EXPECT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+    }
+    ~ProgramEnvironment() { SetProgramFolder(QString()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Types text into the row's in-place editor and confirms it, as the operator does.
+inline void TypeInRow(CPropList& grid, CProperty* row, const QString& text)
+{
+    grid.SetCurSel(row);
+    ASSERT_TRUE(grid.EditItem(row, nullptr));
+    ASSERT_NE(row->GetEditor(), nullptr);
+    row->GetEditor()->SetText(text);
+    grid.EndEditItem(true);
+}
+
+// Answers the next framework message box with the button at index (0 first, 1 middle, 2 last),
+// once ready() holds; records the box's text.
+class BoxAnswer {
+public:
+    explicit BoxAnswer(int button, std::function<bool()> ready = {}) : m_button(button), m_ready(std::move(ready))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(10);
+    }
+    const QString& Text() const { return m_text; }
+    int Seen() const { return m_seen; }
+
+private:
+    void Poll()
+    {
+        auto* box = dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || (m_ready && !m_ready()))
+            return;
+        m_text = box->Text();
+        ++m_seen;
+        m_timer.stop();
+        box->Button(m_button)->click();
+    }
+
+    int m_button;
+    std::function<bool()> m_ready;
+    QTimer m_timer;
+    QString m_text;
+    int m_seen = 0;
+};
+
+}  // namespace commtest

@@ -1,0 +1,225 @@
+// The serial port site, offscreen: the ports with their rates, the rate page, saving on the
+// worker, stopping, the switching guard and the save-or-discard question.
+#include "CommTestSupport.h"
+#include "communication/PortRates.h"
+#include "communication/SiteSerial.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/UiServices.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+constexpr int kSiteId = 0xD0000001;
+constexpr int kOk = 0, kSave = 0, kDiscard = 1, kCancelOfThree = 2;
+
+class SerialSiteTest : public ::testing::Test {
+protected:
+    commtest::ProgramEnvironment env;
+    CMemoryProfile profile;
+    std::unique_ptr<QWidget> host;
+    CSiteSerial* site = nullptr;
+
+    void SetUp() override
+    {
+        SetUiProfile(&profile);
+        for (int port = 0; port < 20; ++port)
+            SavePortRate(port, nullptr, port == 1 || port == 4 ? 9600 : 19200);
+        host = std::make_unique<QWidget>();
+        host->setGeometry(0, 0, 900, 600);
+        host->show();
+        site = new CSiteSerial;
+        ASSERT_EQ(site->Create(host.get(), kSiteId), 1);
+        site->setGeometry(0, 0, 900, 600);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        site->DestroySite();
+        delete site;
+        host.reset();
+        SetUiProfile(nullptr);
+    }
+
+    CMultiTree& Tree() { return site->SerialPane().Tree(); }
+    CDockSerialProp& Page() { return site->SerialPage(); }
+    CPaneWorker& Worker() { return site->ListPane().Worker(); }
+    QTreeWidgetItem* Port(int n) { return Tree().topLevelItem(0)->child(n - 1); }
+
+    void Select(std::initializer_list<int> ports)
+    {
+        bool first = true;
+        for (int n : ports) {
+            if (first)
+                ASSERT_TRUE(Tree().SelectOneItem(Port(n)));
+            else
+                Tree().SetItemState(Port(n), TVIS_SELECTED, TVIS_SELECTED);
+            first = false;
+        }
+    }
+    void PickRate(int rate)
+    {
+        commtest::TypeInRow(Page().PropList(), Page().RateRow(), QStringLiteral("%1bps").arg(rate));
+        ASSERT_EQ(Page().RateRow()->GetValue().ToString(), QStringLiteral("%1bps").arg(rate));
+    }
+    bool WorkerGone() { return commtest::WaitUntil([this] { return !Worker().Exists(); }); }
+    bool ReportHas(const QString& text)
+    {
+        const CReportLog& log = site->Report().Log();
+        for (int i = 0; i < log.LineCount(); ++i)
+            if (log.Line(i).endsWith(text.trimmed()))
+                return true;
+        return false;
+    }
+    std::map<int, int> Stored()
+    {
+        std::map<int, int> rates;
+        CDataBase db;
+        EXPECT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        db.Query(QStringLiteral("SELECT PortID, Rate FROM SerialPort"));
+        for (; db.HasData(1); db.MoveNext())
+            rates[db.GetField(0).toInt()] = db.GetField(1).toInt();
+        return rates;
+    }
+};
+
+TEST_F(SerialSiteTest, ListsTwentyPortsAndShowsTheSelectionsRate)
+{
+    QTreeWidgetItem* root = Tree().topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), LangText(1, 6, 1));
+    ASSERT_EQ(root->childCount(), 20);
+    EXPECT_EQ(Port(1)->text(0), QStringLiteral("COM 1"));
+    EXPECT_EQ(Port(20)->text(0), QStringLiteral("COM 20"));
+    EXPECT_EQ(CDockSerialPane::PortOfText(Port(20)->text(0)), 20);
+    EXPECT_EQ(Port(2)->data(0, Qt::UserRole).toInt(), 9600);
+    EXPECT_EQ(Port(3)->data(0, Qt::UserRole).toInt(), 19200);
+
+    struct Case {
+        std::initializer_list<int> ports;
+        bool shown, mixed;
+        QString value;
+    };
+    const Case cases[] = {
+        {{2}, true, false, QStringLiteral("9600bps")},
+        {{3, 4}, true, false, QStringLiteral("19200bps")},
+        {{2, 3}, true, true, QString()},
+        {{2, 5}, true, false, QStringLiteral("9600bps")},
+    };
+    for (const Case& c : cases) {
+        Select(c.ports);
+        CProperty* row = Page().RateRow();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->IsVisible(), c.shown);
+        EXPECT_EQ(row->IsMultiValue(), c.mixed);
+        if (!c.mixed) {
+            EXPECT_EQ(row->GetValue().ToString(), c.value);
+        }
+        EXPECT_EQ(Page().SelectedCount(), int(c.ports.size()));
+        EXPECT_EQ(Page().IsModified(), 0);
+    }
+    Tree().SelectOneItem(Tree().topLevelItem(0));
+    EXPECT_FALSE(Page().RateRow()->IsVisible()) << "the root alone shows no rows";
+    EXPECT_EQ(Page().SelectedCount(), 0);
+}
+
+TEST_F(SerialSiteTest, SavesChangedPortsOnTheWorkerAndCommits)
+{
+    Select({2, 3});
+    PickRate(9600);
+    EXPECT_EQ(Page().IsModified(), 1);
+    Page()._OnSave();
+    EXPECT_FALSE(Tree().isEnabled()) << "the site is disabled while the worker runs";
+    ASSERT_TRUE(WorkerGone());
+    EXPECT_TRUE(Tree().isEnabled());
+
+    EXPECT_EQ(Stored()[1], 9600);
+    EXPECT_EQ(Stored()[2], 9600);
+    EXPECT_EQ(Port(3)->data(0, Qt::UserRole).toInt(), 9600) << "the item takes the saved rate";
+    int rate = 0;
+    GetPortRate(&rate, 2);
+    EXPECT_EQ(rate, 9600);
+    EXPECT_TRUE(ReportHas(QStringLiteral("COM 2: baud rate unchanged.\n")));
+    EXPECT_TRUE(ReportHas(QStringLiteral("COM 3: baud rate saved.\n")));
+    EXPECT_TRUE(ReportHas(LangText(1, 6, 11) + QLatin1Char('\n')));
+    EXPECT_EQ(Page().IsModified(), 0);
+    EXPECT_FALSE(Page().RateRow()->IsModified());
+}
+
+TEST_F(SerialSiteTest, StopAndSwitchingGuardDuringASave)
+{
+    Select({6, 7, 8});
+    PickRate(9600);
+    Page()._OnSave();
+    // The worker waits for the user-interface thread with its first report line; holding it
+    // keeps it before its first port.
+    Worker().Hold();
+    {
+        commtest::BoxAnswer busy(kOk);
+        EXPECT_EQ(site->OnSwitching(), 0);
+        EXPECT_EQ(busy.Text(), LangText(1, 2, 52));
+    }
+    {
+        commtest::BoxAnswer stop(kOk, [this] { return ReportHas(LangText(1, 6, 10) + QLatin1Char('\n')); });
+        site->ListPane().OnStop();
+        EXPECT_EQ(stop.Text(), LangText(1, 2, 51));
+    }
+    EXPECT_EQ(Worker().StopValue(), 1);
+    // Stopped by the operator: the switch waits for the worker, then asks about the changes.
+    commtest::BoxAnswer discard(kDiscard);
+    EXPECT_EQ(site->OnSwitching(), 1);
+    EXPECT_EQ(discard.Text(), LangText(1, 2, 20));
+    EXPECT_FALSE(Worker().Exists());
+    EXPECT_TRUE(ReportHas(LangText(1, 2, 50) + QLatin1Char('\n')));
+    EXPECT_EQ(Stored()[5], 19200) << "stopped before the first port";
+    EXPECT_EQ(Page().IsModified(), 0) << "discarded";
+}
+
+TEST_F(SerialSiteTest, SelectionChangeAsksToSaveOrDiscard)
+{
+    const struct {
+        int button;
+        bool moved, saved;
+    } cases[] = {{kCancelOfThree, false, false}, {kDiscard, true, false}, {kSave, true, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Tree().SelectOneItem(Tree().topLevelItem(0)));
+        Select({9});
+        PickRate(9600);
+        commtest::BoxAnswer answer(c.button);
+        const bool moved = Tree().SelectOneItem(Port(10));
+        EXPECT_EQ(answer.Text(), LangText(1, 2, 20));
+        EXPECT_EQ(moved, c.moved) << c.button;
+        EXPECT_EQ(Tree().IsSelected(Port(10)), c.moved);
+        EXPECT_EQ(Stored()[8], c.saved ? 9600 : 19200) << c.button;
+        EXPECT_EQ(Page().IsModified(), c.moved ? 0 : 1);
+        if (!c.moved)
+            Page().ClearModify();
+    }
+}
+
+TEST_F(SerialSiteTest, RendersTheSite)
+{
+    Select({2, 3});
+    site->ListPane().MakeActive();
+    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
+    QDir().mkpath(dir);
+    const QImage image = host->grab().toImage();
+    ASSERT_TRUE(image.save(dir + QStringLiteral("/serial-site.png")));
+    // List on the left, page beside it, help on the right, report along the bottom.
+    const QRect list = site->ListPane().geometry();
+    const QRect page = site->Page().geometry();
+    const QRect help = site->Help().geometry();
+    const QRect report = site->Report().geometry();
+    EXPECT_LT(list.right(), page.left());
+    EXPECT_LT(page.right(), help.left());
+    EXPECT_GT(report.top(), page.bottom());
+    EXPECT_EQ(help.height(), site->height());
+    EXPECT_NE(image.pixelColor(list.center()), image.pixelColor(list.left() + 1, list.top() + 5))
+        << "the list pane's caption differs from its tree";
+}
+
+}  // namespace

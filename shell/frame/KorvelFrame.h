@@ -1,0 +1,102 @@
+#pragma once
+
+// The main window of Korvel: the main tool bar, the tab tool and the status bar around the
+// docking workspace; the main menu rebuilt for each subsystem and site; the frame's command
+// blocks (subsystem, language, tab, site) and menu commands, each asking the current site's
+// consent before anything leaves it; the close sequence with the backup offer.
+//
+// Other parts of the program reach the frame by name through Qt's meta-object calls, so that
+// plug-ins need not link the program: OnContextHelp (a pane with a help topic; call it directly
+// on the user-interface thread), OnRestartRequest, and SetStatusPaneText (posted from other
+// threads with Qt::QueuedConnection; the text travels as a value).
+
+#include "ui/frame/DockFrameWnd.h"
+
+#include <QString>
+
+class CExStatusBar;
+class CExToolBar;
+class CKorvelApp;
+class CSubSystem;
+class CTabTool;
+class QMenuBar;
+
+class CKorvelFrame : public CDockFrameWnd {
+    Q_OBJECT
+public:
+    // Status bar panes.
+    static constexpr int kMessagePane = 0;
+    static constexpr int kUploadPane = 1;
+    static constexpr int kUserPane = 4;
+    static constexpr int kPaneCount = 5;
+    // Child ids of the bars.
+    static constexpr unsigned kToolBarId = 130;
+    static constexpr unsigned kTabToolId = 131;
+
+    explicit CKorvelFrame(CKorvelApp& app);
+    ~CKorvelFrame() override;
+
+    // Creates the bars; false when one cannot be created.
+    bool Create();
+
+    CExToolBar* ToolBar() const { return m_toolBar; }
+    CTabTool* TabTool() const { return m_tabTool; }
+    CExStatusBar* StatusBar() const { return m_statusBar; }
+
+    void OnSubSystemChanged() override;
+    void OnTabChanged() override;
+    void OnSiteChanged() override;
+    // Installs menu as the window's menu bar (the previous one is deleted); false when refused.
+    virtual bool ReplaceMenu(QMenuBar* menu);
+    void BuildMenu();
+
+    // "Korvel Management Platform", then " - " and the active subsystem's name.
+    QString FrameTitle() const;
+    void UpdateFrameTitle();
+
+    void SwitchSubSystem(int id);
+    // Status pane 4: the logged-in operator.
+    void ShowOperator();
+    void SetStatusText(int pane, const QString& text);
+
+    // Shows the help page of topic in the site's help pane: 0, or -1 when there is none.
+    Q_INVOKABLE int OnContextHelp(unsigned topic);
+    // Sets the restart flag and runs the close sequence; 0.
+    Q_INVOKABLE int OnRestartRequest();
+    Q_INVOKABLE void SetStatusPaneText(int pane, const QString& text) { SetStatusText(pane, text); }
+
+    // Set while the close sequence runs the standard close (the site is not asked again).
+    bool IsClosing() const { return m_closing; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    CSubSystem* Active() const;
+    // The current site's consent to be left; true when there is no site.
+    bool SiteConsents() const;
+    // Switches to the active subsystem again: every text and right is reloaded.
+    void Reactivate();
+    void RunCloseSequence();
+
+    void AddSubSystemCommands();
+    void AddLanguageCommands();
+    void AddTabAndSiteCommands();
+    void AddOperatorCommands();
+    void AddViewCommands();
+    void AddHelpCommands();
+    void OnSubSystemCommand(unsigned id);
+    void OnLanguageCommand(unsigned n);
+    void OnSiteCommand(unsigned n);
+    void OnDatabaseManage();
+    void OnOptions();
+    void OnHelpFile(unsigned id, int text);
+    // The help file of text (0, id << 16, text) of the active subsystem; empty when none.
+    QString HelpFileText(int text) const;
+
+    CKorvelApp& m_app;
+    CExToolBar* m_toolBar = nullptr;
+    CTabTool* m_tabTool = nullptr;
+    CExStatusBar* m_statusBar = nullptr;
+    bool m_closing = false;
+};

@@ -1,0 +1,98 @@
+// The program's own start as main() runs it, with the stand-in plug-ins: the framework comes up
+// from a copy of the program folder, the login shows and is answered, the database is created,
+// the main frame opens; shut-down writes the profile and logs the end. Renders
+// build/test-output/korvel-login.png and build/test-output/korvel-after-login.png.
+#include "shell/tests/ShellAppFixture.h"
+
+#include "shell/app/ShellRuntime.h"
+#include "shell/frame/KorvelFrame.h"
+
+#include "core/Language.h"
+#include "core/ProgramFolder.h"
+#include "core/db/DataBase.h"
+#include "ui/bars/ExToolBar.h"
+#include "ui/dialogs/DlgLogin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+bool CopyTree(const QString& from, const QString& to)
+{
+    QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !CopyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
+{
+    ShellProgramFolder folder;
+    const QString program = QStringLiteral(KORVEL_PROGRAM_DIR);
+    ASSERT_TRUE(CopyTree(program + QStringLiteral("/Languages"), folder.Path() + QStringLiteral("/Languages")));
+    for (const char* file : {"ioskin.dat", "login.png"})
+        ASSERT_TRUE(QFile::copy(program + u'/' + QLatin1String(file), folder.Path() + u'/' + QLatin1String(file))) << file;
+    const CUser savedUser = g_user;
+    const CVersionControl savedSettings = *GetVersionControl();
+    g_user = CUser();
+
+    CShellRuntime runtime;
+    CKorvelApp app(runtime, {"shell_test_access", "shell_test_attendance"}, kPluginDir);
+    QImage loginPicture;
+    QString offered;
+    ModalAnswerer answer([&](QWidget* modal) {
+        auto* login = qobject_cast<CDlgLogin*>(modal);
+        if (!login)
+            return true;
+        loginPicture = login->grab().toImage();
+        offered = login->NameBox()->text();
+        login->PasswordBox()->clear();  // the administrator's password is empty until his first login
+        login->accept();
+        return false;
+    });
+    ASSERT_EQ(app.InitInstance(), 1);
+    EXPECT_EQ(offered, QStringLiteral("Administrator"));
+    QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+    ASSERT_FALSE(loginPicture.isNull());
+    EXPECT_TRUE(loginPicture.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/korvel-login.png")));
+
+    CKorvelFrame* frame = app.Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_GT(g_user.m_nUserID, 0);
+    EXPECT_EQ(frame->StatusBar()->PaneText(CKorvelFrame::kUserPane), QStringLiteral("User: Administrator"));
+    EXPECT_EQ(frame->windowTitle(), LangText(0, 0, 0));
+    ASSERT_NE(app.ActiveSubSystem(), nullptr);
+    EXPECT_EQ(app.ActiveSubSystem()->GetSystemID(), 0xD000);
+    frame->showNormal();
+    frame->resize(960, 600);
+    QApplication::processEvents();
+    const QImage shown = frame->grab().toImage();
+    EXPECT_TRUE(shown.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/korvel-after-login.png")));
+    for (const char* sub : {"Database", "Photos", "Snapshots", "Maps"})
+        EXPECT_TRUE(QDir(folder.Path()).exists(QLatin1String(sub))) << sub;
+
+    frame->close();
+    app.ExitInstance();
+    EXPECT_TRUE(QFile::exists(folder.Path() + QStringLiteral("/profile.xml")));
+    CDataBase db;
+    ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile), 0);
+    ASSERT_EQ(db.Query(QStringLiteral("SELECT LogContent FROM Log ORDER BY rowid DESC"), 0, 1), 0);
+    ASSERT_TRUE(db.HasData());
+    EXPECT_EQ(db.GetField(0).toString(), LangText(0, 3, 1));
+    db.Close();
+
+    g_user = savedUser;
+    *GetVersionControl() = savedSettings;
+}

@@ -1,0 +1,11 @@
+// An access plug-in without a start-up handler.
+#include "TestPlugin.h"
+
+TEST_PLUGIN_LOG_ENTRIES
+
+TEST_PLUGIN_EXPORT CSubSystem* GetSubSystem()
+{
+    static testplugin::SubSystem subsystem(CSubSystem::kAccessSystemId);
+    testplugin::Record("get");
+    return &subsystem;
+}

@@ -1,0 +1,11 @@
+// GetSubSystem gives none: not accepted, but its start-up handler was bound before and is called.
+#include "TestPlugin.h"
+
+TEST_PLUGIN_LOG_ENTRIES
+TEST_PLUGIN_STARTUP_HANDLER(0)
+
+TEST_PLUGIN_EXPORT CSubSystem* GetSubSystem()
+{
+    testplugin::Record("get");
+    return nullptr;
+}
