@@ -146,6 +146,11 @@ CCommListPane::CCommListPane()
 
 CCommListPane::~CCommListPane()
 {
+    EndWorker();
+}
+
+void CCommListPane::EndWorker()
+{
     // A worker may be inside a blocking call to this thread: keep serving it until it ends.
     if (m_worker.Exists()) {
         m_worker.SetStop(1);

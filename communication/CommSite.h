@@ -129,6 +129,9 @@ protected:
     virtual unsigned MenuSection() const = 0;
     // A right click that the page refused also keeps the menu away (serial pane).
     virtual bool MenuAfterRefusedClick() const { return true; }
+    // Stops a running worker and waits for it, serving its calls meanwhile. A pane whose worker
+    // calls its virtual functions ends it in its own destructor.
+    void EndWorker();
     // The ended worker has just been deleted.
     virtual void OnWorkerDeleted() {}
     // Whether Stop is offered now.
