@@ -159,6 +159,8 @@ void CKorvelFrame::BuildMenu()
         if (CurrentSite())
             parts.viewMenu = fragment(CurrentSite()->CreateViewMenu());
         parts.siteMenu = fragment(active->CreateSiteMenu());
+        // Content itself is removed by its update; the separator above About goes here.
+        parts.contentHelp = !HelpFileText(1).isEmpty();
     }
     CompleteMainMenu(model, parts);
 

@@ -100,8 +100,11 @@ TEST(MainMenu, LanguageAndModulePopupsOnlyWithAChoiceAndTheFragmentsFusedInOrder
         parts.tabMenu = &tab;
         parts.viewMenu = &view;
         parts.siteMenu = &site;
+        parts.contentHelp = c.languages == 1;
         CompleteMainMenu(menu, parts);
         EXPECT_EQ(Captions(menu), c.captions);
+        // Without a content page the separator above About goes.
+        EXPECT_EQ(Captions(*menu.Item(menu.Count() - 1).sub).contains(QStringLiteral("-")), parts.contentHelp);
         // The site's view items close the View popup.
         EXPECT_EQ(menu.Item(1).sub->Items().back().id, kShowPaneCommandBase + 1);
         for (const CMenuItem& popup : menu.Items()) {
@@ -286,4 +289,18 @@ TEST_F(KorvelFrameTest, UserManagementReactivatesAfterOkOrForTheOperatorLogAfter
         frame->OnCmdMsg(MainCommand::UserManage);
         EXPECT_EQ(Log("shell_test_access").starts_with("deactivate:53248 activate:53248"), c.reactivated);
     }
+}
+
+TEST_F(KorvelFrameTest, TheToolbarCommandHidesTheBarAndTheWorkspaceMovesUp)
+{
+    const int tabTop = frame->TabTool()->geometry().top();
+    frame->OnCmdMsg(MainCommand::ToolBar);
+    EXPECT_FALSE(frame->ToolBar()->isVisible());
+    EXPECT_LT(frame->TabTool()->geometry().top(), tabTop);
+    CCmdUI hidden(MainCommand::ToolBar);
+    frame->OnUpdateCmdMsg(hidden);
+    EXPECT_EQ(hidden.Checked(), 0);
+    frame->OnCmdMsg(MainCommand::ToolBar);
+    EXPECT_TRUE(frame->ToolBar()->isVisible());
+    EXPECT_EQ(frame->TabTool()->geometry().top(), tabTop);
 }
