@@ -136,10 +136,16 @@ protected:
     NetDiscovery Discovery() const override;
     void FillMenu(QMenu& menu) const override;
     unsigned MenuSection() const override { return 6002; }
+    unsigned HelpTopic() const override { return 21; }
 };
 
 class COMMUNICATION_API CDockBF430Prop : public CNetDevicePage {
     Q_OBJECT
+public:
+    // Rows 3 to 7 have topics 23 to 27.
+    unsigned HelpTopic() const override { return 22; }
+    unsigned RowHelpTopic(uint32_t propId) const override { return propId >= 3 && propId <= 7 ? propId + 20 : 22; }
+
 protected:
     QList<NetRowSpec> RowSpecs() const override;
     NetSaveTexts SaveTexts() const override;
@@ -174,12 +180,16 @@ protected:
     NetDiscovery Discovery() const override;
     // Menu 6003 takes its texts from the section of menu 6002, which holds the same commands.
     unsigned MenuSection() const override { return 6002; }
+    unsigned HelpTopic() const override { return 41; }
 };
 
 class COMMUNICATION_API CDockCtrlIPProp : public CNetDevicePage {
     Q_OBJECT
 public:
     void SetPassword(uint16_t password) { m_password = password; }
+    // Rows 3 to 8 have topics 43 to 48.
+    unsigned HelpTopic() const override { return 42; }
+    unsigned RowHelpTopic(uint32_t propId) const override { return propId >= 3 && propId <= 8 ? propId + 40 : 42; }
 
 protected:
     QList<NetRowSpec> RowSpecs() const override;
