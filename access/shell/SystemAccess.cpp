@@ -115,7 +115,19 @@ QMenu* CSystemAccess::CreateSystemMenu()
     HarbixChangeMenu(&menu, (unsigned(GetSystemID()) << 16) + kMenuResource, 0, 0);
     if (!ExpertMode())
         menu.Remove(1);
-    return BuildQMenu(menu, QString());
+    // Each pop-up is carried by its own menu action, so that it lives on in the menu bar the
+    // frame moves it into after this menu is gone.
+    auto* result = new QMenu;
+    for (const CMenuItem& popup : menu.Items()) {
+        QMenu* sub = result->addMenu(popup.text);
+        for (const CMenuItem& item : popup.sub->Items()) {
+            if (item.kind == CMenuItem::Kind::Separator)
+                sub->addSeparator();
+            else
+                sub->addAction(item.text)->setData(item.id);
+        }
+    }
+    return result;
 }
 
 QMenu* CSystemAccess::CreateSiteMenu()

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <arpa/inet.h>
 
 namespace {
@@ -52,9 +53,12 @@ TEST(AccessProgram, ShowsEverySiteInTurnWithoutAMessage)
     ShellProgramFolder folder;
     const QString program = QStringLiteral(KORVEL_PROGRAM_DIR);
     ASSERT_TRUE(CopyTree(program + QStringLiteral("/Languages"), folder.Path() + QStringLiteral("/Languages")));
-    for (const char* file : {"ioskin.dat", "login.png", "AcList.bmp"})
-        if (QFile::exists(program + u'/' + QLatin1String(file)))
-            ASSERT_TRUE(QFile::copy(program + u'/' + QLatin1String(file), folder.Path() + u'/' + QLatin1String(file)));
+    for (const char* file : {"ioskin.dat", "login.png", "AcList.bmp"}) {
+        const QString from = program + u'/' + QLatin1String(file);
+        if (QFile::exists(from)) {
+            ASSERT_TRUE(QFile::copy(from, folder.Path() + u'/' + QLatin1String(file)));
+        }
+    }
     const CUser savedUser = g_user;
     const CVersionControl savedSettings = *GetVersionControl();
     g_user = CUser();
@@ -82,6 +86,12 @@ TEST(AccessProgram, ShowsEverySiteInTurnWithoutAMessage)
     EXPECT_EQ(access->GetVersionText(), QStringLiteral("V2.0.00258"));
     frame->showNormal();
     frame->resize(1100, 700);
+    // The subsystem's pop-ups join the program's menu bar.
+    QStringList menus;
+    for (QAction* a : frame->menuBar()->actions())
+        menus << a->text();
+    EXPECT_TRUE(menus.contains(QStringLiteral("S&etup")) && menus.contains(QStringLiteral("&Query")))
+        << menus.join(u' ').toStdString();
 
     for (int site : kSites) {
         SCOPED_TRACE(site);
