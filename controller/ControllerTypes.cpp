@@ -1,6 +1,7 @@
 #include "controller/ControllerTypes.h"
 
 #include "controller/ControllerFactory.h"
+#include "protocol/ModelTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,8 @@ constexpr int kKeep = -1; // a lock relay byte the filler leaves as the caller h
 constexpr quint32 kAuthModeCard = 66;
 constexpr quint32 kAuthModeFingerprint = 70;
 constexpr int kNameChars = kCtrlTypeNameSize - 1;
+constexpr int kSerialLink = 1;          // the model table's link kind of a bus model
+constexpr quint32 kMaxBusAddress = 127;
 
 // Device family bits.
 constexpr quint32 kFamilyVn6x0 = 1;
@@ -22,47 +25,37 @@ constexpr quint32 kFamilyQ = 16;
 constexpr quint32 kFamilyVs = 32;
 constexpr quint32 kFamilyVt = 64;
 
-// The layout a family's filler writes.
+// What the database layout of a family holds beyond the model's counts.
 struct CtrlLayout
 {
-    quint32 linkKinds, linkKindCount, maxBusAddress;
-    quint32 doorCount, twoReadersPerDoor, oneReaderDoorCount;
-    quint32 alarmInputs, relays, extOutputs, extInputs;
     int lockRelay[4];
     quint8 outInFull[8];
     quint8 outInOther[8];
 };
 
-constexpr quint32 kSerialAndTcp = kLinkSerialBus | kLinkTcpIp;
+// The counts of the types the protocol library does not know; every other type takes its counts
+// from the one model table (protocol/ModelTable.h).
+constexpr pellogen::ModelFacts kRegistryOnlyFacts = {"", 0, 'D', 0, 2, 0, 1, 0, 2, 1, 2, 0, 0};
 
-constexpr CtrlLayout kQb610 = {kSerialAndTcp, 2, 127, 2, 1, 2, 4, 6, 4, 0, {0, 2, 4, 6},
-                               {0x00, 0x10, 0x00, 0x20, 0x01, 0x02, 0x00, 0x00},
-                               {0x00, 0x10, 0x01, 0x02, 0x04, 0x08, 0x00, 0x00}};
-constexpr CtrlLayout kQb630 = {kSerialAndTcp, 2, 127, 4, 1, 4, 4, 8, 4, 0, {0, 2, 4, 6},
-                               {0x00, 0x10, 0x00, 0x20, 0x00, 0x40, 0x00, 0x80},
-                               {0x00, 0x10, 0x00, 0x20, 0x01, 0x02, 0x04, 0x08}};
-constexpr CtrlLayout kQn610 = {kLinkTcpIp, 1, 0, 2, 1, 2, 4, 6, 4, 0, {0, 2, 4, 6},
-                               {0x00, 0x10, 0x00, 0x20, 0x01, 0x02, 0x00, 0x00},
-                               {0x00, 0x10, 0x01, 0x02, 0x04, 0x08, 0x00, 0x00}};
-constexpr CtrlLayout kQn630 = {kLinkTcpIp, 1, 0, 4, 1, 4, 4, 8, 4, 0, {0, 2, 4, 6},
-                               {0x00, 0x10, 0x00, 0x20, 0x00, 0x40, 0x00, 0x80},
-                               {0x00, 0x10, 0x00, 0x20, 0x01, 0x02, 0x04, 0x08}};
-constexpr CtrlLayout kRegistryOnly = {kLinkTcpIp, 1, 0, 1, 0, 2, 1, 2, 0, 0, {0, 2, kKeep, kKeep},
+constexpr CtrlLayout kQ610 = {{0, 2, 4, 6},
+                              {0x00, 0x10, 0x00, 0x20, 0x01, 0x02, 0x00, 0x00},
+                              {0x00, 0x10, 0x01, 0x02, 0x04, 0x08, 0x00, 0x00}};
+constexpr CtrlLayout kQ630 = {{0, 2, 4, 6},
+                              {0x00, 0x10, 0x00, 0x20, 0x00, 0x40, 0x00, 0x80},
+                              {0x00, 0x10, 0x00, 0x20, 0x01, 0x02, 0x04, 0x08}};
+constexpr CtrlLayout kRegistryOnly = {{0, 2, kKeep, kKeep},
                                       {0x00, 0x10, 0x00, 0x20, 0x01, 0x02, 0x00, 0x00},
                                       {0x00, 0x10, 0x01, 0x02, 0x04, 0x08, 0x00, 0x00}};
-constexpr CtrlLayout kVb610 = {kSerialAndTcp, 2, 127, 2, 1, 2, 2, 3, 4, 4, {0, 1, kKeep, kKeep},
+constexpr CtrlLayout kVb610 = {{0, 1, kKeep, kKeep},
                                {0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00},
                                {0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00}};
-constexpr CtrlLayout kVx630 = {kLinkTcpIp, 1, 0, 4, 0, 4, 4, 5, 4, 0, {0, 1, 2, 3},
-                               {0x00, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00},
-                               {0x00, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00}};
-constexpr CtrlLayout kVn610 = {kLinkTcpIp, 1, 0, 2, 1, 2, 2, 3, 4, 4, {0, 1, kKeep, kKeep},
+constexpr CtrlLayout kVn610 = {{0, 1, kKeep, kKeep},
                                {0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00},
                                {0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00}};
-constexpr CtrlLayout kVn630 = {kLinkTcpIp, 1, 0, 4, 1, 4, 4, 5, 4, 4, {0, 1, 2, 3},
+constexpr CtrlLayout kVn630 = {{0, 1, 2, 3},
                                {0x00, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00},
                                {0x00, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00}};
-constexpr CtrlLayout kVn620 = {kLinkTcpIp, 1, 0, 1, 0, 2, 1, 2, 0, 0, {0, kKeep, kKeep, kKeep},
+constexpr CtrlLayout kVn620 = {{0, kKeep, kKeep, kKeep},
                                {0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
                                {0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 
@@ -75,15 +68,15 @@ struct TypeDefinition
 
 // Registration order; the registry itself is ordered by code.
 constexpr TypeDefinition kTypes[] = {
-    {{0x10022, kFamilyQ}, &kQb610, false},
-    {{0x10044, kFamilyQ}, &kQb630, false},
-    {{0x10122, kFamilyQ}, &kQn610, false},
-    {{0x10144, kFamilyQ}, &kQn630, false},
+    {{0x10022, kFamilyQ}, &kQ610, false},
+    {{0x10044, kFamilyQ}, &kQ630, false},
+    {{0x10122, kFamilyQ}, &kQ610, false},
+    {{0x10144, kFamilyQ}, &kQ630, false},
     {{0x10212, kFamilyVs}, &kRegistryOnly, false},
     {{0x10213, kFamilyVs}, &kRegistryOnly, false},
     {{0x10312, kFamilyVt}, &kRegistryOnly, false},
     {{0x10313, kFamilyVt}, &kRegistryOnly, false},
-    {{0x10216, kFamilyLift}, &kVx630, false},
+    {{0x10216, kFamilyLift}, &kVn630, false},
     {{0x10220, kFamilyVb610}, &kVb610, false},
     {{0x10222, kFamilyVn6x0}, &kVn610, false},
     {{0x10244, kFamilyVn6x0}, &kVn630, false},
@@ -112,16 +105,19 @@ void CopyName(_tagCtrlTypeInfo* info)
 
 void FillLayout(const CtrlLayout& layout, _tagCtrlTypeInfo* info)
 {
-    info->linkKinds = layout.linkKinds;
-    info->linkKindCount = layout.linkKindCount;
-    info->maxBusAddress = layout.maxBusAddress;
-    info->doorCount = layout.doorCount;
-    info->twoReadersPerDoor = layout.twoReadersPerDoor;
-    info->oneReaderDoorCount = layout.oneReaderDoorCount;
-    info->alarmInputs = layout.alarmInputs;
-    info->relays = layout.relays;
-    info->extOutputs = layout.extOutputs;
-    info->extInputs = layout.extInputs;
+    const pellogen::ModelFacts* known = pellogen::FindModelFacts(int(info->type));
+    const pellogen::ModelFacts& facts = known ? *known : kRegistryOnlyFacts;
+    const bool serial = facts.linkKind == kSerialLink;
+    info->linkKinds = serial ? kLinkSerialBus | kLinkTcpIp : kLinkTcpIp;
+    info->linkKindCount = serial ? 2 : 1;
+    info->maxBusAddress = serial ? kMaxBusAddress : 0;
+    info->doorCount = quint32(facts.readers);
+    info->twoReadersPerDoor = quint32(facts.twoReadersPerDoor);
+    info->oneReaderDoorCount = quint32(facts.doorsOneReader);
+    info->alarmInputs = quint32(facts.alarmInputs);
+    info->relays = quint32(facts.relays);
+    info->extOutputs = quint32(facts.extendedOutputs);
+    info->extInputs = quint32(facts.extendedInputs);
     for (int door = 0; door < 4; ++door) {
         if (layout.lockRelay[door] != kKeep)
             info->lockRelay[door] = quint8(layout.lockRelay[door]);

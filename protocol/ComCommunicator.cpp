@@ -166,7 +166,8 @@ int CCOMCommunicator::Write(const uint8_t* data, int count, int timeoutMs, const
     return sent;
 }
 
-int CCOMCommunicator::Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int)
+int CCOMCommunicator::Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int, const ReadEnd* end,
+                           int already)
 {
     int r = AbortCheck(ctx, kErrReceive);
     if (r < 0)
@@ -195,8 +196,9 @@ int CCOMCommunicator::Read(uint8_t* buffer, int size, int timeoutMs, const Abort
         if (w < 0)
             return w;
     }
-    // Then gather what follows until the line has been idle for kSerialInterByteMs.
-    while (got < size) {
+    // Then gather what follows until the answer is complete or, for anything else (noise, a broken
+    // or unknown frame), until the line has been idle for kSerialInterByteMs.
+    while (got < size && !(end && end->complete(end->context, already + got))) {
         pollfd p{fd_, POLLIN, 0};
         int n = poll(&p, 1, kSerialInterByteMs);
         if (n < 0 && errno == EINTR)

@@ -34,7 +34,8 @@ public:
     bool IsOpen() override;                        // false while a baud rate is pending
     void Purge(int flags, const AbortContext& ctx) override;
     int Write(const uint8_t* data, int count, int timeoutMs, const AbortContext& ctx) override;
-    int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout) override;
+    int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout,
+             const ReadEnd* end = nullptr, int already = 0) override;
     void Disconnect() override {}
     void Close() override;
 

@@ -35,6 +35,14 @@ private:
     int depth_ = 0;
 };
 
+// What a read looks for: when the bytes received so far (`count` bytes, the ones this read adds
+// at the end) hold a complete answer, a serial read ends at once instead of waiting for the line
+// to fall silent.
+struct ReadEnd {
+    bool (*complete)(const void* context, int count);
+    const void* context;
+};
+
 // One open link (a serial bus or a TCP connection), shared by counted references among the
 // controller objects that talk over it.
 class CCommunicator {
@@ -48,8 +56,10 @@ public:
     virtual void Purge(int flags, const AbortContext& ctx) = 0;
     // Bytes written, or a negative code.
     virtual int Write(const uint8_t* data, int count, int timeoutMs, const AbortContext& ctx) = 0;
-    // Bytes that one read delivered (at least 1), or a negative code.
-    virtual int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout) = 0;
+    // Bytes that one read delivered (at least 1), or a negative code. `end` (or none) lets the
+    // read end as soon as the caller's answer is complete; `already` bytes were received before.
+    virtual int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout,
+                     const ReadEnd* end = nullptr, int already = 0) = 0;
     virtual void Disconnect() = 0;
     virtual void Close() = 0;
 

@@ -1,8 +1,10 @@
 #include "protocol/CtrlTypeRegistry.h"
 
 #include "protocol/ErrorCodes.h"
+#include "protocol/ModelTable.h"
 #include "protocol/TamritModels.h"
 
+#include <iterator>
 #include <new>
 
 namespace pellogen {
@@ -14,28 +16,27 @@ CController* Make()
     return new (std::nothrow) Model;
 }
 
-constexpr int kSerial = PELLOGEN_LINK_SERIAL;
-constexpr int kTcp = PELLOGEN_LINK_TCP;
-
-// In the order of registration: the D models, then the M models.
-const ModelSpec kModels[] = {
-    // type, name, family, byte, creator, capacity, link, readers, two/door, doors, alarms, relays, ext in, ext out
-    {kTypeVN610, "VN-610", 'D', 140, Make<CTamritVN610>, 7000, kTcp, 2, 1, 2, 2, 3, 4, 4},
-    {kTypeVB610, "VB-610", 'D', 144, Make<CTamritVB610>, 7000, kSerial, 2, 1, 2, 2, 3, 4, 4},
-    {kTypeVN630, "VN-630", 'D', 141, Make<CTamritVN630>, 7000, kTcp, 4, 1, 4, 4, 5, 4, 4},
-    {kTypeVN620, "VN-620", 'D', 143, Make<CTamritVN620>, 7000, kTcp, 1, 0, 2, 1, 2, 0, 0},
-    {kTypeVN620K, "VN-620K", 'D', 142, Make<CTamritVN620K>, 7000, kTcp, 1, 0, 2, 1, 2, 0, 0},
-    {kTypeVX630, "VX-630", 'D', 145, Make<CTamritVX630>, 7000, kTcp, 4, 1, 4, 4, 5, 0, 4},
-    {kTypeVN620P, "VN-620P", 'D', 146, Make<CTamritVN620P>, 7000, kTcp, 4, 1, 4, 4, 5, 0, 4},
-    {kTypeVN640P, "VN-640P", 'D', 147, Make<CTamritVN640P>, 7000, kTcp, 4, 1, 4, 4, 5, 0, 4},
-    {kTypeVR620, "VR-620", 'D', 148, Make<CTamritVR620>, 7000, kTcp, 4, 1, 4, 4, 5, 0, 4},
-    {kTypeVR640, "VR-640", 'D', 149, Make<CTamritVR640>, 7000, kTcp, 4, 1, 4, 4, 5, 0, 4},
-    {kTypeVR650, "VR-650", 'D', 150, Make<CTamritVR650>, 7000, kTcp, 4, 1, 4, 4, 5, 0, 4},
-    {kTypeQN610, "QN-610", 'M', 131, Make<CTamritQN610>, 7000, kTcp, 2, 1, 2, 4, 6, 0, 4},
-    {kTypeQN630, "QN-630", 'M', 134, Make<CTamritQN630>, 10000, kTcp, 4, 1, 4, 4, 8, 0, 4},
-    {kTypeQB610, "QB-610", 'M', 3, Make<CTamritQB610>, 7000, kSerial, 2, 1, 2, 4, 6, 0, 4},
-    {kTypeQB630, "QB-630", 'M', 6, Make<CTamritQB630>, 10000, kSerial, 4, 1, 4, 4, 8, 0, 4},
+struct Creator {
+    int type;
+    ControllerCreator create;
 };
+
+const Creator kCreators[] = {
+    {kTypeVN610, Make<CTamritVN610>},   {kTypeVB610, Make<CTamritVB610>},   {kTypeVN630, Make<CTamritVN630>},
+    {kTypeVN620, Make<CTamritVN620>},   {kTypeVN620K, Make<CTamritVN620K>}, {kTypeVX630, Make<CTamritVX630>},
+    {kTypeVN620P, Make<CTamritVN620P>}, {kTypeVN640P, Make<CTamritVN640P>}, {kTypeVR620, Make<CTamritVR620>},
+    {kTypeVR640, Make<CTamritVR640>},   {kTypeVR650, Make<CTamritVR650>},   {kTypeQN610, Make<CTamritQN610>},
+    {kTypeQN630, Make<CTamritQN630>},   {kTypeQB610, Make<CTamritQB610>},   {kTypeQB630, Make<CTamritQB630>},
+};
+static_assert(std::size(kCreators) == std::size(kModelTable));
+
+ControllerCreator CreatorOf(int type)
+{
+    for (const Creator& c : kCreators)
+        if (c.type == type)
+            return c.create;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -68,7 +69,10 @@ void FillTypeInfo(const ModelSpec& spec, tagCtrlTypeInfo* info, int nameOnly)
 CtrlTypeRegistry::CtrlTypeRegistry()
 {
     probes_.push_back(Make<CTamritController>);
-    for (const ModelSpec& m : kModels) {
+    for (const ModelFacts& f : kModelTable) {
+        const ModelSpec m{f.type, f.name, f.family, f.modelByte, CreatorOf(f.type), f.capacity, f.linkKind,
+                          f.readers, f.twoReadersPerDoor, f.doorsOneReader, f.alarmInputs, f.relays,
+                          f.extendedInputs, f.extendedOutputs};
         byType_[m.type] = models_.size();
         byModelByte_[m.modelByte] = m.type;
         models_.push_back(m);

@@ -195,6 +195,28 @@ int FrameSession::FindLaterReply(const Family& family, int from) const
     return -1;
 }
 
+bool FrameSession::HoldsCompleteAnswer(const void* context, int count)
+{
+    const auto& wanted = *static_cast<const CompleteAnswer*>(context);
+    const Family& family = *wanted.family;
+    const uint8_t* r = wanted.session->receive_;
+    const uint8_t* request = wanted.session->request_;
+    for (int q = 0; q + 1 < count; ++q) {
+        if (r[q] != kReplyStart0 || r[q + 1] != kReplyStart1)
+            continue;
+        const uint8_t* at = r + q;
+        if (!wanted.wantsData) {
+            if (q + family.ackSize <= count && family.ackMatches(at, request))
+                return true;
+        } else if (q + family.lengthEnd <= count) {
+            const int size = family.replySize(at);
+            if (size <= kReceiveSize && q + size <= count && family.replyValid(at))
+                return true;
+        }
+    }
+    return false;
+}
+
 int FrameSession::Receive(const Family& family, const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout)
 {
     if (!channel_)
@@ -215,8 +237,10 @@ int FrameSession::Receive(const Family& family, const AbortContext& ctx, int tim
                 processed_ = 2;
                 continue;
             }
+            const CompleteAnswer wanted{this, &family, wantsData};
+            const ReadEnd end{&FrameSession::HoldsCompleteAnswer, &wanted};
             int n = channel_->Read(receive_ + count_, kReceiveSize - count_, firstRead ? timeoutMs : kFollowUpReadMs, ctx,
-                                   dropOnTimeout);
+                                   dropOnTimeout, &end, count_);
             firstRead = false;
             if (n < 0)
                 return n;

@@ -86,6 +86,13 @@ public:
     struct Family;
 
 private:
+    // What a read of Receive waits for; HoldsCompleteAnswer tells the channel when it is there.
+    struct CompleteAnswer {
+        const FrameSession* session;
+        const Family* family;
+        int wantsData;
+    };
+    static bool HoldsCompleteAnswer(const void* context, int count);
     int Receive(const Family& family, const AbortContext& ctx, int timeoutMs, int wantsData, int dropOnTimeout);
     int FindLaterReply(const Family& family, int from) const;
     // The first attempt starts clean on both sides; a retry purges only the send side, so that a

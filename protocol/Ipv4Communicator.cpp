@@ -126,7 +126,8 @@ int CIPV4Communicator::Write(const uint8_t* data, int count, int timeoutMs, cons
     }
 }
 
-int CIPV4Communicator::Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout)
+int CIPV4Communicator::Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout,
+                            const ReadEnd*, int)
 {
     int r = AbortCheck(ctx, kErrReceive);
     if (r < 0) {

@@ -24,7 +24,8 @@ public:
     bool IsOpen() override { return sock_ >= 0; }
     void Purge(int flags, const AbortContext& ctx) override;
     int Write(const uint8_t* data, int count, int timeoutMs, const AbortContext& ctx) override;
-    int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout) override;
+    int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext& ctx, int dropOnTimeout,
+             const ReadEnd* end = nullptr, int already = 0) override;
     void Disconnect() override;
     void Close() override { Disconnect(); }
 

@@ -17,6 +17,19 @@ std::string Name(const char16_t* name)
     return s;
 }
 
+TEST(CtrlTypeRegistry, TheSimulatorKnowsTheModelsAsTheLibraryDoes)
+{
+    const auto& models = CtrlTypeRegistry::Instance().Models();
+    ASSERT_EQ(ctrlsim::Models().size(), models.size());
+    for (const ModelSpec& spec : models) {
+        const ctrlsim::ModelInfo* sim = ctrlsim::FindModel(spec.name);
+        ASSERT_NE(sim, nullptr) << spec.name;
+        EXPECT_EQ(sim->modelByte, spec.modelByte) << spec.name;
+        EXPECT_EQ(sim->family, spec.family) << spec.name;
+        EXPECT_EQ(sim->serialBus, spec.linkKind == PELLOGEN_LINK_SERIAL) << spec.name;
+    }
+}
+
 TEST(CtrlTypeRegistry, EveryModelCreatesItsClass)
 {
     const CtrlTypeRegistry& registry = CtrlTypeRegistry::Instance();
@@ -68,7 +81,8 @@ TEST(CtrlTypeRegistry, FillersWriteNameAndCapacities)
         {kTypeQB610, "QB-610", {7000, 1, 2, 1, 2, 4, 6, 0, 4}, -1},
         {kTypeVB610, "VB-610", {7000, 1, 2, 1, 2, 2, 3, 4, 4}, 77},
         {kTypeVN620K, "VN-620K", {7000, 2, 1, 0, 2, 1, 2, 0, 0}, 77},
-        {kTypeVR650, "VR-650", {7000, 2, 4, 1, 4, 4, 5, 0, 4}, 77},
+        {kTypeVR650, "VR-650", {7000, 2, 1, 0, 2, 1, 2, 0, 0}, 77},
+        {kTypeVX630, "VX-630", {7000, 2, 4, 0, 4, 4, 5, 0, 4}, 77},
     };
     for (const auto& c : cases) {
         info.versionA = 77;

@@ -118,7 +118,16 @@ TEST_P(SimExchange, CancelEndsAWait)
         ASSERT_GT(BuildShortFrame({session.Request(), FrameSession::kRequestSize}, 1, true, ctrlsim::kCmdIdentify, {}), 0);
         const auto start = Clock::now();
         std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Once the request is out, the exchange waits for an answer that never comes.
+            EXPECT_TRUE(link.sim.WaitForLog(
+                [](const auto& log) {
+                    for (const auto& e : log)
+                        if (e.kind == Kind::Request)
+                            return true;
+                    return false;
+                },
+                kLongTimeoutMs))
+                << c.name;
             if (c.how == 0)
                 __atomic_store_n(&flag, 1, __ATOMIC_RELEASE);
             else

@@ -70,7 +70,7 @@ public:
             pending.insert(pending.end(), answersPerWrite[index].begin(), answersPerWrite[index].end());
         return count;
     }
-    int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext&, int) override
+    int Read(uint8_t* buffer, int size, int timeoutMs, const AbortContext&, int, const ReadEnd*, int) override
     {
         readTimeouts.push_back(timeoutMs);
         EXPECT_GT(size, 0) << "a read with no room in the buffer";

@@ -24,11 +24,33 @@ int OpenTerminal(const BioOpenParam* param, CBioDevice** device)
     return *device ? FAXTREL_OK : FAXTREL_ERR_TRANSPORT;
 }
 
-// Seconds east of UTC of the local zone's standard time.
+// Seconds east of UTC of the local zone's standard time, from localtime_r (the tzset globals are
+// not safe while other threads read them): now, or half a year away when now is summer time.
 long LocalStandardOffset()
 {
-    tzset();
-    return -timezone;
+    constexpr time_t kHalfYear = 182 * 24 * 3600;
+    const time_t now = std::time(nullptr);
+    long fallback = 0;
+    for (const time_t at : {now, now + kHalfYear, now - kHalfYear}) {
+        std::tm local{};
+        if (!localtime_r(&at, &local))
+            continue;
+        if (local.tm_isdst <= 0)
+            return local.tm_gmtoff;
+        fallback = local.tm_gmtoff - 3600;
+    }
+    return fallback;
+}
+
+// Runs an exported function's body: no exception leaves the library.
+template <class Body>
+int Guarded(Body&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return FAXTREL_ERR_TRANSPORT;
+    }
 }
 
 } // namespace
@@ -37,85 +59,118 @@ extern "C" {
 
 int QV_BIO_Open(const BioOpenParam* param, CBioDevice** device)
 {
-    if (!device)
-        return FAXTREL_ERR_ARGUMENT;
-    *device = nullptr;
-    return OpenTerminal(param, device);
+    return Guarded([&]() -> int {
+        if (!device)
+            return FAXTREL_ERR_ARGUMENT;
+        *device = nullptr;
+        return OpenTerminal(param, device);
+    });
 }
 
 int QV_BIO_Detect(const BioOpenParam* param)
 {
-    return OpenTerminal(param, nullptr);
+    return Guarded([&]() -> int {
+        return OpenTerminal(param, nullptr);
+    });
 }
 
 void QV_BIO_Close(CBioDevice* device)
 {
-    delete device;
+    Guarded([&]() -> int {
+        delete device;
+        return 0;
+    });
 }
 
 int QV_BIO_AddEmployee(CBioDevice* device, const PersonParam* person)
 {
-    return device && person ? device->CreatePerson(*person) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device && person ? device->CreatePerson(*person) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_UpdateEmployee(CBioDevice* device, const PersonParam* person)
 {
-    return device && person ? device->UpdatePerson(*person) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device && person ? device->UpdatePerson(*person) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_DelEmployee(CBioDevice* device, int32_t id)
 {
-    return device ? device->DeletePerson(id) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device ? device->DeletePerson(id) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_ClearAll(CBioDevice* device)
 {
-    return device ? device->DeletePerson(-1) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device ? device->DeletePerson(-1) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_FaceCreate(CBioDevice* device, int32_t personId, int32_t faceId, const char16_t* photoPath)
 {
-    return device ? device->CreateFace(personId, faceId, ToUtf8(photoPath)) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device ? device->CreateFace(personId, faceId, ToUtf8(photoPath)) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_TakeImage(CBioDevice* device, int32_t personId)
 {
-    return device ? device->TakeImage(personId) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device ? device->TakeImage(personId) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_FindFace(CBioDevice* device, int32_t personId, FaceFeatureParam* feature)
 {
-    return device && feature ? device->FindFace(personId, *feature) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device && feature ? device->FindFace(personId, *feature) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_FaceFeatureReg(CBioDevice* device, int32_t personId, const FaceFeatureParam* feature)
 {
-    return device && feature ? device->RegisterFeature(personId, *feature) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device && feature ? device->RegisterFeature(personId, *feature) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_WigendOut(CBioDevice* device, const DeviceConfigParam* config)
 {
-    return device && config ? device->SetConfig(*config) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device && config ? device->SetConfig(*config) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_RestartDevice(CBioDevice* device)
 {
-    return device ? device->Restart() : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device ? device->Restart() : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_SetScreenOrt(CBioDevice* device, int32_t orientation)
 {
-    return device ? device->SetScreenOrientation(orientation) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device ? device->SetScreenOrientation(orientation) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_SetNetInfo(CBioDevice* device, const NetInfoParam* net)
 {
-    return device && net ? device->SetNetInfo(*net) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device && net ? device->SetNetInfo(*net) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 int QV_BIO_SetTime(CBioDevice* device, const BioSystemTime* time)
 {
-    return device && time ? device->SetTime(*time, LocalStandardOffset()) : FAXTREL_ERR_ARGUMENT;
+    return Guarded([&]() -> int {
+        return device && time ? device->SetTime(*time, LocalStandardOffset()) : FAXTREL_ERR_ARGUMENT;
+    });
 }
 
 } // extern "C"

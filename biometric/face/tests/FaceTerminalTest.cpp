@@ -1,3 +1,4 @@
+#include "tests/support/ScopedEnv.h"
 #include "Encoding.h"
 #include "FaceTerminalSim.h"
 #include "Faxtrel.h"
@@ -125,7 +126,7 @@ TEST_F(FaceTerminal, EveryOperationSendsItsBodyByteForByte)
     const PersonParam added{7, 4294967296ull, u"Li Lei"};
     const PersonParam updated{7, FAXTREL_NO_CARD, u"\u674E"};
     const BioSystemTime time{2024, 2, 4, 29, 12, 34, 56, 789};
-    setenv("TZ", "CST-8", 1); // standard time 8 hours east of UTC
+    const ScopedEnv zone("TZ", "CST-8"); // standard time 8 hours east of UTC
 
     struct Case {
         const char* name;
@@ -165,7 +166,6 @@ TEST_F(FaceTerminal, EveryOperationSendsItsBodyByteForByte)
         EXPECT_EQ(request.path, c.path) << c.name;
         EXPECT_EQ(request.body, c.body) << c.name;
     }
-    unsetenv("TZ");
     EXPECT_EQ(std::u16string(feature), u"AQID%2B%2F%3D%3D7");
     EXPECT_EQ(std::u16string(featureKey), u"key+7");
     EXPECT_EQ(found.faceId, 99) << "the face id is the caller's";
@@ -174,10 +174,11 @@ TEST_F(FaceTerminal, EveryOperationSendsItsBodyByteForByte)
 
 TEST_F(FaceTerminal, SetTimeIgnoresDaylightSaving)
 {
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    const BioSystemTime summer{2023, 7, 6, 1, 9, 0, 0, 0};
-    EXPECT_EQ(QV_BIO_SetTime(device, &summer), FAXTREL_OK);
-    unsetenv("TZ");
+    {
+        const ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        const BioSystemTime summer{2023, 7, 6, 1, 9, 0, 0, 0};
+        EXPECT_EQ(QV_BIO_SetTime(device, &summer), FAXTREL_OK);
+    }
     EXPECT_EQ(sim.LastTimestamp(), 1688198400000); // 08:00 UTC: one hour, not two
 }
 

@@ -45,9 +45,17 @@ extern "C" {
 KR9100_API int KR9100_Initialize(void);
 KR9100_API int KR9100_Uninitialize(void);
 
-/* pixels must hold the sensor's width x height bytes (mode 0) or a quarter of that (mode 1). */
+/* The images of this reader. A reader that reports other sizes gives KR9100_ERR_READER and nothing
+ * is written. */
+#define KR9100_SENSOR_WIDTH 320
+#define KR9100_SENSOR_HEIGHT 480
+#define KR9100_FINGER_WIDTH 256
+#define KR9100_FINGER_HEIGHT 288
+
+/* pixels must hold KR9100_SENSOR_WIDTH x KR9100_SENSOR_HEIGHT bytes (mode 0) or a quarter of that
+ * (mode 1); nothing is written unless every part arrived. */
 KR9100_API int KR9100_CaptureImage(int mode, unsigned char* pixels, int* width, int* height);
-/* pixels must hold the finger image, 256 x 288 bytes on this reader. */
+/* pixels must hold KR9100_FINGER_WIDTH x KR9100_FINGER_HEIGHT bytes. */
 KR9100_API int KR9100_CaptureFingerImage(unsigned char* pixels, int* width, int* height, int* pressed);
 KR9100_API int KR9100_ConvertImage(const unsigned char* source, int sourceWidth, int sourceHeight,
                                    unsigned char* destination, int destinationWidth, int destinationHeight);

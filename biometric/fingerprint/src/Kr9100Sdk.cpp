@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <shared_mutex>
 #include <vector>
 
@@ -34,8 +36,10 @@ constexpr uint32_t kFingerSecondPartOffset = 61440;
 constexpr uint32_t kFingerBufferSize = 2 * kFingerSecondPartOffset;
 constexpr int kFullImageParts = 5;
 constexpr int kHalfImageParts = 2;
-constexpr int kTemplateImageWidth = 256;
-constexpr int kTemplateImageHeight = 288;
+static_assert(KR9100_SENSOR_WIDTH * KR9100_SENSOR_HEIGHT % kFullImageParts == 0);
+static_assert(KR9100_SENSOR_WIDTH / 2 * (KR9100_SENSOR_HEIGHT / 2) % kHalfImageParts == 0);
+constexpr int kTemplateImageWidth = KR9100_FINGER_WIDTH;
+constexpr int kTemplateImageHeight = KR9100_FINGER_HEIGHT;
 constexpr uint32_t kMatchIndexMask = 0xFFFFF;
 
 struct SdkState {
@@ -142,6 +146,8 @@ int ComponentResult(int result, int failure)
 }
 
 // Sends command with parameters 1..parts, each reply filling the next partSize bytes.
+// Reads `parts` transfers of partSize bytes into `destination`, one after another; every transfer
+// must deliver its whole part.
 int CaptureInParts(SdkState& s, uint8_t command, int parts, uint8_t* destination, uint32_t partSize,
                    uint32_t stride)
 {
@@ -153,6 +159,14 @@ int CaptureInParts(SdkState& s, uint8_t command, int parts, uint8_t* destination
     return KR9100_OK;
 }
 
+// The reader must report the image size this interface defines; any other (larger, zero, or one
+// whose product overflows) would make the capture write past the caller's buffer or claim bytes
+// it never wrote.
+bool ReportsSize(uint32_t width, uint32_t height, uint32_t expectedWidth, uint32_t expectedHeight)
+{
+    return width == expectedWidth && height == expectedHeight;
+}
+
 // Reads the finger image into the internal buffer; the byte after the image tells whether a
 // finger lies on the sensor.
 int CaptureFinger(SdkState& s, uint8_t* pixels, bool& pressed)
@@ -160,9 +174,10 @@ int CaptureFinger(SdkState& s, uint8_t* pixels, bool& pressed)
     std::lock_guard lock(s.readerLock);
     if (!s.ready)
         return KR9100_ERR_READER;
-    const uint64_t imageSize = uint64_t(s.info.FingerWidth()) * s.info.FingerHeight();
-    if (imageSize + 1 > kFingerBufferSize)
+    if (!ReportsSize(s.info.FingerWidth(), s.info.FingerHeight(), KR9100_FINGER_WIDTH, KR9100_FINGER_HEIGHT))
         return KR9100_ERR_READER;
+    constexpr uint32_t imageSize = KR9100_FINGER_WIDTH * KR9100_FINGER_HEIGHT;
+    static_assert(imageSize + 1 <= kFingerBufferSize);
     const int result = CaptureInParts(s, kCmdFingerImagePart, 2, s.fingerBuffer.data(), kFingerSecondPartOffset,
                                       kFingerSecondPartOffset);
     if (result != KR9100_OK)
@@ -216,303 +231,351 @@ void UseReaderBus(ReaderBus* bus)
 
 } // namespace kr9100
 
+namespace {
+
+// Runs an exported function's body: no exception leaves the library.
+template <class Body>
+int Guarded(Body&& body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return KR9100_ERR_NO_MEMORY;
+    } catch (const std::length_error&) {
+        return KR9100_ERR_NO_MEMORY;
+    } catch (...) {
+        return KR9100_ERR_READER;
+    }
+}
+
+} // namespace
+
 using namespace kr9100;
 
 extern "C" {
 
 int KR9100_Initialize(void)
 {
-    SdkState& s = State();
-    std::unique_lock lock(s.lifecycle);
-    FreeEverything(s);
-    const int result = InitializeLocked(s);
-    if (result != KR9100_OK)
+    return Guarded([&]() -> int {
+        SdkState& s = State();
+        std::unique_lock lock(s.lifecycle);
         FreeEverything(s);
-    return result;
+        const int result = InitializeLocked(s);
+        if (result != KR9100_OK)
+            FreeEverything(s);
+        return result;
+    });
 }
 
 int KR9100_Uninitialize(void)
 {
-    SdkState& s = State();
-    std::unique_lock lock(s.lifecycle);
-    FreeEverything(s);
-    return KR9100_OK;
+    return Guarded([&]() -> int {
+        SdkState& s = State();
+        std::unique_lock lock(s.lifecycle);
+        FreeEverything(s);
+        return KR9100_OK;
+    });
 }
 
 int KR9100_CaptureImage(int mode, unsigned char* pixels, int* width, int* height)
 {
-    if (mode != KR9100_IMAGE_FULL && mode != KR9100_IMAGE_HALF)
-        return KR9100_ERR_ARGUMENT;
-    if (!pixels || !width || !height)
-        return KR9100_ERR_ARGUMENT;
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    std::lock_guard lock(s.readerLock);
-    if (!s.ready)
-        return KR9100_ERR_READER;
-    uint32_t w = s.info.SensorWidth();
-    uint32_t h = s.info.SensorHeight();
-    int result;
-    if (mode == KR9100_IMAGE_FULL) {
-        const uint32_t part = w * h / kFullImageParts;
-        result = CaptureInParts(s, kCmdFullImagePart, kFullImageParts, pixels, part, part);
-    } else {
-        w /= 2;
-        h /= 2;
-        const uint32_t part = w * h / kHalfImageParts;
-        result = CaptureInParts(s, kCmdHalfImagePart, kHalfImageParts, pixels, part, part);
-    }
-    if (result != KR9100_OK)
-        return result;
-    *width = int(w);
-    *height = int(h);
-    return KR9100_OK;
+    return Guarded([&]() -> int {
+        if (mode != KR9100_IMAGE_FULL && mode != KR9100_IMAGE_HALF)
+            return KR9100_ERR_ARGUMENT;
+        if (!pixels || !width || !height)
+            return KR9100_ERR_ARGUMENT;
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        std::lock_guard lock(s.readerLock);
+        if (!s.ready)
+            return KR9100_ERR_READER;
+        if (!ReportsSize(s.info.SensorWidth(), s.info.SensorHeight(), KR9100_SENSOR_WIDTH, KR9100_SENSOR_HEIGHT))
+            return KR9100_ERR_READER;
+        const bool full = mode == KR9100_IMAGE_FULL;
+        const uint32_t w = full ? KR9100_SENSOR_WIDTH : KR9100_SENSOR_WIDTH / 2;
+        const uint32_t h = full ? KR9100_SENSOR_HEIGHT : KR9100_SENSOR_HEIGHT / 2;
+        const int parts = full ? kFullImageParts : kHalfImageParts;
+        const uint32_t part = w * h / uint32_t(parts);
+        // Into a buffer of our own first: a failed transfer leaves the caller's pixels untouched.
+        std::vector<uint8_t> image(w * h);
+        const int result = CaptureInParts(s, full ? kCmdFullImagePart : kCmdHalfImagePart, parts, image.data(), part, part);
+        if (result != KR9100_OK)
+            return result;
+        std::memcpy(pixels, image.data(), image.size());
+        *width = int(w);
+        *height = int(h);
+        return KR9100_OK;
+    });
 }
 
 int KR9100_CaptureFingerImage(unsigned char* pixels, int* width, int* height, int* pressed)
 {
-    if (!pixels || !width || !height || !pressed)
-        return KR9100_ERR_ARGUMENT;
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    bool down = false;
-    const int result = CaptureFinger(s, pixels, down);
-    if (result != KR9100_OK)
-        return result;
-    *width = int(s.info.FingerWidth());
-    *height = int(s.info.FingerHeight());
-    *pressed = down ? 1 : 0;
-    return KR9100_OK;
+    return Guarded([&]() -> int {
+        if (!pixels || !width || !height || !pressed)
+            return KR9100_ERR_ARGUMENT;
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        bool down = false;
+        const int result = CaptureFinger(s, pixels, down);
+        if (result != KR9100_OK)
+            return result;
+        *width = KR9100_FINGER_WIDTH;
+        *height = KR9100_FINGER_HEIGHT;
+        *pressed = down ? 1 : 0;
+        return KR9100_OK;
+    });
 }
 
 int KR9100_ConvertImage(const unsigned char*, int, int, unsigned char*, int, int)
 {
-    return KR9100_ERR_NOT_SUPPORTED;
+    return Guarded([&]() -> int {
+        return KR9100_ERR_NOT_SUPPORTED;
+    });
 }
 
 int KR9100_IsFingerPress(int* pressed)
 {
-    if (!pressed)
-        return KR9100_ERR_ARGUMENT;
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    bool down = false;
-    const int result = CaptureFinger(s, nullptr, down);
-    if (result != KR9100_OK)
-        return result;
-    *pressed = down ? 1 : 0;
-    return KR9100_OK;
+    return Guarded([&]() -> int {
+        if (!pressed)
+            return KR9100_ERR_ARGUMENT;
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        bool down = false;
+        const int result = CaptureFinger(s, nullptr, down);
+        if (result != KR9100_OK)
+            return result;
+        *pressed = down ? 1 : 0;
+        return KR9100_OK;
+    });
 }
 
 int KR9100_EnterISP(void)
 {
-    return KR9100_ERR_NOT_SUPPORTED;
+    return Guarded([&]() -> int {
+        return KR9100_ERR_NOT_SUPPORTED;
+    });
 }
 
 int KR9100_AdjustSensor(void)
 {
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    std::lock_guard lock(s.readerLock);
-    if (!s.ready)
-        return KR9100_ERR_READER;
-    uint8_t reply[4] = {};
-    uint32_t length = sizeof reply;
-    if (Exchange(s.reader.get(), kCmdAdjustSensor, 0, reply, length) != kExchangeOk)
-        return KR9100_ERR_READER;
-    if (length == 0)
-        return KR9100_OK;
-    const uint32_t word = uint32_t(reply[0]) | uint32_t(reply[1]) << 8 | uint32_t(reply[2]) << 16 |
-                          uint32_t(reply[3]) << 24;
-    return word == 0 || word == 1 ? KR9100_OK : KR9100_ERR_ADJUST;
+    return Guarded([&]() -> int {
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        std::lock_guard lock(s.readerLock);
+        if (!s.ready)
+            return KR9100_ERR_READER;
+        uint8_t reply[4] = {};
+        uint32_t length = sizeof reply;
+        if (Exchange(s.reader.get(), kCmdAdjustSensor, 0, reply, length) != kExchangeOk)
+            return KR9100_ERR_READER;
+        if (length == 0)
+            return KR9100_OK;
+        const uint32_t word = uint32_t(reply[0]) | uint32_t(reply[1]) << 8 | uint32_t(reply[2]) << 16 |
+                              uint32_t(reply[3]) << 24;
+        return word == 0 || word == 1 ? KR9100_OK : KR9100_ERR_ADJUST;
+    });
 }
 
 int KR9100_GetInformation(unsigned int* information)
 {
-    if (!information)
-        return KR9100_ERR_ARGUMENT;
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    if (!ReaderStillThere(s))
-        return KR9100_ERR_READER;
-    *information = s.info.Information();
-    return KR9100_OK;
+    return Guarded([&]() -> int {
+        if (!information)
+            return KR9100_ERR_ARGUMENT;
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        if (!ReaderStillThere(s))
+            return KR9100_ERR_READER;
+        *information = s.info.Information();
+        return KR9100_OK;
+    });
 }
 
 int KR9100_CreateTemplate(const unsigned char* pixels, int width, int height, unsigned char* templ)
 {
-    if (!pixels || !templ || width != kTemplateImageWidth || height != kTemplateImageHeight)
-        return KR9100_ERR_ARGUMENT;
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    if (!ReaderStillThere(s))
-        return KR9100_ERR_READER;
-    std::memset(templ, 0, kTemplateSize);
-    if (!HasAlgorithm(s))
-        return KR9100_ERR_PREPARE;
-    {
-        WorkArea area(s);
-        if (!area)
+    return Guarded([&]() -> int {
+        if (!pixels || !templ || width != kTemplateImageWidth || height != kTemplateImageHeight)
+            return KR9100_ERR_ARGUMENT;
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        if (!ReaderStillThere(s))
+            return KR9100_ERR_READER;
+        std::memset(templ, 0, kTemplateSize);
+        if (!HasAlgorithm(s))
             return KR9100_ERR_PREPARE;
-        const FingerImageDesc image{kTemplateImageWidth, kTemplateImageHeight, pixels};
-        const int result = s.algorithm->Api().extract(&image, templ, KR9100_ALGORITHM_EXTRACT_VALUE, area.get());
-        if (result != 0)
-            return ComponentResult(result, KR9100_ERR_EXTRACT);
-    }
-    return CompletionResult(CompleteTemplate(s, templ));
+        {
+            WorkArea area(s);
+            if (!area)
+                return KR9100_ERR_PREPARE;
+            const FingerImageDesc image{kTemplateImageWidth, kTemplateImageHeight, pixels};
+            const int result = s.algorithm->Api().extract(&image, templ, KR9100_ALGORITHM_EXTRACT_VALUE, area.get());
+            if (result != 0)
+                return ComponentResult(result, KR9100_ERR_EXTRACT);
+        }
+        return CompletionResult(CompleteTemplate(s, templ));
+    });
 }
 
 int KR9100_MergeTemplate(const unsigned char* templ1, const unsigned char* templ2, const unsigned char* templ3,
                          unsigned char* merged)
 {
-    if (!templ1 || !templ2 || !templ3 || !merged)
-        return KR9100_ERR_ARGUMENT;
-    if (!IsValidTemplate(templ1) || !IsValidTemplate(templ2) || !IsValidTemplate(templ3))
-        return KR9100_ERR_CHECKSUM;
-    uint8_t cores[3 * kCoreSize];
-    std::memcpy(cores, templ1, kCoreSize);
-    std::memcpy(cores + kCoreSize, templ2, kCoreSize);
-    std::memcpy(cores + 2 * kCoreSize, templ3, kCoreSize);
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    if (!ReaderStillThere(s))
-        return KR9100_ERR_READER;
-    if (!HasAlgorithm(s))
-        return KR9100_ERR_PREPARE;
-    {
-        WorkArea area(s);
-        if (!area)
+    return Guarded([&]() -> int {
+        if (!templ1 || !templ2 || !templ3 || !merged)
+            return KR9100_ERR_ARGUMENT;
+        if (!IsValidTemplate(templ1) || !IsValidTemplate(templ2) || !IsValidTemplate(templ3))
+            return KR9100_ERR_CHECKSUM;
+        uint8_t cores[3 * kCoreSize];
+        std::memcpy(cores, templ1, kCoreSize);
+        std::memcpy(cores + kCoreSize, templ2, kCoreSize);
+        std::memcpy(cores + 2 * kCoreSize, templ3, kCoreSize);
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        if (!ReaderStillThere(s))
+            return KR9100_ERR_READER;
+        if (!HasAlgorithm(s))
             return KR9100_ERR_PREPARE;
-        const int result = s.algorithm->Api().merge(cores, area.get());
-        if (result != 0)
-            return ComponentResult(result, KR9100_ERR_MERGE);
-    }
-    std::memset(merged, 0, kTemplateSize);
-    std::memcpy(merged, cores, kCoreSize);
-    return CompletionResult(CompleteTemplate(s, merged));
+        {
+            WorkArea area(s);
+            if (!area)
+                return KR9100_ERR_PREPARE;
+            const int result = s.algorithm->Api().merge(cores, area.get());
+            if (result != 0)
+                return ComponentResult(result, KR9100_ERR_MERGE);
+        }
+        std::memset(merged, 0, kTemplateSize);
+        std::memcpy(merged, cores, kCoreSize);
+        return CompletionResult(CompleteTemplate(s, merged));
+    });
 }
 
 int KR9100_ConvertTemplate(const unsigned char* source, unsigned char* destination, int kind)
 {
-    if (!source || !destination)
-        return KR9100_ERR_ARGUMENT;
-    if (kind == KR9100_CONVERT_TO_COMPACT) {
-        if (!IsValidTemplate(source))
+    return Guarded([&]() -> int {
+        if (!source || !destination)
             return KR9100_ERR_ARGUMENT;
-        uint8_t compact[kCompactTemplateSize];
-        ToCompactTemplate(source, compact);
-        std::memcpy(destination, compact, kCompactTemplateSize);
-        return KR9100_OK;
-    }
-    if (kind != KR9100_CONVERT_FROM_COMPACT || !IsValidCompactTemplate(source))
-        return KR9100_ERR_ARGUMENT;
-    uint8_t templ[kTemplateSize] = {};
-    std::memcpy(templ, source, kCoreSize);
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    if (!HasAlgorithm(s))
-        return KR9100_ERR_PREPARE;
-    const int result = CompletionResult(CompleteTemplate(s, templ));
-    if (result == KR9100_OK)
-        std::memcpy(destination, templ, kTemplateSize);
-    return result;
+        if (kind == KR9100_CONVERT_TO_COMPACT) {
+            if (!IsValidTemplate(source))
+                return KR9100_ERR_ARGUMENT;
+            uint8_t compact[kCompactTemplateSize];
+            ToCompactTemplate(source, compact);
+            std::memcpy(destination, compact, kCompactTemplateSize);
+            return KR9100_OK;
+        }
+        if (kind != KR9100_CONVERT_FROM_COMPACT || !IsValidCompactTemplate(source))
+            return KR9100_ERR_ARGUMENT;
+        uint8_t templ[kTemplateSize] = {};
+        std::memcpy(templ, source, kCoreSize);
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        if (!HasAlgorithm(s))
+            return KR9100_ERR_PREPARE;
+        const int result = CompletionResult(CompleteTemplate(s, templ));
+        if (result == KR9100_OK)
+            std::memcpy(destination, templ, kTemplateSize);
+        return result;
+    });
 }
 
 int KR9100_Match(const unsigned char* templ1, unsigned char* templ2, int* updateFlag, int securityLevel)
 {
-    const int threshold = MatchThreshold(securityLevel);
-    if (threshold < 0 || !templ1 || !templ2)
-        return KR9100_ERR_ARGUMENT;
-    if (!IsValidTemplate(templ1) || !IsValidTemplate(templ2))
-        return KR9100_ERR_CHECKSUM;
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    if (!ReaderStillThere(s))
-        return KR9100_ERR_READER;
-    int32_t updated = updateFlag && *updateFlag != 0 ? 1 : 0;
-    if (updateFlag)
-        *updateFlag = 0;
-    if (!HasAlgorithm(s))
-        return KR9100_ERR_PREPARE;
-    int result;
-    int32_t word = -1;
-    {
-        WorkArea area(s);
-        if (!area)
+    return Guarded([&]() -> int {
+        const int threshold = MatchThreshold(securityLevel);
+        if (threshold < 0 || !templ1 || !templ2)
+            return KR9100_ERR_ARGUMENT;
+        if (!IsValidTemplate(templ1) || !IsValidTemplate(templ2))
+            return KR9100_ERR_CHECKSUM;
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        if (!ReaderStillThere(s))
+            return KR9100_ERR_READER;
+        int32_t updated = updateFlag && *updateFlag != 0 ? 1 : 0;
+        if (updateFlag)
+            *updateFlag = 0;
+        if (!HasAlgorithm(s))
             return KR9100_ERR_PREPARE;
-        const uint8_t enable = 1;
-        result = s.algorithm->Api().search(templ1, templ2, &enable, 1, uint16_t(threshold), &word, &updated,
-                                           area.get());
-    }
-    if (result == -1)
-        return KR9100_ERR_NO_MEMORY;
-    if (result != 0 || word < 0)
-        return KR9100_ERR_NO_MATCH;
-    if (!updated)
-        return KR9100_OK;
-    if (updateFlag)
-        *updateFlag = 1;
-    return CompletionResult(CompleteTemplate(s, templ2));
+        int result;
+        int32_t word = -1;
+        {
+            WorkArea area(s);
+            if (!area)
+                return KR9100_ERR_PREPARE;
+            const uint8_t enable = 1;
+            result = s.algorithm->Api().search(templ1, templ2, &enable, 1, uint16_t(threshold), &word, &updated,
+                                               area.get());
+        }
+        if (result == -1)
+            return KR9100_ERR_NO_MEMORY;
+        if (result != 0 || word < 0)
+            return KR9100_ERR_NO_MATCH;
+        if (!updated)
+            return KR9100_OK;
+        if (updateFlag)
+            *updateFlag = 1;
+        return CompletionResult(CompleteTemplate(s, templ2));
+    });
 }
 
 int KR9100_Search(const unsigned char* probe, unsigned char* templates, int count, const unsigned char* enable,
                   int* index, int* updateFlag, int securityLevel)
 {
-    const int threshold = MatchThreshold(securityLevel);
-    if (threshold < 0 || !probe || count < 0 || (count > 0 && (!templates || !enable)) || !index)
-        return KR9100_ERR_ARGUMENT;
-    if (!IsValidTemplate(probe))
-        return KR9100_ERR_CHECKSUM;
-    for (int i = 0; i < count; ++i) {
-        if (enable[i] && !IsValidTemplate(templates + size_t(i) * kTemplateSize)) {
-            *index = i;
+    return Guarded([&]() -> int {
+        const int threshold = MatchThreshold(securityLevel);
+        if (threshold < 0 || !probe || count < 0 || (count > 0 && (!templates || !enable)) || !index)
+            return KR9100_ERR_ARGUMENT;
+        if (!IsValidTemplate(probe))
             return KR9100_ERR_CHECKSUM;
+        for (int i = 0; i < count; ++i) {
+            if (enable[i] && !IsValidTemplate(templates + size_t(i) * kTemplateSize)) {
+                *index = i;
+                return KR9100_ERR_CHECKSUM;
+            }
         }
-    }
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    if (!ReaderStillThere(s))
-        return KR9100_ERR_READER;
-    int32_t updated = updateFlag && *updateFlag != 0 ? 1 : 0;
-    if (updateFlag)
-        *updateFlag = 0;
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        if (!ReaderStillThere(s))
+            return KR9100_ERR_READER;
+        int32_t updated = updateFlag && *updateFlag != 0 ? 1 : 0;
+        if (updateFlag)
+            *updateFlag = 0;
 
-    std::lock_guard lock(s.searchLock);
-    if (!HasAlgorithm(s))
-        return KR9100_ERR_PREPARE;
-    const int32_t searched = int32_t(std::min<uint32_t>(uint32_t(count), s.info.SearchCapacity()));
-    int result;
-    int32_t word = -1;
-    {
-        WorkArea area(s);
-        if (!area)
+        std::lock_guard lock(s.searchLock);
+        if (!HasAlgorithm(s))
             return KR9100_ERR_PREPARE;
-        result = s.algorithm->Api().search(probe, templates, enable, searched, uint16_t(threshold), &word,
-                                           &updated, area.get());
-    }
-    if (result == -1)
-        return KR9100_ERR_NO_MEMORY;
-    const int32_t matched = word < 0 ? -1 : int32_t(uint32_t(word) & kMatchIndexMask);
-    if (result != 0 || matched < 0 || matched >= searched)
-        return KR9100_ERR_NO_MATCH;
-    *index = matched;
-    if (!updated)
-        return KR9100_OK;
-    const int completion = CompletionResult(CompleteTemplate(s, templates + size_t(matched) * kTemplateSize));
-    if (completion == KR9100_OK && updateFlag)
-        *updateFlag = 1;
-    return completion;
+        const int32_t searched = int32_t(std::min<uint32_t>(uint32_t(count), s.info.SearchCapacity()));
+        int result;
+        int32_t word = -1;
+        {
+            WorkArea area(s);
+            if (!area)
+                return KR9100_ERR_PREPARE;
+            result = s.algorithm->Api().search(probe, templates, enable, searched, uint16_t(threshold), &word,
+                                               &updated, area.get());
+        }
+        if (result == -1)
+            return KR9100_ERR_NO_MEMORY;
+        const int32_t matched = word < 0 ? -1 : int32_t(uint32_t(word) & kMatchIndexMask);
+        if (result != 0 || matched < 0 || matched >= searched)
+            return KR9100_ERR_NO_MATCH;
+        *index = matched;
+        if (!updated)
+            return KR9100_OK;
+        const int completion = CompletionResult(CompleteTemplate(s, templates + size_t(matched) * kTemplateSize));
+        if (completion == KR9100_OK && updateFlag)
+            *updateFlag = 1;
+        return completion;
+    });
 }
 
 int KR9100_CheckTemplate(const unsigned char* templ)
 {
-    if (!templ)
-        return KR9100_ERR_ARGUMENT;
-    SdkState& s = State();
-    std::shared_lock life(s.lifecycle);
-    if (!ReaderStillThere(s))
-        return KR9100_ERR_READER;
-    return IsValidTemplate(templ) ? KR9100_OK : KR9100_ERR_CHECKSUM;
+    return Guarded([&]() -> int {
+        if (!templ)
+            return KR9100_ERR_ARGUMENT;
+        SdkState& s = State();
+        std::shared_lock life(s.lifecycle);
+        if (!ReaderStillThere(s))
+            return KR9100_ERR_READER;
+        return IsValidTemplate(templ) ? KR9100_OK : KR9100_ERR_CHECKSUM;
+    });
 }
 
 } // extern "C"

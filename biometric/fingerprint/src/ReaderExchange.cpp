@@ -69,15 +69,11 @@ std::unique_ptr<ReaderChannel> FindReader(ReaderBus& bus)
 {
     std::vector<std::string> openable;
     for (const std::string& path : bus.Candidates()) {
-        std::printf("Attempting to open %s\n", path.c_str());
-        if (!bus.Open(path)) {
-            std::printf("FAILED to open %s\n", path.c_str());
+        if (!bus.Open(path))
             continue;
-        }
         if (openable.size() < kMaxKeptPaths && path.size() <= kMaxPathLength)
             openable.push_back(path);
     }
-    std::fflush(stdout);
     for (const std::string& path : openable) {
         std::unique_ptr<ReaderChannel> channel = bus.Open(path);
         ReaderInfo info;

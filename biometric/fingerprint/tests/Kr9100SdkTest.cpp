@@ -1,3 +1,4 @@
+#include "tests/support/ScopedEnv.h"
 #include "FakeAlgorithmControl.h"
 #include "FakeReader.h"
 #include "KR9100.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <dlfcn.h>
 
@@ -41,7 +43,7 @@ class Kr9100Sdk : public ::testing::Test {
 public:
     void SetUp() override
     {
-        setenv("KR9100_ALGORITHM", KR9100_FAKE_ALGORITHM, 1);
+        algorithmPath_.emplace("KR9100_ALGORITHM", KR9100_FAKE_ALGORITHM);
         algorithm_ = dlopen(KR9100_FAKE_ALGORITHM, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(algorithm_, nullptr) << dlerror();
         control = reinterpret_cast<FakeAlgorithmControlGetter>(dlsym(algorithm_, FAKE_ALGORITHM_CONTROL))();
@@ -64,7 +66,7 @@ public:
         UseReaderBus(nullptr);
         EXPECT_EQ(control->openWorkAreas, 0) << "every working area is released";
         dlclose(algorithm_);
-        unsetenv("KR9100_ALGORITHM");
+        algorithmPath_.reset();
     }
 
     void PlaceFinger(const Image& image, bool pressed)
@@ -95,6 +97,7 @@ public:
 
 private:
     void* algorithm_ = nullptr;
+    std::optional<ScopedEnv> algorithmPath_;
 };
 
 TEST_F(Kr9100Sdk, InitialisesFromTheReaderAndPreparesTheAlgorithm)
@@ -181,6 +184,64 @@ TEST_F(Kr9100Sdk, CapturesTheFingerImageAndWhetherAFingerIsPressed)
     reader->errorBytes[0x11] = 9;
     int down = 0;
     EXPECT_EQ(KR9100_IsFingerPress(&down), KR9100_ERR_READER);
+}
+
+// Whatever size the reader reports, a capture writes only the image size of the interface, into
+// buffers of exactly that size (a sanitized build catches any byte beyond them).
+TEST_F(Kr9100Sdk, CapturesWriteOnlyTheImageSizeOfTheInterface)
+{
+    for (uint8_t p = 1; p <= 5; ++p)
+        reader->SetReply(0x0E, p, std::vector<uint8_t>(320 * 480 / 5, p));
+    struct Case {
+        const char* name;
+        uint32_t sensorWidth, sensorHeight, fingerWidth, fingerHeight;
+        int result;
+    };
+    const Case cases[] = {
+        {"the reader's own sizes", 320, 480, 256, 288, KR9100_OK},
+        {"larger", 640, 480, 300, 300, KR9100_ERR_READER},
+        {"zero", 0, 480, 0, 288, KR9100_ERR_READER},
+        {"overflowing", 0x10000, 0x10000, 0x10000, 0x10001, KR9100_ERR_READER},
+        {"one side short", 320, 479, 256, 287, KR9100_ERR_READER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderInfo info = testing::ReaderInfoOfKr9100();
+        info.words[6] = c.sensorWidth;
+        info.words[7] = c.sensorHeight;
+        info.words[8] = c.fingerWidth;
+        info.words[9] = c.fingerHeight;
+        reader->SetInfo(info);
+        ASSERT_EQ(KR9100_Initialize(), KR9100_OK);
+
+        std::vector<uint8_t> sensor(KR9100_SENSOR_WIDTH * KR9100_SENSOR_HEIGHT, 0xEE);
+        int width = -1, height = -1, down = -1;
+        EXPECT_EQ(KR9100_CaptureImage(KR9100_IMAGE_FULL, sensor.data(), &width, &height), c.result);
+        std::vector<uint8_t> finger(KR9100_FINGER_WIDTH * KR9100_FINGER_HEIGHT, 0xEE);
+        EXPECT_EQ(KR9100_CaptureFingerImage(finger.data(), &width, &height, &down), c.result);
+        if (c.result == KR9100_OK) {
+            EXPECT_EQ(sensor.back(), 5);
+            EXPECT_EQ(finger, Finger(1));
+            EXPECT_EQ(width, KR9100_FINGER_WIDTH);
+            EXPECT_EQ(height, KR9100_FINGER_HEIGHT);
+        } else {
+            EXPECT_EQ(std::count(sensor.begin(), sensor.end(), 0xEE), std::ptrdiff_t(sensor.size())) << "nothing written";
+            EXPECT_EQ(std::count(finger.begin(), finger.end(), 0xEE), std::ptrdiff_t(finger.size())) << "nothing written";
+            EXPECT_EQ(width, -1);
+        }
+    }
+}
+
+TEST_F(Kr9100Sdk, AFailedPartLeavesTheCallersPixelsAlone)
+{
+    for (uint8_t p = 1; p <= 5; ++p)
+        reader->SetReply(0x0E, p, std::vector<uint8_t>(320 * 480 / 5, p));
+    ASSERT_EQ(KR9100_Initialize(), KR9100_OK);
+    reader->errorBytes[0x0E] = 1;
+    std::vector<uint8_t> pixels(320 * 480, 0xEE);
+    int width = -1, height = -1;
+    EXPECT_EQ(KR9100_CaptureImage(KR9100_IMAGE_FULL, pixels.data(), &width, &height), KR9100_ERR_READER);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xEE), std::ptrdiff_t(pixels.size()));
 }
 
 TEST_F(Kr9100Sdk, SensorAdjustmentResult)
@@ -423,7 +484,7 @@ TEST_F(Kr9100Sdk, CompactFormRoundTrip)
 
 TEST_F(Kr9100Sdk, WithoutTheAlgorithmCapturesWorkAndTemplatesDoNot)
 {
-    setenv("KR9100_ALGORITHM", "/nonexistent/kr9100_algorithm.so", 1);
+    const ScopedEnv missing("KR9100_ALGORITHM", "/nonexistent/kr9100_algorithm.so");
     ASSERT_EQ(KR9100_Initialize(), KR9100_OK);
     Image pixels(kImageWidth * kImageHeight);
     int width = 0, height = 0, pressed = 0;

@@ -1,16 +1,17 @@
 #include "tools/ctrlsim/controller/SimModel.h"
 
+#include "protocol/ModelTable.h"
+
 namespace ctrlsim {
 
 const std::vector<ModelInfo>& Models()
 {
-    static const std::vector<ModelInfo> models = {
-        {"QB-610", 3, 'M', true},     {"QB-630", 6, 'M', true},     {"QN-610", 131, 'M', false},
-        {"QN-630", 134, 'M', false},  {"VX-630", 145, 'D', false},  {"VB-610", 144, 'D', true},
-        {"VN-610", 140, 'D', false},  {"VN-630", 141, 'D', false},  {"VN-620", 143, 'D', false},
-        {"VN-620K", 142, 'D', false}, {"VN-620P", 146, 'D', false}, {"VN-640P", 147, 'D', false},
-        {"VR-620", 148, 'D', false},  {"VR-640", 149, 'D', false},  {"VR-650", 150, 'D', false},
-    };
+    static const std::vector<ModelInfo> models = [] {
+        std::vector<ModelInfo> all;
+        for (const pellogen::ModelFacts& f : pellogen::kModelTable)
+            all.push_back({f.name, f.modelByte, f.family, f.linkKind == 1});
+        return all;
+    }();
     return models;
 }
 

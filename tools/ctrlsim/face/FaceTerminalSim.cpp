@@ -300,6 +300,43 @@ void FaceTerminalSim::Serve()
     }
 }
 
+bool ParseRequestHead(std::string_view head, HttpRequest& request, size_t& contentLength)
+{
+    const size_t lineEnd = std::min(head.find("\r\n"), head.size());
+    const std::string_view requestLine = head.substr(0, lineEnd);
+    const size_t space1 = requestLine.find(' ');
+    if (space1 == std::string_view::npos || space1 == 0)
+        return false;
+    const size_t space2 = requestLine.find(' ', space1 + 1);
+    if (space2 == std::string_view::npos || space2 == space1 + 1)
+        return false;
+    request.method = std::string(requestLine.substr(0, space1));
+    request.path = std::string(requestLine.substr(space1 + 1, space2 - space1 - 1));
+    request.headers.clear();
+    for (size_t at = lineEnd; at < head.size();) {
+        at += 2;   // behind the CR LF
+        const size_t next = std::min(head.find("\r\n", at), head.size());
+        const std::string_view line = head.substr(at, next - at);
+        at = next;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return false;
+        std::string name(line.substr(0, colon));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const size_t valueStart = line.find_first_not_of(' ', colon + 1);
+        request.headers[name] = valueStart == std::string_view::npos ? std::string() : std::string(line.substr(valueStart));
+    }
+    contentLength = 0;
+    const auto length = request.headers.find("content-length");
+    if (length != request.headers.end()) {
+        const std::string& digits = length->second;
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        contentLength = size_t(std::stoul(digits));
+    }
+    return true;
+}
+
 void FaceTerminalSim::ServeConnection(int fd)
 {
     std::string received;
@@ -307,6 +344,7 @@ void FaceTerminalSim::ServeConnection(int fd)
     size_t headerEnd = std::string::npos;
     size_t contentLength = 0;
     bool complete = false;
+    bool malformed = false;
     for (int waited = 0; waited < kReadLimitMs && !complete;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, kReadSliceMs);
@@ -328,32 +366,19 @@ void FaceTerminalSim::ServeConnection(int fd)
                     break;
                 continue;
             }
-            std::string head = received.substr(0, headerEnd);
-            size_t lineEnd = head.find("\r\n");
-            const std::string requestLine = head.substr(0, lineEnd);
-            const size_t space1 = requestLine.find(' ');
-            const size_t space2 = requestLine.find(' ', space1 + 1);
-            request.method = requestLine.substr(0, space1);
-            request.path = requestLine.substr(space1 + 1, space2 - space1 - 1);
-            while (lineEnd != std::string::npos) {
-                const size_t next = head.find("\r\n", lineEnd + 2);
-                const std::string line = head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos
-                                                                                            : next - lineEnd - 2);
-                const size_t colon = line.find(':');
-                if (colon != std::string::npos) {
-                    std::string name = line.substr(0, colon);
-                    std::transform(name.begin(), name.end(), name.begin(),
-                                   [](unsigned char c) { return char(std::tolower(c)); });
-                    request.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
-                }
-                lineEnd = next;
+            if (!ParseRequestHead(std::string_view(received).substr(0, headerEnd), request, contentLength)) {
+                malformed = true;
+                break;
             }
-            const auto length = request.headers.find("content-length");
-            contentLength = length == request.headers.end() ? 0 : size_t(std::strtoull(length->second.c_str(), nullptr, 10));
             if (contentLength > kMaxBodyBytes)
                 break;
         }
         complete = received.size() >= headerEnd + 4 + contentLength;
+    }
+    if (malformed) {
+        SendReply(fd, {400, Failure(kBadParameters)});
+        ::close(fd);
+        return;
     }
     if (!complete) {
         ::close(fd);
@@ -383,11 +408,16 @@ void FaceTerminalSim::ServeConnection(int fd)
         reply.status = status;
     else if (behaviour == Behaviour::MalformedJson)
         reply.body = "{\"success\":true,\"msg\":";
+    SendReply(fd, reply);
+    ::close(fd);
+}
+
+void FaceTerminalSim::SendReply(int fd, const Reply& reply)
+{
     const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) +
                                  "\r\nContent-Type: application/json;charset=UTF-8\r\nContent-Length: " +
                                  std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
     SendAll(fd, response);
-    ::close(fd);
 }
 
 FaceTerminalSim::Reply FaceTerminalSim::Handle(const HttpRequest& received)

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ struct HttpRequest {
     std::string body;                           // bytes as sent
     std::vector<std::pair<std::string, std::string>> fields; // form fields, decoded
 };
+
+// Reads the request line and the header lines (without the blank line that ends them) into
+// `request`, and the body length from Content-Length (0 without one). False for a malformed head:
+// no method or path, a header line without a name and a colon, a length that is not a number.
+bool ParseRequestHead(std::string_view head, HttpRequest& request, size_t& contentLength);
 
 enum class Behaviour {
     Normal,        // answer as a terminal does
@@ -60,6 +66,7 @@ private:
         int status = 200;
         std::string body;
     };
+    void SendReply(int fd, const Reply& reply);
     struct Person {
         std::string name;
         std::string card;
