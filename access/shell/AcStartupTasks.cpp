@@ -1,5 +1,7 @@
 #include "access/shell/AcStartupTasks.h"
 
+#include "access/service/Downloads.h"
+
 quint64 RunStartupTasks(quint64 mask, const AcStartupActions& actions)
 {
     if (!(mask & kStartupAllTasks))
@@ -22,7 +24,13 @@ quint64 RunStartupTasks(quint64 mask, const AcStartupActions& actions)
 
 AcStartupActions DefaultStartupActions()
 {
-    // The upload dialog and the service push come with the monitoring part and the data
-    // service's downloads; until then these tasks have nothing to run.
-    return {};
+    AcStartupActions actions;
+    // The start-up upload dialog comes with the monitoring part; until then bits 0 and 1 have
+    // nothing to run.
+    actions.pushAPService = [] {
+        // Every controller is tried, none is reported; the result is not looked at.
+        ProgressReport silent(nullptr, nullptr);
+        APServiceDownload(silent, nullptr, false);
+    };
+    return actions;
 }
