@@ -437,8 +437,10 @@ void CKorvelFrame::AddViewCommands()
 
 QString CKorvelFrame::HelpFileText(int text) const
 {
-    CSubSystem* active = Active();
-    return active ? LangText(0, unsigned(active->GetSystemID()) << 16, unsigned(text)) : QString();
+    QString file;
+    if (CSubSystem* active = Active())
+        UiGetString(0, unsigned(active->GetSystemID()) << 16, unsigned(text), file);
+    return file;
 }
 
 void CKorvelFrame::OnHelpFile(unsigned, int text)
@@ -474,7 +476,8 @@ int CKorvelFrame::OnContextHelp(unsigned topic)
     CDockWebPane* help = CurrentSite() ? CurrentSite()->HelpWebPane() : nullptr;
     if (!active || !help)
         return -1;
-    const QString page = LangText(0, (unsigned(active->GetSystemID()) << 16) + 5, topic);
+    QString page;
+    UiGetString(0, (unsigned(active->GetSystemID()) << 16) + 5, topic, page);
     QString folder;
     if (page.isEmpty() || !g_language.GetResourceDirectory(folder))
         return -1;
