@@ -33,6 +33,7 @@ struct StatusLine {
     QString name;           // argument of the text; empty when the text takes none
     int error = 0;          // nonzero: "----" and the error's text follow
     uint32_t colour = kBlack;
+    int number = 0;         // nonzero: a second argument of the text (a count)
     bool operator==(const StatusLine&) const = default;
 };
 
