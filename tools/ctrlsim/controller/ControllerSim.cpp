@@ -542,10 +542,26 @@ void ControllerSim::PresentCardAt(int endpoint, int address, int reader, uint64_
 {
     Report(endpoint, address, [&](SimController& c) {
         const SimClock& t = c.clock;
-        c.live.events.push_back(c.model.family == 'D'
-                                    ? DEventBytes(card, reader, code, 0, t.month, t.day, t.hour, t.minute, t.second)
-                                    : MEventBytes(card, reader ? 1 << (reader - 1) : 0, code, t.month, t.day, t.hour,
-                                                  t.minute, t.second));
+        std::vector<uint8_t> record =
+            c.model.family == 'D' ? DEventBytes(card, reader, code, 0, t.month, t.day, t.hour, t.minute, t.second)
+                                  : MEventBytes(card, reader ? 1 << (reader - 1) : 0, code, t.month, t.day, t.hour,
+                                                t.minute, t.second);
+        // Kept in the event memory as a controller does, and reported to whoever watches.
+        c.events.records.push_back(record);
+        c.live.events.push_back(std::move(record));
+    });
+}
+
+void ControllerSim::AlarmAt(int endpoint, int address, int input, int code)
+{
+    Report(endpoint, address, [&](SimController& c) {
+        const SimClock& t = c.clock;
+        std::vector<uint8_t> record =
+            c.model.family == 'D' ? DAlarmBytes(code, input, 1, t.year % 100, t.month, t.day, t.hour, t.minute, t.second)
+                                  : MAlarmBytes(code, input ? 1 << (input - 1) : 0, t.year % 100, t.month, t.day, t.hour,
+                                                t.minute, t.second);
+        c.alarms.records.push_back(record);
+        c.live.alarms.push_back(std::move(record));
     });
 }
 
