@@ -16,6 +16,7 @@
 #include "ui/UiServices.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -157,6 +158,8 @@ void CKorvelFrame::BuildMenu()
         if (CurrentSite())
             parts.viewMenu = fragment(CurrentSite()->CreateViewMenu());
         parts.siteMenu = fragment(active->CreateSiteMenu());
+        // Content itself is removed by its update; the separator above About goes here.
+        parts.contentHelp = !HelpFileText(1).isEmpty();
     }
     CompleteMainMenu(model, parts);
 
@@ -511,4 +514,6 @@ void CKorvelFrame::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
     if (CSubSystem* active = Active())
         active->TestDevParamModify();
+    // The main window's close ends the event loop, whatever floating windows are still up.
+    QCoreApplication::quit();
 }

@@ -72,4 +72,9 @@ void CompleteMainMenu(CMenuModel& menu, const MainMenuParts& parts)
         HarbixFuseMenu(menu.Item(1).sub.get(), parts.viewMenu, -1, 0, 0, 0);
     if (parts.siteMenu)
         HarbixFuseMenu(&menu, parts.siteMenu, menu.Count() - 2, 0, 0, 0);
+    if (!parts.contentHelp && menu.Count() > 0 && menu.Item(menu.Count() - 1).IsPopup()) {
+        CMenuModel& help = *menu.Item(menu.Count() - 1).sub;
+        if (help.Count() >= 2 && help.Item(help.Count() - 2).kind == CMenuItem::Kind::Separator)
+            help.Remove(help.Count() - 2);
+    }
 }

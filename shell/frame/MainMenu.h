@@ -50,6 +50,7 @@ struct MainMenuParts {
     CMenuModel* tabMenu = nullptr;          // fused in before the last two popups
     CMenuModel* viewMenu = nullptr;         // items added at the end of View
     CMenuModel* siteMenu = nullptr;         // fused in before the last two popups
+    bool contentHelp = true;                // false: the separator above About goes with Content
 };
 
 // Completes menu (the fixed menu, already re-texted) with the parts, in the frame's order.

@@ -100,8 +100,11 @@ TEST(MainMenu, LanguageAndModulePopupsOnlyWithAChoiceAndTheFragmentsFusedInOrder
         parts.tabMenu = &tab;
         parts.viewMenu = &view;
         parts.siteMenu = &site;
+        parts.contentHelp = c.languages == 1;
         CompleteMainMenu(menu, parts);
         EXPECT_EQ(Captions(menu), c.captions);
+        // Without a content page the separator above About goes.
+        EXPECT_EQ(Captions(*menu.Item(menu.Count() - 1).sub).contains(QStringLiteral("-")), parts.contentHelp);
         // The site's view items close the View popup.
         EXPECT_EQ(menu.Item(1).sub->Items().back().id, kShowPaneCommandBase + 1);
         for (const CMenuItem& popup : menu.Items()) {
@@ -241,4 +244,63 @@ TEST_F(KorvelFrameTest, ExpertModeIsStoredAndRemovesTheOptionsWhenOff)
     CCmdUI again(MainCommand::Options);
     frame->OnUpdateCmdMsg(again);
     EXPECT_EQ(again.Removed(), 0);
+}
+
+TEST_F(KorvelFrameTest, DatabaseManagementRestartsWithoutTheBackupOfferOrRefreshes)
+{
+    struct Case {
+        int result;
+        std::string log;
+        QStringList calls;
+        bool closed;
+    };
+    const Case cases[] = {
+        {0, "manage", {}, false},
+        {2, "manage deactivate:53248 activate:53248 site:1", {}, false},
+        {1, "manage", {"Message:0"}, true},  // then the close: no backup offer before a restart
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        probes.at(QStringLiteral("shell_test_access"))->Reset();
+        probes.at(QStringLiteral("shell_test_access"))->ManageResult(c.result);
+        services.calls.clear();
+        frame->OnCmdMsg(MainCommand::DatabaseManage);
+        EXPECT_TRUE(Log("shell_test_access").starts_with(c.log)) << Log("shell_test_access");
+        EXPECT_EQ(services.calls, c.calls);
+        EXPECT_EQ(!frame->isVisible(), c.closed);
+        EXPECT_EQ(app->RestartRequested(), c.closed ? 1 : 0);
+    }
+}
+
+TEST_F(KorvelFrameTest, UserManagementReactivatesAfterOkOrForTheOperatorLogAfterChanges)
+{
+    struct Case {
+        int site, result;
+        bool changed, reactivated;
+    };
+    const Case cases[] = {{1, IDOK, false, true}, {49, IDCANCEL, true, true}, {1, IDCANCEL, true, false},
+                          {49, IDCANCEL, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "site " << c.site << " result " << c.result << " changed " << c.changed);
+        frame->OnCmdMsg(kSiteCommandBase + unsigned(c.site));
+        probes.at(QStringLiteral("shell_test_access"))->Reset();
+        services.userManageResult = c.result;
+        services.usersChanged = c.changed;
+        frame->OnCmdMsg(MainCommand::UserManage);
+        EXPECT_EQ(Log("shell_test_access").starts_with("deactivate:53248 activate:53248"), c.reactivated);
+    }
+}
+
+TEST_F(KorvelFrameTest, TheToolbarCommandHidesTheBarAndTheWorkspaceMovesUp)
+{
+    const int tabTop = frame->TabTool()->geometry().top();
+    frame->OnCmdMsg(MainCommand::ToolBar);
+    EXPECT_FALSE(frame->ToolBar()->isVisible());
+    EXPECT_LT(frame->TabTool()->geometry().top(), tabTop);
+    CCmdUI hidden(MainCommand::ToolBar);
+    frame->OnUpdateCmdMsg(hidden);
+    EXPECT_EQ(hidden.Checked(), 0);
+    frame->OnCmdMsg(MainCommand::ToolBar);
+    EXPECT_TRUE(frame->ToolBar()->isVisible());
+    EXPECT_EQ(frame->TabTool()->geometry().top(), tabTop);
 }

@@ -50,11 +50,18 @@ public:
         if (auto reset = reinterpret_cast<void (*)()>(Entry("TestPluginReset")))
             reset();
         RefuseLeave(0);
+        ManageResult(0);
     }
     void RefuseLeave(int refuse)
     {
         if (auto set = reinterpret_cast<void (*)(int)>(Entry("TestPluginRefuseLeave")))
             set(refuse);
+    }
+
+    void ManageResult(int result)
+    {
+        if (auto set = reinterpret_cast<void (*)(int)>(Entry("TestPluginManageResult")))
+            set(result);
     }
 
 private:

@@ -101,8 +101,16 @@ TEST_F(StartupTest, PluginsAreTakenOrLeftOutAndTheTaskBitsGoAlongTheHandlers)
         profile.SetProperty(QStringLiteral("LastSystem"), QStringLiteral("53248"));
 
         CKorvelApp app(services, c.plugins, kPluginDir);
-        ASSERT_EQ(app.InitInstance(), 1);
+        testing::internal::CaptureStderr();
+        const int started = app.InitInstance();
+        const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(started, 1);
         EXPECT_EQ(AcceptedNames(app), c.accepted);
+        // One line on standard error for each plug-in left out, naming it.
+        for (const QString& name : c.plugins) {
+            const QStringList lines = errors.split(u'\n').filter(QStringLiteral("plug-in %1 left out").arg(name));
+            EXPECT_EQ(lines.size(), c.accepted.contains(name) ? 0 : 1) << errors.toStdString();
+        }
         EXPECT_EQ(services.calls, common + c.afterSchema);
         for (const auto& [plugin, log] : c.pluginLogs)
             EXPECT_EQ(Log(plugin.c_str()), log) << plugin;

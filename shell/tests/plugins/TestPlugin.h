@@ -30,6 +30,13 @@ inline int& RefuseLeave()
     return refuse;
 }
 
+// What ManageDatabase answers.
+inline int& ManageResult()
+{
+    static int result = 0;
+    return result;
+}
+
 inline void Record(const std::string& entry)
 {
     Log() += Log().empty() ? entry : " " + entry;
@@ -91,7 +98,11 @@ public:
         if (m_pFrame)
             m_pFrame->OnSiteChanged();
     }
-    int ManageDatabase() override { return 0; }
+    int ManageDatabase() override
+    {
+        Record("manage");
+        return ManageResult();
+    }
     void OnActivate() override
     {
         Record("activate:" + std::to_string(m_id));
@@ -114,7 +125,8 @@ private:
 #define TEST_PLUGIN_LOG_ENTRIES                                                                                   \
     TEST_PLUGIN_EXPORT const char* TestPluginLog() { return testplugin::Log().c_str(); }                            \
     TEST_PLUGIN_EXPORT void TestPluginReset() { testplugin::Log().clear(); }                                        \
-    TEST_PLUGIN_EXPORT void TestPluginRefuseLeave(int refuse) { testplugin::RefuseLeave() = refuse; }
+    TEST_PLUGIN_EXPORT void TestPluginRefuseLeave(int refuse) { testplugin::RefuseLeave() = refuse; }            \
+    TEST_PLUGIN_EXPORT void TestPluginManageResult(int result) { testplugin::ManageResult() = result; }
 
 // A StartupHandler that records the bits it got and reports handled & bits.
 #define TEST_PLUGIN_STARTUP_HANDLER(handled)                                                                      \

@@ -1,0 +1,54 @@
+#include "shell/antipassback/PassageLedger.h"
+
+#include <arpa/inet.h>
+
+namespace {
+const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+constexpr int kCommModeTcp = 1;
+} // namespace
+
+bool PassageLedger::MayPass(const AntiPassbackWire::Request& request)
+{
+    m_open = m_db.Open(kSystemDatabase, 1, DbKind::SystemFile) >= 0;
+    if (!m_open)
+        return false;
+    if (m_db.Query(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = ? AND CardHigh = ?"),
+                   {request.cardLow, int(request.cardHigh)})
+            < 0
+        || !m_db.HasData() || m_db.IsNullField(QStringLiteral("EmployeeID")))
+        return false;
+    m_employeeId = m_db.GetField(QStringLiteral("EmployeeID")).toInt();
+    if (m_db.Query(QStringLiteral("SELECT ReaderID FROM APRecord WHERE EmployeeID = ? AND APGroupID = ?"),
+                   {m_employeeId, request.groupId})
+        < 0)
+        return false;
+    return !m_db.HasData() || m_db.GetField(QStringLiteral("ReaderID")).toInt() != request.direction;
+}
+
+int PassageLedger::RecordPassage(const AntiPassbackWire::Request& request)
+{
+    if (!m_open)
+        return DbError::OpenFailed;
+    return m_db.Excute(QStringLiteral("INSERT INTO APRecord (EmployeeID, APGroupID, ReaderID) VALUES (?, ?, ?) "
+                                      "ON CONFLICT (EmployeeID, APGroupID) DO UPDATE SET ReaderID = excluded.ReaderID"),
+                       {m_employeeId, request.groupId, request.direction});
+}
+
+int PassageLedger::ControllerAddresses(QSet<quint32>& addresses)
+{
+    addresses.clear();
+    CDataBase db;
+    int rc = db.Open(kSystemDatabase, 1, DbKind::SystemFile);
+    if (rc < 0)
+        return rc;
+    rc = db.Query(QStringLiteral("SELECT CommString FROM Controller WHERE CommMode = ?"), {kCommModeTcp});
+    if (rc < 0)
+        return rc;
+    for (; db.HasData(); db.MoveNext()) {
+        const QByteArray text = db.GetField(QStringLiteral("CommString")).toString().trimmed().toLatin1();
+        in_addr address{};
+        if (inet_pton(AF_INET, text.constData(), &address) == 1)
+            addresses.insert(address.s_addr);
+    }
+    return 0;
+}

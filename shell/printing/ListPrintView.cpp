@@ -1,0 +1,115 @@
+#include "shell/printing/ListPrintView.h"
+
+#include "core/Language.h"
+#include "shell/printing/ListPrintJob.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/dialogs/PrintOptions.h"
+
+#include <QHBoxLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+PrintSettings CurrentPrintSettings()
+{
+    return PrintSettingsFrom(CurrentPrintOptions());
+}
+
+} // namespace
+
+int PrintListOn(QPrinter& printer, const PrintList& list)
+{
+    printer.setFullPage(true);
+    ListPrintJob job(list, CurrentPrintSettings(), QDateTime::currentDateTime());
+    const int pages = job.PrintAll(printer);
+    if (pages <= 0)
+        ExMessageBox(LangText(1, 12, 1), MB_ICONERROR);
+    return pages;
+}
+
+int PrintListWithDialog(QWidget* parent, const PrintList& list)
+{
+    QPrinter& printer = ApplicationPrinter();
+    printer.setDocName(LangText(1, 12, 29));
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    return PrintListOn(printer, list);
+}
+
+CLangPreviewView::CLangPreviewView(std::shared_ptr<const PrintList> list, QWidget* parent)
+    : QWidget(parent), m_list(std::move(list))
+{
+    QPrinter& printer = ApplicationPrinter();
+    printer.setDocName(LangText(1, 12, 29));
+    printer.setFullPage(true);
+    m_preview = new QPrintPreviewWidget(&printer, this);
+    auto* bar = new QHBoxLayout;
+    const auto addButton = [&](unsigned textId, const QString& fallback, std::function<void()> action) {
+        auto* button = new QToolButton(this);
+        button->setText(LangText(1, 12, textId, fallback));
+        connect(button, &QToolButton::clicked, this, std::move(action));
+        bar->addWidget(button);
+        m_buttons.append(button);
+        return button;
+    };
+    addButton(21, QStringLiteral("Print"), [this] { PrintListWithDialog(this, *m_list); });
+    addButton(22, QStringLiteral("Next Page"), [this] { m_preview->setCurrentPage(m_preview->currentPage() + 1); });
+    addButton(23, QStringLiteral("Previous Page"),
+              [this] { m_preview->setCurrentPage(m_preview->currentPage() - 1); });
+    m_pagesButton = addButton(24, QStringLiteral("Two Pages"), [this] {
+        m_preview->setViewMode(m_preview->viewMode() == QPrintPreviewWidget::SinglePageView
+                                   ? QPrintPreviewWidget::FacingPagesView
+                                   : QPrintPreviewWidget::SinglePageView);
+        UpdatePagesButton();
+    });
+    addButton(25, QStringLiteral("Zoom In"), [this] { m_preview->zoomIn(); });
+    addButton(26, QStringLiteral("Zoom Out"), [this] { m_preview->zoomOut(); });
+    addButton(27, QStringLiteral("Close"), [this] { Close(); });
+    bar->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(m_preview, 1);
+
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+        ListPrintJob job(*m_list, CurrentPrintSettings(), QDateTime::currentDateTime());
+        if (job.PrintAll(*printer) <= 0)
+            ExMessageBox(LangText(1, 12, 1), MB_ICONERROR);
+    });
+    m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+    UpdatePagesButton();
+}
+
+int CLangPreviewView::PageCount() const
+{
+    return m_preview->pageCount();
+}
+
+QStringList CLangPreviewView::ButtonTexts() const
+{
+    QStringList texts;
+    for (const QToolButton* b : m_buttons)
+        texts << b->text();
+    return texts;
+}
+
+void CLangPreviewView::Close()
+{
+    if (m_onClose)
+        m_onClose();
+}
+
+void CLangPreviewView::UpdatePagesButton()
+{
+    const bool single = m_preview->viewMode() == QPrintPreviewWidget::SinglePageView;
+    m_pagesButton->setText(single ? LangText(1, 12, 24, QStringLiteral("Two Pages"))
+                                  : LangText(1, 12, 28, QStringLiteral("One Page")));
+}
+
+CLangPreviewView::~CLangPreviewView() = default;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/printing/PrintList.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QPrintPreviewWidget;
+class QToolButton;
+
+// Prints a list with the current print settings (profile "PrintParam") on a printer, from the
+// paper's corner. The page count; 0 after telling the operator that nothing fits.
+int PrintListOn(QPrinter& printer, const PrintList& list);
+
+// Print: asks for the printer, then prints. The page count, or 0 when cancelled or nothing fits.
+int PrintListWithDialog(QWidget* parent, const PrintList& list);
+
+// The print preview that the main frame shows in place of its site: the pages of the list with a
+// tool bar whose captions come from the language tables. Close (and the frame's first close)
+// calls the close handler.
+class CLangPreviewView : public QWidget {
+    Q_OBJECT
+public:
+    CLangPreviewView(std::shared_ptr<const PrintList> list, QWidget* parent = nullptr);
+    ~CLangPreviewView() override;
+
+    void SetCloseHandler(std::function<void()> onClose) { m_onClose = std::move(onClose); }
+    QPrintPreviewWidget* Preview() const { return m_preview; }
+    int PageCount() const;
+    // Button captions in tool-bar order: print, next, previous, pages, zoom in, zoom out, close.
+    QStringList ButtonTexts() const;
+    void Close();
+
+private:
+    void UpdatePagesButton();
+
+    std::shared_ptr<const PrintList> m_list;
+    QPrintPreviewWidget* m_preview = nullptr;
+    QList<QToolButton*> m_buttons;
+    QToolButton* m_pagesButton = nullptr;
+    std::function<void()> m_onClose;
+};

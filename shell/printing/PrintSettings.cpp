@@ -1,0 +1,26 @@
+#include "shell/printing/PrintSettings.h"
+
+#include "ui/dialogs/PrintOptions.h"
+
+namespace {
+PrintSettings::Font FontFrom(const PrintFont& font)
+{
+    return {font.face, font.size, font.weight, font.italic != 0};
+}
+} // namespace
+
+PrintSettings PrintSettingsFrom(const PrintOptions& o)
+{
+    PrintSettings s;
+    s.top = o.upMargin * 10;
+    s.bottom = o.downMargin * 10;
+    s.left = o.leftMargin * 10;
+    s.right = o.rightMargin * 10;
+    s.options = o.multiOption;
+    s.header = FontFrom(o.header);
+    s.footer = FontFrom(o.foot);
+    s.content = FontFrom(o.content);
+    s.leftHeader = o.leftHeader;
+    s.rightHeader = o.rightHeader;
+    return s;
+}

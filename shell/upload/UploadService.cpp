@@ -1,0 +1,70 @@
+#include "shell/upload/UploadService.h"
+
+#include "core/Language.h"
+#include "core/PropertiesManager.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace {
+
+constexpr int kUploadStatusPane = 1;
+
+struct UploadService {
+    UploadScheduler scheduler;
+    UploadSchedule schedule;
+    UploadRecordSilentlyProc upload = nullptr;
+    std::function<void(int, const QString&)> setText;
+};
+
+UploadService& Service()
+{
+    static UploadService service;
+    return service;
+}
+
+// Hands a text to the user-interface thread; the scheduler's thread never touches a window.
+void PostStatus(const QString& text)
+{
+    auto setText = Service().setText;
+    if (!setText || QCoreApplication::instance() == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [setText, text] { setText(kUploadStatusPane, text); }, Qt::QueuedConnection);
+}
+
+void StartWithCurrentSchedule()
+{
+    UploadService& s = Service();
+    s.schedule = ReadUploadSchedule(*GetGlobalPropMgr(), s.schedule);
+    s.scheduler.Start(s.schedule, s.upload, PostStatus, LangText(1, 16, 30), LangText(1, 16, 31));
+}
+
+} // namespace
+
+void SetUploadStatusPane(std::function<void(int pane, const QString& text)> setText)
+{
+    Service().setText = std::move(setText);
+}
+
+void StartUploadScheduler(UploadRecordSilentlyProc upload)
+{
+    Service().upload = upload;
+    StartWithCurrentSchedule();
+}
+
+void StopUploadScheduler()
+{
+    Service().scheduler.Stop();
+}
+
+void RestartUploadScheduler()
+{
+    StopUploadScheduler();
+    StartWithCurrentSchedule();
+}
+
+bool UploadSchedulerRunning()
+{
+    return Service().scheduler.IsRunning();
+}
