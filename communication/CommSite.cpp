@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QImage>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QThread>
@@ -51,6 +52,27 @@ QIcon CommTreeImage(int index)
     }
     return index >= 0 && index < images.size() ? images[index] : QIcon();
 }
+
+void SendContextHelp(QWidget* from, unsigned topic)
+{
+    QWidget* main = from ? from->window() : nullptr;
+    if (main == nullptr || main->metaObject()->indexOfMethod("OnContextHelp(uint)") < 0)
+        return;
+    QMetaObject::invokeMethod(main, "OnContextHelp", Qt::DirectConnection, Q_ARG(unsigned, topic));
+}
+
+namespace {
+
+// The presses that ask for a pane's help: left and right buttons, on the pane or its children.
+bool IsHelpPress(const QEvent* e)
+{
+    if (e->type() != QEvent::MouseButtonPress)
+        return false;
+    const auto button = static_cast<const QMouseEvent*>(e)->button();
+    return button == Qt::LeftButton || button == Qt::RightButton;
+}
+
+}  // namespace
 
 void RunOnUiThread(QObject* context, const std::function<void()>& call)
 {
@@ -146,6 +168,11 @@ CCommListPane::CCommListPane()
 
 CCommListPane::~CCommListPane()
 {
+    EndWorker();
+}
+
+void CCommListPane::EndWorker()
+{
     // A worker may be inside a blocking call to this thread: keep serving it until it ends.
     if (m_worker.Exists()) {
         m_worker.SetStop(1);
@@ -179,8 +206,18 @@ int CCommListPane::Build(CCommSite* site, const QString& title)
         }
     });
     m_tree->show();
+    // Presses on the tool bar's background reach the pane itself.
+    installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
     LayoutChildren();
     return 0;
+}
+
+bool CCommListPane::eventFilter(QObject* watched, QEvent* e)
+{
+    if (IsHelpPress(e))
+        SendContextHelp(this, HelpTopic());
+    return CDockPane::eventFilter(watched, e);
 }
 
 void CCommListPane::AddToolButtons(CPaneToolBar& bar)
@@ -293,7 +330,21 @@ CCommPage::~CCommPage() = default;
 int CCommPage::InitPropList()
 {
     PropList().MarkModifiedProperties(true, true);
+    // Presses on the tool bar's background reach the page itself; the grid reports its own.
+    installEventFilter(this);
     return 0;
+}
+
+bool CCommPage::eventFilter(QObject* watched, QEvent* e)
+{
+    if (IsHelpPress(e))
+        SendContextHelp(this, HelpTopic());
+    return CDockPropPane::eventFilter(watched, e);
+}
+
+void CCommPage::OnContextHelp(uint32_t propId)
+{
+    SendContextHelp(this, RowHelpTopic(propId));
 }
 
 int CCommPage::OnListNotify(int code)

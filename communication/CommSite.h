@@ -39,6 +39,10 @@ COMMUNICATION_API QIcon CommTreeImage(int index);
 // A line for the report pane from any thread (a worker waits until it is shown).
 COMMUNICATION_API void ReportText(CDockReportPane* pane, const QString& text, ColorRef color);
 
+// Asks the main window (the top-level window of from) to show a help topic: its OnContextHelp,
+// reached by name, so that this library need not know the program. Nothing without one.
+COMMUNICATION_API void SendContextHelp(QWidget* from, unsigned topic);
+
 // Runs call on the thread of context and waits for it (directly when already there).
 COMMUNICATION_API void RunOnUiThread(QObject* context, const std::function<void()>& call);
 
@@ -109,6 +113,8 @@ public:
     QMenu* CreatePopupMenu();
     // Arms the end-of-work check (any thread).
     void ArmCheckTimer(int ms);
+    // The help topic of the pane.
+    virtual unsigned HelpTopic() const = 0;
 
     CMultiTree& Tree() { return *m_tree; }
     CPaneToolBar& ToolBar() { return *m_toolBar; }
@@ -129,6 +135,9 @@ protected:
     virtual unsigned MenuSection() const = 0;
     // A right click that the page refused also keeps the menu away (serial pane).
     virtual bool MenuAfterRefusedClick() const { return true; }
+    // Stops a running worker and waits for it, serving its calls meanwhile. A pane whose worker
+    // calls its virtual functions ends it in its own destructor.
+    void EndWorker();
     // The ended worker has just been deleted.
     virtual void OnWorkerDeleted() {}
     // Whether Stop is offered now.
@@ -136,6 +145,8 @@ protected:
 
     void timerEvent(QTimerEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // A mouse press on the pane, its tool bar's background or its tree shows the pane's help topic.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void LayoutChildren();
@@ -170,8 +181,15 @@ public:
     using CDockPropPane::ChangeItem;
     // Commits the grid's values and clears the mark (a save that ended well).
     void CommitSaved();
+    // A click in the grid: the topic of the row's property id.
+    void OnContextHelp(uint32_t propId) override;
+    // The page's topic, and the topic of a row (the page's for other ids).
+    virtual unsigned HelpTopic() const = 0;
+    virtual unsigned RowHelpTopic(uint32_t propId) const = 0;
 
 protected:
+    // A mouse press on the page or its tool bar's background shows the page's help topic.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     // Reports a line from the worker.
     void ReportLine(const QString& text, ColorRef color) const;
     // Shows a row with its mixed mark and state, and its value unless value is null; the row's

@@ -48,6 +48,27 @@ PropVariant FieldValue(const NetDeviceRecord& r, NetField field)
     }
 }
 
+// A found device's record (worker thread).
+bool MakeDeviceRecord(const tagDeviceItem& item, NetDeviceRecord& record)
+{
+    record.mac = FromLibraryText(item.macText);
+    record.ip = item.ipAddress;
+    record.mask = item.subnetMask;
+    record.gateway = item.gateway;
+    return true;
+}
+
+// A controller's record with its model and firmware; false for a model the registry does not know.
+bool MakeControllerRecord(const tagDeviceItem& item, NetDeviceRecord& record)
+{
+    record.model = item.type < 0 ? QString() : GetCtrlTypeName(quint32(item.type));
+    if (record.model.isEmpty())
+        return false;
+    MakeDeviceRecord(item, record);
+    record.firmware = FromLibraryText(item.firmwareText);
+    return true;
+}
+
 bool IsAddressField(NetField field)
 {
     return field == kFieldIp || field == kFieldMask || field == kFieldGateway;
@@ -60,6 +81,11 @@ bool IsAddressField(NetField field)
 CNetDevicePane::CNetDevicePane()
 {
     AddCommand(kCmdRefresh, [this] { OnRefresh(); });
+}
+
+CNetDevicePane::~CNetDevicePane()
+{
+    EndWorker();
 }
 
 void CNetDevicePane::AddToolButtons(CPaneToolBar& bar)
@@ -85,7 +111,7 @@ void CNetDevicePane::RefreshList()
     root->setIcon(0, CommTreeImage(kCommImageRoot));
     root->setExpanded(true);
     Tree().SelectOneItem(root);
-    StartWorker([this] { ThreadList(); });
+    StartWorker([this, discovery = Discovery()] { ThreadList(discovery); });
 }
 
 void CNetDevicePane::OnRefresh()
@@ -107,44 +133,38 @@ void CNetDevicePane::ClearData()
     }
 }
 
-bool CNetDevicePane::MakeRecord(const tagDeviceItem& item, NetDeviceRecord& record) const
-{
-    record.mac = FromLibraryText(item.macText);
-    record.ip = item.ipAddress;
-    record.mask = item.subnetMask;
-    record.gateway = item.gateway;
-    return true;
-}
-
 int CNetDevicePane::ListDevice(tagDeviceItem* item, void* user)
 {
-    auto* pane = static_cast<CNetDevicePane*>(user);
+    const auto* context = static_cast<const ListContext*>(user);
+    CNetDevicePane* pane = context->pane;
     NetDeviceRecord record;
-    if (!pane->MakeRecord(*item, record))
+    if (!context->discovery.makeRecord(*item, record))
         return 0;
     bool inserted = false;
-    RunOnUiThread(pane, [pane, &record, &inserted] { inserted = pane->InsertDevice(record); });
+    const int image = context->discovery.itemImage;
+    RunOnUiThread(pane, [pane, &record, &inserted, image] { inserted = pane->InsertDevice(record, image); });
     return inserted ? 0 : -52;
 }
 
-bool CNetDevicePane::InsertDevice(const NetDeviceRecord& record)
+bool CNetDevicePane::InsertDevice(const NetDeviceRecord& record, int image)
 {
     QTreeWidgetItem* root = Tree().topLevelItem(0);
     if (root == nullptr)
         return false;
     auto* item = new QTreeWidgetItem(root, {record.mac});
-    item->setIcon(0, CommTreeImage(ItemImage()));
+    item->setIcon(0, CommTreeImage(image));
     item->setData(0, kRecordRole, QVariant::fromValue(record));
     return true;
 }
 
-void CNetDevicePane::ThreadList()
+void CNetDevicePane::ThreadList(const NetDiscovery& discovery)
 {
-    const NetDiscoveryTexts texts = DiscoveryTexts();
+    const NetDiscoveryTexts& texts = discovery.texts;
     CDockReportPane* report = Report();
     SendReportLine(report, nullptr, kReportNormal);
     ReportText(report, texts.start, kReportNormal);
-    const int r = StopAsStopCode(Discover(&CNetDevicePane::ListDevice, this, Worker().CancelFlag()));
+    ListContext context{this, discovery};
+    const int r = StopAsStopCode(discovery.find(&CNetDevicePane::ListDevice, &context, Worker().CancelFlag()));
     if (r >= 0) {
         RunOnUiThread(this, [this] {
             if (QTreeWidgetItem* root = Tree().topLevelItem(0))
@@ -362,14 +382,10 @@ QString CDockBF430Pane::RootText() const
     return LangText(1, 8, 1);
 }
 
-NetDiscoveryTexts CDockBF430Pane::DiscoveryTexts() const
+NetDiscovery CDockBF430Pane::Discovery() const
 {
-    return {LangText(1, 8, 2), LangText(1, 8, 3), LangText(1, 8, 4)};
-}
-
-int CDockBF430Pane::Discover(PellogenDeviceCallback callback, void* user, const int* stop)
-{
-    return QV_CT_FindLocalNetConvertor(callback, user, stop);
+    return {{LangText(1, 8, 2), LangText(1, 8, 3), LangText(1, 8, 4)}, &QV_CT_FindLocalNetConvertor, &MakeDeviceRecord,
+            kCommImageConverter};
 }
 
 QList<NetRowSpec> CDockBF430Prop::RowSpecs() const
@@ -420,24 +436,10 @@ QString CDockCtrlIPPane::RootText() const
     return LangText(1, 11, 1);
 }
 
-NetDiscoveryTexts CDockCtrlIPPane::DiscoveryTexts() const
+NetDiscovery CDockCtrlIPPane::Discovery() const
 {
-    return {LangText(1, 11, 2), LangText(1, 11, 3), LangText(1, 11, 4)};
-}
-
-int CDockCtrlIPPane::Discover(PellogenDeviceCallback callback, void* user, const int* stop)
-{
-    return QV_CT_FindLocalNetController(callback, user, stop);
-}
-
-bool CDockCtrlIPPane::MakeRecord(const tagDeviceItem& item, NetDeviceRecord& record) const
-{
-    record.model = item.type < 0 ? QString() : GetCtrlTypeName(quint32(item.type));
-    if (record.model.isEmpty())
-        return false;
-    CNetDevicePane::MakeRecord(item, record);
-    record.firmware = FromLibraryText(item.firmwareText);
-    return true;
+    return {{LangText(1, 11, 2), LangText(1, 11, 3), LangText(1, 11, 4)}, &QV_CT_FindLocalNetController,
+            &MakeControllerRecord, kCommImageController};
 }
 
 QList<NetRowSpec> CDockCtrlIPProp::RowSpecs() const

@@ -13,6 +13,15 @@
 struct NetDiscoveryTexts {
     QString start, found, failed;
 };
+// What a discovery run needs, taken on the user-interface thread before the worker starts: its
+// texts, the library's search and the filling of a record from a found device (false leaves the
+// device out). The worker calls nothing of the pane's own but the blocking insert.
+struct NetDiscovery {
+    NetDiscoveryTexts texts;
+    int (*find)(PellogenDeviceCallback callback, void* user, const int* stop);
+    bool (*makeRecord)(const tagDeviceItem& item, NetDeviceRecord& record);
+    int itemImage;
+};
 struct NetSaveTexts {
     QString start, unchanged, failed, succeeded, log, committed, someFailed;
 };
@@ -34,6 +43,7 @@ public:
     static constexpr int kRecordRole = Qt::UserRole;
 
     CNetDevicePane();
+    ~CNetDevicePane() override;
 
     // Starts a discovery (the site is disabled until it ends).
     void RefreshList();
@@ -50,17 +60,17 @@ protected:
     bool CanStop() const override { return Worker().Exists() && !m_firstDiscovery; }
 
     virtual QString RootText() const = 0;
-    virtual int ItemImage() const = 0;
-    virtual NetDiscoveryTexts DiscoveryTexts() const = 0;
-    virtual int Discover(PellogenDeviceCallback callback, void* user, const int* stop) = 0;
-    // Fills the record from discovery (worker thread); false leaves the device out.
-    virtual bool MakeRecord(const tagDeviceItem& item, NetDeviceRecord& record) const;
+    virtual NetDiscovery Discovery() const = 0;
 
 private:
-    void ThreadList();
+    struct ListContext {
+        CNetDevicePane* pane;
+        NetDiscovery discovery;
+    };
+    void ThreadList(const NetDiscovery& discovery);
     static int ListDevice(tagDeviceItem* item, void* user);
     // Inserts the device under the root (user-interface thread); false when there is no root.
-    bool InsertDevice(const NetDeviceRecord& record);
+    bool InsertDevice(const NetDeviceRecord& record, int image);
 
     int m_firstDiscovery = 1;
 };
@@ -123,15 +133,19 @@ public:
 
 protected:
     QString RootText() const override;
-    int ItemImage() const override { return kCommImageConverter; }
-    NetDiscoveryTexts DiscoveryTexts() const override;
-    int Discover(PellogenDeviceCallback callback, void* user, const int* stop) override;
+    NetDiscovery Discovery() const override;
     void FillMenu(QMenu& menu) const override;
     unsigned MenuSection() const override { return 6002; }
+    unsigned HelpTopic() const override { return 21; }
 };
 
 class COMMUNICATION_API CDockBF430Prop : public CNetDevicePage {
     Q_OBJECT
+public:
+    // Rows 3 to 7 have topics 23 to 27.
+    unsigned HelpTopic() const override { return 22; }
+    unsigned RowHelpTopic(uint32_t propId) const override { return propId >= 3 && propId <= 7 ? propId + 20 : 22; }
+
 protected:
     QList<NetRowSpec> RowSpecs() const override;
     NetSaveTexts SaveTexts() const override;
@@ -162,19 +176,20 @@ class COMMUNICATION_API CDockCtrlIPPane : public CNetDevicePane {
     Q_OBJECT
 protected:
     QString RootText() const override;
-    int ItemImage() const override { return kCommImageController; }
-    NetDiscoveryTexts DiscoveryTexts() const override;
-    int Discover(PellogenDeviceCallback callback, void* user, const int* stop) override;
     // Controllers of a type the registry does not know are left out.
-    bool MakeRecord(const tagDeviceItem& item, NetDeviceRecord& record) const override;
+    NetDiscovery Discovery() const override;
     // Menu 6003 takes its texts from the section of menu 6002, which holds the same commands.
     unsigned MenuSection() const override { return 6002; }
+    unsigned HelpTopic() const override { return 41; }
 };
 
 class COMMUNICATION_API CDockCtrlIPProp : public CNetDevicePage {
     Q_OBJECT
 public:
     void SetPassword(uint16_t password) { m_password = password; }
+    // Rows 3 to 8 have topics 43 to 48.
+    unsigned HelpTopic() const override { return 42; }
+    unsigned RowHelpTopic(uint32_t propId) const override { return propId >= 3 && propId <= 8 ? propId + 40 : 42; }
 
 protected:
     QList<NetRowSpec> RowSpecs() const override;

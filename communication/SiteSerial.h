@@ -18,6 +18,7 @@ protected:
     int ToolTipSection() const override { return 6; }
     unsigned MenuSection() const override { return 6001; }
     bool MenuAfterRefusedClick() const override { return false; }
+    unsigned HelpTopic() const override { return 11; }
 };
 
 class COMMUNICATION_API CDockSerialProp : public CCommPage {
@@ -33,6 +34,8 @@ public:
     using CCommPage::ChangeItem;
 
     CProperty* RateRow() const { return m_rateRow; }
+    unsigned HelpTopic() const override { return 12; }
+    unsigned RowHelpTopic(uint32_t propId) const override { return propId == kRateRowId ? 13 : 12; }
 
 private:
     struct PortJob {

@@ -28,6 +28,10 @@ inline QString FieldText(CDataBase& db, const char* name)
 }
 QDateTime FieldTime(CDataBase& db, const char* name);
 
+struct CLeave1;
+// Fills a leave from the current row of a query over AttLeave.
+void ReadLeave(CDataBase& db, CLeave1& leave);
+
 // The first integer of the current row (counts), or the query's error.
 int QueryCount(CDataBase& db, const QString& sql, const QVariantList& params);
 

@@ -2,6 +2,7 @@
 
 #include "access/service/DataService.h"
 #include "access/service/Transaction.h"
+#include "attendance/engine/CareSettings.h"
 #include "attendance/engine/DayRegular.h"
 #include "attendance/engine/GlobalRegular.h"
 #include "attendance/engine/Registrations.h"
@@ -11,6 +12,9 @@
 #include <QDateTime>
 #include <QVector>
 #include <array>
+
+class AttResultSink;
+class PunchCursor;
 
 // The data service of the attendance plug-in: the members it shares with the access service come
 // from CDataService, the attendance members are its own. Callers create one object per operation
@@ -97,8 +101,25 @@ public:
     int SourceSignDel(const CSourceSign& sign);
     int SourceSignUpdate(CSourceSign& sign, const CSourceSign& old);
 
+    // --- attendance count ----------------------------------------------------------------------
+    // Progress: (user, 1, percent done) as the employees are counted, then (user, 2, 0).
+    using CountCallback = int (*)(void* user, int code, int value);
+    enum CountProgressCode { CountPercent = 1, CountEvaluated = 2 };
+
+    // Rebuilds AttResult for the days from..to: all employees (`all` non-zero) or those of the given
+    // departments. Deletes the old results of the range, evaluates every employee-day against his
+    // shift plan in the global rule's mode, then adds the registered overtime. The result of the
+    // last statement; 0 when the selection has no employee; -53 when stopped (the range is then
+    // partly rebuilt, and a new count rebuilds it); a database error.
+    int CountResult(CountCallback callback, void* user, int all, const QVector<int>& departments, const QDate& from,
+                    const QDate& to);
+    // Appends the employees of each department, in department order.
+    int GetEmpCountResult(const QVector<int>& departments, QVector<int>& employees);
+
 private:
-    friend int GetGlobalRegular(CGlobalRegular& rule);
+    struct CountRun;
+    // The employee and day loop of a count.
+    int CountEmployees(CountRun& run, CountCallback callback, void* user, PunchCursor& punches, AttResultSink& sink);
 
     // Opens the database on `db` and runs `body(db)` in one transaction, committed when the body
     // succeeds and rolled back otherwise: the body's result, or the error of the open, begin or commit.

@@ -50,23 +50,6 @@ int ListRegistrations(CDataBase& db, const std::atomic<int>* stop, const Registr
         });
 }
 
-void ReadLeave(CDataBase& db, CLeave1& leave)
-{
-    leave.LeaveID = FieldInt(db, "LeaveID");
-    leave.EmployeeID = FieldInt(db, "EmployeeID");
-    leave.LeaveType = FieldU8(db, "LeaveType");
-    leave.LDateStart = FieldTime(db, "LDateStart");
-    leave.LDateEnd = FieldTime(db, "LDateEnd");
-    leave.TimeStart = FieldU16(db, "TimeStart");
-    leave.TimeEnd = FieldU16(db, "TimeEnd");
-    leave.ArriveLimitFlag = FieldInt(db, "ArriveLimitFlag");
-    leave.ArriveLimit = FieldU16(db, "ArriveLimit");
-    leave.WorkTimesFlag = FieldInt(db, "WorkTimesFlag");
-    leave.WorkTimes = FieldU16(db, "WorkTimes");
-    leave.Subscriber = FieldText(db, "Subscriber");
-    leave.Memo = FieldText(db, "Memo");
-}
-
 void ReadOvertime(CDataBase& db, COvertime& overtime)
 {
     overtime.ODateStart = FieldTime(db, "ODateStart");
@@ -114,6 +97,23 @@ bool ValidLeaveDays(const CLeave1& leave)
 }
 
 } // namespace
+
+void ReadLeave(CDataBase& db, CLeave1& leave)
+{
+    leave.LeaveID = FieldInt(db, "LeaveID");
+    leave.EmployeeID = FieldInt(db, "EmployeeID");
+    leave.LeaveType = FieldU8(db, "LeaveType");
+    leave.LDateStart = FieldTime(db, "LDateStart");
+    leave.LDateEnd = FieldTime(db, "LDateEnd");
+    leave.TimeStart = FieldU16(db, "TimeStart");
+    leave.TimeEnd = FieldU16(db, "TimeEnd");
+    leave.ArriveLimitFlag = FieldInt(db, "ArriveLimitFlag");
+    leave.ArriveLimit = FieldU16(db, "ArriveLimit");
+    leave.WorkTimesFlag = FieldInt(db, "WorkTimesFlag");
+    leave.WorkTimes = FieldU16(db, "WorkTimes");
+    leave.Subscriber = FieldText(db, "Subscriber");
+    leave.Memo = FieldText(db, "Memo");
+}
 
 // --- leave -------------------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 #include "attendance/engine/GlobalRegular.h"
 
+#include "access/service/DataService.h"
 #include "attendance/engine/AtDatabase.h"
 #include "attendance/engine/AtErrors.h"
-#include "attendance/engine/AtServer.h"
 
 GlobalRegularCache& GlobalRegularCache::Instance()
 {
@@ -64,7 +64,7 @@ int GetGlobalRegular(CGlobalRegular& rule)
         return 0;
     }
     CDataBase db;
-    int rc = CAtServer::OpenDatabase(db);
+    int rc = OpenServiceDatabase(db);
     if (rc < 0) {
         rule = cached;
         return rc;

@@ -237,6 +237,16 @@ TEST_F(LanSiteTest, LeavingDuringTheFirstDiscoveryStopsItWithoutAQuestion)
     EXPECT_FALSE(site->DevicePane().Worker().Exists());
 }
 
+TEST_F(LanSiteTest, DeletingTheSiteDuringADiscoveryEndsItsWorker)
+{
+    lan.AddController({kMacA, 0xC0A80101, kMask, kGateway, 140, 0x21, kPassword, 0});
+    Open(new CSiteCtrlIP(kPassword), kControllerSiteId);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !lan.Received().empty(); })) << "the discovery is under way";
+    site->DestroySite();
+    delete site;  // waits for the worker, which may be inside a call to this thread
+    site = nullptr;
+}
+
 TEST_F(LanSiteTest, ARefreshMustBeStoppedBeforeLeaving)
 {
     lan.AddConverter({kMacA, 0xC0A80101, kMask, kGateway});

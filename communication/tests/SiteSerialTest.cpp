@@ -2,6 +2,7 @@
 // worker, stopping, the switching guard and the save-or-discard question.
 #include "CommTestSupport.h"
 #include "communication/PortRates.h"
+#include "communication/NetDeviceSites.h"
 #include "communication/SiteSerial.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/bars/PaneToolBar.h"
@@ -17,11 +18,23 @@ namespace {
 constexpr int kSiteId = 0xD0000001;
 constexpr int kOk = 0, kSave = 0, kDiscard = 1, kCancelOfThree = 2;
 
+// Stands for the main window: records the help topics asked for.
+class HelpHost : public QWidget {
+    Q_OBJECT
+public:
+    QList<unsigned> topics;
+    Q_INVOKABLE int OnContextHelp(unsigned topic)
+    {
+        topics.append(topic);
+        return 0;
+    }
+};
+
 class SerialSiteTest : public ::testing::Test {
 protected:
     commtest::ProgramEnvironment env;
     CMemoryProfile profile;
-    std::unique_ptr<QWidget> host;
+    std::unique_ptr<HelpHost> host;
     CSiteSerial* site = nullptr;
 
     void SetUp() override
@@ -29,7 +42,7 @@ protected:
         SetUiProfile(&profile);
         for (int port = 0; port < 20; ++port)
             SavePortRate(port, nullptr, port == 1 || port == 4 ? 9600 : 19200);
-        host = std::make_unique<QWidget>();
+        host = std::make_unique<HelpHost>();
         host->setGeometry(0, 0, 900, 600);
         host->show();
         site = new CSiteSerial;
@@ -201,6 +214,31 @@ TEST_F(SerialSiteTest, SelectionChangeAsksToSaveOrDiscard)
     }
 }
 
+TEST_F(SerialSiteTest, ClicksAskTheMainWindowForTheirHelpTopic)
+{
+    Select({2});
+    CPropList& grid = Page().PropList();
+    host->topics.clear();
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(Port(4)).center());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, Page().RateRow()->GetRect().center());
+    QTest::mouseClick(&Page().ToolBar(), Qt::RightButton, {}, QPoint(200, 5));
+    EXPECT_EQ(host->topics, (QList<unsigned>{11, 13, 12}));
+}
+
+TEST(DeviceHelpTopics, RowsMapToTheirTopics)
+{
+    CDockBF430Prop converter;
+    CDockCtrlIPProp controller;
+    const struct {
+        uint32_t propId;
+        unsigned converterTopic, controllerTopic;
+    } cases[] = {{0, 22, 42}, {3, 23, 43}, {7, 27, 47}, {8, 22, 48}, {9, 22, 42}, {kContextHelpNoRow, 22, 42}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(converter.RowHelpTopic(c.propId), c.converterTopic) << c.propId;
+        EXPECT_EQ(controller.RowHelpTopic(c.propId), c.controllerTopic) << c.propId;
+    }
+}
+
 TEST_F(SerialSiteTest, RendersTheSite)
 {
     Select({2, 3});
@@ -223,3 +261,5 @@ TEST_F(SerialSiteTest, RendersTheSite)
 }
 
 }  // namespace
+
+#include "SiteSerialTest.moc"

@@ -13,6 +13,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/UiServices.h"
+#include "ui/dialogs/LoginRules.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -122,17 +123,11 @@ bool CKorvelApp::PrepareFolders()
     return true;
 }
 
+// The login offers "Administrator" or the last operator; expert mode as stored.
 void CKorvelApp::RestoreOperatorSettings()
 {
-    g_user.m_strUserName = QStringLiteral("Administrator");
     m_subsystemToOpen = kDefaultSubSystem;
-    CUiProfile* profile = UiProfile();
-    profile->FindContainer(QStringLiteral("Version"), 1);
-    QString text;
-    if (profile->GetProperty(QStringLiteral("ExpertMode"), text))
-        GetVersionControl()->m_bExpertMode = ProfileTextToInt(text) != 0 ? 1 : 0;
-    if (profile->GetProperty(QStringLiteral("LastUser"), text))
-        g_user.m_strUserName = text;
+    PrepareLogin();
 }
 
 void CKorvelApp::ReadLastSubSystem()
