@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,7 +113,16 @@ TEST_F(SimLine, StopFlagEndsWaitsWithTheStopCode)
     CCommunicator* channel = nullptr;
     ASSERT_EQ(CreateOwnerCommunicator(&p, &channel, &stop), 0);
     Bytes buffer(8);
-    EXPECT_EQ(channel->Read(buffer.data(), int(buffer.size()), 2500), CommError::Stopped);
+    EXPECT_EQ(channel->Read(buffer.data(), int(buffer.size()), 2500), CommError::Stopped) << "set before the wait";
+
+    // Set by another thread while the read waits: seen between two slices of the wait.
+    std::atomic_ref<int>(stop).store(0);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::atomic_ref<int>(stop).store(1);
+    });
+    EXPECT_EQ(channel->Read(buffer.data(), int(buffer.size()), 30000), CommError::Stopped);
+    stopper.join();
     channel->Release();
 }
 
