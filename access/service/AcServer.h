@@ -10,6 +10,7 @@
 #include <functional>
 
 class CAlarmData;
+class CControllerData;
 class CGateData;
 class CHolidayData;
 class CWeekData;
@@ -68,6 +69,16 @@ public:
     int ToggleAllGateState(int state);
     int CancelAllGateToggle();
     int OpenAllGate();
+
+    // ---- downloads -----------------------------------------------------------------------------
+    // Loads one controller in full and clears its marks; on failure its mark is raised to 1
+    // (before the alarm step) or 2. The open's error leaves the mark as it was.
+    int SetupDownload(CControllerData& controller, ProgressCallback progress, void* context);
+    // Sends what the change marks ask for and clears them: negative when the run ended early,
+    // else 1 when a controller failed a step, else 0.
+    int SmartDownload(ProgressCallback progress, void* context);
+    // A full download of every controller; the number of controllers that failed.
+    int AllDownload(ProgressCallback progress, void* context);
 
 private:
     using DeviceCommand = std::function<int(CtrlHandle)>;
