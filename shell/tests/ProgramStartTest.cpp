@@ -5,6 +5,7 @@
 #include "shell/tests/ShellAppFixture.h"
 
 #include "shell/app/ShellRuntime.h"
+#include "shell/backup/DlgDatabaseBackup.h"
 #include "shell/frame/KorvelFrame.h"
 
 #include "core/Language.h"
@@ -50,7 +51,14 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
     CKorvelApp app(runtime, {"shell_test_access", "shell_test_attendance"}, kPluginDir);
     QImage loginPicture;
     QString offered;
+    bool backupOffered = false;
     ModalAnswerer answer([&](QWidget* modal) {
+        // The close offers the backup; it is declined.
+        if (auto* backup = qobject_cast<CDlgDatabaseBackup*>(modal)) {
+            backupOffered = true;
+            backup->reject();
+            return false;
+        }
         auto* login = qobject_cast<CDlgLogin*>(modal);
         if (!login)
             return true;
@@ -58,7 +66,7 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
         offered = login->NameBox()->text();
         login->PasswordBox()->clear();  // the administrator's password is empty until his first login
         login->accept();
-        return false;
+        return true;
     });
     ASSERT_EQ(app.InitInstance(), 1);
     EXPECT_EQ(offered, QStringLiteral("Administrator"));
@@ -84,6 +92,7 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
         EXPECT_TRUE(QDir(folder.Path()).exists(QLatin1String(sub))) << sub;
 
     frame->close();
+    EXPECT_TRUE(backupOffered);
     app.ExitInstance();
     EXPECT_TRUE(QFile::exists(folder.Path() + QStringLiteral("/profile.xml")));
     CDataBase db;
