@@ -1,7 +1,8 @@
 // quentil_count_bench: the attendance count over a generated month, in a database of its own.
-//   quentil_count_bench [--employees N] [--days D] [--extended] [--keep DIR]
+//   quentil_count_bench [--employees N] [--days D] [--extended]
 // Every employee has a shift plan with a two-segment day rule on every day and four reader punches
-// a day. Prints the time the fill took and the time of CountResult, with rows written per second.
+// a day. Prints the time the fill took and the wall and CPU time of CountResult, with rows written
+// per second. With KEEP set in the environment the temporary program folder (and its database) stays.
 #include "attendance/engine/AtServer.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"

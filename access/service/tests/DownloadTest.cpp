@@ -154,14 +154,14 @@ TEST_F(Downloads, NewCardHolderIsSentWithExactlyTheRequiredFramesAndTheMarksClea
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee")), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT MAX(ModifyFlag) FROM WeekSchedule WHERE WeekID <> 0")), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
-    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 114, 110, 111, 116, 117, 119, 121, 122}));
+    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 114, 110, 111, 116, 117, 119, 121, 122, 127}));
 
     // Everything is in step: the next run sends nothing.
     device.sim.ClearLog();
     reports.clear();
     ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
     EXPECT_TRUE(RequestFrames(device.sim).empty());
-    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 110, 116, 121}));
+    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 110, 116, 121, 127}));
 }
 
 TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
