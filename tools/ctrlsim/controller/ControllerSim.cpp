@@ -240,6 +240,16 @@ void ControllerSim::SetAcceptMode(int endpoint, AcceptMode mode)
     if (mode == AcceptMode::Refuse) {
         close(ep.listenFd);
         ep.listenFd = -1;
+        // The port stays ours, bound but not listening, so connects are refused here instead of
+        // reaching whoever else might take the free port meanwhile.
+        ep.fillerFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(ep.fillerFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(ep.port);
+        inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr);
+        bind(ep.fillerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } else {
         if (ep.listenFd < 0 && OpenListener(ep) != 0)
             return;
