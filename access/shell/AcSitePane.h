@@ -46,6 +46,8 @@ public:
     virtual int SaveModified() { return 1; }
     virtual void ShowChannel(int) {}
     virtual void SelectChannel(int) {}
+    // A camera list: its first visible item becomes the selection.
+    virtual void SelectFirstItem() {}
     virtual void SetCaption(const QString&) {}
     virtual void ResetVideo() {}
 };

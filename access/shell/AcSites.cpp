@@ -185,6 +185,7 @@ std::vector<AcSiteSpec> MonitorSites()
     mapEdit.video = true;
     mapEdit.mapPane = 1;
     mapEdit.cameraPane = 3;
+    mapEdit.selectFirstPane = 2;
 
     AcSiteSpec monitor;
     monitor.site = 31;
@@ -449,6 +450,8 @@ int CAcSite::OnCreate()
         DockAllPane();
     if (IAcSitePane* first = SitePane(m_spec.firstLoadPane))
         first->StartFirstLoad();
+    if (IAcSitePane* list = SitePane(m_spec.selectFirstPane))
+        list->SelectFirstItem();
     if (help) {
         QString folder;
         g_language.GetLanguageDirectory(g_language.GetCurrentLanguage(), folder);

@@ -83,6 +83,7 @@ struct AcSiteSpec {
     unsigned pagePane = 0;   // the page the guard asks (0: none)
     std::vector<unsigned> disableOrder;
     unsigned firstLoadPane = 0;  // 0: nothing loads when the site opens
+    unsigned selectFirstPane = 0;  // a list whose first item is selected when the site opens
 
     unsigned reportPane = 0;
     unsigned helpPane = 0;

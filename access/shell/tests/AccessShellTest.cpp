@@ -109,6 +109,7 @@ public:
     }
     void LoadMap(int map) override { calls.push_back("map " + std::to_string(map)); }
     void ShowChannel(int channel) override { calls.push_back("channel " + std::to_string(channel)); }
+    void SelectFirstItem() override { calls.push_back("first"); }
     int SaveModified() override { return refuseLeave ? 0 : 1; }
 
     QString name;
@@ -465,6 +466,10 @@ TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
     profile.SetProperty(QStringLiteral("DebugMode"), -1);
     subsystem.ChangeSite(32);
     EXPECT_TRUE(Probe(1)->calls.empty()) << "no map without a last map";
+    // The map editor selects the first camera of its list and opens no map either.
+    subsystem.ChangeSite(30);
+    EXPECT_EQ(Probe(2)->calls, (std::vector<std::string>{"first"}));
+    EXPECT_TRUE(Probe(1)->calls.empty());
     subsystem.ChangeSite(47);
     ASSERT_EQ(AccessSite()->FloatSites().size(), 1);
     EXPECT_EQ(AccessSite()->FloatSites().first()->geometry(), QRect(610, 400, 342, 300));
