@@ -87,6 +87,10 @@ public:
     int MirovDeviceUpdate(CMirovDeviceData& terminal);
     int MirovDeviceDel(int bioId);
     int BioDetect(CMirovDeviceData& terminal);
+    // The employee list with each employee's face state (FaceState: the BioFeature mark, 0 none)
+    // and department name; paged and filtered as EmployeeList.
+    int FaceList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                 const CEmployeeFilter* filter = nullptr);
     // Enrolment on the one enrolment terminal (-1 when there is none).
     int BioCreatePerson(const PersonParam* person);
     int BioFaceSave(int employeeId);

@@ -212,5 +212,26 @@ TEST_F(Downloads, FullDownloadRaisesTheMarkByTheFailingStep)
     }
 }
 
+TEST_F(Downloads, CompleteDownloadServesEveryControllerAndCountsFailures)
+{
+    AddCardHolder();
+    ctrlsim::ControllerSim offline;
+    const int closed = offline.AddTcpEndpoint();
+    offline.SetAcceptMode(closed, ctrlsim::AcceptMode::Refuse);
+    CControllerData absent = TcpController(QStringLiteral("Offline"), offline.Port(closed));
+    ASSERT_EQ(server.CtrlAdd(absent), 0);
+    Exec(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = 2 WHERE ReaderID = ?"), {readers[1]});
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (50, 'Gone', 2)"));
+
+    EXPECT_EQ(server.AllDownload(Record, &reports), 1);
+    const auto failed = std::find_if(reports.begin(), reports.end(), [](const Report& r) { return r.code == 2002; });
+    ASSERT_NE(failed, reports.end());
+    EXPECT_EQ(failed->first, QStringLiteral("Offline"));
+    EXPECT_EQ(Ints(QStringLiteral("SELECT ModifyFlag FROM Controller ORDER BY CtrlID")), (std::vector<qint64>{0, 2}));
+    EXPECT_EQ(device.State().cards.size(), 1u) << "the card holder went out";
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EmployeesReader WHERE ModifyFlag <> 0")), 0);
+    EXPECT_EQ(Ints(QStringLiteral("SELECT ModifyFlag FROM Employee ORDER BY EmployeeID")), (std::vector<qint64>{0, 4}));
+}
+
 } // namespace
 } // namespace access_test

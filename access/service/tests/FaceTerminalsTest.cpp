@@ -137,6 +137,14 @@ TEST_F(FaceTerminals, EnrolmentReAddsAnExistingPersonAndStoresTheFace)
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature WHERE EmployeeID = 7")), 1);
     EXPECT_FALSE(Text(QStringLiteral("SELECT Feature FROM BioFeature WHERE EmployeeID = 7")).isEmpty());
 
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (7, 'Ola'), (8, 'Per')"));
+    std::vector<CEmployeeData> listed;
+    ASSERT_GE(server.FaceList(0, 0, CollectInto<CEmployeeData>, &listed), 0);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[1].EmployeeName, QStringLiteral("Ola"));
+    EXPECT_EQ(listed[1].FaceState, 1);
+    EXPECT_EQ(listed[2].FaceState, 0) << "no face";
+
     Exec(QStringLiteral("UPDATE BioDevice SET UseType = 2"));
     EXPECT_EQ(server.BioCreatePerson(&person), -1) << "no enrolment terminal";
 }
