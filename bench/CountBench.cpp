@@ -1,7 +1,8 @@
 // quentil_count_bench: the attendance count over a generated month, in a database of its own.
-//   quentil_count_bench [--employees N] [--days D] [--extended] [--keep DIR]
+//   quentil_count_bench [--employees N] [--days D] [--extended]
 // Every employee has a shift plan with a two-segment day rule on every day and four reader punches
-// a day. Prints the time the fill took and the time of CountResult, with rows written per second.
+// a day. Prints the time the fill took and the wall and CPU time of CountResult, with rows written
+// per second. With KEEP set in the environment the temporary program folder (and its database) stays.
 #include "attendance/engine/AtServer.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +27,16 @@ constexpr int kDefaultEmployees = 2000;
 constexpr int kDefaultDays = 31;
 constexpr int kRowsPerInsert = 10;
 const QDate kFirstDay(2026, 3, 1);
+
+// CPU time of this process so far (user and system): on a shared machine it shows what the work
+// itself costs, whatever else runs.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 double SecondsSince(Clock::time_point start)
 {
@@ -146,13 +159,15 @@ int main(int argc, char** argv)
     }
 
     start = Clock::now();
+    const double cpuStart = CpuSeconds();
     const int rc = CAtServer().CountResult(nullptr, nullptr, 1, {}, kFirstDay, kFirstDay.addDays(days - 1));
     const double seconds = SecondsSince(start);
+    const double cpu = CpuSeconds() - cpuStart;
     CDataBase db;
     db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
     db.Query(QStringLiteral("SELECT count(*) FROM AttResult"));
     const long rows = db.GetField(0).toLongLong();
-    std::printf("count (%s mode): result %d, %ld rows in %.2f s (%.0f rows/s)\n", extended ? "extended" : "basic", rc, rows,
-                seconds, rows / seconds);
+    std::printf("count (%s mode): result %d, %ld rows in %.2f s (%.0f rows/s), cpu %.2f s\n",
+                extended ? "extended" : "basic", rc, rows, seconds, rows / seconds, cpu);
     return rc < 0 ? 1 : 0;
 }

@@ -6,10 +6,12 @@
 
 #include "access/service/AccessRecords.h"
 #include "access/service/DataService.h"
+#include "Faxtrel.h"
 
 #include <functional>
 
 class CAlarmData;
+class CControllerData;
 class CGateData;
 class CHolidayData;
 class CWeekData;
@@ -69,7 +71,45 @@ public:
     int CancelAllGateToggle();
     int OpenAllGate();
 
+    // ---- downloads -----------------------------------------------------------------------------
+    // Loads one controller in full and clears its marks; on failure its mark is raised to 1
+    // (before the alarm step) or 2. The open's error leaves the mark as it was.
+    int SetupDownload(CControllerData& controller, ProgressCallback progress, void* context);
+    // Sends what the change marks ask for and clears them: negative when the run ended early,
+    // else 1 when a controller failed a step, else 0.
+    int SmartDownload(ProgressCallback progress, void* context);
+    // A full download of every controller; the number of controllers that failed.
+    int AllDownload(ProgressCallback progress, void* context);
+
+    // ---- face terminals --------------------------------------------------------------------------
+    int MirovDeviceList(RecordCallback<CMirovDeviceData> callback, void* context);
+    int MirovDeviceAdd(CMirovDeviceData& terminal);
+    int MirovDeviceUpdate(CMirovDeviceData& terminal);
+    int MirovDeviceDel(int bioId);
+    int BioDetect(CMirovDeviceData& terminal);
+    // The employee list with each employee's face state (FaceState: the BioFeature mark, 0 none)
+    // and department name; paged and filtered as EmployeeList.
+    int FaceList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                 const CEmployeeFilter* filter = nullptr);
+    // Enrolment on the one enrolment terminal (-1 when there is none).
+    int BioCreatePerson(const PersonParam* person);
+    int BioFaceSave(int employeeId);
+    int BioDelPerson(int employeeId);
+    int BioFaceCreate(const PersonParam* person, int faceId, const QString& photoPath);
+    // Marks the employee's face for removal by the next face pass.
+    int BioDelRegister(int employeeId);
+    int BioDownload(CMirovDeviceData& terminal, ProgressCallback progress, void* context);
+    int BioAllDownload(ProgressCallback progress, void* context);
+    // The face phase of the incremental download.
+    int BioSmartDownload(ProgressCallback progress, void* context);
+    int ChangePassword(CMirovDeviceData& terminal, const QString& newPassword);
+    int SetIPAddress(CMirovDeviceData& terminal, const QString& ip, const QString& mask, const QString& gateway,
+                     const QString& dns);
+    int AdjustBioTime(CMirovDeviceData& terminal, const BioSystemTime& time);
+
 private:
+    int EnrolmentTerminal(CMirovDeviceData& terminal);
+    int WriteTerminal(CMirovDeviceData& terminal, bool adding);
     using DeviceCommand = std::function<int(CtrlHandle)>;
     int OneDoorCommand(int ctrlId, int ordinal, unsigned logTextId, const DeviceCommand& command);
     int AllDoorCommand(unsigned logTextId, const DeviceCommand& command);

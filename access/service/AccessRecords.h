@@ -3,6 +3,7 @@
 // Records the personnel and configuration panes exchange with the access data service, copied
 // by value. Members carry the names of the columns they mirror.
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -42,4 +43,76 @@ struct CReaderData {
 
 struct CEmployeesFilter {
     QString Name;            // a fragment matched anywhere in the group name; empty for all
+};
+
+// An employee. The attendance build uses Care where the access build uses the NFC number.
+struct CEmployeeData {
+    quint32 ChangeMask = 0;
+    quint32 ErrorFlags = 0;
+    int EmployeeID = -1;
+    QString EmployeeName;
+    QString Code;
+    int DepartmentID = -1;       // -1 none; a list's header record: the page shown
+    QString DepartmentName;
+    quint8 Gender = 0;
+    QDateTime Birthday = QDateTime::currentDateTime();
+    QString Job, Education, Telephone, Address, Remark;
+    QString Photo;               // a path when set by the page; the stored bare file name after a save
+    qint64 CardNumber = -1;      // -1 none
+    qint64 NFCNumber = -1;       // -1 none
+    int Care = 0;
+    QString Password;            // the PIN: empty or 6 characters
+    int EmployeesID = 1;         // the access group; a list's header record: the page count
+    quint8 Flag = 0;
+    quint8 ValidNum = 50;
+    QDateTime ValidDate = QDateTime::currentDateTime();
+    QString ExtInfo[4];
+    int Left = 0;                // 1 when left or removed
+    int FaceState = 0;
+    int FingerEnrolled[3] = {};
+};
+
+// Change bits of CEmployeeData::ChangeMask.
+namespace EmployeeChange {
+constexpr quint32 Name = 0x01, Code = 0x02, Department = 0x04, Remark = 0x200, Card = 0x400, Password = 0x800,
+                  Group = 0x1000, Flag0 = 0x2000, Flag1 = 0x4000, Flag2 = 0x8000, ValidNum = 0x10000,
+                  Flag3 = 0x20000, ValidDate = 0x40000, Photo = 0x80000, NFC = 0x10000000, Flag4 = 0x20000000;
+} // namespace EmployeeChange
+
+// Invalid-field bits of the employee operations.
+namespace EmployeeInvalid {
+constexpr quint32 EmptyName = 0x80, PinLength = 0x100, DuplicateNameAndCode = 0x200, CardOwned = 0x400;
+} // namespace EmployeeInvalid
+
+struct CEmployeeFilter {
+    QString Name;                // a fragment anywhere in the name; empty for any
+    int DepartmentID = 0;        // 0 any
+    int EmployeesID = -1;        // -1 any (not used by the attendance build)
+    QString Card;                // decimal card number; empty for any
+    int State = 0;               // 0 present, 1 left, other all
+};
+
+namespace EmployeeError {
+constexpr int NotRemoved = -3516; // left but not yet removed from the controllers
+constexpr int NotLeft = -3517;
+} // namespace EmployeeError
+
+// A face terminal (a BioDevice row).
+struct CMirovDeviceData {
+    quint32 ChangeMask = 0;      // 0x04 UseType changed
+    quint32 ErrorFlags = 0;      // 0x01 empty name, 0x02 duplicate name, 0x04 duplicate IP address
+    int BioID = -1;
+    QString BioName;
+    QString IPAddress = QStringLiteral("192.168.1.88");
+    quint16 IPPort = 8090;
+    int UseType = 2;             // not 2: the enrolment terminal (at most one)
+    QString BioPassWord;         // clear in the record; stored protected
+    QString IPMask = QStringLiteral("255.255.255.0");
+    QString IPGate = QStringLiteral("192.168.1.1");
+    QString DNS = QStringLiteral("9.9.9.9");
+    QString Company;
+    int ReaderProtocol = 0;
+    quint8 Voice = 1;
+    quint8 DisplayName = 1;
+    int Screen = 2;
 };

@@ -12,6 +12,7 @@
 // outlives a call, so objects on different threads may run at once. Results: 0 or more success,
 // a negative code otherwise (database, controller library, or ServiceError).
 
+#include "access/service/AccessRecords.h"
 #include "access/service/ServiceTypes.h"
 #include "protocol/include/Pellogen.h"
 
@@ -30,6 +31,14 @@ enum class ServiceFlavour {
     Access,     // Velmora
     Attendance, // Quentil
 };
+
+// The WHERE clause (empty or " WHERE ...") of the employee lists over Employee e left-joined with
+// Card c; its values are appended to `params`.
+QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flavour, QVariantList& params);
+// The header record of the employee lists: EmployeeID -1, DepartmentID the page shown,
+// EmployeesID the page count.
+struct PageSpan;
+void EmployeeListHeader(CEmployeeData& header, const PageSpan& span);
 
 class CDataService {
 public:
@@ -73,6 +82,24 @@ public:
     // 1 when another map has the name, 0 when it is free.
     int MapNameIsExist(int mapId, const QString& name);
 
+    // ---- employees -----------------------------------------------------------------------------
+    // Paged list (header: EmployeeID -1, DepartmentID the page shown, EmployeesID the page count).
+    int EmployeeList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                     const CEmployeeFilter* filter = nullptr);
+    // -3502 with ErrorFlags (EmployeeInvalid::), -3501 when every id is taken. EmployeeID and
+    // Photo (the stored bare name) are set on success; the card is bound in the same transaction.
+    int EmployeeAdd(CEmployeeData& employee);
+    int EmployeeUpdate(CEmployeeData& employee);
+    int EmployeeLeft(int employeeId);
+    int EmployeeReinstated(int employeeId);
+    // Only an employee removed from the controllers (mark 4) is deleted: -3516 while he waits for
+    // it (2), -3517 when he has not left.
+    int EmployeeDel(int employeeId);
+
+    // Fills `controller` from the current row of a "SELECT * FROM Controller" result (CommData1 is
+    // -1 for TCP/IP controllers).
+    void ControllerFromRow(CDataBase& db, CControllerData& controller) const;
+
 protected:
     // Opens "Property2.mdb" with the database kind of the settings on this object's stop flag
     // (construct `db` with StopFlag()).
@@ -87,8 +114,6 @@ protected:
 
     // Reads the controller row of `ctrlId`: 1 found, 0 no row, or the database error.
     int ReadController(CDataBase& db, int ctrlId, CControllerData& controller) const;
-    // Fills `controller` from the current row of a "SELECT * FROM Controller" result.
-    void ControllerFromRow(CDataBase& db, CControllerData& controller) const;
 
 private:
     int ValidateController(CControllerData& controller, bool adding);
@@ -97,6 +122,10 @@ private:
     int UpdateControllerRow(CDataBase& db, const CControllerData& controller) const;
     int RebuildController(CDataBase& db, const CControllerData& controller) const;
     int DetachRecords(CDataBase& db, int ctrlId) const;
+    int ValidateEmployee(CDataBase& db, CEmployeeData& employee, bool adding, int& freeCard) const;
+    int BindCard(CDataBase& db, const CEmployeeData& employee, bool freeCardRow) const;
+    QStringList EmployeeColumns() const;
+    QVariantList EmployeeValues(const CEmployeeData& employee, const QString& photo) const;
 
     std::atomic<int>* m_stop = nullptr;
     ServiceFlavour m_flavour = ServiceFlavour::Access;

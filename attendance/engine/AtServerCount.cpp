@@ -9,8 +9,6 @@
 #include "core/VersionControl.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -135,19 +133,32 @@ public:
     {
         if (m_pending.empty())
             return 0;
-        QJsonArray rows;
-        auto value = [](const std::optional<int>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
-        for (const AttResultRow& r : m_pending)
-            rows.append(QJsonArray{DayStartText(r.CauseDate), r.EmployeeID, value(r.RegularType), value(r.OnDuty),
-                                   value(r.OffDuty), value(r.FactOnDuty), value(r.FactOffDuty), value(r.FactTimes),
-                                   value(r.LateType), value(r.LateTimes), value(r.LeaveEarType), value(r.LeaveEarTimes),
-                                   value(r.AbsentTimes), value(r.OTType), value(r.OTTimes), value(r.OTRate),
-                                   value(r.LeaveType)});
+        // [["YYYY-MM-DD 00:00:00",id,v,...],...]: dates and integers only, written directly.
+        QByteArray json;
+        json.reserve(int(m_pending.size()) * 96);
+        json += '[';
+        for (const AttResultRow& r : m_pending) {
+            if (json.size() > 1)
+                json += ',';
+            if (r.CauseDate != m_day) {
+                m_day = r.CauseDate;
+                m_dayText = DayStartText(m_day).toLatin1();
+            }
+            json += "[\"" + m_dayText + "\"," + QByteArray::number(r.EmployeeID);
+            for (const std::optional<int>* v : {&r.RegularType, &r.OnDuty, &r.OffDuty, &r.FactOnDuty, &r.FactOffDuty,
+                                                &r.FactTimes, &r.LateType, &r.LateTimes, &r.LeaveEarType,
+                                                &r.LeaveEarTimes, &r.AbsentTimes, &r.OTType, &r.OTTimes, &r.OTRate,
+                                                &r.LeaveType}) {
+                json += ',';
+                json += *v ? QByteArray::number(**v) : QByteArray("null");
+            }
+            json += ']';
+        }
+        json += ']';
         m_pending.clear();
-        return m_db.Excute(InsertSql(), {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+        return m_db.Excute(InsertSql(), {QString::fromLatin1(json)});
     }
 
-private:
     static QString InsertSql()
     {
         const bool server = GetDBType() == DbKind::Server;
@@ -163,6 +174,8 @@ private:
 
     CDataBase& m_db;
     std::vector<AttResultRow> m_pending;
+    QDate m_day;  // the date text last written, kept for the rows of the same day
+    QByteArray m_dayText;
 };
 
 // One employee's month rows of AttShift, in month order.

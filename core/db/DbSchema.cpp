@@ -230,7 +230,8 @@ QList<TableDef> PersonnelTables()
                  Col("Photo", kText, "DEFAULT ''"),
                  Col("NFCHigh", kInt, "DEFAULT -1"),
                  Col("NFCLow", kInt, "DEFAULT -1"),
-                 Col("Password", kText, "NOT NULL DEFAULT ''"), // the PIN: empty or 6 characters
+                 Col("Password", kText, "NOT NULL DEFAULT ''"), // the PIN, stored protected; empty for none
+                 Col("PinKey", kText, "NOT NULL DEFAULT ''"),   // keyed hash of the PIN, to find a PIN's owner
                  Col("EmployeesID", kInt),
                  Num("Flag", 0),
                  Num("ValidNum", 0),
@@ -242,6 +243,7 @@ QList<TableDef> PersonnelTables()
                  Num("Care", 0),
                  Col("ModifyFlag", kMark)}),
          {Index("EmployeeNameIdx", "Employee", "EmployeeName"), Index("EmployeeDeptIdx", "Employee", "DepartmentID"),
+          Index("EmployeePinIdx", "Employee", "PinKey"),
           Index("EmployeeGroupIdx", "Employee", "EmployeesID")}},
         // The 40-bit number is the key: CardHigh the upper 8 bits, CardLow the lower 32 (signed).
         {"Card",

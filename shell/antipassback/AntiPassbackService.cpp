@@ -179,9 +179,9 @@ bool AntiPassbackService::Serve(int socket)
 }
 
 namespace {
-StartupHandlerFn& PushHandler()
+AntiPassbackPushFn& PushHandler()
 {
-    static StartupHandlerFn handler;
+    static AntiPassbackPushFn handler;
     return handler;
 }
 std::unique_ptr<AntiPassbackService>& TheService()
@@ -191,7 +191,7 @@ std::unique_ptr<AntiPassbackService>& TheService()
 }
 } // namespace
 
-void SetAntiPassbackPushHandler(StartupHandlerFn handler)
+void SetAntiPassbackPushHandler(AntiPassbackPushFn handler)
 {
     PushHandler() = std::move(handler);
 }

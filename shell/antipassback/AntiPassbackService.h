@@ -50,7 +50,7 @@ private:
 // The program's one service, started and stopped by start-up, shut-down and the options dialog.
 // Start with push set first calls the push handler with start-up bit 2, so that the access
 // plug-in tells the controllers where the service listens.
-using StartupHandlerFn = std::function<quint64(quint64)>;
-void SetAntiPassbackPushHandler(StartupHandlerFn handler);
+using AntiPassbackPushFn = std::function<quint64(quint64)>;
+void SetAntiPassbackPushHandler(AntiPassbackPushFn handler);
 void StartAntiPassbackService(bool push);
 void StopAntiPassbackService();

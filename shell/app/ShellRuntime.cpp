@@ -1,7 +1,13 @@
 #include "shell/app/ShellRuntime.h"
 
 #include "shell/app/KorvelApp.h"
+#include "shell/antipassback/AntiPassbackService.h"
+#include "shell/backup/DlgAbout.h"
+#include "shell/backup/DlgDatabaseBackup.h"
+#include "shell/frame/KorvelFrame.h"
+#include "shell/options/DlgOptions.h"
 #include "shell/upgrade/DlgUpdateDatabase.h"
+#include "shell/upload/UploadService.h"
 
 #include "communication/PortRates.h"
 #include "controller/CommSettings.h"
@@ -17,7 +23,9 @@
 #include "ui/dialogs/DlgUserManage.h"
 #include "ui/frame/SubSystem.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
@@ -88,22 +96,35 @@ void CShellRuntime::StoreAPServiceParam()
     SetAPServiceParam(address, port);
 }
 
-void CShellRuntime::StartUploadScheduler(QLibrary*)
+void CShellRuntime::StartUploadScheduler(QLibrary* accessLibrary)
 {
+    // The texts before and after each upload go to status pane 1 of the main window, when it is up.
+    SetUploadStatusPane([](int pane, const QString& text) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* frame = qobject_cast<CKorvelFrame*>(window))
+                frame->SetStatusText(pane, text);
+    });
+    const auto upload = accessLibrary != nullptr
+                          ? reinterpret_cast<UploadRecordSilentlyProc>(accessLibrary->resolve("UploadRecordSilently"))
+                          : nullptr;
+    ::StartUploadScheduler(upload);
 }
 
 void CShellRuntime::StopUploadScheduler()
 {
+    ::StopUploadScheduler();
 }
 
 void CShellRuntime::StartAPService(bool push)
 {
-    if (push && CKorvelApp::AccessStartupHandler())
-        CKorvelApp::AccessStartupHandler()(kStartupPushAPService);
+    const StartupHandlerFn handler = CKorvelApp::AccessStartupHandler();
+    SetAntiPassbackPushHandler(handler != nullptr ? AntiPassbackPushFn(handler) : AntiPassbackPushFn());
+    StartAntiPassbackService(push);
 }
 
 void CShellRuntime::StopAPService()
 {
+    StopAntiPassbackService();
 }
 
 void CShellRuntime::LogExit()
@@ -116,9 +137,10 @@ int CShellRuntime::Restart()
     return QProcess::startDetached(QCoreApplication::applicationFilePath(), {}) ? 1 : 0;
 }
 
-int CShellRuntime::OfferBackup(QWidget*)
+int CShellRuntime::OfferBackup(QWidget* parent)
 {
-    return IDCANCEL;
+    CDlgDatabaseBackup dialog(parent);
+    return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 int CShellRuntime::UserManage(QWidget* parent, CSubSystem* subsystem, bool& usersChanged)
@@ -144,14 +166,26 @@ int CShellRuntime::PrintOptions(QWidget* parent)
     return RunPrintOptionDialog(parent);
 }
 
-int CShellRuntime::Options(QWidget*, quint32& changeMask)
+int CShellRuntime::Options(QWidget* parent, quint32& changeMask)
 {
-    changeMask = 0;
-    return IDCANCEL;
+    CDlgOptions dialog(parent);
+    const bool stored = dialog.exec() == QDialog::Accepted;
+    changeMask = stored ? dialog.ChangeMask() : 0;
+    return stored ? IDOK : IDCANCEL;
 }
 
-int CShellRuntime::About(QWidget*)
+int CShellRuntime::About(QWidget* parent)
 {
+    QList<QPair<QString, QString>> subsystems;
+    if (auto* frame = qobject_cast<CKorvelFrame*>(parent)) {
+        for (CSubSystem* subsystem : frame->App().SubSystems()) {
+            QString name;
+            subsystem->GetName(name);
+            subsystems.append({name, subsystem->GetVersionText()});
+        }
+    }
+    CDlgAbout dialog(subsystems, parent);
+    dialog.exec();
     return IDOK;
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/app/KorvelApp.h"
 #include "shell/frame/MainMenu.h"
+#include "shell/printing/ListPrintView.h"
 
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -362,6 +363,22 @@ void CKorvelFrame::AddOperatorCommands()
     };
     AddUpdate(MainCommand::Print, printable);
     AddUpdate(MainCommand::PrintPreview, printable);
+    AddCommand(MainCommand::Print, [this] {
+        if (CDockQueryResult* list = CurrentSite() ? CurrentSite()->PrintList() : nullptr)
+            PrintListWithDialog(this, QueryResultPrintList(*list));
+    });
+    AddCommand(MainCommand::PrintPreview, [this] {
+        CDockQueryResult* list = CurrentSite() ? CurrentSite()->PrintList() : nullptr;
+        if (list == nullptr)
+            return;
+        // One preview at a time, shown over the site area until it is closed.
+        for (CLangPreviewView* old : findChildren<CLangPreviewView*>())
+            old->deleteLater();
+        auto* view = new CLangPreviewView(std::make_shared<QueryResultPrintList>(*list));
+        view->SetCloseHandler([this] { SetPreview(false); });
+        SetPreviewView(view);
+        SetPreview(true);
+    });
     AddCommand(MainCommand::Options, [this] { OnOptions(); });
     AddUpdate(MainCommand::Options, [this](CCmdUI& ui) {
         if (!GetVersionControl()->m_bExpertMode)
@@ -437,8 +454,10 @@ void CKorvelFrame::AddViewCommands()
 
 QString CKorvelFrame::HelpFileText(int text) const
 {
-    CSubSystem* active = Active();
-    return active ? LangText(0, unsigned(active->GetSystemID()) << 16, unsigned(text)) : QString();
+    QString file;
+    if (CSubSystem* active = Active())
+        UiGetString(0, unsigned(active->GetSystemID()) << 16, unsigned(text), file);
+    return file;
 }
 
 void CKorvelFrame::OnHelpFile(unsigned, int text)
@@ -474,7 +493,8 @@ int CKorvelFrame::OnContextHelp(unsigned topic)
     CDockWebPane* help = CurrentSite() ? CurrentSite()->HelpWebPane() : nullptr;
     if (!active || !help)
         return -1;
-    const QString page = LangText(0, (unsigned(active->GetSystemID()) << 16) + 5, topic);
+    QString page;
+    UiGetString(0, (unsigned(active->GetSystemID()) << 16) + 5, topic, page);
     QString folder;
     if (page.isEmpty() || !g_language.GetResourceDirectory(folder))
         return -1;

@@ -42,6 +42,7 @@ public:
     CExToolBar* ToolBar() const { return m_toolBar; }
     CTabTool* TabTool() const { return m_tabTool; }
     CExStatusBar* StatusBar() const { return m_statusBar; }
+    CKorvelApp& App() const { return m_app; }
 
     void OnSubSystemChanged() override;
     void OnTabChanged() override;

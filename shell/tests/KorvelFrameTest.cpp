@@ -7,17 +7,20 @@
 #include "shell/frame/MainMenu.h"
 
 #include "core/Language.h"
+#include "core/ProgramFolder.h"
 
 #include "ui/bars/ExToolBar.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/skin/Picture.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/bars/TabTool.h"
+#include "ui/panes/DockWebPane.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
 #include <QTest>
+#include <QUrl>
 #include <thread>
 
 namespace {
@@ -63,6 +66,17 @@ struct KorvelFrameTest : ShellAppTest {
         app.reset();
         GetGlobalPicture()->Unload();
         ShellAppTest::TearDown();
+    }
+    // The built English language, which gives the help folder.
+    static bool EnsureLanguage()
+    {
+        if (g_language.GetCurrentLanguage() >= 0)
+            return true;
+        const QString previous = ProgramFolder();
+        SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
+        const int loaded = g_language.Initialize();
+        SetProgramFolder(previous);
+        return loaded == 1;
     }
     int ActiveId() const { return app->ActiveSubSystem() ? app->ActiveSubSystem()->GetSystemID() : 0; }
 };
@@ -191,13 +205,45 @@ TEST_F(KorvelFrameTest, CloseLeavesThePreviewFirstAsksTheSiteAndOffersTheBackupU
     }
 }
 
-TEST_F(KorvelFrameTest, ContextHelpNeedsAHelpPaneAndAPage)
+namespace {
+
+// Help texts of the access subsystem: page 3 of its context help, and the Quick Start file.
+int HelpTexts(int type, unsigned mainId, unsigned stringId, QString& text)
 {
-    EXPECT_EQ(frame->OnContextHelp(3), -1);
-    int answer = 0;
+    if (type == 0 && mainId == (0xD000u << 16) + 5 && stringId == 3)
+        text = QStringLiteral("doors.html");
+    else if (type == 0 && mainId == 0xD000u << 16 && stringId == 2)
+        text = QStringLiteral("quick.html");
+    else
+        return 0;
+    return 1;
+}
+
+} // namespace
+
+TEST_F(KorvelFrameTest, ContextHelpAndHelpFilesComeFromTheSubsystemsTexts)
+{
+    ASSERT_TRUE(EnsureLanguage());
+    SetUiTextLookup(&HelpTexts);
+    QString folder;
+    ASSERT_TRUE(g_language.GetResourceDirectory(folder));
+    CWebWnd* browser = frame->CurrentSite()->HelpWebPane()->Browser();
+
+    int answer = -2;
     ASSERT_TRUE(QMetaObject::invokeMethod(frame, "OnContextHelp", Qt::DirectConnection, Q_RETURN_ARG(int, answer),
                                           Q_ARG(unsigned, 3u)));
-    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(answer, 0);
+    const QString page = QUrl::fromLocalFile(folder + QStringLiteral("doors.html")).toString();
+    EXPECT_EQ(browser->CurrentAddress(), page);
+    EXPECT_EQ(frame->OnContextHelp(4), -1);  // no page for topic 4: the pane stays
+    EXPECT_EQ(browser->CurrentAddress(), page);
+
+    frame->OnCmdMsg(MainCommand::QuickStart);
+    EXPECT_EQ(services.calls, (QStringList{"OpenHelpFile:" + folder + "quick.html"}));
+    CCmdUI content(MainCommand::Content);
+    frame->OnUpdateCmdMsg(content);
+    EXPECT_EQ(content.Removed(), 1);
+    SetUiTextLookup(nullptr);
 }
 
 TEST_F(KorvelFrameTest, AStatusTextPostedFromAnotherThreadReachesItsPane)

@@ -5,6 +5,7 @@
 #include "shell/tests/ShellAppFixture.h"
 
 #include "shell/app/ShellRuntime.h"
+#include "shell/backup/DlgDatabaseBackup.h"
 #include "shell/frame/KorvelFrame.h"
 
 #include "core/Language.h"
@@ -17,23 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-
-namespace {
-
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDir source(from);
-    if (!QDir().mkpath(to))
-        return false;
-    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        if (entry.isDir() ? !CopyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
 {
@@ -50,7 +34,14 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
     CKorvelApp app(runtime, {"shell_test_access", "shell_test_attendance"}, kPluginDir);
     QImage loginPicture;
     QString offered;
+    bool backupOffered = false;
     ModalAnswerer answer([&](QWidget* modal) {
+        // The close offers the backup; it is declined.
+        if (auto* backup = qobject_cast<CDlgDatabaseBackup*>(modal)) {
+            backupOffered = true;
+            backup->reject();
+            return false;
+        }
         auto* login = qobject_cast<CDlgLogin*>(modal);
         if (!login)
             return true;
@@ -58,7 +49,7 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
         offered = login->NameBox()->text();
         login->PasswordBox()->clear();  // the administrator's password is empty until his first login
         login->accept();
-        return false;
+        return true;
     });
     ASSERT_EQ(app.InitInstance(), 1);
     EXPECT_EQ(offered, QStringLiteral("Administrator"));
@@ -72,7 +63,8 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_GT(g_user.m_nUserID, 0);
     EXPECT_EQ(frame->StatusBar()->PaneText(CKorvelFrame::kUserPane), QStringLiteral("User: Administrator"));
-    EXPECT_EQ(frame->windowTitle(), LangText(0, 0, 0));
+    // The program's name, then the access subsystem's.
+    EXPECT_EQ(frame->windowTitle(), LangText(0, 0, 0) + QStringLiteral(" - ") + LangText(0, 0xD0000000u, 0));
     ASSERT_NE(app.ActiveSubSystem(), nullptr);
     EXPECT_EQ(app.ActiveSubSystem()->GetSystemID(), 0xD000);
     frame->showNormal();
@@ -84,6 +76,7 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
         EXPECT_TRUE(QDir(folder.Path()).exists(QLatin1String(sub))) << sub;
 
     frame->close();
+    EXPECT_TRUE(backupOffered);
     app.ExitInstance();
     EXPECT_TRUE(QFile::exists(folder.Path() + QStringLiteral("/profile.xml")));
     CDataBase db;

@@ -23,21 +23,25 @@ UploadService& Service()
     return service;
 }
 
-// Hands a text to the user-interface thread; the scheduler's thread never touches a window.
-void PostStatus(const QString& text)
+// Hands each text to the user-interface thread; the scheduler's thread never touches a window.
+// The sink is copied when the thread starts, so nothing is shared with it afterwards.
+UploadScheduler::StatusSink PostingSink(std::function<void(int, const QString&)> setText)
 {
-    auto setText = Service().setText;
-    if (!setText || QCoreApplication::instance() == nullptr)
-        return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [setText, text] { setText(kUploadStatusPane, text); }, Qt::QueuedConnection);
+    if (!setText)
+        return {};
+    return [setText](const QString& text) {
+        if (QCoreApplication::instance() != nullptr)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [setText, text] { setText(kUploadStatusPane, text); },
+                Qt::QueuedConnection);
+    };
 }
 
 void StartWithCurrentSchedule()
 {
     UploadService& s = Service();
     s.schedule = ReadUploadSchedule(*GetGlobalPropMgr(), s.schedule);
-    s.scheduler.Start(s.schedule, s.upload, PostStatus, LangText(1, 16, 30), LangText(1, 16, 31));
+    s.scheduler.Start(s.schedule, s.upload, PostingSink(s.setText), LangText(1, 16, 30), LangText(1, 16, 31));
 }
 
 } // namespace

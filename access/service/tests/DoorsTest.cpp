@@ -140,6 +140,7 @@ protected:
     std::vector<QString> LogLines()
     {
         std::vector<QString> lines;
+        CDataBase db = Fresh();
         for (int r = db.Query(QStringLiteral("SELECT LogContent FROM Log ORDER BY rowid")); r >= 0 && db.HasData();
              r = db.MoveNext())
             lines.push_back(db.GetField(0).toString());

@@ -15,8 +15,9 @@ namespace {
 using RecordIds = ServiceDatabase;
 
 // Department rows with these ids (the table has no seed rows and no references).
-void FillDepartments(CDataBase& db, const std::vector<int>& ids, int mark = 0)
+void FillDepartments(CDataBase&, const std::vector<int>& ids, int mark = 0)
 {
+    CDataBase db = FreshConnection();
     for (int id : ids)
         ASSERT_EQ(db.Excute(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName, Selected) VALUES (?, ?, ?)"),
                             {id, QStringLiteral("D%1").arg(id), mark}),
@@ -134,7 +135,7 @@ TEST_F(RecordIds, RaiseRulesNeverLowerAMark)
         {"raise to 1 unless left", RaiseUnlessLeft(1), {1, 1, 2, 3, 4}},
         {"raise to 3 unless left", RaiseUnlessLeft(3), {3, 3, 2, 3, 4}},
     };
-    Exec(QStringLiteral("CREATE TEMP TABLE Marks (Id INTEGER, ModifyFlag INTEGER)"));
+    Exec(QStringLiteral("CREATE TABLE Marks (Id INTEGER, ModifyFlag INTEGER)"));
     for (const Case& c : cases) {
         Exec(QStringLiteral("DELETE FROM Marks"));
         for (int mark = 0; mark <= 4; ++mark)

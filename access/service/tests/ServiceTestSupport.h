@@ -18,6 +18,14 @@
 
 namespace access_test {
 
+// A connection of its own to the test's database.
+inline CDataBase FreshConnection()
+{
+    CDataBase fresh;
+    fresh.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+    return fresh;
+}
+
 class ServiceDatabase : public ::testing::Test {
 protected:
     void SetUp() override
@@ -40,32 +48,39 @@ protected:
         SetProgramFolder(m_previous);
     }
 
+    // Each helper runs on a connection of its own, so that no result it keeps holds an old view
+    // of the database while the service writes.
+    static CDataBase Fresh() { return FreshConnection(); }
     void Exec(const QString& sql, const QVariantList& params = {})
     {
-        ASSERT_EQ(db.Excute(sql, params), 0) << sql.toStdString();
+        ASSERT_EQ(Fresh().Excute(sql, params), 0) << sql.toStdString();
     }
     // The first column of the first row, or -999 when there is none.
     qint64 Int(const QString& sql, const QVariantList& params = {})
     {
-        if (db.Query(sql, params) < 0 || !db.HasData() || db.IsNullField(0))
+        CDataBase q = Fresh();
+        if (q.Query(sql, params) < 0 || !q.HasData() || q.IsNullField(0))
             return -999;
-        return db.GetField(0).toLongLong();
+        return q.GetField(0).toLongLong();
     }
     QString Text(const QString& sql, const QVariantList& params = {})
     {
-        if (db.Query(sql, params) < 0 || !db.HasData())
+        CDataBase q = Fresh();
+        if (q.Query(sql, params) < 0 || !q.HasData())
             return QStringLiteral("<none>");
-        return db.GetField(0).toString();
+        return q.GetField(0).toString();
     }
     // Every value of the first column, in result order.
     std::vector<qint64> Ints(const QString& sql, const QVariantList& params = {})
     {
+        CDataBase q = Fresh();
         std::vector<qint64> values;
-        for (int r = db.Query(sql, params); r >= 0 && db.HasData(); r = db.MoveNext())
-            values.push_back(db.GetField(0).toLongLong());
+        for (int r = q.Query(sql, params); r >= 0 && q.HasData(); r = q.MoveNext())
+            values.push_back(q.GetField(0).toLongLong());
         return values;
     }
 
+    // For the allocator, which works on the caller's open connection.
     CDataBase db;
 
 private:

@@ -1,9 +1,15 @@
 #include "shell/printing/ListPrintJob.h"
 #include "shell/printing/ListPrintLayout.h"
+#include "shell/printing/ListPrintView.h"
 #include "shell/printing/PrintSettings.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/dialogs/PrintOptions.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolButton>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -271,6 +277,39 @@ TEST(ListPrintJob, NothingFitsGivesNoPages)
     settings.options &= ~unsigned(PrintSettings::TableLayout);
     ListPrintJob record(list, settings, kPrintedAt);
     EXPECT_EQ(record.Begin(QSizeF(210, 297)), 0);
+}
+
+TEST(CLangPreviewView, ShowsThePagesWithLanguageCaptions)
+{
+    LoadEnglishTexts();
+    auto list = std::make_shared<FakeList>(100);
+    CLangPreviewView view(list);
+    bool closed = false;
+    view.SetCloseHandler([&] { closed = true; });
+    view.resize(700, 900);
+    view.show();
+    view.Preview()->updatePreview();
+    QApplication::processEvents();
+
+    ListPrintJob job(*list, PrintSettingsFrom(CurrentPrintOptions()), kPrintedAt);
+    const int pages = job.Begin(ApplicationPrinter().pageLayout().fullRect(QPageLayout::Millimeter).size());
+    ASSERT_GT(pages, 1);
+    EXPECT_EQ(view.PageCount(), pages);
+    EXPECT_EQ(view.ButtonTexts(), QStringList({"Print", "Next Page", "Previous Page", "Two Pages", "Zoom In",
+                                               "Zoom Out", "Close"}));
+    const QImage picture(SaveWidgetPicture(view, "print-preview.png"));
+    // The page is drawn on the preview's grey background: white paper with dark text on it.
+    int white = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+        white += qGray(picture.pixel(picture.width() / 2, y)) > 250 ? 1 : 0;
+    EXPECT_GT(white, picture.height() / 16);
+
+    QList<QToolButton*> buttons = view.findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 7);
+    buttons[3]->click();
+    EXPECT_EQ(view.ButtonTexts()[3], QStringLiteral("One Page"));
+    buttons[6]->click();
+    EXPECT_TRUE(closed);
 }
 
 } // namespace

@@ -6,10 +6,9 @@
 
 #include "ui/frame/DockFrameWnd.h"
 #include "ui/frame/SubSystem.h"
+#include "ui/panes/DockWebPane.h"
 #include "ui/dock/DockSiteBase.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QtGlobal>
 #include <string>
 
@@ -42,7 +41,7 @@ inline void Record(const std::string& entry)
     Log() += Log().empty() ? entry : " " + entry;
 }
 
-// A site that shows its name in the middle.
+// A site of one help pane that shows the site's name.
 class LabelSite : public CDockSiteBase {
 public:
     explicit LabelSite(QString text) : m_text(std::move(text)) {}
@@ -52,14 +51,17 @@ public:
 protected:
     int OnCreate() override
     {
-        auto* label = new QLabel(m_text, this);
-        label->setAlignment(Qt::AlignCenter);
-        label->setGeometry(0, 0, 600, 300);
+        m_help.Create(this, QStringLiteral("Help"), 4, 0);
+        m_help.Browser()->setHtml(QStringLiteral("<h3>%1</h3>").arg(m_text));
+        m_help.DockToSite(this, nullptr, 1.0, 1, 1, 0);
+        SetHelpWebPane(&m_help);
+        RelayoutArea();
         return 1;
     }
 
 private:
     QString m_text;
+    CDockWebPane m_help;
 };
 
 class SubSystem : public CSubSystem {

@@ -1,0 +1,397 @@
+// Employees: table Employee with the binding of each employee's card in table Card.
+#include "access/service/DataService.h"
+#include "access/service/ModifyFlag.h"
+#include "access/service/PagedList.h"
+#include "access/service/PhotoFiles.h"
+#include "access/service/PinSecret.h"
+#include "access/service/RecordIds.h"
+#include "core/db/DataBase.h"
+#include "core/db/DbDate.h"
+
+#include <QFile>
+#include <atomic>
+
+namespace {
+
+// AddNum of new Card rows: one counter for the plug-in's card operations.
+std::atomic<int> g_cardCounter{0};
+
+constexpr qint64 kNoNumber = -1;
+
+qint32 LowWord(qint64 number) { return qint32(quint32(quint64(number) & 0xFFFFFFFF)); }
+qint32 HighWord(qint64 number) { return qint32(quint32(quint64(number) >> 32)); }
+qint64 Joined(CDataBase& db, const QString& high, const QString& low)
+{
+    if (db.IsNullField(high) || db.IsNullField(low))
+        return kNoNumber;
+    return qint64(quint64(quint32(db.GetField(high).toLongLong())) << 32 | quint32(db.GetField(low).toLongLong()));
+}
+
+QString LikeContains(QString fragment)
+{
+    fragment.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + fragment + u'%';
+}
+
+// The level an update raises the employee to: 3 credential or rights, 1 data the controllers keep.
+int EmployeeUpdateLevel(quint32 changes, ServiceFlavour flavour)
+{
+    using namespace EmployeeChange;
+    if (changes & (Card | Password | Group))
+        return ModifyFlagRule::EmployeeCredentials;
+    quint32 data = Name | Remark | Flag0 | Flag1 | Flag3 | ValidDate | Flag4;
+    if (flavour == ServiceFlavour::Access)
+        data |= NFC;
+    return (changes & data) ? ModifyFlagRule::EmployeeData : ModifyFlagRule::InStep;
+}
+
+} // namespace
+
+QStringList CDataService::EmployeeColumns() const
+{
+    QStringList columns{QStringLiteral("EmployeeName"), QStringLiteral("Code"),      QStringLiteral("DepartmentID"),
+                        QStringLiteral("Gender"),       QStringLiteral("Birthday"),  QStringLiteral("Job"),
+                        QStringLiteral("Education"),    QStringLiteral("Telephone"), QStringLiteral("Address"),
+                        QStringLiteral("Remark"),       QStringLiteral("Photo"),     QStringLiteral("Password"),
+                        QStringLiteral("PinKey"),       QStringLiteral("EmployeesID"), QStringLiteral("Flag"),
+                        QStringLiteral("ValidNum"),     QStringLiteral("ValidDate"), QStringLiteral("ExtInfo1"),
+                        QStringLiteral("ExtInfo2"),     QStringLiteral("ExtInfo3"),  QStringLiteral("ExtInfo4")};
+    if (m_flavour == ServiceFlavour::Access)
+        columns << QStringLiteral("NFCHigh") << QStringLiteral("NFCLow");
+    else
+        columns << QStringLiteral("Care");
+    return columns;
+}
+
+QVariantList CDataService::EmployeeValues(const CEmployeeData& e, const QString& photo) const
+{
+    // Texts are stored as typed, an empty one as '' (so that name and code compare as typed).
+    auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
+    const StoredPin pin = StorePin(e.Password);
+    QDateTime validHour = e.ValidDate;
+    validHour.setTime(QTime(e.ValidDate.time().hour(), 0));
+    QVariantList values{text(e.EmployeeName),
+                        text(e.Code),
+                        e.DepartmentID > 0 ? QVariant(e.DepartmentID) : QVariant(),
+                        int(e.Gender),
+                        DbDateText(e.Birthday.date()),
+                        text(e.Job),
+                        text(e.Education),
+                        text(e.Telephone),
+                        text(e.Address),
+                        text(e.Remark),
+                        text(photo),
+                        pin.protectedText,
+                        pin.key,
+                        e.EmployeesID,
+                        int(e.Flag),
+                        int(e.ValidNum),
+                        DbDateText(validHour),
+                        text(e.ExtInfo[0]),
+                        text(e.ExtInfo[1]),
+                        text(e.ExtInfo[2]),
+                        text(e.ExtInfo[3])};
+    if (m_flavour == ServiceFlavour::Access)
+        values << (e.NFCNumber == kNoNumber ? -1 : HighWord(e.NFCNumber))
+               << (e.NFCNumber == kNoNumber ? -1 : LowWord(e.NFCNumber));
+    else
+        values << e.Care;
+    return values;
+}
+
+QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flavour, QVariantList& params)
+{
+    QStringList conditions;
+    if (filter) {
+        if (!filter->Name.isEmpty()) {
+            conditions << QStringLiteral("e.EmployeeName LIKE ? ESCAPE '\\'");
+            params << LikeContains(filter->Name);
+        }
+        if (filter->DepartmentID != 0) {
+            conditions << QStringLiteral("e.DepartmentID = ?");
+            params << filter->DepartmentID;
+        }
+        if (filter->EmployeesID != -1 && flavour == ServiceFlavour::Access) {
+            conditions << QStringLiteral("e.EmployeesID = ?");
+            params << filter->EmployeesID;
+        }
+        if (!filter->Card.isEmpty()) {
+            const qint64 card = qint64(filter->Card.trimmed().toULongLong());
+            conditions << QStringLiteral("c.CardLow = ? AND c.CardHigh = ?");
+            params << LowWord(card) << HighWord(card);
+        }
+        if (filter->State == 0)
+            conditions << QStringLiteral("e.ModifyFlag NOT IN (2, 4)");
+        else if (filter->State == 1)
+            conditions << QStringLiteral("e.ModifyFlag IN (2, 4)");
+    }
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+void EmployeeListHeader(CEmployeeData& e, const PageSpan& span)
+{
+    e = CEmployeeData();
+    e.EmployeeID = -1;
+    e.DepartmentID = span.page;
+    e.EmployeesID = span.pages;
+}
+
+int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                               const CEmployeeFilter* filter)
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    QVariantList params;
+    const QString where = EmployeeListCondition(filter, m_flavour, params);
+    const QString from = QStringLiteral(" FROM Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID") + where;
+    const PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum") + from,
+                           QStringLiteral("SELECT e.*, c.CardLow, c.CardHigh") + from + QStringLiteral(" ORDER BY e.EmployeeName"),
+                           params};
+    const ServiceFlavour flavour = m_flavour;
+    const PagedRecord<CEmployeeData> fill{
+        EmployeeListHeader,
+        [flavour](CDataBase& row, CEmployeeData& e) {
+            auto text = [&row](const char* name) { return row.GetField(QString::fromLatin1(name)).toString(); };
+            auto number = [&row](const char* name, int ifNull) {
+                const QString column = QString::fromLatin1(name);
+                return row.IsNullField(column) ? ifNull : row.GetField(column).toInt();
+            };
+            e = CEmployeeData();
+            e.EmployeeID = number("EmployeeID", -1);
+            e.EmployeeName = text("EmployeeName");
+            e.Code = text("Code");
+            e.DepartmentID = number("DepartmentID", -1);
+            e.Gender = quint8(number("Gender", 0));
+            e.Birthday = ParseDbDate(text("Birthday"));
+            e.Job = text("Job");
+            e.Education = text("Education");
+            e.Telephone = text("Telephone");
+            e.Address = text("Address");
+            e.Remark = text("Remark");
+            e.Photo = text("Photo");
+            e.CardNumber = Joined(row, QStringLiteral("CardHigh"), QStringLiteral("CardLow"));
+            if (flavour == ServiceFlavour::Access)
+                e.NFCNumber = Joined(row, QStringLiteral("NFCHigh"), QStringLiteral("NFCLow"));
+            else
+                e.Care = number("Care", 0);
+            e.Password = ReadPin(text("Password"));
+            e.EmployeesID = number("EmployeesID", -1);
+            e.Flag = quint8(number("Flag", 0));
+            e.ValidNum = quint8(number("ValidNum", 0));
+            e.ValidDate = ParseDbDate(text("ValidDate"));
+            for (int i = 0; i < 4; ++i)
+                e.ExtInfo[i] = text(QStringLiteral("ExtInfo%1").arg(i + 1).toLatin1().constData());
+            const int mark = number("ModifyFlag", 0);
+            e.Left = mark == ModifyFlagRule::EmployeeLeft || mark == ModifyFlagRule::EmployeeRemoved ? 1 : 0;
+        }};
+    return ListPaged(db, query, page, pageSize, m_stop, fill, callback, context);
+}
+
+// The checks of add and update; freeCard: 1 when the record's card has a Card row without owner.
+int CDataService::ValidateEmployee(CDataBase& db, CEmployeeData& e, bool adding, int& freeCard) const
+{
+    freeCard = 0;
+    int result = 0;
+    if (adding || (e.ChangeMask & (EmployeeChange::Name | EmployeeChange::Code))) {
+        result = db.Query(QStringLiteral("SELECT EmployeeID FROM Employee WHERE EmployeeName = ? AND Code = ? AND EmployeeID <> ?"),
+                          {e.EmployeeName, e.Code.isNull() ? QStringLiteral("") : e.Code, e.EmployeeID});
+        if (result < 0)
+            return result;
+        if (db.HasData())
+            e.ErrorFlags |= EmployeeInvalid::DuplicateNameAndCode;
+    }
+    if ((adding || (e.ChangeMask & EmployeeChange::Card)) && e.CardNumber != kNoNumber) {
+        result = db.Query(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = ? AND CardHigh = ?"),
+                          {LowWord(e.CardNumber), HighWord(e.CardNumber)});
+        if (result < 0)
+            return result;
+        if (db.HasData()) {
+            if (!db.IsNullField(0) && db.GetField(0).toInt() != e.EmployeeID) {
+                e.ErrorFlags |= EmployeeInvalid::CardOwned;
+                return ServiceError::InvalidFields;
+            }
+            if (db.IsNullField(0))
+                freeCard = 1;
+            else
+                e.ChangeMask &= ~EmployeeChange::Card; // his own card: nothing to change
+        }
+    }
+    return (e.ErrorFlags & EmployeeInvalid::DuplicateNameAndCode) ? ServiceError::InvalidFields : 0;
+}
+
+int CDataService::BindCard(CDataBase& db, const CEmployeeData& e, bool freeCardRow) const
+{
+    if (freeCardRow)
+        return db.Excute(QStringLiteral("UPDATE Card SET EmployeeID = ? WHERE CardLow = ? AND CardHigh = ?"),
+                         {e.EmployeeID, LowWord(e.CardNumber), HighWord(e.CardNumber)});
+    return db.Excute(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState, AddTime, AddNum) "
+                                    "VALUES (?, ?, ?, 0, ?, ?)"),
+                     {LowWord(e.CardNumber), HighWord(e.CardNumber), e.EmployeeID,
+                      DbDateText(QDateTime::currentDateTime()), g_cardCounter.fetch_add(1) + 1});
+}
+
+namespace {
+
+// Trims name and PIN; 0, or -3502 for an empty name or a PIN that is not 6 characters.
+int CheckNameAndPin(CEmployeeData& e)
+{
+    e.ErrorFlags = 0;
+    e.EmployeeName = e.EmployeeName.trimmed();
+    e.Password = e.Password.trimmed();
+    if (e.EmployeeName.isEmpty())
+        e.ErrorFlags |= EmployeeInvalid::EmptyName;
+    if (!e.Password.isEmpty() && e.Password.size() != 6)
+        e.ErrorFlags |= EmployeeInvalid::PinLength;
+    return e.ErrorFlags ? ServiceError::InvalidFields : 0;
+}
+
+} // namespace
+
+int CDataService::EmployeeAdd(CEmployeeData& e)
+{
+    int result = CheckNameAndPin(e);
+    if (result < 0)
+        return result;
+    CDataBase db(m_stop);
+    if ((result = OpenDatabase(db)) < 0)
+        return result;
+    int freeCard = 0;
+    CEmployeeData added = e;
+    added.EmployeeID = -1;
+    if ((result = ValidateEmployee(db, added, true, freeCard)) < 0) {
+        e.ErrorFlags = added.ErrorFlags;
+        return result;
+    }
+    db.Close();
+    QString photo;
+    result = InTransaction([&](CDataBase& tx) {
+        int r = AllocateId(added.EmployeeID, tx, IdRanges::Employee);
+        if (r < 0)
+            return r;
+        photo = e.Photo.isEmpty() ? QString() : PhotoNameFor(added.EmployeeID, e.Photo);
+        const bool credential = added.CardNumber != kNoNumber || !added.Password.isEmpty()
+                                || (m_flavour == ServiceFlavour::Access && added.NFCNumber != kNoNumber);
+        const QStringList columns = QStringList{QStringLiteral("EmployeeID")} + EmployeeColumns()
+                                    + QStringList{QStringLiteral("ModifyFlag")};
+        const QVariantList values = QVariantList{added.EmployeeID} + EmployeeValues(added, photo)
+                                    + QVariantList{credential ? ModifyFlagRule::EmployeeCredentials : 0};
+        if (!added.Password.isEmpty() && values[12].toString().isEmpty())
+            return int(DbError::Failed); // the PIN cannot be protected: store nothing
+        r = tx.Excute(QStringLiteral("INSERT INTO Employee (%1) VALUES (%2)")
+                          .arg(columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+                      values);
+        if (r < 0 || added.CardNumber == kNoNumber)
+            return r;
+        return BindCard(tx, added, freeCard != 0);
+    });
+    if (result < 0)
+        return result;
+    e.EmployeeID = added.EmployeeID;
+    e.Photo = photo;
+    return result;
+}
+
+int CDataService::EmployeeUpdate(CEmployeeData& e)
+{
+    int result = CheckNameAndPin(e);
+    if (result < 0)
+        return result;
+    CDataBase db(m_stop);
+    if ((result = OpenDatabase(db)) < 0)
+        return result;
+    int freeCard = 0;
+    if ((result = ValidateEmployee(db, e, false, freeCard)) < 0)
+        return result;
+    db.Close();
+    QString photo = e.Photo;
+    result = InTransaction([&](CDataBase& tx) {
+        int r = 0;
+        if (e.ChangeMask & (EmployeeChange::Name | EmployeeChange::Card)) {
+            if ((r = tx.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 3 WHERE EmployeeID = ?"), {e.EmployeeID})) < 0)
+                return r;
+        }
+        if ((e.ChangeMask & EmployeeChange::Card)
+            && (r = tx.Excute(QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 0 WHERE EmployeeID = ?"),
+                              {e.EmployeeID}))
+                   < 0)
+            return r;
+        if ((e.ChangeMask & EmployeeChange::Photo) && !e.Photo.isEmpty())
+            photo = PhotoNameFor(e.EmployeeID, e.Photo);
+        QStringList assignments;
+        for (const QString& column : EmployeeColumns())
+            assignments << column + QStringLiteral(" = ?");
+        const auto raise = ModifyFlagRule::RaiseUnlessLeft(EmployeeUpdateLevel(e.ChangeMask, m_flavour));
+        assignments << raise.sql;
+        const QVariantList values = EmployeeValues(e, photo);
+        if (!e.Password.isEmpty() && values[11].toString().isEmpty())
+            return int(DbError::Failed);
+        r = tx.Excute(QStringLiteral("UPDATE Employee SET %1 WHERE EmployeeID = ?").arg(assignments.join(QStringLiteral(", "))),
+                      values + raise.params + QVariantList{e.EmployeeID});
+        if (r < 0 || !(e.ChangeMask & EmployeeChange::Card) || e.CardNumber == kNoNumber)
+            return r;
+        return BindCard(tx, e, freeCard != 0);
+    });
+    if (result >= 0)
+        e.Photo = photo;
+    return result;
+}
+
+int CDataService::EmployeeLeft(int employeeId)
+{
+    CDataService unstoppable(nullptr, m_flavour);
+    return unstoppable.InTransaction([&](CDataBase& db) {
+        const int r = db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = ? WHERE EmployeeID = ?"),
+                                {ModifyFlagRule::EmployeeLeft, employeeId});
+        return r < 0 ? r : db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId});
+    });
+}
+
+int CDataService::EmployeeReinstated(int employeeId)
+{
+    CDataService unstoppable(nullptr, m_flavour);
+    return unstoppable.InTransaction([&](CDataBase& db) {
+        return db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = ? WHERE EmployeeID = ?"),
+                         {ModifyFlagRule::EmployeeCredentials, employeeId});
+    });
+}
+
+int CDataService::EmployeeDel(int employeeId)
+{
+    CDataBase db;
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    result = db.Query(QStringLiteral("SELECT Photo, ModifyFlag FROM Employee WHERE EmployeeID = ?"), {employeeId});
+    if (result < 0 || !db.HasData())
+        return result;
+    const QString photo = db.GetField(0).toString();
+    const int mark = db.GetField(1).toInt();
+    if (mark == ModifyFlagRule::EmployeeLeft)
+        return EmployeeError::NotRemoved;
+    if (mark != ModifyFlagRule::EmployeeRemoved)
+        return EmployeeError::NotLeft;
+    db.Close();
+    CDataService unstoppable(nullptr, m_flavour);
+    result = unstoppable.InTransaction([&](CDataBase& tx) {
+        int r = tx.Excute(QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 0 WHERE EmployeeID = ?"), {employeeId});
+        for (const char* table : {"EventRecord", "EventRecordRT"}) {
+            if (r >= 0)
+                r = tx.Excute(QStringLiteral("UPDATE %1 SET EmployeeID = NULL WHERE EmployeeID = ?").arg(QLatin1String(table)),
+                              {employeeId});
+        }
+        if (r >= 0)
+            r = tx.Excute(QStringLiteral("DELETE FROM Employee WHERE EmployeeID = ?"), {employeeId});
+        // His face registration is handled: the next face pass removes him from the terminals.
+        if (r >= 0)
+            r = tx.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId});
+        return r;
+    });
+    if (result >= 0) {
+        const QString path = PhotoPath(photo);
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+    return result;
+}

@@ -1,0 +1,237 @@
+// Downloads against the simulator: the frames an incremental download sends for a new card
+// holder, the marks it clears, a run with nothing to do, a refused card, and the full download's
+// failure levels.
+#include "ServiceTestSupport.h"
+
+#include "access/service/APRequests.h"
+#include "access/service/AcServer.h"
+#include "access/service/ControllerRules.h"
+
+#include <QDateTime>
+
+namespace access_test {
+namespace {
+
+using Kind = ctrlsim::LogEntry::Kind;
+
+struct Report {
+    int code;
+    QString first;
+    int error; // failure codes only
+};
+
+int Record(void* context, int code, const char16_t* first, const char16_t* second)
+{
+    auto* reports = static_cast<std::vector<Report>*>(context);
+    reports->push_back({code, first ? QString::fromUtf16(first) : QString(),
+                        IsProgressFailure(code) ? ProgressErrorCode(second) : 0});
+    return 0;
+}
+
+std::vector<int> Codes(const std::vector<Report>& reports)
+{
+    std::vector<int> codes;
+    for (const Report& r : reports)
+        codes.push_back(r.code);
+    return codes;
+}
+
+// Every request frame the simulator saw, whole, in order.
+std::vector<std::vector<uint8_t>> RequestFrames(const ctrlsim::ControllerSim& sim)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    for (const auto& e : sim.Log())
+        if (e.kind == Kind::Request)
+            frames.push_back(e.bytes);
+    return frames;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    char buffer[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(buffer, sizeof buffer, "%02X ", b);
+        out += buffer;
+    }
+    return out;
+}
+
+class Downloads : public ServiceDatabase {
+protected:
+    void SetUp() override
+    {
+        ServiceDatabase::SetUp();
+        SetAPRequests(APRequest::ServiceAddress | APRequest::ReaderGroups, false);
+        ASSERT_EQ(server.CtrlAdd(device.record), 0);
+        readers = Ints(QStringLiteral("SELECT ReaderID FROM Reader ORDER BY ReaderID"));
+        // The new controller is sent in full by the first run; afterwards everything is in step.
+        ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
+        reports.clear();
+        device.sim.ClearLog();
+    }
+
+    // A group with a right on the controller's first reader (week 0, holiday schedule 0) and a
+    // department-less employee in it with a card and a PIN.
+    void AddCardHolder()
+    {
+        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
+        CEmployeesReaderData right;
+        right.ReaderID = int(readers[0]);
+        ASSERT_EQ(server.EmployeesAddReader(right), 0);
+        CEmployeesData group;
+        group.EmployeesName = QStringLiteral("Staff");
+        group.ChangeMask = GroupChange::Name | GroupChange::Rights;
+        ASSERT_EQ(server.EmployeesAdd(group), 0);
+        holder.EmployeeName = QStringLiteral("Ann O'Hara");
+        holder.EmployeesID = group.EmployeesID;
+        holder.CardNumber = 0x12345678AB;
+        holder.Password = QStringLiteral("246810");
+        holder.ValidDate = QDateTime(QDate(2030, 12, 31), QTime(23, 0));
+        ASSERT_EQ(server.EmployeeAdd(holder), 0);
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee")), 3);
+    }
+
+    SimulatedController device{Link::Tcp};
+    CAcServer server;
+    std::vector<qint64> readers;
+    std::vector<Report> reports;
+    CEmployeeData holder;
+};
+
+TEST_F(Downloads, NewCardHolderIsSentWithExactlyTheRequiredFramesAndTheMarksClear)
+{
+    AddCardHolder();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+
+    // The frames the library sends for exactly the required calls, on a controller of its own.
+    ctrlsim::ControllerSim reference;
+    const int endpoint = reference.AddTcpEndpoint();
+    ctrlsim::SimController c;
+    c.address = 1;
+    c.model = *ctrlsim::FindModel("QN-610");
+    reference.AddController(endpoint, c);
+    const CommParams params{PELLOGEN_LINK_TCP, INADDR_LOOPBACK, reference.Port(endpoint)};
+    CtrlHandle h = nullptr;
+    ASSERT_EQ(QV_CT_OpenController(int32_t(kTypeQN610), &params, 1, GetCommPassword(), nullptr, &h), 0);
+    uint8_t holidays[PELLOGEN_HOLIDAY_BYTES];
+    std::fill(std::begin(holidays), std::end(holidays), 0xFF);
+    uint8_t week[PELLOGEN_WEEK_BYTES] = {};
+    for (int day = 0; day < 7; ++day) {
+        week[12 * day + 2] = 23; // 00:00 - 23:59 in the first segment of every day
+        week[12 * day + 3] = 59;
+    }
+    GroupParam group{};
+    group.ReaderMask = 0x1;
+    const CardParam card{holder.EmployeesID, {0, 0, 0, 0, 0}, {2030, 12, 2, 31, 23, 0, 0, 0}, 50, u"246810",
+                         u"Ann O'Hara", -1, -1, -1};
+    struct Call {
+        const char* what;
+        uint8_t command;
+        std::function<int()> send;
+    };
+    const Call calls[] = {
+        {"holiday schedule 0", 0xB9, [&] { return QV_CT_SetHolidaySchedule(h, 0, holidays); }},
+        {"week schedule 0", 0xB8, [&] { return QV_CT_SetWeekSchedule(h, 0, week); }},
+        {"the new group with reader 1", 0xBA, [&] { return QV_CT_SetGroup(h, holder.EmployeesID, &group); }},
+        {"the card holder, replacing", 0xBC,
+         [&] { return QV_CT_SetCard(h, uint32_t(holder.EmployeeID), 0, 0x345678AB, 0x12, 1, &card); }},
+    };
+    for (const Call& call : calls)
+        ASSERT_EQ(call.send(), 0) << call.what;
+    QV_CT_CloseController(h);
+
+    const auto sent = RequestFrames(device.sim);
+    const auto expected = RequestFrames(reference);
+    ASSERT_EQ(sent.size(), std::size(calls));
+    for (size_t i = 0; i < std::size(calls); ++i) {
+        EXPECT_EQ(sent[i][4], calls[i].command) << calls[i].what;
+        EXPECT_EQ(Hex(sent[i]), Hex(expected[i])) << calls[i].what;
+    }
+
+    EXPECT_EQ(Int(QStringLiteral("SELECT MAX(ModifyFlag) FROM EmployeesReader")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT MAX(ModifyFlag) FROM WeekSchedule WHERE WeekID <> 0")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
+    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 114, 110, 111, 116, 117, 119, 121, 122, 127}));
+
+    // Everything is in step: the next run sends nothing.
+    device.sim.ClearLog();
+    reports.clear();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    EXPECT_TRUE(RequestFrames(device.sim).empty());
+    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 110, 116, 121, 127}));
+}
+
+TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
+{
+    AddCardHolder();
+    device.sim.Update(device.endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.refuseStatus = 2; });
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 1);
+    const auto failed = std::find_if(reports.begin(), reports.end(), [](const Report& r) { return r.code == 2000; });
+    ASSERT_NE(failed, reports.end());
+    EXPECT_EQ(failed->first, device.record.CtrlName);
+    EXPECT_EQ(failed->error, -602);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2);
+
+    device.sim.Update(device.endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.refuseStatus = 0; });
+    device.sim.ClearLog();
+    reports.clear();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    EXPECT_EQ(reports[1].code, ProgressFullDownloadStart);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
+    const auto state = device.State();
+    EXPECT_EQ(state.cards.size(), 1u) << "the card holder went out with the full download";
+    EXPECT_EQ(state.cards.begin()->second.card, 0x12345678ABu);
+    EXPECT_EQ(state.groups.count(holder.EmployeesID), 1u);
+}
+
+TEST_F(Downloads, FullDownloadRaisesTheMarkByTheFailingStep)
+{
+    struct Case {
+        const char* name;
+        uint8_t refusedCommand;
+        int mark;
+    };
+    const Case cases[] = {{"interlock, before the alarm step", 0xB5, 1}, {"the first door's lock relay", 0xCA, 2}};
+    auto refused = std::make_shared<std::atomic<int>>(-1);
+    for (const Case& c : cases)
+        device.sim.AddCommand({c.refusedCommand, false, true,
+                               [refused, command = c.refusedCommand](ctrlsim::SimController&, const ctrlsim::SimRequest&,
+                                                                     std::span<const uint8_t>) {
+                                   return ctrlsim::SimReply::Ack(*refused == command ? ctrlsim::kStatusBadArguments : 0);
+                               }});
+    for (const Case& c : cases) {
+        *refused = c.refusedCommand;
+        Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
+        CControllerData c2 = device.record;
+        EXPECT_EQ(server.SetupDownload(c2, nullptr, nullptr), -602) << c.name;
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), c.mark) << c.name;
+        EXPECT_TRUE(device.State().cards.empty()) << c.name;
+    }
+}
+
+TEST_F(Downloads, CompleteDownloadServesEveryControllerAndCountsFailures)
+{
+    AddCardHolder();
+    ctrlsim::ControllerSim offline;
+    const int closed = offline.AddTcpEndpoint();
+    offline.SetAcceptMode(closed, ctrlsim::AcceptMode::Refuse);
+    CControllerData absent = TcpController(QStringLiteral("Offline"), offline.Port(closed));
+    ASSERT_EQ(server.CtrlAdd(absent), 0);
+    Exec(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = 2 WHERE ReaderID = ?"), {readers[1]});
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (50, 'Gone', 2)"));
+
+    EXPECT_EQ(server.AllDownload(Record, &reports), 1);
+    const auto failed = std::find_if(reports.begin(), reports.end(), [](const Report& r) { return r.code == 2002; });
+    ASSERT_NE(failed, reports.end());
+    EXPECT_EQ(failed->first, QStringLiteral("Offline"));
+    EXPECT_EQ(Ints(QStringLiteral("SELECT ModifyFlag FROM Controller ORDER BY CtrlID")), (std::vector<qint64>{0, 2}));
+    EXPECT_EQ(device.State().cards.size(), 1u) << "the card holder went out";
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EmployeesReader WHERE ModifyFlag <> 0")), 0);
+    EXPECT_EQ(Ints(QStringLiteral("SELECT ModifyFlag FROM Employee ORDER BY EmployeeID")), (std::vector<qint64>{0, 4}));
+}
+
+} // namespace
+} // namespace access_test
