@@ -1065,6 +1065,9 @@ int IncrementalRun::Run()
     for (const auto& phase : phases)
         if ((r = phase()) < 0)
             return r;
+    CAcServer faces(m_stop);
+    if ((r = faces.BioSmartDownload(m_report.Callback(), m_report.Context())) < 0)
+        return r;
     return m_report.Failed();
 }
 

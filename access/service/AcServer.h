@@ -6,6 +6,7 @@
 
 #include "access/service/AccessRecords.h"
 #include "access/service/DataService.h"
+#include "Faxtrel.h"
 
 #include <functional>
 
@@ -80,7 +81,35 @@ public:
     // A full download of every controller; the number of controllers that failed.
     int AllDownload(ProgressCallback progress, void* context);
 
+    // ---- face terminals --------------------------------------------------------------------------
+    int MirovDeviceList(RecordCallback<CMirovDeviceData> callback, void* context);
+    int MirovDeviceAdd(CMirovDeviceData& terminal);
+    int MirovDeviceUpdate(CMirovDeviceData& terminal);
+    int MirovDeviceDel(int bioId);
+    int BioDetect(CMirovDeviceData& terminal);
+    // The employee list with each employee's face state (FaceState: the BioFeature mark, 0 none)
+    // and department name; paged and filtered as EmployeeList.
+    int FaceList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                 const CEmployeeFilter* filter = nullptr);
+    // Enrolment on the one enrolment terminal (-1 when there is none).
+    int BioCreatePerson(const PersonParam* person);
+    int BioFaceSave(int employeeId);
+    int BioDelPerson(int employeeId);
+    int BioFaceCreate(const PersonParam* person, int faceId, const QString& photoPath);
+    // Marks the employee's face for removal by the next face pass.
+    int BioDelRegister(int employeeId);
+    int BioDownload(CMirovDeviceData& terminal, ProgressCallback progress, void* context);
+    int BioAllDownload(ProgressCallback progress, void* context);
+    // The face phase of the incremental download.
+    int BioSmartDownload(ProgressCallback progress, void* context);
+    int ChangePassword(CMirovDeviceData& terminal, const QString& newPassword);
+    int SetIPAddress(CMirovDeviceData& terminal, const QString& ip, const QString& mask, const QString& gateway,
+                     const QString& dns);
+    int AdjustBioTime(CMirovDeviceData& terminal, const BioSystemTime& time);
+
 private:
+    int EnrolmentTerminal(CMirovDeviceData& terminal);
+    int WriteTerminal(CMirovDeviceData& terminal, bool adding);
     using DeviceCommand = std::function<int(CtrlHandle)>;
     int OneDoorCommand(int ctrlId, int ordinal, unsigned logTextId, const DeviceCommand& command);
     int AllDoorCommand(unsigned logTextId, const DeviceCommand& command);

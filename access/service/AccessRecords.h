@@ -96,3 +96,23 @@ namespace EmployeeError {
 constexpr int NotRemoved = -3516; // left but not yet removed from the controllers
 constexpr int NotLeft = -3517;
 } // namespace EmployeeError
+
+// A face terminal (a BioDevice row).
+struct CMirovDeviceData {
+    quint32 ChangeMask = 0;      // 0x04 UseType changed
+    quint32 ErrorFlags = 0;      // 0x01 empty name, 0x02 duplicate name, 0x04 duplicate IP address
+    int BioID = -1;
+    QString BioName;
+    QString IPAddress = QStringLiteral("192.168.1.88");
+    quint16 IPPort = 8090;
+    int UseType = 2;             // not 2: the enrolment terminal (at most one)
+    QString BioPassWord;         // clear in the record; stored protected
+    QString IPMask = QStringLiteral("255.255.255.0");
+    QString IPGate = QStringLiteral("192.168.1.1");
+    QString DNS = QStringLiteral("9.9.9.9");
+    QString Company;
+    int ReaderProtocol = 0;
+    quint8 Voice = 1;
+    quint8 DisplayName = 1;
+    int Screen = 2;
+};

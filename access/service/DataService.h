@@ -32,6 +32,14 @@ enum class ServiceFlavour {
     Attendance, // Quentil
 };
 
+// The WHERE clause (empty or " WHERE ...") of the employee lists over Employee e left-joined with
+// Card c; its values are appended to `params`.
+QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flavour, QVariantList& params);
+// The header record of the employee lists: EmployeeID -1, DepartmentID the page shown,
+// EmployeesID the page count.
+struct PageSpan;
+void EmployeeListHeader(CEmployeeData& header, const PageSpan& span);
+
 class CDataService {
 public:
     // The stop flag: the caller writes 1 (atomically) to cancel. Null: no flag.

@@ -23,6 +23,8 @@ public:
     void Failure(int code, const QString& name, int error);
     int Failed() const { return m_failures > 0 ? 1 : 0; }
     int Failures() const { return m_failures; }
+    ProgressCallback Callback() const { return m_callback; }
+    void* Context() const { return m_context; }
 
 private:
     ProgressCallback m_callback;

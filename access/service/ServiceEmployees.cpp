@@ -99,15 +99,9 @@ QVariantList CDataService::EmployeeValues(const CEmployeeData& e, const QString&
     return values;
 }
 
-int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
-                               const CEmployeeFilter* filter)
+QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flavour, QVariantList& params)
 {
-    CDataBase db(m_stop);
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
     QStringList conditions;
-    QVariantList params;
     if (filter) {
         if (!filter->Name.isEmpty()) {
             conditions << QStringLiteral("e.EmployeeName LIKE ? ESCAPE '\\'");
@@ -117,7 +111,7 @@ int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeD
             conditions << QStringLiteral("e.DepartmentID = ?");
             params << filter->DepartmentID;
         }
-        if (filter->EmployeesID != -1 && m_flavour == ServiceFlavour::Access) {
+        if (filter->EmployeesID != -1 && flavour == ServiceFlavour::Access) {
             conditions << QStringLiteral("e.EmployeesID = ?");
             params << filter->EmployeesID;
         }
@@ -131,19 +125,33 @@ int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeD
         else if (filter->State == 1)
             conditions << QStringLiteral("e.ModifyFlag IN (2, 4)");
     }
-    const QString from = QStringLiteral(" FROM Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID")
-                         + (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")));
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+void EmployeeListHeader(CEmployeeData& e, const PageSpan& span)
+{
+    e = CEmployeeData();
+    e.EmployeeID = -1;
+    e.DepartmentID = span.page;
+    e.EmployeesID = span.pages;
+}
+
+int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                               const CEmployeeFilter* filter)
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    QVariantList params;
+    const QString where = EmployeeListCondition(filter, m_flavour, params);
+    const QString from = QStringLiteral(" FROM Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID") + where;
     const PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum") + from,
                            QStringLiteral("SELECT e.*, c.CardLow, c.CardHigh") + from + QStringLiteral(" ORDER BY e.EmployeeName"),
                            params};
     const ServiceFlavour flavour = m_flavour;
     const PagedRecord<CEmployeeData> fill{
-        [](CEmployeeData& e, const PageSpan& span) {
-            e = CEmployeeData();
-            e.EmployeeID = -1;
-            e.DepartmentID = span.page;
-            e.EmployeesID = span.pages;
-        },
+        EmployeeListHeader,
         [flavour](CDataBase& row, CEmployeeData& e) {
             auto text = [&row](const char* name) { return row.GetField(QString::fromLatin1(name)).toString(); };
             auto number = [&row](const char* name, int ifNull) {

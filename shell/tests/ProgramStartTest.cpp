@@ -19,23 +19,6 @@
 #include <QFile>
 #include <QLineEdit>
 
-namespace {
-
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDir source(from);
-    if (!QDir().mkpath(to))
-        return false;
-    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        if (entry.isDir() ? !CopyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
 {
     ShellProgramFolder folder;
@@ -80,7 +63,8 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_GT(g_user.m_nUserID, 0);
     EXPECT_EQ(frame->StatusBar()->PaneText(CKorvelFrame::kUserPane), QStringLiteral("User: Administrator"));
-    EXPECT_EQ(frame->windowTitle(), LangText(0, 0, 0));
+    // The program's name, then the access subsystem's.
+    EXPECT_EQ(frame->windowTitle(), LangText(0, 0, 0) + QStringLiteral(" - ") + LangText(0, 0xD0000000u, 0));
     ASSERT_NE(app.ActiveSubSystem(), nullptr);
     EXPECT_EQ(app.ActiveSubSystem()->GetSystemID(), 0xD000);
     frame->showNormal();

@@ -154,14 +154,14 @@ TEST_F(Downloads, NewCardHolderIsSentWithExactlyTheRequiredFramesAndTheMarksClea
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee")), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT MAX(ModifyFlag) FROM WeekSchedule WHERE WeekID <> 0")), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
-    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 114, 110, 111, 116, 117, 119, 121, 122}));
+    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 114, 110, 111, 116, 117, 119, 121, 122, 127}));
 
     // Everything is in step: the next run sends nothing.
     device.sim.ClearLog();
     reports.clear();
     ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
     EXPECT_TRUE(RequestFrames(device.sim).empty());
-    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 110, 116, 121}));
+    EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 110, 116, 121, 127}));
 }
 
 TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
@@ -210,6 +210,27 @@ TEST_F(Downloads, FullDownloadRaisesTheMarkByTheFailingStep)
         EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), c.mark) << c.name;
         EXPECT_TRUE(device.State().cards.empty()) << c.name;
     }
+}
+
+TEST_F(Downloads, CompleteDownloadServesEveryControllerAndCountsFailures)
+{
+    AddCardHolder();
+    ctrlsim::ControllerSim offline;
+    const int closed = offline.AddTcpEndpoint();
+    offline.SetAcceptMode(closed, ctrlsim::AcceptMode::Refuse);
+    CControllerData absent = TcpController(QStringLiteral("Offline"), offline.Port(closed));
+    ASSERT_EQ(server.CtrlAdd(absent), 0);
+    Exec(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = 2 WHERE ReaderID = ?"), {readers[1]});
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (50, 'Gone', 2)"));
+
+    EXPECT_EQ(server.AllDownload(Record, &reports), 1);
+    const auto failed = std::find_if(reports.begin(), reports.end(), [](const Report& r) { return r.code == 2002; });
+    ASSERT_NE(failed, reports.end());
+    EXPECT_EQ(failed->first, QStringLiteral("Offline"));
+    EXPECT_EQ(Ints(QStringLiteral("SELECT ModifyFlag FROM Controller ORDER BY CtrlID")), (std::vector<qint64>{0, 2}));
+    EXPECT_EQ(device.State().cards.size(), 1u) << "the card holder went out";
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EmployeesReader WHERE ModifyFlag <> 0")), 0);
+    EXPECT_EQ(Ints(QStringLiteral("SELECT ModifyFlag FROM Employee ORDER BY EmployeeID")), (std::vector<qint64>{0, 4}));
 }
 
 } // namespace

@@ -1,0 +1,545 @@
+// Face terminals: the BioDevice records, enrolment on the enrolment terminal, face features in
+// BioFeature, and bringing the terminals in line with the database.
+#include "access/service/AcServer.h"
+#include "access/service/Downloads.h"
+#include "access/service/PagedList.h"
+#include "access/service/RecordIds.h"
+#include "access/service/ServiceStop.h"
+#include "core/crypto/DataProtection.h"
+#include "core/db/DataBase.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kNotEnrolment = 2;
+constexpr int kNoEnrolmentTerminal = -1;
+// A terminal that keeps answering "person exists" after this many delete-and-add rounds has
+// the last answer returned.
+constexpr int kAddAttempts = 3;
+constexpr uint32_t kFeatureRoom = 65536;
+
+std::u16string U16(const QString& text) { return text.toStdU16String(); }
+
+// A terminal handle opened from a record with the stored password as old and new one, closed
+// when the object goes.
+class OpenedTerminal {
+public:
+    int Open(const CMirovDeviceData& t)
+    {
+        m_address = U16(t.IPAddress);
+        m_password = U16(t.BioPassWord);
+        const BioOpenParam param{m_address.c_str(), t.IPPort, m_password.c_str(), m_password.c_str()};
+        return QV_BIO_Open(&param, &m_device);
+    }
+    ~OpenedTerminal()
+    {
+        if (m_device)
+            QV_BIO_Close(m_device);
+    }
+    CBioDevice* Device() const { return m_device; }
+
+private:
+    std::u16string m_address, m_password;
+    CBioDevice* m_device = nullptr;
+};
+
+// Adds a person; while the terminal says he exists, deletes and adds him again (bounded).
+int AddPerson(CBioDevice* device, const PersonParam* person)
+{
+    int r = QV_BIO_AddEmployee(device, person);
+    for (int attempt = 1; r == FAXTREL_ERR_PARAMETER && attempt < kAddAttempts; ++attempt) {
+        QV_BIO_DelEmployee(device, person->id);
+        r = QV_BIO_AddEmployee(device, person);
+    }
+    return r;
+}
+
+void TerminalFromRow(CDataBase& db, CMirovDeviceData& t)
+{
+    auto text = [&db](const char* name) { return db.GetField(QString::fromLatin1(name)).toString(); };
+    auto number = [&db](const char* name) { return db.GetField(QString::fromLatin1(name)).toInt(); };
+    t.BioID = number("BioID");
+    t.BioName = text("BioName");
+    t.IPAddress = text("IPAddress");
+    t.IPPort = quint16(number("IPPort"));
+    t.UseType = number("UseType");
+    QString clear;
+    t.BioPassWord = UnprotectSecret(text("BioPassWord"), &clear) ? clear : QString();
+    t.IPMask = text("IPMask");
+    t.IPGate = text("IPGate");
+    t.DNS = text("DNS");
+    t.Company = text("Company");
+    t.ReaderProtocol = number("ReaderProtocol");
+    t.Voice = quint8(number("Voice"));
+    t.DisplayName = quint8(number("DisplayName"));
+    t.Screen = number("Screen");
+}
+
+int SendConfiguration(CBioDevice* device, const CMirovDeviceData& t)
+{
+    const std::u16string company = U16(t.Company);
+    DeviceConfigParam config{};
+    config.companyName = company.c_str();
+    config.identifyScores = 80;
+    config.ttsModType = t.Voice ? 2 : 1;
+    config.displayModType = t.DisplayName == 1 ? 1 : 100;
+    config.displayModContent = t.DisplayName == 1 ? nullptr : u"请通过";
+    config.comModType = t.ReaderProtocol == 2 ? 1 : 100;
+    config.comModContent = t.ReaderProtocol == 2 ? nullptr : t.ReaderProtocol == 1 ? u"#34WG{idcardNum}#" : u"#WG{idcardNum}#";
+    config.wg = u"#WG{idcardNum}#";
+    config.recStrangerType = 1;
+    config.multiplayerDetection = 1;
+    config.recRank = 2;
+    return QV_BIO_WigendOut(device, &config);
+}
+
+// A person as terminals keep him: id, card (none: FAXTREL_NO_CARD) and name.
+struct FacePerson {
+    int id = 0;
+    uint64_t card = FAXTREL_NO_CARD;
+    std::u16string name;
+    std::u16string feature, featureKey;
+
+    PersonParam Param() const { return {id, card, name.c_str()}; }
+    FaceFeatureParam Feature()
+    {
+        return {id, feature.data(), uint32_t(feature.size() + 1), featureKey.data(), uint32_t(featureKey.size() + 1)};
+    }
+};
+
+// The persons with a face feature in the given states (Employee, BioFeature and Card joined).
+int FacePersons(CDataBase& db, const QString& condition, std::vector<FacePerson>& persons)
+{
+    persons.clear();
+    int r = db.Query(QStringLiteral("SELECT b.EmployeeID, e.EmployeeName, c.CardLow, c.CardHigh, b.Feature, b.FeatureKey "
+                                    "FROM BioFeature b LEFT JOIN Employee e ON e.EmployeeID = b.EmployeeID "
+                                    "LEFT JOIN Card c ON c.EmployeeID = b.EmployeeID WHERE ")
+                         + condition + QStringLiteral(" ORDER BY b.EmployeeID"));
+    for (; r >= 0 && db.HasData(); r = db.MoveNext()) {
+        FacePerson p;
+        p.id = db.GetField(0).toInt();
+        p.name = U16(db.GetField(1).toString());
+        if (!db.IsNullField(2))
+            p.card = uint64_t(quint32(db.GetField(3).toLongLong())) << 32 | quint32(db.GetField(2).toLongLong());
+        p.feature = U16(db.GetField(4).toString());
+        p.featureKey = U16(db.GetField(5).toString());
+        persons.push_back(std::move(p));
+    }
+    return r < 0 ? r : 0;
+}
+
+int Terminals(CDataBase& db, const QString& condition, std::vector<CMirovDeviceData>& terminals)
+{
+    terminals.clear();
+    int r = db.Query(QStringLiteral("SELECT * FROM BioDevice") + condition + QStringLiteral(" ORDER BY BioID"));
+    for (; r >= 0 && db.HasData(); r = db.MoveNext()) {
+        CMirovDeviceData t;
+        TerminalFromRow(db, t);
+        terminals.push_back(t);
+    }
+    return r < 0 ? r : 0;
+}
+
+} // namespace
+
+int CAcServer::MirovDeviceList(RecordCallback<CMirovDeviceData> callback, void* context)
+{
+    CDataBase db(StopFlag());
+    int r = OpenDatabase(db);
+    if (r < 0)
+        return r;
+    CMirovDeviceData t;
+    return ForEachRow(db, QStringLiteral("SELECT * FROM BioDevice ORDER BY BioID"), {}, [&] {
+        TerminalFromRow(db, t);
+        return callback(context, t);
+    });
+}
+
+int CAcServer::WriteTerminal(CMirovDeviceData& t, bool adding)
+{
+    t.ErrorFlags = 0;
+    if (t.BioName.trimmed().isEmpty()) {
+        t.ErrorFlags |= 0x01;
+        return ServiceError::InvalidFields;
+    }
+    const QString sealed = t.BioPassWord.isEmpty() ? QStringLiteral("") : ProtectSecret(t.BioPassWord);
+    if (!t.BioPassWord.isEmpty() && sealed.isEmpty())
+        return DbError::Failed; // the password cannot be protected: store nothing
+    int id = t.BioID;
+    const int result = InTransaction([&](CDataBase& db) {
+        int r = db.Query(QStringLiteral("SELECT BioID FROM BioDevice WHERE BioName = ? AND BioID <> ?"), {t.BioName, id});
+        if (r < 0)
+            return r;
+        if (db.HasData())
+            t.ErrorFlags |= 0x02;
+        if ((r = db.Query(QStringLiteral("SELECT BioID FROM BioDevice WHERE IPAddress = ? AND BioID <> ?"),
+                          {t.IPAddress, id}))
+            < 0)
+            return r;
+        if (db.HasData())
+            t.ErrorFlags |= 0x04;
+        if (t.ErrorFlags)
+            return int(ServiceError::InvalidFields);
+        // At most one enrolment terminal: the one there was steps down.
+        if ((adding ? t.UseType != kNotEnrolment : (t.ChangeMask & 0x04) != 0)
+            && (r = db.Excute(QStringLiteral("UPDATE BioDevice SET UseType = ? WHERE UseType <> ? AND BioID <> ?"),
+                              {kNotEnrolment, kNotEnrolment, id}))
+                   < 0)
+            return r;
+        if (adding && (r = AllocateId(id, db, IdRanges::BioDevice)) < 0)
+            return r;
+        const QVariantList values{t.BioName, t.IPAddress, int(t.IPPort), t.UseType, sealed, t.IPMask, t.IPGate, t.DNS,
+                                  t.Company, t.ReaderProtocol, int(t.Voice), int(t.DisplayName), t.Screen, id};
+        return adding ? db.Excute(QStringLiteral("INSERT INTO BioDevice (BioName, IPAddress, IPPort, UseType, BioPassWord, "
+                                                 "IPMask, IPGate, DNS, Company, ReaderProtocol, Voice, DisplayName, Screen, "
+                                                 "BioID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  values)
+                      : db.Excute(QStringLiteral("UPDATE BioDevice SET BioName = ?, IPAddress = ?, IPPort = ?, UseType = ?, "
+                                                 "BioPassWord = ?, IPMask = ?, IPGate = ?, DNS = ?, Company = ?, "
+                                                 "ReaderProtocol = ?, Voice = ?, DisplayName = ?, Screen = ?, ModifyFlag = 1 "
+                                                 "WHERE BioID = ?"),
+                                  values);
+    });
+    if (result >= 0)
+        t.BioID = id;
+    return result;
+}
+
+int CAcServer::MirovDeviceAdd(CMirovDeviceData& terminal)
+{
+    return WriteTerminal(terminal, true);
+}
+
+int CAcServer::MirovDeviceUpdate(CMirovDeviceData& terminal)
+{
+    return WriteTerminal(terminal, false);
+}
+
+int CAcServer::MirovDeviceDel(int bioId)
+{
+    CAcServer unstoppable;
+    return unstoppable.InTransaction(
+        [&](CDataBase& db) { return db.Excute(QStringLiteral("DELETE FROM BioDevice WHERE BioID = ?"), {bioId}); });
+}
+
+int CAcServer::BioDetect(CMirovDeviceData& t)
+{
+    const std::u16string address = U16(t.IPAddress), password = U16(t.BioPassWord);
+    const BioOpenParam param{address.c_str(), t.IPPort, password.c_str(), password.c_str()};
+    int r = QV_BIO_Detect(&param);
+    if (r < 0)
+        return r;
+    OpenedTerminal terminal;
+    if ((r = terminal.Open(t)) < 0)
+        return r;
+    const std::u16string ip = U16(t.IPAddress), gate = U16(t.IPGate), mask = U16(t.IPMask), dns = U16(t.DNS);
+    const NetInfoParam net{2, ip.c_str(), gate.c_str(), mask.c_str(), dns.c_str()};
+    QV_BIO_SetNetInfo(terminal.Device(), &net);
+    QV_BIO_SetScreenOrt(terminal.Device(), t.Screen);
+    return r;
+}
+
+int CAcServer::EnrolmentTerminal(CMirovDeviceData& t)
+{
+    CDataBase db(StopFlag());
+    int r = OpenDatabase(db);
+    if (r < 0)
+        return r;
+    if ((r = db.Query(QStringLiteral("SELECT * FROM BioDevice WHERE UseType <> ? ORDER BY BioID"), {kNotEnrolment})) < 0)
+        return r;
+    if (!db.HasData())
+        return kNoEnrolmentTerminal;
+    TerminalFromRow(db, t);
+    return 0;
+}
+
+int CAcServer::BioCreatePerson(const PersonParam* person)
+{
+    CMirovDeviceData t;
+    OpenedTerminal terminal;
+    int r = EnrolmentTerminal(t);
+    if (r < 0 || (r = terminal.Open(t)) < 0)
+        return r;
+    r = AddPerson(terminal.Device(), person);
+    return r == FAXTREL_ERR_BUSY ? r : QV_BIO_TakeImage(terminal.Device(), person->id);
+}
+
+int CAcServer::BioFaceSave(int employeeId)
+{
+    CMirovDeviceData t;
+    OpenedTerminal terminal;
+    int r = EnrolmentTerminal(t);
+    if (r < 0 || (r = terminal.Open(t)) < 0)
+        return r;
+    std::u16string feature(kFeatureRoom, u'\0'), key(kFeatureRoom, u'\0');
+    FaceFeatureParam found{employeeId, feature.data(), kFeatureRoom, key.data(), kFeatureRoom};
+    if ((r = QV_BIO_FindFace(terminal.Device(), employeeId, &found)) < 0)
+        return r;
+    const QString featureText = QString::fromUtf16(feature.c_str()), keyText = QString::fromUtf16(key.c_str());
+    return InTransaction([&](CDataBase& db) {
+        db.Excute(QStringLiteral("DELETE FROM BioFeature WHERE EmployeeID = ?"), {employeeId});
+        return db.Excute(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, ?, ?, 1)"),
+                         {employeeId, featureText, keyText});
+    });
+}
+
+int CAcServer::BioDelPerson(int employeeId)
+{
+    CMirovDeviceData t;
+    OpenedTerminal terminal;
+    int r = EnrolmentTerminal(t);
+    if (r < 0 || (r = terminal.Open(t)) < 0)
+        return r;
+    return QV_BIO_DelEmployee(terminal.Device(), employeeId);
+}
+
+int CAcServer::BioFaceCreate(const PersonParam* person, int faceId, const QString& photoPath)
+{
+    {
+        CMirovDeviceData t;
+        OpenedTerminal terminal;
+        int r = EnrolmentTerminal(t);
+        if (r < 0 || (r = terminal.Open(t)) < 0)
+            return r;
+        if ((r = AddPerson(terminal.Device(), person)) == FAXTREL_ERR_BUSY)
+            return r;
+        const std::u16string path = U16(photoPath);
+        if ((r = QV_BIO_FaceCreate(terminal.Device(), person->id, faceId, path.c_str())) < 0)
+            return r;
+    }
+    return BioFaceSave(person->id);
+}
+
+int CAcServer::BioDelRegister(int employeeId)
+{
+    CDataBase db(StopFlag());
+    const int r = OpenDatabase(db);
+    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId});
+}
+
+int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void* context)
+{
+    ProgressReport report(progress, context);
+    CDataBase db(StopFlag());
+    int r = OpenDatabase(db);
+    if (r < 0)
+        return r;
+    {
+        OpenedTerminal terminal;
+        if ((r = terminal.Open(t)) < 0)
+            return r;
+        QV_BIO_ClearAll(terminal.Device());
+        if ((r = SendConfiguration(terminal.Device(), t)) < 0)
+            return r;
+        std::vector<FacePerson> persons;
+        if ((r = FacePersons(db, QStringLiteral("b.ModifyFlag <> 0 AND b.Feature IS NOT NULL AND b.FeatureKey IS NOT NULL"),
+                             persons))
+            < 0)
+            return r;
+        for (FacePerson& p : persons) {
+            if (AnyStopRequested(StopFlag()))
+                return ServiceError::Stopped;
+            const PersonParam person = p.Param();
+            FaceFeatureParam feature = p.Feature();
+            // A person the terminal refuses is left for the next download; the others go on.
+            if (AddPerson(terminal.Device(), &person) >= 0)
+                QV_BIO_FaceFeatureReg(terminal.Device(), p.id, &feature);
+        }
+    }
+    if ((r = db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0 WHERE BioID = ?"), {t.BioID})) < 0)
+        report.Failure(ProgressMarkNotWritten, t.BioName, r);
+    return r;
+}
+
+int CAcServer::BioAllDownload(ProgressCallback progress, void* context)
+{
+    ProgressReport report(progress, context);
+    CDataBase db(StopFlag());
+    int r = OpenDatabase(db);
+    std::vector<CMirovDeviceData> terminals;
+    if (r < 0 || (r = Terminals(db, QString(), terminals)) < 0)
+        return r;
+    for (CMirovDeviceData& t : terminals) {
+        if (AnyStopRequested(StopFlag()))
+            return ServiceError::Stopped;
+        if ((r = BioDownload(t, progress, context)) < 0)
+            report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
+    }
+    return db.Excute(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0"));
+}
+
+int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
+{
+    ProgressReport report(progress, context);
+    report.Step(ProgressFaceTerminals);
+    CDataBase db(StopFlag());
+    int r = OpenDatabase(db);
+    if (r < 0)
+        return r;
+    const auto stopped = [this] { return AnyStopRequested(StopFlag()); };
+    std::vector<CMirovDeviceData> full;
+    if ((r = Terminals(db, QStringLiteral(" WHERE ModifyFlag = 1"), full)) < 0)
+        return r;
+    for (CMirovDeviceData& t : full) {
+        if (stopped())
+            return ServiceError::Stopped;
+        report.Step(ProgressFaceTerminalFull, t.BioName);
+        if ((r = BioDownload(t, progress, context)) < 0)
+            report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
+    }
+
+    // New features to the terminals in step, changed persons to the terminals that show them,
+    // removed persons from every terminal.
+    struct Pass {
+        QString condition;   // the features of the pass
+        QString terminals;   // the terminals it serves
+        std::function<int(CBioDevice*, FacePerson&)> send;
+        bool reportSendFailure;
+        QString after;       // the statement that closes the pass
+    };
+    const Pass passes[] = {
+        {QStringLiteral("b.ModifyFlag = 1"), QStringLiteral(" WHERE ModifyFlag = 0"),
+         [](CBioDevice* device, FacePerson& p) {
+             const PersonParam person = p.Param();
+             FaceFeatureParam feature = p.Feature();
+             QV_BIO_DelEmployee(device, p.id);
+             QV_BIO_AddEmployee(device, &person);
+             return QV_BIO_FaceFeatureReg(device, p.id, &feature);
+         },
+         true, QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 1")},
+        {QStringLiteral("b.ModifyFlag = 3"), QStringLiteral(" WHERE UseType <> 0"),
+         [](CBioDevice* device, FacePerson& p) {
+             const PersonParam person = p.Param();
+             QV_BIO_UpdateEmployee(device, &person);
+             return 0;
+         },
+         false, QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 3")},
+        {QStringLiteral("b.ModifyFlag = 0"), QString(),
+         [](CBioDevice* device, FacePerson& p) {
+             QV_BIO_DelEmployee(device, p.id);
+             return 0;
+         },
+         false, QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0")},
+    };
+    for (const Pass& pass : passes) {
+        std::vector<FacePerson> persons;
+        std::vector<CMirovDeviceData> served;
+        if ((r = FacePersons(db, pass.condition, persons)) < 0 || (r = Terminals(db, pass.terminals, served)) < 0)
+            return r;
+        for (CMirovDeviceData& t : served) {
+            if (persons.empty())
+                break;
+            OpenedTerminal terminal;
+            if ((r = terminal.Open(t)) < 0) {
+                report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
+                continue;
+            }
+            for (FacePerson& p : persons) {
+                if (stopped())
+                    return ServiceError::Stopped;
+                if ((r = pass.send(terminal.Device(), p)) < 0 && pass.reportSendFailure) {
+                    report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
+                    break;
+                }
+            }
+        }
+        if ((r = db.Excute(pass.after)) < 0)
+            return r;
+    }
+    return r;
+}
+
+int CAcServer::ChangePassword(CMirovDeviceData& t, const QString& newPassword)
+{
+    {
+        OpenedTerminal terminal;
+        int r = terminal.Open(t);
+        if (r < 0)
+            return r;
+        const std::u16string address = U16(t.IPAddress), old = U16(t.BioPassWord), fresh = U16(newPassword);
+        const BioOpenParam param{address.c_str(), t.IPPort, old.c_str(), fresh.c_str()};
+        if ((r = QV_BIO_Detect(&param)) < 0)
+            return r;
+    }
+    CMirovDeviceData changed = t;
+    changed.BioPassWord = newPassword;
+    changed.ChangeMask = 0;
+    const int r = WriteTerminal(changed, false);
+    if (r >= 0)
+        t.BioPassWord = newPassword;
+    return r;
+}
+
+int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QString& mask, const QString& gateway,
+                            const QString& dns)
+{
+    {
+        OpenedTerminal terminal;
+        if (terminal.Open(t) >= 0) {
+            const std::u16string a = U16(ip), g = U16(gateway), m = U16(mask), d = U16(dns);
+            const NetInfoParam net{2, a.c_str(), g.c_str(), m.c_str(), d.c_str()};
+            if (QV_BIO_SetNetInfo(terminal.Device(), &net) >= 0) {
+                SendConfiguration(terminal.Device(), t);
+                QV_BIO_RestartDevice(terminal.Device());
+            }
+        }
+    }
+    // Stored whatever the terminal answered: one that took the address may not answer any more.
+    CDataBase db(StopFlag());
+    const int r = OpenDatabase(db);
+    if (r < 0)
+        return r;
+    t.IPAddress = ip;
+    t.IPMask = mask;
+    t.IPGate = gateway;
+    t.DNS = dns;
+    return db.Excute(QStringLiteral("UPDATE BioDevice SET IPAddress = ?, IPMask = ?, IPGate = ?, DNS = ?, ModifyFlag = 1 "
+                                    "WHERE BioID = ?"),
+                     {ip, mask, gateway, dns, t.BioID});
+}
+
+int CAcServer::AdjustBioTime(CMirovDeviceData& t, const BioSystemTime& time)
+{
+    OpenedTerminal terminal;
+    const int r = terminal.Open(t);
+    return r < 0 ? r : QV_BIO_SetTime(terminal.Device(), &time);
+}
+
+int CAcServer::FaceList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                        const CEmployeeFilter* filter)
+{
+    CDataBase db(StopFlag());
+    const int r = OpenDatabase(db);
+    if (r < 0)
+        return r;
+    QVariantList params;
+    const QString from = QStringLiteral(" FROM Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID "
+                                        "LEFT JOIN BioFeature b ON b.EmployeeID = e.EmployeeID "
+                                        "LEFT JOIN Department d ON d.DepartmentID = e.DepartmentID")
+                         + EmployeeListCondition(filter, Flavour(), params);
+    const PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum") + from,
+                           QStringLiteral("SELECT e.EmployeeID, e.EmployeeName, e.Code, d.DepartmentName, b.ModifyFlag, "
+                                          "c.CardLow, c.CardHigh, e.NFCLow, e.NFCHigh")
+                               + from + QStringLiteral(" ORDER BY e.EmployeeName"),
+                           params};
+    auto number = [](CDataBase& row, int low) -> qint64 {
+        if (row.IsNullField(low) || row.IsNullField(low + 1))
+            return -1;
+        return qint64(quint64(quint32(row.GetField(low + 1).toLongLong())) << 32 | quint32(row.GetField(low).toLongLong()));
+    };
+    const PagedRecord<CEmployeeData> fill{
+        EmployeeListHeader,
+        [number](CDataBase& row, CEmployeeData& e) {
+            e = CEmployeeData();
+            e.EmployeeID = row.GetField(0).toInt();
+            e.EmployeeName = row.GetField(1).toString();
+            e.Code = row.GetField(2).toString();
+            e.DepartmentName = row.GetField(3).toString();
+            e.FaceState = row.IsNullField(4) ? 0 : row.GetField(4).toInt();
+            e.CardNumber = number(row, 5);
+            e.NFCNumber = number(row, 7);
+        }};
+    return ListPaged(db, query, page, pageSize, StopFlag(), fill, callback, context);
+}

@@ -1,0 +1,153 @@
+// Face terminals against the face-terminal stub: records with the protected password, the face
+// pass of the incremental download (new person and face, removal), enrolment.
+#include "ServiceTestSupport.h"
+
+#include "access/service/APRequests.h"
+#include "access/service/AcServer.h"
+#include "core/crypto/DataProtection.h"
+#include "tools/ctrlsim/face/FaceTerminalSim.h"
+
+#include <QDir>
+
+namespace access_test {
+namespace {
+
+constexpr const char* kTerminalPassword = "face-pass-1";
+
+class FaceTerminals : public ServiceDatabase {
+protected:
+    void SetUp() override
+    {
+        ServiceDatabase::SetUp();
+        SetDataProtectionKeyFile(QDir(ProgramFolder()).filePath(QStringLiteral("datakey.bin")));
+        SetAPRequests(APRequest::ServiceAddress | APRequest::ReaderGroups, false);
+        ASSERT_TRUE(stub.Start());
+        terminal.BioName = QStringLiteral("Lobby face");
+        terminal.IPAddress = QStringLiteral("127.0.0.1");
+        terminal.IPPort = stub.Port();
+        terminal.BioPassWord = QString::fromLatin1(kTerminalPassword);
+        terminal.UseType = 1; // the enrolment terminal
+        ASSERT_EQ(server.MirovDeviceAdd(terminal), 0);
+    }
+    void TearDown() override
+    {
+        stub.Stop();
+        SetDataProtectionKeyFile(QString());
+        ServiceDatabase::TearDown();
+    }
+    std::vector<facesim::HttpRequest> Requests(const std::string& path) const
+    {
+        std::vector<facesim::HttpRequest> found;
+        for (const auto& r : stub.Requests())
+            if (r.path == path)
+                found.push_back(r);
+        return found;
+    }
+    static std::string Field(const facesim::HttpRequest& r, const std::string& name)
+    {
+        for (const auto& [key, value] : r.fields)
+            if (key == name)
+                return value;
+        return {};
+    }
+
+    facesim::FaceTerminalSim stub{kTerminalPassword};
+    CAcServer server;
+    CMirovDeviceData terminal;
+};
+
+TEST_F(FaceTerminals, PasswordIsStoredProtectedAndRecordsAreChecked)
+{
+    const QString stored = Text(QStringLiteral("SELECT BioPassWord FROM BioDevice"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$enc1$")));
+    EXPECT_FALSE(stored.contains(QString::fromLatin1(kTerminalPassword)));
+    std::vector<CMirovDeviceData> listed;
+    ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].BioPassWord, QString::fromLatin1(kTerminalPassword));
+
+    struct Case {
+        const char* name;
+        QString bioName, ip;
+        quint32 flags;
+    };
+    const Case cases[] = {
+        {"empty name and a taken address: the name first", QStringLiteral(" "), QStringLiteral("127.0.0.1"), 0x01},
+        {"duplicate name", QStringLiteral("LOBBY FACE"), QStringLiteral("10.0.0.9"), 0x02},
+        {"duplicate address", QStringLiteral("Gate face"), QStringLiteral("127.0.0.1"), 0x04},
+    };
+    for (const Case& c : cases) {
+        CMirovDeviceData other;
+        other.BioName = c.bioName;
+        other.IPAddress = c.ip;
+        EXPECT_EQ(server.MirovDeviceAdd(other), ServiceError::InvalidFields) << c.name;
+        EXPECT_EQ(other.ErrorFlags, c.flags) << c.name;
+    }
+
+    // A second enrolment terminal takes the role from the first.
+    CMirovDeviceData second;
+    second.BioName = QStringLiteral("Desk face");
+    second.IPAddress = QStringLiteral("10.0.0.7");
+    second.UseType = 0;
+    ASSERT_EQ(server.MirovDeviceAdd(second), 0);
+    EXPECT_EQ(Ints(QStringLiteral("SELECT UseType FROM BioDevice ORDER BY BioID")), (std::vector<qint64>{2, 0}));
+}
+
+TEST_F(FaceTerminals, IncrementalDownloadSendsThePersonAndTheFaceThenRemovesALeaver)
+{
+    CEmployeeData e;
+    e.EmployeeName = QStringLiteral("Mia");
+    e.CardNumber = 4242;
+    ASSERT_EQ(server.EmployeeAdd(e), 0);
+    Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'AQID', 'key-1', 1)"),
+         {e.EmployeeID});
+
+    std::vector<int> codes;
+    auto record = [](void* context, int code, const char16_t*, const char16_t*) {
+        static_cast<std::vector<int>*>(context)->push_back(code);
+        return 0;
+    };
+    ASSERT_EQ(server.SmartDownload(record, &codes), 0);
+    EXPECT_TRUE(stub.HasPerson(e.EmployeeID));
+    EXPECT_EQ(stub.PersonName(e.EmployeeID), "Mia");
+    const auto registered = Requests("/face/featureReg");
+    ASSERT_FALSE(registered.empty());
+    EXPECT_EQ(Field(registered.back(), "feature"), "AQID");
+    EXPECT_EQ(Field(registered.back(), "featureKey"), "key-1");
+    EXPECT_EQ(Field(registered.back(), "personId"), std::to_string(e.EmployeeID));
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), 0) << "the terminal's full download is done";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature")), 2) << "registered";
+    EXPECT_NE(std::find(codes.begin(), codes.end(), ProgressFaceTerminalFull), codes.end());
+
+    // He leaves: the next pass deletes him from the terminal and his feature row.
+    ASSERT_EQ(server.EmployeeLeft(e.EmployeeID), 0);
+    ASSERT_GE(server.SmartDownload(nullptr, nullptr), 0);
+    EXPECT_FALSE(stub.HasPerson(e.EmployeeID));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature")), 0);
+}
+
+TEST_F(FaceTerminals, EnrolmentReAddsAnExistingPersonAndStoresTheFace)
+{
+    const PersonParam person{7, FAXTREL_NO_CARD, u"Ola"};
+    ASSERT_EQ(server.BioCreatePerson(&person), 0);
+    ASSERT_EQ(server.BioCreatePerson(&person), 0) << "the person exists: deleted and added again";
+    EXPECT_EQ(Requests("/person/delete").size(), 1u);
+    EXPECT_EQ(Requests("/face/takeImg").size(), 2u);
+    ASSERT_EQ(server.BioFaceSave(7), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature WHERE EmployeeID = 7")), 1);
+    EXPECT_FALSE(Text(QStringLiteral("SELECT Feature FROM BioFeature WHERE EmployeeID = 7")).isEmpty());
+
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (7, 'Ola'), (8, 'Per')"));
+    std::vector<CEmployeeData> listed;
+    ASSERT_GE(server.FaceList(0, 0, CollectInto<CEmployeeData>, &listed), 0);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[1].EmployeeName, QStringLiteral("Ola"));
+    EXPECT_EQ(listed[1].FaceState, 1);
+    EXPECT_EQ(listed[2].FaceState, 0) << "no face";
+
+    Exec(QStringLiteral("UPDATE BioDevice SET UseType = 2"));
+    EXPECT_EQ(server.BioCreatePerson(&person), -1) << "no enrolment terminal";
+}
+
+} // namespace
+} // namespace access_test

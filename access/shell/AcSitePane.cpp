@@ -1,0 +1,58 @@
+#include "access/shell/AcSitePane.h"
+
+#include "ui/UiServices.h"
+
+#include <QLabel>
+
+CAcPendingPane::CAcPendingPane(QString className) : m_className(std::move(className)) {}
+
+CAcPendingPane::~CAcPendingPane() = default;
+
+void CAcPendingPane::StartFirstLoad()
+{
+    // Nothing to load: the first load has ended at once.
+    m_firstLoad = 0;
+}
+
+void CAcPendingPane::resizeEvent(QResizeEvent* e)
+{
+    CDockPane::resizeEvent(e);
+    if (!m_label) {
+        m_label = new QLabel(this);
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->setFont(UiFont());
+        m_label->setStyleSheet(QStringLiteral("color: gray;"));
+        m_label->setText(windowTitle().isEmpty() ? m_className : windowTitle());
+        m_label->show();
+    }
+    m_label->setGeometry(ClientRect());
+}
+
+namespace {
+
+AcPaneMaker& PaneMaker()
+{
+    static AcPaneMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void SetAcPaneMaker(AcPaneMaker maker)
+{
+    PaneMaker() = std::move(maker);
+}
+
+std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
+{
+    if (PaneMaker())
+        if (std::unique_ptr<CDockPane> pane = PaneMaker()(className))
+            return pane;
+    // The panes of later parts join here, one line each, as they are built.
+    return std::make_unique<CAcPendingPane>(className);
+}
+
+IAcSitePane* SitePaneOf(CDockPane* pane)
+{
+    return dynamic_cast<IAcSitePane*>(pane);
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+// The access sites as one family. Each site is described by data (its panes with ids and titles
+// in creation order, its default docking as a series of steps, its switching guard, which panes
+// it disables and loads first, its help page) and built by one site class, CAcSite; the named
+// classes below only pick their description.
+
+#include "ui/dock/DockSiteBase.h"
+
+#include <QRect>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class IAcSitePane;
+
+// How a site decides whether it may be left.
+enum class SwitchGuard {
+    ListAndPage,     // stop a first load silently, refuse a later operation, then ask the page
+    WorkerOnly,      // the same on the worker, without asking the page
+    EmailPage,       // save-or-discard question on the page, then as WorkerOnly
+    RunningRefuses,  // a running operation must be stopped by the operator first
+    MapSave,         // the map window's save question
+};
+
+// The worker state a guard reads.
+struct WorkState {
+    bool running = false;
+    int stop = 0;
+    bool firstLoad = false;
+};
+
+enum class GuardStep {
+    Allow,         // leave now
+    Refuse,        // tell the operator an operation runs, stay
+    StopAndWait,   // set the stop flag, wait for the worker, then leave (or ask the page)
+    WaitThenAllow, // the operator stopped it already: wait for it, then leave
+    AskPage,       // no worker: the page decides
+};
+
+// The step the worker part of a guard takes.
+GuardStep WorkerGuard(SwitchGuard guard, const WorkState& state);
+
+struct AcText {
+    int type = 1;
+    unsigned mainId = 0;
+    unsigned stringId = 0;
+    bool empty = false;  // no title
+};
+
+struct AcPaneSpec {
+    unsigned id;
+    QString className;
+    AcText title;
+};
+
+// One call of the default docking: pane docks next to the area of into (or that area's parent;
+// no area when into is 0), taking ratio of it.
+struct AcDockStep {
+    unsigned pane;
+    unsigned into;
+    bool intoParent;
+    double ratio;
+    int orientation;  // 1 side by side, 0 one above the other
+    int before;
+    int relayout;
+};
+
+struct AcSiteSpec {
+    int site = -1;
+    QString className;
+    std::vector<AcPaneSpec> panes;  // in creation order
+    std::vector<AcDockStep> dock;
+    // A pane that joins another's tab group at position 1 after the docking (0: none).
+    unsigned groupPane = 0;
+    unsigned groupInto = 0;
+    // A pane docked alone into a floating site at this place (0: none).
+    unsigned floatPane = 0;
+    QRect floatRect;
+
+    SwitchGuard guard = SwitchGuard::WorkerOnly;
+    unsigned guardPane = 0;  // whose worker the guard reads
+    unsigned pagePane = 0;   // the page the guard asks (0: none)
+    std::vector<unsigned> disableOrder;
+    unsigned firstLoadPane = 0;  // 0: nothing loads when the site opens
+    unsigned selectFirstPane = 0;  // a list whose first item is selected when the site opens
+
+    unsigned reportPane = 0;
+    unsigned helpPane = 0;
+    unsigned printList = 0;
+    int helpTopic = 0;
+
+    // Monitoring: the video adapter starts, a playback window is made, the last map opens in
+    // mapPane, cameraPane shows channel 0.
+    bool video = false;
+    bool playback = false;
+    unsigned mapPane = 0;
+    unsigned cameraPane = 0;
+    bool showsChannelZero = false;
+};
+
+// The description of a site number; nullptr for sites that are not access site classes.
+const AcSiteSpec* AcSiteSpecOf(int site);
+const std::vector<AcSiteSpec>& AcSiteSpecs();
+
+class CAcSite : public CDockSiteBase {
+public:
+    // The child id of the playback window of the monitoring sites.
+    static constexpr int kPlaybackWindowId = 8;
+
+    explicit CAcSite(const AcSiteSpec& spec);
+    ~CAcSite() override;
+
+    void DisableForOp(int disable) override;
+    int OnSwitching() override;
+    void ResetLayout() override;
+    void DockAllPane();
+
+    const AcSiteSpec& Spec() const { return m_spec; }
+    CDockPane* Pane(unsigned id) const;
+    IAcSitePane* SitePane(unsigned id) const;
+    QWidget* PlaybackWindow() const { return m_playback; }
+
+    // Camera messages of the map panes: a channel (bit 31: select it in the camera list), a
+    // caption, the camera settings changed. 0.
+    int OnCameraChannel(unsigned channel);
+    int OnCameraCaption(const QString& caption);
+    int OnCameraSettingsChanged();
+
+protected:
+    int OnCreate() override;
+
+private:
+    void CreatePanes();
+    void OpenLastMap();
+
+    AcSiteSpec m_spec;
+    std::vector<std::unique_ptr<CDockPane>> m_panes;
+    QWidget* m_playback = nullptr;
+};
+
+// The site of a site number: an access site class, or nullptr.
+std::unique_ptr<CAcSite> CreateAcSite(int site);
+
+// The profile's last floor map (-1 none).
+int LastMapId();
+
+#define ACCESS_SITE_CLASS(name)          \
+    class name : public CAcSite {        \
+    public:                              \
+        name();                          \
+    };
+
+ACCESS_SITE_CLASS(CAcSiteWeekSchedule)
+ACCESS_SITE_CLASS(CAcSiteHolidaySchedule)
+ACCESS_SITE_CLASS(CAcSiteController)
+ACCESS_SITE_CLASS(CAcSiteAlarm)
+ACCESS_SITE_CLASS(CAcSiteGate)
+ACCESS_SITE_CLASS(CAcSiteEmployees)
+ACCESS_SITE_CLASS(CAcSiteCard)
+ACCESS_SITE_CLASS(CAcSiteDepartment)
+ACCESS_SITE_CLASS(CAcSiteEmployee)
+ACCESS_SITE_CLASS(CAcSiteDownload)
+ACCESS_SITE_CLASS(CAcSiteEventUpload)
+ACCESS_SITE_CLASS(CAcSiteAlarmUpload)
+ACCESS_SITE_CLASS(CAcSiteAPGroup)
+ACCESS_SITE_CLASS(CAcSiteLift)
+ACCESS_SITE_CLASS(CAcSiteMirovDevice)
+ACCESS_SITE_CLASS(CAcSiteFace)
+ACCESS_SITE_CLASS(CAcSiteFingerprintReader)
+ACCESS_SITE_CLASS(CAcSiteFingerprint)
+ACCESS_SITE_CLASS(CAcSiteEmail)
+ACCESS_SITE_CLASS(CAcSiteMapEdit)
+ACCESS_SITE_CLASS(CAcSiteMoniter)
+ACCESS_SITE_CLASS(CAcSiteCCTV)
+ACCESS_SITE_CLASS(CAcSiteListMonitor)
+ACCESS_SITE_CLASS(CAcSiteQueryCtrl)
+ACCESS_SITE_CLASS(CAcSiteQueryDoor)
+ACCESS_SITE_CLASS(CAcSiteQueryEmployee)
+ACCESS_SITE_CLASS(CAcSiteQueryCard)
+ACCESS_SITE_CLASS(CAcSiteQueryEvent)
+ACCESS_SITE_CLASS(CAcSiteQueryAlarm)
+ACCESS_SITE_CLASS(CAcSiteQueryRTEvent)
+ACCESS_SITE_CLASS(CAcSiteQueryRTAlarm)
+ACCESS_SITE_CLASS(CAcSiteQueryLog)
+ACCESS_SITE_CLASS(CAcSiteQueryEmpPassDoor)
+ACCESS_SITE_CLASS(CAcSiteQueryDooePassEmp)
+
+#undef ACCESS_SITE_CLASS

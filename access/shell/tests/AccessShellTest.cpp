@@ -1,0 +1,522 @@
+// The access subsystem object in a frame of the test's own: site switching across tabs, rights
+// checked when a site opens, menus and tool bar by mode, the navigation trees, the sites' layouts
+// and switching guards. Renders build/test-output/access-site-*.png.
+#include "access/shell/AcLeftPanes.h"
+#include "access/shell/AcSitePane.h"
+#include "access/shell/AcSites.h"
+#include "access/shell/SiteIndex.h"
+#include "access/shell/SystemAccess.h"
+
+#include "communication/tests/CommTestSupport.h"
+
+#include "core/User.h"
+#include "core/VersionControl.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/UiServices.h"
+#include "ui/dock/DockArea.h"
+#include "ui/dock/DockSiteFloat.h"
+#include "ui/frame/DockFrameWnd.h"
+#include "ui/grid/DockQueryResult.h"
+#include "ui/panes/BgTree.h"
+#include "ui/panes/DockWebPane.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QSet>
+#include <QTreeWidgetItem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+QString& Rights()
+{
+    static QString rights;
+    return rights;
+}
+
+// A rights text holding exactly the given rights.
+QString RightsText(const std::set<int>& rights)
+{
+    CUser user;
+    for (int r : rights)
+        user.SetRight(r, 1);
+    return user.m_strRight;
+}
+
+std::set<int> AllRightsBut(std::set<int> missing)
+{
+    std::set<int> rights;
+    for (int r = 0; r < CUser::kRightCount; ++r)
+        if (!missing.count(r))
+            rights.insert(r);
+    return rights;
+}
+
+// A frame that routes site commands as the program's frame does and records help topics.
+class TestFrame : public CDockFrameWnd {
+    Q_OBJECT
+public:
+    explicit TestFrame(CSubSystem& subsystem) : m_subsystem(subsystem)
+    {
+        AddCommandRange(kSiteCommandBase, kSiteCommandBase + 0xFF, [this](unsigned id) {
+            if (!m_subsystem.HasRight(CSubSystem::kRightMaskMode, id))
+                return;
+            if (CurrentSite() && !CurrentSite()->OnSwitching())
+                return;
+            m_subsystem.CSubSystem::ChangeSite(int(id - kSiteCommandBase));
+            m_subsystem.ChangeSite(int(id - kSiteCommandBase));
+        });
+    }
+    void OnSubSystemChanged() override {}
+    void OnTabChanged() override { RecalcLayout(); }
+    void OnSiteChanged() override { RecalcLayout(); }
+    Q_INVOKABLE int OnContextHelp(unsigned topic)
+    {
+        topics.push_back(int(topic));
+        return 0;
+    }
+    std::vector<int> topics;
+
+private:
+    CSubSystem& m_subsystem;
+};
+
+// A pane that stands in for the panes of later parts and records what the site asks of it.
+class ProbePane : public CDockPane, public IAcSitePane {
+public:
+    explicit ProbePane(QString className) : name(std::move(className)) {}
+    void StartFirstLoad() override { calls.push_back("load"); }
+    int WorkerRunning() const override { return running; }
+    int StopValue() const override { return stop; }
+    void SetStop(int value) override
+    {
+        stop = value;
+        calls.push_back("stop");
+    }
+    void WaitWorker() override
+    {
+        calls.push_back("wait");
+        running = 0;
+        firstLoad = 0;
+    }
+    int FirstLoadPending() const override { return firstLoad; }
+    void CancelMode() override { calls.push_back("cancelmode"); }
+    int AskLeave() override
+    {
+        calls.push_back("ask");
+        return refuseLeave;
+    }
+    void LoadMap(int map) override { calls.push_back("map " + std::to_string(map)); }
+    void ShowChannel(int channel) override { calls.push_back("channel " + std::to_string(channel)); }
+    void SelectFirstItem() override { calls.push_back("first"); }
+    int SaveModified() override { return refuseLeave ? 0 : 1; }
+
+    QString name;
+    int running = 0;
+    int stop = 0;
+    int firstLoad = 0;
+    int refuseLeave = 0;
+    std::vector<std::string> calls;
+};
+
+// Records what the subsystem puts on the main tool bar.
+class ToolBarProbe : public CSubSystemToolBar {
+public:
+    void ClearAll() override { items.clear(); }
+    void SetResourceID(unsigned s) override { section = s; }
+    QWidget* AddButton(int x, int y, unsigned id, int) override
+    {
+        items.push_back(id);
+        EXPECT_EQ(y, SiteIndex::kToolSkinRow);
+        (void)x;
+        return nullptr;
+    }
+    void AddSeparator() override { items.push_back(0); }
+    int Relayout() override { return 36; }
+    std::vector<unsigned> items;
+    unsigned section = 0;
+};
+
+class AccessShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedSettings = *GetVersionControl();
+        GetVersionControl()->m_bExpertMode = 1;
+        SetUiProfile(&profile);
+        UiUserAccess access;
+        access.userId = [] { return 1; };
+        access.rights = [] { return Rights(); };
+        access.setRights = [](const QString& r) { Rights() = r; };
+        SetUiUserAccess(access);
+        Rights() = RightsText(AllRightsBut({}));
+        frame = std::make_unique<TestFrame>(subsystem);
+        frame->resize(1100, 700);
+        frame->show();
+        subsystem.SetFrame(frame.get());
+    }
+    void TearDown() override
+    {
+        subsystem.OnDeactivate();
+        subsystem.SetFrame(nullptr);
+        frame.reset();
+        SetAcPaneMaker({});
+        SetUiUserAccess(UiUserAccess());
+        SetUiProfile(nullptr);
+        *GetVersionControl() = m_savedSettings;
+    }
+
+    void UseProbePanes()
+    {
+        SetAcPaneMaker([](const QString& name) { return std::make_unique<ProbePane>(name); });
+    }
+    CAcSite* AccessSite() const { return dynamic_cast<CAcSite*>(subsystem.Site()); }
+    ProbePane* Probe(unsigned id) const { return AccessSite() ? dynamic_cast<ProbePane*>(AccessSite()->Pane(id)) : nullptr; }
+    CAcLeftPane* Tree() const { return dynamic_cast<CAcLeftPane*>(subsystem.LeftPane()); }
+    int StoredSite()
+    {
+        int site = -1;
+        profile.FindContainer(QStringLiteral("System"), 0);
+        profile.GetProperty(QStringLiteral("D000"), site);
+        return site;
+    }
+    QImage Render(const QString& name)
+    {
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+        const QImage image = frame->grab().toImage();
+        EXPECT_TRUE(image.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + name));
+        return image;
+    }
+    // A pane's rectangle in site coordinates.
+    QRect PaneRect(unsigned id) const { return AccessSite()->Pane(id)->geometry(); }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    CSystemAccess subsystem;
+    std::unique_ptr<TestFrame> frame;
+    CVersionControl m_savedSettings;
+};
+
+} // namespace
+
+TEST_F(AccessShellTest, SitesOpenOnTheirTabWithTheirTreeAndAreStored)
+{
+    struct Step {
+        int site;
+        int tab;
+        const char* tree;  // "ctrl", "query" or "" for none
+        const char* built; // the site class, "about", or "" for none
+    };
+    const Step steps[] = {
+        {8, 0, "ctrl", "CAcSiteController"},
+        {0, 0, "ctrl", "about"},
+        {45, 2, "query", "CAcSiteQueryEvent"},
+        {31, 1, "", "CAcSiteMoniter"},
+        {27, 0, "ctrl", ""},
+        {13, 0, "ctrl", "CAcSiteCard"},
+        {40, 2, "query", "about"},
+        {33, 1, "", "CAcSiteListMonitor"},
+        {26, 0, "ctrl", "CAcSiteEmail"},
+    };
+    for (const Step& s : steps) {
+        QWidget* paneBefore = subsystem.LeftPane();
+        const int tabBefore = subsystem.CurrentTab();
+        subsystem.ChangeSite(s.site);
+        SCOPED_TRACE(s.site);
+        EXPECT_EQ(subsystem.CurrentSite(), s.site);
+        EXPECT_EQ(subsystem.CurrentTab(), s.tab);
+        EXPECT_EQ(StoredSite(), s.site);
+        const QString tree = QLatin1String(s.tree);
+        EXPECT_EQ(dynamic_cast<CAcLeftPaneCtrl*>(subsystem.LeftPane()) != nullptr, tree == QLatin1String("ctrl"));
+        EXPECT_EQ(dynamic_cast<CAcLeftPaneQuery*>(subsystem.LeftPane()) != nullptr, tree == QLatin1String("query"));
+        EXPECT_EQ(frame->CurrentLeftPane(), subsystem.LeftPane());
+        if (tabBefore == s.tab) {
+            EXPECT_EQ(subsystem.LeftPane(), paneBefore) << "the tree stays within a tab";
+        }
+        const QString built = QLatin1String(s.built);
+        if (built.isEmpty()) {
+            EXPECT_EQ(subsystem.Site(), nullptr);
+        } else {
+            ASSERT_NE(subsystem.Site(), nullptr);
+            EXPECT_EQ(frame->CurrentSite(), subsystem.Site());
+            EXPECT_EQ(subsystem.Site()->SiteId(), (0xD000 << 16) + (s.tab << 8) + s.site);
+            if (built == QLatin1String("about")) {
+                EXPECT_NE(dynamic_cast<CSiteAbout*>(subsystem.Site()), nullptr);
+            }
+            else
+                EXPECT_EQ(AccessSite()->Spec().className, built);
+        }
+        if (CAcLeftPane* t = Tree())
+            if (QTreeWidgetItem* item = t->ItemOf(s.site)) {
+                EXPECT_EQ(t->Tree()->currentItem(), item) << "the tree follows the site";
+            }
+    }
+    // The current site again changes nothing.
+    CDockSiteBase* site = subsystem.Site();
+    subsystem.ChangeSite(26);
+    EXPECT_EQ(subsystem.Site(), site);
+}
+
+TEST_F(AccessShellTest, ASiteIsCheckedWhenItOpensNotOnlyGreyed)
+{
+    subsystem.ChangeSite(5);
+    CDockSiteBase* week = subsystem.Site();
+    Rights() = RightsText(AllRightsBut({8}));
+    subsystem.ChangeSite(8);
+    EXPECT_EQ(subsystem.CurrentSite(), 5);
+    EXPECT_EQ(subsystem.Site(), week);
+    // Through the frame's route too, and across a tab.
+    frame->OnCmdMsg(SiteIndex::SiteCommand(8));
+    EXPECT_EQ(subsystem.CurrentSite(), 5);
+    Rights() = RightsText(AllRightsBut({45}));
+    subsystem.ChangeSite(45);
+    EXPECT_EQ(subsystem.CurrentSite(), 5);
+    EXPECT_EQ(subsystem.CurrentTab(), 0);
+    // Expert-only sites are refused outside expert mode, whatever the rights.
+    Rights() = RightsText(AllRightsBut({}));
+    GetVersionControl()->m_bExpertMode = 0;
+    subsystem.ChangeSite(6);
+    EXPECT_EQ(subsystem.CurrentSite(), 5);
+    subsystem.ChangeSite(21);  // no right guards it
+    EXPECT_EQ(subsystem.CurrentSite(), 21);
+}
+
+TEST_F(AccessShellTest, TheMonitorTabOpensTheMapEditorOnlyWithItsRight)
+{
+    struct Case {
+        std::set<int> missing;
+        int site;
+    };
+    const Case cases[] = {{{}, 30}, {{18}, 31}, {{18, 19}, -1}};
+    for (const Case& c : cases) {
+        subsystem.ChangeTab(0, -1);
+        Rights() = RightsText(AllRightsBut(c.missing));
+        subsystem.ChangeTab(1, -1);
+        EXPECT_EQ(subsystem.CurrentTab(), 1);
+        EXPECT_EQ(subsystem.CurrentSite(), c.site);
+        EXPECT_EQ(subsystem.LeftPane(), nullptr);
+        EXPECT_EQ(subsystem.Site() != nullptr, c.site >= 0);
+        Rights() = RightsText(AllRightsBut({}));
+    }
+}
+
+TEST_F(AccessShellTest, MenuTabsAndToolBarFollowExpertMode)
+{
+    struct Case {
+        int expert;
+        std::vector<int> tabs;
+        QStringList popups;
+        std::vector<unsigned> tools;
+    };
+    const unsigned prev = SiteIndex::kCmdPreviousSite;
+    const unsigned next = SiteIndex::kCmdNextSite;
+    auto S = [](int n) { return SiteIndex::SiteCommand(n); };
+    const Case cases[] = {
+        {1,
+         {0, 1, 2},
+         {QStringLiteral("S&etup"), QStringLiteral("&Moniter"), QStringLiteral("&Query")},
+         {S(8), S(10), S(13), S(15), 0, S(17), S(18), S(19), 0, S(30), S(31), 0, S(45), S(49), 0, prev, next}},
+        {0,
+         {0, 2},
+         {QStringLiteral("S&etup"), QStringLiteral("&Query")},
+         {S(8), S(10), S(13), S(15), 0, S(17), S(18), 0, S(45), S(49), 0, prev, next}},
+    };
+    for (const Case& c : cases) {
+        GetVersionControl()->m_bExpertMode = c.expert;
+        SCOPED_TRACE(c.expert);
+        ASSERT_EQ(subsystem.GetTabCount(), int(c.tabs.size()));
+        std::vector<int> tabs(c.tabs.size());
+        subsystem.GetTabList(tabs.data());
+        EXPECT_EQ(tabs, c.tabs);
+        std::unique_ptr<QMenu> menu(subsystem.CreateSystemMenu());
+        ASSERT_NE(menu, nullptr);
+        QStringList popups;
+        for (QAction* a : menu->actions())
+            if (a->menu())
+                popups << a->text();
+        EXPECT_EQ(popups, c.popups);
+        ToolBarProbe bar;
+        EXPECT_EQ(subsystem.SetTool(&bar), 1);
+        EXPECT_EQ(bar.section, 0xD0000000u);
+        EXPECT_EQ(bar.items, c.tools);
+    }
+    const int* table = nullptr;
+    EXPECT_EQ(subsystem.GetRightTable(&table), 39);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[27], 40);
+    EXPECT_EQ(subsystem.GetRightField(), QStringLiteral("AcRight"));
+}
+
+TEST_F(AccessShellTest, TreesShowTheirModeGreyWhatIsRefusedAndAskForHelpTopics)
+{
+    GetVersionControl()->m_bExpertMode = 0;
+    Rights() = RightsText(AllRightsBut({12}));
+    subsystem.ChangeTab(0, -1);
+    CAcLeftPane* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    for (int site : {6, 9, 14, 19}) {
+        EXPECT_EQ(tree->ItemOf(site), nullptr) << site;
+    }
+    for (int site : {0, 1, 5, 8, 13, 20, 21, 26}) {
+        EXPECT_NE(tree->ItemOf(site), nullptr) << site;
+    }
+    // Site 13 (card) needs right 12: grey, not selectable; a click still asks for its help.
+    QTreeWidgetItem* card = tree->ItemOf(13);
+    EXPECT_TRUE(tree->IsGreyed(card));
+    EXPECT_FALSE(tree->IsGreyed(tree->ItemOf(8)));
+    tree->Tree()->setCurrentItem(card);
+    EXPECT_EQ(subsystem.CurrentSite(), 0);
+    EXPECT_NE(tree->Tree()->currentItem(), card);
+    emit tree->Tree()->itemPressed(card, 0);
+    emit tree->Tree()->itemPressed(tree->ItemOf(0), 0);   // a help group: no topic
+    emit tree->Tree()->itemPressed(tree->ItemOf(20), 0);  // no topic either
+    emit tree->Tree()->itemPressed(tree->ItemOf(8), 0);
+    EXPECT_EQ(frame->topics, (std::vector<int>{1160, 1080}));
+    // Choosing an item opens its site through the frame.
+    tree->Tree()->setCurrentItem(tree->ItemOf(8));
+    EXPECT_EQ(subsystem.CurrentSite(), 8);
+    // A site without an item selects nothing.
+    tree->SelectSite(30);
+    EXPECT_EQ(tree->Tree()->currentItem(), tree->ItemOf(8));
+
+    subsystem.ChangeSite(45);
+    CAcLeftPane* query = Tree();
+    ASSERT_NE(query, nullptr);
+    for (int site : {46, 47, 48}) {
+        EXPECT_EQ(query->ItemOf(site), nullptr) << site;
+    }
+    EXPECT_EQ(query->Tree()->currentItem(), query->ItemOf(45));
+}
+
+TEST_F(AccessShellTest, LeavingASiteStopsAFirstLoadSilentlyAndAsksThePage)
+{
+    UseProbePanes();
+    subsystem.ChangeSite(8);
+    ProbePane* list = Probe(1);
+    ProbePane* page = Probe(2);
+    ASSERT_TRUE(list && page);
+    EXPECT_EQ(list->calls, (std::vector<std::string>{"load"}));
+
+    // A first load still running: stopped, waited for, and the page is not asked.
+    list->running = 1;
+    list->firstLoad = 1;
+    EXPECT_EQ(AccessSite()->OnSwitching(), 1);
+    EXPECT_EQ(list->calls, (std::vector<std::string>{"load", "stop", "wait"}));
+    EXPECT_TRUE(page->calls.empty());
+
+    // A page that refuses keeps the site, and the tree keeps the old item.
+    page->refuseLeave = 1;
+    CAcLeftPane* tree = Tree();
+    tree->Tree()->setCurrentItem(tree->ItemOf(10));
+    EXPECT_EQ(subsystem.CurrentSite(), 8);
+    EXPECT_EQ(page->calls, (std::vector<std::string>{"cancelmode", "ask"}));
+    EXPECT_EQ(tree->Tree()->currentItem(), tree->ItemOf(8));
+
+    // An operation the operator started must be stopped by him: the site says so and stays.
+    page->refuseLeave = 0;
+    list->running = 1;
+    list->stop = 0;
+    {
+        commtest::BoxAnswer answer(0);
+        EXPECT_EQ(AccessSite()->OnSwitching(), 0);
+        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
+    }
+    list->running = 0;
+    frame->OnCmdMsg(SiteIndex::SiteCommand(10));
+    EXPECT_EQ(subsystem.CurrentSite(), 10);
+}
+
+TEST_F(AccessShellTest, AQuerySiteWaitsOnlyForAQueryTheOperatorStopped)
+{
+    UseProbePanes();
+    subsystem.ChangeSite(45);
+    ProbePane* form = Probe(2);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->calls.empty()) << "a query site loads nothing when it opens";
+    EXPECT_EQ(static_cast<CDockPane*>(AccessSite()->PrintList()), AccessSite()->Pane(1));
+    form->running = 1;
+    form->stop = 1;
+    EXPECT_EQ(AccessSite()->OnSwitching(), 1);
+    EXPECT_EQ(form->calls, (std::vector<std::string>{"wait"}));
+}
+
+TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
+{
+    UseProbePanes();
+    profile.FindContainer(QStringLiteral("AcMonitorOption"), 1);
+    profile.SetProperty(QStringLiteral("DebugMode"), 7);
+    subsystem.ChangeSite(31);
+    ASSERT_NE(AccessSite(), nullptr);
+    EXPECT_EQ(Probe(1)->calls, (std::vector<std::string>{"map 7"}));
+    EXPECT_EQ(Probe(5)->calls, (std::vector<std::string>{"channel 0"}));
+    ASSERT_NE(AccessSite()->PlaybackWindow(), nullptr);
+    EXPECT_EQ(AccessSite()->PlaybackWindow()->property("controlId").toInt(), 8);
+    // The help pane floats at its own place; the alarm list shares the event list's group.
+    ASSERT_EQ(AccessSite()->FloatSites().size(), 1);
+    CDockSiteFloat* floating = AccessSite()->FloatSites().first();
+    EXPECT_EQ(AccessSite()->Pane(7)->Site(), floating);
+    EXPECT_EQ(floating->geometry(), QRect(410, 400, 400, 180));
+    EXPECT_EQ(AccessSite()->Pane(2)->Holder(), AccessSite()->Pane(3));
+    AccessSite()->OnCameraChannel(3);
+    EXPECT_EQ(Probe(5)->calls.back(), "channel 3");
+
+    profile.FindContainer(QStringLiteral("AcMonitorOption"), 1);
+    profile.SetProperty(QStringLiteral("DebugMode"), -1);
+    subsystem.ChangeSite(32);
+    EXPECT_TRUE(Probe(1)->calls.empty()) << "no map without a last map";
+    // The map editor selects the first camera of its list and opens no map either.
+    subsystem.ChangeSite(30);
+    EXPECT_EQ(Probe(2)->calls, (std::vector<std::string>{"first"}));
+    EXPECT_TRUE(Probe(1)->calls.empty());
+    subsystem.ChangeSite(47);
+    ASSERT_EQ(AccessSite()->FloatSites().size(), 1);
+    EXPECT_EQ(AccessSite()->FloatSites().first()->geometry(), QRect(610, 400, 342, 300));
+    AccessSite()->ResetLayout();
+    ASSERT_EQ(AccessSite()->FloatSites().size(), 1) << "resetting builds the floating window again";
+    EXPECT_EQ(AccessSite()->Pane(4)->Site(), AccessSite()->FloatSites().first());
+}
+
+TEST_F(AccessShellTest, DefaultLayoutsPlaceThePanesAndRenderTheSites)
+{
+    frame->resize(1200, 760);
+    subsystem.ChangeSite(8);
+    QApplication::processEvents();
+    // Help at the right, report at the bottom, list left of the page.
+    const QRect site = AccessSite()->rect();
+    const QRect help = PaneRect(4), report = PaneRect(3), list = PaneRect(1), page = PaneRect(2);
+    EXPECT_GT(help.left(), site.width() * 6 / 10);
+    EXPECT_EQ(help.height(), site.height());
+    EXPECT_GT(report.top(), site.height() * 6 / 10);
+    EXPECT_LT(list.right(), page.left());
+    EXPECT_LT(page.bottom(), report.top());
+    const QImage controller = Render(QStringLiteral("access-site-controller.png"));
+    // The tree's picture (the skin's background) and the site's panes both show.
+    QSet<QRgb> colours;
+    for (int x = 0; x < controller.width(); x += 7)
+        for (int y = 0; y < controller.height(); y += 7)
+            colours.insert(controller.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+
+    // The week schedule's layout: list left, help below the page, report below the list.
+    subsystem.ChangeSite(5);
+    AccessSite()->ResetLayout();
+    QApplication::processEvents();
+    EXPECT_LT(PaneRect(1).right(), PaneRect(2).left());
+    EXPECT_GT(PaneRect(4).top(), PaneRect(2).bottom());
+    EXPECT_GT(PaneRect(3).top(), PaneRect(1).bottom());
+
+    subsystem.ChangeSite(33);
+    QApplication::processEvents();
+    const QImage monitor = Render(QStringLiteral("access-site-list-monitor.png"));
+    subsystem.ChangeSite(45);
+    QApplication::processEvents();
+    EXPECT_LT(PaneRect(2).right(), PaneRect(1).left()) << "the form stands left of the result list";
+    EXPECT_LT(PaneRect(2).bottom(), PaneRect(3).top()) << "the help pane below the form";
+    const QImage query = Render(QStringLiteral("access-site-query-event.png"));
+    EXPECT_NE(monitor, query);
+    EXPECT_NE(controller, query);
+}
+
+#include "AccessShellTest.moc"
