@@ -96,8 +96,7 @@ void Measure(const char* name, const EventQueryFilter& filter, int page, int pag
         db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
         const auto start = Clock::now();
         const int result = RunQueryPage(
-            db, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, nullptr,
-            nullptr, sink);
+            db, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, nullptr, sink);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (result < 0) {
             std::fprintf(stderr, "%s: query failed with %d\n", name, result);

@@ -1,5 +1,6 @@
 #include "access/query/QueryForm.h"
 
+#include "communication/PaneWorker.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
 
@@ -56,33 +57,12 @@ PagedQuery QueryStatement::Paged() const
     return query;
 }
 
-void QueryGate::Hold()
-{
-    std::lock_guard lock(m_mutex);
-    m_held = true;
-}
-
-void QueryGate::Release()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_held = false;
-    }
-    m_released.notify_all();
-}
-
-void QueryGate::WaitWhileHeld()
-{
-    std::unique_lock lock(m_mutex);
-    m_released.wait(lock, [this] { return !m_held; });
-}
-
 int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowCells& cells, int page,
-                 int pageSize, const std::atomic<int>* stop, QueryGate* gate, QuerySink& sink)
+                 int pageSize, CPaneWorker* worker, QuerySink& sink)
 {
     int rowNumber = 0;
     const int result = ListPagedRows(
-        db, statement.Paged(), page, pageSize, stop,
+        db, statement.Paged(), page, pageSize, worker ? worker->StopFlag() : nullptr,
         [&](const PageSpan& span) {
             QueryPageInfo info;
             info.pages = span.pages;
@@ -94,10 +74,11 @@ int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowC
             return 0;
         },
         [&](CDataBase& current) {
-            if (gate)
-                gate->WaitWhileHeld();
-            if (stop && stop->load() == 1)
-                return int(DbError::Stopped);
+            if (worker) {
+                worker->WaitAtGate();
+                if (worker->StopValue() == 1)
+                    return int(DbError::Stopped);
+            }
             QStringList row{QString::number(rowNumber++)};
             row << cells(current);
             sink.OnRow(row);

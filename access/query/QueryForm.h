@@ -10,12 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 class CDataBase;
+class CPaneWorker;
 
 namespace QueryError {
 constexpr int CardNumberTooLarge = -2901; // a typed facility-code card with a number part above 65535
@@ -71,27 +69,15 @@ public:
     virtual void OnRow(const QStringList& cells) = 0;
 };
 
-// Lets the UI thread hold a running query between two rows (while it asks whether to stop).
-class QueryGate {
-public:
-    void Hold();
-    void Release();
-    void WaitWhileHeld();
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_held = false;
-};
-
 // The cells after the row number, read from the current row of the page statement.
 using QueryRowCells = std::function<QStringList(CDataBase&)>;
 
 // Counts, picks the page (0 the first, -1 or beyond the last the last one) and hands its rows.
-// A stop (flag 1) before a row ends the run normally with 0; errors of the database come back
-// as their codes, the rows handed so far stay handed.
+// With the worker slot it runs on, each row first waits at the slot's gate (the UI thread holds
+// it while it asks whether to stop), then a stop (flag 1) ends the run normally with 0. Errors of
+// the database come back as their codes; the rows handed so far stay handed.
 int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowCells& cells, int page,
-                 int pageSize, const std::atomic<int>* stop, QueryGate* gate, QuerySink& sink);
+                 int pageSize, CPaneWorker* worker, QuerySink& sink);
 
 // Value formats of the result cells.
 QString QueryTimeText(const QDateTime& time);

@@ -2,6 +2,8 @@
 
 #include "core/db/DataBase.h"
 
+#include <thread>
+
 class QueryWorker::ForwardingSink : public QuerySink {
 public:
     explicit ForwardingSink(QueryWorker& worker) : m_worker(worker) {}
@@ -20,22 +22,21 @@ QueryWorker::QueryWorker(QObject* parent) : QObject(parent)
 QueryWorker::~QueryWorker()
 {
     Stop();
-    Join();
+    ReapEnded();
 }
 
 bool QueryWorker::Start(QueryJob job)
 {
     if (m_running.load())
         return false;
-    Join();
-    m_stop = 0;
+    ReapEnded();
     m_running = true;
-    m_thread = std::thread([this, job = std::move(job)] {
+    const int started = m_slot.Start([this, job = std::move(job)] {
         CDataBase db;
         int result = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
         if (result >= 0) {
             ForwardingSink sink(*this);
-            result = RunQueryPage(db, job.statement, job.cells, job.page, job.pageSize, &m_stop, &m_gate, sink);
+            result = RunQueryPage(db, job.statement, job.cells, job.page, job.pageSize, &m_slot, sink);
         }
         db.Close();
         if (result < 0)
@@ -43,17 +44,19 @@ bool QueryWorker::Start(QueryJob job)
         m_running = false;
         emit Finished();
     });
-    return true;
+    if (started < 0)
+        m_running = false;
+    return started >= 0;
 }
 
 void QueryWorker::Stop()
 {
-    m_stop = 1;
-    m_gate.Release();
+    m_slot.SetStop(1);
+    m_slot.Release();
 }
 
-void QueryWorker::Join()
+void QueryWorker::ReapEnded()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    while (m_slot.Exists() && !m_slot.Reap())
+        std::this_thread::yield();
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-// The worker slot of a query form: runs one query at a time on a thread of its own with its own
-// database connection and hands the page, every row and the error code to the thread that owns
-// this object as copied values (queued signals). The worker never touches a widget.
+// The query of a form on the pane's worker slot: one query at a time, on a thread of its own with
+// its own database connection, handing the page, every row and the error code to the thread that
+// owns this object as copied values (queued signals). The worker never touches a widget.
 
 #include "access/query/QueryForm.h"
+#include "communication/PaneWorker.h"
 
 #include <QObject>
 #include <atomic>
-#include <memory>
-#include <thread>
 
 // A query ready to run: the statement and the row reader are built on the UI thread from the
 // filter values read when the operator started the query.
@@ -30,8 +29,8 @@ public:
     bool Start(QueryJob job);
     bool IsRunning() const { return m_running.load(); }
     // Holds the worker before its next row (while the operator confirms), then lets it go on.
-    void Hold() { m_gate.Hold(); }
-    void Release() { m_gate.Release(); }
+    void Hold() { m_slot.Hold(); }
+    void Release() { m_slot.Release(); }
     // Asks the running query to end before its next row.
     void Stop();
 
@@ -44,12 +43,11 @@ signals:
 
 private:
     class ForwardingSink;
-    void Join();
+    // Forgets a worker whose body has returned (its last signal may be out before the slot knows).
+    void ReapEnded();
 
-    std::thread m_thread;
-    std::atomic<int> m_stop{0};
+    CPaneWorker m_slot;
     std::atomic<bool> m_running{false};
-    QueryGate m_gate;
 };
 
 Q_DECLARE_METATYPE(QueryPageInfo)

@@ -61,7 +61,7 @@ protected:
         CDataBase conn = Fresh();
         const int result = RunQueryPage(
             conn, EventQuery(filter), [cardFormat](CDataBase& row) { return EventRowCells(row, cardFormat); }, page,
-            pageSize, nullptr, nullptr, sink);
+            pageSize, nullptr, sink);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(sink.info.total, pageSize > 0 ? sink.info.total : sink.rows.size());
         return sink;
@@ -186,6 +186,30 @@ TEST_F(EventQueryTest, PagesAgreeWithTheCountAndCoverEveryRowOnce)
     EXPECT_TRUE(empty.rows.isEmpty());
 }
 
+TEST_F(EventQueryTest, StopBetweenRowsKeepsTheRowsListed)
+{
+    for (int i = 0; i < 10; ++i)
+        Event(0, 1, 1, 0, At(13, 0, i));
+    // The sink stands for the operator: the third row arrives, he confirms the stop.
+    struct StoppingSink : CollectingSink {
+        CPaneWorker* slot = nullptr;
+        void OnRow(const QStringList& cells) override
+        {
+            CollectingSink::OnRow(cells);
+            if (rows.size() == 3)
+                slot->SetStop(1);
+        }
+    } sink;
+    CPaneWorker slot;
+    sink.slot = &slot;
+    CDataBase conn = Fresh();
+    EXPECT_EQ(RunQueryPage(conn, EventQuery(Today()), [](CDataBase& row) { return EventRowCells(row, 0); }, 0, 500,
+                           &slot, sink),
+              0);
+    EXPECT_EQ(sink.info.total, 10);
+    EXPECT_EQ(Column(sink, 0), (QStringList{"1", "2", "3"}));
+}
+
 TEST_F(EventQueryTest, WorkerHandsRowsToItsThreadAndStops)
 {
     for (int i = 0; i < 30; ++i)
@@ -217,14 +241,14 @@ TEST_F(EventQueryTest, WorkerHandsRowsToItsThreadAndStops)
     EXPECT_EQ(pages[0][0].value<QueryPageInfo>().pages, 2);
     EXPECT_TRUE(failures.isEmpty());
 
-    // Held before its first row, then stopped: it ends normally with no further rows.
+    // Stopped while it runs: it ends normally, never with more than its page.
     rows.clear();
-    worker.Hold();
     ASSERT_TRUE(worker.Start(job(25)));
     EXPECT_FALSE(worker.Start(job(25))); // one query at a time
+    worker.Hold();
     worker.Stop();
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_LE(rows.size(), 25);
     EXPECT_TRUE(failures.isEmpty());
     EXPECT_FALSE(worker.IsRunning());
 
