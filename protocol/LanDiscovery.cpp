@@ -334,4 +334,18 @@ int ChangeLocalNetConvertorIP(const char16_t* macText, uint32_t ip, uint32_t mas
     });
 }
 
+bool DescribeDiscoveryReply(std::span<const uint8_t> datagram, tagDeviceItem& item, char16_t (&macText)[18],
+                            char16_t (&versionText)[8], ModelTypeLookup lookup)
+{
+    if (IsControllerReply(datagram)) {
+        DescribeController(datagram, item, macText, versionText, lookup);
+        return true;
+    }
+    if (IsConverterProbeReply(datagram)) {
+        DescribeConverter(datagram, item, macText, versionText, lookup);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace pellogen

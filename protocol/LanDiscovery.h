@@ -75,6 +75,10 @@ std::array<uint8_t, kConverterProbeSize> BuildConverterProbe();
 std::array<uint8_t, kConverterChangeIpSize> BuildConverterChangeIp(const MacAddress& mac, uint32_t ip, uint32_t mask,
                                                                    uint32_t gateway);
 bool IsControllerReply(std::span<const uint8_t> datagram);
+// A controller's or a converter's discovery reply as the callback gets it; false for any other
+// datagram (nothing is written then).
+bool DescribeDiscoveryReply(std::span<const uint8_t> datagram, tagDeviceItem& item, char16_t (&macText)[18],
+                            char16_t (&versionText)[8], ModelTypeLookup lookup);
 bool IsControllerChangeIpAck(std::span<const uint8_t> datagram);
 bool IsConverterMessage(std::span<const uint8_t> datagram, uint32_t kind);
 

@@ -82,6 +82,11 @@ bool CHttpClient::Post(const std::string& url, const std::string& body, Json::Va
     if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != kStatusOk)
         return false;
 
+    return ParseReply(received, reply);
+}
+
+bool ParseReply(const std::string& received, Json::Value& reply)
+{
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;

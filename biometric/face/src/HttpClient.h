@@ -15,6 +15,8 @@ constexpr HttpTimeouts kDefaultHttpTimeouts{};
 
 // Process-wide time-outs of every request (tests shorten them).
 void SetHttpTimeouts(HttpTimeouts timeouts);
+// A terminal's reply body as JSON: false (and a null value) for anything else.
+bool ParseReply(const std::string& received, Json::Value& reply);
 HttpTimeouts CurrentHttpTimeouts();
 
 // One form-encoded POST answered by one JSON document.

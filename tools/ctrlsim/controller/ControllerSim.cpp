@@ -240,6 +240,16 @@ void ControllerSim::SetAcceptMode(int endpoint, AcceptMode mode)
     if (mode == AcceptMode::Refuse) {
         close(ep.listenFd);
         ep.listenFd = -1;
+        // The port stays ours, bound but not listening, so connects are refused here instead of
+        // reaching whoever else might take the free port meanwhile.
+        ep.fillerFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(ep.fillerFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(ep.port);
+        inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr);
+        bind(ep.fillerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } else {
         if (ep.listenFd < 0 && OpenListener(ep) != 0)
             return;
@@ -542,10 +552,26 @@ void ControllerSim::PresentCardAt(int endpoint, int address, int reader, uint64_
 {
     Report(endpoint, address, [&](SimController& c) {
         const SimClock& t = c.clock;
-        c.live.events.push_back(c.model.family == 'D'
-                                    ? DEventBytes(card, reader, code, 0, t.month, t.day, t.hour, t.minute, t.second)
-                                    : MEventBytes(card, reader ? 1 << (reader - 1) : 0, code, t.month, t.day, t.hour,
-                                                  t.minute, t.second));
+        std::vector<uint8_t> record =
+            c.model.family == 'D' ? DEventBytes(card, reader, code, 0, t.month, t.day, t.hour, t.minute, t.second)
+                                  : MEventBytes(card, reader ? 1 << (reader - 1) : 0, code, t.month, t.day, t.hour,
+                                                t.minute, t.second);
+        // Kept in the event memory as a controller does, and reported to whoever watches.
+        c.events.records.push_back(record);
+        c.live.events.push_back(std::move(record));
+    });
+}
+
+void ControllerSim::AlarmAt(int endpoint, int address, int input, int code)
+{
+    Report(endpoint, address, [&](SimController& c) {
+        const SimClock& t = c.clock;
+        std::vector<uint8_t> record =
+            c.model.family == 'D' ? DAlarmBytes(code, input, 1, t.year % 100, t.month, t.day, t.hour, t.minute, t.second)
+                                  : MAlarmBytes(code, input ? 1 << (input - 1) : 0, t.year % 100, t.month, t.day, t.hour,
+                                                t.minute, t.second);
+        c.alarms.records.push_back(record);
+        c.live.alarms.push_back(std::move(record));
     });
 }
 

@@ -70,8 +70,11 @@ public:
     void InjectAlarm(int endpoint, int address, std::vector<uint8_t> record);
     // New state bytes (D family), reported like a record.
     void ChangeState(int endpoint, int address, std::vector<uint8_t> state);
-    // A card held to a reader (1-based) of a watched controller: an event of `code` at its clock.
+    // A card held to a reader (1-based): an event of `code` at the controller's clock, kept in its
+    // event memory and reported to a monitor.
     void PresentCardAt(int endpoint, int address, int reader, uint64_t card, int code);
+    // An alarm of an input (1-based) likewise, kept in the alarm memory and reported.
+    void AlarmAt(int endpoint, int address, int input, int code);
     // A push connection that hears nothing (no records, no keep-alives) until this is undone.
     void SetPushSilent(int endpoint, int address, bool silent);
     // Closes every TCP connection of the endpoint, as a controller that restarts does.

@@ -5,14 +5,29 @@
 // Every endpoint serves every --addr with the given model and password; runs until interrupted.
 // --lan answers discovery and IP change on that UDP address: each TCP endpoint as a network
 // controller, each pty endpoint as a serial-to-Ethernet converter.
+// What happens on the controllers (every endpoint alike):
+//   --script FILE            steps at given times, one a line (seconds from the start):
+//                              1.5 card ADDR READER CARD [CODE]    a card held to a reader
+//                              3   alarm ADDR INPUT [CODE]         an alarm input
+//                              4   state ADDR HEXBYTES             new door and relay states (D family)
+//   --events-per-second N --for S   cards 1, 2, ... at reader 1 of every controller at a steady rate
+//   --keep-alive MS          how often an idle push connection hears "nothing new" (0: never)
+// Events and alarms are kept in the controller's memory (read with the event and alarm reads) and
+// reported to a monitor.
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
+#include "tools/ctrlsim/controller/SimScript.h"
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,11 +39,19 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
-                 "               [--lan HOST:PORT]\n"
+                 "               [--lan HOST:PORT] [--script FILE] [--events-per-second N --for S]\n"
+                 "               [--keep-alive MS]\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
         std::fprintf(stderr, " %s", m.name.c_str());
     std::fprintf(stderr, "\n");
+}
+
+bool ParseDecimal(const char* text, double low, double high, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end && *end == 0 && end != text && out >= low && out <= high;
 }
 
 bool ParseNumber(const char* text, long low, long high, long& out)
@@ -67,6 +90,10 @@ int main(int argc, char** argv)
     bool lan = false;
     std::string lanHost;
     long lanPort = 0;
+    std::string scriptFile;
+    double perSecond = 0;
+    double forSeconds = 0;
+    long keepAliveMs = -1;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -97,6 +124,14 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--pace") {
             pace = true;
+        } else if (arg == "--script" && value) {
+            scriptFile = argv[++i];
+        } else if (arg == "--events-per-second" && value && ParseDecimal(value, 0.001, 100000, perSecond)) {
+            ++i;
+        } else if (arg == "--for" && value && ParseDecimal(value, 0.001, 1e6, forSeconds)) {
+            ++i;
+        } else if (arg == "--keep-alive" && value && ParseNumber(value, 0, 3600000, keepAliveMs)) {
+            ++i;
         } else {
             Usage();
             return 2;
@@ -109,6 +144,27 @@ int main(int argc, char** argv)
     }
     if (addresses.empty())
         addresses.push_back(1);
+    if ((perSecond > 0) != (forSeconds > 0)) {
+        std::fprintf(stderr, "ctrlsim: --events-per-second and --for go together\n");
+        return 2;
+    }
+    std::vector<ctrlsim::ScriptStep> steps = ctrlsim::RateSteps(perSecond, forSeconds, addresses);
+    if (!scriptFile.empty()) {
+        std::ifstream file(scriptFile);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string error;
+        if (!file || !ctrlsim::ParseScript(text.str(), steps, error)) {
+            std::fprintf(stderr, "ctrlsim: %s: %s\n", scriptFile.c_str(), file ? error.c_str() : "cannot be read");
+            return 2;
+        }
+    }
+    for (const auto& step : steps) {
+        if (std::find(addresses.begin(), addresses.end(), step.address) == addresses.end()) {
+            std::fprintf(stderr, "ctrlsim: the script names address %d, which no --addr gives\n", step.address);
+            return 2;
+        }
+    }
 
     // Block the stop signals before the simulator's thread starts, so that only sigwait sees them.
     sigset_t stopSignals;
@@ -144,6 +200,8 @@ int main(int argc, char** argv)
             c.address = address;
             c.model = *info;
             c.password = static_cast<uint16_t>(password);
+            if (keepAliveMs >= 0)
+                c.live.keepAliveMs = static_cast<int>(keepAliveMs);
             sim.AddController(ep, c);
         }
     }
@@ -169,7 +227,11 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
+    std::atomic<bool> stop{false};
+    std::thread script([&] { ctrlsim::RunScript(sim, endpoints, steps, stop); });
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    stop = true;
+    script.join();
     return 0;
 }

@@ -25,6 +25,9 @@ struct HttpRequest {
 // no method or path, a header line without a name and a colon, a length that is not a number.
 bool ParseRequestHead(std::string_view head, HttpRequest& request, size_t& contentLength);
 
+// Splits a form body into its decoded fields; false when a field does not decode.
+bool ParseForm(const std::string& body, std::vector<std::pair<std::string, std::string>>& fields);
+
 enum class Behaviour {
     Normal,        // answer as a terminal does
     NeverAnswer,   // accept and read the request, then stay silent
