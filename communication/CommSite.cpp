@@ -74,14 +74,6 @@ bool IsHelpPress(const QEvent* e)
 
 }  // namespace
 
-void RunOnUiThread(QObject* context, const std::function<void()>& call)
-{
-    if (QThread::currentThread() == context->thread())
-        call();
-    else
-        QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
-}
-
 void ReportText(CDockReportPane* pane, const QString& text, ColorRef color)
 {
     const QString line = text + QLatin1Char('\n');
@@ -174,17 +166,14 @@ CCommListPane::~CCommListPane()
 void CCommListPane::EndWorker()
 {
     // A worker may be inside a blocking call to this thread: keep serving it until it ends.
-    if (m_worker.Exists()) {
-        m_worker.SetStop(1);
-        m_worker.Release();
-        WaitWhileNoDeadLock([this] { return !m_worker.HasEnded(); });
-        m_worker.Reap();
-    }
+    m_slot.endNow();
 }
 
 int CCommListPane::Build(CCommSite* site, const QString& title)
 {
     m_site = site;
+    m_slot.setSiteDisable([this](int disable) { m_site->DisableForOp(disable); });
+    m_slot.setCollected([this] { OnWorkerDeleted(); });
     if (!Create(site, title, CCommSite::kListPaneId, 1))
         return -1;
     m_toolBar = new CPaneToolBar(this);
@@ -272,52 +261,20 @@ int CCommListPane::OnTreeNotify(CMultiTree*, int code)
 
 int CCommListPane::StartWorker(std::function<void()> body)
 {
-    m_site->DisableForOp(1);
-    const int r = m_worker.Start([this, body = std::move(body)] {
-        body();
-        ArmCheckTimer(kEndTimerMs);
-    });
-    if (r < 0) {
+    const int r = m_slot.start(std::move(body));
+    if (r < 0)
         ReportText(Report(), LangText(0, 0, 7), kReportFailure);
-        m_site->DisableForOp(0);
-    }
     m_toolBar->RunIdleUpdate();
     return r;
 }
 
-void CCommListPane::ArmCheckTimer(int ms)
-{
-    QMetaObject::invokeMethod(this, [this, ms] { m_checkTimer.start(ms, this); }, Qt::QueuedConnection);
-}
-
-void CCommListPane::timerEvent(QTimerEvent* e)
-{
-    if (e->timerId() != m_checkTimer.timerId()) {
-        CDockPane::timerEvent(e);
-        return;
-    }
-    if (m_worker.Exists()) {
-        if (!m_worker.Reap())
-            return;  // still running: keep ticking
-        OnWorkerDeleted();
-        m_site->DisableForOp(0);
-    }
-    m_checkTimer.stop();
-}
-
 void CCommListPane::OnStop()
 {
-    if (!m_worker.Exists())
-        return;
-    m_worker.Hold();
-    if (ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK) {
-        m_worker.SetStop(1);
-        m_checkTimer.start(kStopTimerMs, this);
-        m_worker.Release();
+    const bool stopped = m_slot.askStop([] { return ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK; },
+                                        WorkerSlot::WhileAsking::HoldAtGate);
+    if (stopped) {
         m_toolBar->DisableForOp(0, 1);
         m_toolBar->RunIdleUpdate();
-    } else {
-        m_worker.Release();
     }
 }
 

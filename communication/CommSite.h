@@ -11,7 +11,7 @@
 // queued and blocking calls.
 
 #include "communication/CommunicationApi.h"
-#include "communication/PaneWorker.h"
+#include "ui/panes/WorkerSlot.h"
 #include "core/ColorRef.h"
 #include "ui/propgrid/DockPropPane.h"
 #include "ui/panes/DockReportPane.h"
@@ -44,7 +44,6 @@ COMMUNICATION_API void ReportText(CDockReportPane* pane, const QString& text, Co
 COMMUNICATION_API void SendContextHelp(QWidget* from, unsigned topic);
 
 // Runs call on the thread of context and waits for it (directly when already there).
-COMMUNICATION_API void RunOnUiThread(QObject* context, const std::function<void()>& call);
 
 class COMMUNICATION_API CCommSite : public CDockSiteBase {
     Q_OBJECT
@@ -92,8 +91,6 @@ public:
     static constexpr unsigned kCmdSelectAll = 32785;
     static constexpr unsigned kCmdSelectInvert = 32786;
     static constexpr int kToolBarHeight = 25;
-    static constexpr int kEndTimerMs = 10;
-    static constexpr int kStopTimerMs = 50;
 
     CCommListPane();
     ~CCommListPane() override;
@@ -111,8 +108,6 @@ public:
     void OnStop();
     // The pop-up menu for the tree's state (caller owns it); null when none is shown.
     QMenu* CreatePopupMenu();
-    // Arms the end-of-work check (any thread).
-    void ArmCheckTimer(int ms);
     // The help topic of the pane.
     virtual unsigned HelpTopic() const = 0;
 
@@ -120,8 +115,8 @@ public:
     CPaneToolBar& ToolBar() { return *m_toolBar; }
     CCommSite* Site() const { return m_site; }
     CDockReportPane* Report() const { return m_site ? &m_site->Report() : nullptr; }
-    CPaneWorker& Worker() { return m_worker; }
-    const CPaneWorker& Worker() const { return m_worker; }
+    CPaneWorker& Worker() { return m_slot.worker(); }
+    const CPaneWorker& Worker() const { return m_slot.worker(); }
     void SetPage(CCommPage* page) { m_page = page; }
     CCommPage* Page() const { return m_page; }
     // Written by the page.
@@ -141,9 +136,8 @@ protected:
     // The ended worker has just been deleted.
     virtual void OnWorkerDeleted() {}
     // Whether Stop is offered now.
-    virtual bool CanStop() const { return m_worker.Exists(); }
+    virtual bool CanStop() const { return m_slot.busy(); }
 
-    void timerEvent(QTimerEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     // A mouse press on the pane, its tool bar's background or its tree shows the pane's help topic.
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -155,8 +149,7 @@ private:
     CPaneToolBar* m_toolBar = nullptr;
     CCommPage* m_page = nullptr;
     CCommSite* m_site = nullptr;
-    CPaneWorker m_worker;
-    QBasicTimer m_checkTimer;
+    WorkerSlot m_slot;
 };
 
 // The property page: its save runs on the list pane's worker.

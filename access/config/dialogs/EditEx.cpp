@@ -1,0 +1,32 @@
+#include "access/config/dialogs/EditEx.h"
+
+#include <QValidator>
+
+namespace {
+
+constexpr QChar kApostrophe = u'\'';
+
+// Runs on every change of the text, however it came (keys, paste, drop, setText).
+class NoApostropheValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        const int before = int(input.left(pos).count(kApostrophe));
+        input.remove(kApostrophe);
+        pos -= before;
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+CEditEx::CEditEx(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new NoApostropheValidator(this));
+}
+
+QString CEditEx::WithoutApostrophes(QString text)
+{
+    return text.remove(kApostrophe);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// A one-line edit that never holds an apostrophe: typed ones are swallowed, and pasted or
+// dropped text loses its apostrophes. Every other character, other quotes included, is taken.
+
+#include <QLineEdit>
+
+class CEditEx : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CEditEx(QWidget* parent = nullptr);
+
+    static QString WithoutApostrophes(QString text);
+};

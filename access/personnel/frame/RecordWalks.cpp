@@ -1,0 +1,155 @@
+#include "access/personnel/frame/RecordWalks.h"
+
+namespace record_frame {
+namespace {
+
+// What a walk over records has seen so far.
+struct WalkOutcome {
+    bool stopped = false;
+    bool failed = false;
+    int lastError = 0;
+
+    void fail(int code)
+    {
+        failed = true;
+        lastError = code;
+    }
+    int result() const { return stopped ? kStopped : (failed ? lastError : 0); }
+};
+
+void begin(const TextIds& ids, StatusSink& sink)
+{
+    sink.toTop();
+    sink.line({ids.text(ids.begin), {}, 0, kBlack});
+}
+
+void itemFailed(const TextIds& ids, StatusSink& sink, const QString& name, int code)
+{
+    sink.line({ids.text(ids.itemFailed), name, code, kRed});
+}
+
+void itemDone(const TextIds& ids, StatusSink& sink, const QString& name)
+{
+    sink.line({ids.text(ids.itemDone), name, 0, kGreen});
+}
+
+TextRef logText(unsigned id) { return {0, 3, id}; }
+
+} // namespace
+
+int runListWalk(const TextIds& ids, StatusSink& sink, const std::function<int()>& list)
+{
+    begin(ids, sink);
+    const int result = list();
+    if (result < 0) {
+        sink.line({{}, {}, result, kRed});
+        sink.line(result == kStopped ? StatusLine{kStoppedText, {}, 0, kRed}
+                                     : StatusLine{ids.text(ids.anyFailed), {}, 0, kRed});
+    } else {
+        sink.line({ids.text(ids.done), {}, 0, kBlack});
+    }
+    return result;
+}
+
+int runDeleteWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
+                  DeleteWalkTarget& target)
+{
+    begin(ids, sink);
+    const int count = target.count();
+    if (count > 0)
+        target.focusItem(0);
+    WalkOutcome outcome;
+    bool removedAny = false;
+    int lastFailed = -1;
+    for (int index = count - 1; index >= 0; --index) {
+        if (StopAsked(stop)) {
+            outcome.stopped = true;
+            break;
+        }
+        const QString name = target.name(index);
+        const int result = target.remove(index);
+        if (result < 0) {
+            outcome.fail(result);
+            lastFailed = index;
+            itemFailed(ids, sink, name, result);
+            continue;
+        }
+        sink.operatorLog(logText(ids.logChanged), name);
+        target.removed(index);
+        removedAny = true;
+        itemDone(ids, sink, name);
+        if (index == 0 && lastFailed >= 0)
+            target.focusItem(lastFailed);
+    }
+    if (removedAny) {
+        target.pageCommit();
+        if (outcome.failed || outcome.stopped)
+            target.pageReselect();
+    }
+    sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
+    return outcome.result();
+}
+
+int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
+                SaveWalkTarget& target)
+{
+    begin(ids, sink);
+    const int count = target.count();
+    WalkOutcome outcome;
+    for (int index = 0; index < count; ++index) {
+        if (StopAsked(stop)) {
+            outcome.stopped = true;
+            break;
+        }
+        const SaveKind kind = target.prepare(index);
+        if (kind == SaveKind::Unchanged) {
+            sink.line({ids.text(ids.unchanged), target.storedName(index), 0, kUnchanged});
+            continue;
+        }
+        uint32_t errorFlags = 0;
+        const int result = target.write(index, kind, errorFlags);
+        if (result == kRefusedRecord && count == 1) {
+            outcome.fail(result);
+            target.showRefusal(result, errorFlags);
+            break;
+        }
+        if (result < 0) {
+            outcome.fail(result);
+            itemFailed(ids, sink, target.storedName(index), result);
+            continue;
+        }
+        const QString written = target.writtenName(index);
+        sink.operatorLog(logText(kind == SaveKind::Add ? ids.logAdded : ids.logChanged), written);
+        target.saved(index, kind);
+        itemDone(ids, sink, written);
+    }
+    if (!outcome.stopped && !outcome.failed)
+        target.pageCommit();
+    sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
+    return outcome.result();
+}
+
+int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
+                   CommandWalkTarget& target)
+{
+    begin(ids, sink);
+    WalkOutcome outcome;
+    for (int index = 0; index < target.count(); ++index) {
+        if (StopAsked(stop)) {
+            outcome.stopped = true;
+            break;
+        }
+        const QString name = target.name(index);
+        const int result = target.run(index);
+        if (result < 0) {
+            outcome.fail(result);
+            itemFailed(ids, sink, name, result);
+        } else {
+            itemDone(ids, sink, name);
+        }
+    }
+    sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
+    return outcome.result();
+}
+
+} // namespace record_frame

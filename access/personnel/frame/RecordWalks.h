@@ -1,0 +1,72 @@
+#pragma once
+
+// The walks that every record pane runs on its worker thread: list, delete, save and a command
+// over the selected records. They hold no widget: what they learn reaches the pane through the
+// target (records, items, page) and the status sink (report lines, operator log), as values.
+
+#include "access/personnel/frame/StatusLine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace record_frame {
+
+// Loads the list: "loading", the service's list operation (rows go to the pane from inside it),
+// then "loaded", or the error text and "failed" (or "stopped"). Returns the list's result.
+int runListWalk(const TextIds& ids, StatusSink& sink, const std::function<int()>& list);
+
+class DeleteWalkTarget {
+public:
+    virtual ~DeleteWalkTarget() = default;
+    virtual int count() const = 0;                   // the selection queue, in selection order
+    virtual QString name(int index) const = 0;
+    virtual int remove(int index) = 0;               // the service's delete of that record
+    virtual void removed(int index) = 0;             // its item and record go
+    virtual void focusItem(int index) = 0;           // select and focus that item
+    virtual void pageCommit() = 0;                   // the records the page shows were removed
+    virtual void pageReselect() = 0;                 // the page re-reads what stays selected
+};
+
+// Deletes the selection from its last record to its first. A failure leaves the record and
+// goes on; the stop flag ends the walk before the next record. Returns 0, the last failure, or
+// -53 when stopped.
+int runDeleteWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
+                  DeleteWalkTarget& target);
+
+enum class SaveKind { Unchanged, Update, Add };
+
+class SaveWalkTarget {
+public:
+    virtual ~SaveWalkTarget() = default;
+    virtual int count() const = 0;                   // the selection queue, in order
+    // Builds the record to write: the stored record with the page's modified values.
+    virtual SaveKind prepare(int index) = 0;
+    virtual QString storedName(int index) const = 0;
+    virtual QString writtenName(int index) const = 0;
+    // The service's add or update; errorFlags receives the record's flags of a refusal.
+    virtual int write(int index, SaveKind kind, uint32_t& errorFlags) = 0;
+    virtual void saved(int index, SaveKind kind) = 0;   // stored record and item take the values
+    virtual void pageCommit() = 0;                      // the page's values are the stored ones now
+    virtual void showRefusal(int code, uint32_t errorFlags) = 0;   // a message box, answered
+};
+
+// Saves the page's values into every selected record, in order. With one record a refusal
+// (-3502) is shown in a box with the record's flags and ends the walk. Returns 0, the last
+// failure, or -53 when stopped.
+int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
+                SaveWalkTarget& target);
+
+class CommandWalkTarget {
+public:
+    virtual ~CommandWalkTarget() = default;
+    virtual int count() const = 0;
+    virtual QString name(int index) const = 0;
+    virtual int run(int index) = 0;                  // the service's command for that record
+};
+
+// Runs one command for each selected record, in order, with a line for each.
+int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
+                   CommandWalkTarget& target);
+
+} // namespace record_frame

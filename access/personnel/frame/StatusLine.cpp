@@ -1,0 +1,74 @@
+#include "access/personnel/frame/StatusLine.h"
+
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+
+namespace record_frame {
+
+TextIds ListTextIds(unsigned section)
+{
+    TextIds ids;
+    ids.section = section;
+    ids.begin = 7;
+    ids.done = 8;
+    ids.anyFailed = 9;
+    return ids;
+}
+
+TextIds DeleteTextIds(unsigned section, unsigned logRemoved)
+{
+    TextIds ids;
+    ids.section = section;
+    ids.begin = 17;
+    ids.done = 18;
+    ids.anyFailed = 19;
+    ids.itemFailed = 20;
+    ids.itemDone = 21;
+    ids.logChanged = logRemoved;
+    return ids;
+}
+
+TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged)
+{
+    TextIds ids;
+    ids.section = section;
+    ids.begin = 10;
+    ids.done = 11;
+    ids.itemDone = 12;
+    ids.unchanged = 13;
+    ids.itemFailed = 14;
+    ids.anyFailed = 15;
+    ids.logAdded = logAdded;
+    ids.logChanged = logChanged;
+    return ids;
+}
+
+StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids)
+{
+    if (stopped || lastError == kStopped)
+        return {kStoppedText, {}, 0, kRed};
+    if (failed)
+        return {ids.text(ids.anyFailed), {}, 0, kRed};
+    return {ids.text(ids.done), {}, 0, kBlack};
+}
+
+QString StatusLineText(const StatusLine& line)
+{
+    QString text;
+    if (line.text.type >= 0) {
+        if (CLanguage* language = GetGlobalLanguage())
+            language->GetString(line.text.type, line.text.mainId, line.text.stringId, text);
+        if (line.number != 0)
+            text = Fmt(text, line.name, line.number);
+        else if (!line.name.isEmpty() || text.contains(QLatin1Char('%')))
+            text = Fmt(text, line.name);
+    }
+    if (line.error != 0) {
+        const QString error = HarbixGetErrorMessage(line.error);
+        text = line.text.type >= 0 ? text + QStringLiteral("----") + error : error;
+    }
+    return text;
+}
+
+} // namespace record_frame

@@ -1,0 +1,81 @@
+#pragma once
+
+// Status lines of the record panes as values: a language text by its ids, the record's name it
+// is formatted with, and an error code whose text follows after "----". Workers build them; the
+// user-interface thread turns them into text for the site's report pane.
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+namespace record_frame {
+
+// Report colours (0x00BBGGRR).
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kGreen = 0x008000;
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kUnchanged = 0x0064C8;   // skipped because nothing changed, or nothing answered
+
+constexpr int kStopped = -53;
+constexpr int kRefusedRecord = -3502;       // the record's error flags tell why
+
+struct TextRef {
+    int type = -1;          // -1: no language text (the line is its error text alone)
+    unsigned mainId = 0;
+    unsigned stringId = 0;
+    bool operator==(const TextRef&) const = default;
+};
+
+struct StatusLine {
+    TextRef text;
+    QString name;           // argument of the text; empty when the text takes none
+    int error = 0;          // nonzero: "----" and the error's text follow
+    uint32_t colour = kBlack;
+    int number = 0;         // nonzero: a second argument of the text (a count)
+    bool operator==(const StatusLine&) const = default;
+};
+
+// The text ids of one walk of a pane: its section S of type 1 and the string ids in it.
+struct TextIds {
+    unsigned section = 0;
+    unsigned begin = 0;       // black, before the first record
+    unsigned done = 0;        // black final line: all went well
+    unsigned anyFailed = 0;   // red final line: a record failed
+    unsigned itemDone = 0;    // green, with the record's name
+    unsigned itemFailed = 0;  // red, with the record's name, "----" and the error text
+    unsigned unchanged = 0;   // 0x0064C8, with the record's name: nothing to write
+    unsigned logAdded = 0;    // operator log (0, 3, n) of an added record
+    unsigned logChanged = 0;  // operator log (0, 3, n) of a changed or removed record
+
+    TextRef text(unsigned id) const { return {1, section, id}; }
+};
+
+// The walks of the panes whose texts sit at the usual places of their section.
+TextIds ListTextIds(unsigned section);
+TextIds DeleteTextIds(unsigned section, unsigned logRemoved);
+TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged);
+
+inline const TextRef kStoppedText{1, 2, 50};
+inline const TextRef kWorkerNotStartedText{0, 0, 7};
+
+// The last line of a walk: stopped (or the last failure was the stop) in red, any failure in
+// red, else the black "done".
+StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids);
+
+// The text of a line in the current language.
+QString StatusLineText(const StatusLine& line);
+
+// Where a walk's lines and operator-log entries go. The walks call it on the worker thread.
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    virtual void toTop() = 0;                                  // report back to the top
+    virtual void line(const StatusLine& line) = 0;
+    virtual void operatorLog(const TextRef& text, const QString& name) = 0;
+};
+
+inline bool StopAsked(const std::atomic<int>& stop) { return stop.load() != 0; }
+
+} // namespace record_frame

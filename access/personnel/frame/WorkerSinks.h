@@ -1,0 +1,77 @@
+#pragma once
+
+// How a worker's results reach the user-interface thread: report lines and operator-log
+// entries (StatusSink), rows of a list in batches (RowSink), each as values through a blocking
+// queued call, so the worker goes on only once the pane has them.
+
+#include "access/personnel/frame/StatusLine.h"
+#include "ui/panes/WorkerSlot.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace record_frame {
+
+// The sinks' receiving ends run on the user-interface thread only.
+bool OnUiThread();
+
+class ReportSink : public StatusSink {
+public:
+    using LineTarget = std::function<void(const QString& text, uint32_t colour)>;
+    using TopTarget = std::function<void()>;
+
+    // lineTarget and topTarget run on context's thread; without a context nothing is shown.
+    ReportSink(QObject* context, LineTarget lineTarget, TopTarget topTarget);
+
+    void toTop() override;
+    void line(const StatusLine& line) override;
+    void operatorLog(const TextRef& text, const QString& name) override;
+
+private:
+    QPointer<QObject> m_context;
+    LineTarget m_line;
+    TopTarget m_top;
+};
+
+// Collects rows on the worker and hands them over in batches of batchSize (and the rest at
+// flush); the receiver runs on context's thread with the batch moved in.
+template <class Row>
+class RowSink {
+public:
+    using Receiver = std::function<void(std::vector<Row>&&)>;
+    static constexpr size_t kBatchSize = 64;
+
+    RowSink(QObject* context, Receiver receiver, size_t batchSize = kBatchSize)
+        : m_context(context), m_receiver(std::move(receiver)), m_batchSize(batchSize ? batchSize : 1) {}
+    ~RowSink() { flush(); }
+    RowSink(const RowSink&) = delete;
+    RowSink& operator=(const RowSink&) = delete;
+
+    void add(Row row)
+    {
+        m_pending.push_back(std::move(row));
+        if (m_pending.size() >= m_batchSize)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_pending.empty() || !m_context)
+            return;
+        std::vector<Row> batch;
+        batch.swap(m_pending);
+        RunOnUiThread(m_context, [this, &batch] { m_receiver(std::move(batch)); });
+    }
+
+private:
+    QPointer<QObject> m_context;
+    Receiver m_receiver;
+    size_t m_batchSize;
+    std::vector<Row> m_pending;
+};
+
+} // namespace record_frame

@@ -1,0 +1,68 @@
+// The download walk's lines around the service's progress reports.
+#include "access/personnel/frame/DownloadWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace record_frame {
+namespace {
+
+struct Sink : StatusSink {
+    std::vector<StatusLine> lines;
+    std::vector<unsigned> logs;
+    int tops = 0;
+    void toTop() override { ++tops; }
+    void line(const StatusLine& l) override { lines.push_back(l); }
+    void operatorLog(const TextRef& t, const QString&) override { logs.push_back(t.stringId); }
+};
+
+TEST(DownloadWalk, ProgressLinesByCode)
+{
+    struct Case {
+        int code, error;
+        StatusLine line;
+    };
+    const QString door = QStringLiteral("Door 1");
+    const Case cases[] = {
+        {3, 0, {{1, kDownloadSection, 10}, {}, 0, kBlack}},
+        {120, 0, {{1, kDownloadSection, 120}, door, 0, kBlue}},
+        {121, 250, {{1, kDownloadSection, 121}, door, 0, kBlue, 250}},
+        {2001, -3001, {{1, kDownloadSection, 2001}, door, -3001, kUnchanged}},
+        {2005, 0, {{1, kDownloadSection, 2005}, door, 0, kUnchanged}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(downloadProgressLine(c.code, door, c.error), c.line) << c.code;
+}
+
+TEST(DownloadWalk, ClosingLineAndLogFollowTheResult)
+{
+    struct Case {
+        int result;
+        StatusLine last;
+        unsigned log;
+    };
+    const Case cases[] = {
+        {0, {{0, 0, 104}, {}, 0, kGreen}, 122},
+        {1, {{0, 0, 107}, {}, 0, kRed}, 123},
+        {-53, {{0, 0, 106}, {}, 0, kRed}, 123},
+        {-106, {{0, 0, 105}, {}, -106, kRed}, 123},
+    };
+    for (const auto& c : cases) {
+        Sink sink;
+        EXPECT_EQ(runDownloadWalk(sink, [&](const DownloadProgress& progress) {
+            progress(120, QStringLiteral("Lobby"), 0);
+            return c.result;
+        }), c.result);
+        ASSERT_EQ(sink.lines.size(), 3u) << c.result;
+        EXPECT_EQ(sink.tops, 1);
+        EXPECT_EQ(sink.lines[0].text, (TextRef{0, 0, 103}));
+        EXPECT_EQ(sink.lines[1].colour, kBlue);
+        EXPECT_EQ(sink.lines[2], c.last) << c.result;
+        EXPECT_EQ(sink.logs, std::vector<unsigned>{c.log}) << c.result;
+    }
+}
+
+} // namespace
+} // namespace record_frame

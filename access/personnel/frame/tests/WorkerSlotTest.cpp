@@ -1,0 +1,166 @@
+// The worker slot over a slow fake worker, offscreen: Stop during the first load, the stop
+// question while the worker runs on, leaving the site, and the sinks' hand-over to the
+// user-interface thread.
+#include "access/personnel/frame/WorkerSinks.h"
+#include "ui/panes/WorkerSlot.h"
+
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace record_frame {
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// A worker that counts items until it is stopped; the site's disable calls are recorded.
+struct SlowPane {
+    WorkerSlot slot;
+    std::vector<int> siteDisabled;
+    int collected = 0;
+    std::atomic<int> items{0};
+
+    SlowPane()
+    {
+        slot.setSiteDisable([this](int flag) { siteDisabled.push_back(flag); });
+        slot.setCollected([this] { ++collected; });
+    }
+    int startSlow()
+    {
+        return slot.start([this, stop = slot.stopFlag()] {
+            while (stop->load() == 0) {
+                ++items;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    bool runsOn()
+    {
+        const int seen = items.load();
+        return QTest::qWaitFor([&] { return items.load() > seen; }, kWaitMs);
+    }
+};
+
+TEST(WorkerSlot, FirstLoadOffersNoStopAndLeavingStopsAndWaits)
+{
+    SlowPane pane;
+    ASSERT_EQ(pane.startSlow(), 0);
+    EXPECT_TRUE(pane.slot.busy());
+    EXPECT_FALSE(pane.slot.canStop()) << "Stop is off in the first load";
+    EXPECT_EQ(WorkerSlot::leaveRule(pane.slot.busy(), pane.slot.firstLoad(), pane.slot.stopAsked()),
+              WorkerSlot::Leave::StopAndAllow);
+    pane.slot.stopAndWait();
+    EXPECT_FALSE(pane.slot.busy());
+    EXPECT_FALSE(pane.slot.firstLoad());
+    EXPECT_EQ(pane.siteDisabled, (std::vector<int>{1, 0}));
+    EXPECT_EQ(pane.collected, 1);
+}
+
+TEST(WorkerSlot, StopAsksWhileTheWorkerRunsOnAndCancelKeepsIt)
+{
+    SlowPane pane;
+    ASSERT_EQ(pane.startSlow(), 0);
+    pane.slot.stopAndWait();   // the first load is over
+
+    ASSERT_EQ(pane.startSlow(), 0);
+    EXPECT_TRUE(pane.slot.canStop());
+    EXPECT_EQ(WorkerSlot::leaveRule(true, pane.slot.firstLoad(), pane.slot.stopAsked()), WorkerSlot::Leave::Refuse);
+
+    bool ranDuringQuestion = false;
+    EXPECT_FALSE(pane.slot.askStop([&] {
+        ranDuringQuestion = pane.runsOn();
+        return false;   // Cancel
+    }));
+    EXPECT_TRUE(ranDuringQuestion) << "the worker is never suspended";
+    EXPECT_TRUE(pane.runsOn()) << "Cancel keeps the worker";
+    EXPECT_TRUE(pane.slot.canStop());
+
+    EXPECT_TRUE(pane.slot.askStop([] { return true; }));
+    EXPECT_TRUE(pane.slot.stopAsked());
+    EXPECT_FALSE(pane.slot.canStop()) << "Stop is locked once asked";
+    EXPECT_EQ(WorkerSlot::leaveRule(true, false, true), WorkerSlot::Leave::StopThenAskPage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.slot.busy(); }, kWaitMs)) << "the stop timer collects it";
+    EXPECT_EQ(pane.siteDisabled, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(pane.collected, 2);
+}
+
+TEST(WorkerSlot, EndedWorkerIsCollectedOnceAndOneSlotRunsOneWorker)
+{
+    SlowPane pane;
+    std::atomic<bool> release{false};
+    ASSERT_EQ(pane.slot.start([&] {
+        for (int ms = 0; ms < kWaitMs && !release.load(); ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }), 0);
+    EXPECT_EQ(pane.slot.start([] {}), -1) << "one worker per slot";
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.slot.busy(); }, kWaitMs));
+    pane.slot.waitForEnd();
+    QTest::qWait(3 * WorkerSlot::kEndTimerMs);
+    EXPECT_EQ(pane.collected, 1);
+    EXPECT_EQ(pane.siteDisabled, (std::vector<int>{1, 0}));
+    EXPECT_EQ(WorkerSlot::leaveRule(false, false, false), WorkerSlot::Leave::AskPage);
+}
+
+TEST(WorkerSinks, LinesAndRowsReachTheUiThreadAsValuesInOrder)
+{
+    QObject context;
+    std::vector<std::pair<QString, uint32_t>> lines;
+    std::vector<std::vector<int>> batches;
+    bool allOnUiThread = true;
+    int tops = 0;
+    ReportSink report(
+        &context,
+        [&](const QString& text, uint32_t colour) {
+            allOnUiThread = allOnUiThread && OnUiThread();
+            lines.emplace_back(text, colour);
+        },
+        [&] {
+            allOnUiThread = allOnUiThread && OnUiThread();
+            ++tops;
+        });
+    WorkerSlot slot;
+    ASSERT_EQ(slot.start([&] {
+        report.toTop();
+        RowSink<int> rows(&context, [&](std::vector<int>&& batch) {
+            allOnUiThread = allOnUiThread && OnUiThread();
+            batches.push_back(std::move(batch));
+        }, 2);
+        for (int i = 1; i <= 5; ++i)
+            rows.add(i);
+        rows.flush();
+        report.line({{}, {}, -3001, kRed});
+    }), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slot.busy(); }, kWaitMs));
+    EXPECT_TRUE(allOnUiThread);
+    EXPECT_EQ(tops, 1);
+    EXPECT_EQ(batches, (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5}}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].second, kRed);
+    EXPECT_FALSE(lines[0].first.isEmpty()) << "the error's text";
+}
+
+TEST(WorkerSinks, AskOnUiThreadReturnsTheAnswerToTheWorker)
+{
+    QObject context;
+    WorkerSlot slot;
+    int answer = 0;
+    bool askedOnUi = false;
+    ASSERT_EQ(slot.start([&] {
+        answer = askOnUiThread<int>(&context, [&] {
+            askedOnUi = OnUiThread();
+            return 2;
+        });
+    }), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slot.busy(); }, kWaitMs));
+    EXPECT_TRUE(askedOnUi);
+    EXPECT_EQ(answer, 2);
+}
+
+} // namespace
+} // namespace record_frame
