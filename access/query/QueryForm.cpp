@@ -1,6 +1,6 @@
 #include "access/query/QueryForm.h"
 
-#include "communication/PaneWorker.h"
+#include "ui/panes/WorkerSlot.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
 

@@ -5,7 +5,7 @@
 // owns this object as copied values (queued signals). The worker never touches a widget.
 
 #include "access/query/QueryForm.h"
-#include "communication/PaneWorker.h"
+#include "ui/panes/WorkerSlot.h"
 
 #include <QObject>
 #include <atomic>
