@@ -116,3 +116,10 @@ struct CMirovDeviceData {
     quint8 DisplayName = 1;
     int Screen = 2;
 };
+
+// A department.
+struct CDepartmentData {
+    quint32 ErrorFlags = 0;      // 0x01 empty name, 0x02 duplicate name
+    int DepartmentID = -1;
+    QString DepartmentName;
+};

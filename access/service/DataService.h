@@ -82,6 +82,14 @@ public:
     // 1 when another map has the name, 0 when it is free.
     int MapNameIsExist(int mapId, const QString& name);
 
+    // ---- departments -------------------------------------------------------------------------
+    // -3502 with ErrorFlags for an empty or duplicate name; DepartmentID set on success.
+    int DepartmentAdd(CDepartmentData& department);
+    int DepartmentUpdate(CDepartmentData& department);
+    // Its employees stay, without a department.
+    int DepartmentDel(int departmentId);
+    int DepartmentList(RecordCallback<CDepartmentData> callback, void* context);
+
     // ---- employees -----------------------------------------------------------------------------
     // Paged list (header: EmployeeID -1, DepartmentID the page shown, EmployeesID the page count).
     int EmployeeList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,

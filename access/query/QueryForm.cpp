@@ -1,0 +1,171 @@
+#include "access/query/QueryForm.h"
+
+#include "ui/panes/WorkerSlot.h"
+#include "core/db/DataBase.h"
+#include "core/db/DbDate.h"
+
+void QueryConditions::Add(const QString& condition, const QVariantList& values)
+{
+    m_conditions << condition;
+    m_values << values;
+}
+
+void QueryConditions::AddText(const QString& column, const QString& text, bool fuzzy)
+{
+    if (text.isEmpty())
+        return;
+    if (!fuzzy) {
+        Add(column + QStringLiteral(" = ?"), {text});
+        return;
+    }
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    Add(column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {QLatin1Char('%') + escaped + QLatin1Char('%')});
+}
+
+void QueryConditions::AddChosen(const QString& column, qint64 value)
+{
+    if (value != 0)
+        Add(column + QStringLiteral(" = ?"), {value});
+}
+
+void QueryConditions::AddMinuteRange(const QString& column, const QDateTime& from, const QDateTime& to)
+{
+    const QTime fromTime = from.time();
+    const QTime toTime = to.time();
+    const QDateTime first(from.date(), QTime(fromTime.hour(), fromTime.minute(), 0));
+    const QDateTime last(to.date(), QTime(toTime.hour(), toTime.minute(), 59));
+    Add(column + QStringLiteral(" BETWEEN ? AND ?"), {DbDateText(first), DbDateText(last)});
+}
+
+QString QueryConditions::Where() const
+{
+    if (m_conditions.isEmpty())
+        return {};
+    return QStringLiteral(" WHERE (") + m_conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+}
+
+PagedQuery QueryStatement::Paged() const
+{
+    const QString fromWhere = QStringLiteral(" FROM ") + tables + conditions.Where();
+    PagedQuery query;
+    query.countSql = QStringLiteral("SELECT count(*) AS TotalNum") + fromWhere;
+    query.rowsSql = QStringLiteral("SELECT ") + columns + fromWhere + QStringLiteral(" ORDER BY ") + order;
+    query.params = conditions.Values();
+    return query;
+}
+
+int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowCells& cells, int page,
+                 int pageSize, CPaneWorker* worker, QuerySink& sink)
+{
+    int rowNumber = 0;
+    const int result = ListPagedRows(
+        db, statement.Paged(), page, pageSize, worker ? worker->StopFlag() : nullptr,
+        [&](const PageSpan& span) {
+            QueryPageInfo info;
+            info.pages = span.pages;
+            info.page = span.page;
+            info.total = db.GetField(QStringLiteral("TotalNum")).toInt();
+            info.firstRow = span.page > 0 && pageSize > 0 ? pageSize * (span.page - 1) + 1 : span.page;
+            rowNumber = info.firstRow;
+            sink.OnPage(info);
+            return 0;
+        },
+        [&](CDataBase& current) {
+            if (worker) {
+                worker->WaitAtGate();
+                if (worker->StopValue() == 1)
+                    return int(DbError::Stopped);
+            }
+            QStringList row{QString::number(rowNumber++)};
+            row << cells(current);
+            sink.OnRow(row);
+            return 0;
+        });
+    return result == DbError::Stopped ? 0 : result;
+}
+
+QString QueryTimeText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+quint64 CardOf(quint32 cardHigh, quint32 cardLow)
+{
+    return (quint64(cardHigh) << 32) + cardLow;
+}
+
+QString QueryCardText(quint64 card, int cardFormat)
+{
+    if (cardFormat == 0)
+        return QString::number(card);
+    return QStringLiteral("%1 %2")
+        .arg(card >> 16, 3, 10, QLatin1Char('0'))
+        .arg(card & 0xFFFF, 5, 10, QLatin1Char('0'));
+}
+
+namespace {
+constexpr quint64 kCardLimit = 0xFFFFFFFFFFull;
+constexpr int kCardDigits = 13;
+constexpr quint64 kFacilityFactor = 100000;
+constexpr quint64 kMaxCardPart = 0xFFFF;
+
+bool ReadCardDigits(const QString& text, quint64& value)
+{
+    if (text.size() > kCardDigits)
+        return false;
+    for (const QChar c : text)
+        if (!c.isDigit() || c.unicode() > '9')
+            return false;
+    bool ok = false;
+    value = text.toULongLong(&ok);
+    return ok;
+}
+} // namespace
+
+int ParseTypedCard(const QString& text, int cardFormat, quint64& card)
+{
+    const QString digits = text.trimmed();
+    card = kNoCard;
+    if (digits.isEmpty())
+        return 0;
+    quint64 value = 0;
+    if (!ReadCardDigits(digits, value))
+        return QueryError::CardNotNumber;
+    if (cardFormat == 1) {
+        const quint64 number = value % kFacilityFactor;
+        if (number > kMaxCardPart)
+            return QueryError::CardNumberTooLarge;
+        value = ((value / kFacilityFactor) << 16) + number;
+    }
+    card = value;
+    return 0;
+}
+
+QString ClampCardText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    bool ok = false;
+    quint64 value = trimmed.toULongLong(&ok);
+    if (!ok)
+        value = kCardLimit; // more digits than a 64-bit number holds
+    if (value == 0)
+        value = 1;
+    if (value >= kCardLimit)
+        value = kCardLimit - 1;
+    return QString::number(value);
+}
+
+void KeepRangeOrdered(QDateTime& from, QDateTime& to, bool fromChanged)
+{
+    if (from <= to)
+        return;
+    if (fromChanged)
+        to = from;
+    else
+        from = to;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// What every query form shares, free of widgets: the conditions of a filter form as statement text
+// with bound values, one statement that yields both the count and the page, the page run that
+// hands numbered rows to a sink, and the value formats of the result cells.
+
+#include "access/service/PagedList.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+class CDataBase;
+class CPaneWorker;
+
+namespace QueryError {
+constexpr int CardNumberTooLarge = -2901; // a typed facility-code card with a number part above 65535
+constexpr int CardNotNumber = -2902;      // a typed card number that is not a number of at most 13 digits
+} // namespace QueryError
+
+// The conditions of one query, joined with AND. Every value is bound; the statement text holds only
+// the column names the code passes.
+class QueryConditions {
+public:
+    void Add(const QString& condition, const QVariantList& values = {});
+    // A typed text: equal when exact, contains when fuzzy (the operator's % and _ match themselves).
+    // An empty text adds nothing.
+    void AddText(const QString& column, const QString& text, bool fuzzy);
+    // A number filter where 0 means none.
+    void AddChosen(const QString& column, qint64 value);
+    // The minute range of the date rows: from hh:mm:00 to hh:mm:59.
+    void AddMinuteRange(const QString& column, const QDateTime& from, const QDateTime& to);
+
+    QString Where() const; // " WHERE ..." or empty
+    const QVariantList& Values() const { return m_values; }
+
+private:
+    QStringList m_conditions;
+    QVariantList m_values;
+};
+
+// One query: its tables, conditions, row columns and order. The count and the page are taken from
+// the same tables and conditions.
+struct QueryStatement {
+    QString tables;
+    QString columns;
+    QString order;
+    QueryConditions conditions;
+
+    PagedQuery Paged() const;
+};
+
+// The page that the run found, before its rows.
+struct QueryPageInfo {
+    int total = 0;
+    int pages = 0;
+    int page = 0;     // 1-based; 0 for an empty result
+    int firstRow = 0; // number of the page's first row
+};
+
+// Where the run's results go. The run calls it on its own thread.
+class QuerySink {
+public:
+    virtual ~QuerySink() = default;
+    virtual void OnPage(const QueryPageInfo& info) = 0;
+    // The cells of one row, the row number first.
+    virtual void OnRow(const QStringList& cells) = 0;
+};
+
+// The cells after the row number, read from the current row of the page statement.
+using QueryRowCells = std::function<QStringList(CDataBase&)>;
+
+// Counts, picks the page (0 the first, -1 or beyond the last the last one) and hands its rows.
+// With the worker slot it runs on, each row first waits at the slot's gate (the UI thread holds
+// it while it asks whether to stop), then a stop (flag 1) ends the run normally with 0. Errors of
+// the database come back as their codes; the rows handed so far stay handed.
+int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowCells& cells, int page,
+                 int pageSize, CPaneWorker* worker, QuerySink& sink);
+
+// Value formats of the result cells.
+QString QueryTimeText(const QDateTime& time);
+// With the card-format word non-zero: facility code and number ("045 00321"), else the whole number.
+QString QueryCardText(quint64 card, int cardFormat);
+quint64 CardOf(quint32 cardHigh, quint32 cardLow);
+
+// A number typed in a card-number row. Empty: no filter (`card` becomes kNoCard). With the card
+// format word 1 the digits are facility code × 100000 + number and become facility << 16 | number.
+constexpr quint64 kNoCard = ~quint64(0);
+int ParseTypedCard(const QString& text, int cardFormat, quint64& card);
+// What the card-number row shows after an edit: trimmed, 0 becomes 1, 0xFFFFFFFFFF or more becomes
+// 0xFFFFFFFFFF - 1.
+QString ClampCardText(const QString& text);
+
+// Keeps a from/to range ordered after one end changed: the other end follows.
+void KeepRangeOrdered(QDateTime& from, QDateTime& to, bool fromChanged);

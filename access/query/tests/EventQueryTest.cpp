@@ -1,0 +1,264 @@
+#include "access/query/EventQuery.h"
+#include "access/query/QueryWorker.h"
+#include "access/service/tests/ServiceTestSupport.h"
+
+#include "core/db/DbDate.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+using access_test::ServiceDatabase;
+
+namespace {
+
+// Rows and page as the sink saw them.
+struct CollectingSink : QuerySink {
+    QueryPageInfo info;
+    QList<QStringList> rows;
+    void OnPage(const QueryPageInfo& found) override { info = found; }
+    void OnRow(const QStringList& cells) override { rows << cells; }
+};
+
+const QDate kDay(2026, 3, 2);
+
+QDateTime At(int hour, int minute, int second = 0) { return QDateTime(kDay, QTime(hour, minute, second)); }
+
+// Controller "North" with doors 0 ("Main", readers 0 and 1) and 1 ("Side", readers 2 and 3), two
+// readers per door; employees in two departments.
+class EventQueryTest : public ServiceDatabase {
+protected:
+    void SetUp() override
+    {
+        ServiceDatabase::SetUp();
+        if (HasFatalFailure())
+            return;
+        Exec("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (10, 'Sales'), (11, 'Works')");
+        Exec("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES "
+             "(1, 'Ann', 'A1', 10), (2, 'Anna', 'A2', 11), (3, '100%', 'P1', 11), (4, '100x', 'P2', 11)");
+        Exec("INSERT INTO Controller (CtrlID, CtrlName) VALUES (1, 'North')");
+        Exec("INSERT INTO Door (DoorID, CtrlID, Ordinal, DoorName, ReaderNum) VALUES "
+             "(1, 1, 0, 'Main', 2), (2, 1, 1, 'Side', 2)");
+        Exec("INSERT INTO Reader (ReaderID, DoorID, Ordinal, ReaderName) VALUES "
+             "(1, 1, 0, 'Main in'), (2, 1, 1, 'Main out'), (3, 2, 2, 'Side in'), (4, 2, 3, 'Side out')");
+    }
+    void Event(int type, int employee, int ctrl, int ordinal, const QDateTime& time, int state = 255, qint64 card = 0)
+    {
+        Exec("INSERT INTO EventRecord (EventType, CardLow, CardHigh, EmployeeID, CtrlID, AriseTime, Ordinal, State)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+             {type, card & 0xFFFFFFFF, card >> 32, employee ? QVariant(employee) : QVariant(),
+              ctrl, DbDateText(time), ordinal, state});
+    }
+    static EventQueryFilter Today()
+    {
+        EventQueryFilter filter;
+        filter.from = At(0, 0);
+        filter.to = At(23, 59);
+        return filter;
+    }
+    CollectingSink Run(const EventQueryFilter& filter, int page = 0, int pageSize = 500, int cardFormat = 0)
+    {
+        CollectingSink sink;
+        CDataBase conn = Fresh();
+        const int result = RunQueryPage(
+            conn, EventQuery(filter), [cardFormat](CDataBase& row) { return EventRowCells(row, cardFormat); }, page,
+            pageSize, nullptr, sink);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(sink.info.total, pageSize > 0 ? sink.info.total : sink.rows.size());
+        return sink;
+    }
+    static QStringList Column(const CollectingSink& sink, int column)
+    {
+        QStringList values;
+        for (const QStringList& row : sink.rows)
+            values << row.value(column);
+        return values;
+    }
+};
+
+TEST_F(EventQueryTest, EachRecordOnceWithItsOwnDoorAndReader)
+{
+    Event(0, 1, 1, 2, At(8, 0), 255, 45 * 65536 + 321); // card on "Side in"
+    Event(4, 0, 1, 1, At(8, 1), 2);                       // door event of "Side"
+    Event(4, 0, 1, 0, At(8, 2), 255);                     // door event of "Main", no state
+    Event(9, 0, 1, 0, At(8, 3), 3);                       // system event: no door, no reader
+    Event(1, 2, 99, 0, At(8, 4));                         // its controller is gone
+    const CollectingSink sink = Run(Today(), 0, 500, 1);
+    ASSERT_EQ(sink.info.total, 5);
+    ASSERT_EQ(sink.rows.size(), 5);
+    const QList<QStringList> expected = {
+        {"1", EventText(0, 255), "045 00321", "Ann", "A1", "2026-03-02 08:00:00", "North", "Side", "Side in"},
+        {"2", EventText(4, 2), "", "", "", "2026-03-02 08:01:00", "North", "Side", ""},
+        {"3", EventText(4, 255), "", "", "", "2026-03-02 08:02:00", "North", "Main", ""},
+        {"4", EventText(9, 3), "", "", "", "2026-03-02 08:03:00", "North", "", ""},
+        {"5", EventText(1, 255), "000 00000", "Anna", "A2", "2026-03-02 08:04:00", "", "", ""},
+    };
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(sink.rows[i], expected[i]) << i;
+    EXPECT_EQ(EventText(4, 2), LangText(1, 0xD0000018, 14) + LangText(1, 0xD0000018, 42));
+    EXPECT_EQ(EventText(9, 3), LangText(1, 0xD0000018, 20));
+    EXPECT_FALSE(LangText(1, 0xD0000018, 14).isEmpty());
+}
+
+TEST_F(EventQueryTest, FiltersSelectTheirRecords)
+{
+    Event(0, 1, 1, 0, At(9, 0));      // Ann, Main in
+    Event(0, 2, 1, 2, At(9, 1));      // Anna, Side in
+    Event(0, 3, 1, 3, At(9, 2));      // 100%, Side out
+    Event(1, 4, 1, 1, At(10, 15, 30)); // 100x, Main out
+    Event(4, 0, 1, 0, At(10, 16));    // door event at Main
+    Event(7, 0, 1, 0, At(10, 17));    // type 7 at Main
+    Event(0, 1, 1, 0, At(0, 0).addDays(-1)); // yesterday
+    struct Case {
+        const char* name;
+        std::function<void(EventQueryFilter&)> set;
+        QStringList times;
+    };
+    const Case cases[] = {
+        {"everything today", [](EventQueryFilter&) {},
+         {"09:00", "09:01", "09:02", "10:15", "10:16", "10:17"}},
+        {"department", [](EventQueryFilter& f) { f.departmentId = 10; }, {"09:00"}},
+        {"name exact", [](EventQueryFilter& f) { f.employeeName = "Ann"; }, {"09:00"}},
+        {"name contains", [](EventQueryFilter& f) { f.employeeName = "nn"; f.fuzzy = true; }, {"09:00", "09:01"}},
+        {"percent exact is literal", [](EventQueryFilter& f) { f.employeeName = "100%"; }, {"09:02"}},
+        {"percent contains is literal", [](EventQueryFilter& f) { f.employeeName = "0%"; f.fuzzy = true; }, {"09:02"}},
+        {"underscore contains is literal", [](EventQueryFilter& f) { f.employeeName = "10_"; f.fuzzy = true; }, {}},
+        {"code exact", [](EventQueryFilter& f) { f.employeeCode = "P2"; }, {"10:15"}},
+        {"code contains", [](EventQueryFilter& f) { f.employeeCode = "P"; f.fuzzy = true; }, {"09:02", "10:15"}},
+        {"door", [](EventQueryFilter& f) { f.doorName = "Side"; }, {"09:01", "09:02"}},
+        {"reader leaves out door and type 7 events", [](EventQueryFilter& f) { f.readerId = 1; }, {"09:00"}},
+        {"event type", [](EventQueryFilter& f) { f.eventOption = 2; }, {"10:15"}},
+        {"to minute includes its seconds", [](EventQueryFilter& f) { f.from = At(10, 15, 45); f.to = At(10, 15); },
+         {"10:15"}},
+        {"yesterday's first minute", [](EventQueryFilter& f) { f.from = f.from.addDays(-1); f.to = At(0, 0).addDays(-1); },
+         {"00:00"}},
+    };
+    for (const Case& c : cases) {
+        EventQueryFilter filter = Today();
+        c.set(filter);
+        const CollectingSink sink = Run(filter);
+        QStringList times;
+        for (const QString& time : Column(sink, 5))
+            times << time.mid(11, 5);
+        EXPECT_EQ(times, c.times) << c.name;
+        EXPECT_EQ(sink.info.total, c.times.size()) << c.name;
+    }
+    // Yesterday's record needs the from row moved back.
+    EventQueryFilter twoDays = Today();
+    twoDays.from = twoDays.from.addDays(-1);
+    EXPECT_EQ(Run(twoDays).info.total, 7);
+}
+
+TEST_F(EventQueryTest, PagesAgreeWithTheCountAndCoverEveryRowOnce)
+{
+    // 41 records, many in one second, so that only a stable order keeps the pages apart.
+    for (int i = 0; i < 41; ++i)
+        Event(0, 1, 1, 0, At(12, 0, i / 10), 255, i + 1);
+    struct Case {
+        int asked, page, firstNumber, rows;
+    };
+    const Case cases[] = {{0, 1, 1, 20}, {2, 2, 21, 20}, {3, 3, 41, 1}, {7, 3, 41, 1}, {-1, 3, 41, 1}};
+    for (const Case& c : cases) {
+        const CollectingSink sink = Run(Today(), c.asked, 20);
+        EXPECT_EQ(sink.info.pages, 3) << c.asked;
+        EXPECT_EQ(sink.info.page, c.page) << c.asked;
+        ASSERT_EQ(sink.rows.size(), c.rows) << c.asked;
+        EXPECT_EQ(sink.rows.first().first(), QString::number(c.firstNumber)) << c.asked;
+    }
+    QStringList cards;
+    for (int page = 1; page <= 3; ++page)
+        cards << Column(Run(Today(), page, 20), 2);
+    QStringList expected;
+    for (int i = 1; i <= 41; ++i)
+        expected << QString::number(i);
+    EXPECT_EQ(cards, expected);
+
+    const CollectingSink all = Run(Today(), 5, 0);
+    EXPECT_EQ(all.info.pages, 1);
+    EXPECT_EQ(all.info.page, 1);
+    EXPECT_EQ(all.rows.size(), 41);
+    EXPECT_EQ(all.rows.last().first(), "41");
+
+    EventQueryFilter none = Today();
+    none.employeeName = "Nobody";
+    const CollectingSink empty = Run(none, 0, 20);
+    EXPECT_EQ(empty.info.pages, 0);
+    EXPECT_EQ(empty.info.page, 0);
+    EXPECT_TRUE(empty.rows.isEmpty());
+}
+
+TEST_F(EventQueryTest, StopBetweenRowsKeepsTheRowsListed)
+{
+    for (int i = 0; i < 10; ++i)
+        Event(0, 1, 1, 0, At(13, 0, i));
+    // The sink stands for the operator: the third row arrives, he confirms the stop.
+    struct StoppingSink : CollectingSink {
+        CPaneWorker* slot = nullptr;
+        void OnRow(const QStringList& cells) override
+        {
+            CollectingSink::OnRow(cells);
+            if (rows.size() == 3)
+                slot->SetStop(1);
+        }
+    } sink;
+    CPaneWorker slot;
+    sink.slot = &slot;
+    CDataBase conn = Fresh();
+    EXPECT_EQ(RunQueryPage(conn, EventQuery(Today()), [](CDataBase& row) { return EventRowCells(row, 0); }, 0, 500,
+                           &slot, sink),
+              0);
+    EXPECT_EQ(sink.info.total, 10);
+    EXPECT_EQ(Column(sink, 0), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(EventQueryTest, WorkerHandsRowsToItsThreadAndStops)
+{
+    for (int i = 0; i < 30; ++i)
+        Event(0, 1, 1, 0, At(13, 0, i));
+    QueryWorker worker;
+    QList<QStringList> rows;
+    QList<Qt::HANDLE> threads;
+    QObject::connect(&worker, &QueryWorker::RowFound, &worker, [&](const QStringList& cells) {
+        rows << cells;
+        threads << QThread::currentThreadId();
+    });
+    QSignalSpy pages(&worker, &QueryWorker::PageFound);
+    QSignalSpy failures(&worker, &QueryWorker::Failed);
+    QSignalSpy finished(&worker, &QueryWorker::Finished);
+
+    auto job = [](int pageSize) {
+        QueryJob j;
+        j.statement = EventQuery(Today());
+        j.cells = [](CDataBase& row) { return EventRowCells(row, 0); };
+        j.pageSize = pageSize;
+        return j;
+    };
+    ASSERT_TRUE(worker.Start(job(25)));
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(rows.size(), 25);
+    EXPECT_TRUE(std::all_of(threads.begin(), threads.end(),
+                            [](Qt::HANDLE t) { return t == QThread::currentThreadId(); }));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0][0].value<QueryPageInfo>().pages, 2);
+    EXPECT_TRUE(failures.isEmpty());
+
+    // Stopped while it runs: it ends normally, never with more than its page.
+    rows.clear();
+    ASSERT_TRUE(worker.Start(job(25)));
+    EXPECT_FALSE(worker.Start(job(25))); // one query at a time
+    worker.Hold();
+    worker.Stop();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_LE(rows.size(), 25);
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_FALSE(worker.IsRunning());
+
+    // A failing statement comes back as its code.
+    QueryJob broken = job(25);
+    broken.statement.tables = "NoSuchTable";
+    ASSERT_TRUE(worker.Start(broken));
+    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_LT(failures[0][0].toInt(), 0);
+}
+
+} // namespace
