@@ -63,7 +63,7 @@ int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowC
     int rowNumber = 0;
     const int result = ListPagedRows(
         db, statement.Paged(), page, pageSize, worker ? worker->StopFlag() : nullptr,
-        [&](const PageSpan& span) {
+        [&](const QueryPage& span) {
             QueryPageInfo info;
             info.pages = span.pages;
             info.page = span.page;

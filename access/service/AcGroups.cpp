@@ -54,7 +54,7 @@ int CAcServer::EmployeesList(int page, int pageSize, RecordCallback<CEmployeesDa
     if (filtered)
         query.params << ContainsPattern(filter->Name);
     const PagedRecord<CEmployeesData> fill{
-        [](CEmployeesData& g, const PageSpan& span) {
+        [](CEmployeesData& g, const QueryPage& span) {
             g = CEmployeesData();
             g.EmployeesID = -1;
             g.Page = span.page;

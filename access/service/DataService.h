@@ -37,8 +37,8 @@ enum class ServiceFlavour {
 QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flavour, QVariantList& params);
 // The header record of the employee lists: EmployeeID -1, DepartmentID the page shown,
 // EmployeesID the page count.
-struct PageSpan;
-void EmployeeListHeader(CEmployeeData& header, const PageSpan& span);
+struct QueryPage;
+void EmployeeListHeader(CEmployeeData& header, const QueryPage& span);
 
 class CDataService {
 public:

@@ -4,21 +4,13 @@
 // then the rows of the page.
 
 #include "access/service/ServiceTypes.h"
+#include "core/Paging.h"
 
 #include <QString>
 #include <QVariantList>
 #include <functional>
 
 class CDataBase;
-
-struct PageSpan {
-    int pages = 0;  // page count; 0 for an empty result
-    int page = 0;   // the page shown, 1-based; 0 for an empty result
-};
-
-// The page shown for a request: page 0 shows page 1, a negative page or one beyond the last shows
-// the last; a page size of 0 or less makes one page of every row.
-PageSpan PageOf(int total, int pageSize, int asked);
 
 // One paged list. `countSql` yields the row count in a column named TotalNum; `rowsSql` (without
 // LIMIT) the ordered rows; both take `params`. `header` fills the header record, `row` the record
@@ -31,12 +23,12 @@ struct PagedQuery {
 
 template <class Record>
 struct PagedRecord {
-    std::function<void(Record&, const PageSpan&)> header;
+    std::function<void(Record&, const QueryPage&)> header;
     std::function<void(CDataBase&, Record&)> row;
 };
 
 int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,
-                  const std::function<int(const PageSpan&)>& onHeader, const std::function<int(CDataBase&)>& onRow);
+                  const std::function<int(const QueryPage&)>& onHeader, const std::function<int(CDataBase&)>& onRow);
 
 template <class Record>
 int ListPaged(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,
@@ -45,7 +37,7 @@ int ListPaged(CDataBase& db, const PagedQuery& query, int page, int pageSize, co
     Record record;
     return ListPagedRows(
         db, query, page, pageSize, stop,
-        [&](const PageSpan& span) {
+        [&](const QueryPage& span) {
             fill.header(record, span);
             return callback(context, record);
         },

@@ -128,7 +128,7 @@ QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flav
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
-void EmployeeListHeader(CEmployeeData& e, const PageSpan& span)
+void EmployeeListHeader(CEmployeeData& e, const QueryPage& span)
 {
     e = CEmployeeData();
     e.EmployeeID = -1;

@@ -40,7 +40,7 @@ int ListRegistrations(CDataBase& db, const std::atomic<int>* stop, const Registr
                         .arg(query.table, where, query.order);
     Record record;
     return ListPagedRows(
-        db, paged, page, pageSize, stop, [&](const PageSpan& span) { return call(header, span.pages, span.page); },
+        db, paged, page, pageSize, stop, [&](const QueryPage& span) { return call(header, span.pages, span.page); },
         [&](CDataBase& row) {
             record.EmployeeID = FieldInt(row, "EmployeeID");
             record.EmployeeName = FieldText(row, "EmployeeName");

@@ -51,24 +51,6 @@ QLineEdit* PageBox(const CExPaneToolBar* bar)
 
 } // namespace
 
-QueryPage PageOf(int total, int pageSize, int requested)
-{
-    QueryPage p;
-    if (total <= 0)
-        return p;
-    if (pageSize <= 0) {
-        p.pages = 1;
-        p.page = 1;
-        p.rows = total;
-        return p;
-    }
-    p.pages = (total - 1) / pageSize + 1;
-    p.page = requested >= 0 && requested <= p.pages ? std::max(requested, 1) : p.pages;
-    p.offset = pageSize * (p.page - 1);
-    p.rows = std::min(total - p.offset, pageSize);
-    return p;
-}
-
 // --- CQueryResultList ---
 
 // The query list is never an editable grid.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HarbixApi.h"
+#include "core/Paging.h"
 #include "ui/frame/CommandTarget.h"
 #include "ui/grid/ExHeaderCtrl.h"
 #include "ui/grid/ExListCtrl.h"
@@ -39,15 +40,6 @@ public:
     virtual void OnQueryRefresh(CDockQueryResult* pane, int page) = 0;
 };
 
-// Page arithmetic of the query forms: with page size m > 0 and t rows there are (t-1)/m+1 pages;
-// a request 0..count gives max(request, 1), anything else the last page. Size 0: one page.
-struct QueryPage {
-    int pages = 0;
-    int page = 0;
-    int rows = 0;   // rows on the page
-    int offset = 0; // rows before it
-};
-HARBIX_API QueryPage PageOf(int total, int pageSize, int requested);
 
 // The query's rows in a report list with the hideable-column header.
 class HARBIX_API CQueryResultList : public ExListView {

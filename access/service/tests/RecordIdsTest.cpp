@@ -159,7 +159,7 @@ int ListDepartments(CDataBase& db, int page, int pageSize, const std::atomic<int
                                           "LIKE ? ORDER BY DepartmentID"),
                            {QStringLiteral("D%")}};
     const PagedRecord<Listed> fill{
-        [](Listed& r, const PageSpan& span) {
+        [](Listed& r, const QueryPage& span) {
             r.id = -1;
             r.name = QStringLiteral("%1/%2").arg(span.page).arg(span.pages);
         },

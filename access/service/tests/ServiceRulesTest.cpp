@@ -21,7 +21,7 @@ TEST(PageOf, ClampsTheAskedPage)
         {25, 10, 9, 3, 3},  {25, 0, 2, 1, 1},   {25, -5, 0, 1, 1},  {30, 10, 3, 3, 3},   {1, 10, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        const PageSpan span = PageOf(c.total, c.pageSize, c.asked);
+        const QueryPage span = PageOf(c.total, c.pageSize, c.asked);
         EXPECT_EQ(span.pages, c.pages) << c.total << "/" << c.pageSize << " page " << c.asked;
         EXPECT_EQ(span.page, c.page) << c.total << "/" << c.pageSize << " page " << c.asked;
     }
