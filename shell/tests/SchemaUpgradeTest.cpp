@@ -75,7 +75,7 @@ const QMap<QString, QList<QPair<QString, QString>>>& AddedColumns()
         {"136", {{"Controller", "MonPltIP"}, {"Controller", "MonPltPort"}, {"Controller", "MonPltID"}}},
         {"159", {{"MapVideos", "MapID"}, {"MapVideos", "Video"}, {"MapVideos", "RelPos"}}},
         {"208", {{"Employee", "NFCHigh"}, {"Employee", "NFCLow"}}},
-        {"218", {{"Lift", "LiftLvl3"}, {"LiftTemp", "LiftLvl3"}}},
+        {"218", {{"Lift", "LiftLvl3"}, {"LiftTemp", "LiftLvl3"}, {"Employee", "PinKey"}}},
     };
     return added;
 }

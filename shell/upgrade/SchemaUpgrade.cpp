@@ -77,7 +77,11 @@ StepChanges ChangesOf(const QString& from)
                  QStringLiteral("ALTER TABLE Employee ADD COLUMN NFCLow INTEGER DEFAULT -1")});
     if (from == QLatin1String("218"))
         return Plain({QStringLiteral("ALTER TABLE Lift ADD COLUMN LiftLvl3 INTEGER"),
-                 QStringLiteral("ALTER TABLE LiftTemp ADD COLUMN LiftLvl3 INTEGER")});
+                 QStringLiteral("ALTER TABLE LiftTemp ADD COLUMN LiftLvl3 INTEGER"),
+                 // Keyed hash of the door PIN, to find a PIN's owner; PINs stored before it have
+                 // none until their employee is saved again.
+                 QStringLiteral("ALTER TABLE Employee ADD COLUMN PinKey TEXT NOT NULL DEFAULT ''"),
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS EmployeePinIdx ON Employee (PinKey)")});
     return {};
 }
 
