@@ -105,7 +105,7 @@ void CAcLeftPane::Fill()
         if (nav.expertOnly && !expert)
             continue;
         QString text;
-        UiGetString(1, m_textSection, nav.textId, text);
+        UiGetString(1, nav.textSection ? nav.textSection : m_textSection, nav.textId, text);
         auto* item = nav.group || !group ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(group);
         item->setText(0, text);
         item->setIcon(0, CommTreeImage(nav.image));

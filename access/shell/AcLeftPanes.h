@@ -24,6 +24,7 @@ struct AcNavItem {
     int site;
     bool expertOnly;
     int helpTopic;    // 0: none
+    unsigned textSection = 0;  // 0: the tree's own section
 };
 
 // The configuration and query trees as data.

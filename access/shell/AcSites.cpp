@@ -42,6 +42,8 @@ constexpr unsigned kPage = 2;
 constexpr unsigned kReport = 3;
 constexpr unsigned kHelp = 4;
 
+} // namespace
+
 // Layouts shared by several sites.
 std::vector<AcDockStep> LayoutL1()
 {
@@ -50,6 +52,8 @@ std::vector<AcDockStep> LayoutL1()
             {kList, kPage, false, 0.35, 1, 1, 0},
             {kReport, kPage, true, 0.25, 0, 0, 1}};
 }
+
+namespace {
 
 std::vector<AcDockStep> LayoutL2(double listRatio, double reportRatio)
 {
@@ -86,20 +90,22 @@ AcSiteSpec ConfigSite(int site, const char* cls, int help, std::vector<AcPaneSpe
     return s;
 }
 
-// A site with a list pane and its page.
+} // namespace
+
 AcSiteSpec ListPageSite(int site, const char* cls, int help, const char* page, AcText pageTitle, const char* list,
-                        AcText listTitle, std::vector<AcDockStep> dock, SwitchGuard guard = SwitchGuard::ListAndPage)
+                        AcText listTitle, std::vector<AcDockStep> dock, SwitchGuard guard)
 {
     return ConfigSite(site, cls, help,
                       {{kPage, QLatin1String(page), pageTitle}, {kList, QLatin1String(list), listTitle}}, std::move(dock),
                       guard);
 }
 
-// A site with a single working pane.
 AcSiteSpec WorkSite(int site, const char* cls, int help, const char* work, AcText title, std::vector<AcDockStep> dock)
 {
     return ConfigSite(site, cls, help, {{kList, QLatin1String(work), title}}, std::move(dock), SwitchGuard::WorkerOnly);
 }
+
+namespace {
 
 std::vector<AcSiteSpec> ConfigSites()
 {
@@ -272,32 +278,15 @@ std::vector<AcSiteSpec> QuerySites()
         {50, "CAcSiteQueryEmpPassDoor", "CAcDockQueryEmpPassDoor", 1274, 0.2, false},
         {51, "CAcSiteQueryDooePassEmp", "CAcDockQueryDoorPassEmp", 1274, 0.2, false},
     };
-    constexpr unsigned kResult = 1;
-    constexpr unsigned kForm = 2;
-    constexpr unsigned kQueryHelp = 3;
     constexpr unsigned kSnapshot = 4;
     std::vector<AcSiteSpec> sites;
     for (const Row& r : rows) {
-        AcSiteSpec s;
-        s.site = r.site;
-        s.className = QLatin1String(r.cls);
-        s.panes = {{kQueryHelp, kHelpPane, kHelpTitle},
-                   {kResult, kResultList, kNoTitle},
-                   {kForm, QLatin1String(r.form), T(0xD000001D, unsigned(r.site - 40))}};
+        AcSiteSpec s = QueryFormSite(r.site, r.cls, r.form, T(0xD000001D, unsigned(r.site - 40)), r.help, r.formRatio);
         if (r.live) {
             s.panes.push_back({kSnapshot, QStringLiteral("CAcDockSnapshot"), T(0xD000001A, 3)});
             s.floatPane = kSnapshot;
             s.floatRect = QRect(610, 400, 342, 300);
         }
-        s.dock = {{kResult, 0, false, 0.75, 1, 1, 0},
-                  {kForm, kResult, false, r.formRatio, 1, 1, 0},
-                  {kQueryHelp, kForm, false, 0.5, 0, 0, 1}};
-        s.guard = SwitchGuard::RunningRefuses;
-        s.guardPane = kForm;
-        s.disableOrder = {kForm, kResult};
-        s.helpPane = kQueryHelp;
-        s.printList = kResult;
-        s.helpTopic = r.help;
         sites.push_back(std::move(s));
     }
     return sites;
@@ -313,6 +302,25 @@ QString TextOf(const AcText& text)
 }
 
 } // namespace
+
+AcSiteSpec QueryFormSite(int site, const char* cls, const char* form, AcText formTitle, int help, double formRatio)
+{
+    constexpr unsigned kResult = 1;
+    constexpr unsigned kForm = 2;
+    constexpr unsigned kQueryHelp = 3;
+    AcSiteSpec s;
+    s.site = site;
+    s.className = QLatin1String(cls);
+    s.panes = {{kQueryHelp, kHelpPane, kHelpTitle}, {kResult, kResultList, kNoTitle}, {kForm, QLatin1String(form), formTitle}};
+    s.dock = {{kResult, 0, false, 0.75, 1, 1, 0}, {kForm, kResult, false, formRatio, 1, 1, 0}, {kQueryHelp, kForm, false, 0.5, 0, 0, 1}};
+    s.guard = SwitchGuard::RunningRefuses;
+    s.guardPane = kForm;
+    s.disableOrder = {kForm, kResult};
+    s.helpPane = kQueryHelp;
+    s.printList = kResult;
+    s.helpTopic = help;
+    return s;
+}
 
 GuardStep WorkerGuard(SwitchGuard guard, const WorkState& state)
 {
@@ -456,7 +464,7 @@ int CAcSite::OnCreate()
         QString folder;
         g_language.GetLanguageDirectory(g_language.GetCurrentLanguage(), folder);
         QString page;
-        UiGetString(0, 0xD0000005u, unsigned(m_spec.helpTopic), page);
+        UiGetString(0, m_spec.helpSection, unsigned(m_spec.helpTopic), page);
         if (!page.isEmpty())
             help->Navigate(folder + page, 4);
     }
@@ -479,7 +487,12 @@ void CAcSite::OpenLastMap()
 
 void CAcSite::DockAllPane()
 {
-    for (const AcDockStep& step : m_spec.dock) {
+    Dock(m_spec.dock);
+}
+
+void CAcSite::Dock(const std::vector<AcDockStep>& steps)
+{
+    for (const AcDockStep& step : steps) {
         CDockPane* pane = Pane(step.pane);
         CDockArea* area = nullptr;
         if (step.into) {
@@ -506,7 +519,26 @@ void CAcSite::DockAllPane()
 void CAcSite::ResetLayout()
 {
     DetachAllPane();
-    DockAllPane();
+    Dock(m_spec.resetDock.empty() ? m_spec.dock : m_spec.resetDock);
+}
+
+bool CAcSite::AnyWorkerRunning() const
+{
+    if (IAcSitePane* guard = SitePane(m_spec.guardPane); guard && guard->WorkerRunning())
+        return true;
+    for (unsigned id : m_spec.moreWorkers)
+        if (IAcSitePane* pane = SitePane(id); pane && pane->WorkerRunning())
+            return true;
+    return false;
+}
+
+void CAcSite::WaitWorkers()
+{
+    if (IAcSitePane* guard = SitePane(m_spec.guardPane))
+        guard->WaitWorker();
+    for (unsigned id : m_spec.moreWorkers)
+        if (IAcSitePane* pane = SitePane(id))
+            pane->WaitWorker();
 }
 
 void CAcSite::DisableForOp(int disable)
@@ -536,7 +568,7 @@ int CAcSite::OnSwitching()
     }
     if (!worker)
         return 1;
-    const WorkState state{worker->WorkerRunning() != 0, worker->StopValue(), worker->FirstLoadPending() != 0};
+    const WorkState state{AnyWorkerRunning(), worker->StopValue(), worker->FirstLoadPending() != 0};
     switch (WorkerGuard(m_spec.guard, state)) {
     case GuardStep::Allow:
         return 1;
@@ -544,13 +576,13 @@ int CAcSite::OnSwitching()
         ExMessageBox(LangText(1, 2, 52), kBusyBoxStyle);
         return 0;
     case GuardStep::WaitThenAllow:
-        worker->WaitWorker();
+        WaitWorkers();
         return 1;
     case GuardStep::StopAndWait:
         // A first load is stopped silently and the page is not asked; a stopped later
         // operation is waited for and then the page decides.
         worker->SetStop(1);
-        worker->WaitWorker();
+        WaitWorkers();
         if (m_spec.guard != SwitchGuard::ListAndPage || state.firstLoad || worker->FirstLoadPending())
             return 1;
         break;
@@ -559,7 +591,8 @@ int CAcSite::OnSwitching()
     }
     if (!page)
         return 1;
-    page->CancelMode();
+    if (m_spec.pageEndsEditFirst)
+        page->CancelMode();
     return page->AskLeave() == 0 ? 1 : 0;
 }
 

@@ -71,6 +71,7 @@ struct AcSiteSpec {
     QString className;
     std::vector<AcPaneSpec> panes;  // in creation order
     std::vector<AcDockStep> dock;
+    std::vector<AcDockStep> resetDock;  // the docking of ResetLayout when it differs
     // A pane that joins another's tab group at position 1 after the docking (0: none).
     unsigned groupPane = 0;
     unsigned groupInto = 0;
@@ -80,7 +81,9 @@ struct AcSiteSpec {
 
     SwitchGuard guard = SwitchGuard::WorkerOnly;
     unsigned guardPane = 0;  // whose worker the guard reads
+    std::vector<unsigned> moreWorkers;  // panes whose workers also keep the site busy
     unsigned pagePane = 0;   // the page the guard asks (0: none)
+    bool pageEndsEditFirst = true;  // the page's editing ends before it is asked
     std::vector<unsigned> disableOrder;
     unsigned firstLoadPane = 0;  // 0: nothing loads when the site opens
     unsigned selectFirstPane = 0;  // a list whose first item is selected when the site opens
@@ -89,6 +92,7 @@ struct AcSiteSpec {
     unsigned helpPane = 0;
     unsigned printList = 0;
     int helpTopic = 0;
+    unsigned helpSection = 0xD0000005u;  // the texts (0, section, topic) naming the help pages
 
     // Monitoring: the video adapter starts, a playback window is made, the last map opens in
     // mapPane, cameraPane shows channel 0.
@@ -98,6 +102,16 @@ struct AcSiteSpec {
     unsigned cameraPane = 0;
     bool showsChannelZero = false;
 };
+
+// Builders of the common site shapes. Configuration sites: list 1, page 2, report 3, help 4; the
+// default docking L1 puts the page right, help and list beside it and the report below. Query
+// sites: result list 1, form 2, help 3.
+std::vector<AcDockStep> LayoutL1();
+AcSiteSpec ListPageSite(int site, const char* cls, int help, const char* page, AcText pageTitle, const char* list,
+                        AcText listTitle, std::vector<AcDockStep> dock, SwitchGuard guard = SwitchGuard::ListAndPage);
+// A site with a single working pane (id 1) besides the report and help panes.
+AcSiteSpec WorkSite(int site, const char* cls, int help, const char* work, AcText title, std::vector<AcDockStep> dock);
+AcSiteSpec QueryFormSite(int site, const char* cls, const char* form, AcText formTitle, int help, double formRatio);
 
 // The description of a site number; nullptr for sites that are not access site classes.
 const AcSiteSpec* AcSiteSpecOf(int site);
@@ -115,6 +129,8 @@ public:
     int OnSwitching() override;
     void ResetLayout() override;
     void DockAllPane();
+    // Another plug-in hosting the site names its help pages in its own section.
+    void SetHelpSection(unsigned section) { m_spec.helpSection = section; }
 
     const AcSiteSpec& Spec() const { return m_spec; }
     CDockPane* Pane(unsigned id) const;
@@ -129,6 +145,12 @@ public:
 
 protected:
     int OnCreate() override;
+
+protected:
+    // Whether the guard pane or another worker pane runs a worker; the wait for all of them.
+    bool AnyWorkerRunning() const;
+    void WaitWorkers();
+    void Dock(const std::vector<AcDockStep>& steps);
 
 private:
     void CreatePanes();

@@ -2,46 +2,12 @@
 
 #include "access/shell/AcLeftPanes.h"
 #include "access/shell/AcSites.h"
-#include "access/shell/AcStartupTasks.h"
 #include "access/shell/AcVideo.h"
-#include "access/shell/SiteIndex.h"
-#include "communication/NetDeviceSites.h"
-#include "communication/SiteSerial.h"
-#include "controller/CommSettings.h"
-#include "core/Language.h"
-#include "core/User.h"
-#include "core/VersionControl.h"
-#include "ui/FrameworkMessages.h"
-#include "ui/UiServices.h"
-#include "ui/bars/MenuModel.h"
 #include "ui/dialogs/DlgDatabaseManage.h"
-#include "ui/frame/DockFrameWnd.h"
-#include "ui/panes/DockWebPane.h"
 
-#include <QApplication>
 #include <QMenu>
-#include <vector>
 
 namespace {
-
-const QString kSystemContainer = QStringLiteral("System");
-
-bool ExpertMode()
-{
-    return GetVersionControl()->m_bExpertMode != 0;
-}
-
-bool UserHasRight(int right)
-{
-    CUser user;
-    user.m_strRight = UiUserRights();
-    return user.HasRight(right) != 0;
-}
-
-CDockFrameWnd* DockFrame(CSubSystemFrame* frame)
-{
-    return dynamic_cast<CDockFrameWnd*>(frame);
-}
 
 QString SiteMenuText(int site)
 {
@@ -64,6 +30,12 @@ QString SiteMenuText(int site)
     return {};
 }
 
+// The monitoring pop-up (the second) exists only in expert mode.
+bool KeepAccessPopup(int index)
+{
+    return index != 1 || ExpertModeOn();
+}
+
 } // namespace
 
 CSystemAccess::CSystemAccess() = default;
@@ -80,191 +52,66 @@ QString CSystemAccess::GetRightField()
     return QStringLiteral("AcRight");
 }
 
-int CSystemAccess::GetRightTable(const int** table)
+const std::vector<int>& CSystemAccess::Rights() const
 {
-    const std::vector<int>& rights = SiteIndex::RightTable();
-    if (table)
-        *table = rights.data();
-    return int(rights.size());
+    return SiteIndex::RightTable();
+}
+
+SiteIndex::SiteEntry CSystemAccess::EntryOf(int site) const
+{
+    return SiteIndex::Entry(site);
 }
 
 int CSystemAccess::HasRight(int mode, unsigned command)
 {
     AccessRightContext context;
-    context.expertMode = ExpertMode();
-    context.userHasRight = UserHasRight;
+    context.expertMode = ExpertModeOn();
+    context.userHasRight = LoggedUserHasRight;
     return AccessHasRight(mode, command, context);
-}
-
-bool CSystemAccess::MayOpen(int site)
-{
-    return HasRight(kRightMaskUser | kRightMaskMode, SiteIndex::SiteCommand(site)) != 0;
 }
 
 QMenu* CSystemAccess::CreateSystemMenu()
 {
-    CMenuModel menu;
-    for (const SiteIndex::MenuPopup& popup : SiteIndex::MenuPopups()) {
-        CMenuModel& items = menu.AddPopup(popup.caption);
-        for (int site : popup.sites) {
-            if (site == 0)
-                items.AddSeparator();
-            else
-                items.AddCommand(SiteIndex::SiteCommand(site), SiteMenuText(site));
-        }
-    }
-    HarbixChangeMenu(&menu, (unsigned(GetSystemID()) << 16) + kMenuResource, 0, 0);
-    if (!ExpertMode())
-        menu.Remove(1);
-    // Each pop-up is carried by its own menu action, so that it lives on in the menu bar the
-    // frame moves it into after this menu is gone.
-    auto* result = new QMenu;
-    for (const CMenuItem& popup : menu.Items()) {
-        QMenu* sub = result->addMenu(popup.text);
-        for (const CMenuItem& item : popup.sub->Items()) {
-            if (item.kind == CMenuItem::Kind::Separator)
-                sub->addSeparator();
-            else
-                sub->addAction(item.text)->setData(item.id);
-        }
-    }
-    return result;
-}
-
-QMenu* CSystemAccess::CreateSiteMenu()
-{
-    return m_pSite ? m_pSite->CreateMenu() : nullptr;
+    return BuildSiteCommandMenu(SiteIndex::MenuPopups(), SiteMenuText, kMenuResource, KeepAccessPopup);
 }
 
 int CSystemAccess::GetTabCount()
 {
-    return ExpertMode() ? 3 : 2;
+    return ExpertModeOn() ? 3 : 2;
 }
 
 void CSystemAccess::GetTabList(int* tabs, int size)
 {
-    const std::vector<int> list = ExpertMode()
+    const std::vector<int> list = ExpertModeOn()
         ? std::vector<int>{SiteIndex::kTabConfig, SiteIndex::kTabMonitor, SiteIndex::kTabQuery}
         : std::vector<int>{SiteIndex::kTabConfig, SiteIndex::kTabQuery};
     for (int i = 0; i < size && i < int(list.size()); ++i)
         tabs[i] = list[size_t(i)];
 }
 
-void CSystemAccess::BuildLeftPane(int tab)
+int CSystemAccess::DefaultSiteOf(int tab)
 {
-    if (m_pLeftPane) {
-        if (m_pFrame)
-            m_pFrame->SetLeftPane(nullptr);
-        delete m_pLeftPane;
-        m_pLeftPane = nullptr;
-    }
-    CAcLeftPane* pane = nullptr;
     if (tab == SiteIndex::kTabConfig)
-        pane = new CAcLeftPaneCtrl(this);
-    else if (tab == SiteIndex::kTabQuery)
-        pane = new CAcLeftPaneQuery(this);
-    if (pane && !pane->Create(DockFrame(m_pFrame))) {
-        delete pane;
-        pane = nullptr;
-    }
-    m_pLeftPane = pane;
-    m_nCurTab = tab;
+        return SiteIndex::kCommunicationHelp;
+    if (tab == SiteIndex::kTabMonitor)
+        return LoggedUserHasRight(SiteIndex::kRightMapEdit) ? SiteIndex::kMapEdit : SiteIndex::kMonitor;
+    if (tab == SiteIndex::kTabQuery)
+        return SiteIndex::kQueryHelp;
+    return m_nCurSite;
 }
 
-void CSystemAccess::ChangeTab(int tab, int site)
+CAcLeftPane* CSystemAccess::MakeLeftPane(int tab)
 {
-    if (tab == m_nCurTab) {
-        site = m_nCurSite;
-    } else {
-        if (site < 0) {
-            if (tab == SiteIndex::kTabConfig)
-                site = SiteIndex::kCommunicationHelp;
-            else if (tab == SiteIndex::kTabMonitor)
-                site = UserHasRight(SiteIndex::kRightMapEdit) ? SiteIndex::kMapEdit : SiteIndex::kMonitor;
-            else if (tab == SiteIndex::kTabQuery)
-                site = SiteIndex::kQueryHelp;
-            else
-                site = m_nCurSite;
-            CSubSystem::ChangeSite(site);
-        }
-        BuildLeftPane(tab);
-    }
-    if (m_pFrame)
-        m_pFrame->SetLeftPane(m_pLeftPane);
-    // A default site the user may not open leaves the new tab empty.
-    if (site != m_nCurSite)
-        BuildSite(MayOpen(site) ? site : -1);
-    if (m_pFrame)
-        m_pFrame->OnTabChanged();
+    if (tab == SiteIndex::kTabConfig)
+        return new CAcLeftPaneCtrl(this);
+    if (tab == SiteIndex::kTabQuery)
+        return new CAcLeftPaneQuery(this);
+    return nullptr;
 }
 
-void CSystemAccess::ChangeSite(int site)
+CDockSiteBase* CSystemAccess::MakeSite(const SiteIndex::SiteEntry& entry)
 {
-    if (site == m_nCurSite)
-        return;
-    if (!MayOpen(site))
-        return;
-    const int tab = SiteIndex::TabOf(site);
-    if (tab != m_nCurTab) {
-        ChangeTab(tab, site);
-        return;
-    }
-    BuildSite(site);
-}
-
-void CSystemAccess::BuildSite(int site)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_pSite) {
-        m_pSite->DestroySite();
-        delete m_pSite;
-        m_pSite = nullptr;
-        if (m_pFrame)
-            m_pFrame->SetCurrentSite(nullptr);
-    }
-    m_nCurSite = -1;
-
-    const SiteIndex::SiteEntry entry = SiteIndex::Entry(site);
-    CDockSiteBase* built = nullptr;
-    switch (entry.kind) {
-    case SiteIndex::SiteKind::Help: {
-        QString folder;
-        g_language.GetResourceDirectory(folder);
-        built = new CSiteAbout(QString(), folder + QLatin1String(entry.name));
-        break;
-    }
-    case SiteIndex::SiteKind::Communication:
-        if (site == SiteIndex::kSerialPort)
-            built = new CSiteSerial;
-        else if (site == SiteIndex::kConverter)
-            built = new CSiteBF430;
-        else
-            built = new CSiteCtrlIP(GetCommPassword());
-        break;
-    case SiteIndex::SiteKind::Access:
-        built = CreateAcSite(site).release();
-        break;
-    case SiteIndex::SiteKind::None:
-        break;
-    }
-    if (built) {
-        CDockFrameWnd* frame = DockFrame(m_pFrame);
-        built->Create(frame ? frame->Client() : nullptr, SiteWindowId(GetSystemID(), entry.tab, site));
-        m_pSite = built;
-    }
-    if (site >= 0) {
-        m_nCurSite = site;
-        CUiProfile* profile = UiProfile();
-        if (profile && profile->FindContainer(kSystemContainer, 1) > 0)
-            profile->SetProperty(QString::number(GetSystemID(), 16).toUpper(), site);
-    }
-    QApplication::restoreOverrideCursor();
-    if (m_pFrame) {
-        m_pFrame->SetCurrentSite(m_pSite);
-        m_pFrame->OnSiteChanged();
-    }
-    if (auto* tree = dynamic_cast<CAcLeftPane*>(m_pLeftPane); tree && site >= 0)
-        tree->SelectSite(site);
+    return CreateAcSite(entry.site).release();
 }
 
 int CSystemAccess::ManageDatabase()
@@ -279,21 +126,7 @@ void CSystemAccess::TestDevParamModify()
 
 int CSystemAccess::SetTool(CSubSystemToolBar* bar)
 {
-    CSubSystem::SetTool(bar);
-    if (!bar)
-        return 1;
-    bar->SetResourceID(0xD0000000u);
-    const bool expert = ExpertMode();
-    int group = 0;
-    for (const SiteIndex::ToolButton& b : SiteIndex::ToolButtons()) {
-        if (b.expertOnly && !expert)
-            continue;
-        if (group && b.group != group)
-            bar->AddSeparator();
-        group = b.group;
-        bar->AddButton(b.skinX, SiteIndex::kToolSkinRow, b.command, 0);
-    }
-    bar->Relayout();
+    FillToolBar(bar, 0xD0000000u, SiteIndex::ToolButtons(), ExpertModeOn());
     return 1;
 }
 

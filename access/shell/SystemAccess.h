@@ -4,9 +4,9 @@
 // tool bar and site factory. A site whose right the user lacks is not built, whichever way it
 // was asked for (menu, tool bar, tree, history, reopening).
 
-#include "ui/frame/SubSystem.h"
+#include "access/shell/SiteTableSubSystem.h"
 
-class CSystemAccess : public CSubSystem {
+class CSystemAccess : public CSiteTableSubSystem {
 public:
     static constexpr const char* kVersionText = "V2.0.00258";
     static constexpr unsigned kMenuResource = 6000;
@@ -16,25 +16,21 @@ public:
 
     int GetSystemID() override { return kAccessSystemId; }
     QMenu* CreateSystemMenu() override;
-    QMenu* CreateSiteMenu() override;
     QString GetVersionText() override;
-    int GetRightTable(const int** table) override;
     QString GetRightField() override;
     int HasRight(int mode, unsigned command) override;
     int GetTabCount() override;
     void GetTabList(int* tabs, int size) override;
-    void ChangeTab(int tab, int site) override;
-    void ChangeSite(int site) override;
     int ManageDatabase() override;
     void TestDevParamModify() override;
     int SetTool(CSubSystemToolBar* bar) override;
 
-    // Whether the logged-in user may open site now (mode and right).
-    bool MayOpen(int site);
-
-private:
-    void BuildLeftPane(int tab);
-    void BuildSite(int site);
+protected:
+    SiteIndex::SiteEntry EntryOf(int site) const override;
+    int DefaultSiteOf(int tab) override;
+    CAcLeftPane* MakeLeftPane(int tab) override;
+    CDockSiteBase* MakeSite(const SiteIndex::SiteEntry& entry) override;
+    const std::vector<int>& Rights() const override;
 };
 
 // The plug-in's one subsystem object.

@@ -1,0 +1,187 @@
+#pragma once
+
+// Shared pieces of the workspace tests of both plug-ins: the user's rights, a frame of the test's
+// own that routes site commands as the program's frame does, probe panes that record what a site
+// asks of them, a tool-bar probe, and a fixture holding a subsystem object in such a frame.
+
+#include "access/shell/AcLeftPanes.h"
+#include "access/shell/AcSitePane.h"
+#include "access/shell/AcSites.h"
+#include "access/shell/SiteIndex.h"
+
+#include "communication/tests/CommTestSupport.h"
+
+#include "core/User.h"
+#include "core/VersionControl.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/UiServices.h"
+#include "ui/frame/DockFrameWnd.h"
+#include "ui/frame/SubSystem.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sitetest {
+
+QString& Rights();
+// A rights text holding exactly the given rights.
+QString RightsText(const std::set<int>& rights);
+std::set<int> AllRightsBut(std::set<int> missing);
+
+// A frame that routes site commands as the program's frame does and records help topics.
+class TestFrame : public CDockFrameWnd {
+    Q_OBJECT
+public:
+    explicit TestFrame(CSubSystem& subsystem);
+    void OnSubSystemChanged() override {}
+    void OnTabChanged() override { RecalcLayout(); }
+    void OnSiteChanged() override { RecalcLayout(); }
+    Q_INVOKABLE int OnContextHelp(unsigned topic);
+    std::vector<int> topics;
+
+private:
+    CSubSystem& m_subsystem;
+};
+
+// A pane that stands in for the panes of later parts and records what the site asks of it.
+class ProbePane : public CDockPane, public IAcSitePane {
+public:
+    explicit ProbePane(QString className) : name(std::move(className)) {}
+    void StartFirstLoad() override { calls.push_back("load"); }
+    int WorkerRunning() const override { return running; }
+    int StopValue() const override { return stop; }
+    void SetStop(int value) override
+    {
+        stop = value;
+        calls.push_back("stop");
+    }
+    void WaitWorker() override
+    {
+        calls.push_back("wait");
+        running = 0;
+        firstLoad = 0;
+    }
+    int FirstLoadPending() const override { return firstLoad; }
+    void CancelMode() override { calls.push_back("cancelmode"); }
+    int AskLeave() override
+    {
+        calls.push_back("ask");
+        return refuseLeave;
+    }
+    int IsModified() const override { return modified; }
+    void Save() override
+    {
+        calls.push_back("save");
+        modified = saveFails ? 1 : 0;
+    }
+    void ClearModify() override
+    {
+        calls.push_back("clear");
+        modified = 0;
+    }
+    void SetPeer(IAcSitePane* peer) override { peers.push_back(peer); }
+    void LoadMap(int map) override { calls.push_back("map " + std::to_string(map)); }
+    void ShowChannel(int channel) override { calls.push_back("channel " + std::to_string(channel)); }
+    void SelectFirstItem() override { calls.push_back("first"); }
+    int SaveModified() override { return refuseLeave ? 0 : 1; }
+    void DisableForOp(int value) override { disabled.push_back(value); }
+
+    QString name;
+    int running = 0;
+    int stop = 0;
+    int firstLoad = 0;
+    int refuseLeave = 0;
+    int modified = 0;
+    int saveFails = 0;
+    std::vector<std::string> calls;
+    std::vector<IAcSitePane*> peers;
+    std::vector<int> disabled;
+};
+
+// Records what the subsystem puts on the main tool bar.
+class ToolBarProbe : public CSubSystemToolBar {
+public:
+    void ClearAll() override { items.clear(); }
+    void SetResourceID(unsigned s) override { section = s; }
+    QWidget* AddButton(int x, int y, unsigned id, int) override
+    {
+        items.push_back(id);
+        EXPECT_EQ(y, SiteIndex::kToolSkinRow);
+        (void)x;
+        return nullptr;
+    }
+    void AddSeparator() override { items.push_back(0); }
+    int Relayout() override { return 36; }
+    std::vector<unsigned> items;
+    unsigned section = 0;
+};
+
+// A subsystem object of the test in a frame of its own: expert mode on, every right, a profile
+// in memory, the English texts and a database of the test's own.
+template <class Subsystem>
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedSettings = *GetVersionControl();
+        GetVersionControl()->m_bExpertMode = 1;
+        SetUiProfile(&profile);
+        UiUserAccess access;
+        access.userId = [] { return 1; };
+        access.rights = [] { return Rights(); };
+        access.setRights = [](const QString& r) { Rights() = r; };
+        SetUiUserAccess(access);
+        Rights() = RightsText(AllRightsBut({}));
+        frame = std::make_unique<TestFrame>(subsystem);
+        frame->resize(1100, 700);
+        frame->show();
+        subsystem.SetFrame(frame.get());
+    }
+    void TearDown() override
+    {
+        subsystem.OnDeactivate();
+        subsystem.SetFrame(nullptr);
+        frame.reset();
+        SetAcPaneMaker({});
+        SetUiUserAccess(UiUserAccess());
+        SetUiProfile(nullptr);
+        *GetVersionControl() = m_savedSettings;
+    }
+
+    void UseProbePanes()
+    {
+        SetAcPaneMaker([](const QString& name) { return std::make_unique<ProbePane>(name); });
+    }
+    CAcSite* AccessSite() const { return dynamic_cast<CAcSite*>(subsystem.Site()); }
+    ProbePane* Probe(unsigned id) const { return AccessSite() ? dynamic_cast<ProbePane*>(AccessSite()->Pane(id)) : nullptr; }
+    CAcLeftPane* Tree() const { return dynamic_cast<CAcLeftPane*>(subsystem.LeftPane()); }
+    int StoredSite()
+    {
+        int site = -1;
+        profile.FindContainer(QStringLiteral("System"), 0);
+        profile.GetProperty(QString::number(subsystem.GetSystemID(), 16).toUpper(), site);
+        return site;
+    }
+    QImage Render(const QString& name)
+    {
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+        const QImage image = frame->grab().toImage();
+        EXPECT_TRUE(image.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + name));
+        return image;
+    }
+    // A pane's rectangle in site coordinates.
+    QRect PaneRect(unsigned id) const { return AccessSite()->Pane(id)->geometry(); }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    Subsystem subsystem;
+    std::unique_ptr<TestFrame> frame;
+    CVersionControl m_savedSettings;
+};
+
+} // namespace sitetest

@@ -1,0 +1,227 @@
+#include "attendance/ui/AtSites.h"
+
+#include "access/shell/AcSitePane.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace {
+
+constexpr AcText T(unsigned mainId, unsigned stringId)
+{
+    return AcText{1, mainId, stringId, false};
+}
+
+// Pane ids of the work sites (list 1, page 2, report 3, help 4).
+constexpr unsigned kList = 1;
+constexpr unsigned kPage = 2;
+constexpr unsigned kReport = 3;
+constexpr unsigned kHelp = 4;
+
+// A page alone (global rule, employee care): saved on leaving, then as a worker site.
+AcSiteSpec PageSite(int site, const char* cls, int help, const char* page, AcText title)
+{
+    AcSiteSpec s = WorkSite(site, cls, help, page, title,
+                            {{kList, 0, false, 0.25, 1, 0, 1}, {kHelp, kList, false, 0.3, 1, 0, 1},
+                             {kReport, kList, true, 0.25, 0, 0, 1}});
+    s.guard = SwitchGuard::EmailPage;
+    s.pagePane = kList;
+    return s;
+}
+
+// A list and its page. The registration sites (leave, overtime, manual signs) also count the
+// page's worker and ask the page without ending its editing first.
+AcSiteSpec RecordSite(int site, const char* cls, int help, const char* list, AcText listTitle, const char* page,
+                      AcText pageTitle, bool registration)
+{
+    std::vector<AcDockStep> dock = LayoutL1();
+    for (AcDockStep& step : dock)
+        step.relayout = 1;
+    AcSiteSpec s = ListPageSite(site, cls, help, page, pageTitle, list, listTitle, std::move(dock));
+    if (registration) {
+        s.moreWorkers = {kPage};
+        s.pageEndsEditFirst = false;
+    }
+    return s;
+}
+
+AcSiteSpec TeamRegularSite()
+{
+    constexpr unsigned kEmployee = CAtSiteTeamRegular::kEmployeePane;
+    constexpr unsigned kPattern = CAtSiteTeamRegular::kPatternPane;
+    constexpr unsigned kCalendar = CAtSiteTeamRegular::kCalendarPane;
+    constexpr unsigned kTeamReport = 4;
+    constexpr unsigned kTeamHelp = 5;
+    AcSiteSpec s;
+    s.site = 14;
+    s.className = QStringLiteral("CAtSiteTeamRegular");
+    s.panes = {{kTeamHelp, QStringLiteral("CDockWebPane"), AcText{1, 5, 0, false}},
+               {kTeamReport, QStringLiteral("CDockReportPane"), AcText{1, 3, 0, false}},
+               {kCalendar, QStringLiteral("CAtDockTeamRegularPropCal"), T(0xD001000B, 3)},
+               {kEmployee, QStringLiteral("CAtDockTeamRegularPane"), T(0xD001000B, 1)},
+               {kPattern, QStringLiteral("CAtDockTeamRegularPaneDay"), T(0xD001000B, 2)}};
+    const auto docking = [&](double helpRatio, double employeeRatio) {
+        return std::vector<AcDockStep>{{kCalendar, 0, false, 0.25, 1, 0, 1},
+                                       {kTeamHelp, kCalendar, false, helpRatio, 1, 0, 1},
+                                       {kEmployee, kCalendar, false, employeeRatio, 1, 1, 1},
+                                       {kTeamReport, kCalendar, true, 0.25, 0, 0, 1},
+                                       {kPattern, kCalendar, false, 0.35, 1, 1, 1}};
+    };
+    s.dock = docking(0.3, 0.35);
+    s.resetDock = docking(0.2, 0.25);
+    s.guard = SwitchGuard::ListAndPage;
+    s.guardPane = kEmployee;
+    s.moreWorkers = {kPattern, kCalendar};
+    s.pagePane = kCalendar;
+    s.pageEndsEditFirst = false;
+    s.disableOrder = {kCalendar, kEmployee, kPattern};
+    s.firstLoadPane = kEmployee;
+    s.reportPane = kTeamReport;
+    s.helpPane = kTeamHelp;
+    s.helpTopic = 180;
+    return s;
+}
+
+AcSiteSpec CountSite()
+{
+    AcSiteSpec s = WorkSite(21, "CAtSiteCount", 270, "CAtDockCountPane", T(0xD001000E, 1),
+                            {{kList, 0, false, 0.25, 1, 0, 1}, {kHelp, kList, false, 0.3, 1, 0, 1},
+                             {kReport, kList, false, 0.6, 1, 0, 1}});
+    s.guard = SwitchGuard::RunningRefuses;
+    return s;
+}
+
+std::vector<AcSiteSpec> BuildSpecs()
+{
+    std::vector<AcSiteSpec> specs = {
+        PageSite(12, "CAtSiteGRegular", 130, "CAtDockGRegularProp", T(0xD001000C, 0)),
+        RecordSite(13, "CAtSiteDayRegular", 150, "CAtDockDayRegularPane", T(0xD0010001, 4), "CAtDockDayRegularProp",
+                   T(0xD0010001, 5), false),
+        TeamRegularSite(),
+        PageSite(15, "CAtSiteCare", 1288, "CAtDockCareProp", T(0xD0010018, 0)),
+        RecordSite(16, "CAtSiteHoliday", 200, "CAtDockHolidayPane", T(0xD001000D, 1), "CAtDockHolidayProp",
+                   T(0xD001000D, 2), false),
+        RecordSite(18, "CAtSiteLeave", 210, "CAtDockLeavePane", T(0xD0010007, 1), "CAtDockLeaveProp", T(0xD0010007, 2),
+                   true),
+        RecordSite(19, "CAtSiteOvertime", 230, "CAtDockOvertimePane", T(0xD0010008, 1), "CAtDockOvertimeProp",
+                   T(0xD0010008, 2), true),
+        RecordSite(20, "CAtSiteSourceSign", 250, "CAtDockSourceSignPane", T(0xD0010009, 1), "CAtDockSourceSignProp",
+                   T(0xD0010009, 2), true),
+        CountSite(),
+        QueryFormSite(36, "CAtSiteQueryDuty", "CAtDockQueryDuty", T(0xD001000F, 1), 281, 0.2),
+        QueryFormSite(37, "CAtSiteQueryWorkResult", "CAtDockQueryWorkResult", T(0xD0010011, 1), 282, 0.2),
+        QueryFormSite(39, "CAtSiteQueryLeave", "CAtDockQueryLeave", T(0xD0010014, 1), 285, 0.2),
+        QueryFormSite(40, "CAtSiteQueryOtNote", "CAtDockQueryOtNote", T(0xD0010013, 1), 284, 0.2),
+        QueryFormSite(41, "CAtSiteQuerySourceCard", "CAtDockQuerySourceSign", T(0xD0010000, 69), 286, 0.2),
+    };
+    for (AcSiteSpec& s : specs)
+        s.helpSection = kAtHelpSection;
+    return specs;
+}
+
+} // namespace
+
+const std::vector<AcSiteSpec>& AtSiteSpecs()
+{
+    static const std::vector<AcSiteSpec> specs = BuildSpecs();
+    return specs;
+}
+
+const AcSiteSpec* AtSiteSpecOf(int site)
+{
+    const auto& specs = AtSiteSpecs();
+    const auto it = std::find_if(specs.begin(), specs.end(), [site](const AcSiteSpec& s) { return s.site == site; });
+    return it == specs.end() ? nullptr : &*it;
+}
+
+namespace {
+
+const AcSiteSpec& SpecOfClass(const char* className)
+{
+    const auto& specs = AtSiteSpecs();
+    return *std::find_if(specs.begin(), specs.end(),
+                         [className](const AcSiteSpec& s) { return s.className == QLatin1String(className); });
+}
+
+} // namespace
+
+CAtSite::CAtSite(const char* className) : CAcSite(SpecOfClass(className)) {}
+
+CAtSiteTeamRegular::CAtSiteTeamRegular() : CAtSite("CAtSiteTeamRegular") {}
+
+int CAtSiteTeamRegular::OperationValue(int on, int busyState, bool anyWorker)
+{
+    return on || anyWorker ? busyState : 0;
+}
+
+void CAtSiteTeamRegular::DisableForOp(int disable)
+{
+    auto* busy = dynamic_cast<IAtBusyPane*>(Pane(kEmployeePane));
+    // A pane without a busy state of its own passes the plain flag on.
+    const int state = busy ? busy->BusyState() : disable;
+    const int value = OperationValue(disable, state, AnyWorkerRunning());
+    if (!disable && value == 0 && busy)
+        busy->ResetBusyState();
+    for (unsigned id : Spec().disableOrder)
+        if (CDockPane* pane = Pane(id))
+            pane->DisableForOp(value);
+}
+
+int CAtSiteTeamRegular::OnCreate()
+{
+    const int result = CAcSite::OnCreate();
+    IAcSitePane* calendar = SitePane(kCalendarPane);
+    IAcSitePane* employee = SitePane(kEmployeePane);
+    IAcSitePane* pattern = SitePane(kPatternPane);
+    if (pattern && calendar) {
+        pattern->SetPeer(calendar);
+        calendar->SetPeer(pattern);
+    }
+    if (pattern) {
+        pattern->StartFirstLoad();
+        if (employee)
+            pattern->SetPeer(employee);
+    }
+    return result;
+}
+
+std::unique_ptr<CAcSite> CreateAtSite(const QString& className)
+{
+    using Maker = std::function<std::unique_ptr<CAcSite>()>;
+    static const std::pair<const char*, Maker> kMakers[] = {
+        {"CAtSiteGRegular", [] { return std::make_unique<CAtSiteGRegular>(); }},
+        {"CAtSiteDayRegular", [] { return std::make_unique<CAtSiteDayRegular>(); }},
+        {"CAtSiteTeamRegular", [] { return std::make_unique<CAtSiteTeamRegular>(); }},
+        {"CAtSiteCare", [] { return std::make_unique<CAtSiteCare>(); }},
+        {"CAtSiteHoliday", [] { return std::make_unique<CAtSiteHoliday>(); }},
+        {"CAtSiteLeave", [] { return std::make_unique<CAtSiteLeave>(); }},
+        {"CAtSiteOvertime", [] { return std::make_unique<CAtSiteOvertime>(); }},
+        {"CAtSiteSourceSign", [] { return std::make_unique<CAtSiteSourceSign>(); }},
+        {"CAtSiteCount", [] { return std::make_unique<CAtSiteCount>(); }},
+        {"CAtSiteQueryDuty", [] { return std::make_unique<CAtSiteQueryDuty>(); }},
+        {"CAtSiteQueryWorkResult", [] { return std::make_unique<CAtSiteQueryWorkResult>(); }},
+        {"CAtSiteQueryLeave", [] { return std::make_unique<CAtSiteQueryLeave>(); }},
+        {"CAtSiteQueryOtNote", [] { return std::make_unique<CAtSiteQueryOtNote>(); }},
+        {"CAtSiteQuerySourceCard", [] { return std::make_unique<CAtSiteQuerySourceCard>(); }},
+        // The access sites this plug-in hosts.
+        {"CAcSiteController", [] { return std::make_unique<CAcSiteController>(); }},
+        {"CAcSiteEventUpload", [] { return std::make_unique<CAcSiteEventUpload>(); }},
+        {"CAcSiteCard", [] { return std::make_unique<CAcSiteCard>(); }},
+        {"CAcSiteDepartment", [] { return std::make_unique<CAcSiteDepartment>(); }},
+        {"CAcSiteEmployee", [] { return std::make_unique<CAcSiteEmployee>(); }},
+        {"CAcSiteQueryCtrl", [] { return std::make_unique<CAcSiteQueryCtrl>(); }},
+        {"CAcSiteQueryEmployee", [] { return std::make_unique<CAcSiteQueryEmployee>(); }},
+        {"CAcSiteQueryCard", [] { return std::make_unique<CAcSiteQueryCard>(); }},
+        {"CAcSiteQueryEvent", [] { return std::make_unique<CAcSiteQueryEvent>(); }},
+        {"CAcSiteQueryLog", [] { return std::make_unique<CAcSiteQueryLog>(); }},
+    };
+    for (const auto& [name, make] : kMakers) {
+        if (className == QLatin1String(name)) {
+            std::unique_ptr<CAcSite> site = make();
+            site->SetHelpSection(kAtHelpSection);
+            return site;
+        }
+    }
+    return nullptr;
+}
