@@ -59,22 +59,12 @@ const std::vector<SiteEntry> kEntries = {
     {51, 2, K::Access, "CAcSiteQueryDooePassEmp", 51, false},
 };
 
-// Commands outside the site block that a right guards.
-struct CommandRight {
-    unsigned command;
-    int right;
-};
-const CommandRight kCommandRights[] = {
-    {kCmdUserManage, 0},
-    {kCmdOptions, 1},
-    {kCmdDatabaseManage, 2},
-    {kCmdPrint, 40},
-};
-
 bool IsSiteCommand(unsigned command)
 {
     return command >= kSiteCommandBase && command <= kSiteCommandBase + 0xFF;
 }
+
+const SiteTable kTable{kEntries, TabOf};
 
 } // namespace
 
@@ -83,15 +73,46 @@ const std::vector<SiteEntry>& Entries()
     return kEntries;
 }
 
-SiteEntry Entry(int site)
+const std::vector<CommandRight>& ShellCommandRights()
 {
-    const auto it = std::find_if(kEntries.begin(), kEntries.end(), [site](const SiteEntry& e) { return e.site == site; });
-    if (it != kEntries.end())
+    static const std::vector<CommandRight> rights = {
+        {kCmdUserManage, 0},
+        {kCmdOptions, 1},
+        {kCmdDatabaseManage, 2},
+        {kCmdPrint, 40},
+    };
+    return rights;
+}
+
+SiteEntry SiteTable::Entry(int site) const
+{
+    const auto it = std::find_if(entries.begin(), entries.end(), [site](const SiteEntry& e) { return e.site == site; });
+    if (it != entries.end())
         return *it;
     SiteEntry none;
     none.site = site;
-    none.tab = TabOf(site);
+    none.tab = tabOf(site);
     return none;
+}
+
+int SiteTable::RightOfCommand(unsigned command) const
+{
+    if (IsSiteCommand(command))
+        return Entry(int(command - kSiteCommandBase)).right;
+    for (const CommandRight& c : ShellCommandRights())
+        if (c.command == command)
+            return c.right;
+    return -1;
+}
+
+bool SiteTable::IsExpertOnly(unsigned command) const
+{
+    return IsSiteCommand(command) && Entry(int(command - kSiteCommandBase)).expertOnly;
+}
+
+SiteEntry Entry(int site)
+{
+    return kTable.Entry(site);
 }
 
 int TabOf(int site)
@@ -108,17 +129,12 @@ unsigned SiteCommand(int site)
 
 int RightOfCommand(unsigned command)
 {
-    if (IsSiteCommand(command))
-        return Entry(int(command - kSiteCommandBase)).right;
-    for (const CommandRight& c : kCommandRights)
-        if (c.command == command)
-            return c.right;
-    return -1;
+    return kTable.RightOfCommand(command);
 }
 
 bool IsExpertOnly(unsigned command)
 {
-    return IsSiteCommand(command) && Entry(int(command - kSiteCommandBase)).expertOnly;
+    return kTable.IsExpertOnly(command);
 }
 
 const std::vector<int>& RightTable()
@@ -162,17 +178,24 @@ const std::vector<ToolButton>& ToolButtons()
 
 } // namespace SiteIndex
 
-int AccessHasRight(int mode, unsigned command, const AccessRightContext& context)
+int SiteTableHasRight(int mode, unsigned command, const AccessRightContext& context, const SiteIndex::SiteTable& table)
 {
-    const auto userHas = [&context](int right) { return context.userHasRight && context.userHasRight(right); };
-    if ((mode & 2) && !context.expertMode && SiteIndex::IsExpertOnly(command))
+    if ((mode & 2) && !context.expertMode && table.IsExpertOnly(command))
         return 0;
     if (mode == 2)
         return 1;
-    if (command == SiteIndex::kCmdMonitorTool)
-        return userHas(SiteIndex::kRightMonitor) || userHas(SiteIndex::kRightMapEdit) ? 1 : 0;
-    const int right = SiteIndex::RightOfCommand(command);
+    const int right = table.RightOfCommand(command);
     if (right < 0)
         return 1;
-    return userHas(right) ? 1 : 0;
+    return context.userHasRight && context.userHasRight(right) ? 1 : 0;
+}
+
+int AccessHasRight(int mode, unsigned command, const AccessRightContext& context)
+{
+    // The monitoring tool command asks either monitoring right.
+    if (command == SiteIndex::kCmdMonitorTool && mode != 2) {
+        const auto userHas = [&context](int right) { return context.userHasRight && context.userHasRight(right); };
+        return userHas(SiteIndex::kRightMonitor) || userHas(SiteIndex::kRightMapEdit) ? 1 : 0;
+    }
+    return SiteTableHasRight(mode, command, context, SiteIndex::SiteTable{SiteIndex::Entries(), SiteIndex::TabOf});
 }

@@ -52,6 +52,27 @@ struct SiteEntry {
     bool expertOnly = false;
 };
 
+// A command outside the site block that a right guards.
+struct CommandRight {
+    unsigned command;
+    int right;
+};
+// The shell's commands that a right guards: user management 0, options 1, database management 2,
+// print 40.
+const std::vector<CommandRight>& ShellCommandRights();
+
+// Lookups over a plug-in's table of sites: a number outside it builds nothing and takes the tab
+// tabOf gives it.
+struct SiteTable {
+    const std::vector<SiteEntry>& entries;
+    int (*tabOf)(int site);
+
+    SiteEntry Entry(int site) const;
+    // The right a command asks (-1 none): the site's, or the shell command's.
+    int RightOfCommand(unsigned command) const;
+    bool IsExpertOnly(unsigned command) const;
+};
+
 // The entry of a site number; kind None for numbers that build nothing.
 SiteEntry Entry(int site);
 // Every site number that builds something, in number order.
@@ -94,6 +115,10 @@ struct AccessRightContext {
     bool expertMode = false;
     std::function<bool(int right)> userHasRight;
 };
+
+// The rights rule of a site table: mode bit 1 refuses an expert-only command outside expert
+// mode; mode 2 alone then allows; otherwise the user's right decides (no right: allowed). 1 or 0.
+int SiteTableHasRight(int mode, unsigned command, const AccessRightContext& context, const SiteIndex::SiteTable& table);
 
 // The subsystem's HasRight: mode bit 1 asks whether the command exists in the current mode,
 // bit 0 whether the user may use it. 1 or 0.

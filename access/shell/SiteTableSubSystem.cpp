@@ -39,6 +39,19 @@ CDockFrameWnd* CSiteTableSubSystem::DockFrame(CSubSystemFrame* frame)
     return dynamic_cast<CDockFrameWnd*>(frame);
 }
 
+QString CSiteTableSubSystem::GetVersionText()
+{
+    return QLatin1String(kVersionText);
+}
+
+int CSiteTableSubSystem::HasRight(int mode, unsigned command)
+{
+    AccessRightContext context;
+    context.expertMode = ExpertModeOn();
+    context.userHasRight = LoggedUserHasRight;
+    return RightsRule(mode, command, context);
+}
+
 int CSiteTableSubSystem::GetRightTable(const int** table)
 {
     const std::vector<int>& rights = Rights();
@@ -163,13 +176,7 @@ void CSiteTableSubSystem::ChangeSite(int site)
 void CSiteTableSubSystem::BuildSite(int site)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_pSite) {
-        m_pSite->DestroySite();
-        delete m_pSite;
-        m_pSite = nullptr;
-        if (m_pFrame)
-            m_pFrame->SetCurrentSite(nullptr);
-    }
+    DestroyCurrentSite();
     m_nCurSite = -1;
 
     const SiteIndex::SiteEntry entry = EntryOf(site);

@@ -18,6 +18,11 @@ class CDockFrameWnd;
 
 class CSiteTableSubSystem : public CSubSystem {
 public:
+    static constexpr const char* kVersionText = "V2.0.00258";
+
+    QString GetVersionText() override;
+    // The plug-in's rights rule with the logged-in user's rights and the program's mode.
+    int HasRight(int mode, unsigned command) override;
     QMenu* CreateSiteMenu() override;
     int GetRightTable(const int** table) override;
     void ChangeTab(int tab, int site) override;
@@ -27,6 +32,7 @@ public:
     bool MayOpen(int site);
 
 protected:
+    virtual int RightsRule(int mode, unsigned command, const AccessRightContext& context) const = 0;
     // The entry of a site number (kind None for numbers that build nothing).
     virtual SiteIndex::SiteEntry EntryOf(int site) const = 0;
     // The site a tab opens when none is asked for.

@@ -42,11 +42,6 @@ CSystemAccess::CSystemAccess() = default;
 
 CSystemAccess::~CSystemAccess() = default;
 
-QString CSystemAccess::GetVersionText()
-{
-    return QLatin1String(kVersionText);
-}
-
 QString CSystemAccess::GetRightField()
 {
     return QStringLiteral("AcRight");
@@ -62,11 +57,8 @@ SiteIndex::SiteEntry CSystemAccess::EntryOf(int site) const
     return SiteIndex::Entry(site);
 }
 
-int CSystemAccess::HasRight(int mode, unsigned command)
+int CSystemAccess::RightsRule(int mode, unsigned command, const AccessRightContext& context) const
 {
-    AccessRightContext context;
-    context.expertMode = ExpertModeOn();
-    context.userHasRight = LoggedUserHasRight;
     return AccessHasRight(mode, command, context);
 }
 

@@ -8,7 +8,6 @@
 
 class CSystemAccess : public CSiteTableSubSystem {
 public:
-    static constexpr const char* kVersionText = "V2.0.00258";
     static constexpr unsigned kMenuResource = 6000;
 
     CSystemAccess();
@@ -16,9 +15,7 @@ public:
 
     int GetSystemID() override { return kAccessSystemId; }
     QMenu* CreateSystemMenu() override;
-    QString GetVersionText() override;
     QString GetRightField() override;
-    int HasRight(int mode, unsigned command) override;
     int GetTabCount() override;
     void GetTabList(int* tabs, int size) override;
     int ManageDatabase() override;
@@ -26,6 +23,7 @@ public:
     int SetTool(CSubSystemToolBar* bar) override;
 
 protected:
+    int RightsRule(int mode, unsigned command, const AccessRightContext& context) const override;
     SiteIndex::SiteEntry EntryOf(int site) const override;
     int DefaultSiteOf(int tab) override;
     CAcLeftPane* MakeLeftPane(int tab) override;

@@ -1,9 +1,5 @@
 #include "attendance/ui/AtSiteIndex.h"
 
-#include "ui/FrameworkMessages.h"
-
-#include <algorithm>
-
 namespace AtSiteIndex {
 
 namespace {
@@ -46,21 +42,7 @@ const std::vector<SiteIndex::SiteEntry> kEntries = {
     {43, 1, K::Access, "CAcSiteQueryLog", 50, false},
 };
 
-struct CommandRight {
-    unsigned command;
-    int right;
-};
-const CommandRight kCommandRights[] = {
-    {SiteIndex::kCmdUserManage, 0},
-    {SiteIndex::kCmdOptions, 1},
-    {SiteIndex::kCmdDatabaseManage, 2},
-    {SiteIndex::kCmdPrint, 40},
-};
-
-bool IsSiteCommand(unsigned command)
-{
-    return command >= kSiteCommandBase && command <= kSiteCommandBase + 0xFF;
-}
+const SiteIndex::SiteTable kTable{kEntries, TabOf};
 
 } // namespace
 
@@ -71,14 +53,7 @@ const std::vector<SiteIndex::SiteEntry>& Entries()
 
 SiteIndex::SiteEntry Entry(int site)
 {
-    const auto it =
-        std::find_if(kEntries.begin(), kEntries.end(), [site](const SiteIndex::SiteEntry& e) { return e.site == site; });
-    if (it != kEntries.end())
-        return *it;
-    SiteIndex::SiteEntry none;
-    none.site = site;
-    none.tab = TabOf(site);
-    return none;
+    return kTable.Entry(site);
 }
 
 int TabOf(int site)
@@ -88,17 +63,12 @@ int TabOf(int site)
 
 int RightOfCommand(unsigned command)
 {
-    if (IsSiteCommand(command))
-        return Entry(int(command - kSiteCommandBase)).right;
-    for (const CommandRight& c : kCommandRights)
-        if (c.command == command)
-            return c.right;
-    return -1;
+    return kTable.RightOfCommand(command);
 }
 
 bool IsExpertOnly(unsigned command)
 {
-    return IsSiteCommand(command) && Entry(int(command - kSiteCommandBase)).expertOnly;
+    return kTable.IsExpertOnly(command);
 }
 
 const std::vector<int>& RightTable()
@@ -148,12 +118,5 @@ const std::vector<SiteIndex::ToolButton>& ToolButtons()
 
 int AttendanceHasRight(int mode, unsigned command, const AccessRightContext& context)
 {
-    if ((mode & 2) && !context.expertMode && AtSiteIndex::IsExpertOnly(command))
-        return 0;
-    if (mode == 2)
-        return 1;
-    const int right = AtSiteIndex::RightOfCommand(command);
-    if (right < 0)
-        return 1;
-    return context.userHasRight && context.userHasRight(right) ? 1 : 0;
+    return SiteTableHasRight(mode, command, context, SiteIndex::SiteTable{AtSiteIndex::Entries(), AtSiteIndex::TabOf});
 }

@@ -23,11 +23,6 @@ CSystemAttendance::CSystemAttendance() = default;
 
 CSystemAttendance::~CSystemAttendance() = default;
 
-QString CSystemAttendance::GetVersionText()
-{
-    return QLatin1String(kVersionText);
-}
-
 QString CSystemAttendance::GetRightField()
 {
     return QStringLiteral("AtRight");
@@ -43,11 +38,8 @@ SiteIndex::SiteEntry CSystemAttendance::EntryOf(int site) const
     return AtSiteIndex::Entry(site);
 }
 
-int CSystemAttendance::HasRight(int mode, unsigned command)
+int CSystemAttendance::RightsRule(int mode, unsigned command, const AccessRightContext& context) const
 {
-    AccessRightContext context;
-    context.expertMode = ExpertModeOn();
-    context.userHasRight = LoggedUserHasRight;
     return AttendanceHasRight(mode, command, context);
 }
 

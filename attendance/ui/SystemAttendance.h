@@ -10,7 +10,6 @@
 
 class CSystemAttendance : public CSiteTableSubSystem {
 public:
-    static constexpr const char* kVersionText = "V2.0.00258";
     static constexpr unsigned kMenuResource = 6000;
     static constexpr unsigned kToolTipSection = 0xD0010000u;
 
@@ -19,15 +18,14 @@ public:
 
     int GetSystemID() override { return kAttendanceSystemId; }
     QMenu* CreateSystemMenu() override;
-    QString GetVersionText() override;
     QString GetRightField() override;
-    int HasRight(int mode, unsigned command) override;
     int GetTabCount() override;
     void GetTabList(int* tabs, int size) override;
     int ManageDatabase() override;
     int SetTool(CSubSystemToolBar* bar) override;
 
 protected:
+    int RightsRule(int mode, unsigned command, const AccessRightContext& context) const override;
     SiteIndex::SiteEntry EntryOf(int site) const override;
     int DefaultSiteOf(int tab) override;
     CAcLeftPane* MakeLeftPane(int tab) override;

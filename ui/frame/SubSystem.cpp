@@ -102,7 +102,7 @@ void CSubSystem::OnActivate()
         m_pFrame->OnSubSystemChanged();
 }
 
-void CSubSystem::OnDeactivate()
+void CSubSystem::DestroyCurrentSite()
 {
     if (m_pSite) {
         m_pSite->DestroySite();
@@ -111,6 +111,11 @@ void CSubSystem::OnDeactivate()
         if (m_pFrame)
             m_pFrame->SetCurrentSite(nullptr);
     }
+}
+
+void CSubSystem::OnDeactivate()
+{
+    DestroyCurrentSite();
     if (m_pLeftPane) {
         delete m_pLeftPane;
         m_pLeftPane = nullptr;

@@ -94,6 +94,9 @@ public:
     static int SiteWindowId(int systemId, int tab, int site) { return (systemId << 16) + (tab << 8) + site; }
 
 protected:
+    // Destroys the site window and object, if any, and clears the frame's pointer to it.
+    void DestroyCurrentSite();
+
     int m_nCurTab = -1;
     int m_nCurSite = -1;
     CSubSystemFrame* m_pFrame = nullptr;

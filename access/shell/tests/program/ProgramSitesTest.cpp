@@ -1,33 +1,14 @@
 // The program as main() starts it, with the access plug-in of the program folder: after the login
 // every site of the access workspace is opened in turn through the frame's site commands, with no
 // message shown. Renders build/test-output/korvel-access-controller.png.
-#include "shell/tests/ShellTestSupport.h"
+#include "access/shell/tests/program/PluginProgramRun.h"
 
-#include "shell/app/KorvelApp.h"
-#include "shell/app/ShellRuntime.h"
-#include "shell/frame/KorvelFrame.h"
-
-#include "communication/CommSite.h"
-#include "core/User.h"
-#include "core/VersionControl.h"
-#include "protocol/include/Pellogen.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/dialogs/DlgLogin.h"
 #include "ui/dock/DockPane.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <arpa/inet.h>
 
 namespace {
-
-constexpr int kWorkerWaitMs = 30000;
-// Discovery goes to a loopback port where nothing answers.
-constexpr uint32_t kQuietDiscoveryPort = 9;
 
 // The site numbers that build something, and one that builds nothing.
 const int kSites[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
@@ -37,33 +18,8 @@ const int kSites[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14
 
 TEST(AccessProgram, ShowsEverySiteInTurnWithoutAMessage)
 {
-    ShellProgramFolder folder;
-    const QString program = QStringLiteral(KORVEL_PROGRAM_DIR);
-    ASSERT_TRUE(CopyTree(program + QStringLiteral("/Languages"), folder.Path() + QStringLiteral("/Languages")));
-    for (const char* file : {"ioskin.dat", "login.png", "AcList.bmp"}) {
-        const QString from = program + u'/' + QLatin1String(file);
-        if (QFile::exists(from)) {
-            ASSERT_TRUE(QFile::copy(from, folder.Path() + u'/' + QLatin1String(file)));
-        }
-    }
-    const CUser savedUser = g_user;
-    const CVersionControl savedSettings = *GetVersionControl();
-    g_user = CUser();
-    ASSERT_EQ(Pellogen_SetDiscoveryTarget(INADDR_LOOPBACK, kQuietDiscoveryPort), 0);
-
-    CShellRuntime runtime;
-    CKorvelApp app(runtime, {QStringLiteral("Velmora")}, program);
-    QStringList unexpected;
-    ModalAnswerer answer([&unexpected](QWidget* modal) {
-        if (auto* login = qobject_cast<CDlgLogin*>(modal)) {
-            login->PasswordBox()->clear();
-            login->accept();
-        } else {
-            unexpected << modal->metaObject()->className();
-            modal->close();
-        }
-        return true;
-    });
+    PluginProgramRun run({QStringLiteral("Velmora")});
+    CKorvelApp& app = run.App();
     ASSERT_EQ(app.InitInstance(), 1);
     CKorvelFrame* frame = app.Frame();
     ASSERT_NE(frame, nullptr);
@@ -95,24 +51,9 @@ TEST(AccessProgram, ShowsEverySiteInTurnWithoutAMessage)
         EXPECT_FALSE(shown->Panes().isEmpty());
         EXPECT_TRUE(shown->isVisible());
         if (site == 8) {
-            QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
-            const QImage picture = frame->grab().toImage();
-            EXPECT_TRUE(picture.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/korvel-access-controller.png")));
-            EXPECT_FALSE(picture.isNull());
+            EXPECT_FALSE(PluginProgramRun::SaveShot(frame, QStringLiteral("korvel-access-controller.png")).isNull());
         }
-        // The set-up sites search the network when they open; the search ends before the next site.
-        if (auto* comm = dynamic_cast<CCommSite*>(shown)) {
-            QDeadlineTimer deadline(kWorkerWaitMs);
-            while (comm->ListPane().Worker().Exists() && !deadline.hasExpired())
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
-            EXPECT_FALSE(comm->ListPane().Worker().Exists());
-        }
+        EXPECT_TRUE(PluginProgramRun::WaitForSearch(shown));
     }
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u',').toStdString();
-
-    frame->close();
-    app.ExitInstance();
-    Pellogen_SetDiscoveryTarget(0, 0);
-    g_user = savedUser;
-    *GetVersionControl() = savedSettings;
+    EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
 }

@@ -1,74 +1,18 @@
 // The program as main() starts it, with both plug-ins of the program folder: after the login the
 // attendance subsystem is made active and every site of its two tabs is opened in turn through the
 // frame's site commands, with no message shown. Renders build/test-output/korvel-attendance-*.png.
-#include "shell/tests/ShellTestSupport.h"
+#include "access/shell/tests/program/PluginProgramRun.h"
 
-#include "shell/app/KorvelApp.h"
-#include "shell/app/ShellRuntime.h"
-#include "shell/frame/KorvelFrame.h"
-
-#include "communication/CommSite.h"
-#include "core/User.h"
-#include "core/VersionControl.h"
-#include "protocol/include/Pellogen.h"
 #include "ui/FrameworkMessages.h"
-#include "ui/dialogs/DlgLogin.h"
 #include "ui/dock/DockPane.h"
-#include "ui/frame/LeftPane.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <arpa/inet.h>
-
-namespace {
-
-constexpr int kWorkerWaitMs = 30000;
-// Discovery goes to a loopback port where nothing answers.
-constexpr uint32_t kQuietDiscoveryPort = 9;
-
-void SaveShot(QWidget* widget, const char* name)
-{
-    QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
-    const QImage picture = widget->grab().toImage();
-    EXPECT_FALSE(picture.isNull());
-    EXPECT_TRUE(picture.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + QLatin1String(name)));
-}
-
-} // namespace
+#include <QSet>
 
 TEST(QuentilProgram, OpensEverySiteOfBothTabsWithoutAMessage)
 {
-    ShellProgramFolder folder;
-    const QString program = QStringLiteral(KORVEL_PROGRAM_DIR);
-    ASSERT_TRUE(CopyTree(program + QStringLiteral("/Languages"), folder.Path() + QStringLiteral("/Languages")));
-    for (const char* file : {"ioskin.dat", "login.png", "AcList.bmp"}) {
-        const QString from = program + u'/' + QLatin1String(file);
-        if (QFile::exists(from)) {
-            ASSERT_TRUE(QFile::copy(from, folder.Path() + u'/' + QLatin1String(file)));
-        }
-    }
-    const CUser savedUser = g_user;
-    const CVersionControl savedSettings = *GetVersionControl();
-    g_user = CUser();
-    ASSERT_EQ(Pellogen_SetDiscoveryTarget(INADDR_LOOPBACK, kQuietDiscoveryPort), 0);
-
-    CShellRuntime runtime;
-    CKorvelApp app(runtime, {QStringLiteral("Velmora"), QStringLiteral("Quentil")}, program);
-    QStringList unexpected;
-    ModalAnswerer answer([&unexpected](QWidget* modal) {
-        if (auto* login = qobject_cast<CDlgLogin*>(modal)) {
-            login->PasswordBox()->clear();
-            login->accept();
-        } else {
-            unexpected << modal->metaObject()->className() + (u' ' + modal->windowTitle());
-            modal->close();
-        }
-        return true;
-    });
+    PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
+    CKorvelApp& app = run.App();
     ASSERT_EQ(app.InitInstance(), 1);
     ASSERT_EQ(app.SubSystems().size(), 2) << "both plug-ins are hosted";
     CKorvelFrame* frame = app.Frame();
@@ -86,11 +30,9 @@ TEST(QuentilProgram, OpensEverySiteOfBothTabsWithoutAMessage)
     EXPECT_TRUE(menus.contains(QStringLiteral("&Setup")) && menus.contains(QStringLiteral("&Report")))
         << menus.join(u' ').toStdString();
 
-    std::vector<int> sites;
-    for (int site = 0; site <= 43; ++site)
-        if (site <= 22 || site >= 32)
-            sites.push_back(site);
-    for (int site : sites) {
+    for (int site = 0; site <= 43; ++site) {
+        if (site > 22 && site < 32)
+            continue;
         SCOPED_TRACE(site);
         frame->OnCmdMsg(kSiteCommandBase + unsigned(site));
         QApplication::processEvents();
@@ -105,23 +47,24 @@ TEST(QuentilProgram, OpensEverySiteOfBothTabsWithoutAMessage)
         ASSERT_NE(shown, nullptr);
         EXPECT_FALSE(shown->Panes().isEmpty());
         EXPECT_TRUE(shown->isVisible());
-        if (site == 21)
-            SaveShot(frame, "korvel-attendance-count.png");
-        if (site == 36)
-            SaveShot(frame, "korvel-attendance-query.png");
-        // The set-up sites search the network when they open; the search ends before the next site.
-        if (auto* comm = dynamic_cast<CCommSite*>(shown)) {
-            QDeadlineTimer deadline(kWorkerWaitMs);
-            while (comm->ListPane().Worker().Exists() && !deadline.hasExpired())
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
-            EXPECT_FALSE(comm->ListPane().Worker().Exists());
+        if (site == 21) {
+            const QImage shot = PluginProgramRun::SaveShot(frame, QStringLiteral("korvel-attendance-count.png"));
+            // The configuration tree is shown at the left of the site, and drawn in the picture.
+            QWidget* tree = attendance->LeftPane();
+            ASSERT_NE(tree, nullptr);
+            EXPECT_TRUE(tree->isVisible());
+            const QRect area(tree->mapTo(frame, QPoint(0, 0)), tree->size());
+            EXPECT_LT(area.right(), shown->mapTo(frame, QPoint(0, 0)).x());
+            QSet<QRgb> colours;
+            const QImage drawn = shot.copy(area);
+            for (int y = 0; y < drawn.height(); y += 2)
+                for (int x = 0; x < drawn.width(); x += 2)
+                    colours.insert(drawn.pixel(x, y));
+            EXPECT_GT(colours.size(), 8) << "the tree's items and images are drawn";
         }
+        if (site == 36)
+            PluginProgramRun::SaveShot(frame, QStringLiteral("korvel-attendance-query.png"));
+        EXPECT_TRUE(PluginProgramRun::WaitForSearch(shown));
     }
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u',').toStdString();
-
-    frame->close();
-    app.ExitInstance();
-    Pellogen_SetDiscoveryTarget(0, 0);
-    g_user = savedUser;
-    *GetVersionControl() = savedSettings;
+    EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
 }

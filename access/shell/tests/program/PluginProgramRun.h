@@ -1,0 +1,103 @@
+#pragma once
+
+// The program as main() starts it, from a copy of the program folder with the plug-ins named:
+// the login is answered with the administrator's empty password, any other modal window is
+// recorded and closed, and the set-up sites' network search goes to a quiet loopback port. The
+// operator and the program settings are restored afterwards.
+
+#include "shell/tests/ShellTestSupport.h"
+
+#include "shell/app/KorvelApp.h"
+#include "shell/app/ShellRuntime.h"
+#include "shell/frame/KorvelFrame.h"
+
+#include "communication/CommSite.h"
+#include "core/User.h"
+#include "core/VersionControl.h"
+#include "protocol/include/Pellogen.h"
+#include "ui/dialogs/DlgLogin.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <arpa/inet.h>
+
+class PluginProgramRun {
+public:
+    static constexpr int kWorkerWaitMs = 30000;
+    // Discovery goes to a loopback port where nothing answers.
+    static constexpr uint32_t kQuietDiscoveryPort = 9;
+
+    explicit PluginProgramRun(const QStringList& plugins)
+        : m_savedUser(g_user), m_savedSettings(*GetVersionControl()),
+          m_app(m_runtime, plugins, QStringLiteral(KORVEL_PROGRAM_DIR)),
+          m_answer([this](QWidget* modal) {
+              if (auto* login = qobject_cast<CDlgLogin*>(modal)) {
+                  login->PasswordBox()->clear();
+                  login->accept();
+              } else {
+                  unexpected << modal->metaObject()->className() + (u' ' + modal->windowTitle());
+                  modal->close();
+              }
+              return true;
+          })
+    {
+        const QString program = QStringLiteral(KORVEL_PROGRAM_DIR);
+        EXPECT_TRUE(CopyTree(program + QStringLiteral("/Languages"), m_folder.Path() + QStringLiteral("/Languages")));
+        for (const char* file : {"ioskin.dat", "login.png", "AcList.bmp"}) {
+            const QString from = program + u'/' + QLatin1String(file);
+            if (QFile::exists(from)) {
+                EXPECT_TRUE(QFile::copy(from, m_folder.Path() + u'/' + QLatin1String(file)));
+            }
+        }
+        g_user = CUser();
+        EXPECT_EQ(Pellogen_SetDiscoveryTarget(INADDR_LOOPBACK, kQuietDiscoveryPort), 0);
+    }
+    ~PluginProgramRun()
+    {
+        if (m_app.Frame())
+            m_app.Frame()->close();
+        m_app.ExitInstance();
+        Pellogen_SetDiscoveryTarget(0, 0);
+        g_user = m_savedUser;
+        *GetVersionControl() = m_savedSettings;
+    }
+    PluginProgramRun(const PluginProgramRun&) = delete;
+    PluginProgramRun& operator=(const PluginProgramRun&) = delete;
+
+    CKorvelApp& App() { return m_app; }
+
+    // The set-up sites search the network when they open; waits for the search to end.
+    static bool WaitForSearch(CDockSiteBase* shown)
+    {
+        auto* comm = dynamic_cast<CCommSite*>(shown);
+        if (!comm)
+            return true;
+        QDeadlineTimer deadline(kWorkerWaitMs);
+        while (comm->ListPane().Worker().Exists() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !comm->ListPane().Worker().Exists();
+    }
+
+    // Renders widget to build/test-output/name; the picture.
+    static QImage SaveShot(QWidget* widget, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+        const QImage picture = widget->grab().toImage();
+        EXPECT_TRUE(picture.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + name));
+        return picture;
+    }
+
+    // Modal windows other than the login, with their titles.
+    QStringList unexpected;
+
+private:
+    ShellProgramFolder m_folder;
+    CUser m_savedUser;
+    CVersionControl m_savedSettings;
+    CShellRuntime m_runtime;
+    CKorvelApp m_app;
+    ModalAnswerer m_answer;
+};
