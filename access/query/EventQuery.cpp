@@ -1,12 +1,14 @@
 #include "access/query/EventQuery.h"
 
+#include "access/query/QueryTexts.h"
+
 #include "core/Language.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
 
 namespace {
-constexpr unsigned kEventTexts = 0xD0000018;
-constexpr unsigned kAlarmTexts = 0xD0000019;
+using namespace QueryTexts;
+
 constexpr int kDoorAlarm = 0;
 constexpr int kDoorAlarm2 = 2;
 constexpr int kExtraInputAlarm = 3;
@@ -61,10 +63,10 @@ QueryStatement EventQuery(const EventQueryFilter& filter, const QString& table)
 QString EventText(int eventType, int state)
 {
     if (eventType == kSystemEvent)
-        return LangText(1, kEventTexts, unsigned(state + 17));
-    QString text = LangText(1, kEventTexts, unsigned(eventType + 10));
+        return LangText(1, kEvents, unsigned(state + 17));
+    QString text = LangText(1, kEvents, unsigned(eventType + 10));
     if (eventType == kDoorEvent && state != kNoState)
-        text += LangText(1, kEventTexts, unsigned(state + 40));
+        text += LangText(1, kEvents, unsigned(state + 40));
     return text;
 }
 
@@ -137,9 +139,9 @@ QueryStatement AlarmQuery(const AlarmQueryFilter& filter, bool realTime)
 
 QString AlarmText(int alarmType, int state)
 {
-    QString text = LangText(1, kAlarmTexts, unsigned(alarmType + 10));
+    QString text = LangText(1, kAlarms, unsigned(alarmType + 10));
     if (state != kNoState)
-        text += LangText(1, kAlarmTexts, unsigned(state + 40));
+        text += LangText(1, kAlarms, unsigned(state + 40));
     return text;
 }
 

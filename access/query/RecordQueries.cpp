@@ -1,5 +1,7 @@
 #include "access/query/RecordQueries.h"
 
+#include "access/query/QueryTexts.h"
+
 #include "controller/ControllerFactory.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -11,11 +13,8 @@
 #include <algorithm>
 
 namespace {
-constexpr unsigned kCardTexts = 0xD0000011;
-constexpr unsigned kEmployeeTexts = 0xD0000015;
-constexpr unsigned kEmployeeColumnTexts = 0xD0000020;
-constexpr unsigned kGroupTexts = 0xD000000D;
-constexpr unsigned kScheduleTexts = 0xD0000005;
+using namespace QueryTexts;
+
 constexpr int kLockRelays = 8;
 constexpr int kBuiltInSchedules = 2;
 constexpr int kBuiltInGroups = 2;
@@ -61,7 +60,7 @@ QString ScheduleText(CDataBase& db, const char* idColumn, const char* nameColumn
 {
     const int schedule = Number(db, idColumn);
     if (schedule < kBuiltInSchedules)
-        return LangText(1, kScheduleTexts, unsigned(schedule + 3));
+        return LangText(1, kSchedules, unsigned(schedule + 3));
     return Field(db, nameColumn);
 }
 } // namespace
@@ -92,7 +91,7 @@ QueryStatement CardQuery(const CardQueryFilter& filter)
 QStringList CardRowCells(CDataBase& db, int cardFormat)
 {
     const bool issued = !IsNull(db, "EmployeeID");
-    const QString state = issued ? LangText(1, kCardTexts, 12) : LangText(1, kCardTexts, unsigned(Number(db, "CardState") + 13));
+    const QString state = issued ? LangText(1, kCards, 12) : LangText(1, kCards, unsigned(Number(db, "CardState") + 13));
     const QString added = QueryTimeText(ParseDbDate(Field(db, "AddTime")))
         + QStringLiteral(" %1").arg(quint32(db.GetField(QStringLiteral("AddNum")).toLongLong()), 8, 16, QLatin1Char('0')).toUpper();
     return {QueryCardText(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat),
@@ -237,16 +236,16 @@ QStringList EmployeeRowCells(CDataBase& db, int cardFormat, bool withStatus)
     auto yesNo = [](bool set) { return LangText(0, 0, set ? 5 : 4); };
     QString group = Field(db, "EmployeesName");
     if (!IsNull(db, "EmployeesID") && Number(db, "EmployeesID") >= 0 && Number(db, "EmployeesID") < kBuiltInGroups)
-        group = LangText(1, kGroupTexts, unsigned(Number(db, "EmployeesID") + 3));
+        group = LangText(1, kGroups, unsigned(Number(db, "EmployeesID") + 3));
     const QString validDate = (flag & kValidDateFlag)
         ? ParseDbDate(Field(db, "ValidDate")).toString(QStringLiteral("yyyy-MM-dd HH"))
-        : LangText(1, kEmployeeColumnTexts, 22);
+        : LangText(1, kEmployeeColumns, 22);
     const QString card = IsNull(db, "CardLow")
         ? QString()
         : QueryCardText(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);
     QStringList cells{Field(db, "EmployeeName"), Field(db, "Code")};
     if (withStatus)
-        cells << LangText(1, kEmployeeTexts, HasLeft(Number(db, "ModifyFlag")) ? 26 : 25);
+        cells << LangText(1, kEmployees, HasLeft(Number(db, "ModifyFlag")) ? 26 : 25);
     cells << Field(db, "DepartmentName") << card << group << yesNo(flag & 0x01) << yesNo(flag & 0x02) << validDate
           << LangText(0, 0, unsigned(Number(db, "Gender") + 14))
           << ParseDbDate(Field(db, "Birthday")).toString(QStringLiteral("yyyy-MM-dd"));

@@ -1,5 +1,6 @@
 #include "access/query/panes/QueryPane.h"
 
+#include "access/query/QueryTexts.h"
 #include "access/service/DataService.h"
 #include "communication/CommSite.h"
 #include "core/ErrorMessage.h"
@@ -36,10 +37,10 @@ constexpr BarButton kStopButton{497, CAcDockQueryPane::kCmdStop, 0};
 constexpr BarButton kQueryButton{1118, CAcDockQueryPane::kCmdQuery, 0};
 constexpr BarButton kFuzzyButton{1141, CAcDockQueryPane::kCmdFuzzy, 0};
 
-constexpr QueryText kFormGroupName{1, 0xD000001E, 1};
+constexpr QueryText kFormGroupName{1, QueryTexts::kControllers, 1};
 constexpr QueryText kRowNumberTitle{0, 0, 16};
-constexpr QueryText kFromName{1, 0xD0000022, 3};
-constexpr QueryText kToName{1, 0xD0000022, 4};
+constexpr QueryText kFromName{1, QueryTexts::kForm, 3};
+constexpr QueryText kToName{1, QueryTexts::kForm, 4};
 constexpr QueryText kPageText{1, 10, 10};
 constexpr QueryText kStopQuestion{1, 2, 51};
 constexpr QueryText kNoThread{0, 0, 7};
@@ -49,13 +50,6 @@ const QString kCardMask = QStringLiteral("DDDDDDDDDDDDD");
 const QString kCardTemplate = QStringLiteral("_____________");
 constexpr int kCardDigits = 13;
 
-bool IsHelpPress(const QEvent* e)
-{
-    if (e->type() != QEvent::MouseButtonPress)
-        return false;
-    const auto button = static_cast<const QMouseEvent*>(e)->button();
-    return button == Qt::LeftButton || button == Qt::RightButton;
-}
 } // namespace
 
 QString QueryText::Get() const
@@ -137,7 +131,6 @@ void CAcDockQueryPane::OnPaneCreated()
     m_propList->show();
     QResizeEvent layout(size(), size());
     resizeEvent(&layout);
-    installEventFilter(this);
     UpdateCommandUI();
 }
 
@@ -198,13 +191,20 @@ void CAcDockQueryPane::OnQuery(bool fuzzy)
     m_propList->EndEditItem();
     m_fuzzy = fuzzy;
     ReadForm();
+    m_formRead = true;
     StartQuery(0);
 }
 
 void CAcDockQueryPane::OnQueryRefresh(CDockQueryResult*, int page)
 {
-    if (!m_worker.IsRunning())
-        StartQuery(page);
+    if (m_worker.IsRunning())
+        return;
+    // Paging reuses the values of the last query; before the first one, the form's.
+    if (!m_formRead) {
+        ReadForm();
+        m_formRead = true;
+    }
+    StartQuery(page);
 }
 
 void CAcDockQueryPane::StartQuery(int page)
@@ -304,11 +304,12 @@ void CAcDockQueryPane::SendHelp()
     SendContextHelp(this, kHelpTopic);
 }
 
-bool CAcDockQueryPane::eventFilter(QObject* watched, QEvent* e)
+void CAcDockQueryPane::mousePressEvent(QMouseEvent* e)
 {
-    if (IsHelpPress(e))
+    // Presses on the pane and on its tool bar's background; the grid reports its own.
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
         SendHelp();
-    return CDockPropPane::eventFilter(watched, e);
+    CDockPropPane::mousePressEvent(e);
 }
 
 CProperty* CAcDockQueryPane::FilterRow(uint32_t id) const

@@ -128,12 +128,13 @@ private:
     void OnRowFound(const QStringList& cells);
     void OnFailed(int code);
     void SendHelp();
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
     CDockQueryResult* m_result = nullptr;
     CProperty* m_group = nullptr;
     QueryWorker m_worker;
     bool m_fuzzy = false;
+    bool m_formRead = false;
     uint32_t m_fromId = 0;
     uint32_t m_toId = 0;
     std::vector<uint32_t> m_cardRows;

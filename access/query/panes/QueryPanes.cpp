@@ -1,5 +1,7 @@
 #include "access/query/panes/QueryPanes.h"
 
+#include "access/query/QueryTexts.h"
+
 #include "access/query/panes/RealTimeResult.h"
 
 #include "access/service/DataService.h"
@@ -10,16 +12,8 @@
 #include "core/db/DataBase.h"
 
 namespace {
-constexpr unsigned kEventTexts = 0xD0000018;
-constexpr unsigned kAlarmTexts = 0xD0000019;
-constexpr unsigned kResultNames = 0xD000001D;
-constexpr unsigned kCtrlTexts = 0xD000001E;
-constexpr unsigned kDoorTexts = 0xD000001F;
-constexpr unsigned kEmployeeTexts = 0xD0000015;
-constexpr unsigned kEmployeeColumnTexts = 0xD0000020;
-constexpr unsigned kCardColumnTexts = 0xD0000021;
-constexpr unsigned kFormTexts = 0xD0000022;
-constexpr unsigned kLogTexts = 0xD0000024;
+using namespace QueryTexts;
+
 constexpr uint32_t kAnyStatus = 0xFFFFFFFFu; // -1 as option data
 constexpr int kExtraFields = 4;
 
@@ -29,19 +23,19 @@ constexpr QueryText T(unsigned mainId, unsigned id)
 }
 
 constexpr QueryText kTimeTitle{0, 0, 17};
-constexpr QueryText kSnapshotTitle{1, 0xD000001A, 4};
-constexpr QueryText kDepartmentRow = T(kEmployeeTexts, 4);
-constexpr QueryText kNameRow = T(kEmployeeTexts, 2);
-constexpr QueryText kCodeRow = T(kEmployeeTexts, 3);
-constexpr QueryText kCardRow = T(kEmployeeTexts, 13);
-constexpr QueryText kLinkRow = T(kCtrlTexts, 2);
+constexpr QueryText kSnapshotTitle{1, kSnapshots, 4};
+constexpr QueryText kDepartmentRow = T(kEmployees, 4);
+constexpr QueryText kNameRow = T(kEmployees, 2);
+constexpr QueryText kCodeRow = T(kEmployees, 3);
+constexpr QueryText kCardRow = T(kEmployees, 13);
+constexpr QueryText kLinkRow = T(kControllers, 2);
 
 std::vector<QueryColumnSpec> EventColumns(bool realTime)
 {
     std::vector<QueryColumnSpec> columns{
-        {T(kEventTexts, 2), 110, 10, false}, {T(kEventTexts, 3), 70, 8, true},  {T(kEventTexts, 4), 70, 4, false},
-        {T(kEmployeeTexts, 3), 70, 8, false}, {kTimeTitle, 130, 4, false},      {T(kEventTexts, 5), 70, 4, false},
-        {T(kEventTexts, 6), 70, 4, false},    {T(kEventTexts, 7), 70, 4, false}};
+        {T(kEvents, 2), 110, 10, false}, {T(kEvents, 3), 70, 8, true},  {T(kEvents, 4), 70, 4, false},
+        {T(kEmployees, 3), 70, 8, false}, {kTimeTitle, 130, 4, false},      {T(kEvents, 5), 70, 4, false},
+        {T(kEvents, 6), 70, 4, false},    {T(kEvents, 7), 70, 4, false}};
     if (realTime)
         columns.push_back({kSnapshotTitle, 135, 4, false});
     return columns;
@@ -49,10 +43,10 @@ std::vector<QueryColumnSpec> EventColumns(bool realTime)
 
 std::vector<QueryColumnSpec> AlarmColumns(bool realTime)
 {
-    std::vector<QueryColumnSpec> columns{{T(kAlarmTexts, 2), 110, 10, false},
+    std::vector<QueryColumnSpec> columns{{T(kAlarms, 2), 110, 10, false},
                                          {kTimeTitle, 140, 8, false},
-                                         {T(kAlarmTexts, 3), 80, 4, false},
-                                         {T(kAlarmTexts, 4), 110, 4, false}};
+                                         {T(kAlarms, 3), 80, 4, false},
+                                         {T(kAlarms, 4), 110, 4, false}};
     if (realTime)
         columns.push_back({kSnapshotTitle, 135, 4, false});
     return columns;
@@ -64,23 +58,23 @@ std::vector<QueryColumnSpec> DoorColumns()
     const int widths[] = {90, 90, 70, 85, 65, 90, 65, 110, 60, 55};
     std::vector<QueryColumnSpec> columns;
     for (unsigned i = 0; i < 10; ++i)
-        columns.push_back({T(kDoorTexts, i + 1), widths[i], i == 0 ? 10 : i == 1 ? 8 : 4, i >= 7});
+        columns.push_back({T(kDoors, i + 1), widths[i], i == 0 ? 10 : i == 1 ? 8 : 4, i >= 7});
     return columns;
 }
 
 // The employee columns, with or without the status; the extra fields take their names last.
 std::vector<QueryColumnSpec> EmployeeColumns(bool withStatus)
 {
-    std::vector<QueryColumnSpec> columns{{T(kEmployeeColumnTexts, 6), 80, 4, false},
-                                         {T(kEmployeeColumnTexts, 7), 60, 10, false}};
+    std::vector<QueryColumnSpec> columns{{T(kEmployeeColumns, 6), 80, 4, false},
+                                         {T(kEmployeeColumns, 7), 60, 10, false}};
     if (withStatus)
-        columns.push_back({T(kEmployeeTexts, 24), 60, 8, false});
-    columns.push_back({T(kEmployeeColumnTexts, 8), 80, 8, false});
-    columns.push_back({T(kEmployeeColumnTexts, 9), 60, 4, true});
+        columns.push_back({T(kEmployees, 24), 60, 8, false});
+    columns.push_back({T(kEmployeeColumns, 8), 80, 8, false});
+    columns.push_back({T(kEmployeeColumns, 9), 60, 4, true});
     const std::pair<unsigned, int> rest[] = {{10, 66}, {11, 44}, {12, 66}, {14, 80},  {15, 44}, {16, 80},
                                              {17, 100}, {18, 66}, {19, 80}, {20, 100}, {23, 100}};
     for (const auto& [id, width] : rest)
-        columns.push_back({T(kEmployeeColumnTexts, id), width, 4, false});
+        columns.push_back({T(kEmployeeColumns, id), width, 4, false});
     for (unsigned i = 0; i < kExtraFields; ++i)
         columns.push_back({QueryText{1, 0, i}, 100, 4, false});
     return columns;
@@ -102,7 +96,7 @@ void AddNumberedOptions(CProperty& row, unsigned mainId, unsigned firstText, int
 // The link row: the serial ports, then each TCP address of the controllers by its text.
 CProperty* AddLinkRow(CAcDockQueryPane& pane, CProperty& group, uint32_t id)
 {
-    CProperty* row = pane.AddOptionRow(group, kLinkRow, id, T(kCtrlTexts, 6));
+    CProperty* row = pane.AddOptionRow(group, kLinkRow, id, T(kControllers, 6));
     const QString com = LangText(0, 0, 10);
     for (int port = 1; port <= kSerialLinkCount; ++port)
         row->AddOption(com + QStringLiteral(" %1").arg(port), uint32_t(port));
@@ -135,21 +129,21 @@ QueryColumns& CAcDockQueryEvent::Columns()
 
 void CAcDockQueryEvent::AddFilterRows(CProperty& group)
 {
-    CProperty* department = AddOptionRow(group, kDepartmentRow, kDepartment, T(kEmployeeColumnTexts, 1));
+    CProperty* department = AddOptionRow(group, kDepartmentRow, kDepartment, T(kEmployeeColumns, 1));
     AddLookupOptions(*department, QStringLiteral("SELECT DepartmentName, DepartmentID FROM Department ORDER BY DepartmentID"));
     AddTextRow(group, kNameRow, kName, 100);
     AddTextRow(group, kCodeRow, kCode, 20);
-    AddTextRow(group, T(kEventTexts, 6), kDoor, 100);
-    CProperty* reader = AddOptionRow(group, T(0xD000000E, 5), kReader, T(kFormTexts, 1));
+    AddTextRow(group, T(kEvents, 6), kDoor, 100);
+    CProperty* reader = AddOptionRow(group, T(kReaders, 5), kReader, T(kForm, 1));
     AddLookupOptions(*reader, QStringLiteral(
         "SELECT COALESCE(Controller.CtrlName, '') || '-' || COALESCE(Door.DoorName, '') || '-' || COALESCE(Reader.ReaderName, ''),"
         " Reader.ReaderID FROM Reader LEFT JOIN Door ON Door.DoorID = Reader.DoorID"
         " LEFT JOIN Controller ON Controller.CtrlID = Door.CtrlID ORDER BY Reader.ReaderID"));
-    CProperty* type = AddOptionRow(group, T(kEventTexts, 2), kType, T(kFormTexts, 2));
-    AddNumberedOptions(*type, kEventTexts, 10, 7);
-    type->AddOption(T(kEventTexts, 42).Get(), 10);
-    type->AddOption(T(kEventTexts, 21).Get(), 12);
-    type->AddOption(T(kEventTexts, 22).Get(), 13);
+    CProperty* type = AddOptionRow(group, T(kEvents, 2), kType, T(kForm, 2));
+    AddNumberedOptions(*type, kEvents, 10, 7);
+    type->AddOption(T(kEvents, 42).Get(), 10);
+    type->AddOption(T(kEvents, 21).Get(), 12);
+    type->AddOption(T(kEvents, 22).Get(), 13);
     AddDateRange(group, kFrom, kTo);
 }
 
@@ -191,10 +185,10 @@ QueryColumns& CAcDockQueryAlarm::Columns()
 
 void CAcDockQueryAlarm::AddFilterRows(CProperty& group)
 {
-    CProperty* controller = AddOptionRow(group, T(kAlarmTexts, 3), kController, T(0xD0000023, 1));
+    CProperty* controller = AddOptionRow(group, T(kAlarms, 3), kController, T(kAllControllers, 1));
     AddLookupOptions(*controller, QStringLiteral("SELECT CtrlName, CtrlID FROM Controller ORDER BY CtrlID"));
-    CProperty* type = AddOptionRow(group, T(kAlarmTexts, 2), kType, T(kFormTexts, 2));
-    AddNumberedOptions(*type, kAlarmTexts, 10, 5);
+    CProperty* type = AddOptionRow(group, T(kAlarms, 2), kType, T(kForm, 2));
+    AddNumberedOptions(*type, kAlarms, 10, 5);
     AddDateRange(group, kFrom, kTo);
 }
 
@@ -218,11 +212,11 @@ QueryJob CAcDockQueryAlarm::MakeJob() const
 
 QueryColumns& CAcDockQueryCard::Columns()
 {
-    static QueryColumns columns(T(kResultNames, 4), {{T(kEmployeeColumnTexts, 9), 90, 10, true},
-                                                     {T(kCardColumnTexts, 2), 110, 8, false},
-                                                     {T(kCardColumnTexts, 5), 110, 8, false},
-                                                     {T(kCardColumnTexts, 3), 60, 4, false},
-                                                     {T(kCardColumnTexts, 4), 180, 4, false}});
+    static QueryColumns columns(T(kResultNames, 4), {{T(kEmployeeColumns, 9), 90, 10, true},
+                                                     {T(kCardColumns, 2), 110, 8, false},
+                                                     {T(kCardColumns, 5), 110, 8, false},
+                                                     {T(kCardColumns, 3), 60, 4, false},
+                                                     {T(kCardColumns, 4), 180, 4, false}});
     return columns;
 }
 
@@ -230,8 +224,8 @@ void CAcDockQueryCard::AddFilterRows(CProperty& group)
 {
     AddCardRow(group, kCardRow, kCard);
     AddTextRow(group, kNameRow, kName, 100);
-    CProperty* state = AddOptionRow(group, T(0xD0000011, 3), kState, T(kCardColumnTexts, 1));
-    AddNumberedOptions(*state, 0xD0000011, 12, 3);
+    CProperty* state = AddOptionRow(group, T(kCards, 3), kState, T(kCardColumns, 1));
+    AddNumberedOptions(*state, kCards, 12, 3);
 }
 
 void CAcDockQueryCard::ReadForm()
@@ -257,19 +251,19 @@ QueryJob CAcDockQueryCard::MakeJob() const
 
 QueryColumns& CAcDockQueryCtrl::Columns()
 {
-    static QueryColumns columns(T(kResultNames, 1), {{T(kCtrlTexts, 3), 113, 10, false},
-                                                     {T(kCtrlTexts, 2), 138, 8, false},
-                                                     {T(kCtrlTexts, 9), 46, 4, true},
-                                                     {T(kCtrlTexts, 4), 66, 4, false},
-                                                     {T(kCtrlTexts, 5), 44, 4, true}});
+    static QueryColumns columns(T(kResultNames, 1), {{T(kControllers, 3), 113, 10, false},
+                                                     {T(kControllers, 2), 138, 8, false},
+                                                     {T(kControllers, 9), 46, 4, true},
+                                                     {T(kControllers, 4), 66, 4, false},
+                                                     {T(kControllers, 5), 44, 4, true}});
     return columns;
 }
 
 void CAcDockQueryCtrl::AddFilterRows(CProperty& group)
 {
     AddLinkRow(*this, group, kLink);
-    AddTextRow(group, T(kCtrlTexts, 3), kName, 30);
-    CProperty* type = AddOptionRow(group, T(kCtrlTexts, 4), kType, T(kCtrlTexts, 7));
+    AddTextRow(group, T(kControllers, 3), kName, 30);
+    CProperty* type = AddOptionRow(group, T(kControllers, 4), kType, T(kControllers, 7));
     const CControllerFactory* factory = GetControllerFactory();
     _tagCtrlTypeInfo info{};
     for (void* cursor = factory->EnumSupportDevice(&info, nullptr, 1); cursor != nullptr;
@@ -277,7 +271,7 @@ void CAcDockQueryCtrl::AddFilterRows(CProperty& group)
         if (!info.Name().isEmpty())
             type->AddOption(info.Name(), info.type);
     }
-    CProperty* doors = AddOptionRow(group, T(kCtrlTexts, 5), kDoors, T(kCtrlTexts, 8));
+    CProperty* doors = AddOptionRow(group, T(kControllers, 5), kDoors, T(kControllers, 8));
     for (uint32_t count : {1u, 2u, 4u})
         doors->AddOption(QString::number(count), count);
 }
@@ -310,8 +304,8 @@ QueryColumns& CAcDockQueryDoor::Columns()
 void CAcDockQueryDoor::AddFilterRows(CProperty& group)
 {
     AddLinkRow(*this, group, kLink);
-    AddTextRow(group, T(kDoorTexts, 1), kDoorName, 30);
-    AddTextRow(group, T(kDoorTexts, 2), kCtrlName, 30);
+    AddTextRow(group, T(kDoors, 1), kDoorName, 30);
+    AddTextRow(group, T(kDoors, 2), kCtrlName, 30);
 }
 
 void CAcDockQueryDoor::ReadForm()
@@ -349,7 +343,7 @@ QStringList ReadExtraFieldNames(const std::function<void(const QString&)>& showE
     }
     db.Close();
     if (result < 0 && showError)
-        showError(LangText(1, kEmployeeTexts, 67) + HarbixGetErrorMessage(result));
+        showError(LangText(1, kEmployees, 67) + HarbixGetErrorMessage(result));
     return names;
 }
 
@@ -370,19 +364,19 @@ void CAcDockQueryEmployee::AddFilterRows(CProperty& group)
 {
     AddTextRow(group, kNameRow, kName, 100);
     AddTextRow(group, kCodeRow, kCode, 20);
-    CProperty* status = AddOptionRow(group, T(kEmployeeTexts, 24), kStatus, T(kEmployeeTexts, 27), kAnyStatus);
-    AddNumberedOptions(*status, kEmployeeTexts, 25, 2, 0);
+    CProperty* status = AddOptionRow(group, T(kEmployees, 24), kStatus, T(kEmployees, 27), kAnyStatus);
+    AddNumberedOptions(*status, kEmployees, 25, 2, 0);
     AddCardRow(group, kCardRow, kCard);
-    CProperty* department = AddOptionRow(group, kDepartmentRow, kDepartment, T(kEmployeeColumnTexts, 1));
+    CProperty* department = AddOptionRow(group, kDepartmentRow, kDepartment, T(kEmployeeColumns, 1));
     AddLookupOptions(*department, QStringLiteral("SELECT DepartmentName, DepartmentID FROM Department ORDER BY DepartmentID"));
     // The access groups by name; any group is -1.
-    CProperty* accessGroup = AddOptionRow(group, T(kEmployeeTexts, 15), kGroup, T(kEmployeeColumnTexts, 2), kAnyStatus);
+    CProperty* accessGroup = AddOptionRow(group, T(kEmployees, 15), kGroup, T(kEmployeeColumns, 2), kAnyStatus);
     AddLookupOptions(*accessGroup, QStringLiteral("SELECT EmployeesName, EmployeesID FROM Employees ORDER BY EmployeesID"));
-    CProperty* gender = AddOptionRow(group, T(kEmployeeTexts, 5), kGender, T(kEmployeeColumnTexts, 3));
+    CProperty* gender = AddOptionRow(group, T(kEmployees, 5), kGender, T(kEmployeeColumns, 3));
     gender->AddOption(LangText(0, 0, 14), 1);
     gender->AddOption(LangText(0, 0, 15), 2);
-    AddSpinRow(group, T(kEmployeeColumnTexts, 4), kAgeFrom, 0, 0, 100);
-    AddSpinRow(group, T(kEmployeeColumnTexts, 5), kAgeTo, 100, 0, 100);
+    AddSpinRow(group, T(kEmployeeColumns, 4), kAgeFrom, 0, 0, 100);
+    AddSpinRow(group, T(kEmployeeColumns, 5), kAgeTo, 100, 0, 100);
     const QStringList names = ExtraFieldNames();
     for (int i = 0; i < kExtraFields; ++i)
         AddTextRow(group, QueryText{}, kExtra + uint32_t(i), 100)->SetName(names.value(i), false);
@@ -437,14 +431,14 @@ QueryJob CAcDockQueryEmployee::MakeJob() const
 QueryColumns& CAcDockQueryLog::Columns()
 {
     static QueryColumns columns(T(kResultNames, 9), {{kTimeTitle, 138, 10, false},
-                                                     {T(kLogTexts, 1), 100, 8, false},
-                                                     {T(kLogTexts, 3), 280, 4, false}});
+                                                     {T(kLog, 1), 100, 8, false},
+                                                     {T(kLog, 3), 280, 4, false}});
     return columns;
 }
 
 void CAcDockQueryLog::AddFilterRows(CProperty& group)
 {
-    CProperty* user = AddOptionRow(group, T(kLogTexts, 1), kOperator, T(kLogTexts, 2));
+    CProperty* user = AddOptionRow(group, T(kLog, 1), kOperator, T(kLog, 2));
     AddLookupOptions(*user, QStringLiteral("SELECT UserName, UserID FROM \"User\" ORDER BY UserID"));
     AddDateRange(group, kFrom, kTo);
 }
@@ -468,8 +462,8 @@ QueryJob CAcDockQueryLog::MakeJob() const
 
 QueryColumns& CAcDockQueryEmpPassDoor::Columns()
 {
-    static QueryColumns columns(T(kResultNames, 2), Joined({{T(kEmployeeColumnTexts, 6), 80, 4, false},
-                                                            {T(kEmployeeColumnTexts, 7), 60, 10, false}},
+    static QueryColumns columns(T(kResultNames, 2), Joined({{T(kEmployeeColumns, 6), 80, 4, false},
+                                                            {T(kEmployeeColumns, 7), 60, 10, false}},
                                                            DoorColumns()));
     return columns;
 }
@@ -512,7 +506,7 @@ QStringList CAcDockQueryDoorPassEmp::ExtraFieldNames()
 void CAcDockQueryDoorPassEmp::AddFilterRows(CProperty& group)
 {
     // No no-filter option: the row starts empty, and a query without a door is refused.
-    auto* door = new CProperty(T(kEventTexts, 6).Get(), PropVariant::Bstr(QString()), QString(), kDoor);
+    auto* door = new CProperty(T(kEvents, 6).Get(), PropVariant::Bstr(QString()), QString(), kDoor);
     door->AllowEdit(false);
     door->SetSortList(false);
     group.AddSubItem(door);

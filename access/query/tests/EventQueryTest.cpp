@@ -7,7 +7,6 @@
 #include <QSignalSpy>
 #include <QThread>
 
-using access_test::ServiceDatabase;
 using query_test::CollectingSink;
 
 namespace {
@@ -18,14 +17,13 @@ QDateTime At(int hour, int minute, int second = 0) { return QDateTime(kDay, QTim
 
 // Controller "North" with doors 0 ("Main", readers 0 and 1) and 1 ("Side", readers 2 and 3), two
 // readers per door; employees in two departments.
-class EventQueryTest : public ServiceDatabase {
+class EventQueryTest : public query_test::QueryDatabase {
 protected:
     void SetUp() override
     {
-        ServiceDatabase::SetUp();
+        QueryDatabase::SetUp();
         if (HasFatalFailure())
             return;
-        Exec("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (10, 'Sales'), (11, 'Works')");
         Exec("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES "
              "(1, 'Ann', 'A1', 10), (2, 'Anna', 'A2', 11), (3, '100%', 'P1', 11), (4, '100x', 'P2', 11)");
         Exec("INSERT INTO Controller (CtrlID, CtrlName) VALUES (1, 'North')");

@@ -37,4 +37,15 @@ inline CollectingSink RunPage(const QueryStatement& statement, const QueryRowCel
     return sink;
 }
 
+// A fresh database with the departments "Sales" (10) and "Works" (11).
+class QueryDatabase : public access_test::ServiceDatabase {
+protected:
+    void SetUp() override
+    {
+        ServiceDatabase::SetUp();
+        if (!HasFatalFailure())
+            Exec("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (10, 'Sales'), (11, 'Works')");
+    }
+};
+
 } // namespace query_test

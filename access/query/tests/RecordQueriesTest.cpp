@@ -7,7 +7,6 @@
 
 #include "core/db/DbDate.h"
 
-using access_test::ServiceDatabase;
 using query_test::RunPage;
 
 namespace {
@@ -15,14 +14,13 @@ namespace {
 const QDateTime kAdded(QDate(2026, 3, 2), QTime(8, 30, 5));
 
 // Two controllers with doors and readers, three employees in two access groups, their cards.
-class RecordQueriesTest : public ServiceDatabase {
+class RecordQueriesTest : public query_test::QueryDatabase {
 protected:
     void SetUp() override
     {
-        ServiceDatabase::SetUp();
+        QueryDatabase::SetUp();
         if (HasFatalFailure())
             return;
-        Exec("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (10, 'Sales'), (11, 'Works')");
         Exec("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (5, 'Staff'), (6, 'Guests')");
         Exec("INSERT INTO WeekSchedule (WeekID, WeekName) VALUES (7, 'Office hours')");
         Exec("INSERT INTO Controller (CtrlID, CtrlName, CtrlType, DoorNum, CommMode, CommData1, CommString, CommAddress)"

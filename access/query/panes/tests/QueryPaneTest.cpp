@@ -279,6 +279,17 @@ TEST_F(QueryPaneTest, EveryQuerySiteRunsItsStatementOnAFreshDatabase)
         EXPECT_EQ(none.Seen(), 0) << c.site << ": " << none.Text().toStdString();
         EXPECT_EQ(Result()->GetList()->GetItemCount(), c.rows) << c.site;
         EXPECT_EQ(Result()->GetQueryInfo()->columnCount, c.columns) << c.site;
+        // Every column and every filter row has its text in the language file.
+        for (int i = 0; i < c.columns; ++i)
+            EXPECT_FALSE(Result()->GetQueryInfo()->columns[i].title.isEmpty()) << c.site << " column " << i;
+        const CProperty* group = form->PropList().GetProperty(0);
+        ASSERT_NE(group, nullptr);
+        EXPECT_FALSE(group->GetName().isEmpty());
+        for (int i = 0; i < group->GetSubItemsCount(); ++i) {
+            EXPECT_FALSE(group->GetSubItem(i)->GetName().isEmpty()) << c.site << " row " << i;
+            EXPECT_FALSE(group->GetSubItem(i)->GetValue().ToString().isEmpty() && group->GetSubItem(i)->GetOptionCount() > 0)
+                << c.site << " row " << i << " shows its no-filter option";
+        }
     }
     const QImage realTimeAlarms = Render(QStringLiteral("access-query-rt-alarm.png"));
     EXPECT_FALSE(realTimeAlarms.isNull());
