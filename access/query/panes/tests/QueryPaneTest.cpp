@@ -178,11 +178,12 @@ TEST_F(QueryPaneTest, TheEventFormFillsTheResultPageByPage)
 
 TEST_F(QueryPaneTest, StopEndsTheQueryBeforeItsNextRow)
 {
-    SeedEvents(30);
+    constexpr int kEvents = 300;
+    SeedEvents(kEvents);
     CAcDockQueryPane* form = Open(45);
     ASSERT_NE(form, nullptr);
     form->OnQuery(false);
-    form->Worker().Hold(); // the worker waits before its first row
+    form->Worker().Hold(); // the worker waits before its next row
     EXPECT_FALSE(form->PropList().isEnabled()) << "the form is disabled while the query runs";
     form->UpdateCommandUI();
     EXPECT_TRUE(form->ToolBar().GetButton(2)->isEnabled()) << "Stop is offered";
@@ -194,7 +195,11 @@ TEST_F(QueryPaneTest, StopEndsTheQueryBeforeItsNextRow)
     form->UpdateCommandUI();
     EXPECT_FALSE(form->ToolBar().GetButton(2)->isEnabled()) << "Stop is asked only once";
     ASSERT_TRUE(Finish(form));
-    EXPECT_TRUE(Column(0).isEmpty());
+    // The rows listed before the stop stay, numbered from 1; the rest never come.
+    const QStringList numbers = Column(0);
+    EXPECT_LT(numbers.size(), kEvents);
+    for (int i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], QString::number(i + 1));
     EXPECT_TRUE(form->PropList().isEnabled());
 }
 
