@@ -353,7 +353,7 @@ QueryColumns& CAcDockQueryEmployee::Columns()
     return columns;
 }
 
-QStringList CAcDockQueryEmployee::ExtraFieldNames()
+QStringList CAcDockQueryEmployeeListing::ExtraFieldNames()
 {
     if (m_extraNames.isEmpty())
         m_extraNames = ReadExtraFieldNames([this](const QString& text) { ShowError(text); });
@@ -494,13 +494,6 @@ QueryColumns& CAcDockQueryDoorPassEmp::Columns()
 {
     static QueryColumns columns(T(kResultNames, 3), EmployeeColumns(false));
     return columns;
-}
-
-QStringList CAcDockQueryDoorPassEmp::ExtraFieldNames()
-{
-    if (m_extraNames.isEmpty())
-        m_extraNames = ReadExtraFieldNames([this](const QString& text) { ShowError(text); });
-    return m_extraNames;
 }
 
 void CAcDockQueryDoorPassEmp::AddFilterRows(CProperty& group)

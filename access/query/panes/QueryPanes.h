@@ -95,7 +95,16 @@ private:
     DoorQueryFilter m_filter;
 };
 
-class CAcDockQueryEmployee : public CAcDockQueryPane {
+// A form whose result lists employees: the four extra fields carry their stored names.
+class CAcDockQueryEmployeeListing : public CAcDockQueryPane {
+protected:
+    QStringList ExtraFieldNames() override;
+
+private:
+    QStringList m_extraNames;
+};
+
+class CAcDockQueryEmployee : public CAcDockQueryEmployeeListing {
 public:
     enum RowId : uint32_t {
         kName = 1, kCard = 2, kStatus = 3, kGender = 5, kAgeFrom = 6, kAgeTo = 7, kCode = 11, kGroup = 12,
@@ -105,7 +114,6 @@ public:
 
 protected:
     QueryColumns& Columns() override;
-    QStringList ExtraFieldNames() override;
     void AddFilterRows(CProperty& group) override;
     void ReadForm() override;
     QueryJob MakeJob() const override;
@@ -113,7 +121,6 @@ protected:
 private:
     EmployeeQueryFilter m_filter;
     int m_refused = 0;
-    QStringList m_extraNames;
 };
 
 class CAcDockQueryLog : public CAcDockQueryPane {
@@ -147,20 +154,18 @@ private:
 };
 
 // The employees that may pass a door.
-class CAcDockQueryDoorPassEmp : public CAcDockQueryPane {
+class CAcDockQueryDoorPassEmp : public CAcDockQueryEmployeeListing {
 public:
     enum RowId : uint32_t { kDoor = 1 };
 
 protected:
     QueryColumns& Columns() override;
-    QStringList ExtraFieldNames() override;
     void AddFilterRows(CProperty& group) override;
     void ReadForm() override;
     QueryJob MakeJob() const override;
 
 private:
     qint64 m_doorId = 0;
-    QStringList m_extraNames;
 };
 
 // The names of the four extra employee fields: the default names, then the stored ones. A failed
