@@ -91,6 +91,9 @@ struct AcSiteSpec {
     unsigned reportPane = 0;
     unsigned helpPane = 0;
     unsigned printList = 0;
+    // A result list whose rows name snapshots: the pane that shows them and the column (0: none).
+    unsigned snapshotPane = 0;
+    int snapshotColumn = 0;
     int helpTopic = 0;
     unsigned helpSection = 0xD0000005u;  // the texts (0, section, topic) naming the help pages
 
