@@ -3,6 +3,7 @@
 // build/test-output/department-site.png.
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/frame/NameProperty.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/shell/AcSites.h"
 
 #include "communication/tests/CommTestSupport.h"
@@ -25,9 +26,7 @@ protected:
     void SetUp() override { SetUiProfile(&profile); }
     void TearDown() override
     {
-        if (site)
-            site->DestroySite();
-        site.reset();
+        fixture.Close();
         SetUiProfile(nullptr);
     }
 
@@ -50,29 +49,14 @@ protected:
 
     void Open()
     {
-        site = CreateAcSite(14);
-        site->resize(1000, 640);
-        ASSERT_EQ(site->Create(nullptr, 14), 1);
-        pane = dynamic_cast<CAcDockDepartmentPane*>(site->Pane(1));
-        page = dynamic_cast<CAcDockDepartmentProp*>(site->Pane(2));
-        ASSERT_TRUE(pane && page);
-        ASSERT_TRUE(Idle());
+        fixture.Open(14);
+        site = fixture.site.get();
+        pane = fixture.pane;
+        page = fixture.page;
     }
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }); }
-    QTreeWidgetItem* Item(const QString& name) const
-    {
-        for (int i = 0; i < pane->Root()->childCount(); ++i)
-            if (pane->Root()->child(i)->text(0) == name)
-                return pane->Root()->child(i);
-        return nullptr;
-    }
-    void Select(const QStringList& names)
-    {
-        ASSERT_EQ(pane->Tree()._SendSelChangingNotify(), 0);
-        for (QTreeWidgetItem* item : pane->Tree().VisibleItems())
-            pane->Tree().SetSelectSilence(item, item != pane->Root() && names.contains(item->text(0)));
-        pane->Tree()._SendSelChangeNotify();
-    }
+    bool Idle() { return fixture.Idle(); }
+    QTreeWidgetItem* Item(const QString& name) const { return fixture.Item(name); }
+    void Select(const QStringList& names) { fixture.Select(names); }
     void Save()
     {
         page->OnSave();
@@ -91,7 +75,8 @@ protected:
 
     commtest::ProgramEnvironment environment;
     CMemoryProfile profile;
-    std::unique_ptr<CAcSite> site;
+    RecordSiteFixture<CAcDockDepartmentPane, CAcDockDepartmentProp> fixture;
+    CAcSite* site = nullptr;
     CAcDockDepartmentPane* pane = nullptr;
     CAcDockDepartmentProp* page = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "access/personnel/frame/RecordPane.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
 
@@ -200,10 +201,7 @@ protected:
     }
     void TearDown() override
     {
-        if (site) {
-            site->DestroySite();
-            site.reset();
-        }
+        fixture.Close();
         SetAcPaneMaker({});
         SetUiProfile(nullptr);
         *GetVersionControl() = m_savedSettings;
@@ -220,40 +218,15 @@ protected:
                 return std::make_unique<FakePage>();
             return nullptr;
         });
-        site = CreateAcSite(14);
-        site->resize(900, 600);
-        ASSERT_EQ(site->Create(nullptr, 14), 1);
-        pane = dynamic_cast<FakePane*>(site->Pane(1));
-        page = dynamic_cast<FakePage*>(site->Pane(2));
-        ASSERT_TRUE(pane && page);
-        ASSERT_EQ(pane->Page(), page);
-        if (waitForLoad) {
-            ASSERT_TRUE(Idle());
-        }
+        fixture.Open(14, waitForLoad);
+        site = fixture.site.get();
+        pane = fixture.pane;
+        page = fixture.page;
     }
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }); }
-    QTreeWidgetItem* Item(const QString& name) const
-    {
-        for (int i = 0; i < pane->Root()->childCount(); ++i)
-            if (pane->Root()->child(i)->text(0) == name)
-                return pane->Root()->child(i);
-        return nullptr;
-    }
-    QStringList Names() const
-    {
-        QStringList names;
-        for (int i = 0; i < pane->Root()->childCount(); ++i)
-            names << pane->Root()->child(i)->text(0);
-        return names;
-    }
-    // Selects the named items as the operator does (the page is asked first).
-    void Select(const QStringList& names)
-    {
-        ASSERT_EQ(pane->Tree()._SendSelChangingNotify(), 0);
-        for (QTreeWidgetItem* item : pane->Tree().VisibleItems())
-            pane->Tree().SetSelectSilence(item, names.contains(item->text(0)) && item != pane->Root());
-        pane->Tree()._SendSelChangeNotify();
-    }
+    bool Idle() { return fixture.Idle(); }
+    QTreeWidgetItem* Item(const QString& name) const { return fixture.Item(name); }
+    QStringList Names() const { return fixture.Names(); }
+    void Select(const QStringList& names) { fixture.Select(names); }
     // The report's lines, oldest first, without their time stamps.
     std::vector<Line> Report() const
     {
@@ -292,7 +265,8 @@ protected:
     commtest::ProgramEnvironment environment;
     CMemoryProfile profile;
     FakeService service;
-    std::unique_ptr<CAcSite> site;
+    RecordSiteFixture<FakePane, FakePage> fixture;
+    CAcSite* site = nullptr;
     FakePane* pane = nullptr;
     FakePage* page = nullptr;
     size_t reportStart = 0;
