@@ -1,6 +1,7 @@
 #include "access/shell/AcSitePane.h"
 
 #include "access/personnel/department/DepartmentSite.h"
+#include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
 
@@ -55,6 +56,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockDepartmentPane>();
     if (className == QLatin1String("CAcDockDepartmentProp"))
         return std::make_unique<CAcDockDepartmentProp>();
+    if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
+        return pane;
     return std::make_unique<CAcPendingPane>(className);
 }
 
