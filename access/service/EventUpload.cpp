@@ -38,8 +38,9 @@ constexpr int kStateEvent = 9;
 constexpr int kStateShownFrom = 7; // a state event is shown as type state + 7
 constexpr int kNoState = 255;      // State of the events that carry none
 
-// The library's code for a cancelled call.
+// The library's codes for a cancelled call and for an empty record memory.
 constexpr int kLibraryCancelled = -1;
+constexpr int kNoRecord = -625;
 
 // The 64-bit value of an event: card number, employee number or PIN by type.
 qint64 EventValue(const CtrlEventRecord& e) { return CardFromWords(e.cardHigh, e.cardLow); }
@@ -287,13 +288,21 @@ int CDataService::EventUpload(int ctrlId, RecordCallback<CEventRecordData> callb
 
 namespace {
 
-// The ids of every controller, in the table's order: 0 or the database error.
-int ControllerIds(std::atomic<int>* stop, std::vector<int>& ids)
+// Runs `upload` on every controller in the table's order, whatever each one gives: 0, -53 when
+// the stop flag is set between two controllers, or the error of the controller query.
+int EachController(std::atomic<int>* stop, const std::function<void(int ctrlId)>& upload)
 {
+    std::vector<int> ids;
     CDataBase db(stop);
     int r = OpenServiceDatabase(db);
     for (r = r < 0 ? r : db.Query(QStringLiteral("SELECT CtrlID FROM Controller")); r >= 0 && db.HasData(); r = db.MoveNext())
         ids.push_back(db.GetField(0).toInt());
+    db.Close();
+    for (int id : ids) {
+        if (StopRequested(stop))
+            return ServiceError::Stopped;
+        upload(id);
+    }
     return r < 0 ? r : 0;
 }
 
@@ -301,32 +310,18 @@ int ControllerIds(std::atomic<int>* stop, std::vector<int>& ids)
 
 int CAcServer::AllEventUpload(RecordCallback<CEventRecordData> callback, void* context)
 {
-    std::vector<int> ids;
-    const int r = ControllerIds(StopFlag(), ids);
-    for (int id : ids) {
-        if (Stopped())
-            return ServiceError::Stopped;
-        EventUpload(id, callback, context);
-    }
-    return r;
+    return EachController(StopFlag(), [&](int ctrlId) { EventUpload(ctrlId, callback, context); });
 }
 
 int CAcServer::AllAlarmUpload(RecordCallback<CAlarmRecordData> callback, void* context)
 {
-    std::vector<int> ids;
-    const int r = ControllerIds(StopFlag(), ids);
-    for (int id : ids) {
-        if (Stopped())
-            return ServiceError::Stopped;
-        AlarmUpload(id, callback, context);
-    }
-    return r;
+    return EachController(StopFlag(), [&](int ctrlId) { AlarmUpload(ctrlId, callback, context); });
 }
 
 namespace {
 
-// The D family: the types the silent upload serves (the lift controller's type lies outside the
-// range).
+// The types the silent upload serves: the D family's range, and the lift controller's type by
+// name as well.
 constexpr int kFirstDType = 0x10215;
 constexpr int kLastDType = 0x10310;
 constexpr int kLiftControllerType = 0x10216;
@@ -361,7 +356,8 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
             EventStore events(store, controller, false);
             r = StoppedIfCancelled(UploadThrough(device.Handle(), store, events, nullptr, nullptr));
         }
-        if (r != ServiceError::Stopped && device.Handle()) {
+        // A controller that failed its events is not asked for its alarms (it would only fail again).
+        if (device.Handle() && (r >= 0 || r == kNoRecord)) {
             AlarmStore alarms(store, controller);
             r = StoppedIfCancelled(UploadThrough(device.Handle(), store, alarms, nullptr, nullptr));
         }
