@@ -122,29 +122,31 @@ int CardOwner(CDataBase& db, qint64 card)
     return db.HasData() && !db.IsNullField(0) ? db.GetField(0).toInt() : 0;
 }
 
+// Marks the owner of a stored card (when it has one), then runs `statement` on the card (its
+// values: CardLow, CardHigh).
+int ReleaseCard(CDataBase& db, qint64 card, const QString& statement)
+{
+    const int owner = CardOwner(db, card);
+    if (owner < 0)
+        return owner;
+    const int r = owner > 0 ? MarkCardOwner(db, owner) : 0;
+    return r < 0 ? r : db.Excute(statement, CardKey(card));
+}
+
 } // namespace
 
 int CDataService::CardDel(qint64 cardNumber)
 {
     return InTransaction([&](CDataBase& db) {
-        const int owner = CardOwner(db, cardNumber);
-        if (owner < 0)
-            return owner;
-        const int r = owner > 0 ? MarkCardOwner(db, owner) : 0;
-        return r < 0 ? r : db.Excute(QStringLiteral("DELETE FROM Card WHERE CardLow = ? AND CardHigh = ?"), CardKey(cardNumber));
+        return ReleaseCard(db, cardNumber, QStringLiteral("DELETE FROM Card WHERE CardLow = ? AND CardHigh = ?"));
     });
 }
 
 int CDataService::CardSetLost(qint64 cardNumber)
 {
     return InTransaction([&](CDataBase& db) {
-        const int owner = CardOwner(db, cardNumber);
-        if (owner < 0)
-            return owner;
-        const int r = owner > 0 ? MarkCardOwner(db, owner) : 0;
-        return r < 0 ? r
-                     : db.Excute(QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 1 WHERE CardLow = ? AND CardHigh = ?"),
-                                 CardKey(cardNumber));
+        return ReleaseCard(db, cardNumber,
+                           QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 1 WHERE CardLow = ? AND CardHigh = ?"));
     });
 }
 
