@@ -367,3 +367,9 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
     }
     return 0;
 }
+
+int SilentRecordUpload(std::atomic<int>* stopFlag, SilentUploadCallback callback, intptr_t user)
+{
+    CAcServer server(stopFlag);
+    return server.UploadRecordSilently(callback, user);
+}

@@ -11,13 +11,18 @@
 #include "protocol/include/Pellogen.h"
 
 #include <QHash>
+#include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QString>
+#include <atomic>
 #include <functional>
 
 class CControllerData;
 class CDataBase;
+
+// The access plug-in's unattended upload (CAcServer::UploadRecordSilently on `stopFlag`), for its
+// exported entry point.
+int SilentRecordUpload(std::atomic<int>* stopFlag, SilentUploadCallback callback, intptr_t user);
 
 // The commands of one record memory.
 struct RecordMemory {

@@ -1,6 +1,6 @@
 // The entry points of the access plug-in; nothing else leaves the library.
 
-#include "access/service/AcServer.h"
+#include "access/service/EventUpload.h"
 #include "access/shell/AcStartupTasks.h"
 #include "access/shell/AcVideo.h"
 #include "access/shell/SystemAccess.h"
@@ -35,8 +35,7 @@ VELMORA_EXPORT quint64 StartupHandler(quint64 mask)
 VELMORA_EXPORT int UploadRecordSilently(std::atomic<int>* stopFlag, void* progress, intptr_t user)
 {
     try {
-        CAcServer server(stopFlag);
-        return server.UploadRecordSilently(reinterpret_cast<SilentUploadCallback>(progress), user);
+        return SilentRecordUpload(stopFlag, reinterpret_cast<SilentUploadCallback>(progress), user);
     } catch (const std::bad_alloc&) {
         return ServiceError::OutOfMemory;
     } catch (...) {
