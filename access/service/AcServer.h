@@ -107,6 +107,19 @@ public:
                      const QString& dns);
     int AdjustBioTime(CMirovDeviceData& terminal, const BioSystemTime& time);
 
+    // ---- event and alarm upload ----------------------------------------------------------------
+    // EventUpload for every controller; a failing one does not stop the others. 0, or the error
+    // of the controller query.
+    int AllEventUpload(RecordCallback<CEventRecordData> callback, void* context);
+    // Moves the controller's alarm memory into AlarmRecord, as EventUpload does with events.
+    int AlarmUpload(int ctrlId, RecordCallback<CAlarmRecordData> callback, void* context);
+    int AllAlarmUpload(RecordCallback<CAlarmRecordData> callback, void* context);
+    // The unattended upload of the events and alarms of every D-family controller, on this
+    // object's stop flag (for the database and the devices). `callback`, when given, hears of each
+    // controller before it is reached. A controller that fails is passed over; -53 when stopped,
+    // else 0 or more, or the error of the controller query.
+    int UploadRecordSilently(SilentUploadCallback callback, intptr_t user);
+
 private:
     int EnrolmentTerminal(CMirovDeviceData& terminal);
     int WriteTerminal(CMirovDeviceData& terminal, bool adding);
