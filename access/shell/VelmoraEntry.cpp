@@ -3,6 +3,7 @@
 #include "access/shell/AcStartupTasks.h"
 #include "access/shell/AcVideo.h"
 #include "access/shell/SystemAccess.h"
+#include "ui/frame/SubSystemVersion.h"
 
 #define VELMORA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -15,6 +16,8 @@ namespace {
 }();
 
 } // namespace
+
+KORVEL_SUBSYSTEM_VERSION_ENTRY()
 
 VELMORA_EXPORT CSubSystem* GetSubSystem()
 {

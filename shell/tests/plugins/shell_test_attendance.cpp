@@ -2,6 +2,7 @@
 // event collection, so that what it leaves shows.
 #include "TestPlugin.h"
 
+KORVEL_SUBSYSTEM_VERSION_ENTRY()
 TEST_PLUGIN_LOG_ENTRIES
 TEST_PLUGIN_STARTUP_HANDLER(1)
 
