@@ -4,9 +4,4 @@
 KORVEL_SUBSYSTEM_VERSION_ENTRY()
 TEST_PLUGIN_LOG_ENTRIES
 
-TEST_PLUGIN_EXPORT CSubSystem* GetSubSystem()
-{
-    static testplugin::SubSystem subsystem(CSubSystem::kAccessSystemId);
-    testplugin::Record("get");
-    return &subsystem;
-}
+TEST_PLUGIN_GET_SUBSYSTEM(CSubSystem::kAccessSystemId)

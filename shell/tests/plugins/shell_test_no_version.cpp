@@ -4,9 +4,4 @@
 TEST_PLUGIN_LOG_ENTRIES
 TEST_PLUGIN_STARTUP_HANDLER(~quint64(0))
 
-TEST_PLUGIN_EXPORT CSubSystem* GetSubSystem()
-{
-    static testplugin::SubSystem subsystem(CSubSystem::kAccessSystemId);
-    testplugin::Record("get");
-    return &subsystem;
-}
+TEST_PLUGIN_GET_SUBSYSTEM(CSubSystem::kAccessSystemId)
