@@ -367,10 +367,11 @@ TEST(PropList, RendersOneRowOfEveryKind)
     EXPECT_GT(share(nameCell(selected), selection), 0.6) << "the current row's name is marked";
     for (int i = 1; i < general->GetSubItemsCount(); ++i)
         EXPECT_EQ(share(nameCell(general->GetSubItem(i)), selection), 0.0) << general->GetSubItem(i)->GetName().toStdString();
-    // A group row is shaded across its name, and every row has the title-coloured margin.
+    // A group row is shaded in the title colour across the grid, as is the margin of every row.
     const QRect groupRow = times->GetRect().translated(origin).adjusted(times->GetRect().height(), 2, 0, -2);
-    EXPECT_GT(share(QRect(groupRow.left(), groupRow.top(), valueStart - groupRow.left(), groupRow.height()),
-                    palette.color(QPalette::Button)), 0.6);
+    EXPECT_GT(share(groupRow, UiPaneTitleColor(0)), 0.6);
+    EXPECT_EQ(share(nameCell(selected).translated(valueStart - selected->GetRect().left(), 0), UiPaneTitleColor(0)), 0.0)
+        << "an item's value is not shaded";
     const QRect margin(w.grid->GetListRect().left(), selected->GetRect().top() + 2,
                        selected->GetRect().left() - w.grid->GetListRect().left(), selected->GetRect().height() - 4);
     EXPECT_GT(share(margin.translated(origin), UiPaneTitleColor(0)), 0.9);
