@@ -5,6 +5,7 @@
 #include "access/shell/AcVideo.h"
 #include "access/shell/SystemAccess.h"
 #include "core/db/DataBase.h"
+#include "ui/frame/SubSystemVersion.h"
 
 #include <new>
 
@@ -19,6 +20,8 @@ namespace {
 }();
 
 } // namespace
+
+KORVEL_SUBSYSTEM_VERSION_ENTRY()
 
 VELMORA_EXPORT CSubSystem* GetSubSystem()
 {
