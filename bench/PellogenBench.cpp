@@ -1,6 +1,8 @@
 // pellogen_bench: card downloads through the exported functions to a simulated controller, over
 // loopback TCP and over pseudo-terminal lines paced at 19200 and 9600 baud.
-//   pellogen_bench [--cards N] [--links tcp,19200,9600] [--rounds R]
+//   pellogen_bench [--cards N] [--links tcp,19200,9600,floor] [--rounds R]
+// "floor" is no download: as many exchanges of a card's request and answer sizes over a bare
+// loopback TCP connection between two threads, the most TCP can give on this machine now.
 // Prints cards per second, the processor time per card (library and simulator together, both in
 // this process) and, on serial lines, the bytes moved per second (requests and acknowledgements)
 // against the line's own limit: baud / 10 bytes a second on an 8N1 line. With several rounds,
@@ -10,7 +12,11 @@
 #include "tools/ctrlsim/controller/ControllerSim.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +25,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,8 +56,76 @@ double ProcessCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+constexpr int kFloorLink = -1;
+constexpr size_t kFloorRequestBytes = 30;  // about a card request and its acknowledgement
+constexpr size_t kFloorAnswerBytes = 8;
+
+bool Exchange(int fd, const char* out, size_t outSize, char* in, size_t inSize)
+{
+    if (out && send(fd, out, outSize, 0) != static_cast<ssize_t>(outSize))
+        return false;
+    for (size_t got = 0; got < inSize;) {
+        const ssize_t n = recv(fd, in + got, inSize - got, 0);
+        if (n <= 0)
+            return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Request and answer over loopback between two threads, nothing else.
+bool RunFloor(int cards, Figures& out)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::fprintf(stderr, "pellogen_bench: no loopback listener\n");
+        return false;
+    }
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "pellogen_bench: no loopback connection\n");
+        return false;
+    }
+    const int server = accept(listener, nullptr, nullptr);
+    if (server < 0) {
+        std::fprintf(stderr, "pellogen_bench: loopback connection not accepted\n");
+        return false;
+    }
+    const int on = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::thread answering([&] {
+        char request[kFloorRequestBytes];
+        const char answer[kFloorAnswerBytes] = {};
+        for (int i = 0; i < cards; ++i)
+            if (!Exchange(server, nullptr, 0, request, sizeof request) || send(server, answer, sizeof answer, 0) <= 0)
+                break;
+    });
+    const char request[kFloorRequestBytes] = {};
+    char answer[kFloorAnswerBytes];
+    const double cpuStart = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    for (int i = 0; i < cards; ++i)
+        if (!Exchange(client, request, sizeof request, answer, sizeof answer))
+            ++out.failed;
+    out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    out.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+    out.cards = cards;
+    answering.join();
+    for (const int fd : {client, server, listener})
+        close(fd);
+    return true;
+}
+
 bool RunLink(int baud, int cards, Figures& out)
 {
+    if (baud == kFloorLink)
+        return RunFloor(cards, out);
     ctrlsim::ControllerSim sim;
     const bool serial = baud > 0;
     const int endpoint = serial ? sim.AddPtyEndpoint() : sim.AddTcpEndpoint();
@@ -126,12 +201,12 @@ void Report(const std::string& name, int baud, const Figures& f)
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: pellogen_bench [--cards N] [--links tcp,19200,9600] [--rounds R]\n");
+    std::fprintf(stderr, "usage: pellogen_bench [--cards N] [--links tcp,19200,9600,floor] [--rounds R]\n");
 }
 
 struct Link {
     std::string name;
-    int baud = 0;  // 0: TCP
+    int baud = 0;  // 0: TCP, kFloorLink: bare loopback
     std::vector<double> cardsPerSecond;
 };
 
@@ -163,8 +238,8 @@ int main(int argc, char** argv)
     std::stringstream list(names);
     std::string name;
     while (std::getline(list, name, ',')) {
-        const int baud = name == "tcp" ? 0 : std::atoi(name.c_str());
-        if (baud != 0 && baud != 9600 && baud != 19200) {
+        const int baud = name == "tcp" ? 0 : name == "floor" ? kFloorLink : std::atoi(name.c_str());
+        if (baud != 0 && baud != kFloorLink && baud != 9600 && baud != 19200) {
             Usage();
             return 2;
         }
