@@ -1,6 +1,7 @@
 // Access groups and their reader rights, edited through the scratch table EmployeesReaderTemp.
 #include "access/service/AcServer.h"
 #include "access/service/ModifyFlag.h"
+#include "access/service/UniqueName.h"
 #include "access/service/PagedList.h"
 #include "access/service/RecordIds.h"
 #include "core/Language.h"
@@ -134,15 +135,8 @@ int CAcServer::EmployeesRegular(CEmployeesData& group)
     int result = OpenDatabase(db);
     if (result < 0)
         return result;
-    result = db.Query(QStringLiteral("SELECT EmployeesID FROM Employees WHERE EmployeesName = ? AND EmployeesID <> ?"),
-                      {group.EmployeesName, group.EmployeesID});
-    if (result < 0)
-        return result;
-    if (db.HasData()) {
-        group.ErrorFlags |= InvalidField::DuplicateName;
-        return ServiceError::InvalidFields;
-    }
-    return 0;
+    return CheckNameFree(db, "Employees", "EmployeesID", "EmployeesName", group.EmployeesName, group.EmployeesID,
+                         group.ErrorFlags);
 }
 
 int CAcServer::EmployeesAdd(CEmployeesData& group)

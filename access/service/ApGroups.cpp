@@ -4,6 +4,7 @@
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
 #include "access/service/RecordIds.h"
+#include "access/service/UniqueName.h"
 #include "core/db/DataBase.h"
 
 namespace {
@@ -34,15 +35,7 @@ int CAcServer::APGroupRegular(CAPGroupData& group)
     if (result < 0)
         return result;
     // A new group's id is -1, which no row carries.
-    result = db.Query(QStringLiteral("SELECT APGroupID FROM APGroup WHERE APGroupName = ? AND APGroupID <> ?"),
-                      {group.APGroupName, group.APGroupID});
-    if (result < 0)
-        return result;
-    if (db.HasData()) {
-        group.ErrorFlags |= InvalidField::DuplicateName;
-        return ServiceError::InvalidFields;
-    }
-    return 0;
+    return CheckNameFree(db, "APGroup", "APGroupID", "APGroupName", group.APGroupName, group.APGroupID, group.ErrorFlags);
 }
 
 int CAcServer::APGroupAdd(CAPGroupData& group)
