@@ -1,11 +1,18 @@
 #include "access/query/EventQuery.h"
 
+#include "access/query/QueryTexts.h"
+
 #include "core/Language.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
 
 namespace {
-constexpr unsigned kEventTexts = 0xD0000018;
+using namespace QueryTexts;
+
+constexpr int kDoorAlarm = 0;
+constexpr int kDoorAlarm2 = 2;
+constexpr int kExtraInputAlarm = 3;
+constexpr int kInputNames = 4;
 constexpr int kDoorEvent = 4;
 constexpr int kSystemEvent = 9;
 constexpr int kNoState = 255;
@@ -13,11 +20,6 @@ constexpr int kNoState = 255;
 QString Text(const QString& table, const char* column)
 {
     return table + QLatin1Char('.') + QLatin1String(column);
-}
-
-QString FieldText(CDataBase& db, const char* name)
-{
-    return db.IsNullField(QLatin1String(name)) ? QString() : db.GetField(QLatin1String(name)).toString();
 }
 } // namespace
 
@@ -61,10 +63,10 @@ QueryStatement EventQuery(const EventQueryFilter& filter, const QString& table)
 QString EventText(int eventType, int state)
 {
     if (eventType == kSystemEvent)
-        return LangText(1, kEventTexts, unsigned(state + 17));
-    QString text = LangText(1, kEventTexts, unsigned(eventType + 10));
+        return LangText(1, kEvents, unsigned(state + 17));
+    QString text = LangText(1, kEvents, unsigned(eventType + 10));
     if (eventType == kDoorEvent && state != kNoState)
-        text += LangText(1, kEventTexts, unsigned(state + 40));
+        text += LangText(1, kEvents, unsigned(state + 40));
     return text;
 }
 
@@ -74,17 +76,93 @@ QStringList EventRowCells(CDataBase& db, int cardFormat)
     const int state = db.GetField(QStringLiteral("State")).toInt();
     QString card;
     if (type == 0 || type == 1 || type == 6)
-        card = QueryCardText(CardOf(db.GetField(QStringLiteral("CardHigh")).toUInt(),
-                                    db.GetField(QStringLiteral("CardLow")).toUInt()),
-                             cardFormat);
+        card = QueryCardText(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);
     const bool showsDoor = type != kSystemEvent;
     const bool showsReader = type != kSystemEvent && type != kDoorEvent;
     return {EventText(type, state),
             card,
-            FieldText(db, "EmployeeName"),
-            FieldText(db, "Code"),
+            FieldText(db, QStringLiteral("EmployeeName")),
+            FieldText(db, QStringLiteral("Code")),
             QueryTimeText(ParseDbDate(db.GetField(QStringLiteral("AriseTime")).toString())),
-            FieldText(db, "CtrlName"),
-            showsDoor ? FieldText(db, "DoorName") : QString(),
-            showsReader ? FieldText(db, "ReaderName") : QString()};
+            FieldText(db, QStringLiteral("CtrlName")),
+            showsDoor ? FieldText(db, QStringLiteral("DoorName")) : QString(),
+            showsReader ? FieldText(db, QStringLiteral("ReaderName")) : QString()};
+}
+
+QueryStatement RealTimeEventQuery(const EventQueryFilter& filter)
+{
+    QueryStatement statement = EventQuery(filter, QStringLiteral("EventRecordRT"));
+    statement.columns += QStringLiteral(", EventRecordRT.Snapshot AS Snapshot");
+    return statement;
+}
+
+QStringList RealTimeEventRowCells(CDataBase& db, int cardFormat)
+{
+    QStringList cells = EventRowCells(db, cardFormat);
+    const bool system = db.GetField(QStringLiteral("EventType")).toInt() == kSystemEvent;
+    cells << (system ? QString() : FieldText(db, QStringLiteral("Snapshot")));
+    return cells;
+}
+
+QueryStatement AlarmQuery(const AlarmQueryFilter& filter, bool realTime)
+{
+    const QString table = realTime ? QStringLiteral("AlarmRecordRT") : QStringLiteral("AlarmRecord");
+    QueryStatement statement;
+    statement.tables = table
+        + QStringLiteral(" LEFT JOIN Controller ON Controller.CtrlID = %1.CtrlID"
+                         " LEFT JOIN Door ON Door.CtrlID = Controller.CtrlID"
+                         " LEFT JOIN Alarm ON Alarm.CtrlID = Controller.CtrlID")
+              .arg(table);
+    // One row per record: door alarms with their own door, every other alarm with the first door.
+    statement.conditions.Add(
+        QStringLiteral("(%1.AlarmType IN (0, 2) AND (Door.Ordinal = %1.Ordinal OR Door.Ordinal IS NULL))"
+                       " OR (%1.AlarmType NOT IN (0, 2) AND (Door.Ordinal = 0 OR Door.Ordinal IS NULL))")
+            .arg(table));
+    QueryConditions& where = statement.conditions;
+    where.AddMinuteRange(Text(table, "AriseTime"), filter.from, filter.to);
+    where.AddChosen(QStringLiteral("Controller.CtrlID"), filter.ctrlId);
+    if (filter.alarmOption != 0)
+        where.Add(Text(table, "AlarmType") + QStringLiteral(" = ?"), {filter.alarmOption - 1});
+    QStringList columns{Text(table, "AlarmType") + QStringLiteral(" AS AlarmType"),
+                        Text(table, "State") + QStringLiteral(" AS State"),
+                        Text(table, "AriseTime") + QStringLiteral(" AS AriseTime"),
+                        Text(table, "Ordinal") + QStringLiteral(" AS Ordinal"),
+                        QStringLiteral("Controller.CtrlName AS CtrlName"), QStringLiteral("Door.DoorName AS DoorName")};
+    for (int i = 1; i <= kInputNames; ++i)
+        columns << QStringLiteral("Alarm.NameIn%1 AS NameIn%1, Alarm.NameInEx%1 AS NameInEx%1").arg(i);
+    if (realTime)
+        columns << Text(table, "Snapshot") + QStringLiteral(" AS Snapshot");
+    statement.columns = columns.join(QStringLiteral(", "));
+    statement.order = QStringLiteral("%1.AriseTime, %1.rowid").arg(table);
+    return statement;
+}
+
+QString AlarmText(int alarmType, int state)
+{
+    QString text = LangText(1, kAlarms, unsigned(alarmType + 10));
+    if (state != kNoState)
+        text += LangText(1, kAlarms, unsigned(state + 40));
+    return text;
+}
+
+QStringList AlarmRowCells(CDataBase& db)
+{
+    const int type = db.GetField(QStringLiteral("AlarmType")).toInt();
+    const int input = db.GetField(QStringLiteral("Ordinal")).toInt() + 1;
+    // Door alarms name their door; every other alarm its input (type 3 an extended one).
+    QString point;
+    if (type == kDoorAlarm || type == kDoorAlarm2) {
+        point = FieldText(db, QStringLiteral("DoorName"));
+    } else if (input >= 1 && input <= kInputNames) {
+        const QString column = QStringLiteral("%1%2").arg(type == kExtraInputAlarm ? "NameInEx" : "NameIn").arg(input);
+        point = FieldText(db, column);
+    }
+    return {AlarmText(type, db.GetField(QStringLiteral("State")).toInt()),
+            QueryTimeText(ParseDbDate(db.GetField(QStringLiteral("AriseTime")).toString())),
+            FieldText(db, QStringLiteral("CtrlName")), point};
+}
+
+QStringList RealTimeAlarmRowCells(CDataBase& db)
+{
+    return AlarmRowCells(db) << FieldText(db, QStringLiteral("Snapshot"));
 }

@@ -50,9 +50,12 @@ QString QueryConditions::Where() const
 PagedQuery QueryStatement::Paged() const
 {
     const QString fromWhere = QStringLiteral(" FROM ") + tables + conditions.Where();
+    const QString select = distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
     PagedQuery query;
-    query.countSql = QStringLiteral("SELECT count(*) AS TotalNum") + fromWhere;
-    query.rowsSql = QStringLiteral("SELECT ") + columns + fromWhere + QStringLiteral(" ORDER BY ") + order;
+    query.countSql = distinct ? QStringLiteral("SELECT count(*) AS TotalNum FROM (") + select + columns + fromWhere
+                                    + QStringLiteral(") AS Listed")
+                              : QStringLiteral("SELECT count(*) AS TotalNum") + fromWhere;
+    query.rowsSql = select + columns + fromWhere + QStringLiteral(" ORDER BY ") + order;
     query.params = conditions.Values();
     return query;
 }
@@ -95,6 +98,21 @@ QString QueryTimeText(const QDateTime& time)
 quint64 CardOf(quint32 cardHigh, quint32 cardLow)
 {
     return (quint64(cardHigh) << 32) + cardLow;
+}
+
+quint64 CardOfRow(CDataBase& db, const QString& highColumn, const QString& lowColumn)
+{
+    return CardOf(quint32(db.GetField(highColumn).toLongLong()), quint32(db.GetField(lowColumn).toLongLong()));
+}
+
+QVariantList CardKeyValues(quint64 card)
+{
+    return {qint32(quint32(card & 0xFFFFFFFFu)), qint32(quint32(card >> 32))};
+}
+
+QString FieldText(CDataBase& db, const QString& column)
+{
+    return db.IsNullField(column) ? QString() : db.GetField(column).toString();
 }
 
 QString QueryCardText(quint64 card, int cardFormat)

@@ -18,6 +18,8 @@ class CPaneWorker;
 namespace QueryError {
 constexpr int CardNumberTooLarge = -2901; // a typed facility-code card with a number part above 65535
 constexpr int CardNotNumber = -2902;      // a typed card number that is not a number of at most 13 digits
+constexpr int NoEmployeeGiven = -4001;    // the doors of a person: neither a name nor a code
+constexpr int NoDoorChosen = -4002;       // the persons of a door: no door
 } // namespace QueryError
 
 // The conditions of one query, joined with AND. Every value is bound; the statement text holds only
@@ -42,12 +44,13 @@ private:
 };
 
 // One query: its tables, conditions, row columns and order. The count and the page are taken from
-// the same tables and conditions.
+// the same tables and conditions; a distinct query lists each row once and counts what it lists.
 struct QueryStatement {
     QString tables;
     QString columns;
     QString order;
     QueryConditions conditions;
+    bool distinct = false;
 
     PagedQuery Paged() const;
 };
@@ -84,6 +87,12 @@ QString QueryTimeText(const QDateTime& time);
 // With the card-format word non-zero: facility code and number ("045 00321"), else the whole number.
 QString QueryCardText(quint64 card, int cardFormat);
 quint64 CardOf(quint32 cardHigh, quint32 cardLow);
+// The card of a row's high and low columns (stored as signed 32-bit numbers).
+quint64 CardOfRow(CDataBase& db, const QString& highColumn, const QString& lowColumn);
+// A card as the Card table keeps it: the low 32 bits as a signed number, then the high bits.
+QVariantList CardKeyValues(quint64 card);
+// A text column of the current row, empty when null.
+QString FieldText(CDataBase& db, const QString& column);
 
 // A number typed in a card-number row. Empty: no filter (`card` becomes kNoCard). With the card
 // format word 1 the digits are facility code × 100000 + number and become facility << 16 | number.

@@ -1,8 +1,7 @@
 #include "access/query/QueryWorker.h"
 
+#include "access/service/DataService.h"
 #include "core/db/DataBase.h"
-
-#include <thread>
 
 class QueryWorker::ForwardingSink : public QuerySink {
 public:
@@ -17,46 +16,35 @@ private:
 QueryWorker::QueryWorker(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<QueryPageInfo>();
+    m_slot.setCollected([this] { emit Finished(); });
 }
 
 QueryWorker::~QueryWorker()
 {
-    Stop();
-    ReapEnded();
+    // The body emits on this object: end it while the object is whole.
+    m_slot.endNow();
 }
 
 bool QueryWorker::Start(QueryJob job)
 {
-    if (m_running.load())
-        return false;
-    ReapEnded();
-    m_running = true;
-    const int started = m_slot.Start([this, job = std::move(job)] {
-        CDataBase db;
-        int result = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+    return m_slot.start([this, job = std::move(job)] {
+        int result = job.refused;
         if (result >= 0) {
-            ForwardingSink sink(*this);
-            result = RunQueryPage(db, job.statement, job.cells, job.page, job.pageSize, &m_slot, sink);
+            CDataBase db;
+            result = OpenServiceDatabase(db);
+            if (result >= 0) {
+                ForwardingSink sink(*this);
+                result = RunQueryPage(db, job.statement, job.cells, job.page, job.pageSize, &m_slot.worker(), sink);
+            }
+            db.Close();
         }
-        db.Close();
         if (result < 0)
             emit Failed(result);
-        m_running = false;
-        emit Finished();
-    });
-    if (started < 0)
-        m_running = false;
-    return started >= 0;
+    }) >= 0;
 }
 
 void QueryWorker::Stop()
 {
-    m_slot.SetStop(1);
-    m_slot.Release();
-}
-
-void QueryWorker::ReapEnded()
-{
-    while (m_slot.Exists() && !m_slot.Reap())
-        std::this_thread::yield();
+    m_slot.worker().SetStop(1);
+    m_slot.worker().Release();
 }

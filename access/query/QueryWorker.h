@@ -8,15 +8,16 @@
 #include "ui/panes/WorkerSlot.h"
 
 #include <QObject>
-#include <atomic>
 
 // A query ready to run: the statement and the row reader are built on the UI thread from the
-// filter values read when the operator started the query.
+// filter values read when the operator started the query. A query that cannot run (a filter it
+// needs is missing, a typed value is refused) carries its error code and runs no statement.
 struct QueryJob {
     QueryStatement statement;
     QueryRowCells cells;
     int page = 0;
     int pageSize = 500;
+    int refused = 0;
 };
 
 class QueryWorker : public QObject {
@@ -25,12 +26,16 @@ public:
     explicit QueryWorker(QObject* parent = nullptr);
     ~QueryWorker() override; // stops and joins a running query
 
-    // False while a query runs (one at a time).
+    // False while a query runs (one at a time) or when no thread can be made.
     bool Start(QueryJob job);
-    bool IsRunning() const { return m_running.load(); }
+    // From the start until the slot has collected the ended worker.
+    bool IsRunning() const { return m_slot.busy(); }
+    // The slot the pane shares: site disabling, the Stop question with its hold, the leave wait.
+    WorkerSlot& Slot() { return m_slot; }
+    const WorkerSlot& Slot() const { return m_slot; }
     // Holds the worker before its next row (while the operator confirms), then lets it go on.
-    void Hold() { m_slot.Hold(); }
-    void Release() { m_slot.Release(); }
+    void Hold() { m_slot.worker().Hold(); }
+    void Release() { m_slot.worker().Release(); }
     // Asks the running query to end before its next row.
     void Stop();
 
@@ -38,16 +43,13 @@ signals:
     void PageFound(QueryPageInfo info);
     void RowFound(QStringList cells);
     void Failed(int code);
-    // Last signal of every run; IsRunning is false from here on.
+    // Last signal of every run, after the slot collected the worker: IsRunning is false.
     void Finished();
 
 private:
     class ForwardingSink;
-    // Forgets a worker whose body has returned (its last signal may be out before the slot knows).
-    void ReapEnded();
 
-    CPaneWorker m_slot;
-    std::atomic<bool> m_running{false};
+    WorkerSlot m_slot;
 };
 
 Q_DECLARE_METATYPE(QueryPageInfo)

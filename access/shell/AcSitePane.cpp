@@ -1,5 +1,7 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/query/panes/QueryPanes.h"
+
 #include "ui/UiServices.h"
 
 #include <QLabel>
@@ -49,6 +51,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         if (std::unique_ptr<CDockPane> pane = PaneMaker()(className))
             return pane;
     // The panes of later parts join here, one line each, as they are built.
+    if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
+        return pane;
     return std::make_unique<CAcPendingPane>(className);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class CDockQueryResult;
 class QLabel;
 
 class IAcSitePane {
@@ -37,6 +38,10 @@ public:
     virtual void ClearModify() {}
     // The list pane learns its page and the page its list pane.
     virtual void SetPeer(IAcSitePane*) {}
+    // A query form learns the result pane it fills before its window is built.
+    virtual void SetResultPane(CDockQueryResult*) {}
+    // The pane's window exists (and is in its site): the pane builds its contents.
+    virtual void OnPaneCreated() {}
 
     // Monitoring: a floor map, a camera channel, a camera view's caption.
     virtual void LoadMap(int) {}
@@ -50,6 +55,9 @@ public:
     virtual void SelectFirstItem() {}
     virtual void SetCaption(const QString&) {}
     virtual void ResetVideo() {}
+    // The snapshot pane: a picture name shows the picture, a clip name plays it back when allowed;
+    // the name shown already does nothing.
+    virtual void ShowSnapshot(const QString&, bool) {}
 };
 
 // A pane of a part still to come: its title in the middle, nothing to load.

@@ -1,5 +1,6 @@
 #include "access/shell/AcSites.h"
 
+#include "access/query/panes/RealTimeResult.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcVideo.h"
 #include "core/Language.h"
@@ -258,6 +259,7 @@ std::vector<AcSiteSpec> QuerySites()
         int help;
         double formRatio;
         bool live;
+        int snapshotColumn = 0;
     };
     const Row rows[] = {
         {41, "CAcSiteQueryCtrl", "CAcDockQueryCtrl", 1272, 0.2, false},
@@ -266,8 +268,8 @@ std::vector<AcSiteSpec> QuerySites()
         {44, "CAcSiteQueryCard", "CAcDockQueryCard", 1275, 0.2, false},
         {45, "CAcSiteQueryEvent", "CAcDockQueryEvent", 1276, 0.25, false},
         {46, "CAcSiteQueryAlarm", "CAcDockQueryAlarm", 277, 0.25, false},
-        {47, "CAcSiteQueryRTEvent", "CAcDockQueryRTEvent", 278, 0.25, true},
-        {48, "CAcSiteQueryRTAlarm", "CAcDockQueryRTAlarm", 279, 0.25, true},
+        {47, "CAcSiteQueryRTEvent", "CAcDockQueryRTEvent", 278, 0.25, true, 9},
+        {48, "CAcSiteQueryRTAlarm", "CAcDockQueryRTAlarm", 279, 0.25, true, 5},
         {49, "CAcSiteQueryLog", "CAcDockQueryLog", 1280, 0.25, false},
         {50, "CAcSiteQueryEmpPassDoor", "CAcDockQueryEmpPassDoor", 1274, 0.2, false},
         {51, "CAcSiteQueryDooePassEmp", "CAcDockQueryDoorPassEmp", 1274, 0.2, false},
@@ -282,12 +284,14 @@ std::vector<AcSiteSpec> QuerySites()
         s.site = r.site;
         s.className = QLatin1String(r.cls);
         s.panes = {{kQueryHelp, kHelpPane, kHelpTitle},
-                   {kResult, kResultList, kNoTitle},
+                   {kResult, r.live ? QStringLiteral("CAcDockQueryRTResult") : kResultList, kNoTitle},
                    {kForm, QLatin1String(r.form), T(0xD000001D, unsigned(r.site - 40))}};
         if (r.live) {
             s.panes.push_back({kSnapshot, QStringLiteral("CAcDockSnapshot"), T(0xD000001A, 3)});
             s.floatPane = kSnapshot;
             s.floatRect = QRect(610, 400, 342, 300);
+            s.snapshotPane = kSnapshot;
+            s.snapshotColumn = r.snapshotColumn;
         }
         s.dock = {{kResult, 0, false, 0.75, 1, 1, 0},
                   {kForm, kResult, false, r.formRatio, 1, 1, 0},
@@ -412,9 +416,14 @@ void CAcSite::CreatePanes()
         } else if (auto* report = dynamic_cast<CDockReportPane*>(pane)) {
             report->Create(this, title, p.id, 1);
         } else {
+            IAcSitePane* sitePane = SitePaneOf(pane);
+            if (sitePane && m_spec.printList && p.id != m_spec.printList)
+                sitePane->SetResultPane(dynamic_cast<CDockQueryResult*>(Pane(m_spec.printList)));
             pane->Create(this, title, p.id, 1);
             if (auto* result = dynamic_cast<CDockQueryResult*>(pane))
                 result->OnCreate();
+            if (sitePane)
+                sitePane->OnPaneCreated();
         }
         // The list pane learns its page and the page its list pane before the list's window exists.
         if (p.id == m_spec.pagePane && m_spec.pagePane != m_spec.guardPane) {
@@ -426,6 +435,8 @@ void CAcSite::CreatePanes()
             }
         }
     }
+    if (auto* realTime = dynamic_cast<CAcDockQueryRTResult*>(Pane(m_spec.printList)))
+        realTime->SetSnapshotPane(SitePane(m_spec.snapshotPane), m_spec.snapshotColumn);
     if (m_spec.playback) {
         m_playback = new QWidget(this);
         m_playback->setProperty("controlId", kPlaybackWindowId);

@@ -88,6 +88,9 @@ struct AcSiteSpec {
     unsigned reportPane = 0;
     unsigned helpPane = 0;
     unsigned printList = 0;
+    // A result list whose rows name snapshots: the pane that shows them and the column (0: none).
+    unsigned snapshotPane = 0;
+    int snapshotColumn = 0;
     int helpTopic = 0;
 
     // Monitoring: the video adapter starts, a playback window is made, the last map opens in

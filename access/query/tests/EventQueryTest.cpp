@@ -1,23 +1,15 @@
 #include "access/query/EventQuery.h"
 #include "access/query/QueryWorker.h"
-#include "access/service/tests/ServiceTestSupport.h"
+#include "access/query/tests/QueryTestSupport.h"
 
 #include "core/db/DbDate.h"
 
 #include <QSignalSpy>
 #include <QThread>
 
-using access_test::ServiceDatabase;
+using query_test::CollectingSink;
 
 namespace {
-
-// Rows and page as the sink saw them.
-struct CollectingSink : QuerySink {
-    QueryPageInfo info;
-    QList<QStringList> rows;
-    void OnPage(const QueryPageInfo& found) override { info = found; }
-    void OnRow(const QStringList& cells) override { rows << cells; }
-};
 
 const QDate kDay(2026, 3, 2);
 
@@ -25,14 +17,13 @@ QDateTime At(int hour, int minute, int second = 0) { return QDateTime(kDay, QTim
 
 // Controller "North" with doors 0 ("Main", readers 0 and 1) and 1 ("Side", readers 2 and 3), two
 // readers per door; employees in two departments.
-class EventQueryTest : public ServiceDatabase {
+class EventQueryTest : public query_test::QueryDatabase {
 protected:
     void SetUp() override
     {
-        ServiceDatabase::SetUp();
+        QueryDatabase::SetUp();
         if (HasFatalFailure())
             return;
-        Exec("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (10, 'Sales'), (11, 'Works')");
         Exec("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES "
              "(1, 'Ann', 'A1', 10), (2, 'Anna', 'A2', 11), (3, '100%', 'P1', 11), (4, '100x', 'P2', 11)");
         Exec("INSERT INTO Controller (CtrlID, CtrlName) VALUES (1, 'North')");
@@ -259,6 +250,105 @@ TEST_F(EventQueryTest, WorkerHandsRowsToItsThreadAndStops)
     ASSERT_TRUE(finished.wait(5000));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_LT(failures[0][0].toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Alarms of controller "North" (doors "Main" and "Side"), its inputs named in its Alarm row.
+class AlarmQueryTest : public EventQueryTest {
+protected:
+    void SetUp() override
+    {
+        EventQueryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Exec("INSERT INTO Controller (CtrlID, CtrlName) VALUES (2, 'South')");
+        Exec("INSERT INTO Alarm (CtrlID, NameIn2, NameIn4, NameInEx1) VALUES (1, 'Glass', 'Fire', 'Gate')");
+    }
+    void Alarm(const QString& table, int type, int ctrl, int ordinal, const QDateTime& time, int state = 255,
+               const QString& snapshot = {})
+    {
+        const bool realTime = table.endsWith("RT");
+        Exec(QStringLiteral("INSERT INTO %1 (AlarmType, CtrlID, AriseTime, Ordinal, State%2) VALUES (?, ?, ?, ?, ?%3)")
+                 .arg(table, realTime ? ", Snapshot" : "", realTime ? ", ?" : ""),
+             realTime ? QVariantList{type, ctrl, DbDateText(time), ordinal, state, snapshot}
+                      : QVariantList{type, ctrl, DbDateText(time), ordinal, state});
+    }
+    static AlarmQueryFilter TodaysAlarms()
+    {
+        AlarmQueryFilter filter;
+        filter.from = At(0, 0);
+        filter.to = At(23, 59);
+        return filter;
+    }
+};
+
+TEST_F(AlarmQueryTest, EachAlarmOnceNamedByItsDoorOrInput)
+{
+    Alarm("AlarmRecord", 0, 1, 1, At(7, 0), 1); // door alarm at "Side"
+    Alarm("AlarmRecord", 1, 1, 3, At(7, 1));    // input 4
+    Alarm("AlarmRecord", 3, 1, 0, At(7, 2));    // extended input 1
+    Alarm("AlarmRecord", 4, 1, 1, At(7, 3));    // another input alarm: input 2, listed once
+    Alarm("AlarmRecord", 1, 99, 0, At(7, 4));   // its controller is gone
+    Alarm("AlarmRecord", 2, 2, 0, At(7, 5));    // a controller without doors
+    const auto sink = query_test::RunPage(AlarmQuery(TodaysAlarms()), AlarmRowCells);
+    const QList<QStringList> expected = {
+        {"1", AlarmText(0, 1), "2026-03-02 07:00:00", "North", "Side"},
+        {"2", AlarmText(1, 255), "2026-03-02 07:01:00", "North", "Fire"},
+        {"3", AlarmText(3, 255), "2026-03-02 07:02:00", "North", "Gate"},
+        {"4", AlarmText(4, 255), "2026-03-02 07:03:00", "North", "Glass"},
+        {"5", AlarmText(1, 255), "2026-03-02 07:04:00", "", ""},
+        {"6", AlarmText(2, 255), "2026-03-02 07:05:00", "South", ""},
+    };
+    EXPECT_EQ(sink.rows, expected);
+    EXPECT_EQ(AlarmText(0, 1), LangText(1, 0xD0000019, 10) + LangText(1, 0xD0000019, 41));
+
+    struct Case {
+        const char* name;
+        std::function<void(AlarmQueryFilter&)> set;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"controller", [](AlarmQueryFilter& f) { f.ctrlId = 2; }, {"07:05"}},
+        {"alarm type", [](AlarmQueryFilter& f) { f.alarmOption = 2; }, {"07:01", "07:04"}},
+        {"type 4 is listed", [](AlarmQueryFilter& f) { f.alarmOption = 5; }, {"07:03"}},
+        {"minute range", [](AlarmQueryFilter& f) { f.from = At(7, 2, 30); f.to = At(7, 3); }, {"07:02", "07:03"}},
+    };
+    for (const Case& c : cases) {
+        AlarmQueryFilter filter = TodaysAlarms();
+        c.set(filter);
+        QStringList times;
+        for (const QString& time : query_test::RunPage(AlarmQuery(filter), AlarmRowCells).Column(2))
+            times << time.mid(11, 5);
+        EXPECT_EQ(times, c.numbers) << c.name;
+    }
+}
+
+TEST_F(AlarmQueryTest, RealTimeRecordsAddTheirSnapshotName)
+{
+    Alarm("AlarmRecordRT", 1, 1, 1, At(7, 0), 255, "260302070000.jpg");
+    Alarm("AlarmRecord", 1, 1, 1, At(7, 1)); // not a real-time record
+    const auto alarms = query_test::RunPage(AlarmQuery(TodaysAlarms(), true), RealTimeAlarmRowCells);
+    EXPECT_EQ(alarms.rows, (QList<QStringList>{{"1", AlarmText(1, 255), "2026-03-02 07:00:00", "North", "Glass",
+                                                 "260302070000.jpg"}}));
+
+    auto realTimeEvent = [this](int type, int state, const QString& snapshot, int second) {
+        Exec("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, AriseTime, Ordinal, State,"
+             " Snapshot) VALUES (?, 7, 0, 1, 1, ?, 0, ?, ?)",
+             {type, DbDateText(At(7, 0, second)), state, snapshot});
+    };
+    realTimeEvent(0, 255, "a.jpg", 0);
+    realTimeEvent(9, 1, "b.jpg", 1); // a controller state event shows no snapshot
+    Event(0, 1, 1, 0, At(7, 0, 2)); // a stored event is not listed
+    const auto events = query_test::RunPage(RealTimeEventQuery(Today()), [](CDataBase& db) {
+        return RealTimeEventRowCells(db, 0);
+    });
+    ASSERT_EQ(events.rows.size(), 2);
+    EXPECT_EQ(events.rows[0], (QStringList{"1", EventText(0, 255), "7", "Ann", "A1", "2026-03-02 07:00:00", "North",
+                                           "Main", "Main in", "a.jpg"}));
+    EXPECT_EQ(events.rows[1].last(), "");
 }
 
 } // namespace

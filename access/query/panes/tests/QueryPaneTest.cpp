@@ -1,0 +1,343 @@
+// The query forms in their sites: the form's tool bar and rows, the columns it hands to the
+// result pane, a query filling the result page by page, Stop, refused input and the help topic.
+// Renders build/test-output/access-query-*.png.
+#include "access/query/panes/QueryPanes.h"
+#include "access/query/panes/RealTimeResult.h"
+#include "access/shell/AcSites.h"
+
+#include "communication/tests/CommTestSupport.h"
+
+#include "core/ErrorMessage.h"
+#include "core/TextFormat.h"
+#include "core/VersionControl.h"
+#include "core/db/DbDate.h"
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/propgrid/PropKinds.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window stand-in: it records the help topics the panes ask for.
+class HostWindow : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE int OnContextHelp(unsigned topic)
+    {
+        topics.push_back(int(topic));
+        return 0;
+    }
+    std::vector<int> topics;
+};
+
+class QueryPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_saved = *GetVersionControl(); }
+    void TearDown() override
+    {
+        site.reset();
+        SetAcPaneMaker({});
+        *GetVersionControl() = m_saved;
+    }
+
+    void Exec(const QString& sql, const QVariantList& params = {})
+    {
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_EQ(db.Excute(sql, params), 0) << sql.toStdString();
+    }
+    // Employees Ann and Anna at controller North's door Main; today's events, one a minute.
+    void SeedEvents(int count)
+    {
+        Exec("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (10, 'Sales')");
+        Exec("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES (1, 'Ann', 'A1', 10), (2, 'Anna', 'A2', 10)");
+        Exec("INSERT INTO Controller (CtrlID, CtrlName) VALUES (1, 'North')");
+        Exec("INSERT INTO Door (DoorID, CtrlID, Ordinal, DoorName, ReaderNum) VALUES (1, 1, 0, 'Main', 1)");
+        Exec("INSERT INTO Reader (ReaderID, DoorID, Ordinal, ReaderName) VALUES (1, 1, 0, 'Main in')");
+        const QDateTime start(QDate::currentDate(), QTime(6, 0));
+        for (int i = 0; i < count; ++i)
+            Exec("INSERT INTO EventRecord (EventType, CardLow, CardHigh, EmployeeID, CtrlID, AriseTime, Ordinal)"
+                 " VALUES (0, ?, 0, ?, 1, ?, 0)",
+                 {1000 + i, 1 + i % 2, DbDateText(start.addSecs(60 * i))});
+    }
+    CAcDockQueryPane* Open(int siteNumber)
+    {
+        site.reset();
+        site = CreateAcSite(siteNumber);
+        host.resize(1100, 600);
+        site->Create(&host, 1);
+        site->setGeometry(host.rect());
+        host.show();
+        site->show();
+        QApplication::processEvents();
+        return dynamic_cast<CAcDockQueryPane*>(site->Pane(2));
+    }
+    CDockQueryResult* Result() const { return dynamic_cast<CDockQueryResult*>(site->Pane(1)); }
+    // Runs the form's query (or the result pane's paging command) and waits for its end.
+    bool Finish(CAcDockQueryPane* pane)
+    {
+        return commtest::WaitUntil([pane] { return !pane->IsRunning(); });
+    }
+    QStringList Column(int column) const
+    {
+        QStringList values;
+        CQueryResultList* list = Result()->GetList();
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            values << list->GetItemText(row, column);
+        return values;
+    }
+    QImage Render(const QString& name)
+    {
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+        const QImage image = host.grab().toImage();
+        EXPECT_TRUE(image.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + name));
+        return image;
+    }
+
+    commtest::ProgramEnvironment environment;
+    HostWindow host;
+    std::unique_ptr<CAcSite> site;
+    CVersionControl m_saved;
+};
+
+TEST_F(QueryPaneTest, TheEventFormFillsTheResultPageByPage)
+{
+    SeedEvents(41);
+    CAcDockQueryPane* form = Open(45);
+    ASSERT_NE(form, nullptr);
+    // Group, sort, Stop, Query and Fuzzy query; Stop only while a query runs.
+    ASSERT_EQ(form->ToolBar().ButtonCount(), 5);
+    EXPECT_TRUE(form->IsButtonChecked(CDockPropPane::kCmdGroup));
+    EXPECT_FALSE(form->ToolBar().GetButton(2)->isEnabled());
+    // The rows in their order, the look-ups filled, the range today.
+    CProperty* department = form->FilterRow(CAcDockQueryEvent::kDepartment);
+    ASSERT_NE(department, nullptr);
+    EXPECT_EQ(department->GetOptionCount(), 2);
+    EXPECT_EQ(department->GetOption(1), "Sales");
+    EXPECT_EQ(form->FilterRow(CAcDockQueryEvent::kReader)->GetOption(1), "North-Main-Main in");
+    EXPECT_EQ(form->FilterRow(CAcDockQueryEvent::kType)->GetOptionCount(), 11);
+    EXPECT_EQ(form->FilterRow(CAcDockQueryEvent::kTo)->GetValue().ToDate(),
+              QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+    // The columns: the row number, then the event's eight.
+    tagInfoQuery* info = Result()->GetQueryInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->columnCount, 9);
+    EXPECT_EQ(info->columns[0].title, LangText(0, 0, 16));
+    EXPECT_EQ(info->columns[2].title, LangText(1, 0xD0000018, 3));
+    EXPECT_EQ(info->columns[2].numeric, 1);
+
+    form->OnQuery(false);
+    ASSERT_TRUE(Finish(form));
+    EXPECT_EQ(Column(0).size(), 41);
+    EXPECT_EQ(Column(0).last(), "41");
+    EXPECT_EQ(Result()->GetInfo(), Fmt(LangText(1, 10, 10), 1, 1));
+    EXPECT_TRUE(form->PropList().isEnabled()) << "the form is enabled again when the query ends";
+
+    // The result pane's paging asks the form again with the same filter values.
+    Result()->m_pageSize = 20;
+    form->OnQuery(false);
+    ASSERT_TRUE(Finish(form));
+    EXPECT_EQ(Column(0).size(), 20);
+    Result()->OnCommand(CDockQueryResult::kCmdLastPage);
+    ASSERT_TRUE(Finish(form));
+    EXPECT_EQ(Column(0), QStringList{"41"});
+    EXPECT_EQ(Result()->m_curPage, 3);
+    EXPECT_EQ(Result()->m_pageCount, 3);
+    EXPECT_EQ(Result()->GetInfo(), Fmt(LangText(1, 10, 10), 3, 3));
+
+    // A name typed in the form: exact, then contains.
+    commtest::TypeInRow(form->PropList(), form->FilterRow(CAcDockQueryEvent::kName), "Ann");
+    Result()->m_pageSize = 500;
+    form->OnQuery(false);
+    ASSERT_TRUE(Finish(form));
+    EXPECT_EQ(Column(0).size(), 21);
+    const QStringList names = Column(3);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), QSet<QString>{"Ann"});
+    form->OnQuery(true);
+    ASSERT_TRUE(Finish(form));
+    EXPECT_EQ(Column(0).size(), 41);
+
+    // The help topic of the query forms, for a press on the form.
+    QTest::mouseClick(form->PropList().viewport(), Qt::LeftButton, {}, QPoint(60, form->PropList().viewport()->height() - 5));
+    const QImage picture = Render(QStringLiteral("access-query-event.png"));
+    EXPECT_FALSE(host.topics.empty());
+    EXPECT_EQ(host.topics.back(), int(CAcDockQueryPane::kHelpTopic));
+    // The picture shows the form at the left and the filled list at the right.
+    const QRect formRect = form->geometry();
+    QSet<QRgb> colours;
+    for (int x = formRect.left(); x < formRect.right(); x += 5)
+        for (int y = formRect.top(); y < formRect.bottom(); y += 5)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 4);
+}
+
+TEST_F(QueryPaneTest, StopEndsTheQueryBeforeItsNextRow)
+{
+    constexpr int kEvents = 300;
+    SeedEvents(kEvents);
+    CAcDockQueryPane* form = Open(45);
+    ASSERT_NE(form, nullptr);
+    form->OnQuery(false);
+    form->Worker().Hold(); // the worker waits before its next row
+    EXPECT_FALSE(form->PropList().isEnabled()) << "the form is disabled while the query runs";
+    form->UpdateCommandUI();
+    EXPECT_TRUE(form->ToolBar().GetButton(2)->isEnabled()) << "Stop is offered";
+    {
+        commtest::BoxAnswer ok(0);
+        form->OnStop();
+        EXPECT_EQ(ok.Text(), LangText(1, 2, 51));
+    }
+    form->UpdateCommandUI();
+    EXPECT_FALSE(form->ToolBar().GetButton(2)->isEnabled()) << "Stop is asked only once";
+    ASSERT_TRUE(Finish(form));
+    // The rows listed before the stop stay, numbered from 1; the rest never come.
+    const QStringList numbers = Column(0);
+    EXPECT_LT(numbers.size(), kEvents);
+    for (int i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], QString::number(i + 1));
+    EXPECT_TRUE(form->PropList().isEnabled());
+}
+
+TEST_F(QueryPaneTest, RefusedInputIsShownAndNothingRuns)
+{
+    // The persons of a door without a door.
+    CAcDockQueryPane* doorPass = Open(51);
+    ASSERT_NE(doorPass, nullptr);
+    {
+        commtest::BoxAnswer ok(0);
+        doorPass->OnQuery(false);
+        ASSERT_TRUE(Finish(doorPass));
+        EXPECT_EQ(ok.Text(), HarbixGetErrorMessage(QueryError::NoDoorChosen));
+    }
+    EXPECT_EQ(Result()->GetList()->GetItemCount(), 0);
+
+    // A card number whose number part is above 65535 with the facility-code format.
+    GetVersionControl()->m_nCardFormat = 1;
+    CAcDockQueryPane* cards = Open(44);
+    ASSERT_NE(cards, nullptr);
+    CProperty* card = cards->FilterRow(CAcDockQueryCard::kCard);
+    commtest::TypeInRow(cards->PropList(), card, "4565536");
+    {
+        commtest::BoxAnswer ok(0);
+        cards->OnQuery(false);
+        ASSERT_TRUE(Finish(cards));
+        EXPECT_EQ(ok.Text(), HarbixGetErrorMessage(QueryError::CardNumberTooLarge));
+        EXPECT_EQ(ok.Text(), LangText(0, 1, 2901)) << "the code has a text of its own";
+    }
+    // The card-number row keeps a valid number.
+    commtest::TypeInRow(cards->PropList(), card, "0");
+    EXPECT_EQ(card->GetValue().ToString(), "1");
+}
+
+TEST_F(QueryPaneTest, DateRangesStayOrderedAndAgesToo)
+{
+    CAcDockQueryPane* log = Open(49);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->ToolBar().ButtonCount(), 4) << "no fuzzy query on the log";
+    auto* from = static_cast<CPropDateTime*>(log->FilterRow(CAcDockQueryLog::kFrom));
+    auto* to = static_cast<CPropDateTime*>(log->FilterRow(CAcDockQueryLog::kTo));
+    const QDateTime tomorrow(QDate::currentDate().addDays(1), QTime(8, 0));
+    from->SetDate(tomorrow);
+    log->OnPropertyModified(CDockPropPane::kPropListId, from);
+    EXPECT_EQ(to->GetDate(), tomorrow);
+    const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(8, 0));
+    to->SetDate(yesterday);
+    log->OnPropertyModified(CDockPropPane::kPropListId, to);
+    EXPECT_EQ(from->GetDate(), yesterday);
+
+    CAcDockQueryPane* employees = Open(43);
+    ASSERT_NE(employees, nullptr);
+    CProperty* ageFrom = employees->FilterRow(CAcDockQueryEmployee::kAgeFrom);
+    CProperty* ageTo = employees->FilterRow(CAcDockQueryEmployee::kAgeTo);
+    ageFrom->SetValue(PropVariant::I4(90));
+    ageTo->SetValue(PropVariant::I4(40));
+    employees->OnPropertyModified(CDockPropPane::kPropListId, ageTo);
+    EXPECT_EQ(ageFrom->GetValue().ToInt64(), 40);
+    // The extra fields carry their stored names.
+    EXPECT_EQ(employees->FilterRow(CAcDockQueryEmployee::kExtra)->GetName(), Fmt(LangText(1, 16, 8), 1));
+}
+
+TEST_F(QueryPaneTest, EveryQuerySiteRunsItsStatementOnAFreshDatabase)
+{
+    SeedEvents(3);
+    Exec("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot) VALUES (0, 1, ?, 0, 'x.jpg')",
+         {DbDateText(QDateTime(QDate::currentDate(), QTime(7, 0)))});
+    struct Case {
+        int site;
+        int rows;
+        int columns;
+    };
+    const Case cases[] = {{41, 1, 6}, {42, 1, 11}, {43, 0, 21}, {44, 0, 6}, {45, 3, 9}, {46, 0, 5},
+                          {47, 0, 10}, {48, 1, 6}, {49, 0, 4}};
+    for (const Case& c : cases) {
+        CAcDockQueryPane* form = Open(c.site);
+        ASSERT_NE(form, nullptr) << c.site;
+        commtest::BoxAnswer none(0);
+        form->OnQuery(false);
+        ASSERT_TRUE(Finish(form)) << c.site;
+        QApplication::processEvents();
+        EXPECT_EQ(none.Seen(), 0) << c.site << ": " << none.Text().toStdString();
+        EXPECT_EQ(Result()->GetList()->GetItemCount(), c.rows) << c.site;
+        EXPECT_EQ(Result()->GetQueryInfo()->columnCount, c.columns) << c.site;
+        // Every column and every filter row has its text in the language file.
+        for (int i = 0; i < c.columns; ++i)
+            EXPECT_FALSE(Result()->GetQueryInfo()->columns[i].title.isEmpty()) << c.site << " column " << i;
+        const CProperty* group = form->PropList().GetProperty(0);
+        ASSERT_NE(group, nullptr);
+        EXPECT_FALSE(group->GetName().isEmpty());
+        for (int i = 0; i < group->GetSubItemsCount(); ++i) {
+            EXPECT_FALSE(group->GetSubItem(i)->GetName().isEmpty()) << c.site << " row " << i;
+            EXPECT_FALSE(group->GetSubItem(i)->GetValue().ToString().isEmpty() && group->GetSubItem(i)->GetOptionCount() > 0)
+                << c.site << " row " << i << " shows its no-filter option";
+        }
+    }
+    const QImage realTimeAlarms = Render(QStringLiteral("access-query-rt-alarm.png"));
+    EXPECT_FALSE(realTimeAlarms.isNull());
+}
+
+// The site's snapshot pane as the result list reaches it.
+class SnapshotProbe : public CDockPane, public IAcSitePane {
+public:
+    void ShowSnapshot(const QString& name, bool playback) override
+    {
+        shown << name;
+        withPlayback = playback;
+    }
+    QStringList shown;
+    bool withPlayback = false;
+};
+
+TEST_F(QueryPaneTest, AClickOnARealTimeRowShowsItsSnapshot)
+{
+    SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
+        return name == "CAcDockSnapshot" ? std::make_unique<SnapshotProbe>() : nullptr;
+    });
+    SeedEvents(0);
+    for (const char* snapshot : {"260302070000.jpg", ""})
+        Exec("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot) VALUES (0, 1, ?, 0, ?)",
+             {DbDateText(QDateTime(QDate::currentDate(), QTime(7, 0))), QString::fromLatin1(snapshot)});
+    CAcDockQueryPane* form = Open(48);
+    ASSERT_NE(form, nullptr);
+    auto* result = dynamic_cast<CAcDockQueryRTResult*>(Result());
+    auto* snapshots = dynamic_cast<SnapshotProbe*>(site->Pane(4));
+    ASSERT_TRUE(result && snapshots);
+    form->OnQuery(false);
+    ASSERT_TRUE(Finish(form));
+    ASSERT_EQ(Column(5), (QStringList{"260302070000.jpg", ""}));
+    result->OnRowClicked(1);
+    result->OnRowClicked(-1);
+    EXPECT_TRUE(snapshots->shown.isEmpty()) << "a row without a snapshot, or no row, shows nothing";
+    CQueryResultList* list = result->GetList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+    EXPECT_EQ(snapshots->shown, QStringList{"260302070000.jpg"});
+    EXPECT_TRUE(snapshots->withPlayback);
+}
+
+} // namespace
+
+#include "QueryPaneTest.moc"
