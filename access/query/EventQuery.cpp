@@ -25,20 +25,25 @@ QString Text(const QString& table, const char* column)
 
 QueryStatement EventQuery(const EventQueryFilter& filter, const QString& table)
 {
+    // Each record joins its own reader (by its controller and the reader's ordinal) and that
+    // reader's door; a door event joins its door. Each join gives at most one row, so a record is
+    // listed once, also when its reader or door no longer exists.
+    const QString employee = QStringLiteral(" LEFT JOIN Employee ON Employee.EmployeeID = %1.EmployeeID").arg(table);
+    const QString places =
+        QStringLiteral(" LEFT JOIN Controller ON Controller.CtrlID = %1.CtrlID"
+                       " LEFT JOIN Reader ON %1.EventType <> 4 AND Reader.ReaderID ="
+                       " (SELECT r.ReaderID FROM Door AS d JOIN Reader AS r ON r.DoorID = d.DoorID"
+                       " WHERE d.CtrlID = %1.CtrlID AND r.Ordinal = %1.Ordinal)"
+                       " LEFT JOIN Door ON Door.DoorID = CASE WHEN %1.EventType = 4 THEN"
+                       " (SELECT d.DoorID FROM Door AS d WHERE d.CtrlID = %1.CtrlID AND d.Ordinal = %1.Ordinal)"
+                       " ELSE Reader.DoorID END")
+            .arg(table);
     QueryStatement statement;
-    statement.tables = table
-        + QStringLiteral(" LEFT JOIN Employee ON Employee.EmployeeID = %1.EmployeeID"
-                         " LEFT JOIN Controller ON Controller.CtrlID = %1.CtrlID"
-                         " LEFT JOIN Door ON Door.CtrlID = Controller.CtrlID"
-                         " LEFT JOIN Reader ON Reader.DoorID = Door.DoorID")
-              .arg(table);
-    // The joins by controller give one row per door and reader; each record keeps its own reader
-    // (a door event: its door and the door's first reader).
-    statement.conditions.Add(
-        QStringLiteral("(%1.EventType <> 4 AND (Reader.Ordinal = %1.Ordinal OR Reader.Ordinal IS NULL))"
-                       " OR (%1.EventType = 4 AND ((Door.Ordinal = %1.Ordinal"
-                       " AND Reader.Ordinal = Door.Ordinal * Door.ReaderNum) OR Door.Ordinal IS NULL))")
-            .arg(table));
+    statement.tables = table + employee + places;
+    // The count joins only what its conditions read.
+    const bool byPlace = !filter.doorName.isEmpty() || filter.readerId != 0;
+    const bool byEmployee = filter.departmentId != 0 || !filter.employeeName.isEmpty() || !filter.employeeCode.isEmpty();
+    statement.countTables = byPlace ? statement.tables : byEmployee ? table + employee : table;
     QueryConditions& where = statement.conditions;
     where.AddMinuteRange(Text(table, "AriseTime"), filter.from, filter.to);
     where.AddChosen(QStringLiteral("Employee.DepartmentID"), filter.departmentId);

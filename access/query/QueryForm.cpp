@@ -51,10 +51,13 @@ PagedQuery QueryStatement::Paged() const
 {
     const QString fromWhere = QStringLiteral(" FROM ") + tables + conditions.Where();
     const QString select = distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
+    const QString countFrom = countTables.isEmpty() || distinct
+        ? fromWhere
+        : QStringLiteral(" FROM ") + countTables + conditions.Where();
     PagedQuery query;
     query.countSql = distinct ? QStringLiteral("SELECT count(*) AS TotalNum FROM (") + select + columns + fromWhere
                                     + QStringLiteral(") AS Listed")
-                              : QStringLiteral("SELECT count(*) AS TotalNum") + fromWhere;
+                              : QStringLiteral("SELECT count(*) AS TotalNum") + countFrom;
     query.rowsSql = select + columns + fromWhere + QStringLiteral(" ORDER BY ") + order;
     query.params = conditions.Values();
     return query;

@@ -51,6 +51,9 @@ struct QueryStatement {
     QString order;
     QueryConditions conditions;
     bool distinct = false;
+    // Where the count may leave out joins that give exactly one row each and that no condition
+    // reads: the tables it counts over (empty: the same tables).
+    QString countTables;
 
     PagedQuery Paged() const;
 };

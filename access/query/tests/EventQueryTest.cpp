@@ -90,6 +90,23 @@ TEST_F(EventQueryTest, EachRecordOnceWithItsOwnDoorAndReader)
     EXPECT_FALSE(LangText(1, 0xD0000018, 14).isEmpty());
 }
 
+TEST_F(EventQueryTest, ARecordWhoseReaderIsGoneIsListedOnceWithoutIt)
+{
+    // A third door without readers must not be taken for the missing reader's door.
+    Exec("INSERT INTO Door (DoorID, CtrlID, Ordinal, DoorName, ReaderNum) VALUES (3, 1, 2, 'Back', 0)");
+    Event(0, 1, 1, 7, At(8, 0)); // reader 7 does not exist
+    Event(1, 2, 1, 3, At(8, 1)); // "Side out"
+    Event(4, 0, 1, 2, At(8, 2)); // door event of "Back"
+    const CollectingSink sink = Run(Today());
+    ASSERT_EQ(sink.rows.size(), 3);
+    EXPECT_EQ(sink.rows[0].mid(6), (QStringList{"North", "", ""}));
+    EXPECT_EQ(sink.rows[1].mid(6), (QStringList{"North", "Side", "Side out"}));
+    EXPECT_EQ(sink.rows[2].mid(6), (QStringList{"North", "Back", ""}));
+    EventQueryFilter byDoor = Today();
+    byDoor.doorName = "Back";
+    EXPECT_EQ(Run(byDoor).rows.size(), 1);
+}
+
 TEST_F(EventQueryTest, FiltersSelectTheirRecords)
 {
     Event(0, 1, 1, 0, At(9, 0));      // Ann, Main in
