@@ -24,12 +24,19 @@ QString LogText(const QString& text)
 
 void InsertLog(const QString& text, int)
 {
-    const int userId = g_user.m_nUserID;
-    if (userId == 0)
+    if (g_user.m_nUserID == 0)
         return;
     CDataBase db;
     if (db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType()) < 0)
         return;
-    db.Excute(QStringLiteral("INSERT INTO Log (UserID, LogTime, LogContent) VALUES (?, ?, ?)"),
-              {userId, DbDateText(QDateTime::currentDateTime()), LogText(text)});
+    InsertLog(db, text);
+}
+
+int InsertLog(CDataBase& db, const QString& text)
+{
+    const int userId = g_user.m_nUserID;
+    if (userId == 0)
+        return 0;
+    return db.Excute(QStringLiteral("INSERT INTO Log (UserID, LogTime, LogContent) VALUES (?, ?, ?)"),
+                     {userId, DbDateText(QDateTime::currentDateTime()), LogText(text)});
 }

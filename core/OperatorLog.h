@@ -11,3 +11,9 @@ inline constexpr int kLogTextMaxLength = 255;
 // nobody is logged in (id 0). Failures are swallowed; callers go on. Safe on worker threads.
 // The integer is not used.
 HARBIX_API void InsertLog(const QString& text, int reserved = 0);
+
+class CDataBase;
+// The same row on the caller's open connection (inside its transaction, when it has one), for
+// work that holds the database's write lock while it logs; 0, the database error, or 0 with
+// nothing written while nobody is logged in.
+HARBIX_API int InsertLog(CDataBase& db, const QString& text);

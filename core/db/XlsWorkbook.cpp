@@ -1,5 +1,6 @@
 #include "core/db/XlsWorkbook.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
@@ -49,6 +50,46 @@ QVariant CellText(const FreeXL_CellValue& cell)
     default:
         return {};  // empty cell: NULL
     }
+}
+
+QVariant TypedCell(const FreeXL_CellValue& cell)
+{
+    const auto text = [&cell] { return QString::fromUtf8(cell.value.text_value ? cell.value.text_value : ""); };
+    switch (cell.type) {
+    case FREEXL_CELL_INT:
+        return qlonglong(cell.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return cell.value.double_value;
+    case FREEXL_CELL_DATE: {
+        const QDate date = QDate::fromString(text(), Qt::ISODate);
+        return date.isValid() ? QVariant(date) : QVariant(text());
+    }
+    case FREEXL_CELL_DATETIME: {
+        const QDateTime time = QDateTime::fromString(text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return time.isValid() ? QVariant(time) : QVariant(text());
+    }
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_TIME:
+        return text();
+    default:
+        return {};
+    }
+}
+
+// The index of a sheet by its name (letter case ignored), or -1.
+int SheetIndex(const void* handle, const QString& sheet)
+{
+    unsigned int sheets = 0;
+    if (!handle || freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
+        return -1;
+    for (unsigned int i = 0; i < sheets; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, quint16(i), &name) == FREEXL_OK && name
+            && QString::fromUtf8(name).compare(sheet, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
 }
 
 } // namespace
@@ -107,22 +148,18 @@ void XlsWorkbook::close()
     m_handle = nullptr;
 }
 
-bool XlsWorkbook::read(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns)
+bool XlsWorkbook::hasSheet(const QString& sheet) const
+{
+    return SheetIndex(m_handle, sheet) >= 0;
+}
+
+bool XlsWorkbook::read(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns, Cells cells)
 {
     rows.clear();
     columns = 0;
     if (!m_handle)
         return false;
-    unsigned int sheets = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
-        return false;
-    int found = -1;
-    for (unsigned int i = 0; i < sheets && found < 0; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(m_handle, quint16(i), &name) == FREEXL_OK && name
-            && QString::fromUtf8(name).compare(range.sheet, Qt::CaseInsensitive) == 0)
-            found = int(i);
-    }
+    const int found = SheetIndex(m_handle, range.sheet);
     unsigned int usedRows = 0;
     unsigned short usedColumns = 0;
     if (found < 0 || freexl_select_active_worksheet(m_handle, quint16(found)) != FREEXL_OK
@@ -138,7 +175,7 @@ bool XlsWorkbook::read(const XlsRange& range, QVector<QVector<QVariant>>& rows, 
             FreeXL_CellValue cell{};
             if (freexl_get_cell_value(m_handle, unsigned(r), quint16(c), &cell) != FREEXL_OK)
                 return false;
-            row << CellText(cell);
+            row << (cells == Cells::Typed ? TypedCell(cell) : CellText(cell));
         }
         rows << row;
     }

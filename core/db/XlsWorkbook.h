@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HarbixApi.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -25,7 +27,7 @@ struct XlsStatement {
 };
 std::optional<XlsStatement> ParseXlsStatement(const QString& sql);
 
-class XlsWorkbook {
+class HARBIX_API XlsWorkbook {
 public:
     XlsWorkbook() = default;
     XlsWorkbook(const XlsWorkbook&) = delete;
@@ -36,9 +38,16 @@ public:
     void close();
     bool isOpen() const { return m_handle != nullptr; }
 
+    // How cells come back: every cell as text, or typed (a whole number as qlonglong, which is
+    // also how a boolean cell arrives, 0 or 1; other numbers as double; a date cell as QDate, a
+    // date-and-time cell as QDateTime; text as QString). An empty cell is a null QVariant.
+    enum class Cells { Text, Typed };
+
     // The cells of a range, cut to the part of the sheet in use (rows and columns); false when the
     // sheet does not exist or cannot be read.
-    bool read(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns);
+    bool read(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns, Cells cells = Cells::Text);
+    // Whether the workbook has a sheet of that name (letter case ignored).
+    bool hasSheet(const QString& sheet) const;
 
 private:
     const void* m_handle = nullptr;

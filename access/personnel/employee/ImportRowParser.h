@@ -1,0 +1,80 @@
+#pragma once
+
+// The rules of one sheet row of the employee import that need no database: cell cleaning, the
+// birthday in three orders with the separator carried from row to row, the gender in its three
+// formats, and the card number in decimal, hexadecimal and byte-reversed hexadecimal.
+//
+// Cells come as values: QString text, qlonglong or double numbers (a boolean cell is the whole
+// number 0 or 1), QDate or QDateTime for date cells (read as year-month-day whatever the date
+// order says), a null QVariant for an empty cell.
+
+#include "access/personnel/employee/EmpImportParam.h"
+#include "access/personnel/employee/EmployeeTexts.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+namespace employee_import {
+
+// A cell as text: apostrophes removed, trimmed, cut to maxLength. Numbers read as whole numbers
+// where they are whole; a date cell as YYYY-MM-DD.
+QString CleanCell(const QVariant& cell, int maxLength);
+
+// 1753-01-01 .. 9999-12-31, February 29 only in leap years.
+std::optional<QDate> ParseBirthday(const QString& text, int dateFormat, QChar separator);
+// The separator of a text: '/' when it holds one, else '-' when it holds one, else `carried`.
+QChar BirthdaySeparator(const QString& text, QChar carried);
+
+// 0 or 1; nothing when the cell does not name a gender in that format.
+std::optional<int> ParseGender(const QVariant& cell, int sexFormat, const std::pair<QString, QString>& words);
+
+// The card of a cell's text in one of the import's card formats; nothing when it is not one.
+// Decimal reads the leading digits (at least one); with the card-number format setting non-zero
+// a decimal cell is the shown facility form (blanks removed, FFFNNNNN, number part at most
+// 65535). Hexadecimal: 1 to 10 digits; reversed: an odd count gets a leading '0', the first
+// digit pair is the lowest byte. Card 0 and numbers of more than 40 bits are refused.
+std::optional<quint64> ParseImportCard(const QString& text, int cardFormat, int cardNumberFormat);
+
+// One row as read from the sheet, cleaned, with the reasons the parser found to refuse it.
+struct ImportRow {
+    int sheetRow = 0;
+    QString name, code, department, group, job, education, telephone, address, remark;
+    QString birthday = QStringLiteral("2000-01-01");   // YYYY-MM-DD
+    int gender = 0;
+    std::optional<quint64> card;   // set when the card cell holds a valid number
+    bool cardGiven = false;        // the card cell is not empty
+    QVector<employee_text::RowError> errors;
+
+    bool refused() const { return !errors.isEmpty(); }
+    bool hasAny(std::initializer_list<employee_text::RowError> some) const;
+    void refuse(employee_text::RowError error);
+    // The reasons in the order the row's checks run.
+    QVector<employee_text::RowError> orderedErrors() const;
+};
+
+class ImportRowParser {
+public:
+    ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords, int cardNumberFormat);
+
+    // Reads one row (cells from column A); empty name and a bad birthday, gender or card are
+    // refused here, the database checks follow in the import walk.
+    ImportRow parse(const QVector<QVariant>& cells, int sheetRow);
+
+    QChar separator() const { return m_separator; }
+
+private:
+    QVariant cell(const QVector<QVariant>& cells, int column) const;
+
+    CEmpImportParam m_param;
+    std::pair<QString, QString> m_genderWords;
+    int m_cardNumberFormat = 0;
+    QChar m_separator = QLatin1Char('-');
+};
+
+} // namespace employee_import
