@@ -175,3 +175,49 @@ struct CAlarmRecordData {
     QString PointName;           // the door's or the input's name
     int State = -1;              // -1 none
 };
+
+// ---- anti-passback groups, lift floors, monitor list -------------------------------------------
+
+// An anti-passback group.
+struct CAPGroupData {
+    quint32 ChangeMask = 0;      // 0x01 name changed
+    quint32 ErrorFlags = 0;      // 0x02 duplicate name
+    int APGroupID = -1;          // 0..254; -1 for a new group
+    QString APGroupName;
+};
+
+namespace APGroupChange {
+constexpr quint32 Name = 0x01;
+} // namespace APGroupChange
+
+// A reader's membership of an anti-passback group.
+struct CAPGroupReaderData {
+    int APGroupID = 0;
+    int ReaderID = 0;
+};
+
+// The floors an employee may reach on one lift controller: one bit per floor.
+struct CEmployeeLiftData {
+    int CtrlID = 0;
+    QString CtrlName;
+    quint32 LiftLvl1 = 0;
+    quint32 LiftLvl2 = 0;
+    quint32 LiftLvl3 = 0;
+};
+
+// Change bit of CEmployeeData::ChangeMask set by the lift page: the floors were edited.
+namespace LiftChange {
+constexpr quint32 Floors = 0x02;
+} // namespace LiftChange
+
+// A controller of the list monitor with the point counts of its type (0 for an unknown type).
+struct CMonitorDevice {
+    int CtrlID = 0;
+    QString CtrlName;
+    int CtrlType = 0;
+    int DoorNum = 0;
+    int AlarmInputs = 0;
+    int RelayOutputs = 0;
+    int ExtInputs = 0;
+    int ExtOutputs = 0;
+};
