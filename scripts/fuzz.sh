@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of fuzz/ with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# into build-fuzz/ and runs each for the given seconds (default 600), one after another, or
-# KORVEL_FUZZ_JOBS at a time. Each starts from its corpus in fuzz/corpus/<name>; what it finds
-# new goes to build-fuzz/corpus/<name>, crashing inputs to build-fuzz/findings/<name>/. The end
-# prints the executions and findings of each target.
+# Builds the fuzz targets of fuzz/ (all, or the ones named) with clang (libFuzzer,
+# AddressSanitizer, UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for the given
+# seconds (default 600), one after another, or KORVEL_FUZZ_JOBS at a time. Each starts from its
+# corpus in fuzz/corpus/<name>; what it finds new goes to build-fuzz/corpus/<name>, crashing
+# inputs to build-fuzz/findings/<name>/. The end prints the executions and findings of each target.
 #   scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,9 +13,10 @@ shift || true
 build_dir="${KORVEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVEL_FUZZ=ON -DKORVEL_WERROR=OFF >/dev/null
-cmake --build "$build_dir" --target fuzz_all ${KORVEL_JOBS:+-j "$KORVEL_JOBS"}
-
 targets=("$@")
+build_targets=(fuzz_all)
+[ ${#targets[@]} -eq 0 ] || build_targets=("${targets[@]/#/fuzz_}")
+cmake --build "$build_dir" --target "${build_targets[@]}" ${KORVEL_JOBS:+-j "$KORVEL_JOBS"}
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$build_dir"/fuzz/fuzz_*; do targets+=("$(basename "$f" | sed 's/^fuzz_//')"); done
 fi

@@ -2,7 +2,6 @@
 // BioFeature, and bringing the terminals in line with the database.
 #include "access/service/AcServer.h"
 #include "access/service/Downloads.h"
-#include "access/service/PagedList.h"
 #include "access/service/RecordIds.h"
 #include "access/service/ServiceStop.h"
 #include "core/crypto/DataProtection.h"
@@ -510,36 +509,9 @@ int CAcServer::AdjustBioTime(CMirovDeviceData& t, const BioSystemTime& time)
 int CAcServer::FaceList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
                         const CEmployeeFilter* filter)
 {
-    CDataBase db(StopFlag());
-    const int r = OpenDatabase(db);
-    if (r < 0)
-        return r;
-    QVariantList params;
-    const QString from = QStringLiteral(" FROM Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID "
-                                        "LEFT JOIN BioFeature b ON b.EmployeeID = e.EmployeeID "
-                                        "LEFT JOIN Department d ON d.DepartmentID = e.DepartmentID")
-                         + EmployeeListCondition(filter, Flavour(), params);
-    const PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum") + from,
-                           QStringLiteral("SELECT e.EmployeeID, e.EmployeeName, e.Code, d.DepartmentName, b.ModifyFlag, "
-                                          "c.CardLow, c.CardHigh, e.NFCLow, e.NFCHigh")
-                               + from + QStringLiteral(" ORDER BY e.EmployeeName"),
-                           params};
-    auto number = [](CDataBase& row, int low) -> qint64 {
-        if (row.IsNullField(low) || row.IsNullField(low + 1))
-            return -1;
-        return qint64(quint64(quint32(row.GetField(low + 1).toLongLong())) << 32 | quint32(row.GetField(low).toLongLong()));
-    };
-    const PagedRecord<CEmployeeData> fill{
-        EmployeeListHeader,
-        [number](CDataBase& row, CEmployeeData& e) {
-            e = CEmployeeData();
-            e.EmployeeID = row.GetField(0).toInt();
-            e.EmployeeName = row.GetField(1).toString();
-            e.Code = row.GetField(2).toString();
-            e.DepartmentName = row.GetField(3).toString();
-            e.FaceState = row.IsNullField(4) ? 0 : row.GetField(4).toInt();
-            e.CardNumber = number(row, 5);
-            e.NFCNumber = number(row, 7);
-        }};
-    return ListPaged(db, query, page, pageSize, StopFlag(), fill, callback, context);
+    return MarkedEmployeeList(page, pageSize, callback, context, filter,
+                              QStringLiteral(" LEFT JOIN BioFeature b ON b.EmployeeID = e.EmployeeID"),
+                              QStringLiteral("b.ModifyFlag"), [](CDataBase& row, int first, CEmployeeData& e) {
+                                  e.FaceState = row.IsNullField(first) ? 0 : row.GetField(first).toInt();
+                              });
 }

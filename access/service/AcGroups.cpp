@@ -1,6 +1,7 @@
 // Access groups and their reader rights, edited through the scratch table EmployeesReaderTemp.
 #include "access/service/AcServer.h"
 #include "access/service/ModifyFlag.h"
+#include "access/service/UniqueName.h"
 #include "access/service/PagedList.h"
 #include "access/service/RecordIds.h"
 #include "core/Language.h"
@@ -70,6 +71,12 @@ int CAcServer::EmployeesList(int page, int pageSize, RecordCallback<CEmployeesDa
 
 int CAcServer::ReaderList(RecordCallback<CReaderData> callback, void* context)
 {
+    return ListReaders(QString(), {}, callback, context);
+}
+
+int CAcServer::ListReaders(const QString& condition, const QVariantList& params, RecordCallback<CReaderData> callback,
+                           void* context)
+{
     CDataBase db(StopFlag());
     int result = OpenDatabase(db);
     if (result < 0)
@@ -77,9 +84,9 @@ int CAcServer::ReaderList(RecordCallback<CReaderData> callback, void* context)
     CReaderData reader;
     return ForEachRow(db,
                       QStringLiteral("SELECT r.ReaderID, r.Ordinal, r.ReaderName, d.DoorName, c.CtrlName FROM Reader r "
-                                     "JOIN Door d ON d.DoorID = r.DoorID JOIN Controller c ON c.CtrlID = d.CtrlID "
-                                     "ORDER BY c.CtrlName, r.Ordinal"),
-                      {}, [&] {
+                                     "JOIN Door d ON d.DoorID = r.DoorID JOIN Controller c ON c.CtrlID = d.CtrlID")
+                          + condition + QStringLiteral(" ORDER BY c.CtrlName, r.Ordinal"),
+                      params, [&] {
                           reader.ReaderID = db.GetField(0).toInt();
                           reader.Ordinal = db.GetField(1).toInt();
                           reader.ReaderName = db.GetField(2).toString();
@@ -128,15 +135,8 @@ int CAcServer::EmployeesRegular(CEmployeesData& group)
     int result = OpenDatabase(db);
     if (result < 0)
         return result;
-    result = db.Query(QStringLiteral("SELECT EmployeesID FROM Employees WHERE EmployeesName = ? AND EmployeesID <> ?"),
-                      {group.EmployeesName, group.EmployeesID});
-    if (result < 0)
-        return result;
-    if (db.HasData()) {
-        group.ErrorFlags |= InvalidField::DuplicateName;
-        return ServiceError::InvalidFields;
-    }
-    return 0;
+    return CheckNameFree(db, "Employees", "EmployeesID", "EmployeesName", group.EmployeesName, group.EmployeesID,
+                         group.ErrorFlags);
 }
 
 int CAcServer::EmployeesAdd(CEmployeesData& group)
@@ -230,4 +230,27 @@ int CAcServer::EmployeesDelReader(int readerId)
         return result;
     return db.Excute(QStringLiteral("UPDATE EmployeesReaderTemp SET ModifyFlag = ? WHERE ReaderID = ?"),
                      {ModifyFlagRule::RightRemoval, readerId});
+}
+
+int CAcServer::EmployeesCopy(int sourceGroupId, int targetGroupId)
+{
+    if (sourceGroupId == targetGroupId)
+        return 0;
+    using namespace ModifyFlagRule;
+    const QString sourceReaders = QStringLiteral("(SELECT ReaderID FROM EmployeesReader WHERE EmployeesID = ?)");
+    return InTransaction([&](CDataBase& db) {
+        // What the target held beyond the source's rights waits for its removal from the controllers.
+        int r = db.Excute(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = ? WHERE EmployeesID = ? AND ReaderID NOT IN ")
+                              + sourceReaders,
+                          {RightRemoval, targetGroupId, sourceGroupId});
+        if (r < 0
+            || (r = db.Excute(QStringLiteral("DELETE FROM EmployeesReader WHERE EmployeesID = ? AND ReaderID IN ") + sourceReaders,
+                              {targetGroupId, sourceGroupId}))
+                   < 0)
+            return r;
+        return db.Excute(QStringLiteral("INSERT INTO EmployeesReader (EmployeesID, ReaderID, WeekID, HolidayID, ModifyFlag) "
+                                        "SELECT ?, ReaderID, WeekID, HolidayID, CASE WHEN ModifyFlag = ? THEN ? ELSE ? END "
+                                        "FROM EmployeesReader WHERE EmployeesID = ?"),
+                         {targetGroupId, RightRemoval, RightRemoval, RightAdded, sourceGroupId});
+    });
 }

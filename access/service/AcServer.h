@@ -16,6 +16,14 @@ class CGateData;
 class CHolidayData;
 class CWeekData;
 
+// Progress codes of ChangeAllCommPassword, one per controller.
+enum CommPasswordProgress : int {
+    CommPasswordDefaultSet = 0,    // the controller took the default password
+    CommPasswordNewSet = 1,        // the controller took another password
+    CommPasswordDefaultFailed = 2,
+    CommPasswordNewFailed = 3,
+};
+
 class CAcServer : public CDataService {
 public:
     explicit CAcServer(std::atomic<int>* stopFlag = nullptr) : CDataService(stopFlag, ServiceFlavour::Access) {}
@@ -54,6 +62,9 @@ public:
     int EmployeesAddReader(CEmployeesReaderData& right);
     int EmployeesUpdateReader(CEmployeesReaderData& right);
     int EmployeesDelReader(int readerId);
+    // The target group's reader rights become the source's (added, or pending removal where the
+    // source's are); target rights the source lacks are marked for removal from the controllers.
+    int EmployeesCopy(int sourceGroupId, int targetGroupId);
 
     // ---- doors, readers and alarm points -----------------------------------------------------
     int GateUpdate(CGateData& gate);
@@ -107,6 +118,80 @@ public:
                      const QString& dns);
     int AdjustBioTime(CMirovDeviceData& terminal, const BioSystemTime& time);
 
+    // ---- event and alarm upload ----------------------------------------------------------------
+    // EventUpload for every controller; a failing one does not stop the others. 0, or the error
+    // of the controller query.
+    int AllEventUpload(RecordCallback<CEventRecordData> callback, void* context);
+    // Moves the controller's alarm memory into AlarmRecord, as EventUpload does with events.
+    int AlarmUpload(int ctrlId, RecordCallback<CAlarmRecordData> callback, void* context);
+    int AllAlarmUpload(RecordCallback<CAlarmRecordData> callback, void* context);
+    // The unattended upload of the events and alarms of every D-family controller, on this
+    // object's stop flag (for the database and the devices). `callback`, when given, hears of each
+    // controller before it is reached. A controller that fails is passed over; -53 when stopped,
+    // else 0 or more, or the error of the controller query.
+    int UploadRecordSilently(SilentUploadCallback callback, intptr_t user);
+
+    // ---- fingerprints ------------------------------------------------------------------------------
+    // Templates are PELLOGEN_FINGERPRINT_BYTES long and stored as upper-case hex text; finger 1 and 2
+    // name their own column, any other number the first. Every change marks the employee for the
+    // next incremental download (unless he has left) and writes an operator log line.
+    // The fingerprint controllers, each with its UseType (not 2: the enrolment controller).
+    int FingerprintReaderList(RecordCallback<CControllerData> callback, void* context);
+    // Stores UseType; a value other than 2 makes this the only enrolment controller.
+    int FingerprintReaderUpdate(CControllerData& controller);
+    // Both store the finger's template, adding the employee's row when he has none.
+    int FingerprintAdd(int employeeId, int finger, const uint8_t* fingerprint, const QString& employeeName);
+    int FingerprintUpdate(int employeeId, int finger, const uint8_t* fingerprint, const QString& employeeName);
+    // Removes every finger of the employee (the finger number is not used).
+    int FingerprintDel(int employeeId, int finger, const QString& employeeName);
+    // The employee list with department names and FingerEnrolled marks; paged and filtered as
+    // EmployeeList.
+    int FingerprintList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                        const CEmployeeFilter* filter = nullptr);
+    // Reads one template at the enrolment controller (-1 when there is none) and stores it.
+    int FingerprintRead(int employeeId, int finger, const QString& employeeName, int update);
+
+    // ---- communication password --------------------------------------------------------------------
+    // Opens the controller with the password in force (GetCommPassword) and gives it the new one.
+    // Nothing is stored and the password is never logged: the caller keeps it with SetCommPassword.
+    int ChangeCtrlCommPassword(CControllerData& controller, quint16 newPassword);
+    // Every controller in turn, reported as CommPasswordProgress with the controller's name and, on
+    // failure, the error (ProgressErrorText). 0 without controllers, else 1 + the failures.
+    int ChangeAllCommPassword(quint16 newPassword, ProgressCallback progress, void* context);
+
+    // ---- anti-passback groups ------------------------------------------------------------------------
+    int APGroupList(RecordCallback<CAPGroupData> callback, void* context);
+    // APGroupID 0..254 (-3501 when every id is taken); requests the anti-passback pushes.
+    int APGroupAdd(CAPGroupData& group);
+    int APGroupUpdate(CAPGroupData& group);
+    // The group goes with its readers and passage records.
+    int APGroupDel(int groupId);
+    // -3502 with DuplicateName when another group has the name.
+    int APGroupRegular(CAPGroupData& group);
+    int APGroupReaderList(int groupId, RecordCallback<CAPGroupReaderData> callback, void* context);
+    int APGroupAddReader(CAPGroupReaderData& member);
+    // The reader leaves its group; the group's passage records are cleared.
+    int APGroupDelReader(int readerId);
+    // The readers of the controllers that take part in anti-passback; List2 leaves out those of
+    // groups other than `groupId`.
+    int APReaderList(RecordCallback<CReaderData> callback, void* context);
+    int APReaderList2(int groupId, RecordCallback<CReaderData> callback, void* context);
+
+    // ---- lift floors -----------------------------------------------------------------------------------
+    // The floors of one employee are edited in the scratch table (one edit at a time): Init, then
+    // UpdateLift per lift controller, then LiftUpdate with LiftChange::Floors saves them.
+    int EmployeeLiftList(int employeeId, RecordCallback<CEmployeeLiftData> callback, void* context);
+    // -1: an edit that starts without floors.
+    int EmployeeInitLift(int employeeId);
+    int EmployeeUpdateLift(CEmployeeLiftData& floors);
+    int LiftUpdate(CEmployeeData& employee);
+    int LiftCopy(int sourceEmployeeId, int targetEmployeeId);
+    // The lift controllers (CtrlID and CtrlName).
+    int LiftList(RecordCallback<CControllerData> callback, void* context);
+
+    // ---- list monitor ----------------------------------------------------------------------------------
+    int MonitorDeviceList(RecordCallback<CMonitorDevice> callback, void* context);
+
 private:
     int EnrolmentTerminal(CMirovDeviceData& terminal);
     int WriteTerminal(CMirovDeviceData& terminal, bool adding);
@@ -114,4 +199,15 @@ private:
     int OneDoorCommand(int ctrlId, int ordinal, unsigned logTextId, const DeviceCommand& command);
     int AllDoorCommand(unsigned logTextId, const DeviceCommand& command);
     int ControllerCommand(int ctrlId, const DeviceCommand& command);
+    // The readers with door and controller names, ordered by controller name and ordinal;
+    // `condition` (" WHERE ...") over Reader r, Door d and Controller c narrows them.
+    int ListReaders(const QString& condition, const QVariantList& params, RecordCallback<CReaderData> callback,
+                    void* context);
+    int StoreFingerprint(int employeeId, int finger, const uint8_t* fingerprint, const QString& employeeName);
+    // The employee lists of the biometric pages: Employee with Card, Department and `join`; the
+    // columns EmployeeID, EmployeeName, Code, DepartmentName, card and NFC numbers, then
+    // `markColumns`, from which `marks` fills the record (given the index of the first).
+    int MarkedEmployeeList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
+                           const CEmployeeFilter* filter, const QString& join, const QString& markColumns,
+                           const std::function<void(CDataBase&, int, CEmployeeData&)>& marks);
 };

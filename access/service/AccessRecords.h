@@ -123,3 +123,101 @@ struct CDepartmentData {
     int DepartmentID = -1;
     QString DepartmentName;
 };
+
+// ---- cards, uploaded events and alarms -------------------------------------------------------
+
+// A card (a Card row) with its owner. A list's header record carries CardNumber -1, EmployeeID
+// the page shown and AddNum the page count. CardRead reports through the same record: CardState
+// then holds a CardReadReport code and AddNum the error code.
+struct CCardData {
+    quint32 ErrorFlags = 0;      // 0x40 the card is stored already
+    qint64 CardNumber = -1;      // 40 bits used
+    int EmployeeID = 0;          // 0 or less: none
+    QString EmployeeName;
+    quint8 CardState = 0;        // 0 valid, 1 lost
+    QDateTime AddTime;
+    int AddNum = 0;
+};
+
+// Kinds of CardList.
+namespace CardKind {
+constexpr quint8 All = 0, Owned = 1, FreeValid = 2, FreeLost = 3;
+} // namespace CardKind
+
+// Report codes of CardRead (CCardData::CardState of a report).
+namespace CardReadReport {
+constexpr quint8 Added = 0;          // the card was stored with a new owner
+constexpr quint8 OutOfRange = 1;     // the number read is not a card number; AddNum: the read result
+constexpr quint8 NotAdded = 2;       // AddNum: the error of adding it (-3502: stored already)
+constexpr quint8 ReadFailed = 3;     // AddNum: the read error
+constexpr quint8 Started = 4;        // reading has started
+} // namespace CardReadReport
+
+// One uploaded event as the upload pane shows it.
+struct CEventRecordData {
+    int Serial = 0;              // 0, 1, 2 ... within one upload
+    int Type = 0;                // the event type; a state event: its state + 7
+    QString CardText;            // card events only, in the card display format of the settings
+    QString EmployeeName;        // empty when no owner was found
+    QString Code;
+    QString TimeText;            // "yyyy-MM-dd hh:mm:ss"
+    QString CtrlName;
+    QString DoorName;
+    QString ReaderName;
+};
+
+// One uploaded alarm as the upload pane shows it.
+struct CAlarmRecordData {
+    int Serial = 0;              // 0, 1, 2 ... within one upload
+    int AlarmType = 0;
+    QString TimeText;            // "yyyy-MM-dd hh:mm:ss"
+    QString CtrlName;
+    QString PointName;           // the door's or the input's name
+    int State = -1;              // -1 none
+};
+
+// ---- anti-passback groups, lift floors, monitor list -------------------------------------------
+
+// An anti-passback group.
+struct CAPGroupData {
+    quint32 ChangeMask = 0;      // 0x01 name changed
+    quint32 ErrorFlags = 0;      // 0x02 duplicate name
+    int APGroupID = -1;          // 0..254; -1 for a new group
+    QString APGroupName;
+};
+
+namespace APGroupChange {
+constexpr quint32 Name = 0x01;
+} // namespace APGroupChange
+
+// A reader's membership of an anti-passback group.
+struct CAPGroupReaderData {
+    int APGroupID = 0;
+    int ReaderID = 0;
+};
+
+// The floors an employee may reach on one lift controller: one bit per floor.
+struct CEmployeeLiftData {
+    int CtrlID = 0;
+    QString CtrlName;
+    quint32 LiftLvl1 = 0;
+    quint32 LiftLvl2 = 0;
+    quint32 LiftLvl3 = 0;
+};
+
+// Change bit of CEmployeeData::ChangeMask set by the lift page: the floors were edited.
+namespace LiftChange {
+constexpr quint32 Floors = 0x02;
+} // namespace LiftChange
+
+// A controller of the list monitor with the point counts of its type (0 for an unknown type).
+struct CMonitorDevice {
+    int CtrlID = 0;
+    QString CtrlName;
+    int CtrlType = 0;
+    int DoorNum = 0;
+    int AlarmInputs = 0;
+    int RelayOutputs = 0;
+    int ExtInputs = 0;
+    int ExtOutputs = 0;
+};

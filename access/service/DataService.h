@@ -104,6 +104,31 @@ public:
     // it (2), -3517 when he has not left.
     int EmployeeDel(int employeeId);
 
+    // ---- cards and event upload -----------------------------------------------------------------
+    // Paged list of a CardKind (header: CardNumber -1, EmployeeID the page shown, AddNum the page
+    // count), ordered by number.
+    int CardList(int page, int pageSize, quint8 kind, RecordCallback<CCardData> callback, void* context);
+    // Deleting a card, or setting it lost, frees it and marks its owner for the next download.
+    int CardDel(qint64 cardNumber);
+    int CardSetLost(qint64 cardNumber);
+    // The card becomes valid again and stays free.
+    int CardCancelLost(qint64 cardNumber);
+    // -3502 with CardExists for a stored number. Without an owner (EmployeeID 0 or less) a new
+    // employee is added for the card (AutoOwnerName); the record then names him. AddTime and
+    // AddNum are set on success.
+    int CardAdd(CCardData& card);
+    // Enrols the cards held to the controller's readers, each with a new owner, until the stop
+    // flag holds 1; every outcome is reported through `callback` (CardReadReport codes) on the
+    // caller's thread. 0 when the controller has no row; else the result of ending card reading
+    // on the controller, or the first error of starting it.
+    int CardRead(int ctrlId, RecordCallback<CCardData> callback, void* context);
+    // Moves the controller's event memory into EventRecord: every record is stored in one
+    // transaction, and the memory is cleared only after it has been committed. An upload that
+    // ends early stores nothing and leaves the memory as it was; a repeated upload of records
+    // already stored does not store them twice. 0 when the controller has no row; else the
+    // result of clearing, or the first error (open, read, database, a negative callback result).
+    int EventUpload(int ctrlId, RecordCallback<CEventRecordData> callback, void* context);
+
     // Fills `controller` from the current row of a "SELECT * FROM Controller" result (CommData1 is
     // -1 for TCP/IP controllers).
     void ControllerFromRow(CDataBase& db, CControllerData& controller) const;
@@ -120,6 +145,11 @@ protected:
     // negative result of `row`, a database error, or the last step's result.
     int ForEachRow(CDataBase& db, const QString& sql, const QVariantList& params, const std::function<int()>& row) const;
 
+    // The frame of a record upload: the controller row of `ctrlId` read on a connection without
+    // the stop flag (a stop reaches the device calls only, so a store never ends half done), the
+    // controller opened on the stop flag, then `upload` on both. 0 when there is no row.
+    int UploadFromController(int ctrlId,
+                             const std::function<int(CDataBase& db, const CControllerData& controller, CtrlHandle handle)>& upload) const;
     // Reads the controller row of `ctrlId`: 1 found, 0 no row, or the database error.
     int ReadController(CDataBase& db, int ctrlId, CControllerData& controller) const;
 

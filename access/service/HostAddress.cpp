@@ -38,3 +38,8 @@ int HexStringToBytes(const QString& text, int count, uint8_t* out)
         out[i] = uint8_t(Nibble(text[2 * i]) << 4 | Nibble(text[2 * i + 1]));
     return count;
 }
+
+QString BytesToHexString(const uint8_t* bytes, int count)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), count).toHex().toUpper());
+}

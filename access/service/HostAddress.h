@@ -12,3 +12,5 @@ constexpr uint32_t kUnresolvedHost = 0xFFFFFFFFu;
 // text gives 0; an odd length or fewer than two characters per asked byte gives -1; otherwise
 // exactly `count` bytes are written and `count` is returned. Characters are not checked.
 int HexStringToBytes(const QString& text, int count, uint8_t* out);
+// The inverse: two upper-case hexadecimal characters per byte, high nibble first.
+QString BytesToHexString(const uint8_t* bytes, int count);

@@ -1,5 +1,7 @@
 #include "access/service/ModifyFlag.h"
 
+#include "core/db/DataBase.h"
+
 #include <QStringList>
 
 namespace ModifyFlagRule {
@@ -34,6 +36,12 @@ Assignment RaiseUnlessLeft(int n)
 {
     return {QStringLiteral("ModifyFlag = CASE WHEN ModifyFlag = ? OR ModifyFlag > ? THEN ModifyFlag ELSE ? END"),
             {EmployeeLeft, n, n}};
+}
+
+int MarkEmployee(CDataBase& db, int employeeId, const Assignment& mark)
+{
+    return db.Excute(QStringLiteral("UPDATE Employee SET %1 WHERE EmployeeID = ?").arg(mark.sql),
+                     mark.params + QVariantList{employeeId});
 }
 
 } // namespace ModifyFlagRule

@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <initializer_list>
 
+class CDataBase;
+
 namespace ModifyFlagRule {
 
 // Mark values of the tables that reach a device.
@@ -37,5 +39,8 @@ Assignment CredentialsUnlessDeparted();
 Assignment RightSchedulesChanged();
 // Employee updates: a row at 2 keeps it, others are raised to n.
 Assignment RaiseUnlessLeft(int n);
+
+// Applies `mark` to one Employee row on the caller's connection: 0 or the database error.
+int MarkEmployee(CDataBase& db, int employeeId, const Assignment& mark);
 
 } // namespace ModifyFlagRule

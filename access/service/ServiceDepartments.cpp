@@ -1,6 +1,7 @@
 // Departments: a flat list of named departments that employees belong to.
 #include "access/service/DataService.h"
 #include "access/service/RecordIds.h"
+#include "access/service/UniqueName.h"
 #include "core/db/DataBase.h"
 
 namespace {
@@ -19,14 +20,7 @@ int CheckDepartmentName(CDepartmentData& d)
 // 0, or -3502 when another department has the name.
 int CheckDuplicate(CDataBase& db, CDepartmentData& d)
 {
-    const int r = db.Query(QStringLiteral("SELECT DepartmentID FROM Department WHERE DepartmentName = ? AND DepartmentID <> ?"),
-                           {d.DepartmentName, d.DepartmentID});
-    if (r < 0)
-        return r;
-    if (!db.HasData())
-        return 0;
-    d.ErrorFlags |= InvalidField::DuplicateName;
-    return ServiceError::InvalidFields;
+    return CheckNameFree(db, "Department", "DepartmentID", "DepartmentName", d.DepartmentName, d.DepartmentID, d.ErrorFlags);
 }
 
 } // namespace

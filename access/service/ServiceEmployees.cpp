@@ -5,27 +5,13 @@
 #include "access/service/PhotoFiles.h"
 #include "access/service/PinSecret.h"
 #include "access/service/RecordIds.h"
+#include "access/service/ServiceCards.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
 
 #include <QFile>
-#include <atomic>
 
 namespace {
-
-// AddNum of new Card rows: one counter for the plug-in's card operations.
-std::atomic<int> g_cardCounter{0};
-
-constexpr qint64 kNoNumber = -1;
-
-qint32 LowWord(qint64 number) { return qint32(quint32(quint64(number) & 0xFFFFFFFF)); }
-qint32 HighWord(qint64 number) { return qint32(quint32(quint64(number) >> 32)); }
-qint64 Joined(CDataBase& db, const QString& high, const QString& low)
-{
-    if (db.IsNullField(high) || db.IsNullField(low))
-        return kNoNumber;
-    return qint64(quint64(quint32(db.GetField(high).toLongLong())) << 32 | quint32(db.GetField(low).toLongLong()));
-}
 
 QString LikeContains(QString fragment)
 {
@@ -92,8 +78,8 @@ QVariantList CDataService::EmployeeValues(const CEmployeeData& e, const QString&
                         text(e.ExtInfo[2]),
                         text(e.ExtInfo[3])};
     if (m_flavour == ServiceFlavour::Access)
-        values << (e.NFCNumber == kNoNumber ? -1 : HighWord(e.NFCNumber))
-               << (e.NFCNumber == kNoNumber ? -1 : LowWord(e.NFCNumber));
+        values << (e.NFCNumber == kNoCardNumber ? -1 : CardHighWord(e.NFCNumber))
+               << (e.NFCNumber == kNoCardNumber ? -1 : CardLowWord(e.NFCNumber));
     else
         values << e.Care;
     return values;
@@ -118,7 +104,7 @@ QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flav
         if (!filter->Card.isEmpty()) {
             const qint64 card = qint64(filter->Card.trimmed().toULongLong());
             conditions << QStringLiteral("c.CardLow = ? AND c.CardHigh = ?");
-            params << LowWord(card) << HighWord(card);
+            params << CardLowWord(card) << CardHighWord(card);
         }
         if (filter->State == 0)
             conditions << QStringLiteral("e.ModifyFlag NOT IN (2, 4)");
@@ -171,9 +157,9 @@ int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeD
             e.Address = text("Address");
             e.Remark = text("Remark");
             e.Photo = text("Photo");
-            e.CardNumber = Joined(row, QStringLiteral("CardHigh"), QStringLiteral("CardLow"));
+            e.CardNumber = CardFromRow(row, QStringLiteral("CardHigh"), QStringLiteral("CardLow"));
             if (flavour == ServiceFlavour::Access)
-                e.NFCNumber = Joined(row, QStringLiteral("NFCHigh"), QStringLiteral("NFCLow"));
+                e.NFCNumber = CardFromRow(row, QStringLiteral("NFCHigh"), QStringLiteral("NFCLow"));
             else
                 e.Care = number("Care", 0);
             e.Password = ReadPin(text("Password"));
@@ -202,9 +188,9 @@ int CDataService::ValidateEmployee(CDataBase& db, CEmployeeData& e, bool adding,
         if (db.HasData())
             e.ErrorFlags |= EmployeeInvalid::DuplicateNameAndCode;
     }
-    if ((adding || (e.ChangeMask & EmployeeChange::Card)) && e.CardNumber != kNoNumber) {
+    if ((adding || (e.ChangeMask & EmployeeChange::Card)) && e.CardNumber != kNoCardNumber) {
         result = db.Query(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = ? AND CardHigh = ?"),
-                          {LowWord(e.CardNumber), HighWord(e.CardNumber)});
+                          {CardLowWord(e.CardNumber), CardHighWord(e.CardNumber)});
         if (result < 0)
             return result;
         if (db.HasData()) {
@@ -225,11 +211,11 @@ int CDataService::BindCard(CDataBase& db, const CEmployeeData& e, bool freeCardR
 {
     if (freeCardRow)
         return db.Excute(QStringLiteral("UPDATE Card SET EmployeeID = ? WHERE CardLow = ? AND CardHigh = ?"),
-                         {e.EmployeeID, LowWord(e.CardNumber), HighWord(e.CardNumber)});
+                         {e.EmployeeID, CardLowWord(e.CardNumber), CardHighWord(e.CardNumber)});
     return db.Excute(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState, AddTime, AddNum) "
                                     "VALUES (?, ?, ?, 0, ?, ?)"),
-                     {LowWord(e.CardNumber), HighWord(e.CardNumber), e.EmployeeID,
-                      DbDateText(QDateTime::currentDateTime()), g_cardCounter.fetch_add(1) + 1});
+                     {CardLowWord(e.CardNumber), CardHighWord(e.CardNumber), e.EmployeeID,
+                      DbDateText(QDateTime::currentDateTime()), TakeCardAddNum()});
 }
 
 namespace {
@@ -271,8 +257,8 @@ int CDataService::EmployeeAdd(CEmployeeData& e)
         if (r < 0)
             return r;
         photo = e.Photo.isEmpty() ? QString() : PhotoNameFor(added.EmployeeID, e.Photo);
-        const bool credential = added.CardNumber != kNoNumber || !added.Password.isEmpty()
-                                || (m_flavour == ServiceFlavour::Access && added.NFCNumber != kNoNumber);
+        const bool credential = added.CardNumber != kNoCardNumber || !added.Password.isEmpty()
+                                || (m_flavour == ServiceFlavour::Access && added.NFCNumber != kNoCardNumber);
         const QStringList columns = QStringList{QStringLiteral("EmployeeID")} + EmployeeColumns()
                                     + QStringList{QStringLiteral("ModifyFlag")};
         const QVariantList values = QVariantList{added.EmployeeID} + EmployeeValues(added, photo)
@@ -282,7 +268,7 @@ int CDataService::EmployeeAdd(CEmployeeData& e)
         r = tx.Excute(QStringLiteral("INSERT INTO Employee (%1) VALUES (%2)")
                           .arg(columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
                       values);
-        if (r < 0 || added.CardNumber == kNoNumber)
+        if (r < 0 || added.CardNumber == kNoCardNumber)
             return r;
         return BindCard(tx, added, freeCard != 0);
     });
@@ -329,7 +315,7 @@ int CDataService::EmployeeUpdate(CEmployeeData& e)
             return int(DbError::Failed);
         r = tx.Excute(QStringLiteral("UPDATE Employee SET %1 WHERE EmployeeID = ?").arg(assignments.join(QStringLiteral(", "))),
                       values + raise.params + QVariantList{e.EmployeeID});
-        if (r < 0 || !(e.ChangeMask & EmployeeChange::Card) || e.CardNumber == kNoNumber)
+        if (r < 0 || !(e.ChangeMask & EmployeeChange::Card) || e.CardNumber == kNoCardNumber)
             return r;
         return BindCard(tx, e, freeCard != 0);
     });

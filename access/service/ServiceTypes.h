@@ -35,6 +35,10 @@ using RecordCallback = int (*)(void* context, Record& record);
 // The texts live only during the call. The result is ignored.
 using ProgressCallback = int (*)(void* context, int code, const char16_t* first, const char16_t* second);
 
+// The silent record upload's report of the controller it turns to next.
+class CControllerData;
+using SilentUploadCallback = void (*)(intptr_t user, const CControllerData* controller);
+
 enum DownloadProgressCode : int {
     ProgressCtrlParameters = 0,     // reader protocol, program-card mode and LED text
     ProgressInterlock = 1,

@@ -1,5 +1,6 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/personnel/department/DepartmentSite.h"
 #include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
@@ -51,6 +52,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         if (std::unique_ptr<CDockPane> pane = PaneMaker()(className))
             return pane;
     // The panes of later parts join here, one line each, as they are built.
+    if (className == QLatin1String("CAcDockDepartmentPane"))
+        return std::make_unique<CAcDockDepartmentPane>();
+    if (className == QLatin1String("CAcDockDepartmentProp"))
+        return std::make_unique<CAcDockDepartmentProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -34,6 +35,45 @@ protected:
     }
 
     CDataBase db;
+};
+
+// While it lives, every new SQLite connection has the function statement_started(), which gives 1
+// and marks that a statement calling it is running; a test thread waits for that mark.
+class StatementStartMark {
+public:
+    StatementStartMark()
+    {
+        Started() = false;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Install));
+    }
+    ~StatementStartMark() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Install)); }
+    StatementStartMark(const StatementStartMark&) = delete;
+    StatementStartMark& operator=(const StatementStartMark&) = delete;
+
+    // True once the mark was set; false when the time ran out first.
+    bool WaitForStart(std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!Started() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Started();
+    }
+
+private:
+    static std::atomic<bool>& Started()
+    {
+        static std::atomic<bool> started{false};
+        return started;
+    }
+    static int Install(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        return sqlite3_create_function(db, "statement_started", 0, SQLITE_UTF8, nullptr, &Mark, nullptr, nullptr);
+    }
+    static void Mark(sqlite3_context* context, int, sqlite3_value**)
+    {
+        Started() = true;
+        sqlite3_result_int(context, 1);
+    }
 };
 
 int CountItems(CDataBase& db)
@@ -297,20 +337,24 @@ TEST_F(DataBase, StopFlagOfOneStopsStatementsOtherValuesDoNot)
 
 TEST_F(DataBase, StopFlagSetByAnotherThreadInterruptsARunningQuery)
 {
+    StatementStartMark mark;
     std::atomic<int> flag = 0;
     CDataBase guarded(&flag);
     ASSERT_EQ(OpenSystem(guarded), 0);
-    std::atomic<bool> running{true};
+    bool sawRunning = false;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The flag goes up only once SQLite is inside the statement, so the stop that is tested is
+        // the one of a running query, not the look at the flag before it starts.
+        sawRunning = mark.WaitForStart(std::chrono::seconds(10));
         flag.store(1);
-        running = false;
     });
     // Without the stop this would count for hours.
-    const int rc = guarded.Query(kSlowCount, {qlonglong(1) << 40});
+    const int rc = guarded.Query(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT statement_started() UNION ALL "
+                                                "SELECT x + 1 FROM c WHERE x < ?) SELECT COUNT(*) FROM c"),
+                                 {qlonglong(1) << 40});
     stopper.join();
+    EXPECT_TRUE(sawRunning);
     EXPECT_EQ(rc, DbError::Stopped);
-    EXPECT_FALSE(running);
     EXPECT_EQ(guarded.HasData(1), 0);
 
     flag.store(0);

@@ -1,6 +1,7 @@
 #include "shell/app/PluginLoader.h"
 
 #include "ui/frame/SubSystem.h"
+#include "ui/frame/SubSystemVersion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,13 @@ int LoadPlugin(const QString& folder, const QString& fileName, LoadedPlugin& plu
     plugin.library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!plugin.library->load())
         return fail(kPluginLoadFailed, plugin.library->errorString());
+    // The interface version is checked before anything of the plug-in runs: a GetSubSystem built
+    // against another layout of CSubSystem cannot be called safely.
+    auto getVersion = reinterpret_cast<GetSubSystemVersionFn>(plugin.library->resolve(kGetSubSystemVersionEntry));
+    std::string message;
+    if (CheckSubSystemVersion(path.toStdString(), getVersion ? getVersion() : kSubSystemNoVersion, message)
+        != kSubSystemVersionOk)
+        return fail(kPluginWrongVersion, QString::fromStdString(message));
     auto getSubSystem = reinterpret_cast<GetSubSystemFn>(plugin.library->resolve(kGetSubSystemEntry));
     if (!getSubSystem)
         return fail(kPluginNoEntry, QStringLiteral("%1 exports no %2").arg(path, QLatin1String(kGetSubSystemEntry)));

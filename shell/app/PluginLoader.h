@@ -1,8 +1,9 @@
 #pragma once
 
 // Loading a subsystem plug-in by file name from a folder and binding its entry points. A plug-in
-// is accepted when it loads, exports GetSubSystem and that returns an object; otherwise it is left
-// out and the reason is kept (the shell writes it as one line to standard error).
+// is accepted when it loads, reports this program's plug-in interface version, exports
+// GetSubSystem and that returns an object; otherwise it is left out and the reason is kept (the
+// shell writes it as one line to standard error).
 
 #include <QLibrary>
 #include <QString>
@@ -26,7 +27,7 @@ inline constexpr int kPluginMissing = -1;       // no library of that name in th
 inline constexpr int kPluginLoadFailed = -2;    // the library is there but cannot be loaded
 inline constexpr int kPluginNoEntry = -3;       // it exports no GetSubSystem
 inline constexpr int kPluginNoObject = -4;      // GetSubSystem returned none
-inline constexpr int kPluginWrongVersion = -5;  // built against another plug-in interface
+inline constexpr int kPluginWrongVersion = -5;  // built against another plug-in interface (or reports none)
 
 struct LoadedPlugin {
     QString fileName;

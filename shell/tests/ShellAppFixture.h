@@ -85,7 +85,8 @@ struct ShellAppTest : ::testing::Test {
         ASSERT_TRUE(folder.IsValid());
         SetUiProfile(&profile);
         for (const char* name : {"shell_test_access", "shell_test_access_plain", "shell_test_attendance",
-                                 "shell_test_no_entry", "shell_test_no_object"})
+                                 "shell_test_no_entry", "shell_test_no_object", "shell_test_other_version",
+                                 "shell_test_no_version"})
             probes[QString::fromLatin1(name)] = std::make_unique<PluginProbe>(QString::fromLatin1(name));
     }
     void TearDown() override

@@ -42,6 +42,7 @@ TEST_F(StartupTest, PluginsAreTakenOrLeftOutAndTheTaskBitsGoAlongTheHandlers)
         QStringList afterSchema;  // the calls that follow the schema check
         std::map<std::string, std::string> pluginLogs;
         int active;
+        std::string leftOutWhy;  // in the line of each plug-in left out
     };
     const Case cases[] = {
         {"both plug-ins, both tasks: the access handler takes them",
@@ -50,44 +51,58 @@ TEST_F(StartupTest, PluginsAreTakenOrLeftOutAndTheTaskBitsGoAlongTheHandlers)
          {"InitCommunication", "InitCommPassword", "StartUploadScheduler:loaded", "InitAPServiceParam",
           "StartAPService:plain"},
          {{"shell_test_access", "get startup:3 activate:53248 site:1"}, {"shell_test_attendance", "get"}},
-         0xD000},
+         0xD000, ""},
         {"access plug-in missing: no background services, the attendance handler gets the tasks",
          {"shell_test_missing", "shell_test_attendance"}, "1", "1", 0,
          {"shell_test_attendance"},
          {"InitCommunication", "InitCommPassword"},
          {{"shell_test_attendance", "get startup:3 activate:53249 site:1"}},
-         0xD001},
+         0xD001, "no library shell_test_missing"},
         {"no GetSubSystem: left out, its handler never bound",
          {"shell_test_no_entry", "shell_test_attendance"}, "0", "1", 0,
          {"shell_test_attendance"},
          {"InitCommunication", "InitCommPassword"},
          {{"shell_test_no_entry", ""}, {"shell_test_attendance", "get startup:2 activate:53249 site:1"}},
-         0xD001},
+         0xD001, "exports no GetSubSystem"},
         {"GetSubSystem gives none: left out, but its handler was bound and is called first",
          {"shell_test_no_object", "shell_test_attendance"}, "1", "0", 0,
          {"shell_test_attendance"},
          {"InitCommunication", "InitCommPassword"},
          {{"shell_test_no_object", "get startup:1"}, {"shell_test_attendance", "get startup:1 activate:53249 site:1"}},
-         0xD001},
+         0xD001, "gave no subsystem"},
         {"access plug-in without a handler; service defaults taken, stored and pushed",
          {"shell_test_access_plain", "shell_test_attendance"}, "1", "0", -2,
          {"shell_test_access_plain", "shell_test_attendance"},
          {"InitCommunication", "InitCommPassword", "StartUploadScheduler:loaded", "InitAPServiceParam",
           "StoreAPServiceParam", "StartAPService:push"},
          {{"shell_test_access_plain", "get activate:53248 site:1"}, {"shell_test_attendance", "get startup:1"}},
-         0xD000},
+         0xD000, ""},
         {"no start-up task: no handler is called; no network interface: the service stays off",
          {"shell_test_access", "shell_test_attendance"}, "0", "0", -1,
          {"shell_test_access", "shell_test_attendance"},
          {"InitCommunication", "InitCommPassword", "StartUploadScheduler:loaded", "InitAPServiceParam"},
          {{"shell_test_access", "get activate:53248 site:1"}, {"shell_test_attendance", "get"}},
-         0xD000},
+         0xD000, ""},
+        {"another interface version: refused before GetSubSystem or its handler is called",
+         {"shell_test_other_version", "shell_test_attendance"}, "1", "0", 0,
+         {"shell_test_attendance"},
+         {"InitCommunication", "InitCommPassword"},
+         {{"shell_test_other_version", ""}, {"shell_test_attendance", "get startup:1 activate:53249 site:1"}},
+         0xD001,
+         "built for plug-in interface version " + std::to_string(kSubSystemInterfaceVersion + 1)
+             + ", this program needs version " + std::to_string(kSubSystemInterfaceVersion)},
+        {"no interface version reported: refused the same way",
+         {"shell_test_no_version", "shell_test_attendance"}, "0", "1", 0,
+         {"shell_test_attendance"},
+         {"InitCommunication", "InitCommPassword"},
+         {{"shell_test_no_version", ""}, {"shell_test_attendance", "get startup:2 activate:53249 site:1"}},
+         0xD001, "reports no plug-in interface version"},
         {"no plug-in at all: no communication, an empty workspace",
          {"shell_test_missing", "shell_test_no_entry"}, "1", "1", 0,
          {},
          {},
          {{"shell_test_no_entry", ""}},
-         0},
+         0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +125,8 @@ TEST_F(StartupTest, PluginsAreTakenOrLeftOutAndTheTaskBitsGoAlongTheHandlers)
         for (const QString& name : c.plugins) {
             const QStringList lines = errors.split(u'\n').filter(QStringLiteral("plug-in %1 left out").arg(name));
             EXPECT_EQ(lines.size(), c.accepted.contains(name) ? 0 : 1) << errors.toStdString();
+            for (const QString& line : lines)
+                EXPECT_TRUE(line.contains(QString::fromStdString(c.leftOutWhy))) << line.toStdString();
         }
         EXPECT_EQ(services.calls, common + c.afterSchema);
         for (const auto& [plugin, log] : c.pluginLogs)

@@ -4,9 +4,12 @@
 #include "ui/UiHelpers.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/propgrid/PropList.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFrame>
+#include <QPushButton>
 
 CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
@@ -44,3 +47,25 @@ void CDlgBase::showEvent(QShowEvent* e)
 }
 
 void CDlgBase::reject() { done(IDCANCEL); }
+
+CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPushButton*& ok)
+{
+    constexpr int kPropListId = 6000;
+    dialog->setFixedSize(size);
+    const int margin = CDlgBase::DluX(7), buttonW = CDlgBase::DluX(50), buttonH = CDlgBase::DluY(14);
+    auto* list = new CPropList(dialog, kPropListId);
+    list->setGeometry(margin, margin, size.width() - 2 * margin, listBottom - margin);
+    auto* line = new QFrame(dialog);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    const int buttonsTop = size.height() - margin - buttonH;
+    line->setGeometry(margin, buttonsTop - CDlgBase::DluY(6), size.width() - 2 * margin, 2);
+    ok = new QPushButton(LangText(1, 2, 1), dialog);
+    auto* cancel = new QPushButton(LangText(1, 2, 2), dialog);
+    ok->setDefault(true);
+    cancel->setGeometry(size.width() - margin - buttonW, buttonsTop, buttonW, buttonH);
+    ok->setGeometry(size.width() - margin - 2 * buttonW - CDlgBase::DluX(4), buttonsTop, buttonW, buttonH);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return list;
+}

@@ -5,6 +5,9 @@
 
 #include <QDialog>
 
+class CPropList;
+class QPushButton;
+
 // The wait cursor while a command of a dialog runs on the user-interface thread.
 class HARBIX_API CWaitCursor {
 public:
@@ -44,3 +47,8 @@ protected:
 private:
     bool m_initialized = false;
 };
+
+// The layout of the property-list dialogs: a property list (control id 6000) from the top margin
+// down to listBottom, a separator line over OK and Cancel at the bottom right; the dialog takes
+// the fixed size. ok receives the OK button.
+HARBIX_API CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPushButton*& ok);

@@ -5,14 +5,12 @@
 #include "ui/propgrid/PropKinds.h"
 #include "ui/UiServices.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPushButton>
 
 namespace {
 
-constexpr int kPropListId = 6000;
 constexpr uint32_t kScreenFonts = 0x1;  // font dialog: screen fonts, no colour
 constexpr uint32_t kDatumBit1 = 2, kDatumBit2 = 3;
 constexpr uint32_t kDatumMargin = 6, kDatumContentFont = 10, kDatumHeaderFont = 11, kDatumLeftHeader = 12,
@@ -44,28 +42,6 @@ PrintFont FromLogFont(const LogFont& f, int dpi)
     return {f.lfFaceName, FontSizeFromHeight(f.lfHeight, dpi), f.lfWeight, f.lfItalic != 0 ? 1 : 0};
 }
 
-// The frame shared by both dialogs: a property list over a separator line and OK and Cancel.
-CPropList* BuildListFrame(CDlgBase* dialog, QSize size, int listBottom, QPushButton*& ok)
-{
-    dialog->setFixedSize(size);
-    const int margin = CDlgBase::DluX(7), buttonW = CDlgBase::DluX(50), buttonH = CDlgBase::DluY(14);
-    auto* list = new CPropList(dialog, kPropListId);
-    list->setGeometry(margin, margin, size.width() - 2 * margin, listBottom - margin);
-    auto* line = new QFrame(dialog);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    const int buttonsTop = size.height() - margin - buttonH;
-    line->setGeometry(margin, buttonsTop - CDlgBase::DluY(6), size.width() - 2 * margin, 2);
-    ok = new QPushButton(LangText(1, 2, 1), dialog);
-    auto* cancel = new QPushButton(LangText(1, 2, 2), dialog);
-    ok->setDefault(true);
-    cancel->setGeometry(size.width() - margin - buttonW, buttonsTop, buttonW, buttonH);
-    ok->setGeometry(size.width() - margin - 2 * buttonW - CDlgBase::DluX(4), buttonsTop, buttonW, buttonH);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return list;
-}
-
 } // namespace
 
 CDlgPrintOption::CDlgPrintOption(QWidget* parent) : CDlgBase(parent)
@@ -73,7 +49,7 @@ CDlgPrintOption::CDlgPrintOption(QWidget* parent) : CDlgBase(parent)
     setWindowTitle(LangText(1, 13, 0));
     const QSize size(DluX(247), DluY(230));
     QPushButton* ok = nullptr;
-    m_propList = BuildListFrame(this, size, size.height() - DluY(31), ok);
+    m_propList = BuildPropListFrame(this, size, size.height() - DluY(31), ok);
     m_propList->SetOwner(this);
     m_propList->MarkModifiedProperties(true);
     auto* printer = new QPushButton(LangText(1, 13, 26), this);
@@ -185,7 +161,7 @@ CDlgPageNum::CDlgPageNum(QWidget* parent) : CDlgBase(parent)
     setWindowTitle(LangText(1, 10, 0));
     const QSize size(DluX(202), DluY(113));
     QPushButton* ok = nullptr;
-    m_propList = BuildListFrame(this, size, size.height() - DluY(50), ok);
+    m_propList = BuildPropListFrame(this, size, size.height() - DluY(50), ok);
     auto* note = new QLabel(LangText(1, 10, 3), this);
     note->setGeometry(DluX(7), size.height() - DluY(46), size.width() - DluX(14), DluY(12));
     ApplyLanguageFont();

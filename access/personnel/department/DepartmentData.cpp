@@ -17,12 +17,10 @@ const record_frame::FieldTable<CDepartmentData>& Fields()
 
 SaveKind SavePlan(const CDepartmentData& stored, const QString& pageName, uint32_t modified, int selectedCount)
 {
-    if (selectedCount == 1 && stored.DepartmentID == -1)
-        return SaveKind::Add;
     CDepartmentData page = stored;
     page.DepartmentName = pageName;
     const CDepartmentData written = Fields().recordToWrite(stored, page, modified);
-    return Fields().nothingChanged(stored, written) ? SaveKind::Unchanged : SaveKind::Update;
+    return record_frame::planSave(Fields(), stored, written, selectedCount, stored.DepartmentID == -1);
 }
 
 } // namespace department

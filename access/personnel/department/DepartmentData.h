@@ -1,19 +1,13 @@
 #pragma once
 
-// A department as the pane and the page hold it, and the page's save rule for it.
+// The department record's fields as the page edits them, and the page's save rule.
 
 #include "access/personnel/frame/FieldTable.h"
-#include "access/personnel/frame/RecordWalks.h"
+#include "access/service/AccessRecords.h"
 
 #include <QString>
 
 #include <cstdint>
-
-struct CDepartmentData {
-    uint32_t flags = 0;          // why the service refused it: 1 empty name, 2 name taken
-    int DepartmentID = -1;       // -1 until its first save
-    QString DepartmentName;
-};
 
 namespace department {
 

@@ -4,6 +4,8 @@
 // record and says how two values compare. From it come the mixed marks of a selection, the
 // record to write (the stored record with the page's modified fields) and "nothing changed".
 
+#include "access/personnel/frame/RecordWalks.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -106,5 +108,16 @@ private:
 
     std::vector<FieldRow<Record>> m_rows;
 };
+
+// What a save does with one selected record: a single new one is added; another is updated
+// when the page's modified fields change it, else left alone.
+template <class Record, class Mask>
+SaveKind planSave(const FieldTable<Record, Mask>& fields, const Record& stored, const Record& written, int count,
+                  bool isNew)
+{
+    if (count == 1 && isNew)
+        return SaveKind::Add;
+    return fields.nothingChanged(stored, written) ? SaveKind::Unchanged : SaveKind::Update;
+}
 
 } // namespace record_frame

@@ -210,5 +210,35 @@ TEST_F(Groups, ListsArePagedFilteredAndNamed)
     EXPECT_EQ(readerRows[3].CtrlName, QStringLiteral("Hall"));
 }
 
+TEST_F(Groups, CopyGivesTheTargetTheSourcesRightsAndRemovesTheRest)
+{
+    const int source = AddGroup(QStringLiteral("Source"), false);
+    const int target = AddGroup(QStringLiteral("Target"), false);
+    const int empty = AddGroup(QStringLiteral("Empty"), false);
+    auto right = [&](int group, int reader, int week, int mark) {
+        Exec(QStringLiteral("INSERT INTO EmployeesReader (EmployeesID, ReaderID, WeekID, HolidayID, ModifyFlag) "
+                            "VALUES (?, ?, ?, 0, ?)"),
+             {group, Reader(reader), week, mark});
+    };
+    right(source, 1, 0, 0);
+    right(source, 2, 0, 2); // pending removal at the source
+    right(source, 3, 1, 3);
+    right(target, 0, 0, 0); // not among the source's rights
+    right(target, 1, 1, 0);
+
+    ASSERT_EQ(server.EmployeesCopy(source, target), 0);
+    EXPECT_EQ(Rights(target), (std::vector<qint64>{2, 14, 22, 34}));
+    EXPECT_EQ(Ints(QStringLiteral("SELECT WeekID FROM EmployeesReader WHERE EmployeesID = ? ORDER BY ReaderID"), {target}),
+              (std::vector<qint64>{0, 0, 0, 1})) << "the source's schedules";
+    EXPECT_EQ(Rights(source), (std::vector<qint64>{10, 22, 33})) << "the source is untouched";
+
+    ASSERT_EQ(server.EmployeesCopy(target, target), 0);
+    EXPECT_EQ(Rights(target), (std::vector<qint64>{2, 14, 22, 34})) << "a copy onto itself changes nothing";
+
+    // A source without rights: every right of the target waits for its removal.
+    ASSERT_EQ(server.EmployeesCopy(empty, target), 0);
+    EXPECT_EQ(Rights(target), (std::vector<qint64>{2, 12, 22, 32}));
+}
+
 } // namespace
 } // namespace access_test

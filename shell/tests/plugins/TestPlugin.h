@@ -141,3 +141,12 @@ private:
         testplugin::Record("startup:" + std::to_string(bits));                                                   \
         return bits & (handled);                                                                                 \
     }
+
+// A GetSubSystem that records the call and gives the plug-in's one subsystem of this id.
+#define TEST_PLUGIN_GET_SUBSYSTEM(id)                                                                             \
+    TEST_PLUGIN_EXPORT CSubSystem* GetSubSystem()                                                                \
+    {                                                                                                            \
+        static testplugin::SubSystem subsystem(id);                                                              \
+        testplugin::Record("get");                                                                               \
+        return &subsystem;                                                                                       \
+    }

@@ -2,12 +2,8 @@
 // event collection, so that what it leaves shows.
 #include "TestPlugin.h"
 
+KORVEL_SUBSYSTEM_VERSION_ENTRY()
 TEST_PLUGIN_LOG_ENTRIES
 TEST_PLUGIN_STARTUP_HANDLER(1)
 
-TEST_PLUGIN_EXPORT CSubSystem* GetSubSystem()
-{
-    static testplugin::SubSystem subsystem(CSubSystem::kAttendanceSystemId);
-    testplugin::Record("get");
-    return &subsystem;
-}
+TEST_PLUGIN_GET_SUBSYSTEM(CSubSystem::kAttendanceSystemId)

@@ -2,6 +2,8 @@
 #include "ui/propgrid/PropEditors.h"
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/PropList.h"
+#include "ui/UiServices.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -344,12 +346,40 @@ TEST(PropList, RendersOneRowOfEveryKind)
     general->GetSubItem(1)->UpdateValue("False");
     w.Settle();
 
-    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
-    QDir().mkpath(dir);
-    const QImage image = w.grid->grab().toImage();
-    ASSERT_TRUE(image.save(dir + "/property-grid.png"));
+    const QImage image = SaveAndGrabPicture(*w.grid, "property-grid.png");
+    ASSERT_FALSE(image.isNull());
     EXPECT_GT(w.grid->GetScrollRange(), 0) << "more rows than fit: the scroll bar shows";
     EXPECT_EQ(w.grid->GetDescriptionHeight(), 3 * w.grid->GetRowHeight() + w.grid->GetRowHeight() / 2);
+
+    // What the picture shows, in the grid's coordinates: rows and the list lie in the viewport.
+    const QPoint origin = w.grid->viewport()->mapTo(w.grid, QPoint(0, 0));
+    const QPalette palette = w.grid->palette();
+    const int valueStart = w.grid->GetListRect().left() + w.grid->GetLeftColumnWidth();
+    auto nameCell = [&](CProperty* row) {
+        const QRect r = row->GetRect();
+        return QRect(r.left(), r.top() + 2, valueStart - r.left(), r.height() - 4).translated(origin);
+    };
+    auto share = [&](const QRect& area, const QColor& colour) {
+        return double(CountPixels(image, area, colour)) / double(area.width() * area.height());
+    };
+    const QColor selection = palette.color(w.grid->IsGridFocused() ? QPalette::Highlight : QPalette::Button);
+    CProperty* selected = general->GetSubItem(0);
+    EXPECT_GT(share(nameCell(selected), selection), 0.6) << "the current row's name is marked";
+    for (int i = 1; i < general->GetSubItemsCount(); ++i)
+        EXPECT_EQ(share(nameCell(general->GetSubItem(i)), selection), 0.0) << general->GetSubItem(i)->GetName().toStdString();
+    // A group row is shaded in the title colour across the grid, as is the margin of every row.
+    const QRect groupRow = times->GetRect().translated(origin).adjusted(times->GetRect().height(), 2, 0, -2);
+    EXPECT_GT(share(groupRow, UiPaneTitleColor(0)), 0.6);
+    EXPECT_EQ(share(nameCell(selected).translated(valueStart - selected->GetRect().left(), 0), UiPaneTitleColor(0)), 0.0)
+        << "an item's value is not shaded";
+    const QRect margin(w.grid->GetListRect().left(), selected->GetRect().top() + 2,
+                       selected->GetRect().left() - w.grid->GetListRect().left(), selected->GetRect().height() - 4);
+    EXPECT_GT(share(margin.translated(origin), UiPaneTitleColor(0)), 0.9);
+    // The description area below the list, with the current row's text in it.
+    const QRect description = QRect(0, w.grid->GetListRect().bottom() + 6, w.grid->viewport()->width(),
+                                    w.grid->GetDescriptionHeight() - 8).translated(origin);
+    EXPECT_GT(share(description, palette.color(QPalette::Button)), 0.5);
+    EXPECT_GT(CountPixels(image, description, palette.color(QPalette::WindowText)), 20) << "the description is written";
 }
 
 } // namespace

@@ -1,6 +1,4 @@
-#include "access/personnel/frame/PageHandshake.h"
-
-namespace record_frame {
+#include "ui/panes/PageHandshake.h"
 
 void PageHandshake::discard()
 {
@@ -14,18 +12,18 @@ int PageHandshake::OnSelChanging()
 {
     EndEdit();
     int veto = 0;
-    if (IsModified()) {
+    if (HasUnsavedEdits()) {
         switch (Ask(kSaveQuestion)) {
-        case Answer::Yes:
+        case PageAnswer::Yes:
             SaveAndWait();
-            if (IsModified()) {
-                if (Ask(kDiscardQuestion) == Answer::Ok)
+            if (HasUnsavedEdits()) {
+                if (Ask(kDiscardQuestion) == PageAnswer::Ok)
                     discard();
                 else
                     veto = 1;
             }
             break;
-        case Answer::No:
+        case PageAnswer::No:
             discard();
             break;
         default:
@@ -40,7 +38,5 @@ int PageHandshake::OnSelChanging()
 void PageHandshake::OnSelChanged()
 {
     RemovePending();
-    ChangeItem();
+    ShowSelection();
 }
-
-} // namespace record_frame

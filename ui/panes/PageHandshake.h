@@ -5,13 +5,11 @@
 // a discarded new record goes and the page shows the new selection. The questions, the save
 // and the grid are the page's own; this class holds only the order of the steps.
 
-#include "access/personnel/frame/StatusLine.h"
+#include "core/HarbixApi.h"
 
-namespace record_frame {
+enum class PageAnswer { Yes, No, Ok, Cancel };
 
-enum class Answer { Yes, No, Ok, Cancel };
-
-class PageHandshake {
+class HARBIX_API PageHandshake {
 public:
     virtual ~PageHandshake() = default;
 
@@ -20,32 +18,30 @@ public:
     // -451.
     void OnSelChanged();
 
-    // "Save the changes?" (1, 2, 20) with Yes, No and Cancel.
-    static inline const TextRef kSaveQuestion{1, 2, 20};
-    // "The changes were not saved. Discard them?" (1, 2, 21) with OK and Cancel.
-    static inline const TextRef kDiscardQuestion{1, 2, 21};
+    // The questions, language texts (1, 2, n): "Save the changes?" with Yes, No and Cancel;
+    // "The changes were not saved. Discard them?" with OK and Cancel.
+    static constexpr unsigned kSaveQuestion = 20;
+    static constexpr unsigned kDiscardQuestion = 21;
 
 protected:
-    virtual bool IsModified() const = 0;
-    virtual Answer Ask(const TextRef& question) = 0;
+    virtual bool HasUnsavedEdits() const = 0;
+    virtual PageAnswer Ask(unsigned question) = 0;
     // Starts the save worker and returns once it has been collected (the page stays modified
     // when the save failed).
     virtual void SaveAndWait() = 0;
     // The grid's values go back to the stored ones and the modified mask is cleared.
     virtual void DiscardEdits() = 0;
     // Exactly one record is shown and it was never saved.
-    virtual bool ShowsOneNewRecord() const = 0;
+    virtual bool ShowsOneNewRecord() const { return false; }
     // The pane removes that record's item at the next selection change.
-    virtual void SetPendingRemoval() = 0;
+    virtual void SetPendingRemoval() {}
     // The pane removes the pending item and its record, if any.
-    virtual void RemovePending() = 0;
+    virtual void RemovePending() {}
     virtual void EndEdit() {}
     virtual void FocusTree() {}
-    // Shows the pane's selection; the result is always 0.
-    virtual int ChangeItem() = 0;
+    // Shows the pane's selection.
+    virtual void ShowSelection() = 0;
 
 private:
     void discard();
 };
-
-} // namespace record_frame

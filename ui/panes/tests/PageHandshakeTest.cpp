@@ -1,5 +1,5 @@
 // The page's side of the selection hand-shake over a fake page that records each step.
-#include "access/personnel/frame/PageHandshake.h"
+#include "ui/panes/PageHandshake.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace record_frame {
 namespace {
+
+using Answer = PageAnswer;
 
 class FakePage : public PageHandshake {
 public:
@@ -19,10 +20,10 @@ public:
     std::vector<std::string> steps;
 
 protected:
-    bool IsModified() const override { return modified; }
-    Answer Ask(const TextRef& q) override
+    bool HasUnsavedEdits() const override { return modified; }
+    Answer Ask(unsigned q) override
     {
-        steps.push_back("ask " + std::to_string(q.stringId));
+        steps.push_back("ask " + std::to_string(q));
         Answer a = answers.front();
         answers.pop_front();
         return a;
@@ -40,11 +41,7 @@ protected:
     bool ShowsOneNewRecord() const override { return newRecord; }
     void SetPendingRemoval() override { steps.push_back("pending removal"); }
     void RemovePending() override { steps.push_back("remove pending"); }
-    int ChangeItem() override
-    {
-        steps.push_back("change item");
-        return 0;
-    }
+    void ShowSelection() override { steps.push_back("change item"); }
 };
 
 TEST(PageHandshake, SelectionChangingWithUnsavedEdits)
@@ -89,4 +86,3 @@ TEST(PageHandshake, SelectionChangedRemovesThePendingRecordFirst)
 }
 
 } // namespace
-} // namespace record_frame

@@ -1,0 +1,366 @@
+#include "access/personnel/frame/RecordPaneBase.h"
+
+#include "access/personnel/frame/PropertyPageBase.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "core/User.h"
+#include "core/VersionControl.h"
+#include "ui/ExMessageBox.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/dialogs/DlgPrintOption.h"
+#include "ui/maskedit/MaskEdit.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+#include <algorithm>
+
+using namespace record_frame;
+
+namespace {
+
+constexpr int kRefreshPicture = 451;
+constexpr int kFirstPagePicture = 543;
+constexpr int kPrevPagePicture = 405;
+constexpr int kNextPagePicture = 428;
+constexpr int kLastPagePicture = 566;
+constexpr int kGoPagePicture = 589;
+constexpr int kPageSizePicture = 612;
+constexpr int kPageBoxWidth = 40;
+constexpr int kPagedBarMinWidth = 120;
+constexpr unsigned kDeleteBoxStyle = MB_YESNO | MB_ICONQUESTION;
+
+} // namespace
+
+RecordPaneBase::RecordPaneBase(RecordPaneSpec spec)
+    : CListPaneShell(spec.paged && !spec.pagedKeepsCommands ? kCmdPagedStop : kCmdStop), m_spec(std::move(spec))
+{
+    if (m_spec.paged)
+        m_pageSize = m_spec.pageSize.read();
+    AddCommands();
+    if (m_spec.paged)
+        AddPagingCommands();
+}
+
+RecordPaneBase::~RecordPaneBase()
+{
+    // The worker may still be calling the pane.
+    EndWorker();
+}
+
+unsigned RecordPaneBase::RefreshCommand() const
+{
+    return StopCommand() == kCmdPagedStop ? kCmdPagedRefresh : kCmdRefresh;
+}
+
+QString RecordPaneBase::TextOf(const TextRef& text)
+{
+    QString s;
+    if (text.type >= 0)
+        s = LangText(text.type, text.mainId, text.stringId);
+    return s;
+}
+
+void RecordPaneBase::AddCommands()
+{
+    AddCommand(RefreshCommand(), [this] { Refresh(); });
+    AddUpdate(RefreshCommand(), [](CCmdUI& ui) { ui.Enable(1); });
+    if (m_spec.newRecordText.type >= 0) {
+        AddCommand(kCmdAdd, [this] { AddRecord(); });
+        AddUpdate(kCmdAdd, [](CCmdUI& ui) { ui.Enable(1); });
+    }
+    AddCommand(kCmdDelete, [this] { DeleteSelection(); });
+    AddUpdate(kCmdDelete, [this](CCmdUI& ui) { ui.Enable(m_selectedCount > 0 ? 1 : 0); });
+    if (m_spec.hasDownloadSetup) {
+        AddCommand(kCmdDownloadSetup, [this] { StartSmartDownload(*this); });
+        AddUpdate(kCmdDownloadSetup, [this](CCmdUI& ui) {
+            const CVersionControl* version = GetVersionControl();
+            const DownloadSetupState state =
+                downloadSetupUpdate(m_spec.downloadForm, version && version->m_bExpertMode != 0, false,
+                                    m_page && m_page->IsModified() != 0, g_user.HasRight(int(kRightDownload)) != 0);
+            ui.Enable(state.enabled ? 1 : 0);
+        });
+    }
+}
+
+void RecordPaneBase::AddPagingCommands()
+{
+    for (unsigned command : {kCmdFirstPage, kCmdPrevPage, kCmdNextPage, kCmdLastPage, kCmdGoPage}) {
+        AddCommand(command, [this, command] {
+            switch (command) {
+            case kCmdFirstPage:
+                GoToPage(0);
+                break;
+            case kCmdPrevPage:
+                GoToPage(m_currentPage - 1);
+                break;
+            case kCmdNextPage:
+                GoToPage(m_currentPage + 1);
+                break;
+            case kCmdLastPage:
+                GoToPage(-1);
+                break;
+            default:
+                GoToPage(PageBoxText().toInt());
+                break;
+            }
+        });
+        AddUpdate(command, [this](CCmdUI& ui) { ui.Enable(PagingCommandEnabled(ui.Id()) ? 1 : 0); });
+    }
+    AddCommand(kCmdPageSize, [this] { AskPageSize(); });
+    AddUpdate(kCmdPageSize, [](CCmdUI& ui) { ui.Enable(1); });
+    AddUpdate(kCmdPageBox, [](CCmdUI& ui) { ui.Enable(1); });
+}
+
+bool RecordPaneBase::PagingCommandEnabled(unsigned command) const
+{
+    const PagingCommands paging = pagingEnabled(m_currentPage, m_totalPages);
+    switch (command) {
+    case kCmdFirstPage:
+    case kCmdPrevPage:
+        return paging.first;
+    case kCmdNextPage:
+    case kCmdLastPage:
+        return paging.next;
+    case kCmdGoPage:
+        return paging.go;
+    default:
+        return true;
+    }
+}
+
+CPaneBarBase* RecordPaneBase::MakeToolBar()
+{
+    if (!m_spec.paged)
+        return CListPaneShell::MakeToolBar();
+    auto* bar = new CExPaneToolBar(this);
+    bar->SetToolTipSection(ToolTipSection());
+    bar->SetOwner(this);
+    if (!bar->Create(this, QRect(0, 0, 65535, 65535), 1)) {
+        delete bar;
+        return nullptr;
+    }
+    for (const ToolButton& button : m_spec.leadingButtons)
+        bar->AddButton(button.picture, 0, button.command, 0);
+    bar->AddButton(kRefreshPicture, 0, RefreshCommand(), 0);
+    bar->AddButton(kStopPicture, 0, StopCommand(), 0);
+    bar->AddSeparator();
+    bar->AddButton(kFirstPagePicture, 0, kCmdFirstPage, 0);
+    bar->AddButton(kPrevPagePicture, 0, kCmdPrevPage, 0);
+    bar->AddButton(kNextPagePicture, 0, kCmdNextPage, 0);
+    bar->AddButton(kLastPagePicture, 0, kCmdLastPage, 0);
+    bar->AddSeparator();
+    if (CMaskEdit* box = bar->AddEdit(kPageBoxWidth, kCmdPageBox, 1, 0))
+        box->setText(QStringLiteral("1"));
+    bar->AddButton(kGoPagePicture, 0, kCmdGoPage, 0);
+    bar->AddSeparator();
+    bar->AddButton(kPageSizePicture, 0, kCmdPageSize, 0);
+    bar->SetMinWidth(kPagedBarMinWidth);
+    return bar;
+}
+
+void RecordPaneBase::AddToolButtons(CPaneToolBar& bar)
+{
+    int position = 0;
+    for (const ToolButton& button : m_spec.leadingButtons)
+        bar.AddButton(position++, button.picture, 0, button.command, 0);
+    bar.AddButton(position, kRefreshPicture, 0, RefreshCommand(), 0);
+    bar.AddSeparator(position++);
+    bar.AddButton(position, kStopPicture, 0, StopCommand(), 0);
+}
+
+int RecordPaneBase::ToolBarHeight(int width)
+{
+    if (auto* paged = dynamic_cast<CExPaneToolBar*>(&Bar()))
+        return paged->Relayout(width);
+    return CListPaneShell::ToolBarHeight(width);
+}
+
+void RecordPaneBase::FillMenu(QMenu& menu) const
+{
+    std::vector<unsigned> commands;
+    for (const MenuEntry& entry : m_spec.menu)
+        commands.push_back(entry.command);
+    const CVersionControl* version = GetVersionControl();
+    if (m_spec.hasDownloadSetup && version && version->m_bExpertMode == 0)
+        removeDownloadSetup(commands, m_spec.downloadForm);
+    size_t next = 0;
+    for (unsigned command : commands) {
+        if (command == kMenuSeparator) {
+            menu.addSeparator();
+            continue;
+        }
+        while (next < m_spec.menu.size() && m_spec.menu[next].command != command)
+            ++next;
+        const char* caption = next < m_spec.menu.size() ? m_spec.menu[next].caption : "";
+        menu.addAction(QString::fromUtf8(caption))->setData(command);
+    }
+}
+
+// ---- wiring ----
+
+void RecordPaneBase::SetPage(PropertyPageBase* page)
+{
+    m_page = page;
+    SetPageShell(page);
+}
+
+void RecordPaneBase::SetPeer(IAcSitePane* peer)
+{
+    if (auto* page = dynamic_cast<PropertyPageBase*>(peer))
+        SetPage(page);
+}
+
+void RecordPaneBase::StartFirstLoad()
+{
+    if (BuildShell() < 0)
+        return;
+    LoadList();
+}
+
+ReportSink RecordPaneBase::SiteSink()
+{
+    return ReportSink(
+        this, [this](const QString& text, uint32_t colour) { ReportText(Report(), text, ColorRef{colour}); },
+        [this] { SendReportLine(Report(), nullptr, kReportNormal); });
+}
+
+int RecordPaneBase::StartSinkWorker(WorkerBody body)
+{
+    auto sink = std::make_shared<ReportSink>(SiteSink());
+    return StartWorker([sink, body = std::move(body)] { body(*sink); });
+}
+
+// ---- the list ----
+
+void RecordPaneBase::ClearTree()
+{
+    m_pendingRemoval = nullptr;
+    m_selection.clear();
+    m_selectedCount = 0;
+    FreeAllRecords();
+    Tree().clear();
+    m_root = new QTreeWidgetItem(&Tree(), {TextOf(m_spec.rootText)});
+    m_root->setIcon(0, PaneImage(kRootImage));
+    m_root->setExpanded(true);
+}
+
+void RecordPaneBase::LoadList()
+{
+    if (!IsBuilt() || Slot().busy())
+        return;
+    ClearTree();
+    if (StartSinkWorker(MakeListWorker()) < 0)
+        return;
+    Tree().SetItemState(m_root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
+}
+
+void RecordPaneBase::Refresh()
+{
+    if (m_page && m_page->OnListNotify(kNotifySelChanging) != 0)
+        return;
+    LoadList();
+}
+
+void RecordPaneBase::GoToPage(int page)
+{
+    m_currentPage = page;
+    Refresh();
+}
+
+void RecordPaneBase::SetPageInfo(int current, int total)
+{
+    m_currentPage = current;
+    m_totalPages = total;
+    if (auto* paged = dynamic_cast<CExPaneToolBar*>(&Bar())) {
+        paged->UpdateInfo(Fmt(LangText(1, 10, 10), current, total));
+        LayoutChildren();
+    }
+}
+
+QString RecordPaneBase::PageBoxText() const
+{
+    auto* paged = dynamic_cast<CExPaneToolBar*>(&const_cast<RecordPaneBase*>(this)->Bar());
+    auto* box = paged ? qobject_cast<QLineEdit*>(paged->GetCtrlByID(kCmdPageBox)) : nullptr;
+    return box ? box->text() : QString();
+}
+
+void RecordPaneBase::AskPageSize()
+{
+    CDlgPageNum dialog(this);
+    dialog.m_nPageNum = m_pageSize;
+    dialog.m_nMaxPageNum = m_spec.pageSize.cap;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_pageSize = dialog.m_nPageNum;
+    m_spec.pageSize.write(m_pageSize);
+}
+
+// ---- records ----
+
+void RecordPaneBase::SetSelection(std::deque<QTreeWidgetItem*> selection)
+{
+    m_selection = std::move(selection);
+    m_selectedCount = int(m_selection.size());
+    OnSelectionChanged();
+}
+
+void RecordPaneBase::RemoveItem(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    if (item == m_pendingRemoval)
+        m_pendingRemoval = nullptr;
+    const auto it = std::find(m_selection.begin(), m_selection.end(), item);
+    if (it != m_selection.end()) {
+        m_selection.erase(it);
+        m_selectedCount = int(m_selection.size());
+        OnSelectionChanged();
+    }
+    FreeRecord(item);
+    delete item;
+}
+
+void RecordPaneBase::RemovePending()
+{
+    if (QTreeWidgetItem* item = m_pendingRemoval) {
+        m_pendingRemoval = nullptr;
+        RemoveItem(item);
+    }
+}
+
+void RecordPaneBase::FocusItem(QTreeWidgetItem* item)
+{
+    Tree().SetItemState(item, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
+}
+
+bool RecordPaneBase::AddRecord()
+{
+    if (!IsBuilt() || !m_root || Tree()._SendSelChangingNotify() != 0)
+        return false;
+    QTreeWidgetItem* item = AppendNewRecord(TextOf(m_spec.newRecordText));
+    if (!Tree().SelectOneItem(item)) {
+        RemoveItem(item);
+        return false;
+    }
+    return true;
+}
+
+void RecordPaneBase::DeleteSelection()
+{
+    if (m_selectedCount == 0 || m_selection.empty())
+        return;
+    if (m_selectedCount == 1 && IsNewItem(m_selection.front())) {
+        RemoveItem(m_selection.front());
+        if (m_page) {
+            m_page->OnCommitModified();
+            m_page->OnListNotify(kNotifySelChanged);
+        }
+        return;
+    }
+    if (m_spec.deleteQuestion.type >= 0 && ExMessageBox(TextOf(m_spec.deleteQuestion), kDeleteBoxStyle) != IDYES)
+        return;
+    StartSinkWorker(MakeDeleteWorker());
+}

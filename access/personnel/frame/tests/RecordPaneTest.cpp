@@ -1,0 +1,488 @@
+// A small record pane and page derived from the frame, in the department site of the access
+// shell, over a fake service held in memory: the list, the delete and save walks, the
+// selection hand-shake with a modified page, Stop and leaving the site while a worker runs,
+// paging and the context menu.
+#include "access/personnel/frame/PropertyPage.h"
+#include "access/personnel/frame/RecordPane.h"
+#include "access/shell/AcSitePane.h"
+#include "access/shell/AcSites.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+
+#include "communication/tests/CommTestSupport.h"
+
+#include "core/ErrorMessage.h"
+#include "core/VersionControl.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/UiServices.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QMenu>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace record_frame;
+
+namespace {
+
+constexpr unsigned kSection = 0xD000000F;
+constexpr int kNameId = 1;
+
+struct FakeRecord {
+    uint32_t flags = 0;
+    int id = -1;
+    QString name;
+};
+
+const FieldTable<FakeRecord>& FakeFields()
+{
+    static const FieldTable<FakeRecord> fields({{kNameId, FieldCompare::NoCase,
+                                                 [](const FakeRecord& r) { return QVariant(r.name); },
+                                                 [](FakeRecord& r, const QVariant& v) { r.name = v.toString(); }}});
+    return fields;
+}
+
+// The service: rows in memory, failures by name, a list that can be held until it is stopped,
+// and a header record for the paged pane.
+struct FakeService {
+    std::mutex lock;
+    std::vector<FakeRecord> rows;
+    std::map<QString, int> deleteFails;
+    std::map<QString, int> writeFails;
+    std::atomic<bool> holdList{false};
+    std::atomic<int> listCalls{0};
+    int listedPage = 0;
+    int pageCount = 0;   // > 0: the list starts with a header record
+    int nextId = 100;
+    std::vector<std::string> writes;
+
+    int List(std::atomic<int>* stop, int page, const std::function<int(const FakeRecord&)>& row)
+    {
+        ++listCalls;
+        while (holdList.load()) {
+            if (stop->load())
+                return kStopped;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::vector<FakeRecord> copy;
+        {
+            std::lock_guard guard(lock);
+            listedPage = page;
+            copy = rows;
+        }
+        if (pageCount > 0) {
+            const int shown = page < 1 ? (page == 0 ? 1 : pageCount) : std::min(page, pageCount);
+            FakeRecord header;
+            header.id = -1;
+            header.flags = uint32_t(shown);
+            header.name = QString::number(pageCount);
+            row(header);
+        }
+        for (const FakeRecord& r : copy)
+            if (const int result = row(r); result < 0)
+                return result;
+        return 0;
+    }
+    int Delete(const FakeRecord& record)
+    {
+        std::lock_guard guard(lock);
+        if (auto it = deleteFails.find(record.name); it != deleteFails.end())
+            return it->second;
+        std::erase_if(rows, [&](const FakeRecord& r) { return r.id == record.id; });
+        return 0;
+    }
+    int Write(FakeRecord& record, SaveKind kind, uint32_t& flags)
+    {
+        std::lock_guard guard(lock);
+        writes.push_back((kind == SaveKind::Add ? "add " : "update ") + record.name.toStdString());
+        if (auto it = writeFails.find(record.name); it != writeFails.end()) {
+            flags = 2;
+            return it->second;
+        }
+        if (kind == SaveKind::Add) {
+            record.id = nextId++;
+            rows.push_back(record);
+        }
+        return 0;
+    }
+};
+
+FakeService* g_service = nullptr;
+
+RecordPaneSpec FakePaneSpec(bool paged)
+{
+    RecordPaneSpec spec;
+    spec.section = kSection;
+    spec.menuSection = 0xD0001779;
+    spec.helpTopic = 1181;
+    spec.rootText = {1, kSection, 1};
+    spec.recordImage = 15;
+    spec.newRecordText = {1, kSection, 2};
+    spec.logRemoved = 46;
+    spec.menu = {{32785, "Select All"}, {32786, "Invert Select"}, {0, ""},     {32787, "Add"},
+                 {32788, "Delete"},     {0, ""},                  {32790, "Download Setup"}};
+    spec.hasDownloadSetup = true;
+    spec.paged = paged;
+    spec.pageSize = {QStringLiteral("FakePane"), 10000};
+    return spec;
+}
+
+class FakePane : public RecordPane<FakeRecord> {
+public:
+    explicit FakePane(bool paged) : RecordPane<FakeRecord>(FakePaneSpec(paged)) {}
+    QString ItemText(const FakeRecord& r) const override { return r.name; }
+    bool IsNew(const FakeRecord& r) const override { return r.id == -1; }
+    FakeRecord NewRecord(const QString& name) const override { return {0, -1, name}; }
+    bool PageHeader(const FakeRecord& r, int& current, int& total) const override
+    {
+        if (!Spec().paged || r.id != -1)
+            return false;
+        current = int(r.flags);
+        total = r.name.toInt();
+        return true;
+    }
+    int ListRecords(std::atomic<int>* stop, int page, int, const RowFn& row) override
+    {
+        return g_service->List(stop, page, row);
+    }
+    int DeleteRecord(std::atomic<int>*, const FakeRecord& r) override { return g_service->Delete(r); }
+};
+
+class FakePage : public PropertyPage<FakeRecord> {
+public:
+    FakePage() : PropertyPage<FakeRecord>({SaveTextIds(kSection, 44, 45), 1182, {}}, FakeFields()) {}
+
+    CProperty* nameRow = nullptr;
+
+    void ShowRecords(const FakeRecord& shown, uint32_t mixed, int count) override
+    {
+        if (!nameRow) {
+            auto* group = new CProperty(QStringLiteral("Department"), 0, false);
+            nameRow = new CProperty(QStringLiteral("Name"), PropVariant::Bstr(QString()), QString(), kNameId);
+            group->AddSubItem(nameRow);
+            PropList().AddProperty(group, false, false);
+        }
+        const PropVariant value = PropVariant::Bstr(shown.name);
+        LoadRow(nameRow, count == 1 ? &value : nullptr, (mixed & 2) != 0, count > 0, count == 1);
+        if (count == 1 && TypedPane()->IsNew(shown))
+            nameRow->SetModifiedFlag();
+    }
+    FakeRecord PageValues() const override
+    {
+        FakeRecord values = Shown();
+        if (nameRow)
+            values.name = nameRow->GetValue().ToString();
+        return values;
+    }
+    int WriteRecord(std::atomic<int>*, FakeRecord& written, SaveKind kind, uint32_t& flags) override
+    {
+        return g_service->Write(written, kind, flags);
+    }
+};
+
+// A report line as the operator reads it: its text after the time stamp, and its colour.
+struct Line {
+    QString text;
+    uint32_t colour;
+};
+
+class RecordPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_service = &service;
+        m_savedSettings = *GetVersionControl();
+        SetUiProfile(&profile);
+        service.rows = {{0, 1, QStringLiteral("Sales")}, {0, 2, QStringLiteral("Stores")}, {0, 3, QStringLiteral("Works")}};
+    }
+    void TearDown() override
+    {
+        fixture.Close();
+        SetAcPaneMaker({});
+        SetUiProfile(nullptr);
+        *GetVersionControl() = m_savedSettings;
+        g_service = nullptr;
+    }
+
+    // Opens the department site with the fake pane and page, and waits for the first load.
+    void Open(bool paged = false, bool waitForLoad = true)
+    {
+        SetAcPaneMaker([paged](const QString& name) -> std::unique_ptr<CDockPane> {
+            if (name == QStringLiteral("CAcDockDepartmentPane"))
+                return std::make_unique<FakePane>(paged);
+            if (name == QStringLiteral("CAcDockDepartmentProp"))
+                return std::make_unique<FakePage>();
+            return nullptr;
+        });
+        fixture.Open(14, waitForLoad);
+        site = fixture.site.get();
+        pane = fixture.pane;
+        page = fixture.page;
+    }
+    bool Idle() { return fixture.Idle(); }
+    QTreeWidgetItem* Item(const QString& name) const { return fixture.Item(name); }
+    QStringList Names() const { return fixture.Names(); }
+    void Select(const QStringList& names) { fixture.Select(names); }
+    // The report's lines, oldest first, without their time stamps.
+    std::vector<Line> Report() const
+    {
+        std::vector<Line> lines;
+        const CReportLog& log = site->ReportPane()->Log();
+        for (int i = log.LineCount() - 1; i >= 0; --i) {
+            QString text = log.Line(i);
+            if (text.isEmpty())
+                continue;
+            const int stamp = text.indexOf(QStringLiteral("] : "));
+            lines.push_back({stamp >= 0 ? text.mid(stamp + 4) : text, log.LineColor(i).value});
+        }
+        return lines;
+    }
+    void ClearReport() { SendReportLine(site->ReportPane(), nullptr, kReportNormal); reportStart = Report().size(); }
+    std::vector<Line> NewLines() const
+    {
+        std::vector<Line> all = Report();
+        return std::vector<Line>(all.begin() + long(std::min(reportStart, all.size())), all.end());
+    }
+    static std::vector<uint32_t> Colours(const std::vector<Line>& lines)
+    {
+        std::vector<uint32_t> colours;
+        for (const Line& l : lines)
+            colours.push_back(l.colour);
+        return colours;
+    }
+    void Command(unsigned id) { pane->OnCmdMsg(id); }
+    bool Enabled(unsigned id)
+    {
+        CCmdUI ui(id);
+        pane->OnUpdateCmdMsg(ui);
+        return ui.Enabled() != 0;
+    }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    FakeService service;
+    RecordSiteFixture<FakePane, FakePage> fixture;
+    CAcSite* site = nullptr;
+    FakePane* pane = nullptr;
+    FakePage* page = nullptr;
+    size_t reportStart = 0;
+    CVersionControl m_savedSettings;
+};
+
+QString Text(unsigned id)
+{
+    return LangText(1, kSection, id);
+}
+
+} // namespace
+
+TEST_F(RecordPaneTest, TheFirstLoadListsTheRecordsUnderTheRootAndEnablesTheSite)
+{
+    Open();
+    EXPECT_EQ(Names(), (QStringList{"Sales", "Stores", "Works"}));
+    EXPECT_EQ(pane->RecordCount(), 3u);
+    EXPECT_TRUE(pane->Tree().isEnabled());
+    EXPECT_FALSE(pane->Slot().firstLoad());
+    EXPECT_EQ(pane->SelectedCount(), 0);
+    EXPECT_FALSE(page->nameRow && page->nameRow->IsVisible()) << "nothing selected: the page shows no rows";
+    const std::vector<Line> lines = Report();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(Colours(lines), (std::vector<uint32_t>{kBlack, kBlack}));
+}
+
+TEST_F(RecordPaneTest, StopIsNotOfferedInTheFirstLoadAndLeavingThenStopsAndWaits)
+{
+    service.holdList = true;
+    Open(false, false);
+    ASSERT_TRUE(pane->Slot().busy());
+    EXPECT_FALSE(Enabled(CListPaneShell::kCmdStop)) << "no Stop during the first load";
+    EXPECT_FALSE(pane->Tree().isEnabled());
+    EXPECT_EQ(site->OnSwitching(), 1) << "the first load is stopped and waited for";
+    EXPECT_FALSE(pane->Slot().busy());
+
+    // A later load the operator did not stop: leaving is refused with a message.
+    pane->Refresh();
+    ASSERT_TRUE(pane->Slot().busy());
+    EXPECT_TRUE(Enabled(CListPaneShell::kCmdStop));
+    {
+        commtest::BoxAnswer answer(0);
+        EXPECT_EQ(site->OnSwitching(), 0);
+        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
+    }
+    EXPECT_TRUE(pane->Slot().busy());
+
+    // Stop, then Cancel: the worker runs on, never suspended, and Stop stays offered.
+    const int calls = service.listCalls.load();
+    {
+        commtest::BoxAnswer answer(1);
+        Command(CListPaneShell::kCmdStop);
+        EXPECT_EQ(answer.Text(), LangText(1, 2, 51));
+    }
+    EXPECT_TRUE(pane->Slot().busy());
+    EXPECT_EQ(pane->StopValue(), 0);
+    EXPECT_TRUE(Enabled(CListPaneShell::kCmdStop));
+    // Stop, then OK: the list ends stopped and the site is enabled again.
+    {
+        commtest::BoxAnswer answer(0);
+        Command(CListPaneShell::kCmdStop);
+    }
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(service.listCalls.load(), calls);
+    EXPECT_TRUE(pane->Tree().isEnabled());
+    const std::vector<Line> lines = Report();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back().text, LangText(1, 2, 50));
+    EXPECT_EQ(lines.back().colour, kRed);
+}
+
+TEST_F(RecordPaneTest, DeleteOfThreeWithTheMiddleFailingKeepsItSelected)
+{
+    Open();
+    service.deleteFails[QStringLiteral("Stores")] = -3001;
+    Select({"Sales", "Stores", "Works"});
+    ASSERT_EQ(pane->SelectedCount(), 3);
+    ClearReport();
+    Command(RecordPaneBase::kCmdDelete);
+    ASSERT_TRUE(Idle());
+
+    EXPECT_EQ(Names(), QStringList{"Stores"});
+    EXPECT_EQ(pane->RecordCount(), 1u);
+    EXPECT_TRUE(pane->Tree().IsSelected(Item("Stores"))) << "the failed item is selected again";
+    EXPECT_EQ(pane->SelectedCount(), 1) << "the page was told what stays selected";
+    const std::vector<Line> lines = NewLines();
+    EXPECT_EQ(Colours(lines), (std::vector<uint32_t>{kBlack, kGreen, kRed, kGreen, kRed}));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(lines[2].text.endsWith(QStringLiteral("----") + HarbixGetErrorMessage(-3001)));
+    EXPECT_EQ(lines[4].text, Text(19));
+}
+
+TEST_F(RecordPaneTest, AddSaveAndTheHandshakeWithAModifiedPage)
+{
+    Open();
+    // Add: a new record selected alone, every property modified; Save adds it.
+    ASSERT_TRUE(pane->AddRecord());
+    QTreeWidgetItem* added = Item(Text(2));
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(pane->IsNewItem(added));
+    EXPECT_EQ(page->IsModified(), 1);
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(service.writes, (std::vector<std::string>{"add " + Text(2).toStdString()}));
+    EXPECT_FALSE(pane->IsNewItem(added));
+    EXPECT_EQ(page->IsModified(), 0);
+
+    // Unchanged: a rename in letter case only writes nothing (0x0064C8 line).
+    Select({"Sales"});
+    commtest::TypeInRow(page->PropList(), page->nameRow, QStringLiteral("SALES"));
+    EXPECT_EQ(page->IsModified(), 1);
+    ClearReport();
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(service.writes.size(), 1u);
+    EXPECT_EQ(Colours(NewLines()), (std::vector<uint32_t>{kBlack, kUnchanged, kBlack}));
+
+    // Yes with a failing save asks whether to discard; Cancel keeps the selection and the edits.
+    Select({"Sales"});
+    service.writeFails[QStringLiteral("Taken")] = kRefusedRecord;
+    commtest::TypeInRow(page->PropList(), page->nameRow, QStringLiteral("Taken"));
+    {
+        commtest::BoxAnswer yes(0);
+        commtest::BoxAnswer refusal(0, [&yes] { return yes.Seen() > 0; });
+        commtest::BoxAnswer cancel(1, [&refusal] { return refusal.Seen() > 0; });
+        EXPECT_EQ(pane->Tree()._SendSelChangingNotify(), 1);
+        EXPECT_EQ(yes.Text(), LangText(1, 2, 20));
+        EXPECT_EQ(refusal.Text(), HarbixGetErrorMessage(kRefusedRecord, 2));
+        EXPECT_EQ(cancel.Text(), LangText(1, 2, 21));
+    }
+    EXPECT_EQ(page->IsModified(), 1);
+    EXPECT_EQ(page->nameRow->GetValue().ToString(), QStringLiteral("Taken"));
+    EXPECT_TRUE(pane->Tree().IsSelected(Item("Sales")));
+    EXPECT_EQ(service.writes.back(), "update Taken");
+
+    // No drops the edits; a new record goes with them at the next selection change.
+    const size_t records = pane->RecordCount();
+    {
+        commtest::BoxAnswer no(1);
+        ASSERT_TRUE(pane->AddRecord());
+        EXPECT_EQ(no.Text(), LangText(1, 2, 20));
+    }
+    EXPECT_EQ(pane->RecordCount(), records + 1);
+    EXPECT_EQ(page->IsModified(), 1) << "a new record counts as modified";
+    {
+        commtest::BoxAnswer no(1);
+        Select({"Works"});
+    }
+    EXPECT_EQ(pane->RecordCount(), records);
+    EXPECT_EQ(page->IsModified(), 0);
+    EXPECT_EQ(pane->SelectedCount(), 1);
+    EXPECT_EQ(service.writes.back(), "update Taken") << "nothing more was written";
+}
+
+TEST_F(RecordPaneTest, DeletingTheOnlyNewRecordNeedsNoService)
+{
+    Open();
+    ASSERT_TRUE(pane->AddRecord());
+    ClearReport();
+    Command(RecordPaneBase::kCmdDelete);
+    EXPECT_FALSE(pane->Slot().busy());
+    EXPECT_EQ(Names(), (QStringList{"Sales", "Stores", "Works"}));
+    EXPECT_EQ(pane->SelectedCount(), 0);
+    EXPECT_EQ(page->IsModified(), 0);
+    EXPECT_TRUE(NewLines().empty());
+}
+
+TEST_F(RecordPaneTest, PagingCommandsFollowThePageShown)
+{
+    service.pageCount = 3;
+    Open(true);
+    EXPECT_EQ(pane->RefreshCommand(), RecordPaneBase::kCmdPagedRefresh);
+    EXPECT_EQ(pane->StopCommand(), RecordPaneBase::kCmdPagedStop);
+    EXPECT_EQ(pane->PageSize(), kDefaultPageSize);
+    EXPECT_EQ(Names(), (QStringList{"Sales", "Stores", "Works"})) << "the header record is no item";
+    struct Step {
+        unsigned command;
+        int listed;   // the page the list was asked for
+        int shown;
+        bool first, next, go;
+    };
+    const Step steps[] = {
+        {RecordPaneBase::kCmdNextPage, 2, 2, true, true, true},
+        {RecordPaneBase::kCmdLastPage, -1, 3, true, false, true},
+        {RecordPaneBase::kCmdPrevPage, 2, 2, true, true, true},
+        {RecordPaneBase::kCmdFirstPage, 0, 1, false, true, true},
+    };
+    EXPECT_FALSE(Enabled(RecordPaneBase::kCmdFirstPage));
+    EXPECT_TRUE(Enabled(RecordPaneBase::kCmdNextPage));
+    for (const Step& s : steps) {
+        Command(s.command);
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(service.listedPage, s.listed) << s.command;
+        EXPECT_EQ(pane->CurrentPage(), s.shown) << s.command;
+        EXPECT_EQ(Enabled(RecordPaneBase::kCmdFirstPage), s.first) << s.command;
+        EXPECT_EQ(Enabled(RecordPaneBase::kCmdPrevPage), s.first) << s.command;
+        EXPECT_EQ(Enabled(RecordPaneBase::kCmdNextPage), s.next) << s.command;
+        EXPECT_EQ(Enabled(RecordPaneBase::kCmdLastPage), s.next) << s.command;
+        EXPECT_EQ(Enabled(RecordPaneBase::kCmdGoPage), s.go) << s.command;
+    }
+}
+
+TEST_F(RecordPaneTest, OutOfExpertModeTheMenuHasNoDownloadSetupAndNoTrailingSeparator)
+{
+    Open();
+    for (int expert : {1, 0}) {
+        GetVersionControl()->m_bExpertMode = expert;
+        std::unique_ptr<QMenu> menu(pane->CreatePopupMenu());
+        ASSERT_TRUE(menu);
+        QList<unsigned> ids;
+        for (QAction* action : menu->actions())
+            ids << (action->isSeparator() ? 0u : action->data().toUInt());
+        if (expert)
+            EXPECT_EQ(ids, (QList<unsigned>{32785, 32786, 0, 32787, 32788, 0, 32790}));
+        else
+            EXPECT_EQ(ids, (QList<unsigned>{32785, 32786, 0, 32787, 32788}));
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// A record site as the program opens it (the access site class of the site number, its panes
+// made by MakeAcPane), for the widget tests of record panes and pages: waits, items by name,
+// and selecting as the operator does.
+
+#include "access/personnel/frame/RecordPaneBase.h"
+#include "access/shell/AcSites.h"
+#include "communication/tests/CommTestSupport.h"
+
+#include <QTreeWidgetItem>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+template <class Pane, class Page>
+class RecordSiteFixture {
+public:
+    ~RecordSiteFixture() { Close(); }
+
+    // Opens the site; with waitForLoad, until its first load has ended.
+    void Open(int siteId, bool waitForLoad = true)
+    {
+        site = CreateAcSite(siteId);
+        ASSERT_TRUE(site);
+        site->resize(1000, 640);
+        ASSERT_EQ(site->Create(nullptr, siteId), 1);
+        pane = dynamic_cast<Pane*>(site->Pane(1));
+        page = dynamic_cast<Page*>(site->Pane(2));
+        ASSERT_TRUE(pane && page);
+        ASSERT_EQ(static_cast<RecordPaneBase*>(pane)->Page(), page);
+        if (waitForLoad) {
+            ASSERT_TRUE(Idle());
+        }
+    }
+    void Close()
+    {
+        if (site)
+            site->DestroySite();
+        site.reset();
+        pane = nullptr;
+        page = nullptr;
+    }
+    // Waits until the pane's worker has been collected.
+    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }); }
+    QTreeWidgetItem* Item(const QString& name) const
+    {
+        for (int i = 0; i < pane->Root()->childCount(); ++i)
+            if (pane->Root()->child(i)->text(0) == name)
+                return pane->Root()->child(i);
+        return nullptr;
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int i = 0; i < pane->Root()->childCount(); ++i)
+            names << pane->Root()->child(i)->text(0);
+        return names;
+    }
+    // Selects the named items as the operator does: the page is asked first, then told.
+    void Select(const QStringList& names)
+    {
+        ASSERT_EQ(pane->Tree()._SendSelChangingNotify(), 0);
+        for (QTreeWidgetItem* item : pane->Tree().VisibleItems())
+            pane->Tree().SetSelectSilence(item, item != pane->Root() && names.contains(item->text(0)));
+        pane->Tree()._SendSelChangeNotify();
+    }
+
+    std::unique_ptr<CAcSite> site;
+    Pane* pane = nullptr;
+    Page* page = nullptr;
+};

@@ -1,0 +1,375 @@
+// Event upload: the controllers' event memories into table EventRecord, and the unattended upload
+// of events and alarms that the program's scheduler runs.
+#include "access/service/EventUpload.h"
+
+#include "access/service/AcServer.h"
+#include "access/service/ControllerLink.h"
+#include "access/service/PinSecret.h"
+#include "access/service/ServiceCards.h"
+#include "access/service/ServiceStop.h"
+#include "access/service/Transaction.h"
+#include "controller/ControllerData.h"
+#include "core/VersionControl.h"
+#include "core/db/DataBase.h"
+
+#include <vector>
+
+namespace {
+
+enum class OwnerLookup { None, Card, EmployeeNumber, Pin };
+
+// How an event of a type names its owner.
+OwnerLookup OwnerLookupOf(int type)
+{
+    switch (type) {
+    case 0:
+    case 1:
+    case 6: return OwnerLookup::Card;
+    case 11:
+    case 12: return OwnerLookup::EmployeeNumber;
+    case 2:
+    case 3: return OwnerLookup::Pin;
+    default: return OwnerLookup::None;
+    }
+}
+
+constexpr int kDoorEvent = 4;
+constexpr int kStateEvent = 9;
+constexpr int kStateShownFrom = 7; // a state event is shown as type state + 7
+constexpr int kNoState = 255;      // State of the events that carry none
+
+// The library's codes for a cancelled call and for an empty record memory.
+constexpr int kLibraryCancelled = -1;
+constexpr int kNoRecord = -625;
+
+// The 64-bit value of an event: card number, employee number or PIN by type.
+qint64 EventValue(const CtrlEventRecord& e) { return CardFromWords(e.cardHigh, e.cardLow); }
+
+// The PIN as it was keyed: one decimal digit per hex nibble, six of them.
+QString KeyedPin(qint64 value) { return QString::asprintf("%06llx", static_cast<unsigned long long>(value)); }
+
+} // namespace
+
+int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, CDataBase& db,
+                       const std::function<int(const MonitorRecord& batch)>& storeBatch)
+{
+    std::vector<uint64_t> buffer((PELLOGEN_BATCH_BUFFER_SIZE + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    auto* batch = reinterpret_cast<MonitorRecord*>(buffer.data());
+    Transaction transaction(db);
+    int result = transaction.Begun();
+    if (result < 0)
+        return result;
+    for (;;) {
+        const int read = memory.read(handle, batch);
+        if (read < 0)
+            return read;
+        if ((result = storeBatch(*batch)) < 0)
+            return result;
+        if (read == 0)
+            break;
+    }
+    if ((result = transaction.Commit()) < 0)
+        return result;
+    return memory.clear(handle);
+}
+
+QString RecordTimeText(const SystemTime& t)
+{
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+int RepeatGuard::Begin()
+{
+    const int r = m_db.Query(QStringLiteral("SELECT MAX(AriseTime) FROM %1 WHERE CtrlID = ?").arg(m_table), {m_ctrlId});
+    if (r < 0)
+        return r;
+    m_newest = m_db.HasData() && !m_db.IsNullField(0) ? m_db.GetField(0).toString() : QString();
+    m_seen.clear();
+    return 0;
+}
+
+int RepeatGuard::Admit(const QString& time, const QStringList& columns, const QVariantList& values)
+{
+    if (m_newest.isEmpty() || time > m_newest)
+        return 1;
+    QStringList keyParts{time};
+    for (const QVariant& value : values)
+        keyParts << value.toString();
+    const QString key = keyParts.join(u'|');
+    auto it = m_seen.find(key);
+    if (it == m_seen.end()) {
+        const int r = m_db.Query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CtrlID = ? AND AriseTime = ? AND %2 = ?")
+                                     .arg(m_table, columns.join(QStringLiteral(" = ? AND "))),
+                                 QVariantList{m_ctrlId, time} + values);
+        if (r < 0)
+            return r;
+        it = m_seen.insert(key, Seen{m_db.HasData() ? m_db.GetField(0).toInt() : 0, 0});
+    }
+    return ++it->seen > it->stored ? 1 : 0;
+}
+
+int PendingRows::Add(CDataBase& db, const QVariantList& row)
+{
+    m_values += row;
+    return ++m_rows < kRowsPerStatement ? 0 : Flush(db);
+}
+
+int PendingRows::Flush(CDataBase& db)
+{
+    if (m_rows == 0)
+        return 0;
+    const QString one = u'(' + QStringList(int(m_columns.size()), QStringLiteral("?")).join(u',') + u')';
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                            .arg(m_table, m_columns.join(QStringLiteral(", ")), QStringList(m_rows, one).join(u','));
+    const int r = db.Excute(sql, m_values);
+    m_values.clear();
+    m_rows = 0;
+    return r;
+}
+
+EventStore::EventStore(CDataBase& db, const CControllerData& controller, bool withTexts)
+    : m_db(db), m_ctrlId(controller.CtrlID), m_ctrlName(controller.CtrlName), m_withTexts(withTexts),
+      m_repeats(db, QStringLiteral("EventRecord"), controller.CtrlID),
+      m_rows(QStringLiteral("EventRecord"),
+             {QStringLiteral("EventType"), QStringLiteral("CardLow"), QStringLiteral("CardHigh"), QStringLiteral("EmployeeID"),
+              QStringLiteral("CtrlID"), QStringLiteral("AriseTime"), QStringLiteral("Ordinal"), QStringLiteral("State")})
+{
+}
+
+int EventStore::Begin()
+{
+    m_cardFormat = GetVersionControl()->m_nCardFormat;
+    return m_repeats.Begin();
+}
+
+int EventStore::FindOwner(const CtrlEventRecord& e, const Owner*& owner)
+{
+    static const Owner kNone;
+    owner = &kNone;
+    const OwnerLookup lookup = OwnerLookupOf(e.type);
+    if (lookup == OwnerLookup::None)
+        return 0;
+    const qint64 value = EventValue(e);
+    const qint64 key = qint64(lookup) << 48 | value;
+    auto it = m_owners.find(key);
+    if (it == m_owners.end()) {
+        int r = 0;
+        switch (lookup) {
+        case OwnerLookup::Card:
+            r = m_db.Query(QStringLiteral("SELECT e.EmployeeID, e.EmployeeName, e.Code FROM Card c "
+                                          "JOIN Employee e ON e.EmployeeID = c.EmployeeID WHERE c.CardLow = ? AND c.CardHigh = ?"),
+                           {CardLowWord(value), CardHighWord(value)});
+            break;
+        case OwnerLookup::EmployeeNumber:
+            r = m_db.Query(QStringLiteral("SELECT EmployeeID, EmployeeName, Code FROM Employee WHERE EmployeeID = ?"),
+                           {qint64(e.cardLow)});
+            break;
+        case OwnerLookup::Pin: {
+            // The PIN is stored protected: its owner is found by the keyed hash beside it.
+            const QString pinKey = PinLookupKey(KeyedPin(value));
+            r = m_db.Query(QStringLiteral("SELECT EmployeeID, EmployeeName, Code FROM Employee WHERE PinKey = ? "
+                                          "ORDER BY EmployeeID LIMIT 1"),
+                           {pinKey.isEmpty() ? QStringLiteral("-") : pinKey});
+            break;
+        }
+        case OwnerLookup::None: break;
+        }
+        if (r < 0)
+            return r;
+        Owner found;
+        if (m_db.HasData()) {
+            found.employeeId = m_db.GetField(0).toInt();
+            found.name = m_db.GetField(1).toString();
+            found.code = m_db.GetField(2).toString();
+        }
+        it = m_owners.insert(key, found);
+    }
+    owner = &it.value();
+    return 0;
+}
+
+int EventStore::FindPlace(const CtrlEventRecord& e, const PlaceNames*& place)
+{
+    static const PlaceNames kNowhere;
+    place = &kNowhere;
+    if (e.type == kStateEvent || e.index < 0)
+        return 0;
+    const bool door = e.type == kDoorEvent;
+    const qint64 key = qint64(door ? 1 : 0) << 32 | quint32(e.index);
+    auto it = m_places.find(key);
+    if (it == m_places.end()) {
+        PlaceNames names;
+        int r = 0;
+        if (door) {
+            r = m_db.Query(QStringLiteral("SELECT DoorName FROM Door WHERE CtrlID = ? AND Ordinal = ?"), {m_ctrlId, e.index});
+            if (r >= 0 && m_db.HasData())
+                names.door = m_db.GetField(0).toString();
+        } else {
+            r = m_db.Query(QStringLiteral("SELECT r.ReaderName, d.DoorName FROM Reader r LEFT JOIN Door d ON d.DoorID = r.DoorID "
+                                          "WHERE d.CtrlID = ? AND r.Ordinal = ?"),
+                           {m_ctrlId, e.index});
+            if (r >= 0 && m_db.HasData()) {
+                names.reader = m_db.GetField(0).toString();
+                names.door = m_db.GetField(1).toString();
+            }
+            if (names.reader.isEmpty())
+                names.reader = QString::number(e.index + 1);
+        }
+        if (r < 0)
+            return r;
+        it = m_places.insert(key, names);
+    }
+    place = &it.value();
+    return 0;
+}
+
+int EventStore::Store(const CtrlEventRecord& e, CEventRecordData& shown)
+{
+    const Owner* owner = nullptr;
+    int r = FindOwner(e, owner);
+    if (r < 0)
+        return r;
+    const bool credential = OwnerLookupOf(e.type) != OwnerLookup::None;
+    const qint32 low = credential ? qint32(e.cardLow) : 0;
+    const qint32 high = credential ? qint32(e.cardHigh) : 0;
+    const int ordinal = e.type == kStateEvent ? 0 : e.index;
+    const int state = e.type == kStateEvent ? e.state : kNoState;
+    const QString time = RecordTimeText(e.time);
+    r = m_repeats.Admit(time,
+                        {QStringLiteral("EventType"), QStringLiteral("Ordinal"), QStringLiteral("CardLow"),
+                         QStringLiteral("CardHigh"), QStringLiteral("State")},
+                        {e.type, ordinal, low, high, state});
+    if (r < 0)
+        return r;
+    if (r > 0
+        && (r = m_rows.Add(m_db, {e.type, low, high, owner->employeeId >= 0 ? QVariant(owner->employeeId) : QVariant(),
+                                  m_ctrlId, time, ordinal, state}))
+               < 0)
+        return r;
+    if (!m_withTexts)
+        return 0;
+    const PlaceNames* place = nullptr;
+    if ((r = FindPlace(e, place)) < 0)
+        return r;
+    shown.Type = e.type == kStateEvent ? e.state + kStateShownFrom : e.type;
+    shown.CardText = OwnerLookupOf(e.type) == OwnerLookup::Card ? CardDisplayText(quint64(EventValue(e)), m_cardFormat) : QString();
+    shown.EmployeeName = owner->name;
+    shown.Code = owner->code;
+    shown.TimeText = time;
+    shown.CtrlName = m_ctrlName;
+    shown.DoorName = place->door;
+    shown.ReaderName = place->reader;
+    return 0;
+}
+
+int CDataService::UploadFromController(
+    int ctrlId, const std::function<int(CDataBase& db, const CControllerData& controller, CtrlHandle handle)>& upload) const
+{
+    CDataBase db;
+    int r = OpenDatabase(db);
+    CControllerData controller;
+    if (r >= 0)
+        r = ReadController(db, ctrlId, controller);
+    if (r <= 0)
+        return r;
+    OpenedController device;
+    if ((r = device.Open(controller, m_stop)) < 0)
+        return r;
+    return upload(db, controller, device.Handle());
+}
+
+int CDataService::EventUpload(int ctrlId, RecordCallback<CEventRecordData> callback, void* context)
+{
+    return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, CtrlHandle handle) {
+        EventStore store(db, controller, true);
+        return UploadThrough(handle, db, store, callback, context);
+    });
+}
+
+namespace {
+
+// Runs `upload` on every controller in the table's order, whatever each one gives: 0, -53 when
+// the stop flag is set between two controllers, or the error of the controller query.
+int EachController(std::atomic<int>* stop, const std::function<void(int ctrlId)>& upload)
+{
+    std::vector<int> ids;
+    CDataBase db(stop);
+    int r = OpenServiceDatabase(db);
+    for (r = r < 0 ? r : db.Query(QStringLiteral("SELECT CtrlID FROM Controller")); r >= 0 && db.HasData(); r = db.MoveNext())
+        ids.push_back(db.GetField(0).toInt());
+    db.Close();
+    for (int id : ids) {
+        if (StopRequested(stop))
+            return ServiceError::Stopped;
+        upload(id);
+    }
+    return r < 0 ? r : 0;
+}
+
+} // namespace
+
+int CAcServer::AllEventUpload(RecordCallback<CEventRecordData> callback, void* context)
+{
+    return EachController(StopFlag(), [&](int ctrlId) { EventUpload(ctrlId, callback, context); });
+}
+
+int CAcServer::AllAlarmUpload(RecordCallback<CAlarmRecordData> callback, void* context)
+{
+    return EachController(StopFlag(), [&](int ctrlId) { AlarmUpload(ctrlId, callback, context); });
+}
+
+namespace {
+
+// The types the silent upload serves: the D family's range, and the lift controller's type by
+// name as well.
+constexpr int kFirstDType = 0x10215;
+constexpr int kLastDType = 0x10310;
+constexpr int kLiftControllerType = 0x10216;
+
+int StoppedIfCancelled(int result) { return result == kLibraryCancelled ? ServiceError::Stopped : result; }
+
+} // namespace
+
+int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user)
+{
+    CDataBase list(StopFlag());
+    CDataBase store(StopFlag());
+    int r = OpenDatabase(list);
+    if (r < 0 || (r = OpenDatabase(store)) < 0)
+        return r;
+    std::vector<CControllerData> controllers;
+    for (r = list.Query(QStringLiteral("SELECT * FROM Controller WHERE (CtrlType >= ? AND CtrlType <= ?) OR CtrlType = ?"),
+                        {kFirstDType, kLastDType, kLiftControllerType});
+         r >= 0 && list.HasData(); r = list.MoveNext()) {
+        controllers.emplace_back();
+        ControllerFromRow(list, controllers.back());
+    }
+    if (r < 0)
+        return r;
+    list.Close();
+    for (const CControllerData& controller : controllers) {
+        if (callback)
+            callback(user, &controller);
+        OpenedController device;
+        r = StoppedIfCancelled(device.Open(controller, StopFlag()));
+        if (r >= 0) {
+            EventStore events(store, controller, false);
+            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, events, nullptr, nullptr));
+        }
+        // A controller that failed its events is not asked for its alarms (it would only fail again).
+        if (device.Handle() && (r >= 0 || r == kNoRecord)) {
+            AlarmStore alarms(store, controller);
+            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, alarms, nullptr, nullptr));
+        }
+        // A controller that fails is passed over; only a stop ends the run.
+        if (r == ServiceError::Stopped || Stopped())
+            return ServiceError::Stopped;
+    }
+    return 0;
+}
+
+int SilentRecordUpload(std::atomic<int>* stopFlag, SilentUploadCallback callback, intptr_t user)
+{
+    CAcServer server(stopFlag);
+    return server.UploadRecordSilently(callback, user);
+}

@@ -1,0 +1,256 @@
+// Cards: table Card, every card known to the system with its owner and state, and the enrolment
+// of new cards at a controller's reader.
+#include "access/service/ServiceCards.h"
+
+#include "access/service/ControllerLink.h"
+#include "access/service/DataService.h"
+#include "access/service/ModifyFlag.h"
+#include "access/service/PagedList.h"
+#include "access/service/ServiceStop.h"
+#include "controller/ControllerData.h"
+#include "core/db/DataBase.h"
+#include "core/db/DbDate.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_cardAddNum{0};
+
+// The condition of a card kind over Card c.
+QString KindCondition(quint8 kind)
+{
+    switch (kind) {
+    case CardKind::Owned: return QStringLiteral(" WHERE c.EmployeeID IS NOT NULL");
+    case CardKind::FreeValid: return QStringLiteral(" WHERE c.EmployeeID IS NULL AND c.CardState = 0");
+    case CardKind::FreeLost: return QStringLiteral(" WHERE c.EmployeeID IS NULL AND c.CardState <> 0");
+    default: return {};
+    }
+}
+
+void CardListHeader(CCardData& header, const QueryPage& span)
+{
+    header = CCardData();
+    header.EmployeeID = span.page;
+    header.AddNum = span.pages;
+}
+
+void CardFromListRow(CDataBase& row, CCardData& card)
+{
+    card = CCardData();
+    card.CardNumber = CardFromRow(row, QStringLiteral("CardHigh"), QStringLiteral("CardLow"));
+    card.EmployeeID = row.IsNullField(QStringLiteral("EmployeeID")) ? 0 : row.GetField(QStringLiteral("EmployeeID")).toInt();
+    card.EmployeeName = row.GetField(QStringLiteral("EmployeeName")).toString();
+    card.CardState = quint8(row.GetField(QStringLiteral("CardState")).toInt());
+    card.AddTime = ParseDbDate(row.GetField(QStringLiteral("AddTime")).toString());
+    card.AddNum = row.GetField(QStringLiteral("AddNum")).toInt();
+}
+
+QVariantList CardKey(qint64 card) { return {CardLowWord(card), CardHighWord(card)}; }
+
+// Card reading is started again when no card has come for this long: the controller leaves
+// reading mode by itself.
+constexpr qint64 kCardReadingRestartMs = 10000;
+// The library's result when no card came within its wait: not reported.
+constexpr int kNoCardReport = -106;
+
+} // namespace
+
+qint64 CardFromRow(CDataBase& db, const QString& highColumn, const QString& lowColumn)
+{
+    if (db.IsNullField(highColumn) || db.IsNullField(lowColumn))
+        return kNoCardNumber;
+    return CardFromWords(quint32(db.GetField(highColumn).toLongLong()), quint32(db.GetField(lowColumn).toLongLong()));
+}
+
+int TakeCardAddNum()
+{
+    return g_cardAddNum.fetch_add(1) + 1;
+}
+
+QString CardDisplayText(quint64 card, int cardFormat)
+{
+    if (cardFormat == 0)
+        return QString::number(card);
+    return QStringLiteral("%1 %2").arg(card >> 16, 3, 10, QLatin1Char('0')).arg(card & 0xFFFF, 5, 10, QLatin1Char('0'));
+}
+
+QString AutoOwnerName(quint64 card, const QDateTime& addedAt)
+{
+    return QString::number(card) + QStringLiteral("__") + addedAt.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+int CDataService::CardList(int page, int pageSize, quint8 kind, RecordCallback<CCardData> callback, void* context)
+{
+    CDataBase db(m_stop);
+    const int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    const QString where = KindCondition(kind);
+    // The kind of all cards and the free kinds keep cards without an owner: a left join.
+    const QString join = kind == CardKind::Owned ? QStringLiteral(" JOIN") : QStringLiteral(" LEFT JOIN");
+    // CardLow holds the low 32 bits as a signed number: ordered as the unsigned value it stands for.
+    const PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum FROM Card c") + where,
+                           QStringLiteral("SELECT c.*, e.EmployeeName FROM Card c") + join
+                               + QStringLiteral(" Employee e ON e.EmployeeID = c.EmployeeID") + where
+                               + QStringLiteral(" ORDER BY c.CardHigh, c.CardLow & 4294967295"),
+                           {}};
+    return ListPaged(db, query, page, pageSize, m_stop, PagedRecord<CCardData>{CardListHeader, CardFromListRow},
+                     callback, context);
+}
+
+namespace {
+
+// Marks the owner of a card that leaves him, so that the next download sends him without it.
+int MarkCardOwner(CDataBase& db, int employeeId)
+{
+    const auto mark = ModifyFlagRule::CredentialsUnlessDeparted();
+    int r = db.Excute(QStringLiteral("UPDATE Employee SET ") + mark.sql + QStringLiteral(" WHERE EmployeeID = ?"),
+                      mark.params + QVariantList{employeeId});
+    if (r >= 0)
+        r = db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 3 WHERE EmployeeID = ?"), {employeeId});
+    return r;
+}
+
+// The owner of a stored card: his id, 0 when the card is free or not stored, or the error.
+int CardOwner(CDataBase& db, qint64 card)
+{
+    const int r = db.Query(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = ? AND CardHigh = ?"), CardKey(card));
+    if (r < 0)
+        return r;
+    return db.HasData() && !db.IsNullField(0) ? db.GetField(0).toInt() : 0;
+}
+
+// Marks the owner of a stored card (when it has one), then runs `statement` on the card (its
+// values: CardLow, CardHigh).
+int ReleaseCard(CDataBase& db, qint64 card, const QString& statement)
+{
+    const int owner = CardOwner(db, card);
+    if (owner < 0)
+        return owner;
+    const int r = owner > 0 ? MarkCardOwner(db, owner) : 0;
+    return r < 0 ? r : db.Excute(statement, CardKey(card));
+}
+
+} // namespace
+
+int CDataService::CardDel(qint64 cardNumber)
+{
+    return InTransaction([&](CDataBase& db) {
+        return ReleaseCard(db, cardNumber, QStringLiteral("DELETE FROM Card WHERE CardLow = ? AND CardHigh = ?"));
+    });
+}
+
+int CDataService::CardSetLost(qint64 cardNumber)
+{
+    return InTransaction([&](CDataBase& db) {
+        return ReleaseCard(db, cardNumber,
+                           QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 1 WHERE CardLow = ? AND CardHigh = ?"));
+    });
+}
+
+int CDataService::CardCancelLost(qint64 cardNumber)
+{
+    CDataBase db(m_stop);
+    const int r = OpenDatabase(db);
+    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE Card SET CardState = 0 WHERE CardLow = ? AND CardHigh = ?"), CardKey(cardNumber));
+}
+
+int CDataService::CardAdd(CCardData& card)
+{
+    card.ErrorFlags = 0;
+    CDataBase db;
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    result = db.Query(QStringLiteral("SELECT CardState FROM Card WHERE CardLow = ? AND CardHigh = ?"), CardKey(card.CardNumber));
+    if (result < 0)
+        return result;
+    if (db.HasData()) {
+        card.ErrorFlags |= InvalidField::CardExists;
+        return ServiceError::InvalidFields;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    if (card.EmployeeID > 0) {
+        const int addNum = TakeCardAddNum();
+        result = db.Excute(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState, AddTime, AddNum) "
+                                          "VALUES (?, ?, ?, 0, ?, ?)"),
+                           CardKey(card.CardNumber) + QVariantList{card.EmployeeID, DbDateText(now), addNum});
+        if (result >= 0) {
+            card.AddTime = now;
+            card.AddNum = addNum;
+        }
+        return result;
+    }
+    db.Close();
+    CEmployeeData owner;
+    owner.EmployeeName = AutoOwnerName(quint64(card.CardNumber), now);
+    owner.CardNumber = card.CardNumber;
+    CDataService unstoppable(nullptr, m_flavour);
+    if ((result = unstoppable.EmployeeAdd(owner)) < 0)
+        return result;
+    card.EmployeeID = owner.EmployeeID;
+    card.EmployeeName = owner.EmployeeName;
+    card.AddTime = now;
+    CDataBase added;
+    if (OpenDatabase(added) >= 0
+        && added.Query(QStringLiteral("SELECT AddNum FROM Card WHERE CardLow = ? AND CardHigh = ?"), CardKey(card.CardNumber)) >= 0
+        && added.HasData())
+        card.AddNum = added.GetField(0).toInt();
+    return result;
+}
+
+int CDataService::CardRead(int ctrlId, RecordCallback<CCardData> callback, void* context)
+{
+    CControllerData controller;
+    {
+        CDataBase db;
+        int found = OpenDatabase(db);
+        if (found >= 0)
+            found = ReadController(db, ctrlId, controller);
+        if (found <= 0)
+            return found;
+    }
+    CCardData report;
+    auto tell = [&](quint8 code, int error) {
+        report.CardState = code;
+        report.AddNum = error;
+        if (callback)
+            callback(context, report);
+    };
+    // The handle runs without the stop flag, which is looked at between reads (each waits
+    // 300 ms at most): a stop then still reaches the controller to end its reading mode, on
+    // the connection that started it.
+    OpenedController device;
+    int r = device.Open(controller, nullptr);
+    if (r < 0)
+        return r;
+    if ((r = QV_CT_StopReadCard(device.Handle())) < 0 || (r = QV_CT_StartReadCard(device.Handle())) < 0)
+        return r;
+    report = CCardData();
+    tell(CardReadReport::Started, 0);
+    QElapsedTimer sinceGoodRead;
+    sinceGoodRead.start();
+    while (!StopRequested(m_stop)) {
+        uint64_t number = 0;
+        int result = QV_CT_ReadCard(device.Handle(), &number);
+        report = CCardData();
+        if (result < 0) {
+            if (result != kNoCardReport)
+                tell(CardReadReport::ReadFailed, result);
+        } else if (number < 1 || number > kLargestCardNumber) {
+            sinceGoodRead.restart();
+            report.CardNumber = qint64(number);
+            tell(CardReadReport::OutOfRange, result);
+        } else {
+            sinceGoodRead.restart();
+            report.CardNumber = qint64(number);
+            result = CardAdd(report);
+            tell(result < 0 ? CardReadReport::NotAdded : CardReadReport::Added, result);
+        }
+        if (result < 0 && sinceGoodRead.elapsed() > kCardReadingRestartMs && QV_CT_StartReadCard(device.Handle()) >= 0)
+            sinceGoodRead.restart();
+    }
+    return QV_CT_StopReadCard(device.Handle());
+}

@@ -1,0 +1,207 @@
+// Cards: the list by kind, adding with and without an owner, deleting and losing a bound card,
+// the display texts, and enrolment at a simulated controller's reader.
+#include "ServiceTestSupport.h"
+
+#include "access/service/AcServer.h"
+#include "access/service/ServiceCards.h"
+
+#include <QDateTime>
+#include <mutex>
+#include <thread>
+
+namespace access_test {
+namespace {
+
+using Cards = ServiceDatabase;
+
+TEST(CardTexts, DisplayFormatsAndTheNameOfANewOwner)
+{
+    struct Case {
+        quint64 card;
+        int format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {45 * 65536 + 321, 0, "2949441"},
+        {45 * 65536 + 321, 1, "045 00321"},
+        {0xAB1234, 1, "171 04660"},           // 24 bits: the upper 8 are the facility code
+        {0xFF'FFFF'FFFEull, 0, "1099511627774"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CardDisplayText(c.card, c.format), QString::fromLatin1(c.text)) << c.card;
+    EXPECT_EQ(AutoOwnerName(77, QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59))), QStringLiteral("77__20240131235959"));
+    EXPECT_EQ(AutoOwnerName(5, QDateTime(QDate(2024, 3, 4), QTime(5, 6, 7))), QStringLiteral("5__20240304050607"));
+}
+
+TEST_F(Cards, ListsByKindInNumberOrder)
+{
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (4, 'Eve', 0)"));
+    struct Row {
+        qint64 card;
+        QVariant owner;
+        int state;
+    };
+    // 0x80000001 has the sign bit of CardLow set; 2^32 + 1 sits above it.
+    const Row rows[] = {{0x1'0000'0001, 4, 0}, {0x8000'0001, QVariant(), 0}, {7, QVariant(), 1}, {9, 4, 0}, {3, QVariant(), 0}};
+    for (const Row& r : rows)
+        Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState, AddNum) VALUES (?, ?, ?, ?, 5)"),
+             {CardLowWord(r.card), CardHighWord(r.card), r.owner, r.state});
+
+    CAcServer server;
+    struct Case {
+        quint8 kind;
+        std::vector<qint64> cards;
+    };
+    const Case cases[] = {
+        {CardKind::All, {3, 7, 9, 0x8000'0001, 0x1'0000'0001}},
+        {CardKind::Owned, {9, 0x1'0000'0001}},
+        {CardKind::FreeValid, {3, 0x8000'0001}},
+        {CardKind::FreeLost, {7}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CCardData> listed;
+        ASSERT_GE(server.CardList(0, 0, c.kind, CollectInto<CCardData>, &listed), 0);
+        ASSERT_EQ(listed.size(), c.cards.size() + 1) << int(c.kind);
+        EXPECT_EQ(listed[0].CardNumber, -1);
+        EXPECT_EQ(listed[0].EmployeeID, 1); // the page shown
+        EXPECT_EQ(listed[0].AddNum, 1);     // the page count
+        for (size_t i = 0; i < c.cards.size(); ++i)
+            EXPECT_EQ(listed[i + 1].CardNumber, c.cards[i]) << int(c.kind) << " row " << i;
+    }
+    std::vector<CCardData> page;
+    ASSERT_GE(server.CardList(2, 2, CardKind::All, CollectInto<CCardData>, &page), 0);
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[0].AddNum, 3);
+    EXPECT_EQ(page[1].CardNumber, 9);
+    EXPECT_EQ(page[1].EmployeeName, QStringLiteral("Eve"));
+
+    Exec(QStringLiteral("DELETE FROM Card"));
+    page.clear();
+    ASSERT_EQ(server.CardList(1, 10, CardKind::FreeLost, CollectInto<CCardData>, &page), 0);
+    ASSERT_EQ(page.size(), 1u); // the header comes even when no card matches
+    EXPECT_EQ(page[0].AddNum, 0);
+}
+
+TEST_F(Cards, AddingBindsAnOwnerOrCreatesOne)
+{
+    CAcServer server;
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (4, 'Eve', 0)"));
+    CCardData owned;
+    owned.CardNumber = 0x12'3456'7890;
+    owned.EmployeeID = 4;
+    ASSERT_GE(server.CardAdd(owned), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardHigh = 0x12")), 4);
+    EXPECT_EQ(Int(QStringLiteral("SELECT AddNum FROM Card WHERE CardHigh = 0x12")), owned.AddNum);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = 4")), 0); // not changed
+
+    CCardData free;
+    free.CardNumber = 77;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_GE(server.CardAdd(free), 0);
+    EXPECT_GE(free.EmployeeID, 0);
+    EXPECT_NE(free.EmployeeID, 4);
+    EXPECT_TRUE(free.EmployeeName.startsWith(QStringLiteral("77__"))) << free.EmployeeName.toStdString();
+    EXPECT_GE(free.AddTime, before);
+    EXPECT_GT(free.AddNum, owned.AddNum);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = ?"), {free.EmployeeID}), 3);
+    EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = 77")), free.EmployeeID);
+    EXPECT_EQ(Int(QStringLiteral("SELECT AddNum FROM Card WHERE CardLow = 77")), free.AddNum);
+
+    CCardData again;
+    again.CardNumber = 77;
+    EXPECT_EQ(server.CardAdd(again), ServiceError::InvalidFields);
+    EXPECT_EQ(again.ErrorFlags, InvalidField::CardExists);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Employee")), 2);
+}
+
+TEST_F(Cards, LosingOrDeletingABoundCardFreesItAndMarksTheOwner)
+{
+    CAcServer server;
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (4, 'Eve', 0), (5, 'Al', 2)"));
+    Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (4, 'f', 'k', 2)"));
+    Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState) VALUES (10, 0, 4, 0), (11, 0, 5, 0), (12, 0, NULL, 0)"));
+
+    ASSERT_GE(server.CardSetLost(10), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT CardState FROM Card WHERE CardLow = 10 AND EmployeeID IS NULL")), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = 4")), 3);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature WHERE EmployeeID = 4")), 3);
+    ASSERT_GE(server.CardCancelLost(10), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT CardState FROM Card WHERE CardLow = 10 AND EmployeeID IS NULL")), 0);
+
+    ASSERT_GE(server.CardDel(11), 0); // a left owner keeps his mark
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardLow = 11")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = 5")), 2);
+    ASSERT_GE(server.CardSetLost(12), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT CardState FROM Card WHERE CardLow = 12")), 1);
+}
+
+// Reports of CardRead, collected from its thread.
+struct Reports {
+    std::mutex lock;
+    std::vector<CCardData> seen;
+    static int Add(void* context, CCardData& report)
+    {
+        auto* self = static_cast<Reports*>(context);
+        std::lock_guard guard(self->lock);
+        self->seen.push_back(report);
+        return 0;
+    }
+    // Waits until `n` reports have come (5 s at most).
+    bool WaitFor(size_t n)
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard guard(lock);
+                if (seen.size() >= n)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+TEST_F(Cards, CardsHeldToAReaderAreEnrolledUntilStopped)
+{
+    SimulatedController device(Link::Tcp);
+    CAcServer().CtrlAdd(device.record);
+    EXPECT_EQ(CAcServer().CardRead(device.record.CtrlID + 1, Reports::Add, nullptr), 0);
+
+    std::atomic<int> stop{0};
+    Reports reports;
+    int result = -999;
+    std::thread reader([&] { result = CAcServer(&stop).CardRead(device.record.CtrlID, Reports::Add, &reports); });
+    ASSERT_TRUE(reports.WaitFor(1));
+    struct Card {
+        uint64_t number;
+        quint8 report;
+        int error;
+    };
+    const Card cards[] = {
+        {0xFF'FFFF'FFFE, CardReadReport::Added, 0},
+        {0xFF'FFFF'FFFF, CardReadReport::OutOfRange, 0},
+        {0, CardReadReport::OutOfRange, 0},
+        {0xFF'FFFF'FFFE, CardReadReport::NotAdded, ServiceError::InvalidFields},
+    };
+    for (size_t i = 0; i < std::size(cards); ++i) {
+        ASSERT_TRUE(device.sim.PresentCard(device.endpoint, 1, cards[i].number));
+        ASSERT_TRUE(reports.WaitFor(i + 2)) << i;
+    }
+    stop = 1;
+    reader.join();
+    EXPECT_GE(result, 0);
+    ASSERT_EQ(reports.seen.size(), std::size(cards) + 1);
+    EXPECT_EQ(reports.seen[0].CardState, CardReadReport::Started);
+    for (size_t i = 0; i < std::size(cards); ++i) {
+        EXPECT_EQ(reports.seen[i + 1].CardState, cards[i].report) << i;
+        EXPECT_EQ(reports.seen[i + 1].AddNum, cards[i].error) << i;
+    }
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee e JOIN Card c ON c.EmployeeID = e.EmployeeID "
+                                 "WHERE c.CardHigh = 255 AND c.CardLow = -2")),
+              3);
+    EXPECT_FALSE(device.State().cardReading); // the stop ended reading mode
+    EXPECT_EQ(device.Requests(0xD6).size(), 1u); // the stop before starting goes nowhere on a link not yet up
+}
+
+} // namespace
+} // namespace access_test

@@ -1,0 +1,396 @@
+// Event and alarm upload against simulated D-family controllers on loopback TCP: owners and
+// texts, one clearing after the last batch, and the faults an upload must survive without losing
+// or doubling a record (a link cut after each batch in turn, the database failing mid-store and
+// at the commit, records read again after a clearing that did not happen).
+#include "ServiceTestSupport.h"
+
+#include "access/service/AcServer.h"
+#include "access/service/ServiceCards.h"
+#include "core/VersionControl.h"
+
+#include <QDate>
+#include <algorithm>
+#include <map>
+
+namespace access_test {
+namespace {
+
+constexpr quint32 kTypeVN610 = 0x10222; // D family, TCP, 2 doors
+constexpr uint8_t kReadEvents = 0xD3;
+constexpr uint8_t kClearEvents = 0xDD;
+constexpr uint8_t kClearAlarms = 0xDE;
+constexpr int kEmptyMemory = -625;
+
+// D event codes of the device and the types they are stored as.
+constexpr int kCodeCard = 2;     // type 0
+constexpr int kCodePin = 3;      // type 2
+constexpr int kCodeDoor = 5;     // type 4
+constexpr int kCodeStateOn = 10; // type 9, state 1
+
+// Events in the current year: the device gives no year, the library takes this year's for months
+// up to the current one.
+const int kMonth = 1;
+
+std::vector<uint8_t> Event(uint64_t value, int reader, int code, int second, int minute = 0)
+{
+    return ctrlsim::DEventBytes(value, reader, code, 0, kMonth, 5, 8, minute, second);
+}
+
+QString EventTime(int second, int minute = 0)
+{
+    return QStringLiteral("%1-01-05 08:%2:%3")
+        .arg(QDate::currentDate().year())
+        .arg(minute, 2, 10, QLatin1Char('0'))
+        .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+// `count` card events of card 5000 + i, one second apart from `first`.
+std::vector<std::vector<uint8_t>> CardEvents(int count, int first = 0)
+{
+    std::vector<std::vector<uint8_t>> records;
+    for (int i = first; i < first + count; ++i)
+        records.push_back(Event(5000 + uint64_t(i), 1, kCodeCard, i % 60, i / 60));
+    return records;
+}
+
+// A database with D-family controllers on simulated TCP endpoints.
+class RecordUpload : public ServiceDatabase {
+protected:
+    // Adds a VN-610 at bus address 1 of a new endpoint; its CtrlID.
+    int AddController(const QString& name, ctrlsim::AcceptMode mode = ctrlsim::AcceptMode::Accept)
+    {
+        const int endpoint = sim.AddTcpEndpoint();
+        ctrlsim::SimController c;
+        c.address = 1;
+        c.password = GetCommPassword();
+        c.model = *ctrlsim::FindModel("VN-610");
+        sim.AddController(endpoint, c);
+        sim.SetAcceptMode(endpoint, mode);
+        CControllerData record = TcpController(name, sim.Port(endpoint), 1, kTypeVN610, 2);
+        EXPECT_EQ(CAcServer().CtrlAdd(record), 0);
+        endpoints[record.CtrlID] = endpoint;
+        return record.CtrlID;
+    }
+    void FillEvents(int ctrlId, std::vector<std::vector<uint8_t>> records)
+    {
+        sim.Update(endpoints[ctrlId], 1, [&](ctrlsim::SimController& c) { c.events.records = std::move(records); });
+    }
+    // A controller keeps its records until they are cleared, and a new upload reads them from the
+    // oldest on; the simulator keeps its read position, so the tests put it back.
+    void Rewind(int ctrlId)
+    {
+        sim.Update(endpoints[ctrlId], 1, [](ctrlsim::SimController& c) {
+            c.events.readPos = 0;
+            c.alarms.readPos = 0;
+        });
+    }
+    size_t EventsOnDevice(int ctrlId) { return sim.Controller(endpoints[ctrlId], 1).events.records.size(); }
+    int Requests(uint8_t command)
+    {
+        int n = 0;
+        for (const auto& e : sim.Log())
+            n += e.kind == ctrlsim::LogEntry::Kind::Request && e.command == command;
+        return n;
+    }
+    // Every stored card number of the controller, with how often it is stored.
+    std::map<qint64, int> StoredCards(int ctrlId)
+    {
+        std::map<qint64, int> cards;
+        for (qint64 card : Ints(QStringLiteral("SELECT CardLow FROM EventRecord WHERE CtrlID = ?"), {ctrlId}))
+            ++cards[card];
+        return cards;
+    }
+
+    ctrlsim::ControllerSim sim;
+    std::map<int, int> endpoints; // CtrlID -> endpoint
+};
+
+TEST_F(RecordUpload, EventsAreStoredWithOwnersAndTextsAndClearedOnceAfterTheLastBatch)
+{
+    CAcServer server;
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    CEmployeeData eve;
+    eve.EmployeeName = QStringLiteral("Eve");
+    eve.Code = QStringLiteral("E7");
+    eve.CardNumber = 1234;
+    ASSERT_EQ(server.EmployeeAdd(eve), 0);
+    for (const char* name : {"Bob", "Bea"}) { // two share a PIN: the first one is the owner
+        CEmployeeData e;
+        e.EmployeeName = QString::fromLatin1(name);
+        e.Password = QStringLiteral("123456");
+        ASSERT_EQ(server.EmployeeAdd(e), 0);
+    }
+    Exec(QStringLiteral("UPDATE Door SET DoorName = 'Main door' WHERE CtrlID = ? AND Ordinal = 0"), {ctrl});
+    Exec(QStringLiteral("UPDATE Reader SET ReaderName = 'In' WHERE Ordinal = 0"));
+    Exec(QStringLiteral("UPDATE Reader SET ReaderName = '' WHERE Ordinal = 1"));
+    const QString secondDoor = Text(QStringLiteral("SELECT d.DoorName FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
+                                                   "WHERE d.CtrlID = ? AND r.Ordinal = 1"),
+                                    {ctrl});
+
+    // 40 events: two batches of 21 and 19.
+    std::vector<std::vector<uint8_t>> records = CardEvents(36, 10);
+    records.insert(records.begin(), {Event(1234, 1, kCodeCard, 1), Event(0x123456, 2, kCodePin, 2), Event(0, 1, kCodeDoor, 3),
+                                     Event(0, 0, kCodeStateOn, 4)});
+    FillEvents(ctrl, records);
+    std::vector<CEventRecordData> shown;
+    ASSERT_GE(server.EventUpload(ctrl, CollectInto<CEventRecordData>, &shown), 0);
+
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord WHERE CtrlID = ?"), {ctrl}), 40);
+    EXPECT_EQ(Requests(kReadEvents), 2);
+    EXPECT_EQ(Requests(kClearEvents), 1);
+    EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+    ASSERT_EQ(shown.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(shown[i].Serial, i);
+
+    struct Expect {
+        int type;
+        QString card, name, code, door, reader;
+    };
+    const Expect expected[] = {
+        {0, QStringLiteral("1234"), QStringLiteral("Eve"), QStringLiteral("E7"), QStringLiteral("Main door"), QStringLiteral("In")},
+        {2, {}, QStringLiteral("Bob"), {}, secondDoor, {}},
+        {4, {}, {}, {}, QStringLiteral("Main door"), {}},
+        {8, {}, {}, {}, {}, {}}, // a state event shows its state + 7
+        {0, QStringLiteral("5010"), {}, {}, QStringLiteral("Main door"), QStringLiteral("In")},
+    };
+    const int seconds[] = {1, 2, 3, 4, 10};
+    for (int i = 0; i < 5; ++i) {
+        const Expect& x = expected[i];
+        EXPECT_EQ(shown[i].Type, x.type) << i;
+        EXPECT_EQ(shown[i].CardText, x.card) << i;
+        EXPECT_EQ(shown[i].EmployeeName, x.name) << i;
+        EXPECT_EQ(shown[i].Code, x.code) << i;
+        EXPECT_EQ(shown[i].DoorName, x.door) << i;
+        EXPECT_EQ(shown[i].CtrlName, QStringLiteral("Lobby")) << i;
+        EXPECT_EQ(shown[i].TimeText, EventTime(seconds[i])) << i;
+    }
+    EXPECT_EQ(shown[1].ReaderName, QStringLiteral("2")); // a reader without a name: its number
+
+    EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM EventRecord WHERE CardLow = 1234")), eve.EmployeeID);
+    EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM EventRecord WHERE EventType = 2")),
+              Int(QStringLiteral("SELECT EmployeeID FROM Employee WHERE EmployeeName = 'Bob'")));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord WHERE EmployeeID IS NULL")), 38);
+    EXPECT_EQ(Int(QStringLiteral("SELECT State FROM EventRecord WHERE EventType = 9 AND Ordinal = 0")), 1);
+    EXPECT_EQ(Text(QStringLiteral("SELECT AriseTime FROM EventRecord WHERE EventType = 4")), EventTime(3));
+
+    // The facility code display of the settings.
+    GetVersionControl()->m_nCardFormat = 1;
+    FillEvents(ctrl, {Event(0xAB1234, 1, kCodeCard, 59, 59)});
+    shown.clear();
+    ASSERT_GE(server.EventUpload(ctrl, CollectInto<CEventRecordData>, &shown), 0);
+    GetVersionControl()->m_nCardFormat = 0;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].CardText, QStringLiteral("171 04660"));
+}
+
+TEST_F(RecordUpload, NothingToUploadTouchesNothing)
+{
+    CAcServer server;
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    EXPECT_EQ(server.EventUpload(ctrl + 100, nullptr, nullptr), 0);
+    EXPECT_EQ(server.AlarmUpload(ctrl + 100, nullptr, nullptr), 0);
+    EXPECT_TRUE(sim.Log().empty());
+    EXPECT_EQ(server.EventUpload(ctrl, nullptr, nullptr), kEmptyMemory);
+    EXPECT_EQ(server.AlarmUpload(ctrl, nullptr, nullptr), kEmptyMemory);
+    EXPECT_EQ(Requests(kClearEvents) + Requests(kClearAlarms), 0);
+}
+
+// A callback that refuses the 30th record.
+int RefuseThirtieth(void* context, CEventRecordData& record)
+{
+    ++*static_cast<int*>(context);
+    return record.Serial == 29 ? -7 : 0;
+}
+
+TEST_F(RecordUpload, AnUploadCutAfterAnyBatchStoresNothingAndTheNextStoresEveryRecordOnce)
+{
+    CAcServer server;
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    const auto records = CardEvents(50); // batches of 21, 21 and 8
+    FillEvents(ctrl, records);
+
+    // The replies before the first batch (opening the controller), from a clean run's log.
+    sim.ClearLog();
+    ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
+    int before = 0;
+    for (const auto& e : sim.Log()) {
+        if (e.kind == ctrlsim::LogEntry::Kind::Request && e.command == kReadEvents)
+            break;
+        before += e.kind == ctrlsim::LogEntry::Kind::Reply;
+    }
+    Exec(QStringLiteral("DELETE FROM EventRecord"));
+
+    for (int cut = 0; cut < 3; ++cut) {
+        SCOPED_TRACE(cut);
+        FillEvents(ctrl, records);
+        sim.Update(endpoints[ctrl], 1, [&](ctrlsim::SimController& c) {
+            c.plannedFaults.assign(size_t(before + cut), ctrlsim::Faults{});
+            c.steadyFaults.closeMidReply = true; // the link is lost from this batch on
+        });
+        EXPECT_LT(server.EventUpload(ctrl, nullptr, nullptr), 0);
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 0);
+        EXPECT_EQ(EventsOnDevice(ctrl), records.size());
+
+        sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) { c.steadyFaults = {}; });
+        Rewind(ctrl);
+        ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
+        const auto stored = StoredCards(ctrl);
+        EXPECT_EQ(stored.size(), records.size());
+        EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const auto& s) { return s.second == 1; }));
+        EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+        Exec(QStringLiteral("DELETE FROM EventRecord"));
+    }
+
+    // A refusing callback ends the upload like a cut.
+    FillEvents(ctrl, records);
+    int heard = 0;
+    EXPECT_EQ(server.EventUpload(ctrl, RefuseThirtieth, &heard), -7);
+    EXPECT_EQ(heard, 30);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 0);
+    EXPECT_EQ(EventsOnDevice(ctrl), records.size());
+}
+
+TEST_F(RecordUpload, ADatabaseFailingMidStoreOrAtTheCommitLeavesTheDeviceUncleared)
+{
+    CAcServer server;
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    const auto records = CardEvents(50);
+    struct Fault {
+        const char* name;
+        std::vector<const char*> arrange;
+        std::vector<const char*> undo;
+    };
+    const Fault faults[] = {
+        {"the 31st insert fails",
+         {"CREATE TRIGGER FailMidStore BEFORE INSERT ON EventRecord WHEN (SELECT COUNT(*) FROM EventRecord) >= 30 "
+          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"},
+         {"DROP TRIGGER FailMidStore"}},
+        // A deferred constraint that no stored row meets is only checked when the commit runs.
+        {"the commit fails",
+         {"CREATE TABLE Nowhere (ID INTEGER PRIMARY KEY)", "ALTER TABLE EventRecord RENAME TO EventRecordKept",
+          "CREATE TABLE EventRecord (EventType INTEGER NOT NULL, CardLow INTEGER DEFAULT 0, CardHigh INTEGER DEFAULT 0, "
+          "EmployeeID INTEGER, CtrlID INTEGER REFERENCES Nowhere (ID) DEFERRABLE INITIALLY DEFERRED, AriseTime TEXT NOT NULL, "
+          "Ordinal INTEGER DEFAULT 0, State INTEGER DEFAULT 255)"},
+         {"DROP TABLE EventRecord", "ALTER TABLE EventRecordKept RENAME TO EventRecord", "DROP TABLE Nowhere"}},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        FillEvents(ctrl, records);
+        for (const char* sql : f.arrange)
+            Exec(QString::fromLatin1(sql));
+        sim.ClearLog();
+        EXPECT_LT(server.EventUpload(ctrl, nullptr, nullptr), 0);
+        EXPECT_EQ(Requests(kClearEvents), 0);
+        EXPECT_EQ(EventsOnDevice(ctrl), records.size());
+        for (const char* sql : f.undo)
+            Exec(QString::fromLatin1(sql));
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 0);
+
+        Rewind(ctrl);
+        ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), qint64(records.size()));
+        EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+        Exec(QStringLiteral("DELETE FROM EventRecord"));
+    }
+}
+
+TEST_F(RecordUpload, RecordsReadAgainAfterAClearingThatDidNotHappenAreNotStoredTwice)
+{
+    CAcServer server;
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    // Two equal records (the same card twice in one second) are two passages.
+    auto first = CardEvents(30);
+    first.push_back(first.back());
+    FillEvents(ctrl, first);
+    ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
+    ASSERT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 31);
+
+    // The memory as if the clearing had not reached the device, with new records behind.
+    auto again = first;
+    for (auto& r : CardEvents(5, 30))
+        again.push_back(r);
+    again.push_back(again.back());
+    FillEvents(ctrl, again);
+    ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
+    const auto stored = StoredCards(ctrl);
+    EXPECT_EQ(stored.size(), 35u);
+    EXPECT_EQ(stored.at(5029), 2);
+    EXPECT_EQ(stored.at(5034), 2);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 37);
+}
+
+TEST_F(RecordUpload, AlarmsAreStoredWithTheirPointNames)
+{
+    CAcServer server;
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    Exec(QStringLiteral("UPDATE Alarm SET NameIn3 = 'Window', NameInEx3 = 'Gate sensor', NameIn2 = '' WHERE CtrlID = ?"), {ctrl});
+    Exec(QStringLiteral("UPDATE Door SET DoorName = 'Main door' WHERE CtrlID = ? AND Ordinal = 1"), {ctrl});
+    const int year = QDate::currentDate().year() % 100;
+    // D alarm codes: 4 a standard input (type 1), 5 an extended input (type 3), 1 a door (type 0).
+    std::vector<std::vector<uint8_t>> alarms = {
+        ctrlsim::DAlarmBytes(4, 3, 1, year, 1, 2, 3, 4, 5), ctrlsim::DAlarmBytes(5, 3, 0, year, 1, 2, 3, 4, 6),
+        ctrlsim::DAlarmBytes(1, 2, 1, year, 1, 2, 3, 4, 7), ctrlsim::DAlarmBytes(4, 2, 1, year, 1, 2, 3, 4, 8)};
+    sim.Update(endpoints[ctrl], 1, [&](ctrlsim::SimController& c) { c.alarms.records = alarms; });
+    std::vector<CAlarmRecordData> shown;
+    ASSERT_GE(server.AlarmUpload(ctrl, CollectInto<CAlarmRecordData>, &shown), 0);
+    ASSERT_EQ(shown.size(), 4u);
+    const QString names[] = {QStringLiteral("Window"), QStringLiteral("Gate sensor"), QStringLiteral("Main door"),
+                             QStringLiteral("2")};
+    const int types[] = {1, 3, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(shown[i].Serial, i);
+        EXPECT_EQ(shown[i].PointName, names[i]) << i;
+        EXPECT_EQ(shown[i].AlarmType, types[i]) << i;
+        EXPECT_EQ(shown[i].CtrlName, QStringLiteral("Lobby"));
+    }
+    EXPECT_EQ(shown[1].State, 0);
+    EXPECT_EQ(shown[0].TimeText, QStringLiteral("%1-01-02 03:04:05").arg(QDate::currentDate().year()));
+    EXPECT_EQ(Ints(QStringLiteral("SELECT Ordinal FROM AlarmRecord ORDER BY AriseTime")), (std::vector<qint64>{2, 2, 1, 1}));
+    EXPECT_EQ(Requests(kClearAlarms), 1);
+    EXPECT_TRUE(sim.Controller(endpoints[ctrl], 1).alarms.records.empty());
+
+    // Read again after a clearing that did not happen: stored once.
+    sim.Update(endpoints[ctrl], 1, [&](ctrlsim::SimController& c) { c.alarms.records = alarms; });
+    ASSERT_GE(server.AllAlarmUpload(nullptr, nullptr), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord")), 4);
+}
+
+// The controllers the silent upload turned to, by name.
+void HearController(intptr_t user, const CControllerData* controller)
+{
+    reinterpret_cast<QStringList*>(user)->append(controller->CtrlName);
+}
+
+TEST_F(RecordUpload, TheSilentUploadServesEveryDFamilyControllerAndPassesOverOneThatFails)
+{
+    const int first = AddController(QStringLiteral("First"));
+    AddController(QStringLiteral("Offline"), ctrlsim::AcceptMode::Refuse);
+    const int last = AddController(QStringLiteral("Last"));
+    CControllerData older = TcpController(QStringLiteral("Older family"), 1, 1, kTypeQN610);
+    ASSERT_EQ(CAcServer().CtrlAdd(older), 0);
+    FillEvents(first, CardEvents(30));
+    FillEvents(last, CardEvents(3, 40));
+    sim.Update(endpoints[last], 1, [](ctrlsim::SimController& c) {
+        c.alarms.records = {ctrlsim::DAlarmBytes(4, 1, 1, QDate::currentDate().year() % 100, 1, 2, 3, 4, 5)};
+    });
+
+    std::atomic<int> stop{0};
+    CAcServer server(&stop);
+    QStringList heard;
+    EXPECT_GE(server.UploadRecordSilently(HearController, reinterpret_cast<intptr_t>(&heard)), 0);
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("First"), QStringLiteral("Offline"), QStringLiteral("Last")}));
+    EXPECT_EQ(StoredCards(first).size(), 30u);
+    EXPECT_EQ(StoredCards(last).size(), 3u);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord WHERE CtrlID = ?"), {last}), 1);
+    EXPECT_EQ(EventsOnDevice(first) + EventsOnDevice(last), 0u);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord WHERE EmployeeID IS NOT NULL")), 0);
+
+    stop = 1;
+    FillEvents(first, CardEvents(5, 100));
+    EXPECT_EQ(server.UploadRecordSilently(nullptr, 0), ServiceError::Stopped);
+    EXPECT_EQ(EventsOnDevice(first), 5u);
+}
+
+} // namespace
+} // namespace access_test
