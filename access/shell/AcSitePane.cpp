@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+#include <map>
+
 CAcPendingPane::CAcPendingPane(QString className) : m_className(std::move(className)) {}
 
 CAcPendingPane::~CAcPendingPane() = default;
@@ -39,7 +41,20 @@ AcPaneMaker& PaneMaker()
     return maker;
 }
 
+using RegisteredPanes = std::map<QString, std::function<std::unique_ptr<CDockPane>()>>;
+
+RegisteredPanes& Registered()
+{
+    static RegisteredPanes panes;
+    return panes;
+}
+
 } // namespace
+
+AcPaneRegistration::AcPaneRegistration(const char* className, std::function<std::unique_ptr<CDockPane>()> make)
+{
+    Registered()[QString::fromLatin1(className)] = std::move(make);
+}
 
 void SetAcPaneMaker(AcPaneMaker maker)
 {
@@ -51,6 +66,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
     if (PaneMaker())
         if (std::unique_ptr<CDockPane> pane = PaneMaker()(className))
             return pane;
+    if (const auto it = Registered().find(className); it != Registered().end())
+        return it->second();
     // The panes of later parts join here, one line each, as they are built.
     if (className == QLatin1String("CAcDockDepartmentPane"))
         return std::make_unique<CAcDockDepartmentPane>();

@@ -35,6 +35,12 @@ void itemDone(const TextIds& ids, StatusSink& sink, const QString& name)
 
 TextRef logText(unsigned id) { return {0, 3, id}; }
 
+void logIf(StatusSink& sink, unsigned id, const QString& name)
+{
+    if (id)
+        sink.operatorLog(logText(id), name);
+}
+
 } // namespace
 
 int runListWalk(const TextIds& ids, StatusSink& sink, const std::function<int()>& list)
@@ -140,12 +146,17 @@ int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink&
             break;
         }
         const QString name = target.name(index);
+        if (ids.itemBegin)
+            sink.line({ids.text(ids.itemBegin), name, 0, kBlack});
+        logIf(sink, ids.logBegin, name);
         const int result = target.run(index);
         if (result < 0) {
             outcome.fail(result);
             itemFailed(ids, sink, name, result);
+            logIf(sink, ids.logFailed, name);
         } else {
             itemDone(ids, sink, name);
+            logIf(sink, ids.logChanged, name);
         }
     }
     sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));

@@ -65,7 +65,8 @@ public:
     virtual int run(int index) = 0;                  // the service's command for that record
 };
 
-// Runs one command for each selected record, in order, with a line for each.
+// Runs one command for each selected record, in order, with a line for each (and the begin
+// line and operator log entries that the ids ask for).
 int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                    CommandWalkTarget& target);
 

@@ -48,6 +48,11 @@ struct TextIds {
     unsigned unchanged = 0;   // 0x0064C8, with the record's name: nothing to write
     unsigned logAdded = 0;    // operator log (0, 3, n) of an added record
     unsigned logChanged = 0;  // operator log (0, 3, n) of a changed or removed record
+    // Optional (0: none): a black line with the record's name before its command, and the
+    // operator log before a command and after a failed one.
+    unsigned itemBegin = 0;
+    unsigned logBegin = 0;
+    unsigned logFailed = 0;
 
     TextRef text(unsigned id) const { return {1, section, id}; }
 };
@@ -66,6 +71,8 @@ StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& id
 
 // The text of a line in the current language.
 QString StatusLineText(const StatusLine& line);
+// The same with the line's text given as `format`.
+QString FormatStatusLine(const QString& format, const StatusLine& line);
 
 // Where a walk's lines and operator-log entries go. The walks call it on the worker thread.
 class StatusSink {
