@@ -13,6 +13,7 @@
 #include "core/PropertiesManager.h"
 #include "core/db/DataBase.h"
 #include "tools/ctrlsim/controller/ControllerSim.h"
+#include "UploadBenchSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,13 +29,13 @@
 
 namespace {
 
+using namespace upload_bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultControllers = 4;
 constexpr int kDefaultEvents = 25000;
 constexpr int kHolders = 2000;
 constexpr uint32_t kFirstCard = 30000000;
-constexpr quint32 kTypeVN610 = 0x10222;
 constexpr int kCodeCard = 2;
 constexpr int kTickMs = 5;
 constexpr double kRowsGoal = 20000;
@@ -54,50 +55,8 @@ std::vector<std::vector<uint8_t>> DeviceEvents(int events, int controller)
     return records;
 }
 
-bool FillHolders()
-{
-    CDataBase db;
-    if (db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) < 0 || db.TransBegin() < 0)
-        return false;
-    int r = 0;
-    for (int i = 0; i < kHolders && r >= 0; ++i) {
-        r = db.Excute(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (?, ?)"),
-                      {i, QStringLiteral("Holder %1").arg(i)});
-        if (r >= 0)
-            r = db.Excute(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID) VALUES (?, 0, ?)"),
-                          {qint32(kFirstCard + uint32_t(i)), i});
-    }
-    return r >= 0 && db.TransCommit() >= 0;
-}
 
-int StoredRows()
-{
-    CDataBase db;
-    if (db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) < 0
-        || db.Query(QStringLiteral("SELECT COUNT(*) FROM EventRecord")) < 0 || !db.HasData())
-        return -1;
-    return db.GetField(0).toInt();
-}
 
-// Reads every batch of a controller straight through the library: the records read, or an error.
-int ReadWire(const CControllerData& controller)
-{
-    CommParams params{PELLOGEN_LINK_TCP, 0x7F000001, uint32_t(controller.CommData2)};
-    CtrlHandle handle = nullptr;
-    int r = QV_CT_OpenController(int32_t(controller.CtrlType), &params, 1, GetCommPassword(), nullptr, &handle);
-    if (r < 0)
-        return r;
-    std::vector<uint64_t> buffer(PELLOGEN_BATCH_BUFFER_SIZE / sizeof(uint64_t) + 1);
-    auto* batch = reinterpret_cast<MonitorRecord*>(buffer.data());
-    int total = 0;
-    do {
-        r = QV_CT_GetEventRecord(handle, batch);
-        if (r >= 0)
-            total += batch->count;
-    } while (r > 0);
-    QV_CT_CloseController(handle);
-    return r < 0 ? r : total;
-}
 
 } // namespace
 
@@ -124,30 +83,16 @@ int main(int argc, char** argv)
     ctrlsim::ControllerSim sim;
     std::vector<CControllerData> records;
     std::vector<int> endpoints;
-    CAcServer server;
     for (int n = 0; n < controllers; ++n) {
-        const int endpoint = sim.AddTcpEndpoint();
-        ctrlsim::SimController simulated;
-        simulated.address = 1;
-        simulated.password = GetCommPassword();
-        simulated.model = *ctrlsim::FindModel("VN-610");
-        sim.AddController(endpoint, simulated);
-        CControllerData c;
-        c.CtrlName = QStringLiteral("Bench %1").arg(n + 1);
-        c.CtrlType = kTypeVN610;
-        c.DoorNum = 2;
-        c.CommMode = 1;
-        c.CommString = QStringLiteral("127.0.0.1");
-        c.CommData2 = sim.Port(endpoint);
-        c.CommAddress = 1;
-        if (server.CtrlAdd(c) < 0) {
+        int endpoint = -1;
+        records.push_back(AddController(sim, QStringLiteral("Bench %1").arg(n + 1), endpoint));
+        endpoints.push_back(endpoint);
+        if (records.back().CtrlID < 0) {
             std::printf("could not prepare the database\n");
             return 1;
         }
-        records.push_back(c);
-        endpoints.push_back(endpoint);
     }
-    if (!FillHolders()) {
+    if (!FillHolders(kHolders, kFirstCard)) {
         std::printf("could not prepare the database\n");
         return 1;
     }

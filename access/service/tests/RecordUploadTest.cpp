@@ -60,11 +60,7 @@ protected:
     int AddController(const QString& name, ctrlsim::AcceptMode mode = ctrlsim::AcceptMode::Accept)
     {
         const int endpoint = sim.AddTcpEndpoint();
-        ctrlsim::SimController c;
-        c.address = 1;
-        c.password = GetCommPassword();
-        c.model = *ctrlsim::FindModel("VN-610");
-        sim.AddController(endpoint, c);
+        AddSimulated(sim, endpoint, "VN-610");
         sim.SetAcceptMode(endpoint, mode);
         CControllerData record = TcpController(name, sim.Port(endpoint), 1, kTypeVN610, 2);
         EXPECT_EQ(CAcServer().CtrlAdd(record), 0);

@@ -45,11 +45,7 @@ protected:
     int AddController(const QString& name)
     {
         const int endpoint = sim.AddTcpEndpoint();
-        ctrlsim::SimController c;
-        c.address = 1;
-        c.password = GetCommPassword();
-        c.model = *ctrlsim::FindModel("VN-610");
-        sim.AddController(endpoint, c);
+        access_test::AddSimulated(sim, endpoint, "VN-610");
         CControllerData record = access_test::TcpController(name, sim.Port(endpoint), 1, kTypeVN610, 2);
         EXPECT_EQ(CAcServer().CtrlAdd(record), 0);
         endpoints[record.CtrlID] = endpoint;

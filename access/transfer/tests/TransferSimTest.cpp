@@ -33,13 +33,13 @@ protected:
     {
         for (int i = 0; i < 2; ++i) {
             const int endpoint = sim.AddTcpEndpoint();
-            AddSimController(endpoint, "VN-610");
+            access_test::AddSimulated(sim, endpoint, "VN-610");
             Add(access_test::TcpController(QStringLiteral("Net %1").arg(i + 1), sim.Port(endpoint), 1, kTypeVN610, 2),
                 endpoint);
         }
         const int line = sim.AddPtyEndpoint();
         Pellogen_SetComDevicePath(kTestComIndex, sim.PtyPath(line).c_str());
-        AddSimController(line, "VB-610");
+        access_test::AddSimulated(sim, line, "VB-610");
         Add(access_test::SerialController(QStringLiteral("Bus"), 1, kTypeVB610, 2), line);
     }
     void TearDown() override
@@ -48,14 +48,6 @@ protected:
         Pellogen_SetComDevicePath(kTestComIndex, nullptr);
     }
 
-    void AddSimController(int endpoint, const char* model)
-    {
-        ctrlsim::SimController c;
-        c.address = 1;
-        c.password = GetCommPassword();
-        c.model = *ctrlsim::FindModel(model);
-        sim.AddController(endpoint, c);
-    }
     void Add(CControllerData record, int endpoint)
     {
         ASSERT_EQ(CAcServer().CtrlAdd(record), 0);

@@ -4,6 +4,7 @@
 // upload), over the real service or a fake one: waits, the report's lines, selecting controllers
 // as the operator does, and the panes' commands.
 
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/shell/AcSites.h"
 #include "access/transfer/TransferPanes.h"
 #include "communication/tests/CommTestSupport.h"
@@ -83,21 +84,9 @@ public:
     {
         return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, timeoutMs);
     }
-    QStringList Names() const
-    {
-        QStringList names;
-        for (int i = 0; i < pane->Root()->childCount(); ++i)
-            names << pane->Root()->child(i)->text(0);
-        return names;
-    }
+    QStringList Names() const { return RecordNames(*pane); }
     // Selects the named controllers as the operator does (the tree tells the pane).
-    void Select(const QStringList& names)
-    {
-        ASSERT_EQ(pane->Tree()._SendSelChangingNotify(), 0);
-        for (QTreeWidgetItem* item : pane->Tree().VisibleItems())
-            pane->Tree().SetSelectSilence(item, item != pane->Root() && names.contains(item->text(0)));
-        pane->Tree()._SendSelChangeNotify();
-    }
+    void Select(const QStringList& names) { SelectRecords(*pane, names); }
     void Command(unsigned id) { pane->OnCmdMsg(id); }
     bool Enabled(unsigned id)
     {
