@@ -65,7 +65,6 @@ bool ClearStored()
            && db.Excute(QStringLiteral("DELETE FROM EventRecord")) >= 0;
 }
 
-
 // Stores the decoded records through the service's event store in one transaction.
 int StoreOnly(const CControllerData& controller, int events, int holders)
 {
