@@ -4,6 +4,7 @@
 // own that routes site commands as the program's frame does, probe panes that record what a site
 // asks of them, a tool-bar probe, and a fixture holding a subsystem object in such a frame.
 
+#include "tests/support/TestPaths.h"
 #include "access/shell/AcLeftPanes.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
@@ -169,9 +170,9 @@ protected:
     QImage Render(const QString& name)
     {
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+        QDir().mkpath(TestOutputDir());
         const QImage image = frame->grab().toImage();
-        EXPECT_TRUE(image.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + name));
+        EXPECT_TRUE(image.save(TestOutputDir() + QStringLiteral("/") + name));
         return image;
     }
     // A pane's rectangle in site coordinates.
