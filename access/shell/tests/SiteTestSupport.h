@@ -175,6 +175,13 @@ protected:
         EXPECT_TRUE(image.save(TestOutputDir() + QStringLiteral("/") + name));
         return image;
     }
+    // The current site refuses to be left and says why: an operation runs, (1, 2, 52).
+    void ExpectRefusedAsBusy()
+    {
+        commtest::BoxAnswer answer(0);
+        EXPECT_EQ(AccessSite()->OnSwitching(), 0);
+        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
+    }
     // A pane's rectangle in site coordinates.
     QRect PaneRect(unsigned id) const { return AccessSite()->Pane(id)->geometry(); }
 
