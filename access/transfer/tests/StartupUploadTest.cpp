@@ -7,6 +7,7 @@
 #include "communication/tests/CommTestSupport.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "ui/FrameworkMessages.h"
 
 #include <QDate>
 #include <QLabel>
@@ -240,20 +241,37 @@ TEST_F(StartupUploadTest, CancelAsksAndGoesOnUnlessConfirmed)
         while (!release && stop.load() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
+    // Once the upload is held: Cancel answered with Cancel goes on, then OK stops and closes.
+    const ExMessageBoxButtons buttons = ExMessageBoxButtonSet(MB_OKCANCEL | MB_ICONWARNING);
+    int ok = -1;
+    int cancel = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (buttons.shown[i] && buttons.result[i] == IDOK)
+            ok = i;
+        if (buttons.shown[i] && buttons.result[i] == IDCANCEL)
+            cancel = i;
+    }
+    ASSERT_TRUE(ok >= 0 && cancel >= 0);
     int answered = 0;
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(commtest::WaitUntil([&] { return held.load(); }));
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!held.load())
+            return;
+        driver.stop();
         {
-            commtest::BoxAnswer no(1);   // Cancel: the upload goes on
+            commtest::BoxAnswer no(cancel);
             dialog.CancelButton()->click();
             EXPECT_EQ(no.Text(), LangText(1, 0xD0000018, 68));
             answered += no.Seen();
         }
         EXPECT_TRUE(dialog.isVisible());
-        commtest::BoxAnswer yes(0);      // OK: stopped, and the dialog closes
+        commtest::BoxAnswer yes(ok);
         dialog.CancelButton()->click();
         answered += yes.Seen();
     });
+    driver.start(10);
+    // Never held: let the upload go, and the checks below fail.
+    QTimer::singleShot(commtest::kWaitMs * 4, &dialog, [&] { release = true; });
     EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
     EXPECT_EQ(answered, 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 3) << "the events were stored before the pause";

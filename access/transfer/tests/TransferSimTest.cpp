@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
+
 using namespace transfer_test;
 using namespace record_frame;
 using access_test::kTestComIndex;
@@ -183,33 +185,42 @@ TEST_F(TransferSim, ASetupDownloadReportsItsProgressInOrder)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines.front(), (Line{text(1), kBlack}));
     EXPECT_EQ(lines.back(), (Line{text(2), kBlack}));
-    // Per controller: its start, its progress (blue or black steps), then done, in that order.
+    // Per controller: its start, any step reports (a full download reports failed steps only),
+    // then done, in order.
     size_t at = 1;
     for (const char* name : {"Net 1", "Bus"}) {
         SCOPED_TRACE(name);
         ASSERT_LT(at, lines.size());
         EXPECT_EQ(lines[at], (Line{text(4, name), kBlack}));
-        size_t progress = 0;
         for (++at; at < lines.size() && lines[at].colour != kGreen && lines[at].colour != kRed; ++at)
-            progress += lines[at].colour == kBlue;
-        EXPECT_GT(progress, 0u);
+            EXPECT_EQ(lines[at].colour, kUnchanged) << lines[at];
         ASSERT_LT(at, lines.size());
         EXPECT_EQ(lines[at], (Line{text(5, name), kGreen}));
         ++at;
     }
+
+    // The incremental download reports its phases in blue between its opening and closing lines.
+    site.MarkReport();
+    site.Command(kCmdSmartDownload);
+    ASSERT_TRUE(site.Idle(60000));
+    const std::vector<Line> smart = site.NewLines();
+    ASSERT_GE(smart.size(), 3u);
+    EXPECT_EQ(smart.front(), (Line{LangText(0, 0, 103), kBlack}));
+    EXPECT_EQ(smart.back(), (Line{LangText(0, 0, 104), kGreen}));
+    EXPECT_GT(std::count_if(smart.begin(), smart.end(), [](const Line& l) { return l.colour == kBlue; }), 0);
 
     // The report as the operator sees it.
     QDir().mkpath(TestOutputDir());
     const QImage image = site.site->ReportPane()->grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(TestOutputDir() + QStringLiteral("/transfer_download_report.png")));
-    int bluish = 0;
+    int greenish = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            bluish += c.blue() > 150 && c.red() < 100 && c.green() < 100;
+            greenish += c.green() > 90 && c.red() < 80 && c.blue() < 80;
         }
-    EXPECT_GT(bluish, 20) << "the progress lines show in blue";
+    EXPECT_GT(greenish, 20) << "the controllers' done lines show in green";
 }
 
 TEST_F(TransferSim, TheAttendanceEventUploadStoresThroughItsOwnService)
