@@ -1,6 +1,7 @@
 #include "access/monitor/video/DlgSetDvrParam.h"
 #include "access/monitor/video/DvrParamPresenter.h"
 #include "core/crypto/DataProtection.h"
+#include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 #include "VideoTestSupport.h"
 
@@ -159,16 +160,19 @@ TEST_F(DvrParam, TheDialogsCheckBoxTurnsTheLinkRowsOffAndOn)
         EXPECT_FALSE(dialog.Row(id)->IsEnabled()) << id;
     EXPECT_TRUE(dialog.Row(kDvrPassword)->IsPassword());
     CProperty* box = dialog.Row(kDvrNoDevice);
+    // As the grid does after an edit.
     box->SetValue(PropVariant::Bool(false));
+    box->SetModifiedFlag();
     dialog.OnPropertyModified(6000, box);
     EXPECT_EQ(dialog.ModifiedMask(), 1u << kDvrNoDevice);
     for (DvrParamRow id : {kDvrAddress, kDvrPort, kDvrUser, kDvrPassword})
         EXPECT_TRUE(dialog.Row(id)->IsEnabled()) << id;
     // Back to the start: nothing changed, OK ends like Cancel.
     box->SetValue(PropVariant::Bool(true));
+    box->SetModifiedFlag();
     dialog.OnPropertyModified(6000, box);
     EXPECT_EQ(dialog.ModifiedMask(), 0u);
     dialog.accept();
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.result(), IDCANCEL);
     EXPECT_TRUE(kit.calls.isEmpty());
 }
