@@ -40,6 +40,51 @@ bool SameAddress(const QString& a, const QString& b)
 
 } // namespace
 
+namespace {
+
+// What a channel's picture shows besides the clock line.
+QImage PictureGround(int channel, const QString& name, bool recorded)
+{
+    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+    const QColor ground = recorded ? QColor::fromHsv((channel * 47) % 360, 140, 150) : QColor(60, 60, 60);
+    picture.fill(ground);
+    QPainter p(&picture);
+    // Colour bars along the bottom, so that a picture is easy to tell from an empty pane.
+    static const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
+    const int barWidth = kPictureWidth / int(std::size(bars));
+    for (int i = 0; i < int(std::size(bars)); ++i)
+        p.fillRect(i * barWidth, kPictureHeight - 48, barWidth, 48, bars[i]);
+    p.setPen(Qt::white);
+    QFont big = p.font();
+    big.setPixelSize(96);
+    big.setBold(true);
+    p.setFont(big);
+    p.drawText(QRect(0, 20, kPictureWidth, 150), Qt::AlignCenter, QString::number(channel + 1));
+    QFont small = p.font();
+    small.setPixelSize(18);
+    small.setBold(false);
+    p.setFont(small);
+    p.drawText(QRect(8, 4, kPictureWidth - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, name);
+    return picture;
+}
+
+void DrawClockLine(QImage& picture, const QDateTime& time, bool playback, bool recorded)
+{
+    QPainter p(&picture);
+    QFont small = p.font();
+    small.setPixelSize(18);
+    p.setFont(small);
+    p.setPen(Qt::white);
+    QString line = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (playback)
+        line = (recorded ? QStringLiteral("PLAYBACK ") : QStringLiteral("NO RECORDING ")) + line;
+    const QRect strip(0, kPictureHeight - 76, kPictureWidth, 26);
+    p.fillRect(strip, QColor(0, 0, 0));
+    p.drawText(strip.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, line);
+}
+
+} // namespace
+
 struct SimRecorder::Stream {
     int channel = 0;
     VideoSurface* surface = nullptr;
@@ -139,13 +184,25 @@ private:
             const std::vector<Job> jobs = TakeJobs();
             lock.unlock();
             for (const Job& job : jobs)
-                Deliver(job.id, SimRecorder::TestPicture(job.channel, job.name, job.time, job.playback, job.recorded));
+                Deliver(job.id, Draw(job));
             lock.lock();
             // A late round starts the next one at once rather than bunching frames.
             if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds(kFrameMs))
                 next = std::chrono::steady_clock::now();
             m_wake.wait_until(lock, next, [this] { return m_stop; });
         }
+    }
+
+    // The picture of a job: the channel's ground is drawn once, the clock line every frame.
+    QImage Draw(const Job& job)
+    {
+        const auto key = std::make_pair(job.channel, job.recorded);
+        auto it = m_grounds.find(key);
+        if (it == m_grounds.end())
+            it = m_grounds.emplace(key, PictureGround(job.channel, job.name, job.recorded)).first;
+        QImage picture = it->second.copy();
+        DrawClockLine(picture, job.time, job.playback, job.recorded);
+        return picture;
     }
 
     // Under the lock: what to draw this round. A stream whose last frame has not reached its
@@ -206,6 +263,7 @@ private:
     int m_lastId = 0;
     bool m_stop = false;
     std::thread m_thread;
+    std::map<std::pair<int, bool>, QImage> m_grounds;  // the drawing thread's own
 
 public:
     // Recorded spans, guarded by their own lock (the drawing thread reads them).
@@ -354,31 +412,8 @@ uint64_t SimRecorder::FramesShown() const
 
 QImage SimRecorder::TestPicture(int channel, const QString& name, const QDateTime& time, bool playback, bool recorded)
 {
-    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
-    const QColor ground = recorded ? QColor::fromHsv((channel * 47) % 360, 140, 150) : QColor(60, 60, 60);
-    picture.fill(ground);
-    QPainter p(&picture);
-    // Colour bars along the bottom, so that a picture is easy to tell from an empty pane.
-    static const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
-    const int barWidth = kPictureWidth / int(std::size(bars));
-    for (int i = 0; i < int(std::size(bars)); ++i)
-        p.fillRect(i * barWidth, kPictureHeight - 48, barWidth, 48, bars[i]);
-    p.setPen(Qt::white);
-    QFont big = p.font();
-    big.setPixelSize(96);
-    big.setBold(true);
-    p.setFont(big);
-    p.drawText(QRect(0, 20, kPictureWidth, 150), Qt::AlignCenter, QString::number(channel + 1));
-    QFont small = p.font();
-    small.setPixelSize(18);
-    small.setBold(false);
-    p.setFont(small);
-    p.drawText(QRect(8, 4, kPictureWidth - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, name);
-    QString line = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (playback)
-        line = (recorded ? QStringLiteral("PLAYBACK ") : QStringLiteral("NO RECORDING ")) + line;
-    p.fillRect(QRect(0, kPictureHeight - 76, kPictureWidth, 26), QColor(0, 0, 0));
-    p.drawText(QRect(8, kPictureHeight - 76, kPictureWidth - 16, 26), Qt::AlignLeft | Qt::AlignVCenter, line);
+    QImage picture = PictureGround(channel, name, recorded);
+    DrawClockLine(picture, time, playback, recorded);
     return picture;
 }
 

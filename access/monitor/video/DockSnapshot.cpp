@@ -26,7 +26,7 @@ void CSnapshotView::paintEvent(QPaintEvent* e)
         return;
     }
     const PaneRect placed = FitVideoRect(0, 0, width(), height());
-    const QRect picture = placed.ToQRect();
+    const QRect picture = ToQRect(placed);
     p.drawImage(picture, m_picture);
     if (picture.width() < width()) {
         p.fillRect(QRect(0, 0, picture.left(), height()), face);

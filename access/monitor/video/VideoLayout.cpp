@@ -139,7 +139,7 @@ std::array<QRect, kVideoPanes> VideoWallModel::Arrange(int width, int height) co
     const std::vector<PaneRect> rects = ComputePaneRects(width, height, m_mode);
     const int first = PageFirst();
     for (int i = 0; i < int(rects.size()) && first + i < kVideoPanes; ++i)
-        placed[size_t(first + i)] = rects[size_t(i)].ToQRect();
+        placed[size_t(first + i)] = ToQRect(rects[size_t(i)]);
     return placed;
 }
 

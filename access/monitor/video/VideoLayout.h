@@ -3,19 +3,19 @@
 // The geometry of the video windows: a 704 x 576 picture placed in a rectangle, the eight
 // split-screen layouts, and the split screen's page, rotation and zoom rules. No widgets here.
 
+#include "core/RectLTRB.h"
+
 #include <QRect>
 #include <array>
 #include <vector>
 
 // Edges as the layout rules count them: right and bottom lie one past the last pixel.
-struct PaneRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool operator==(const PaneRect&) const = default;
-    QRect ToQRect() const { return QRect(left, top, right - left, bottom - top); }
-};
+// (Spelled with "struct": the property grid has a function of the same name.)
+using PaneRect = struct RectLTRB;
+inline QRect ToQRect(const PaneRect& r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 inline constexpr int kVideoWidth = 704;
 inline constexpr int kVideoHeight = 576;

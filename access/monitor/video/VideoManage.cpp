@@ -456,7 +456,7 @@ bool CVideoManageCard::StartLive(VideoSurface* window, int channel)
     const int handle = m_handles[size_t(channel)];
     const QSize area = window->SurfaceSize();
     m_card->StopVideoPreview(handle);
-    m_card->StartVideoPreview(handle, window, FitVideoRect(0, 0, area.width(), area.height()).ToQRect());
+    m_card->StartVideoPreview(handle, window, ToQRect(FitVideoRect(0, 0, area.width(), area.height())));
     return true;
 }
 

@@ -36,7 +36,7 @@ void CVideoFrameWindow::PaintVideo(QPainter& p)
     if (m_frame.isNull())
         return;
     const PaneRect placed = FitVideoRect(area.left(), area.top(), area.right() + 1, area.bottom() + 1);
-    p.drawImage(placed.ToQRect(), m_frame);
+    p.drawImage(ToQRect(placed), m_frame);
 }
 
 void CVideoFrameWindow::paintEvent(QPaintEvent*)

@@ -1,4 +1,5 @@
 #include "access/monitor/map/MapViewport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,16 @@ TEST(MapViewport, ScrollRangesAndSteps)
     EXPECT_EQ(v.Offset().y(), -250);
     EXPECT_FALSE(v.Scroll(Qt::Vertical, MapScroll::Other, 0, kClient));
     EXPECT_FALSE(fits.Scroll(Qt::Vertical, MapScroll::LineUp, 0, kClient));
+}
+
+TEST(MapViewport, TheStatusLineNamesMapModeZoomAndSize)
+{
+    LoadEnglishTexts();
+    MapViewport v;
+    EXPECT_EQ(v.StatusText(QStringLiteral("Hall"), true, true),
+              QStringLiteral(" Hall * Editing Fit to window(100.00%) Size:540x360"));
+    v.ToggleActualSize(kClient);
+    v.SetView(2.5, QPoint());
+    EXPECT_EQ(v.StatusText(QString(), false, true), QStringLiteral(" No map Monitoring Actual size(250.00%) Size:540x360"));
+    EXPECT_EQ(v.StatusText(QString(), true, false), QStringLiteral(" New map Editing Actual size(250.00%) Size:540x360"));
 }

@@ -88,7 +88,7 @@ TEST_F(VideoWindows, TheSplitScreenShowsSixteenChannelsInTwoLayouts)
         EXPECT_GT(CountPixels(picture, QRect(0, 0, 30, 30), QColor(0, 255, 0)), 20) << c.file;
     }
     // In the 2 x 2 corner layout the first pane takes two thirds of each side.
-    EXPECT_EQ(wall.Pane(0)->geometry(), ComputePaneRects(705, 600, 2)[0].ToQRect());
+    EXPECT_EQ(wall.Pane(0)->geometry(), ToQRect(ComputePaneRects(705, 600, 2)[0]));
 }
 
 TEST_F(VideoWindows, APopupTakesTheChannelAwayAndReportsTheOneItLeaves)
