@@ -129,22 +129,27 @@ void MapViewport::Resize(QSize client)
     ClampFar(client);
 }
 
-MapScrollRange MapViewport::HorizontalRange(QSize client) const
+namespace {
+
+// One axis: a bar while the zoomed map exceeds the client, its largest position the difference.
+MapScrollRange RangeOf(int zoomed, int client, int offset)
 {
     constexpr int kPage = 1000;
-    const int zoomed = ZoomedSize(client).width();
-    if (client.width() >= zoomed)
-        return {0, 0, -m_offset.x()};
-    return {zoomed - client.width() + kPage - 1, kPage, -m_offset.x()};
+    if (client >= zoomed)
+        return {0, 0, -offset};
+    return {zoomed - client + kPage - 1, kPage, -offset};
+}
+
+} // namespace
+
+MapScrollRange MapViewport::HorizontalRange(QSize client) const
+{
+    return RangeOf(ZoomedSize(client).width(), client.width(), m_offset.x());
 }
 
 MapScrollRange MapViewport::VerticalRange(QSize client) const
 {
-    constexpr int kPage = 1000;
-    const int zoomed = ZoomedSize(client).height();
-    if (client.height() >= zoomed)
-        return {0, 0, -m_offset.y()};
-    return {zoomed - client.height() + kPage - 1, kPage, -m_offset.y()};
+    return RangeOf(ZoomedSize(client).height(), client.height(), m_offset.y());
 }
 
 bool MapViewport::Scroll(Qt::Orientation bar, MapScroll action, int trackPos, QSize client)

@@ -363,13 +363,13 @@ TEST_F(VideoAdapter, TheSimulatedRecorderStreamsEachChannelToOneSurface)
     StubSurface pane;
     StubSurface popup;
     ASSERT_EQ(adapter->StartPaneLive(5, &pane), 0);
-    ASSERT_TRUE(WaitFor([&] { return pane.frames > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return pane.frames > 0; }));
     EXPECT_EQ(pane.last.size(), QSize(352, 288));
     // The same channel in a second window takes the stream away from the first.
     ASSERT_TRUE(adapter->StartLive(&popup, 5));
     EXPECT_EQ(pane.clears, 1);
     EXPECT_EQ(recorder.OpenStreams(), 1);
-    ASSERT_TRUE(WaitFor([&] { return popup.frames > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return popup.frames > 0; }));
     adapter->StopLive(5);
     adapter->StopPaneLive(5);
     EXPECT_EQ(recorder.OpenStreams(), 0);
@@ -404,7 +404,7 @@ TEST_F(VideoAdapter, TheSimulatedRecorderPlaysBackWhatItRecorded)
         for (const Case& c : cases) {
             StubSurface surface;
             adapter->PlayBack(RecorderSnapshotName(c.moment, 1, 1), &surface);
-            ASSERT_TRUE(WaitFor([&] { return surface.frames > 0; })) << NameOf(d);
+            ASSERT_TRUE(WaitUntil([&] { return surface.frames > 0; })) << NameOf(d);
             EXPECT_EQ(surface.last.pixelColor(10, 150).rgb(), c.ground.rgb()) << NameOf(d);
             adapter->StopPlayBack();
         }

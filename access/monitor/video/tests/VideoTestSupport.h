@@ -4,9 +4,8 @@
 #include "access/monitor/video/VideoManage.h"
 #include "access/monitor/video/VideoParam.h"
 #include "access/monitor/video/VideoSurface.h"
+#include "communication/tests/CommTestSupport.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QStringList>
 #include <functional>
@@ -85,17 +84,8 @@ struct StubSurface : VideoSurface {
     void ClearFrame() override { ++clears; }
 };
 
-// Waits for a condition while events run; false when it did not come in time.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// Bounded waits that keep events flowing.
+using commtest::WaitUntil;
 
 // The global video state of a test: a link, the setting, names in memory; restored afterwards.
 class VideoStateGuard {

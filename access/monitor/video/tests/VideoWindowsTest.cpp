@@ -59,7 +59,7 @@ TEST_F(VideoWindows, TheSplitScreenShowsSixteenChannelsInTwoLayouts)
     EXPECT_EQ(wall.ShowChannel(16), -1);
     EXPECT_EQ(wall.SetPaneInfo(2, 4, 5, QStringLiteral("Main gate")), 0);
     EXPECT_EQ(wall.Pane(2)->Caption(), QStringLiteral("Channel 3 | Main gate"));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         for (int i = 0; i < 16; ++i)
             if (!wall.Pane(i)->HasFrame())
                 return false;
@@ -97,13 +97,13 @@ TEST_F(VideoWindows, APopupTakesTheChannelAwayAndReportsTheOneItLeaves)
     wall.resize(400, 300);
     wall.show();
     wall.ShowChannel(3);
-    ASSERT_TRUE(WaitFor([&] { return wall.Pane(3)->HasFrame(); }));
+    ASSERT_TRUE(WaitUntil([&] { return wall.Pane(3)->HasFrame(); }));
 
     CVideoPopWnd popup(nullptr, 2);
     QSignalSpy closed(&popup, &CVideoPopWnd::popupClosed);
     popup.ShowChannel(3);
     EXPECT_FALSE(wall.Pane(3)->HasFrame());
-    ASSERT_TRUE(WaitFor([&] { return popup.HasFrame(); }));
+    ASSERT_TRUE(WaitUntil([&] { return popup.HasFrame(); }));
     const QImage picture = SaveAndGrabPicture(popup, "video_popup.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(ShowsPicture(picture, popup.rect()));
@@ -177,7 +177,7 @@ TEST_F(VideoWindows, TheSnapshotPaneShowsPicturesAndPlaysClips)
     EXPECT_EQ(recorder->OpenStreams(), 0);
     pane.ShowSnapshot(clip, true);
     EXPECT_TRUE(pane.CurrentName().isEmpty());
-    ASSERT_TRUE(WaitFor([&] { return pane.View().HasFrame(); }));
+    ASSERT_TRUE(WaitUntil([&] { return pane.View().HasFrame(); }));
     pane.ShowSnapshot(clip, true);
     EXPECT_EQ(recorder->OpenStreams(), 1);  // the first playback stopped, the second runs
 }
