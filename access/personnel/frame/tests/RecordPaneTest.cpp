@@ -305,8 +305,11 @@ TEST_F(RecordPaneTest, StopIsNotOfferedInTheFirstLoadAndLeavingThenStopsAndWaits
     EXPECT_FALSE(pane->Slot().busy());
 
     // A later load the operator did not stop: leaving is refused with a message.
+    const int before = service.listCalls.load();
     pane->Refresh();
     ASSERT_TRUE(pane->Slot().busy());
+    // Its worker is held inside the list before the calls are counted below.
+    ASSERT_TRUE(commtest::WaitUntil([&] { return service.listCalls.load() > before; }));
     EXPECT_TRUE(Enabled(CListPaneShell::kCmdStop));
     {
         commtest::BoxAnswer answer(0);
