@@ -180,7 +180,8 @@ TEST_F(CountPaneTest, CountResultNeedsAChosenDepartmentAmongTheVisibleItems)
     root->setExpanded(true);
     const QImage shot = Render(QStringLiteral("attendance-count-site.png"));
     // The two caption bands are painted over the pane's width.
-    const QPoint band = pane->mapTo(frame.get(), QPoint(pane->width() / 2, CListPaneShell::kToolBarHeight + 2));
+    const QRect area = pane->contentsRect();
+    const QPoint band = pane->mapTo(frame.get(), QPoint(area.center().x(), area.top() + CListPaneShell::kToolBarHeight + 2));
     EXPECT_EQ(shot.pixelColor(band), UiPaneTitleColor(0));
 }
 

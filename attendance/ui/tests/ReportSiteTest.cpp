@@ -43,7 +43,7 @@ public:
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 m_timer.stop();
                 dialog->selectFile(m_path);
-                dialog->accept();
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
             }
         });
         m_timer.start(10);

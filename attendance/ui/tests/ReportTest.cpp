@@ -368,8 +368,9 @@ TEST_F(ReportQueryTest, WorkResultTotalsSumEachEmployeeOnce)
         const Sink sink = Report(WorkResultStatement(f), sums);
         EXPECT_EQ(Names(sink.rows), c.names) << c.dayKind << "/" << c.type;
         EXPECT_EQ(sink.info.total, c.names.size()) << c.dayKind << "/" << c.type;
-        if (!sink.rows.isEmpty())
+        if (!sink.rows.isEmpty()) {
             EXPECT_EQ(sink.rows[0].last(), c.factTime) << c.dayKind << "/" << c.type;
+        }
     }
     // Paging: one employee a page, the second page is Bob.
     const Sink second = Report(WorkResultStatement(March()), sums, 2, 1);
