@@ -305,11 +305,8 @@ TEST_F(RecordPaneTest, StopIsNotOfferedInTheFirstLoadAndLeavingThenStopsAndWaits
     EXPECT_FALSE(pane->Slot().busy());
 
     // A later load the operator did not stop: leaving is refused with a message.
-    const int before = service.listCalls.load();
     pane->Refresh();
     ASSERT_TRUE(pane->Slot().busy());
-    // Its worker is held inside the list before the calls are counted below.
-    ASSERT_TRUE(commtest::WaitUntil([&] { return service.listCalls.load() > before; }));
     EXPECT_TRUE(Enabled(CListPaneShell::kCmdStop));
     {
         commtest::BoxAnswer answer(0);
@@ -318,7 +315,9 @@ TEST_F(RecordPaneTest, StopIsNotOfferedInTheFirstLoadAndLeavingThenStopsAndWaits
     }
     EXPECT_TRUE(pane->Slot().busy());
 
-    // Stop, then Cancel: the worker runs on, never suspended, and Stop stays offered.
+    // Stop, then Cancel: the worker runs on, never suspended, and Stop stays offered. The calls are
+    // counted once the refresh's worker has entered the list.
+    ASSERT_TRUE(commtest::WaitUntil([this] { return service.listCalls.load() == 2; }));
     const int calls = service.listCalls.load();
     {
         commtest::BoxAnswer answer(1);
