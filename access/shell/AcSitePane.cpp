@@ -1,5 +1,6 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/query/panes/QueryPanes.h"
 
@@ -73,6 +74,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockDepartmentPane>();
     if (className == QLatin1String("CAcDockDepartmentProp"))
         return std::make_unique<CAcDockDepartmentProp>();
+    if (className == QLatin1String("CAcDockSnapshot"))
+        return std::make_unique<CAcDockSnapshot>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

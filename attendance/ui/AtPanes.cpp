@@ -3,12 +3,29 @@
 #include "access/shell/AcSitePane.h"
 #include "access/transfer/TransferPanes.h"
 #include "attendance/engine/AtServer.h"
+#include "attendance/ui/AtDockCountPane.h"
+#include "attendance/ui/report/ReportForms.h"
+
+#include <functional>
+#include <utility>
 
 std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
 {
-    // The event-upload site lists and uploads through the attendance service.
-    if (className == QLatin1String("CAcDockEventUploadPane"))
-        return std::make_unique<CAcDockEventUploadPane>(std::make_shared<TransferServiceOf<CAtServer>>());
+    using Maker = std::function<std::unique_ptr<CDockPane>()>;
+    static const std::pair<const char*, Maker> kMakers[] = {
+        {"CAtDockCountPane", [] { return std::make_unique<CAtDockCountPane>(); }},
+        {"CAtDockQueryDuty", [] { return std::make_unique<CAtDockQueryDuty>(); }},
+        {"CAtDockQueryWorkResult", [] { return std::make_unique<CAtDockQueryWorkResult>(); }},
+        {"CAtDockQueryLeave", [] { return std::make_unique<CAtDockQueryLeave>(); }},
+        {"CAtDockQueryOtNote", [] { return std::make_unique<CAtDockQueryOtNote>(); }},
+        {"CAtDockQuerySourceSign", [] { return std::make_unique<CAtDockQuerySourceSign>(); }},
+        // The event-upload site lists and uploads through the attendance service.
+        {"CAcDockEventUploadPane",
+         [] { return std::make_unique<CAcDockEventUploadPane>(std::make_shared<TransferServiceOf<CAtServer>>()); }},
+    };
+    for (const auto& [name, make] : kMakers)
+        if (className == QLatin1String(name))
+            return make();
     return nullptr;
 }
 
