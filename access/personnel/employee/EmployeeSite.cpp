@@ -21,9 +21,9 @@ constexpr unsigned kSection = employee_text::kPaneSection;
 constexpr unsigned kQuestionStyle = MB_OKCANCEL | MB_ICONQUESTION;
 constexpr int kLastFileLength = 259;
 
-RecordPaneSpec EmployeePaneSpec(const EmployeeSiteFlags& flags)
+RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
 {
-    const bool access = flags.flavour == ServiceFlavour::Access;
+    const bool access = flavour == ServiceFlavour::Access;
     RecordPaneSpec spec;
     spec.section = kSection;
     spec.menuSection = employee_text::kMenuSection;
@@ -115,8 +115,8 @@ private:
     StatusSink& m_sink;
 };
 
-CAcDockEmployeePane::CAcDockEmployeePane(EmployeeSiteFlags flags)
-    : RecordPane(EmployeePaneSpec(flags)), m_flags(flags)
+CAcDockEmployeePane::CAcDockEmployeePane(ServiceFlavour flavour)
+    : RecordPane(EmployeePaneSpec(flavour)), m_flavour(flavour)
 {
     m_importParam.ReadProfile();
     m_lastFile = ReadLastImportFile();
@@ -162,13 +162,13 @@ RecordPaneBase::WorkerBody CAcDockEmployeePane::MakeListWorker()
 
 int CAcDockEmployeePane::ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row)
 {
-    CDataService service(stop, m_flags.flavour);
+    CDataService service(stop, m_flavour);
     return service.EmployeeList(page, pageSize, &ForwardRow<CEmployeeData>, const_cast<RowFn*>(&row), &m_listFilter);
 }
 
 int CAcDockEmployeePane::DeleteRecord(std::atomic<int>* stop, const CEmployeeData& e)
 {
-    CDataService service(stop, m_flags.flavour);
+    CDataService service(stop, m_flavour);
     return service.EmployeeDel(e.EmployeeID);
 }
 
@@ -200,7 +200,7 @@ bool CAcDockEmployeePane::OnlyNewSelected() const
 void CAcDockEmployeePane::OnFilter()
 {
     EmployeeFilterOffer offer;
-    offer.group = m_flags.flavour == ServiceFlavour::Access;
+    offer.group = m_flavour == ServiceFlavour::Access;
     CAcDlgEmpFilter dialog(this, m_filter, offer);
     if (dialog.exec() == QDialog::Accepted)
         TakeFilter(dialog.Filter(), dialog.ModifiedMask());
@@ -296,13 +296,13 @@ const record_frame::FieldTable<CEmployeeData>& NoFields()
 
 } // namespace
 
-CAcDockEmployeeStandInPage::CAcDockEmployeeStandInPage(EmployeeSiteFlags flags)
-    : PropertyPage({SaveTextIds(kSection, 0, 0), kHelpTopic, {}}, NoFields()), m_flags(flags) {}
+CAcDockEmployeeStandInPage::CAcDockEmployeeStandInPage(ServiceFlavour flavour)
+    : PropertyPage({SaveTextIds(kSection, 0, 0), kHelpTopic, {}}, NoFields()), m_flavour(flavour) {}
 
 int CAcDockEmployeeStandInPage::WriteRecord(std::atomic<int>* stop, CEmployeeData& written, SaveKind kind,
                                             uint32_t& errorFlags)
 {
-    CDataService service(stop, m_flags.flavour);
+    CDataService service(stop, m_flavour);
     const int r = kind == SaveKind::Add ? service.EmployeeAdd(written) : service.EmployeeUpdate(written);
     errorFlags = written.ErrorFlags;
     return r;

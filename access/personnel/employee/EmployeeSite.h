@@ -11,10 +11,6 @@
 #include "access/personnel/frame/RecordPane.h"
 #include "access/service/DataService.h"
 
-struct EmployeeSiteFlags {
-    ServiceFlavour flavour = ServiceFlavour::Access;
-};
-
 class CAcDockEmployeePane : public RecordPane<CEmployeeData> {
 public:
     static constexpr int kFilterPicture = 1118;
@@ -22,7 +18,7 @@ public:
     static constexpr unsigned kDeleteQuestion = 16;
     static constexpr unsigned kLeaveQuestion = 66;
 
-    explicit CAcDockEmployeePane(EmployeeSiteFlags flags = {});
+    explicit CAcDockEmployeePane(ServiceFlavour flavour = ServiceFlavour::Access);
     ~CAcDockEmployeePane() override;
 
     QString ItemText(const CEmployeeData& e) const override { return e.EmployeeName; }
@@ -68,7 +64,7 @@ private:
     bool OnlyNewSelected() const;
     void Recount();
 
-    EmployeeSiteFlags m_flags;
+    ServiceFlavour m_flavour;
     CEmpImportParam m_importParam;
     QString m_lastFile;
     employee_pane::Selection m_counts;
@@ -80,7 +76,7 @@ private:
 // no rows; a new employee is saved under its default name.
 class CAcDockEmployeeStandInPage : public PropertyPage<CEmployeeData> {
 public:
-    explicit CAcDockEmployeeStandInPage(EmployeeSiteFlags flags = {});
+    explicit CAcDockEmployeeStandInPage(ServiceFlavour flavour = ServiceFlavour::Access);
 
     void ShowRecords(const CEmployeeData&, uint32_t, int) override {}
     CEmployeeData PageValues() const override { return Shown(); }
@@ -88,5 +84,5 @@ public:
                     uint32_t& errorFlags) override;
 
 private:
-    EmployeeSiteFlags m_flags;
+    ServiceFlavour m_flavour;
 };

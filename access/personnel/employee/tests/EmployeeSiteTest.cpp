@@ -58,22 +58,8 @@ protected:
         SetUiProfile(nullptr);
     }
 
-    void Exec(const QString& sql, const QVariantList& params = {})
-    {
-        CDataBase db;
-        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
-        ASSERT_EQ(db.Excute(sql, params), 0) << sql.toStdString();
-    }
-    QStringList Column(const QString& sql, const QVariantList& params = {})
-    {
-        CDataBase db;
-        QStringList values;
-        if (db.Open(QStringLiteral("Property2.mdb"), 1, 0) < 0 || db.Query(sql, params) < 0)
-            return {QStringLiteral("<failed>")};
-        for (; db.HasData(); db.MoveNext())
-            values << (db.IsNullField(0) ? QStringLiteral("NULL") : db.GetField(0).toString());
-        return values;
-    }
+    void Exec(const QString& sql, const QVariantList& params = {}) { ExecSystem(sql, params); }
+    QStringList Column(const QString& sql, const QVariantList& params = {}) { return SystemColumn(sql, params); }
     QString Mark(const QString& name)
     {
         return Column(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeName = ?"), {name}).value(0);
@@ -92,6 +78,14 @@ protected:
         page = fixture.page;
     }
     bool Idle() { return fixture.Idle(); }
+    // Lists present and left employees alike (the filter's state row set to all).
+    void ShowAll()
+    {
+        CEmployeeFilter all;
+        all.State = employee_filter::kAllStates;
+        ASSERT_TRUE(pane->TakeFilter(all, 1u << employee_filter::StateRow));
+        ASSERT_TRUE(Idle());
+    }
     void Select(const QStringList& names) { fixture.Select(names); }
     bool Enabled(unsigned command)
     {
@@ -124,10 +118,7 @@ TEST_F(EmployeeSiteTest, TheSelectionDecidesDeleteLeftAndReturn)
     Store(2, QStringLiteral("Bob"), 4);
     Store(3, QStringLiteral("Cid"), 2);
     Open();
-    CEmployeeFilter all;
-    all.State = employee_filter::kAllStates;
-    ASSERT_TRUE(pane->TakeFilter(all, 1u << employee_filter::StateRow));
-    ASSERT_TRUE(Idle());
+    ShowAll();
     ASSERT_EQ(fixture.Names(), (QStringList{"Ann", "Bob", "Cid"}));
     ASSERT_FALSE(SameImage(PaneImage(kLeftImage), PaneImage(kPresentImage))) << "the strip holds both images";
     EXPECT_TRUE(SameImage(fixture.Item("Ann")->icon(0), PaneImage(kPresentImage)));
@@ -178,10 +169,7 @@ TEST_F(EmployeeSiteTest, DeleteLeftAndReturnWalkTheSelectionAndShowTheOutcome)
     Store(3, QStringLiteral("Present"), 0);
     Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState) VALUES (77, 0, 1, 1)"));
     Open();
-    CEmployeeFilter all;
-    all.State = employee_filter::kAllStates;
-    ASSERT_TRUE(pane->TakeFilter(all, 1u << employee_filter::StateRow));
-    ASSERT_TRUE(Idle());
+    ShowAll();
 
     Select({"Removed", "Waiting", "Present"});
     {
@@ -366,10 +354,7 @@ TEST_F(EmployeeSiteTest, ThePanePicture)
     Store(1, QStringLiteral("Ann"), 0);
     Store(2, QStringLiteral("Bob"), 2);
     Open();
-    CEmployeeFilter all;
-    all.State = employee_filter::kAllStates;
-    ASSERT_TRUE(pane->TakeFilter(all, 1u << employee_filter::StateRow));
-    ASSERT_TRUE(Idle());
+    ShowAll();
     Select({"Bob"});
     const QImage picture = SaveAndGrabPicture(*site, "employee-pane.png");
     ASSERT_FALSE(picture.isNull());
