@@ -133,12 +133,12 @@ function(korvel_precompile target kind)
 endfunction()
 
 # korvel_test_pch(<name> QT|GTEST): a target that only compiles the common headers of one kind of
-# test, for korvel_precompile_test to share. Its flags match the tests' (-O0, the same Qt modules).
+# test, for korvel_precompile_test to share. Its flags match the tests' (-O0, Qt's -fPIC, the same Qt test modules).
 function(korvel_test_pch name kind)
   add_executable(${name} "${CMAKE_SOURCE_DIR}/tests/support/PchAnchor.cpp")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/pch")
   target_compile_options(${name} PRIVATE -O0)
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock KorvelTestPaths)
   if(kind STREQUAL "QT")
     target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
   endif()
