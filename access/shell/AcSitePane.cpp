@@ -1,6 +1,7 @@
 #include "access/shell/AcSitePane.h"
 
 #include "access/personnel/department/DepartmentSite.h"
+#include "access/personnel/employee/EmployeeSite.h"
 #include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
@@ -56,6 +57,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockDepartmentPane>();
     if (className == QLatin1String("CAcDockDepartmentProp"))
         return std::make_unique<CAcDockDepartmentProp>();
+    if (className == QLatin1String("CAcDockEmployeePane"))
+        return std::make_unique<CAcDockEmployeePane>();
+    if (className == QLatin1String("CAcDockEmployeeProp"))
+        return std::make_unique<CAcDockEmployeeStandInPage>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

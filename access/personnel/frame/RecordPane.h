@@ -56,12 +56,13 @@ public:
         m_records.emplace(item, std::move(record));
         return item;
     }
-    // A saved record's values, and the item's text.
+    // A saved record's values, and the item's text and image.
     void StoreRecord(QTreeWidgetItem* item, const Record& written)
     {
         if (Record* record = RecordOf(item)) {
             *record = written;
             item->setText(0, ItemText(written));
+            item->setIcon(0, PaneImage(ItemImage(written)));
         }
     }
 
@@ -124,30 +125,10 @@ private:
         int count() const override { return int(victims.size()); }
         QString name(int index) const override { return pane.ItemText(victims[size_t(index)].record); }
         int remove(int index) override { return pane.DeleteRecord(stop, victims[size_t(index)].record); }
-        void removed(int index) override
-        {
-            QTreeWidgetItem* item = victims[size_t(index)].item;
-            RunOnUiThread(&pane, [this, item] { pane.RemoveItem(item); });
-        }
-        void focusItem(int index) override
-        {
-            QTreeWidgetItem* item = victims[size_t(index)].item;
-            RunOnUiThread(&pane, [this, item] { pane.FocusItem(item); });
-        }
-        void pageCommit() override
-        {
-            RunOnUiThread(&pane, [this] {
-                if (PropertyPageBase* page = pane.Page())
-                    page->OnCommitModified();
-            });
-        }
-        void pageReselect() override
-        {
-            RunOnUiThread(&pane, [this] {
-                if (PropertyPageBase* page = pane.Page())
-                    page->OnListNotify(kNotifySelChanged);
-            });
-        }
+        void removed(int index) override { pane.RemoveItemFromWorker(victims[size_t(index)].item); }
+        void focusItem(int index) override { pane.FocusItemFromWorker(victims[size_t(index)].item); }
+        void pageCommit() override { pane.CommitPageFromWorker(); }
+        void pageReselect() override { pane.ReselectPageFromWorker(); }
 
         RecordPane& pane;
         std::atomic<int>* stop;

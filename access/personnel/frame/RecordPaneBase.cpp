@@ -72,7 +72,7 @@ void RecordPaneBase::AddCommands()
         AddUpdate(kCmdAdd, [](CCmdUI& ui) { ui.Enable(1); });
     }
     AddCommand(kCmdDelete, [this] { DeleteSelection(); });
-    AddUpdate(kCmdDelete, [this](CCmdUI& ui) { ui.Enable(m_selectedCount > 0 ? 1 : 0); });
+    AddUpdate(kCmdDelete, [this](CCmdUI& ui) { ui.Enable(DeleteEnabled() ? 1 : 0); });
     if (m_spec.hasDownloadSetup) {
         AddCommand(kCmdDownloadSetup, [this] { StartSmartDownload(*this); });
         AddUpdate(kCmdDownloadSetup, [this](CCmdUI& ui) {
@@ -231,6 +231,47 @@ int RecordPaneBase::StartSinkWorker(WorkerBody body)
 {
     auto sink = std::make_shared<ReportSink>(SiteSink());
     return StartWorker([sink, body = std::move(body)] { body(*sink); });
+}
+
+void RecordPaneBase::RemoveItemFromWorker(QTreeWidgetItem* item)
+{
+    RunOnUiThread(this, [this, item] { RemoveItem(item); });
+}
+
+void RecordPaneBase::FocusItemFromWorker(QTreeWidgetItem* item)
+{
+    RunOnUiThread(this, [this, item] { FocusItem(item); });
+}
+
+void RecordPaneBase::CommitPageFromWorker()
+{
+    RunOnUiThread(this, [this] {
+        if (m_page)
+            m_page->OnCommitModified();
+    });
+}
+
+void RecordPaneBase::ReselectPageFromWorker()
+{
+    RunOnUiThread(this, [this] {
+        if (m_page)
+            m_page->OnListNotify(kNotifySelChanged);
+    });
+}
+
+void RecordPaneBase::ReloadFromWorker(StatusSink& sink)
+{
+    WorkerBody list;
+    RunOnUiThread(this, [this, &list] {
+        ClearTree();
+        list = MakeListWorker();
+    });
+    if (list)
+        list(sink);
+    RunOnUiThread(this, [this] {
+        if (m_root)
+            FocusItem(m_root);
+    });
 }
 
 // ---- the list ----

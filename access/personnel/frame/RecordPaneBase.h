@@ -88,6 +88,8 @@ public:
     bool AddRecord();
     // Deletes the selected records (a single new one locally, without the service).
     void DeleteSelection();
+    // Whether Delete is offered for the selection (by default: something is selected).
+    virtual bool DeleteEnabled() const { return m_selectedCount > 0; }
 
     // Paging: the page shown (1-based; 0 and -1 ask for the first and the last) and the count.
     int CurrentPage() const { return m_currentPage; }
@@ -132,6 +134,15 @@ public:
     record_frame::ReportSink SiteSink();
     // A worker's body with the sink of the site's report pane.
     using WorkerBody = std::function<void(record_frame::StatusSink&)>;
+    // From a worker of this pane: the item and page calls of a walk, each run on the
+    // user-interface thread before it returns.
+    void RemoveItemFromWorker(QTreeWidgetItem* item);
+    void FocusItemFromWorker(QTreeWidgetItem* item);
+    void CommitPageFromWorker();
+    void ReselectPageFromWorker();
+    // From a worker of this pane, after it changed the records: clears the tree and lists the
+    // current page again with the list's lines, then selects the root.
+    void ReloadFromWorker(record_frame::StatusSink& sink);
     // Runs body on the pane's worker (the site is disabled meanwhile). 0, or -1 when it could
     // not start (reported, the site enabled again).
     int StartSinkWorker(WorkerBody body);

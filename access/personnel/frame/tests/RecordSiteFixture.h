@@ -7,11 +7,32 @@
 #include "access/personnel/frame/RecordPaneBase.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
+#include "core/db/DataBase.h"
 
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The system database of the program folder: a statement that must succeed, and the first column
+// of a query's rows ("NULL" for a null, "<failed>" when the query failed).
+inline void ExecSystem(const QString& sql, const QVariantList& params = {})
+{
+    CDataBase db;
+    ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+    ASSERT_EQ(db.Excute(sql, params), 0) << sql.toStdString();
+}
+
+inline QStringList SystemColumn(const QString& sql, const QVariantList& params = {})
+{
+    CDataBase db;
+    QStringList values;
+    if (db.Open(QStringLiteral("Property2.mdb"), 1, 0) < 0 || db.Query(sql, params) < 0)
+        return {QStringLiteral("<failed>")};
+    for (; db.HasData(); db.MoveNext())
+        values << (db.IsNullField(0) ? QStringLiteral("NULL") : db.GetField(0).toString());
+    return values;
+}
 
 template <class Pane, class Page>
 class RecordSiteFixture {
