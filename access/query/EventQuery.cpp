@@ -81,7 +81,7 @@ QStringList EventRowCells(CDataBase& db, int cardFormat)
     const int state = db.GetField(QStringLiteral("State")).toInt();
     QString card;
     if (type == 0 || type == 1 || type == 6)
-        card = QueryCardText(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);
+        card = card_number::FormatCardNumber(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);
     const bool showsDoor = type != kSystemEvent;
     const bool showsReader = type != kSystemEvent && type != kDoorEvent;
     return {EventText(type, state),

@@ -98,87 +98,20 @@ QString QueryTimeText(const QDateTime& time)
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-quint64 CardOf(quint32 cardHigh, quint32 cardLow)
-{
-    return (quint64(cardHigh) << 32) + cardLow;
-}
-
 quint64 CardOfRow(CDataBase& db, const QString& highColumn, const QString& lowColumn)
 {
-    return CardOf(quint32(db.GetField(highColumn).toLongLong()), quint32(db.GetField(lowColumn).toLongLong()));
+    return card_number::CardOf(quint32(db.GetField(highColumn).toLongLong()),
+                               quint32(db.GetField(lowColumn).toLongLong()));
 }
 
 QVariantList CardKeyValues(quint64 card)
 {
-    return {qint32(quint32(card & 0xFFFFFFFFu)), qint32(quint32(card >> 32))};
+    return {qint32(card_number::CardLow(card)), qint32(card_number::CardHigh(card))};
 }
 
 QString FieldText(CDataBase& db, const QString& column)
 {
     return db.IsNullField(column) ? QString() : db.GetField(column).toString();
-}
-
-QString QueryCardText(quint64 card, int cardFormat)
-{
-    if (cardFormat == 0)
-        return QString::number(card);
-    return QStringLiteral("%1 %2")
-        .arg(card >> 16, 3, 10, QLatin1Char('0'))
-        .arg(card & 0xFFFF, 5, 10, QLatin1Char('0'));
-}
-
-namespace {
-constexpr quint64 kCardLimit = 0xFFFFFFFFFFull;
-constexpr int kCardDigits = 13;
-constexpr quint64 kFacilityFactor = 100000;
-constexpr quint64 kMaxCardPart = 0xFFFF;
-
-bool ReadCardDigits(const QString& text, quint64& value)
-{
-    if (text.size() > kCardDigits)
-        return false;
-    for (const QChar c : text)
-        if (!c.isDigit() || c.unicode() > '9')
-            return false;
-    bool ok = false;
-    value = text.toULongLong(&ok);
-    return ok;
-}
-} // namespace
-
-int ParseTypedCard(const QString& text, int cardFormat, quint64& card)
-{
-    const QString digits = text.trimmed();
-    card = kNoCard;
-    if (digits.isEmpty())
-        return 0;
-    quint64 value = 0;
-    if (!ReadCardDigits(digits, value))
-        return QueryError::CardNotNumber;
-    if (cardFormat == 1) {
-        const quint64 number = value % kFacilityFactor;
-        if (number > kMaxCardPart)
-            return QueryError::CardNumberTooLarge;
-        value = ((value / kFacilityFactor) << 16) + number;
-    }
-    card = value;
-    return 0;
-}
-
-QString ClampCardText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    bool ok = false;
-    quint64 value = trimmed.toULongLong(&ok);
-    if (!ok)
-        value = kCardLimit; // more digits than a 64-bit number holds
-    if (value == 0)
-        value = 1;
-    if (value >= kCardLimit)
-        value = kCardLimit - 1;
-    return QString::number(value);
 }
 
 void KeepRangeOrdered(QDateTime& from, QDateTime& to, bool fromChanged)

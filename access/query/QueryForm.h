@@ -4,6 +4,7 @@
 // with bound values, one statement that yields both the count and the page, the page run that
 // hands numbered rows to a sink, and the value formats of the result cells.
 
+#include "access/personnel/card/CardNumber.h"
 #include "access/service/PagedList.h"
 
 #include <QDateTime>
@@ -16,8 +17,9 @@ class CDataBase;
 class CPaneWorker;
 
 namespace QueryError {
-constexpr int CardNumberTooLarge = -2901; // a typed facility-code card with a number part above 65535
-constexpr int CardNotNumber = -2902;      // a typed card number that is not a number of at most 13 digits
+// The typed card rows follow the card module's rules (card_number::ParseTypedCard).
+constexpr int CardNumberTooLarge = card_number::Error::NumberPartTooLarge; // facility form, number part above 65535
+constexpr int CardNotNumber = card_number::Error::NotNumber; // not a number of at most 13 digits
 constexpr int NoEmployeeGiven = -4001;    // the doors of a person: neither a name nor a code
 constexpr int NoDoorChosen = -4002;       // the persons of a door: no door
 } // namespace QueryError
@@ -87,23 +89,12 @@ int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowC
 
 // Value formats of the result cells.
 QString QueryTimeText(const QDateTime& time);
-// With the card-format word non-zero: facility code and number ("045 00321"), else the whole number.
-QString QueryCardText(quint64 card, int cardFormat);
-quint64 CardOf(quint32 cardHigh, quint32 cardLow);
 // The card of a row's high and low columns (stored as signed 32-bit numbers).
 quint64 CardOfRow(CDataBase& db, const QString& highColumn, const QString& lowColumn);
 // A card as the Card table keeps it: the low 32 bits as a signed number, then the high bits.
 QVariantList CardKeyValues(quint64 card);
 // A text column of the current row, empty when null.
 QString FieldText(CDataBase& db, const QString& column);
-
-// A number typed in a card-number row. Empty: no filter (`card` becomes kNoCard). With the card
-// format word 1 the digits are facility code × 100000 + number and become facility << 16 | number.
-constexpr quint64 kNoCard = ~quint64(0);
-int ParseTypedCard(const QString& text, int cardFormat, quint64& card);
-// What the card-number row shows after an edit: trimmed, 0 becomes 1, 0xFFFFFFFFFF or more becomes
-// 0xFFFFFFFFFF - 1.
-QString ClampCardText(const QString& text);
 
 // Keeps a from/to range ordered after one end changed: the other end follows.
 void KeepRangeOrdered(QDateTime& from, QDateTime& to, bool fromChanged);
