@@ -60,8 +60,10 @@ QueryStatement EventQuery(const EventQueryFilter& filter, const QString& table)
                                        " Controller.CtrlName AS CtrlName, Door.DoorName AS DoorName,"
                                        " Reader.ReaderName AS ReaderName")
                             .arg(table);
-    // The record's row id keeps records of one second in one order from page to page.
-    statement.order = QStringLiteral("%1.AriseTime, %1.rowid").arg(table);
+    // The record's row id keeps records of one second in one order from page to page; each record
+    // is listed once, so the two are a key that pages seek by.
+    statement.seekKeys = QStringList{Text(table, "AriseTime"), Text(table, "rowid")};
+    statement.order = statement.seekKeys.join(QStringLiteral(", "));
     return statement;
 }
 

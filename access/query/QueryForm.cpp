@@ -37,14 +37,30 @@ void QueryConditions::AddMinuteRange(const QString& column, const QDateTime& fro
     const QTime toTime = to.time();
     const QDateTime first(from.date(), QTime(fromTime.hour(), fromTime.minute(), 0));
     const QDateTime last(to.date(), QTime(toTime.hour(), toTime.minute(), 59));
+    m_ranges << Range{int(m_conditions.size()), column};
     Add(column + QStringLiteral(" BETWEEN ? AND ?"), {DbDateText(first), DbDateText(last)});
 }
 
 QString QueryConditions::Where() const
 {
+    const QString terms = Terms();
+    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms;
+}
+
+QString QueryConditions::Terms(Seek seek, const QString& seekColumn) const
+{
     if (m_conditions.isEmpty())
         return {};
-    return QStringLiteral(" WHERE (") + m_conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+    QStringList conditions = m_conditions;
+    // A unary + keeps a term out of SQLite's index search; the values stay in the same order.
+    for (const Range& range : m_ranges) {
+        if (seek == Seek::None || range.column != seekColumn)
+            continue;
+        conditions[range.condition] = seek == Seek::After
+            ? QStringLiteral("+%1 >= ? AND %1 <= ?").arg(range.column)
+            : QStringLiteral("%1 >= ? AND +%1 <= ?").arg(range.column);
+    }
+    return QLatin1Char('(') + conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
 }
 
 PagedQuery QueryStatement::Paged() const
@@ -60,11 +76,22 @@ PagedQuery QueryStatement::Paged() const
                               : QStringLiteral("SELECT count(*) AS TotalNum") + countFrom;
     query.rowsSql = select + columns + fromWhere + QStringLiteral(" ORDER BY ") + order;
     query.params = conditions.Values();
+    if (!seekKeys.isEmpty() && !distinct) {
+        PageSeek& seek = query.seek;
+        seek.keys = seekKeys;
+        seek.keyTables = countTables.isEmpty() ? tables : countTables;
+        seek.columns = columns;
+        seek.tables = tables;
+        using Seek = QueryConditions::Seek;
+        seek.where = conditions.Terms();
+        seek.whereAfter = conditions.Terms(Seek::After, seekKeys.first());
+        seek.whereBefore = conditions.Terms(Seek::Before, seekKeys.first());
+    }
     return query;
 }
 
 int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowCells& cells, int page,
-                 int pageSize, CPaneWorker* worker, QuerySink& sink)
+                 int pageSize, CPaneWorker* worker, QuerySink& sink, PageMarks* marks)
 {
     int rowNumber = 0;
     const int result = ListPagedRows(
@@ -89,7 +116,8 @@ int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowC
             row << cells(current);
             sink.OnRow(row);
             return 0;
-        });
+        },
+        marks);
     return result == DbError::Stopped ? 0 : result;
 }
 

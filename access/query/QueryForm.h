@@ -38,11 +38,23 @@ public:
     void AddMinuteRange(const QString& column, const QDateTime& from, const QDateTime& to);
 
     QString Where() const; // " WHERE ..." or empty
+    // The conditions joined ("(a) AND (b)", or empty). Seeking after (or before) a known key whose
+    // first column is `seekColumn`, a minute range on that column leaves its lower (or upper) bound
+    // out of the index search, so that the database searches from the seek's key; the bound still
+    // filters.
+    enum class Seek { None, After, Before };
+    QString Terms(Seek seek = Seek::None, const QString& seekColumn = {}) const;
     const QVariantList& Values() const { return m_values; }
 
 private:
+    struct Range {
+        int condition;
+        QString column;
+    };
+
     QStringList m_conditions;
     QVariantList m_values;
+    QList<Range> m_ranges;
 };
 
 // One query: its tables, conditions, row columns and order. The count and the page are taken from
@@ -56,6 +68,10 @@ struct QueryStatement {
     // Where the count may leave out joins that give exactly one row each and that no condition
     // reads: the tables it counts over (empty: the same tables).
     QString countTables;
+    // Where the order is a key unique per listed row and never NULL, whose last column is the row id
+    // of the first table: its columns. Pages are then found by key instead of by skipping rows
+    // (`order` is then these columns, ascending; not for distinct queries).
+    QStringList seekKeys;
 
     PagedQuery Paged() const;
 };
@@ -83,9 +99,10 @@ using QueryRowCells = std::function<QStringList(CDataBase&)>;
 // Counts, picks the page (0 the first, -1 or beyond the last the last one) and hands its rows.
 // With the worker slot it runs on, each row first waits at the slot's gate (the UI thread holds
 // it while it asks whether to stop), then a stop (flag 1) ends the run normally with 0. Errors of
-// the database come back as their codes; the rows handed so far stay handed.
+// the database come back as their codes; the rows handed so far stay handed. `marks` (may be null)
+// keeps the keys of the pages listed, for the next page of the same query.
 int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowCells& cells, int page,
-                 int pageSize, CPaneWorker* worker, QuerySink& sink);
+                 int pageSize, CPaneWorker* worker, QuerySink& sink, PageMarks* marks = nullptr);
 
 // Value formats of the result cells.
 QString QueryTimeText(const QDateTime& time);
