@@ -2,8 +2,10 @@
 //   event_query_bench [--events N] [--page-size S] [--runs R]
 // N events (1,000,000) spread evenly over 100 days, 2,000 employees in 20 departments, 5 controllers
 // with 4 doors and 8 readers each. Prints the time of one query run (count, page pick and the rows
-// of the page with their cells) for a few filters and pages, best and median of R runs. With KEEP
-// set in the environment the temporary program folder (and its database) stays.
+// of the page with their cells) for a few filters and pages, best and median of R runs: a page
+// asked for at once (sought from the first or last row), and a page asked for after the one next
+// to it (sought from that page's keys, as the operator pages on). With KEEP set in the environment
+// the temporary program folder (and its database) stays.
 #include "access/query/EventQuery.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
@@ -86,17 +88,36 @@ struct CountingSink : QuerySink {
     void OnRow(const QStringList&) override { ++rows; }
 };
 
-void Measure(const char* name, const EventQueryFilter& filter, int page, int pageSize, int runs)
+int RunOnce(CDataBase& db, const EventQueryFilter& filter, int page, int pageSize, CountingSink& sink, PageMarks* marks)
+{
+    return RunQueryPage(
+        db, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, nullptr, sink,
+        marks);
+}
+
+// `after` > 0: the page is asked for after page `after` was listed (its keys known).
+void Measure(const char* name, const EventQueryFilter& filter, int page, int pageSize, int runs, int after = 0)
 {
     std::vector<double> times;
     CountingSink sink;
-    for (int r = 0; r < runs; ++r) {
-        sink = CountingSink();
+    PageMarks listed;
+    // Each run on a connection of its own, as the query worker opens one for each run.
+    auto open = [] {
         CDataBase db;
         db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+        return db;
+    };
+    CDataBase first = open();
+    if (after > 0 && RunOnce(first, filter, after, pageSize, sink, &listed) < 0) {
+        std::fprintf(stderr, "%s: query failed\n", name);
+        std::exit(1);
+    }
+    for (int r = 0; r < runs; ++r) {
+        sink = CountingSink();
+        PageMarks marks = listed;
+        CDataBase db = open();
         const auto start = Clock::now();
-        const int result = RunQueryPage(
-            db, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, nullptr, sink);
+        const int result = RunOnce(db, filter, page, pageSize, sink, &marks);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (result < 0) {
             std::fprintf(stderr, "%s: query failed with %d\n", name, result);
@@ -152,9 +173,14 @@ int main(int argc, char** argv)
     Measure("one day, first page", oneDay, 0, pageSize, runs);
     Measure("one day, last page", oneDay, -1, pageSize, runs);
     Measure("all days, first page", all, 0, pageSize, runs);
-    Measure("all days, page 1000", all, 1000, pageSize, runs);
+    Measure("all days, page 2 after page 1", all, 2, pageSize, runs, 1);
+    Measure("all days, page 1000 at once", all, 1000, pageSize, runs);
+    Measure("all days, page 1000 after 999", all, 1000, pageSize, runs, 999);
+    Measure("all days, page 999 after 1000", all, 999, pageSize, runs, 1000);
     Measure("all days, last page", all, -1, pageSize, runs);
     Measure("all days, one name, first page", byName, 0, pageSize, runs);
     Measure("all days, one department, first", byDepartment, 0, pageSize, runs);
+    Measure("one department, page 50 at once", byDepartment, 50, pageSize, runs);
+    Measure("one department, page 50 after 49", byDepartment, 50, pageSize, runs, 49);
     return 0;
 }

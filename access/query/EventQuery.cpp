@@ -90,7 +90,7 @@ QStringList EventRowCells(CDataBase& db, int cardFormat)
             card,
             FieldText(db, QStringLiteral("EmployeeName")),
             FieldText(db, QStringLiteral("Code")),
-            QueryTimeText(ParseDbDate(db.GetField(QStringLiteral("AriseTime")).toString())),
+            StoredTimeText(db, QStringLiteral("AriseTime")),
             FieldText(db, QStringLiteral("CtrlName")),
             showsDoor ? FieldText(db, QStringLiteral("DoorName")) : QString(),
             showsReader ? FieldText(db, QStringLiteral("ReaderName")) : QString()};
@@ -165,7 +165,7 @@ QStringList AlarmRowCells(CDataBase& db)
         point = FieldText(db, column);
     }
     return {AlarmText(type, db.GetField(QStringLiteral("State")).toInt()),
-            QueryTimeText(ParseDbDate(db.GetField(QStringLiteral("AriseTime")).toString())),
+            StoredTimeText(db, QStringLiteral("AriseTime")),
             FieldText(db, QStringLiteral("CtrlName")), point};
 }
 

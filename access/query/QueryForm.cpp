@@ -121,9 +121,20 @@ int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowC
     return result == DbError::Stopped ? 0 : result;
 }
 
-QString QueryTimeText(const QDateTime& time)
+QString StoredTimeText(CDataBase& db, const QString& column)
 {
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Checked as a date and a clock time, without a local time zone: a zone conversion reads the
+    // zone file on every call, which a page of rows pays hundreds of times. The stored form is the
+    // shown form.
+    const QString stored = db.GetField(column).toString().trimmed();
+    const QString day = stored.left(10);
+    if (!QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid())
+        return {};
+    if (stored.size() == day.size())
+        return day + QStringLiteral(" 00:00:00");
+    const bool clock = stored.size() == 19 && stored[10] == QLatin1Char(' ')
+        && QTime::fromString(stored.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+    return clock ? stored : QString();
 }
 
 quint64 CardOfRow(CDataBase& db, const QString& highColumn, const QString& lowColumn)

@@ -105,7 +105,9 @@ int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowC
                  int pageSize, CPaneWorker* worker, QuerySink& sink, PageMarks* marks = nullptr);
 
 // Value formats of the result cells.
-QString QueryTimeText(const QDateTime& time);
+// A stored time column of the current row as its cell shows it ("yyyy-MM-dd HH:mm:ss"; a stored
+// date alone at midnight); empty when the column holds no stored time.
+QString StoredTimeText(CDataBase& db, const QString& column);
 // The card of a row's high and low columns (stored as signed 32-bit numbers).
 quint64 CardOfRow(CDataBase& db, const QString& highColumn, const QString& lowColumn);
 // A card as the Card table keeps it: the low 32 bits as a signed number, then the high bits.

@@ -92,7 +92,7 @@ QStringList CardRowCells(CDataBase& db, int cardFormat)
 {
     const bool issued = !IsNull(db, "EmployeeID");
     const QString state = issued ? LangText(1, kCards, 12) : LangText(1, kCards, unsigned(Number(db, "CardState") + 13));
-    const QString added = QueryTimeText(ParseDbDate(Field(db, "AddTime")))
+    const QString added = StoredTimeText(db, QStringLiteral("AddTime"))
         + QStringLiteral(" %1").arg(quint32(db.GetField(QStringLiteral("AddNum")).toLongLong()), 8, 16, QLatin1Char('0')).toUpper();
     return {card_number::FormatCardNumber(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat),
             issued ? Field(db, "EmployeeName") : QString(), issued ? Field(db, "Code") : QString(), state, added};

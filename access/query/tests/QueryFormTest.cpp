@@ -1,4 +1,5 @@
 #include "access/query/QueryForm.h"
+#include "access/query/tests/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,26 @@ TEST(QueryForm, CountAndPageShareTablesAndConditions)
     EXPECT_EQ(paged.countSql, "SELECT count(*) AS TotalNum FROM T WHERE (Dept = ?) AND (Name LIKE ? ESCAPE '\\')");
     EXPECT_EQ(paged.rowsSql, "SELECT A FROM T WHERE (Dept = ?) AND (Name LIKE ? ESCAPE '\\') ORDER BY A");
     EXPECT_EQ(paged.params, (QVariantList{7, "%x'y%"}));
+}
+
+using StoredTimeTest = query_test::QueryDatabase;
+
+TEST_F(StoredTimeTest, StoredTimesShowInTheirOwnFormOrNotAtAll)
+{
+    const std::pair<QVariant, const char*> cases[] = {
+        {"2026-03-29 02:30:00", "2026-03-29 02:30:00"}, // a clock time that some zones skip
+        {" 2026-03-02 08:00:05 ", "2026-03-02 08:00:05"},
+        {"2026-03-02", "2026-03-02 00:00:00"},
+        {"2026-02-30 08:00:00", ""},
+        {"2026-03-02 24:00:00", ""},
+        {"2026-03-02T08:00:00", ""},
+        {"2026-03-02 08:00", ""},
+        {"yesterday", ""},
+        {QVariant(), ""},
+    };
+    for (const auto& [stored, shown] : cases) {
+        CDataBase conn = Fresh();
+        ASSERT_EQ(conn.Query("SELECT ? AS Stored", {stored}), 0);
+        EXPECT_EQ(StoredTimeText(conn, "Stored"), shown) << stored.toString().toStdString();
+    }
 }
