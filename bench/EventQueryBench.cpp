@@ -169,6 +169,12 @@ int main(int argc, char** argv)
     byName.employeeName = QStringLiteral("Employee 17");
     EventQueryFilter byDepartment = all;
     byDepartment.departmentId = 3;
+    EventQueryFilter byType = all;
+    byType.eventOption = 4 + 1; // door events
+    EventQueryFilter byDoor = all;
+    byDoor.doorName = QStringLiteral("Door 5");
+    EventQueryFilter byReader = all;
+    byReader.readerId = 11;
 
     Measure("one day, first page", oneDay, 0, pageSize, runs);
     Measure("one day, last page", oneDay, -1, pageSize, runs);
@@ -182,5 +188,8 @@ int main(int argc, char** argv)
     Measure("all days, one department, first", byDepartment, 0, pageSize, runs);
     Measure("one department, page 50 at once", byDepartment, 50, pageSize, runs);
     Measure("one department, page 50 after 49", byDepartment, 50, pageSize, runs, 49);
+    Measure("all days, one event type, first", byType, 0, pageSize, runs);
+    Measure("all days, one door, first", byDoor, 0, pageSize, runs);
+    Measure("all days, one reader, first", byReader, 0, pageSize, runs);
     return 0;
 }
