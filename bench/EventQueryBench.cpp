@@ -6,6 +6,8 @@
 // asked for at once (sought from the first or last row), and a page asked for after the one next
 // to it (sought from that page's keys, as the operator pages on). With KEEP set in the environment
 // the temporary program folder (and its database) stays.
+#include "QueryPageBench.h"
+
 #include "access/query/EventQuery.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
@@ -81,52 +83,11 @@ void Fill(int events)
     }
 }
 
-struct CountingSink : QuerySink {
-    int rows = 0;
-    QueryPageInfo info;
-    void OnPage(const QueryPageInfo& found) override { info = found; }
-    void OnRow(const QStringList&) override { ++rows; }
-};
-
-int RunOnce(CDataBase& db, const EventQueryFilter& filter, int page, int pageSize, CountingSink& sink, PageMarks* marks)
-{
-    return RunQueryPage(
-        db, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, nullptr, sink,
-        marks);
-}
-
 // `after` > 0: the page is asked for after page `after` was listed (its keys known).
 void Measure(const char* name, const EventQueryFilter& filter, int page, int pageSize, int runs, int after = 0)
 {
-    std::vector<double> times;
-    CountingSink sink;
-    PageMarks listed;
-    // Each run on a connection of its own, as the query worker opens one for each run.
-    auto open = [] {
-        CDataBase db;
-        db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
-        return db;
-    };
-    CDataBase first = open();
-    if (after > 0 && RunOnce(first, filter, after, pageSize, sink, &listed) < 0) {
-        std::fprintf(stderr, "%s: query failed\n", name);
-        std::exit(1);
-    }
-    for (int r = 0; r < runs; ++r) {
-        sink = CountingSink();
-        PageMarks marks = listed;
-        CDataBase db = open();
-        const auto start = Clock::now();
-        const int result = RunOnce(db, filter, page, pageSize, sink, &marks);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (result < 0) {
-            std::fprintf(stderr, "%s: query failed with %d\n", name, result);
-            std::exit(1);
-        }
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%-34s total %8d  page %5d of %5d  rows %4d  best %8.1f ms  median %8.1f ms\n", name, sink.info.total,
-                sink.info.page, sink.info.pages, sink.rows, times.front(), times[times.size() / 2]);
+    MeasureQueryPage(name, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, runs,
+                     after);
 }
 
 } // namespace
