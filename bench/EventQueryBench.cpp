@@ -2,8 +2,10 @@
 //   event_query_bench [--events N] [--page-size S] [--runs R]
 // N events (1,000,000) spread evenly over 100 days, 2,000 employees in 20 departments, 5 controllers
 // with 4 doors and 8 readers each. Prints the time of one query run (count, page pick and the rows
-// of the page with their cells) for a few filters and pages, best and median of R runs. With KEEP
-// set in the environment the temporary program folder (and its database) stays.
+// of the page with their cells) for a few filters and pages, best and median of R runs: a page
+// asked for at once (sought from the first or last row), and a page asked for after the one next
+// to it (sought from that page's keys, as the operator pages on). With KEEP set in the environment
+// the temporary program folder (and its database) stays.
 #include "QueryPageBench.h"
 
 #include "access/query/EventQuery.h"
@@ -81,9 +83,11 @@ void Fill(int events)
     }
 }
 
-void Measure(const char* name, const EventQueryFilter& filter, int page, int pageSize, int runs)
+// `after` > 0: the page is asked for after page `after` was listed (its keys known).
+void Measure(const char* name, const EventQueryFilter& filter, int page, int pageSize, int runs, int after = 0)
 {
-    MeasureQueryPage(name, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, runs);
+    MeasureQueryPage(name, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, runs,
+                     after);
 }
 
 } // namespace
@@ -126,13 +130,27 @@ int main(int argc, char** argv)
     byName.employeeName = QStringLiteral("Employee 17");
     EventQueryFilter byDepartment = all;
     byDepartment.departmentId = 3;
+    EventQueryFilter byType = all;
+    byType.eventOption = 4 + 1; // door events
+    EventQueryFilter byDoor = all;
+    byDoor.doorName = QStringLiteral("Door 5");
+    EventQueryFilter byReader = all;
+    byReader.readerId = 11;
 
     Measure("one day, first page", oneDay, 0, pageSize, runs);
     Measure("one day, last page", oneDay, -1, pageSize, runs);
     Measure("all days, first page", all, 0, pageSize, runs);
-    Measure("all days, page 1000", all, 1000, pageSize, runs);
+    Measure("all days, page 2 after page 1", all, 2, pageSize, runs, 1);
+    Measure("all days, page 1000 at once", all, 1000, pageSize, runs);
+    Measure("all days, page 1000 after 999", all, 1000, pageSize, runs, 999);
+    Measure("all days, page 999 after 1000", all, 999, pageSize, runs, 1000);
     Measure("all days, last page", all, -1, pageSize, runs);
     Measure("all days, one name, first page", byName, 0, pageSize, runs);
     Measure("all days, one department, first", byDepartment, 0, pageSize, runs);
+    Measure("one department, page 50 at once", byDepartment, 50, pageSize, runs);
+    Measure("one department, page 50 after 49", byDepartment, 50, pageSize, runs, 49);
+    Measure("all days, one event type, first", byType, 0, pageSize, runs);
+    Measure("all days, one door, first", byDoor, 0, pageSize, runs);
+    Measure("all days, one reader, first", byReader, 0, pageSize, runs);
     return 0;
 }

@@ -21,19 +21,34 @@ struct CountingSink : QuerySink {
     void OnRow(const QStringList&) override { ++rows; }
 };
 
-// Runs the query R times on a fresh connection and prints the best and the median time.
+// Runs the query R times, each on a fresh connection (as the query worker opens one for each run),
+// and prints the best and the median time. `after` > 0: the page is asked for after page `after`
+// was listed, whose keys a seeking listing then starts from (as the operator pages on).
 void MeasureQueryPage(const char* name, const QueryStatement& statement, const QueryRowCells& cells, int page,
-                      int pageSize, int runs)
+                      int pageSize, int runs, int after = 0)
 {
     using Clock = std::chrono::steady_clock;
-    std::vector<double> times;
-    CountingSink sink;
-    for (int r = 0; r < runs; ++r) {
-        sink = CountingSink();
+    auto open = [] {
         CDataBase db;
         db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+        return db;
+    };
+    std::vector<double> times;
+    CountingSink sink;
+    PageMarks listed;
+    if (after > 0) {
+        CDataBase db = open();
+        if (RunQueryPage(db, statement, cells, after, pageSize, nullptr, sink, &listed) < 0) {
+            std::fprintf(stderr, "%s: query failed\n", name);
+            std::exit(1);
+        }
+    }
+    for (int r = 0; r < runs; ++r) {
+        sink = CountingSink();
+        PageMarks marks = listed;
+        CDataBase db = open();
         const auto start = Clock::now();
-        const int result = RunQueryPage(db, statement, cells, page, pageSize, nullptr, sink);
+        const int result = RunQueryPage(db, statement, cells, page, pageSize, nullptr, sink, &marks);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (result < 0) {
             std::fprintf(stderr, "%s: query failed with %d\n", name, result);
