@@ -1,6 +1,8 @@
 #include "access/shell/AcSitePane.h"
 
 #include "access/personnel/department/DepartmentSite.h"
+#include "access/personnel/face/FacePane.h"
+#include "access/personnel/face/FaceTerminalSite.h"
 #include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
@@ -56,6 +58,12 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockDepartmentPane>();
     if (className == QLatin1String("CAcDockDepartmentProp"))
         return std::make_unique<CAcDockDepartmentProp>();
+    if (className == QLatin1String("CAcDockMirovDevPane"))
+        return std::make_unique<CAcDockMirovDevPane>();
+    if (className == QLatin1String("CAcDockMirovDevProp"))
+        return std::make_unique<CAcDockMirovDevProp>();
+    if (className == QLatin1String("CAcDockFacePane"))
+        return std::make_unique<CAcDockFacePane>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);
