@@ -14,7 +14,6 @@ class QLabel;
 class QPushButton;
 
 class CDlgChangePassword : public PropertyDialogBase {
-    Q_OBJECT
 public:
     static constexpr uint32_t kNewRow = 0;
     static constexpr uint32_t kConfirmRow = 1;
@@ -38,7 +37,6 @@ private:
 };
 
 class CDlgSetIPAddress : public PropertyDialogBase {
-    Q_OBJECT
 public:
     static constexpr uint32_t kAddressRow = 1;
     static constexpr uint32_t kMaskRow = 2;
@@ -68,7 +66,6 @@ private:
 // What the three capture dialogs share: the employee's text, the first button (IDOK) and the
 // second (result 5); Esc or the close box give IDCANCEL.
 class CFaceCaptureDialog : public CDlgBase {
-    Q_OBJECT
 public:
     struct Texts {
         unsigned instruction;
@@ -96,21 +93,18 @@ private:
 
 // While the enrolment terminal takes the picture: IDOK fetches the face, 5 skips.
 class CDlgAddFace : public CFaceCaptureDialog {
-    Q_OBJECT
 public:
     explicit CDlgAddFace(const face::CFaceEnrollInfo& info, QWidget* parent = nullptr);
 };
 
 // Before a photo file is chosen: IDOK chooses it, 5 skips.
 class CDlgAddFacePhoto : public CFaceCaptureDialog {
-    Q_OBJECT
 public:
     explicit CDlgAddFacePhoto(const face::CFaceEnrollInfo& info, QWidget* parent = nullptr);
 };
 
 // After the face could not be fetched: IDOK takes a new picture, 5 goes back to the same one.
 class CDlgReset : public CFaceCaptureDialog {
-    Q_OBJECT
 public:
     explicit CDlgReset(const face::CFaceEnrollInfo& info, QWidget* parent = nullptr);
 };

@@ -11,7 +11,6 @@
 class CFaceCaptureDialog;
 
 class CAcDockFacePane : public RecordPane<CEmployeeData> {
-    Q_OBJECT
 public:
     static constexpr unsigned kCmdTakeImage = 32904;
     static constexpr unsigned kCmdFromPhoto = 32905;

@@ -72,13 +72,16 @@ CAcDockMirovDevPane::CAcDockMirovDevPane() : RecordPane(TerminalPaneSpec()), m_c
     // One terminal at a time: each takes an address of its own.
     AddUpdate(kCmdSetAddress, [this](CCmdUI& ui) { ui.Enable(SelectedCount() == 1 ? 1 : 0); });
     AddUpdate(kCmdDownloadAll, [](CCmdUI& ui) { ui.Enable(1); });
-    // The address and save workers change what the items show: the list is read again.
-    Slot().setCollected([this] {
-        if (!m_reloadAfterWorker)
-            return;
-        m_reloadAfterWorker = false;
-        QTimer::singleShot(0, this, [this] { Refresh(); });
-    });
+}
+
+void CAcDockMirovDevPane::OnWorkerDeleted()
+{
+    // The address and save workers change what the items show: the list is read again, once
+    // the operation that waited for the worker (a selection change) is over.
+    if (!m_reloadAfterWorker)
+        return;
+    m_reloadAfterWorker = false;
+    QTimer::singleShot(0, this, [this] { Refresh(); });
 }
 
 int CAcDockMirovDevPane::ItemImage(const CMirovDeviceData& t) const

@@ -18,7 +18,6 @@ class CAcDockMirovDevProp;
 class CNameProperty;
 
 class CAcDockMirovDevPane : public RecordPane<CMirovDeviceData> {
-    Q_OBJECT
 public:
     static constexpr unsigned kCmdDetect = 32795;
     static constexpr unsigned kCmdClock = 32792;
@@ -54,6 +53,7 @@ public:
     CAcDockMirovDevProp* TerminalPage() const;
 
 protected:
+    void OnWorkerDeleted() override;
     // The dialogs of the address and password commands (tests answer them).
     virtual bool AskAddress(QString& address, QString& mask, QString& gateway, QString& dns);
     virtual bool AskPassword(QString& password);
@@ -76,7 +76,6 @@ int DownloadWithProgress(record_frame::StatusSink& sink,
                          const std::function<int(ProgressCallback progress, void* context)>& download);
 
 class CAcDockMirovDevProp : public PropertyPage<CMirovDeviceData> {
-    Q_OBJECT
 public:
     static constexpr unsigned kHelpTopic = 1182;
     static constexpr unsigned kRowHelpTopic = 1288;

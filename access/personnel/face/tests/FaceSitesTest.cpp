@@ -217,7 +217,7 @@ TEST_F(FaceSites, DetectTakesThePagesValuesAndTheClockTheInjectedTime)
     ASSERT_TRUE(terminals.Idle());
     EXPECT_EQ(LastLine(terminals.site.get()), LangText(1, kTerminalSection, 46));
     const qint64 standardOffsetMs = qint64(QTimeZone::systemTimeZone().standardTimeOffset(when)) * 1000;
-    EXPECT_EQ(stub.LastTimestamp(), QDateTime(when.date(), when.time(), QTimeZone::UTC).toMSecsSinceEpoch() - standardOffsetMs);
+    EXPECT_EQ(stub.LastTimestamp(), QDateTime(when.date(), when.time(), Qt::UTC).toMSecsSinceEpoch() - standardOffsetMs);
 }
 
 TEST_F(FaceSites, TheFaceListKeepsEachRowsEmployeeAndTakeImageRegistersTheRightOne)
