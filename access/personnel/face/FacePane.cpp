@@ -6,7 +6,6 @@
 #include "access/personnel/face/FaceTerminalSite.h"
 #include "access/service/AcServer.h"
 #include "core/Language.h"
-#include "core/PropertiesManager.h"
 #include "ui/ExMessageBox.h"
 
 #include <QFileDialog>
@@ -16,8 +15,6 @@ using namespace face;
 
 namespace {
 
-const QString kSettingsContainer = QStringLiteral("AcFaceEdit");
-const QString kBusyWaitKey = QStringLiteral("BusyWaitMs");
 
 RecordPaneSpec FacePaneSpec()
 {
@@ -30,7 +27,7 @@ RecordPaneSpec FacePaneSpec()
                  {32904, "Face Take Image"}, {32905, "Face by Photo"}, {32795, "Delete Face"}, {0, ""},
                  {32790, "Download Setup"}, {32903, "Download AllBioDevice"}};
     spec.paged = true;
-    spec.pageSize = {kSettingsContainer, CAcDockFacePane::kPageSizeCap};
+    spec.pageSize = {kFaceSettings, CAcDockFacePane::kPageSizeCap};
     spec.hasDownloadSetup = true;
     spec.downloadForm = DownloadSetupForm::AlwaysEnabled;
     spec.columns = {{{1, kFaceSection, 1}, 180}, {{1, kFaceSection, 2}, 180}, {{1, kFaceSection, 3}, 60},
@@ -122,20 +119,6 @@ int CAcDockFacePane::ListRecords(std::atomic<int>* stop, int page, int pageSize,
     filter.State = 0;
     CAcServer server(stop);
     return server.FaceList(page, pageSize, &ForwardRow<CEmployeeData>, const_cast<RowFn*>(&row), &filter);
-}
-
-BusyWait CAcDockFacePane::BusyWaitSetting()
-{
-    BusyWait wait;
-    CPropertiesManager* profile = GetGlobalPropMgr();
-    QString text;
-    if (profile && profile->FindContainer(kSettingsContainer, 0) && profile->GetProperty(kBusyWaitKey, text)) {
-        bool ok = false;
-        const int ms = text.trimmed().toInt(&ok);
-        if (ok && ms >= 0)
-            wait.totalMs = ms;
-    }
-    return wait;
 }
 
 int CAcDockFacePane::RunCaptureDialog(CFaceCaptureDialog& dialog)

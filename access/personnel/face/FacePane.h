@@ -36,9 +36,6 @@ public:
     void FaceByPhoto();
     void DeleteFace();
 
-    // The busy terminal's wait of Take image, from the pane's settings.
-    static face::BusyWait BusyWaitSetting();
-
 protected:
     // Runs a capture dialog (tests answer it); its result.
     virtual int RunCaptureDialog(CFaceCaptureDialog& dialog);

@@ -3,6 +3,7 @@
 #include "access/personnel/face/FaceRules.h"
 #include "access/personnel/frame/RecordWalks.h"
 #include "access/service/AcServer.h"
+#include "core/PropertiesManager.h"
 #include "ui/FrameworkMessages.h"
 
 #include <algorithm>
@@ -281,6 +282,20 @@ int runDownloadAll(StatusSink& sink, const std::function<int()>& download)
 CFaceEnrollInfo EnrollInfo(const FaceRow& row, int selectedCount, int position)
 {
     return {selectedCount, position, row.employeeId, row.name, row.code, row.department, row.cardText};
+}
+
+BusyWait BusyWaitSetting()
+{
+    BusyWait wait;
+    CPropertiesManager* profile = GetGlobalPropMgr();
+    QString text;
+    if (profile && profile->FindContainer(kFaceSettings, 0) && profile->GetProperty(QStringLiteral("BusyWaitMs"), text)) {
+        bool ok = false;
+        const int ms = text.trimmed().toInt(&ok);
+        if (ok && ms >= 0)
+            wait.totalMs = ms;
+    }
+    return wait;
 }
 
 bool WaitUnlessStopped(const std::atomic<int>& stop, const BusyWait& wait)

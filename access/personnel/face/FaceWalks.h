@@ -105,6 +105,10 @@ struct BusyWait {
     int totalMs = 60000;
     int sliceMs = 50;
 };
+// The face pane's settings container (page size, the busy wait).
+inline const QString kFaceSettings = QStringLiteral("AcFaceEdit");
+// The busy wait of Take image: key "BusyWaitMs" of the face pane's settings (60 s without one).
+BusyWait BusyWaitSetting();
 // Waits totalMs unless the stop flag is set first; false when stopped.
 bool WaitUnlessStopped(const std::atomic<int>& stop, const BusyWait& wait);
 
