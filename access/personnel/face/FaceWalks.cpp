@@ -311,74 +311,13 @@ bool WaitUnlessStopped(const std::atomic<int>& stop, const BusyWait& wait)
     return false;
 }
 
-int runTakeImage(const std::atomic<int>& stop, StatusSink& sink, const std::vector<FaceRow>& rows,
-                 CaptureService& service, CaptureQuestions& questions, const BusyWait& busyWait)
-{
-    sink.toTop();
-    sink.line({Face(12), {}, 0, kBlack});
-    Outcome outcome;
-    const int count = int(rows.size());
-    for (int i = 0; i < count; ++i) {
-        if (StopAsked(stop)) {
-            outcome.stopped = true;
-            break;
-        }
-        const FaceRow& row = rows[size_t(i)];
-        if (row.registered || NoCard(questions, row))
-            continue;
-        if (TakeOne(stop, sink, row, i, EnrollInfo(row, count, i), service, questions, busyWait, outcome)
-            == Capture::EndCommand)
-            break;
-    }
-    return Finish(sink, outcome, RegistrationIds());
-}
+namespace {
 
-int runFaceByPhoto(const std::atomic<int>& stop, StatusSink& sink, const std::vector<FaceRow>& rows,
-                   CaptureService& service, CaptureQuestions& questions)
+// A registration walk: its opening line, then step(index, row, outcome) for each selected row
+// until the stop flag or a step that ends the command; then the last line.
+int WalkRows(const std::atomic<int>& stop, StatusSink& sink, const std::vector<FaceRow>& rows, const TextIds& ids,
+             const std::function<bool(int, const FaceRow&, Outcome&)>& step)
 {
-    sink.toTop();
-    sink.line({Face(39), {}, 0, kBlack});
-    Outcome outcome;
-    const int count = int(rows.size());
-    for (int i = 0; i < count; ++i) {
-        if (StopAsked(stop)) {
-            outcome.stopped = true;
-            break;
-        }
-        const FaceRow& row = rows[size_t(i)];
-        if (row.registered)
-            continue;
-        const int answer = questions.addFacePhoto(EnrollInfo(row, count, i));
-        if (answer == kSkipAnswer)
-            continue;
-        if (answer != IDOK)
-            break;
-        const QString path = questions.choosePhoto().trimmed();
-        if (path.isEmpty() || NoCard(questions, row))
-            continue;
-        const int r = service.createFromPhoto(row, path);
-        if (r >= 0) {
-            Registered(sink, questions, i, row);
-            continue;
-        }
-        outcome.fail(r);
-        if (r == kNoEnrolmentTerminal) {
-            Refusal(sink, questions, 38);
-            break;
-        }
-        sink.line({Face(14), row.name, r, kRed});
-        if (r == kStopped) {
-            outcome.stopped = true;
-            break;
-        }
-    }
-    return Finish(sink, outcome, RegistrationIds());
-}
-
-int runDeleteFace(const std::atomic<int>& stop, StatusSink& sink, const std::vector<FaceRow>& rows,
-                  CaptureService& service, CaptureQuestions& questions)
-{
-    static const TextIds ids = Ids(kFaceSection, 27, 30, 31, 28, 29);
     sink.toTop();
     sink.line({ids.text(ids.begin), {}, 0, kBlack});
     Outcome outcome;
@@ -387,24 +326,83 @@ int runDeleteFace(const std::atomic<int>& stop, StatusSink& sink, const std::vec
             outcome.stopped = true;
             break;
         }
-        const FaceRow& row = rows[size_t(i)];
+        if (!step(i, rows[size_t(i)], outcome))
+            break;
+    }
+    return Finish(sink, outcome, ids);
+}
+
+TextIds PhotoIds()
+{
+    TextIds ids = RegistrationIds();
+    ids.begin = 39;
+    return ids;
+}
+
+} // namespace
+
+int runTakeImage(const std::atomic<int>& stop, StatusSink& sink, const std::vector<FaceRow>& rows,
+                 CaptureService& service, CaptureQuestions& questions, const BusyWait& busyWait)
+{
+    const int count = int(rows.size());
+    return WalkRows(stop, sink, rows, RegistrationIds(), [&](int i, const FaceRow& row, Outcome& outcome) {
+        if (row.registered || NoCard(questions, row))
+            return true;
+        return TakeOne(stop, sink, row, i, EnrollInfo(row, count, i), service, questions, busyWait, outcome)
+               == Capture::Next;
+    });
+}
+
+int runFaceByPhoto(const std::atomic<int>& stop, StatusSink& sink, const std::vector<FaceRow>& rows,
+                   CaptureService& service, CaptureQuestions& questions)
+{
+    const int count = int(rows.size());
+    return WalkRows(stop, sink, rows, PhotoIds(), [&](int i, const FaceRow& row, Outcome& outcome) {
+        if (row.registered)
+            return true;
+        const int answer = questions.addFacePhoto(EnrollInfo(row, count, i));
+        if (answer == kSkipAnswer)
+            return true;
+        if (answer != IDOK)
+            return false;
+        const QString path = questions.choosePhoto().trimmed();
+        if (path.isEmpty() || NoCard(questions, row))
+            return true;
+        const int r = service.createFromPhoto(row, path);
+        if (r >= 0) {
+            Registered(sink, questions, i, row);
+            return true;
+        }
+        outcome.fail(r);
+        if (r == kNoEnrolmentTerminal) {
+            Refusal(sink, questions, 38);
+            return false;
+        }
+        sink.line({Face(14), row.name, r, kRed});
+        outcome.stopped = r == kStopped;
+        return !outcome.stopped;
+    });
+}
+
+int runDeleteFace(const std::atomic<int>& stop, StatusSink& sink, const std::vector<FaceRow>& rows,
+                  CaptureService& service, CaptureQuestions& questions)
+{
+    static const TextIds ids = Ids(kFaceSection, 27, 30, 31, 28, 29);
+    return WalkRows(stop, sink, rows, ids, [&](int i, const FaceRow& row, Outcome& outcome) {
         if (!row.registered)
-            continue;
+            return true;
         const int r = service.deleteRegistration(row.employeeId);
         if (r >= 0) {
             sink.line({ids.text(ids.itemDone), row.name, 0, kGreen});
             questions.markRegistered(i, false);
             sink.operatorLog({0, 3, kFaceChangedLog}, row.name);
-            continue;
+            return true;
         }
         outcome.fail(r);
         sink.line({ids.text(ids.itemFailed), row.name, r, kRed});
-        if (r == kStopped) {
-            outcome.stopped = true;
-            break;
-        }
-    }
-    return Finish(sink, outcome, ids);
+        outcome.stopped = r == kStopped;
+        return !outcome.stopped;
+    });
 }
 
 } // namespace face
