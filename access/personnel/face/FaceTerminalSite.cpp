@@ -81,6 +81,9 @@ void CAcDockMirovDevPane::OnWorkerDeleted()
     if (!m_reloadAfterWorker)
         return;
     m_reloadAfterWorker = false;
+    // A save that failed keeps the page's edits (and a new terminal) for the operator.
+    if (CAcDockMirovDevProp* page = TerminalPage(); page && page->IsModified())
+        return;
     QTimer::singleShot(0, this, [this] { Refresh(); });
 }
 
@@ -382,8 +385,8 @@ void CAcDockMirovDevProp::ShowRecords(const CMirovDeviceData& t, uint32_t mixed,
             row->SetCurOptionItemData(uint32_t(t.UseType));
         else if (id == kReaderProtocol)
             row->SetCurOptionItemData(uint32_t(t.ReaderProtocol));
-        if (newOne && id != kScreen && id != kPort)
-            row->SetModifiedFlag();
+        // A new terminal's rows count as changed from the start.
+        row->ToggleModify(newOne && id != kScreen && id != kPort);
     }
     m_deviceGroup->Show(shown, false);
     m_networkGroup->Show(shown, false);

@@ -38,6 +38,9 @@ protected:
     }
     void TearDown() override
     {
+        // Edits left on the page are dropped, so that closing the site asks nothing.
+        if (page)
+            page->ClearModify();
         terminals.Close();
         faces.Close();
         SetAcPaneMaker({});
@@ -65,6 +68,7 @@ protected:
     {
         row->SetValue(PropVariant::Bstr(row->GetOptionByData(data)));
         row->SetCurOptionItemData(data);
+        row->SetModifiedFlag();
         page->OnPropertyModified(0, row);
     }
     // The last report line of the site, without its time stamp.

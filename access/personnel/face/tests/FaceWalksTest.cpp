@@ -286,7 +286,7 @@ TEST_F(FaceWalks, PhotosAndDeletes)
     {
         QFile file(photo);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("\xFF\xD8\xFF\xE0 a face");
+        file.write(QByteArray(30720, '\x5A'));   // the smallest photo a terminal takes
     }
     // A cancelled file chooser changes nothing.
     questions.photoAnswers = {IDOK};
