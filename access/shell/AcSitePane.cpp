@@ -1,5 +1,6 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/face/FacePane.h"
 #include "access/personnel/face/FaceTerminalSite.h"
@@ -64,6 +65,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockMirovDevProp>();
     if (className == QLatin1String("CAcDockFacePane"))
         return std::make_unique<CAcDockFacePane>();
+    if (className == QLatin1String("CAcDockSnapshot"))
+        return std::make_unique<CAcDockSnapshot>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

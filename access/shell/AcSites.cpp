@@ -1,5 +1,6 @@
 #include "access/shell/AcSites.h"
 
+#include "access/monitor/video/VideoWindows.h"
 #include "access/query/panes/RealTimeResult.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcVideo.h"
@@ -448,7 +449,7 @@ void CAcSite::CreatePanes()
     if (auto* realTime = dynamic_cast<CAcDockQueryRTResult*>(Pane(m_spec.printList)))
         realTime->SetSnapshotPane(SitePane(m_spec.snapshotPane), m_spec.snapshotColumn);
     if (m_spec.playback) {
-        m_playback = new QWidget(this);
+        m_playback = new CVideoPlayback(this);
         m_playback->setProperty("controlId", kPlaybackWindowId);
         m_playback->hide();
     }

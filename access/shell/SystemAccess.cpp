@@ -113,7 +113,7 @@ int CSystemAccess::ManageDatabase()
 
 void CSystemAccess::TestDevParamModify()
 {
-    GetVideoManage()->Shutdown();
+    GetVideoManage()->Uninit();
 }
 
 int CSystemAccess::SetTool(CSubSystemToolBar* bar)

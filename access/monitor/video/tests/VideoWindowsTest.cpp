@@ -1,0 +1,183 @@
+#include "access/monitor/video/DockSnapshot.h"
+#include "access/monitor/video/SnapshotName.h"
+#include "access/monitor/video/VideoWindows.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "tools/recsim/SimRecorder.h"
+#include "VideoTestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint16_t kWallPort = 18700;
+
+// A 16-channel simulated recorder that the adapter in use is logged in to.
+class VideoWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadEnglishTexts();
+        SimRecorderSettings s;
+        s.port = kWallPort;
+        s.password = QStringLiteral("pw");
+        s.analogChannels = 16;
+        recorder = std::make_unique<SimRecorder>(s);
+        SetVideoSystemSetting(kVideoDvr);
+        SetRecorderSdkMaker([](RecorderDialect d) { return SimRecorderSdk(d); });
+        GlobalDvrLink() = TestLink();
+        GlobalDvrLink().DVRAddress = QStringLiteral("127.0.0.1");
+        GlobalDvrLink().Port = kWallPort;
+        GlobalDvrLink().Password = QStringLiteral("pw");
+        GetVideoManage()->Init();
+        ASSERT_EQ(GetVideoManage()->GetChannelCount(), 16);
+    }
+    void TearDown() override { SetRecorderSdkMaker(nullptr); }
+
+    VideoStateGuard state;
+    std::unique_ptr<SimRecorder> recorder;
+};
+
+// The middle of a pane's video area shows a picture (not the black of an empty pane).
+bool ShowsPicture(const QImage& picture, const QRect& pane)
+{
+    const QColor c = picture.pixelColor(pane.center());
+    return c != QColor(Qt::black);
+}
+
+} // namespace
+
+TEST_F(VideoWindows, TheSplitScreenShowsSixteenChannelsInTwoLayouts)
+{
+    CVideoBackground wall(nullptr);
+    wall.resize(705, 600);
+    wall.show();
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(wall.ShowChannel(i), 0);
+    EXPECT_EQ(wall.ShowChannel(16), -1);
+    EXPECT_EQ(wall.SetPaneInfo(2, 4, 5, QStringLiteral("Main gate")), 0);
+    EXPECT_EQ(wall.Pane(2)->Caption(), QStringLiteral("Channel 3 | Main gate"));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < 16; ++i)
+            if (!wall.Pane(i)->HasFrame())
+                return false;
+        return true;
+    }));
+
+    struct Case {
+        int mode;
+        const char* file;
+        int visible;
+    };
+    const Case cases[] = {{6, "video_wall_mode6.png", 16}, {2, "video_wall_mode2.png", 6}};
+    for (const Case& c : cases) {
+        wall.SetSplitMode(c.mode);
+        const QImage picture = SaveAndGrabPicture(wall, c.file);
+        ASSERT_FALSE(picture.isNull());
+        int visible = 0;
+        for (int i = 0; i < kVideoPanes; ++i) {
+            if (!wall.Pane(i)->isVisible())
+                continue;
+            ++visible;
+            EXPECT_TRUE(ShowsPicture(picture, wall.Pane(i)->geometry().adjusted(0, 18, 0, 0))) << c.file << " " << i;
+        }
+        EXPECT_EQ(visible, c.visible) << c.file;
+        // The current pane wears the green frame.
+        EXPECT_GT(CountPixels(picture, QRect(0, 0, 30, 30), QColor(0, 255, 0)), 20) << c.file;
+    }
+    // In the 2 x 2 corner layout the first pane takes two thirds of each side.
+    EXPECT_EQ(wall.Pane(0)->geometry(), ToQRect(ComputePaneRects(705, 600, 2)[0]));
+}
+
+TEST_F(VideoWindows, APopupTakesTheChannelAwayAndReportsTheOneItLeaves)
+{
+    CVideoBackground wall(nullptr);
+    wall.resize(400, 300);
+    wall.show();
+    wall.ShowChannel(3);
+    ASSERT_TRUE(WaitUntil([&] { return wall.Pane(3)->HasFrame(); }));
+
+    CVideoPopWnd popup(nullptr, 2);
+    QSignalSpy closed(&popup, &CVideoPopWnd::popupClosed);
+    popup.ShowChannel(3);
+    EXPECT_FALSE(wall.Pane(3)->HasFrame());
+    ASSERT_TRUE(WaitUntil([&] { return popup.HasFrame(); }));
+    const QImage picture = SaveAndGrabPicture(popup, "video_popup.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(ShowsPicture(picture, popup.rect()));
+    EXPECT_TRUE(closed.isEmpty());
+
+    popup.ShowChannel(5);
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0], (QList<QVariant>{2, 3}));
+    popup.close();
+    EXPECT_FALSE(popup.isVisible());
+    ASSERT_EQ(closed.size(), 2);
+    EXPECT_EQ(closed[1], (QList<QVariant>{2, 5}));
+    EXPECT_EQ(popup.Channel(), -1);
+}
+
+TEST_F(VideoWindows, ClicksSelectZoomAndReachTheOwner)
+{
+    CVideoBackground wall(nullptr);
+    wall.resize(400, 300);
+    wall.show();
+    QSignalSpy selected(&wall, &CVideoBackground::paneSelected);
+    emit wall.Pane(4)->selectPane(5, 0);
+    EXPECT_EQ(wall.Model().Current(), 4);
+    EXPECT_TRUE(selected.isEmpty());
+    emit wall.Pane(6)->selectPane(7, 1);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0][0].toInt(), 6);
+    emit wall.Pane(6)->zoomPane(7);
+    EXPECT_EQ(wall.Pane(6)->geometry(), QRect(0, 0, 400, 300));
+    EXPECT_FALSE(wall.Pane(0)->isVisible());
+}
+
+TEST_F(VideoWindows, TheSnapshotPaneShowsPicturesAndPlaysClips)
+{
+    QTemporaryDir folder;
+    const QString base = folder.path() + QLatin1Char('/');
+    const QString picture = QStringLiteral("2603010800001.jpg");
+    QDir().mkpath(base + QStringLiteral("Snapshots/260301"));
+    ASSERT_TRUE(SimRecorder::TestPicture(4, QStringLiteral("Camera 5"), QDateTime(QDate(2026, 3, 1), QTime(8, 0)))
+                    .save(base + QStringLiteral("Snapshots/260301/") + picture));
+
+    CAcDockSnapshot pane;
+    pane.SetFolder(base);
+    pane.resize(400, 250);
+    pane.show();
+    pane.ShowSnapshot(picture, true);
+    EXPECT_FALSE(pane.View().Picture().isNull());
+    EXPECT_EQ(pane.windowTitle(), QStringLiteral("Snapshot-") + picture);
+    const QImage shot = SaveAndGrabPicture(pane.View(), "snapshot_pane.png");
+    ASSERT_FALSE(shot.isNull());
+    // The picture is narrower than the pane: button-face strips left and right of it.
+    const QColor face = pane.View().palette().color(QPalette::Button);
+    EXPECT_EQ(shot.pixelColor(1, shot.height() / 2), face);
+    EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() / 2), face);
+    EXPECT_NE(shot.pixelColor(shot.width() / 2, shot.height() / 2 + 40), face);
+
+    // The same name again does not reload (the file is gone, the picture stays).
+    QFile::remove(base + QStringLiteral("Snapshots/260301/") + picture);
+    pane.ShowSnapshot(picture.toUpper(), true);
+    EXPECT_FALSE(pane.View().Picture().isNull());
+
+    // A name from the database that is not bare never becomes a path.
+    pane.ShowSnapshot(QStringLiteral("../../260301/") + picture, true);
+    EXPECT_TRUE(pane.View().Picture().isNull());
+    EXPECT_EQ(pane.windowTitle(), QStringLiteral("Snapshot"));
+
+    // A clip: nothing without play; with play it plays in the pane, and plays again.
+    const QString clip = RecorderSnapshotName(QDateTime::currentDateTime().addSecs(-60), 1, 2);
+    pane.ShowSnapshot(clip, false);
+    EXPECT_EQ(pane.CurrentName(), QStringLiteral("../../260301/") + picture);
+    EXPECT_EQ(recorder->OpenStreams(), 0);
+    pane.ShowSnapshot(clip, true);
+    EXPECT_TRUE(pane.CurrentName().isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return pane.View().HasFrame(); }));
+    pane.ShowSnapshot(clip, true);
+    EXPECT_EQ(recorder->OpenStreams(), 1);  // the first playback stopped, the second runs
+}
