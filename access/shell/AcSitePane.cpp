@@ -3,6 +3,8 @@
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
+#include "access/personnel/face/FacePane.h"
+#include "access/personnel/face/FaceTerminalSite.h"
 #include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
@@ -62,6 +64,12 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockEmployeePane>();
     if (className == QLatin1String("CAcDockEmployeeProp"))
         return std::make_unique<CAcDockEmployeeStandInPage>();
+    if (className == QLatin1String("CAcDockMirovDevPane"))
+        return std::make_unique<CAcDockMirovDevPane>();
+    if (className == QLatin1String("CAcDockMirovDevProp"))
+        return std::make_unique<CAcDockMirovDevProp>();
+    if (className == QLatin1String("CAcDockFacePane"))
+        return std::make_unique<CAcDockFacePane>();
     if (className == QLatin1String("CAcDockSnapshot"))
         return std::make_unique<CAcDockSnapshot>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))

@@ -23,6 +23,8 @@ public:
 
     // ---- what a pane fills in -----------------------------------------------------------------
     virtual QString ItemText(const Record& record) const = 0;
+    // The texts of a row in the list-control form, one per column (the item's text by default).
+    virtual QStringList RowTexts(const Record& record) const { return {ItemText(record)}; }
     virtual int ItemImage(const Record&) const { return Spec().recordImage; }
     // Never saved (its id is -1).
     virtual bool IsNew(const Record& record) const = 0;
@@ -51,18 +53,22 @@ public:
     // Appends an item under the root for the record, which the pane then owns.
     QTreeWidgetItem* AppendRecord(std::unique_ptr<Record> record)
     {
-        auto* item = new QTreeWidgetItem(Root(), {ItemText(*record)});
-        item->setIcon(0, PaneImage(ItemImage(*record)));
+        auto* item = new QTreeWidgetItem(Root(), RowTexts(*record));
+        if (!IsListForm())
+            item->setIcon(0, PaneImage(ItemImage(*record)));
         m_records.emplace(item, std::move(record));
         return item;
     }
-    // A saved record's values, and the item's text and image.
+    // A saved or changed record's values, and the item's texts (and image, in the tree form).
     void StoreRecord(QTreeWidgetItem* item, const Record& written)
     {
         if (Record* record = RecordOf(item)) {
             *record = written;
-            item->setText(0, ItemText(written));
-            item->setIcon(0, PaneImage(ItemImage(written)));
+            const QStringList texts = RowTexts(written);
+            for (int i = 0; i < texts.size(); ++i)
+                item->setText(i, texts[i]);
+            if (!IsListForm())
+                item->setIcon(0, PaneImage(ItemImage(written)));
         }
     }
 

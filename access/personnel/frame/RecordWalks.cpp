@@ -140,13 +140,16 @@ int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink&
             break;
         }
         const QString name = target.name(index);
+        target.before(index, sink);
         const int result = target.run(index);
-        if (result < 0) {
+        if (result < 0)
             outcome.fail(result);
+        if (target.after(index, result, sink))
+            continue;
+        if (result < 0)
             itemFailed(ids, sink, name, result);
-        } else {
+        else
             itemDone(ids, sink, name);
-        }
     }
     sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
     return outcome.result();

@@ -63,6 +63,10 @@ public:
     virtual int count() const = 0;
     virtual QString name(int index) const = 0;
     virtual int run(int index) = 0;                  // the service's command for that record
+    // The command's own line and log entry before the call.
+    virtual void before(int, StatusSink&) {}
+    // Log entries after the call; true when the target wrote the result's line itself.
+    virtual bool after(int, int /*result*/, StatusSink&) { return false; }
 };
 
 // Runs one command for each selected record, in order, with a line for each.

@@ -10,10 +10,12 @@ namespace {
 
 constexpr int kFirstFailureCode = 2000;
 
+} // namespace
+
 // The service's progress callback onto the walk's progress: the item's name, and for the
 // failure codes the error carried in the second argument. The controller name of the group
 // steps (119, 120) follows the group's name.
-int ForwardProgress(void* context, int code, const char16_t* first, const char16_t* second)
+int ForwardDownloadProgress(void* context, int code, const char16_t* first, const char16_t* second)
 {
     const auto& progress = *static_cast<const DownloadProgress*>(context);
     QString name = first ? QString::fromUtf16(first) : QString();
@@ -26,15 +28,13 @@ int ForwardProgress(void* context, int code, const char16_t* first, const char16
     return 0;
 }
 
-} // namespace
-
 void StartSmartDownload(RecordPaneBase& pane)
 {
     std::atomic<int>* stop = pane.Slot().stopFlag();
     pane.StartSinkWorker([stop](StatusSink& sink) {
         runDownloadWalk(sink, [stop](const DownloadProgress& progress) {
             CAcServer server(stop);
-            return server.SmartDownload(&ForwardProgress, const_cast<DownloadProgress*>(&progress));
+            return server.SmartDownload(&ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
         });
     });
 }

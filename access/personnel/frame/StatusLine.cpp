@@ -59,7 +59,9 @@ QString StatusLineText(const StatusLine& line)
     if (line.text.type >= 0) {
         if (CLanguage* language = GetGlobalLanguage())
             language->GetString(line.text.type, line.text.mainId, line.text.stringId, text);
-        if (line.number != 0)
+        if (!line.second.isEmpty())
+            text = Fmt(text, line.name, line.second);
+        else if (line.number != 0)
             text = Fmt(text, line.name, line.number);
         else if (!line.name.isEmpty() || text.contains(QLatin1Char('%')))
             text = Fmt(text, line.name);

@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
+
+// The Page of a site whose list pane has no property page (the list-control panes).
+struct NoPage {};
 
 // The system database of the program folder: a statement that must succeed, and the first column
 // of a query's rows ("NULL" for a null, "<failed>" when the query failed).
@@ -47,9 +51,12 @@ public:
         site->resize(1000, 640);
         ASSERT_EQ(site->Create(nullptr, siteId), 1);
         pane = dynamic_cast<Pane*>(site->Pane(1));
-        page = dynamic_cast<Page*>(site->Pane(2));
-        ASSERT_TRUE(pane && page);
-        ASSERT_EQ(static_cast<RecordPaneBase*>(pane)->Page(), page);
+        ASSERT_TRUE(pane);
+        if constexpr (!std::is_same_v<Page, NoPage>) {
+            page = dynamic_cast<Page*>(site->Pane(2));
+            ASSERT_TRUE(page);
+            ASSERT_EQ(static_cast<RecordPaneBase*>(pane)->Page(), page);
+        }
         if (waitForLoad) {
             ASSERT_TRUE(Idle());
         }
