@@ -129,6 +129,13 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
     return outcome.result();
 }
 
+StatusLine CommandWalkTarget::resultLine(int, const QString& name, int result, const TextIds& ids) const
+{
+    if (result < 0)
+        return {ids.text(ids.itemFailed), name, result, kRed};
+    return {ids.text(ids.itemDone), name, 0, kGreen};
+}
+
 int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                    CommandWalkTarget& target)
 {
@@ -141,12 +148,11 @@ int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink&
         }
         const QString name = target.name(index);
         const int result = target.run(index);
-        if (result < 0) {
+        if (result < 0)
             outcome.fail(result);
-            itemFailed(ids, sink, name, result);
-        } else {
-            itemDone(ids, sink, name);
-        }
+        else if (ids.logChanged != 0)
+            sink.operatorLog(logText(ids.logChanged), name);
+        sink.line(target.resultLine(index, name, result, ids));
     }
     sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
     return outcome.result();
