@@ -8,7 +8,7 @@ namespace {
 
 const FieldTable<CControllerData>& NoFields()
 {
-    static const FieldTable<CControllerData> fields({});
+    static const FieldTable<CControllerData> fields(std::vector<FieldRow<CControllerData>>{});
     return fields;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/ExMessageBox.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace record_frame;
 
@@ -110,11 +111,16 @@ struct CtrlWalk : CommandWalkTarget {
 
 struct SearchContext {
     StatusSink* sink;
+    const std::atomic<int>* stop;
 };
 
 void SearchResult(int result, tagCtrlTypeInfo* info, void* user, int address)
 {
-    static_cast<SearchContext*>(user)->sink->line(ctrl_lines::SearchLine(address, result, info));
+    const auto* context = static_cast<SearchContext*>(user);
+    // The address the stop cut short has no result of its own.
+    if (result < 0 && result != ctrl_lines::kNoAnswer && StopAsked(*context->stop))
+        return;
+    context->sink->line(ctrl_lines::SearchLine(address, result, info));
 }
 
 int AdjustAllProgress(void* context, int kind, const char16_t* name, const char16_t* error)
@@ -133,17 +139,17 @@ CAcDockCtrlPane::CAcDockCtrlPane(ServiceFlavour flavour) : RecordPane(CtrlPaneSp
 
 CControllerData CAcDockCtrlPane::NewRecord(const QString& name) const
 {
-    _tagCtrlTypeInfo info{};
+    // The first registered type with a model name.
     quint32 type = 0;
-    for (void* cursor = GetControllerFactory()->EnumSupportDevice(&info, nullptr, 1); ;
-         cursor = GetControllerFactory()->EnumSupportDevice(&info, cursor, 1)) {
-        if (!GetCtrlTypeName(info.type).isEmpty()) {
+    void* cursor = nullptr;
+    do {
+        _tagCtrlTypeInfo info{};
+        cursor = GetControllerFactory()->EnumSupportDevice(&info, cursor, 1);
+        if (cursor && !GetCtrlTypeName(info.type).isEmpty()) {
             type = info.type;
             break;
         }
-        if (!cursor)
-            break;
-    }
+    } while (cursor);
     CControllerData c;
     GetControllerDefault(type, &c);
     c.CtrlID = -1;
@@ -285,12 +291,13 @@ void CAcDockCtrlPane::SearchRange(const CtrlSearchTarget& target)
         sink.line({{1, kSection, 44}, {}, 0, kBlack, 0, {link}});
         CDataService service(stop, flavour);
         CControllerData c = probe;
-        SearchContext context{&sink};
+        SearchContext context{&sink, stop};
         const int r = service.CtrlsFind(c, uint16_t(first), uint16_t(last), &SearchResult, &context);
+        const bool stopped = r == kStopped || (r < 0 && StopAsked(*stop));
         if (r < 0) {
-            if (r != kStopped)
+            if (!stopped)
                 sink.line({{}, {}, r, kRed});
-            sink.line(r == kStopped ? StatusLine{kStoppedText, {}, 0, kRed} : StatusLine{{1, kSection, 49}, {}, 0, kRed});
+            sink.line(stopped ? StatusLine{kStoppedText, {}, 0, kRed} : StatusLine{{1, kSection, 49}, {}, 0, kRed});
         } else {
             sink.line({{1, kSection, 48}, {}, 0, kBlack});
         }

@@ -1,5 +1,7 @@
 #include "access/config/dialogs/DlgAddCtrl.h"
 
+#include "access/config/dialogs/DialogButtons.h"
+
 #include "access/service/DataService.h"
 #include "controller/ControllerFactory.h"
 #include "core/ErrorMessage.h"
@@ -9,13 +11,13 @@
 
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -61,35 +63,24 @@ lan_add::ScanResult ScanAway()
 CDlgAddCtrl::CDlgAddCtrl(QWidget* parent) : CDlgBase(parent)
 {
     setWindowTitle(LangText(1, kSection, 0));
-    const QSize size(DluX(440), DluY(220));
-    setFixedSize(size);
-    const int margin = DluX(7), buttonW = DluX(50), buttonH = DluY(14);
-    const int buttonsTop = size.height() - margin - buttonH;
+    resize(DluX(440), DluY(220));
+    int buttonsTop = 0;
+    m_ok = AddDialogButtons(*this, buttonsTop);
+    m_ok->setEnabled(false);
+    const int margin = DluX(7);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setGeometry(margin, margin, size.width() - 2 * margin, buttonsTop - DluY(10) - margin);
+    m_list->setGeometry(margin, margin, width() - 2 * margin, buttonsTop - DluY(10) - margin);
     QStringList titles;
     for (const Column& c : kColumns)
         titles << LangText(c.type, c.mainId, c.stringId);
     m_list->setHeaderLabels(titles);
     for (int i = 0; i < int(std::size(kColumns)); ++i)
         m_list->setColumnWidth(i, kColumns[i].width);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(margin, buttonsTop - DluY(6), size.width() - 2 * margin, 2);
     m_selectAll = new QCheckBox(LangText(1, kSection, 1), this);
-    m_selectAll->setGeometry(margin, buttonsTop, DluX(150), buttonH);
-    m_ok = new QPushButton(LangText(1, 2, 1), this);
-    auto* cancel = new QPushButton(LangText(1, 2, 2), this);
-    m_ok->setDefault(true);
-    m_ok->setEnabled(false);
-    cancel->setGeometry(size.width() - margin - buttonW, buttonsTop, buttonW, buttonH);
-    m_ok->setGeometry(size.width() - margin - 2 * buttonW - DluX(4), buttonsTop, buttonW, buttonH);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_selectAll->setGeometry(margin, buttonsTop, DluX(150), DluY(14));
     connect(m_selectAll, &QCheckBox::clicked, this, &CDlgAddCtrl::OnSelectAll);
     connect(m_list, &QTreeWidget::itemChanged, this, &CDlgAddCtrl::OnItemChanged);
     ApplyLanguageFont();

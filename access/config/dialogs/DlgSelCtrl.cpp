@@ -1,5 +1,7 @@
 #include "access/config/dialogs/DlgSelCtrl.h"
 
+#include "access/config/dialogs/DialogButtons.h"
+
 #include "access/service/DataService.h"
 #include "controller/ControllerData.h"
 #include "core/ErrorMessage.h"
@@ -8,8 +10,6 @@
 #include "ui/FrameworkMessages.h"
 
 #include <QComboBox>
-#include <QFrame>
-#include <QPushButton>
 
 #include <algorithm>
 #include <vector>
@@ -32,23 +32,11 @@ int AddController(void* context, CControllerData& c)
 CAcDlgSelCtrl::CAcDlgSelCtrl(QWidget* parent) : CDlgBase(parent)
 {
     setWindowTitle(LangText(1, kSection, 0));
-    const QSize size(DluX(180), DluY(62));
-    setFixedSize(size);
-    const int margin = DluX(7), buttonW = DluX(50), buttonH = DluY(14);
+    resize(DluX(180), DluY(62));
+    int buttonsTop = 0;
+    AddDialogButtons(*this, buttonsTop);
     m_combo = new QComboBox(this);
-    m_combo->setGeometry(margin, margin, size.width() - 2 * margin, DluY(14));
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    const int buttonsTop = size.height() - margin - buttonH;
-    line->setGeometry(margin, buttonsTop - DluY(6), size.width() - 2 * margin, 2);
-    auto* ok = new QPushButton(LangText(1, 2, 1), this);
-    auto* cancel = new QPushButton(LangText(1, 2, 2), this);
-    ok->setDefault(true);
-    cancel->setGeometry(size.width() - margin - buttonW, buttonsTop, buttonW, buttonH);
-    ok->setGeometry(size.width() - margin - 2 * buttonW - DluX(4), buttonsTop, buttonW, buttonH);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_combo->setGeometry(DluX(7), DluX(7), width() - 2 * DluX(7), DluY(14));
     ApplyLanguageFont();
 }
 
