@@ -24,11 +24,10 @@ function(korvel_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
-  target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
-  target_compile_definitions(${T_NAME} PRIVATE
-    KORVEL_PROGRAM_DIR="${KORVEL_PROGRAM_DIR}"
-    KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    KORVEL_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+  target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock KorvelTestPaths ${T_LIBS})
+  # Test code itself is compiled without optimisation (it runs once; the code under test keeps
+  # the build's flags). No absolute path on its command line, so checkouts share cached objects.
+  target_compile_options(${T_NAME} PRIVATE -O0)
   set(wd "${CMAKE_BINARY_DIR}/tests")
   if(T_WORKING_DIRECTORY)
     set(wd "${T_WORKING_DIRECTORY}")

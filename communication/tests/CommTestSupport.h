@@ -4,6 +4,7 @@
 // folder, a system database of the test's own, bounded waits that keep events flowing, and a
 // stand-in operator for message boxes.
 
+#include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
@@ -41,9 +42,9 @@ class ProgramEnvironment {
 public:
     ProgramEnvironment()
     {
-        SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
+        SetProgramFolder(TestProgramDir());
         EXPECT_EQ(g_language.Initialize(), 1);
-        GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR "/ioskin.dat"));
+        GetGlobalPicture()->Load(TestProgramDir() + QStringLiteral("/ioskin.dat"));
         SetProgramFolder(m_dir.path());
         CDataBase db;  // the first open creates the system database
         EXPECT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);

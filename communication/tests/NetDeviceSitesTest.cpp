@@ -1,5 +1,6 @@
 // The converter and network controller sites, offscreen, against the simulator's LAN discovery
 // on loopback.
+#include "tests/support/TestPaths.h"
 #include "CommTestSupport.h"
 #include "communication/NetDeviceSites.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
@@ -111,7 +112,7 @@ protected:
     QImage SavePicture(const QString& name)
     {
         QApplication::processEvents();
-        const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
+        const QString dir = TestOutputDir();
         QDir().mkpath(dir);
         const QImage image = host->grab().toImage();
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));

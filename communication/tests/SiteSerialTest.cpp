@@ -1,5 +1,6 @@
 // The serial port site, offscreen: the ports with their rates, the rate page, saving on the
 // worker, stopping, the switching guard and the save-or-discard question.
+#include "tests/support/TestPaths.h"
 #include "CommTestSupport.h"
 #include "communication/PortRates.h"
 #include "communication/NetDeviceSites.h"
@@ -243,7 +244,7 @@ TEST_F(SerialSiteTest, RendersTheSite)
 {
     Select({2, 3});
     site->ListPane().MakeActive();
-    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
+    const QString dir = TestOutputDir();
     QDir().mkpath(dir);
     const QImage image = host->grab().toImage();
     ASSERT_TRUE(image.save(dir + QStringLiteral("/serial-site.png")));

@@ -1,3 +1,4 @@
+#include "tests/support/TestPaths.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
@@ -62,7 +63,7 @@ class EnglishErrorTexts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
+        SetProgramFolder(TestProgramDir());
         ASSERT_EQ(g_language.Initialize(), 1);
     }
     void TearDown() override { SetProgramFolder(QString()); }

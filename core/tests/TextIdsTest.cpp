@@ -6,6 +6,7 @@
 // communication, shell, access and attendance (tests/ folders excepted). Ids computed at run time
 // (a base plus an index, an error code) are not seen here: the code that computes them must be
 // covered by tests of its own that look the texts up in the built English file.
+#include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 
@@ -87,16 +88,16 @@ TEST(TextIds, ScannerFindsLiteralLookupsOnly)
 
 TEST(TextIds, EveryLiteralLookupHasAnEnglishText)
 {
-    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
+    SetProgramFolder(TestProgramDir());
     CLanguage english;
     const int initialized = english.Initialize();
     SetProgramFolder(QString());
-    ASSERT_EQ(initialized, 1) << "the build writes " KORVEL_PROGRAM_DIR "/Languages";
+    ASSERT_EQ(initialized, 1) << "the build writes " << TestProgramDir().toStdString() << "/Languages";
     QString name;
     ASSERT_EQ(english.GetLanguageName(english.GetCurrentLanguage(), name), 1);
     ASSERT_EQ(name, QStringLiteral("English"));
 
-    const QString root = QStringLiteral(KORVEL_SOURCE_DIR);
+    const QString root = TestSourceDir();
     int scanned = 0;
     int checked = 0;
     for (const char* folder : {"core", "ui", "controller", "communication", "shell", "access", "attendance"}) {

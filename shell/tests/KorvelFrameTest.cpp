@@ -1,6 +1,7 @@
 // The main frame over the stand-in plug-ins: its look, the menu it builds, the subsystem switch,
 // the close sequence, context help, status texts from other threads, and the re-activations of
 // the options and database commands. Renders build/test-output/korvel-main-frame.png.
+#include "tests/support/TestPaths.h"
 #include "shell/tests/ShellAppFixture.h"
 
 #include "shell/frame/KorvelFrame.h"
@@ -48,7 +49,7 @@ struct KorvelFrameTest : ShellAppTest {
     void SetUp() override
     {
         ShellAppTest::SetUp();
-        GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR "/ioskin.dat"));
+        GetGlobalPicture()->Load(TestProgramDir() + QStringLiteral("/ioskin.dat"));
         app = std::make_unique<CKorvelApp>(services, QStringList{"shell_test_access", "shell_test_attendance"}, kPluginDir);
         services.app = app.get();
         ASSERT_EQ(app->InitInstance(), 1);
@@ -73,7 +74,7 @@ struct KorvelFrameTest : ShellAppTest {
         if (g_language.GetCurrentLanguage() >= 0)
             return true;
         const QString previous = ProgramFolder();
-        SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
+        SetProgramFolder(TestProgramDir() + QStringLiteral("/"));
         const int loaded = g_language.Initialize();
         SetProgramFolder(previous);
         return loaded == 1;
@@ -143,8 +144,8 @@ TEST_F(KorvelFrameTest, ShowsTheBarsTheSiteAndTheOperatorAndRendersThem)
     EXPECT_EQ(BarCaptions(frame->menuBar()), (QStringList{"&Platform", "&View", "&Module", "&Help"}));
 
     const QImage image = frame->grab().toImage();
-    QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
-    ASSERT_TRUE(image.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/korvel-main-frame.png")));
+    QDir().mkpath(TestOutputDir());
+    ASSERT_TRUE(image.save(TestOutputDir() + QStringLiteral("/korvel-main-frame.png")));
     // The tool bar is painted from the skin; the site below it is a plain window.
     const QPoint toolBar = frame->ToolBar()->mapTo(frame, QPoint(frame->ToolBar()->width() / 2, 2));
     const QRect site = QRect(frame->CurrentSite()->mapTo(frame, QPoint(0, 0)), frame->CurrentSite()->size());

@@ -2,6 +2,7 @@
 // from a copy of the program folder, the login shows and is answered, the database is created,
 // the main frame opens; shut-down writes the profile and logs the end. Renders
 // build/test-output/korvel-login.png and build/test-output/korvel-after-login.png.
+#include "tests/support/TestPaths.h"
 #include "shell/tests/ShellAppFixture.h"
 
 #include "shell/app/ShellRuntime.h"
@@ -22,7 +23,7 @@
 TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
 {
     ShellProgramFolder folder;
-    const QString program = QStringLiteral(KORVEL_PROGRAM_DIR);
+    const QString program = TestProgramDir();
     ASSERT_TRUE(CopyTree(program + QStringLiteral("/Languages"), folder.Path() + QStringLiteral("/Languages")));
     for (const char* file : {"ioskin.dat", "login.png"})
         ASSERT_TRUE(QFile::copy(program + u'/' + QLatin1String(file), folder.Path() + u'/' + QLatin1String(file))) << file;
@@ -53,9 +54,9 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
     });
     ASSERT_EQ(app.InitInstance(), 1);
     EXPECT_EQ(offered, QStringLiteral("Administrator"));
-    QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+    QDir().mkpath(TestOutputDir());
     ASSERT_FALSE(loginPicture.isNull());
-    EXPECT_TRUE(loginPicture.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/korvel-login.png")));
+    EXPECT_TRUE(loginPicture.save(TestOutputDir() + QStringLiteral("/korvel-login.png")));
 
     CKorvelFrame* frame = app.Frame();
     ASSERT_NE(frame, nullptr);
@@ -71,7 +72,7 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
     frame->resize(960, 600);
     QApplication::processEvents();
     const QImage shown = frame->grab().toImage();
-    EXPECT_TRUE(shown.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/korvel-after-login.png")));
+    EXPECT_TRUE(shown.save(TestOutputDir() + QStringLiteral("/korvel-after-login.png")));
     for (const char* sub : {"Database", "Photos", "Snapshots", "Maps"})
         EXPECT_TRUE(QDir(folder.Path()).exists(QLatin1String(sub))) << sub;
 

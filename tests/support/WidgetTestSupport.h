@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 
@@ -14,7 +15,7 @@
 inline void LoadEnglishTexts()
 {
     static const bool loaded = [] {
-        SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
+        SetProgramFolder(TestProgramDir() + QStringLiteral("/"));
         return g_language.Initialize() == 1;
     }();
     (void)loaded;
@@ -23,8 +24,8 @@ inline void LoadEnglishTexts()
 // Saves a picture of a widget under the test output folder; returns the path.
 inline QString SaveWidgetPicture(QWidget& widget, const char* name)
 {
-    QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
-    const QString path = QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+    QDir().mkpath(TestOutputDir());
+    const QString path = TestOutputDir() + QStringLiteral("/") + QString::fromUtf8(name);
     widget.grab().save(path);
     return path;
 }
@@ -33,8 +34,8 @@ inline QString SaveWidgetPicture(QWidget& widget, const char* name)
 // saved), so that the test can check what it shows.
 inline QImage SaveAndGrabPicture(QWidget& widget, const char* name)
 {
-    QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
-    const QString path = QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + QString::fromUtf8(name);
+    QDir().mkpath(TestOutputDir());
+    const QString path = TestOutputDir() + QStringLiteral("/") + QString::fromUtf8(name);
     const QImage picture = widget.grab().toImage();
     return picture.save(path) ? picture : QImage();
 }

@@ -1,4 +1,5 @@
 // The message box's button sets and answers, and the picture holder.
+#include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "ui/ExMessageBox.h"
@@ -101,7 +102,7 @@ TEST(ExMessageBox, PlacesButtonsAndMarksTheBoxOpen)
 TEST(ExMessageBox, ButtonTextsAreInTheEnglishFile)
 {
     const QString saved = ProgramFolder();
-    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
+    SetProgramFolder(TestProgramDir() + QStringLiteral("/"));
     CLanguage language;
     ASSERT_EQ(language.Initialize(), 1);
     for (const unsigned type : {MB_OK, MB_OKCANCEL, MB_YESNOCANCEL, MB_YESNO, MB_RETRYCANCEL, MB_SAVECHANGES}) {
@@ -184,7 +185,7 @@ namespace {
 // The build draws the skin picture and the image strips into the program folder.
 TEST(Skin, ProgramFolderHoldsThePictureAndStrips)
 {
-    const QString folder = QStringLiteral(KORVEL_PROGRAM_DIR "/");
+    const QString folder = TestProgramDir() + QStringLiteral("/");
     CPicture pic;
     ASSERT_EQ(pic.Load(folder + QStringLiteral("ioskin.dat")), 1);
     EXPECT_GE(pic.GetWidth(), 1164u + 23u) << "the last pane button column starts at 1164";

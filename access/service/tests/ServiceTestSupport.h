@@ -3,6 +3,7 @@
 // A fresh system database per test (a program folder of its own), statements to arrange and
 // inspect it, and simulated controllers on loopback TCP and on a pseudo-terminal bus.
 
+#include "tests/support/TestPaths.h"
 #include "controller/CommSettings.h"
 #include "controller/ControllerData.h"
 #include "core/Language.h"
@@ -34,7 +35,7 @@ protected:
         m_previous = ProgramFolder();
         // The English texts of the build name the built-in rows and the log lines.
         if (g_language.GetLanguageCount() == 0) {
-            SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
+            SetProgramFolder(TestProgramDir());
             ASSERT_EQ(g_language.Initialize(), 1);
         }
         SetProgramFolder(m_dir.path());

@@ -248,11 +248,7 @@ TEST_F(AccessShellTest, LeavingASiteStopsAFirstLoadSilentlyAndAsksThePage)
     page->refuseLeave = 0;
     list->running = 1;
     list->stop = 0;
-    {
-        commtest::BoxAnswer answer(0);
-        EXPECT_EQ(AccessSite()->OnSwitching(), 0);
-        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
-    }
+    ExpectRefusedAsBusy();
     list->running = 0;
     frame->OnCmdMsg(SiteIndex::SiteCommand(10));
     EXPECT_EQ(subsystem.CurrentSite(), 10);

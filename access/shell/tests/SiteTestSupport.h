@@ -4,6 +4,7 @@
 // own that routes site commands as the program's frame does, probe panes that record what a site
 // asks of them, a tool-bar probe, and a fixture holding a subsystem object in such a frame.
 
+#include "tests/support/TestPaths.h"
 #include "access/shell/AcLeftPanes.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
@@ -169,10 +170,17 @@ protected:
     QImage Render(const QString& name)
     {
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+        QDir().mkpath(TestOutputDir());
         const QImage image = frame->grab().toImage();
-        EXPECT_TRUE(image.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + name));
+        EXPECT_TRUE(image.save(TestOutputDir() + QStringLiteral("/") + name));
         return image;
+    }
+    // The current site refuses to be left and says why: an operation runs, (1, 2, 52).
+    void ExpectRefusedAsBusy()
+    {
+        commtest::BoxAnswer answer(0);
+        EXPECT_EQ(AccessSite()->OnSwitching(), 0);
+        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
     }
     // A pane's rectangle in site coordinates.
     QRect PaneRect(unsigned id) const { return AccessSite()->Pane(id)->geometry(); }

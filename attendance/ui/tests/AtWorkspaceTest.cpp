@@ -276,11 +276,7 @@ TEST_F(AtWorkspaceTest, ListSitesStopAFirstLoadRefuseABusySiteAndAskThePage)
     // A later operation must be stopped by the operator: (1, 2, 52) and the site stays.
     list->running = 1;
     list->stop = 0;
-    {
-        commtest::BoxAnswer answer(0);
-        EXPECT_EQ(AccessSite()->OnSwitching(), 0);
-        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
-    }
+    ExpectRefusedAsBusy();
     // Idle: the day rule page ends its editing, then decides.
     list->running = 0;
     page->refuseLeave = 1;
@@ -294,11 +290,7 @@ TEST_F(AtWorkspaceTest, ListSitesStopAFirstLoadRefuseABusySiteAndAskThePage)
     ProbePane* leavePage = Probe(2);
     ASSERT_TRUE(leaveList && leavePage);
     leavePage->running = 1;
-    {
-        commtest::BoxAnswer answer(0);
-        EXPECT_EQ(AccessSite()->OnSwitching(), 0);
-        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
-    }
+    ExpectRefusedAsBusy();
     leavePage->running = 0;
     EXPECT_EQ(AccessSite()->OnSwitching(), 1);
     EXPECT_EQ(leavePage->calls, (std::vector<std::string>{"ask"}));
@@ -308,11 +300,7 @@ TEST_F(AtWorkspaceTest, ListSitesStopAFirstLoadRefuseABusySiteAndAskThePage)
     ProbePane* count = Probe(1);
     ASSERT_NE(count, nullptr);
     count->running = 1;
-    {
-        commtest::BoxAnswer answer(0);
-        EXPECT_EQ(AccessSite()->OnSwitching(), 0);
-        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
-    }
+    ExpectRefusedAsBusy();
     count->stop = 1;
     EXPECT_EQ(AccessSite()->OnSwitching(), 1);
     EXPECT_EQ(count->calls, (std::vector<std::string>{"load", "wait"}));
@@ -373,10 +361,7 @@ TEST_F(AtWorkspaceTest, TheShiftPlanSiteWiresItsThreePanesAndPassesTheBusyState)
 
     // A worker of the pattern pane keeps the site busy; idle, the calendar page is asked.
     pattern->running = 1;
-    {
-        commtest::BoxAnswer answer(0);
-        EXPECT_EQ(AccessSite()->OnSwitching(), 0);
-    }
+    ExpectRefusedAsBusy();
     pattern->running = 0;
     EXPECT_EQ(AccessSite()->OnSwitching(), 1);
     EXPECT_EQ(calendar->calls, (std::vector<std::string>{"ask"}));

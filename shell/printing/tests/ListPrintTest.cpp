@@ -1,3 +1,4 @@
+#include "tests/support/TestPaths.h"
 #include "shell/printing/ListPrintJob.h"
 #include "shell/printing/ListPrintLayout.h"
 #include "shell/printing/ListPrintView.h"
@@ -156,7 +157,7 @@ struct Printout {
 };
 Printout PrintBoth(const PrintList& list, const PrintSettings& settings, const QString& name)
 {
-    const QString folder = QStringLiteral(KORVEL_TEST_OUTPUT_DIR) + QStringLiteral("/list-print");
+    const QString folder = TestOutputDir() + QStringLiteral("/list-print");
     QDir().mkpath(folder);
     Printout out;
     {

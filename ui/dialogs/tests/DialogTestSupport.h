@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "core/tests/DataBaseTestSupport.h"
@@ -19,7 +20,7 @@ protected:
     {
         if (g_language.GetCurrentLanguage() < 0) {
             const QString previous = ProgramFolder();
-            SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));
+            SetProgramFolder(TestProgramDir() + QStringLiteral("/"));
             const int loaded = g_language.Initialize();
             SetProgramFolder(previous);
             ASSERT_EQ(loaded, 1);

@@ -1,5 +1,6 @@
 // Each dialog opened offscreen: its rows and boxes are filled, its buttons reach the rules, and it
 // ends with the result its caller expects. Pictures go to the test output folder.
+#include "tests/support/TestPaths.h"
 #include "DialogTestSupport.h"
 
 #include "ui/FrameworkMessages.h"
@@ -44,7 +45,7 @@ public:
 QImage SavePicture(QWidget& window, const char* name)
 {
     const QImage image = window.grab().toImage();
-    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
+    const QString dir = TestOutputDir();
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + u'/' + QLatin1String(name)));
     return image;
@@ -79,7 +80,7 @@ protected:
 TEST_F(DialogWidgetTest, LoginShowsItsPictureAndLogsInWithEnter)
 {
     const QString folder = ProgramFolder();
-    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR "/"));  // login.png
+    SetProgramFolder(TestProgramDir() + QStringLiteral("/"));  // login.png
     g_user.m_strUserName = QStringLiteral("oneil");
     Answering<CDlgLogin> dialog;
     SetProgramFolder(folder);

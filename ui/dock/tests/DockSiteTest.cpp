@@ -1,5 +1,6 @@
 // A workspace site with four panes on the offscreen platform: default docking, drags, floating
 // windows and the layout kept across a restart of the site.
+#include "tests/support/TestPaths.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteBase.h"
@@ -323,7 +324,7 @@ TEST_F(DockSiteTest, RendersADockedSite)
 {
     FourPaneSite* s = Open();
     s->panes[1].MakeActive();
-    const QString dir = QStringLiteral(KORVEL_TEST_OUTPUT_DIR);
+    const QString dir = TestOutputDir();
     QDir().mkpath(dir);
     const QImage image = host->grab().toImage();
     ASSERT_TRUE(image.save(dir + QStringLiteral("/dock-site.png")));

@@ -1,6 +1,7 @@
 // The docking main frame with a stub subsystem on the offscreen platform: bars, tab tool, left
 // pane, a site and the status bar laid out; commands routed through the site first; the site's
 // veto; print preview hiding and restoring the bars. Renders build/test-output/main-frame.png.
+#include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/panes/BgTree.h"
 #include "ui/frame/DockFrameWnd.h"
@@ -261,7 +262,7 @@ struct FrameTest : ::testing::Test {
     {
         SetUiProfile(&profile);
         SetUiTextLookup(&Texts);
-        GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR "/ioskin.dat"));
+        GetGlobalPicture()->Load(TestProgramDir() + QStringLiteral("/ioskin.dat"));
         Log().clear();
         frame = std::make_unique<TestFrame>();
         frame->subsystem = &subsystem;

@@ -1,3 +1,4 @@
+#include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsxTestReader.h"
 #include "ui/grid/DockQueryResult.h"
@@ -433,7 +434,7 @@ TEST_F(QueryResultTest, RendersThePaneInASite)
             return 1;
         }
     };
-    GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR "/ioskin.dat"));
+    GetGlobalPicture()->Load(TestProgramDir() + QStringLiteral("/ioskin.dat"));
     QWidget host;
     host.resize(560, 260);
     auto* site = new QuerySite;

@@ -1,6 +1,7 @@
 // The query forms in their sites: the form's tool bar and rows, the columns it hands to the
 // result pane, a query filling the result page by page, Stop, refused input and the help topic.
 // Renders build/test-output/access-query-*.png.
+#include "tests/support/TestPaths.h"
 #include "access/query/panes/QueryPanes.h"
 #include "access/query/panes/RealTimeResult.h"
 #include "access/shell/AcSites.h"
@@ -93,9 +94,9 @@ protected:
     QImage Render(const QString& name)
     {
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+        QDir().mkpath(TestOutputDir());
         const QImage image = host.grab().toImage();
-        EXPECT_TRUE(image.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + name));
+        EXPECT_TRUE(image.save(TestOutputDir() + QStringLiteral("/") + name));
         return image;
     }
 

@@ -5,6 +5,7 @@
 // recorded and closed, and the set-up sites' network search goes to a quiet loopback port. The
 // operator and the program settings are restored afterwards.
 
+#include "tests/support/TestPaths.h"
 #include "shell/tests/ShellTestSupport.h"
 
 #include "shell/app/KorvelApp.h"
@@ -32,7 +33,7 @@ public:
 
     explicit PluginProgramRun(const QStringList& plugins)
         : m_savedUser(g_user), m_savedSettings(*GetVersionControl()),
-          m_app(m_runtime, plugins, QStringLiteral(KORVEL_PROGRAM_DIR)),
+          m_app(m_runtime, plugins, TestProgramDir()),
           m_answer([this](QWidget* modal) {
               if (auto* login = qobject_cast<CDlgLogin*>(modal)) {
                   login->PasswordBox()->clear();
@@ -44,7 +45,7 @@ public:
               return true;
           })
     {
-        const QString program = QStringLiteral(KORVEL_PROGRAM_DIR);
+        const QString program = TestProgramDir();
         EXPECT_TRUE(CopyTree(program + QStringLiteral("/Languages"), m_folder.Path() + QStringLiteral("/Languages")));
         for (const char* file : {"ioskin.dat", "login.png", "AcList.bmp"}) {
             const QString from = program + u'/' + QLatin1String(file);
@@ -84,9 +85,9 @@ public:
     // Renders widget to build/test-output/name; the picture.
     static QImage SaveShot(QWidget* widget, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(KORVEL_TEST_OUTPUT_DIR));
+        QDir().mkpath(TestOutputDir());
         const QImage picture = widget->grab().toImage();
-        EXPECT_TRUE(picture.save(QStringLiteral(KORVEL_TEST_OUTPUT_DIR "/") + name));
+        EXPECT_TRUE(picture.save(TestOutputDir() + QStringLiteral("/") + name));
         return picture;
     }
 
