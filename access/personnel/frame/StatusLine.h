@@ -37,7 +37,7 @@ struct StatusLine {
     int error = 0;          // nonzero: "----" and the error's text follow
     uint32_t colour = kBlack;
     int number = 0;         // nonzero: a second argument of the text (a count)
-    QVariantList args;      // not empty: every argument of the text, in place of name and number
+    QVariantList args = {}; // not empty: every argument of the text, in place of name and number
     bool operator==(const StatusLine&) const = default;
 };
 

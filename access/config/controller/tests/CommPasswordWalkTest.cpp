@@ -1,11 +1,13 @@
 // The communication password change over three simulated controllers: every way a pass can end,
 // what is stored, what each controller holds, and that Adjust brings back one left behind.
+// The profile first: the property grid's headers hide the name of its rectangle type.
+#include "core/PropertiesManager.h"
+
 #include "access/config/controller/CommPasswordWalk.h"
 #include "access/config/controller/tests/CtrlTestSupport.h"
 #include "access/service/ControllerLink.h"
 
 #include "communication/tests/CommTestSupport.h"
-#include "core/PropertiesManager.h"
 
 #include <QTemporaryDir>
 

@@ -77,8 +77,9 @@ TEST(CtrlLines, SearchAndDetectLinesSayWhatAnsweredAndOnlyRealFailuresAreRed)
         EXPECT_EQ(c.line.text.stringId, c.text) << c.what;
         EXPECT_EQ(c.line.colour, c.colour) << c.what;
         EXPECT_EQ(c.line.error, c.error) << c.what;
-        if (!c.shown.isEmpty())
+        if (!c.shown.isEmpty()) {
             EXPECT_EQ(StatusLineText(c.line), c.shown) << c.what;
+        }
     }
 }
 

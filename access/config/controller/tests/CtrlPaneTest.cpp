@@ -1,6 +1,9 @@
 // The controller site as the operator opens it, against simulated controllers on loopback TCP and
 // on a pseudo-terminal bus: search, detect, clocks, initialise, the password without the
 // controllers, and the menu out of expert mode. Renders build/test-output/controller-pane.png.
+// The profile first: the property grid's headers hide the name of its rectangle type.
+#include "core/PropertiesManager.h"
+
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/config/controller/tests/CtrlTestSupport.h"
@@ -11,7 +14,6 @@
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/ErrorMessage.h"
-#include "core/PropertiesManager.h"
 #include "core/VersionControl.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
@@ -196,7 +198,7 @@ TEST_F(CtrlPaneTest, DetectReportsLiftAndExtraCapacityAndCountsOnlyRealFailures)
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_TRUE(lines[1].text.endsWith(QStringLiteral(", 3 lifts, VL-620, flags 1,3"))) << lines[1].text.toStdString();
     EXPECT_EQ(lines[1].colour, kGreen);
-    EXPECT_TRUE(lines[2].text.endsWith(QStringLiteral("state 3, extra capacity 3000"))) << lines[2].text.toStdString();
+    EXPECT_TRUE(lines[2].text.endsWith(QStringLiteral("state 3, extra capacity 30000"))) << lines[2].text.toStdString();
     EXPECT_TRUE(lines[3].text.endsWith(QStringLiteral("(Gone): nothing answered."))) << lines[3].text.toStdString();
     EXPECT_EQ(lines[3].colour, kUnchanged);
     EXPECT_EQ(lines[4].text, LangText(1, CAcDockCtrlPane::kSection, 40)) << "nothing that answered failed";

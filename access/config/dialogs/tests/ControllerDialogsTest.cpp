@@ -1,6 +1,9 @@
 // The controller search, password, picker and LAN search-and-add dialogs, offscreen: the stored
 // search choice and its read rules, the password checks, the sorted picker, and the LAN list
 // against a simulated network. Renders build/test-output/lan-add.png.
+// The profile first: the property grid's headers hide the name of its rectangle type.
+#include "core/PropertiesManager.h"
+
 #include "access/config/dialogs/DlgAddCtrl.h"
 #include "access/config/dialogs/DlgChangeCommPass.h"
 #include "access/config/dialogs/DlgSearchCtrl.h"
@@ -11,7 +14,6 @@
 #include "controller/CommSettings.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
-#include "core/PropertiesManager.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
 #include "ui/FrameworkMessages.h"
@@ -153,6 +155,7 @@ TEST(CommPassDialog, OperatorEditsDecideOkTheAnswerAndTheApplyFlag)
             CProperty* apply = dialog.RowOf(CAcDlgChangeCommPass::kApplyRow);
             apply->SetCurOptionItemData(0);
             apply->SetValue(PropVariant::Bstr(LangText(0, 0, 4)));
+            apply->SetModifiedFlag();   // as the grid marks an edited row
             dialog.OnPropertyModified(6000, apply);
             EXPECT_FALSE(dialog.OkButton()->isEnabled()) << "only the apply row changed";
         }
