@@ -36,6 +36,8 @@ public:
     static constexpr unsigned kCmdAdjustAllPasswords = 32864;
 
     explicit CAcDockCtrlPane(ServiceFlavour flavour = ServiceFlavour::Access);
+    // The workers call this pane's own functions: they end before it goes.
+    ~CAcDockCtrlPane() override { EndWorker(); }
 
     QString ItemText(const CControllerData& c) const override { return c.CtrlName; }
     bool IsNew(const CControllerData& c) const override { return c.CtrlID == -1; }
