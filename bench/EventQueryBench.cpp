@@ -4,6 +4,8 @@
 // with 4 doors and 8 readers each. Prints the time of one query run (count, page pick and the rows
 // of the page with their cells) for a few filters and pages, best and median of R runs. With KEEP
 // set in the environment the temporary program folder (and its database) stays.
+#include "QueryPageBench.h"
+
 #include "access/query/EventQuery.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
@@ -79,33 +81,9 @@ void Fill(int events)
     }
 }
 
-struct CountingSink : QuerySink {
-    int rows = 0;
-    QueryPageInfo info;
-    void OnPage(const QueryPageInfo& found) override { info = found; }
-    void OnRow(const QStringList&) override { ++rows; }
-};
-
 void Measure(const char* name, const EventQueryFilter& filter, int page, int pageSize, int runs)
 {
-    std::vector<double> times;
-    CountingSink sink;
-    for (int r = 0; r < runs; ++r) {
-        sink = CountingSink();
-        CDataBase db;
-        db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
-        const auto start = Clock::now();
-        const int result = RunQueryPage(
-            db, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, nullptr, sink);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (result < 0) {
-            std::fprintf(stderr, "%s: query failed with %d\n", name, result);
-            std::exit(1);
-        }
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%-34s total %8d  page %5d of %5d  rows %4d  best %8.1f ms  median %8.1f ms\n", name, sink.info.total,
-                sink.info.page, sink.info.pages, sink.rows, times.front(), times[times.size() / 2]);
+    MeasureQueryPage(name, EventQuery(filter), [](CDataBase& row) { return EventRowCells(row, 0); }, page, pageSize, runs);
 }
 
 } // namespace

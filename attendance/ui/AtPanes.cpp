@@ -1,9 +1,26 @@
 #include "attendance/ui/AtPanes.h"
 
 #include "access/shell/AcSitePane.h"
+#include "attendance/ui/AtDockCountPane.h"
+#include "attendance/ui/report/ReportForms.h"
 
-std::unique_ptr<CDockPane> MakeAtPane(const QString&)
+#include <functional>
+#include <utility>
+
+std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
 {
+    using Maker = std::function<std::unique_ptr<CDockPane>()>;
+    static const std::pair<const char*, Maker> kMakers[] = {
+        {"CAtDockCountPane", [] { return std::make_unique<CAtDockCountPane>(); }},
+        {"CAtDockQueryDuty", [] { return std::make_unique<CAtDockQueryDuty>(); }},
+        {"CAtDockQueryWorkResult", [] { return std::make_unique<CAtDockQueryWorkResult>(); }},
+        {"CAtDockQueryLeave", [] { return std::make_unique<CAtDockQueryLeave>(); }},
+        {"CAtDockQueryOtNote", [] { return std::make_unique<CAtDockQueryOtNote>(); }},
+        {"CAtDockQuerySourceSign", [] { return std::make_unique<CAtDockQuerySourceSign>(); }},
+    };
+    for (const auto& [name, make] : kMakers)
+        if (className == QLatin1String(name))
+            return make();
     return nullptr;
 }
 

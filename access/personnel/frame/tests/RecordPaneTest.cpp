@@ -315,7 +315,9 @@ TEST_F(RecordPaneTest, StopIsNotOfferedInTheFirstLoadAndLeavingThenStopsAndWaits
     }
     EXPECT_TRUE(pane->Slot().busy());
 
-    // Stop, then Cancel: the worker runs on, never suspended, and Stop stays offered.
+    // Stop, then Cancel: the worker runs on, never suspended, and Stop stays offered. The calls are
+    // counted once the refresh's worker has entered the list.
+    ASSERT_TRUE(commtest::WaitUntil([this] { return service.listCalls.load() == 2; }));
     const int calls = service.listCalls.load();
     {
         commtest::BoxAnswer answer(1);

@@ -1,0 +1,284 @@
+#include "attendance/ui/AtDockCountPane.h"
+
+#include "access/personnel/frame/WorkerSinks.h"
+#include "attendance/engine/AtServer.h"
+#include "attendance/ui/CountJob.h"
+#include "attendance/ui/AtToday.h"
+#include "attendance/ui/SystemAttendance.h"
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/UiServices.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/dock/DockSiteBase.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/propgrid/PropKinds.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+
+namespace {
+
+using namespace count_pane;
+
+constexpr int kReloadPicture = 451;
+constexpr int kRootImage = 0;
+constexpr int kDepartmentImage = 15;
+constexpr unsigned kDateFlags = 7;
+constexpr int kLabelWidth = 100;
+// Department load texts (1, 0xD000000F, n).
+constexpr unsigned kLoading = 7;
+constexpr unsigned kLoaded = 8;
+constexpr unsigned kLoadFailed = 9;
+
+} // namespace
+
+CAtDockCountPane::CAtDockCountPane() : CListPaneShell(kCmdStop)
+{
+    AddCommand(kCmdReload, [this] { LoadDepartments(); });
+    AddCommand(kCmdCount, [this] { Count(false); });
+    AddCommand(kCmdCountAll, [this] { Count(true); });
+    AddUpdate(kCmdCount, [this](CCmdUI& ui) { ui.Enable(m_chosen.empty() ? 0 : 1); });
+    m_range = PreviousMonth(AtToday());
+}
+
+CAtDockCountPane::~CAtDockCountPane()
+{
+    // The worker may still post to this pane: it ends before the records go.
+    EndWorker();
+}
+
+int CAtDockCountPane::RowHeight() const
+{
+    return QFontMetrics(UiFont()).height() + 5;
+}
+
+void CAtDockCountPane::Build()
+{
+    if (IsBuilt())
+        return;
+    BuildShell();
+    m_grid = new CPropList(this, kGridId);
+    m_grid->SetOwner(this);
+    m_grid->SetPropertyColumnWidth(kLabelWidth);
+    m_range = PreviousMonth(AtToday());
+    m_startRow = new CPropDateTime(LangText(1, kTexts, kStartRow), QDateTime(m_range.start, QTime()), QString(),
+                                   kStartDateRow, kDateFlags);
+    m_endRow = new CPropDateTime(LangText(1, kTexts, kEndRow), QDateTime(m_range.end, QTime()), QString(), kEndDateRow,
+                                 kDateFlags);
+    m_grid->AddProperty(m_startRow);
+    m_grid->AddProperty(m_endRow);
+    m_grid->show();
+    Tree().setIconSize(QSize(16, 16));
+    Tree().setEnabled(false);
+    PlaceControls();
+}
+
+void CAtDockCountPane::AddToolButtons(CPaneToolBar& bar)
+{
+    bar.AddButton(0, kReloadPicture, 0, kCmdReload, 0);
+    bar.AddSeparator(0);
+    bar.AddButton(1, kStopPicture, 0, kCmdStop, 0);
+}
+
+void CAtDockCountPane::FillMenu(QMenu& menu) const
+{
+    CListPaneShell::FillMenu(menu);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Count Result All"))->setData(kCmdCountAll);
+    menu.addAction(QStringLiteral("Count Result "))->setData(kCmdCount);
+}
+
+void CAtDockCountPane::PlaceControls()
+{
+    if (!m_grid)
+        return;
+    const QRect area = contentsRect();
+    const int r = RowHeight();
+    const int top = area.top() + kToolBarHeight;
+    m_grid->setGeometry(area.left(), top + r, area.width(), 2 * r);
+    const int treeTop = top + 4 * r;
+    Tree().setGeometry(area.left(), treeTop, area.width(), std::max(0, area.bottom() + 1 - treeTop));
+}
+
+void CAtDockCountPane::resizeEvent(QResizeEvent* e)
+{
+    CListPaneShell::resizeEvent(e);
+    PlaceControls();
+}
+
+void CAtDockCountPane::paintEvent(QPaintEvent* e)
+{
+    CListPaneShell::paintEvent(e);
+    if (!m_grid)
+        return;
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const int r = RowHeight();
+    const int top = area.top() + kToolBarHeight;
+    painter.setFont(UiBoldFont());
+    const QRect bands[] = {QRect(area.left(), top, area.width(), r), QRect(area.left(), top + 3 * r, area.width(), r)};
+    const unsigned texts[] = {kRangeBand, kTreeBand};
+    for (int i = 0; i < 2; ++i) {
+        painter.fillRect(bands[i], UiPaneTitleColor(0));
+        painter.setPen(palette().color(QPalette::Dark));
+        const QRect text = bands[i].adjusted(4, 0, 0, 0);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         painter.fontMetrics().elidedText(LangText(1, kTexts, texts[i]), Qt::ElideRight, text.width()));
+    }
+}
+
+void CAtDockCountPane::StartFirstLoad()
+{
+    Build();
+    LoadDepartments();
+}
+
+void CAtDockCountPane::DisableForOp(int disable)
+{
+    CListPaneShell::DisableForOp(disable);
+    if (m_grid)
+        m_grid->setEnabled(disable == 0);
+}
+
+void CAtDockCountPane::ClearDepartments()
+{
+    m_chosen.clear();
+    Tree().clear();
+    m_root = nullptr;
+    m_departments.clear();
+}
+
+void CAtDockCountPane::LoadDepartments()
+{
+    Build();
+    if (Slot().busy())
+        return;
+    ClearDepartments();
+    m_root = new QTreeWidgetItem(&Tree());
+    m_root->setText(0, LangText(1, kTexts, kRootItem));
+    m_root->setIcon(0, GetAtImage(kRootImage));
+    m_root->setExpanded(true);
+    ReportToTop();
+    std::atomic<int>* stop = Slot().stopFlag();
+    const int started = StartWorker([this, stop] {
+        PostLine({LangText(1, kDepartmentTexts, kLoading), kBlack});
+        record_frame::RowSink<CDepartmentData> rows(this, [this](std::vector<CDepartmentData>&& batch) {
+            AddDepartments(std::move(batch));
+        });
+        const int result = CAtServer(stop).DepartmentList(
+            [](void* sink, CDepartmentData& department) {
+                static_cast<record_frame::RowSink<CDepartmentData>*>(sink)->add(department);
+                return 0;
+            },
+            &rows);
+        rows.flush();
+        if (result < 0) {
+            PostLine({HarbixGetErrorMessage(result, 0), kRed});
+            PostLine({result == -53 ? LangText(1, 2, 50) : LangText(1, kDepartmentTexts, kLoadFailed), kRed});
+        } else {
+            PostLine({LangText(1, kDepartmentTexts, kLoaded), kBlack});
+        }
+    });
+    if (started == 0)
+        Tree().SetItemState(m_root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
+}
+
+void CAtDockCountPane::AddDepartments(std::vector<CDepartmentData>&& batch)
+{
+    if (!m_root)
+        return;
+    for (CDepartmentData& department : batch) {
+        auto* item = new QTreeWidgetItem(m_root);
+        item->setText(0, department.DepartmentName);
+        item->setIcon(0, GetAtImage(kDepartmentImage));
+        m_departments[item] = std::make_unique<CDepartmentData>(std::move(department));
+    }
+}
+
+const CDepartmentData* CAtDockCountPane::DepartmentOf(QTreeWidgetItem* item) const
+{
+    const auto it = m_departments.find(item);
+    return it == m_departments.end() ? nullptr : it->second.get();
+}
+
+int CAtDockCountPane::OnTreeNotify(CMultiTree*, int code)
+{
+    if (code == CMultiTree::kSelChanged)
+        RebuildChosen();
+    return 0;
+}
+
+void CAtDockCountPane::RebuildChosen()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_chosen.clear();
+    for (QTreeWidgetItem* item : Tree().VisibleItems())
+        if (item != m_root && Tree().IsSelected(item) && DepartmentOf(item))
+            m_chosen.push_back(item);
+    QApplication::restoreOverrideCursor();
+}
+
+void CAtDockCountPane::SetRange(const DateRange& range)
+{
+    m_range = range;
+    if (m_startRow && m_endRow) {
+        m_startRow->SetDate(QDateTime(range.start, QTime()));
+        m_endRow->SetDate(QDateTime(range.end, QTime()));
+        m_grid->update();
+    }
+}
+
+int CAtDockCountPane::OnPropertyModified(int, CProperty* row)
+{
+    const DateRange entered{m_startRow->GetDate().date(), m_endRow->GetDate().date()};
+    const int changed = row ? int(row->GetData()) : kEndDateRow;
+    const DateRange kept = KeepOrdered(entered, changed);
+    m_range = kept;
+    if (kept != entered)
+        SetRange(kept);
+    return 0;
+}
+
+void CAtDockCountPane::OnContextHelp(uint32_t data)
+{
+    SendContextHelp(this, data == 1 || data == 2 ? kHelpTopic + data : kHelpTopic);
+}
+
+void CAtDockCountPane::Count(bool all)
+{
+    if (Slot().busy())
+        return;
+    if (ExMessageBox(LangText(1, kTexts, kConfirm), MB_OKCANCEL) != IDOK)
+        return;
+    CountRequest request;
+    request.all = all;
+    request.range = m_range;
+    if (!all)
+        for (QTreeWidgetItem* item : m_chosen)
+            if (const CDepartmentData* department = DepartmentOf(item))
+                request.departments.push_back(department->DepartmentID);
+    ReportToTop();
+    std::atomic<int>* stop = Slot().stopFlag();
+    StartWorker([this, request, stop] { RunCount(request, stop, [this](const ReportLine& line) { PostLine(line); }); });
+}
+
+void CAtDockCountPane::ReportToTop()
+{
+    if (CDockReportPane* report = Report())
+        report->OnReportLine(nullptr, ColorRef());
+}
+
+void CAtDockCountPane::PostLine(const ReportLine& line)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, line] {
+            const QString text = line.text + QLatin1Char('\n');
+            if (CDockReportPane* report = Report())
+                report->OnReportLine(&text, ColorRef(line.colour));
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,379 @@
+// The attendance reports without their widgets: the cells of a row (clock forms, markers, tenths,
+// card formats, empty cells) and the statements over a fixture database (overlap rules, whole days,
+// the type conditions, the totals, one row per employee whatever his cards, literal wildcards).
+#include "attendance/ui/report/ReportColumns.h"
+#include "attendance/ui/report/ReportQuery.h"
+#include "attendance/ui/report/RowFormatter.h"
+
+#include "communication/tests/CommTestSupport.h"
+
+#include "core/Language.h"
+#include "core/db/DataBase.h"
+#include "core/db/DbDate.h"
+
+#include <gtest/gtest.h>
+
+using namespace at_report;
+
+namespace {
+
+QString Duty(unsigned id)
+{
+    return LangText(1, kDutyTexts, id);
+}
+
+} // namespace
+
+TEST(ReportCells, DailyResultCells)
+{
+    commtest::ProgramEnvironment environment;
+    DutyRow base;
+    base.employee = {QStringLiteral("Works"), QStringLiteral("E1"), QStringLiteral("Ann"), 4711};
+    base.causeDate = QDateTime(QDate(2026, 3, 5), QTime());
+    base.regularType = 1;
+    // Columns counted as in the report: 1 department ... 20 overtime rate.
+    struct Case {
+        const char* name;
+        std::function<void(DutyRow&)> change;
+        int column;
+        QString cell;
+    };
+    const Case cases[] = {
+        {"next-day punch", [](DutyRow& r) { r.factOffDuty = 0x1E0A; }, 11, QStringLiteral("T06:10")},
+        {"same-day punch", [](DutyRow& r) { r.factOffDuty = 0x120A; }, 11, QStringLiteral("18:10")},
+        {"free day's off duty is minutes", [](DutyRow& r) { r.regularType = 0; r.offDuty = 0x1E0A; }, 9,
+         QStringLiteral("7690")},
+        {"segment's off duty is a clock", [](DutyRow& r) { r.offDuty = 0x1E0A; }, 9, QStringLiteral("T06:10")},
+        {"no off duty", [](DutyRow& r) { r.offDuty = -1; }, 9, QString()},
+        {"on duty", [](DutyRow& r) { r.onDuty = 0x0905; }, 8, QStringLiteral("09:05")},
+        {"missing arrival", [](DutyRow& r) { r.factOnDuty = -1; }, 10, Duty(45)},
+        {"second marker", [](DutyRow& r) { r.factOnDuty = -2; }, 10, Duty(47)},
+        {"no pair", [](DutyRow& r) { r.factOnDuty = -3; }, 10, QString()},
+        {"missing leave", [](DutyRow& r) { r.factOffDuty = 0xFFFF; }, 11, Duty(45)},
+        {"rate 1.5", [](DutyRow& r) { r.otType = 1; r.otTimes = 60; r.otRate = 15; }, 20, QStringLiteral("1.5")},
+        {"rate 2.0", [](DutyRow& r) { r.otType = 4; r.otRate = 20; }, 20, QStringLiteral("2.0")},
+        {"overtime minutes", [](DutyRow& r) { r.otType = 2; r.otTimes = 60; }, 19, QStringLiteral("60")},
+        {"no overtime type, no rate", [](DutyRow& r) { r.otType = 0; r.otTimes = 60; r.otRate = 15; }, 20,
+         QString()},
+        {"late grade 2", [](DutyRow& r) { r.lateType = 2; r.lateTimes = 40; }, 13, Duty(50)},
+        {"late minutes", [](DutyRow& r) { r.lateType = 1; r.lateTimes = 7; }, 14, QStringLiteral("7")},
+        {"no late, no minutes", [](DutyRow& r) { r.lateType = 0; r.lateTimes = 7; }, 14, QString()},
+        {"early grade 1", [](DutyRow& r) { r.leaveEarType = 1; r.leaveEarTimes = 3; }, 15, Duty(43)},
+        {"absent", [](DutyRow& r) { r.absentTimes = 480; }, 17, QStringLiteral("480")},
+        {"worked 0 is empty", [](DutyRow& r) { r.factTimes = 0; }, 12, QString()},
+        {"leave kind 5", [](DutyRow& r) { r.leaveType = 5; }, 7, Duty(74)},
+        {"leave kind 0 is empty", [](DutyRow& r) { r.leaveType = 0; }, 7, QString()},
+        {"date", [](DutyRow&) {}, 5, QStringLiteral("2026-03-05")},
+        {"rule type", [](DutyRow&) {}, 6, LangText(1, kRuleTexts, 11)},
+        {"NULL rule type", [](DutyRow& r) { r.regularType.reset(); }, 6, QString()},
+        {"no card", [](DutyRow& r) { r.employee.card.reset(); }, 4, QString()},
+    };
+    for (const Case& c : cases) {
+        DutyRow row = base;
+        c.change(row);
+        const QStringList cells = DutyCells(row, 0);
+        ASSERT_EQ(cells.size(), 20) << c.name;
+        EXPECT_EQ(cells[c.column - 1], c.cell) << c.name;
+    }
+    EXPECT_EQ(DutyColumns().Count(), 21);
+    EXPECT_EQ(DutyColumns().Info()->columns[0].title, LangText(0, 0, 16));
+}
+
+TEST(ReportCells, CardsRegistrationsAndTotals)
+{
+    commtest::ProgramEnvironment environment;
+    // Both card formats, with a card of 2^31 and more.
+    const quint64 big = (quint64(0x12) << 32) + 0x80000005u;
+    EXPECT_EQ(CardText(big, 0), QString::number(big));
+    EXPECT_EQ(CardText(big, 1), QStringLiteral("%1 %2").arg(big >> 16, 3, 10, QLatin1Char('0')).arg(5, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(CardText(quint64(0x80000000u), 0), QStringLiteral("2147483648"));
+    EXPECT_EQ(CardText(std::nullopt, 0), QString());
+
+    // Leave: the end of a part-day leave on its start date, as stored (26:00 is 02:00 next day).
+    LeaveRow partDay;
+    partDay.leaveType = 1;
+    partDay.start = QDateTime(QDate(2026, 3, 5), QTime());
+    partDay.timeStart = 0x1600;
+    partDay.timeEnd = 0x1A00;
+    QStringList cells = LeaveCells(partDay, 0);
+    ASSERT_EQ(cells.size(), 10);
+    EXPECT_EQ(cells[4], QStringLiteral("2026-03-05 22:00"));
+    EXPECT_EQ(cells[5], QStringLiteral("2026-03-05 26:00"));
+    EXPECT_EQ(cells[6], QString()) << "an arrival limit only for the day settings";
+    LeaveRow settings = partDay;
+    settings.leaveType = 2;
+    settings.arriveLimitFlag = 1;
+    settings.arriveLimit = 0x0930;
+    settings.workTimesFlag = 0;
+    settings.workTimes = 300;
+    cells = LeaveCells(settings, 0);
+    EXPECT_EQ(cells[4], QStringLiteral("2026-03-05"));
+    EXPECT_EQ(cells[5], QString());
+    EXPECT_EQ(cells[6], QStringLiteral("09:48"));
+    EXPECT_EQ(cells[7], QString());
+
+    OtNoteRow ot;
+    ot.start = QDateTime(QDate(2026, 3, 31), QTime(23, 0));
+    ot.end = QDateTime(QDate(2026, 4, 1), QTime(2, 0));
+    ot.minutes = 180;
+    ot.rate = 20;
+    EXPECT_EQ(OtNoteCells(ot, 0).mid(3, 4),
+              (QStringList{"2026-03-31 23:00", "2026-04-01 02:00", "180", "2.0"}));
+
+    SignRow sign;
+    sign.time = QDateTime(QDate(2026, 3, 31), QTime(23, 59));
+    sign.ordinal = 1;
+    EXPECT_EQ(SignCells(sign, 0, 1)[4], LangText(0, 0, 9));
+    EXPECT_EQ(SignCells(sign, 0, 0)[4], QString()) << "no role in the basic mode";
+
+    // Totals: a sum of 0 leaves its cell empty; the weighted overtime rounds half to even.
+    WorkTotals t;
+    t.factTime = 480;
+    t.otTime = 90;
+    t.otTime2 = 150.0;
+    t.late = 3;
+    t.lateTime = 35;
+    cells = WorkTotalsCells(t, 0);
+    ASSERT_EQ(cells.size(), 19);
+    EXPECT_EQ(cells.mid(4, 6), (QStringList{"480", "390", "90", "150", "3", "35"}));
+    EXPECT_EQ(cells[10], QString());
+    EXPECT_EQ(cells[18], QString());
+    for (const auto& [weighted, shown] : std::vector<std::pair<double, QString>>{{2.5, "2"}, {3.5, "4"}, {0.4, ""}}) {
+        t.otTime2 = weighted;
+        EXPECT_EQ(WorkTotalsCells(t, 0)[7], shown) << weighted;
+    }
+    t = WorkTotals();
+    EXPECT_EQ(WorkTotalsCells(t, 0).join(QString()), QString()) << "nothing but empty cells";
+}
+
+namespace {
+
+// A fixture database: three employees, Ann with two cards, and the rows each case adds.
+class ReportQueryTest : public ::testing::Test {
+protected:
+    struct Sink : QuerySink {
+        void OnPage(const QueryPageInfo& i) override { info = i; }
+        void OnRow(const QStringList& cells) override { rows << cells; }
+        QueryPageInfo info;
+        QList<QStringList> rows;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        Run("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (1, 'Works'), (2, 'Office')");
+        Run("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES "
+            "(1, 'Ann', 'E1', 1), (2, 'Bob', 'E2', 1), (3, 'a%b_', 'E3', 2), (4, 'axbyz', 'E4', 2)");
+        // Ann's cards: 2^31 + 1 (stored negative) and 7; the lower one is shown.
+        Run("INSERT INTO Card (CardLow, CardHigh, EmployeeID) VALUES (?, 0, 1), (7, 0, 1)",
+            {qint32(quint32(0x80000001u))});
+    }
+    void TearDown() override { db.Close(); }
+    void Run(const char* sql, const QVariantList& params = {})
+    {
+        ASSERT_GE(db.Excute(QLatin1String(sql), params), 0) << sql;
+    }
+    static QString Day(int month, int day, int hour = 0, int minute = 0)
+    {
+        return DbDateText(QDateTime(QDate(2026, month, day), QTime(hour, minute)));
+    }
+    // The rows of page 1 (500 a page): the cells after the running number, from the named columns.
+    Sink Report(const QueryStatement& statement, const QStringList& columns, int page = 1, int pageSize = 500)
+    {
+        Sink sink;
+        const QueryRowCells cells = [columns](CDataBase& row) {
+            QStringList values;
+            for (const QString& c : columns)
+                values << FieldText(row, c);
+            return values;
+        };
+        EXPECT_GE(RunQueryPage(db, statement, cells, page, pageSize, nullptr, sink), 0);
+        return sink;
+    }
+    static ReportFilter March()
+    {
+        ReportFilter f;
+        f.start = QDate(2026, 3, 1);
+        f.end = QDate(2026, 3, 31);
+        return f;
+    }
+    void AddResult(int employee, int day, const QString& columns, const QVariantList& values)
+    {
+        QVariantList all{employee, Day(3, day)};
+        all << values;
+        ASSERT_GE(db.Excute(QStringLiteral("INSERT INTO AttResult (EmployeeID, CauseDate, %1) VALUES (?, ?%2)")
+                                .arg(columns, QStringLiteral(", ?").repeated(values.size())),
+                            all),
+                  0);
+    }
+
+    commtest::ProgramEnvironment environment;
+    CDataBase db;
+};
+
+QStringList Names(const QList<QStringList>& rows)
+{
+    QStringList names;
+    for (const QStringList& r : rows)
+        names << r.value(1);
+    return names;
+}
+
+} // namespace
+
+TEST_F(ReportQueryTest, RegistrationsAreListedByTheirOverlapWithTheRange)
+{
+    Run("INSERT INTO AttLeave (EmployeeID, LeaveType, LDateStart, LDateEnd) VALUES (1, 0, ?, ?), (2, 1, ?, ?), "
+        "(1, 1, ?, ?), (2, 0, ?, ?)",
+        {Day(2, 28), Day(3, 3), Day(2, 28), Day(2, 28), Day(3, 31), Day(3, 31), Day(4, 1), Day(4, 2)});
+    Sink leave = Report(LeaveStatement(March()), {"LeaveType", "LDateStart", "EmployeeName"});
+    EXPECT_EQ(leave.info.total, 2);
+    ASSERT_EQ(leave.rows.size(), 2);
+    EXPECT_EQ(leave.rows[0].mid(1), (QStringList{"0", Day(2, 28), "Ann"})) << "the whole-day leave over the 1st";
+    EXPECT_EQ(leave.rows[1].mid(1), (QStringList{"1", Day(3, 31), "Ann"})) << "a part-day leave on the last day";
+    ReportFilter partDays = March();
+    partDays.type = 2;  // option 2: kind 1
+    EXPECT_EQ(Report(LeaveStatement(partDays), {"LeaveType"}).info.total, 1);
+
+    Run("INSERT INTO AttOvertime (EmployeeID, ODateStart, ODateEnd, OMinutes, OTRate) VALUES "
+        "(1, ?, ?, 180, 15), (2, ?, ?, 60, 20), (2, ?, ?, 60, 20)",
+        {Day(3, 31, 23), Day(4, 1, 2), Day(2, 28, 20), Day(2, 28, 21), Day(4, 1, 0), Day(4, 1, 1)});
+    Sink ot = Report(OtNoteStatement(March()), {"EmployeeName", "OMinutes"});
+    ASSERT_EQ(ot.rows.size(), 1);
+    EXPECT_EQ(ot.rows[0].mid(1), (QStringList{"Ann", "180"})) << "23:00 of the last day to 02:00";
+
+    Run("INSERT INTO AttSignCard (EmployeeID, AriseTime, Ordinal) VALUES (1, ?, 0), (2, ?, 1), (2, ?, 1)",
+        {Day(3, 31, 23, 59), Day(4, 1), Day(3, 1)});
+    Sink signs = Report(SignStatement(March()), {"AriseTime", "EmployeeName"});
+    ASSERT_EQ(signs.rows.size(), 2);
+    EXPECT_EQ(signs.rows[0].mid(1), (QStringList{Day(3, 1), "Bob"}));
+    EXPECT_EQ(signs.rows[1].mid(1), (QStringList{Day(3, 31, 23, 59), "Ann"})) << "23:59 of the end day, not 00:00 after";
+}
+
+TEST_F(ReportQueryTest, DailyResultTypesSelectTheirRows)
+{
+    // One row per kind of day, on days 1..8 of Bob's March.
+    const QString columns = QStringLiteral("LateType, LeaveEarType, AbsentTimes, FactOnDuty, FactOffDuty, OTTimes, LeaveType");
+    const QVariantList plain{0, 0, 0, 0x0900, 0x1200, 0, 0};
+    struct Kind {
+        int day;
+        int column;  // the value that differs from a plain day (-1 none)
+        QVariant value;
+    };
+    const Kind days[] = {{1, -1, {}}, {2, 0, 1}, {3, 1, 2}, {4, 2, 30}, {5, 3, -1}, {6, 4, -1}, {7, 5, 60}, {8, 6, 1}};
+    for (const Kind& d : days) {
+        QVariantList values = plain;
+        if (d.column >= 0)
+            values[d.column] = d.value;
+        AddResult(2, d.day, columns, values);
+    }
+    // type: the days listed
+    const std::vector<std::vector<QString>> expected = {
+        {"01", "02", "03", "04", "05", "06", "07", "08"},  // 0 all
+        {"02"},                                            // 1 late
+        {"03"},                                            // 2 early leave
+        {"04"},                                            // 3 absent
+        {"05", "06"},                                      // 4 missing punch
+        {"02", "03", "04", "05", "06"},                    // 5 any exception
+        {"07"},                                            // 6 overtime
+        {"08"},                                            // 7 leave
+    };
+    for (int type = 0; type <= 7; ++type) {
+        ReportFilter f = March();
+        f.type = type;
+        const Sink sink = Report(DutyStatement(f), {"CauseDate"});
+        QStringList listed;
+        for (const QStringList& r : sink.rows)
+            listed << r[1].mid(8, 2);
+        EXPECT_EQ(listed, QStringList(expected[type].begin(), expected[type].end())) << "type " << type;
+        EXPECT_EQ(sink.info.total, listed.size()) << "type " << type;
+    }
+}
+
+TEST_F(ReportQueryTest, EmployeeFiltersAndOneRowPerEmployeeWhateverHisCards)
+{
+    for (int employee = 1; employee <= 4; ++employee)
+        AddResult(employee, 2, QStringLiteral("FactTimes"), {480});
+    const QStringList columns{"EmployeeName", "CardNumber"};
+    const Sink all = Report(DutyStatement(March()), columns);
+    EXPECT_EQ(all.info.total, 4) << "Ann's two cards do not double her row";
+    EXPECT_EQ(Names(all.rows), (QStringList{"a%b_", "axbyz", "Ann", "Bob"}));
+    EXPECT_EQ(all.rows[2][2], "7") << "her lowest card";
+    EXPECT_EQ(all.rows[3][2], QString()) << "Bob has no card";
+
+    struct Case {
+        const char* name;
+        std::function<void(ReportFilter&)> set;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"name equal", [](ReportFilter& f) { f.name = "Ann"; }, {"Ann"}},
+        {"name equal is whole", [](ReportFilter& f) { f.name = "An"; }, {}},
+        {"contains", [](ReportFilter& f) { f.name = "n"; f.nameContains = true; }, {"Ann"}},
+        {"wildcards match themselves", [](ReportFilter& f) { f.name = "a%b_"; f.nameContains = true; }, {"a%b_"}},
+        {"quotes are values", [](ReportFilter& f) { f.name = "x' OR '1'='1"; }, {}},
+        {"her second card", [](ReportFilter& f) { f.card = 0x80000001u; }, {"Ann"}},
+        {"her first card", [](ReportFilter& f) { f.card = 7; }, {"Ann"}},
+        {"a card of nobody", [](ReportFilter& f) { f.card = 8; }, {}},
+        {"department", [](ReportFilter& f) { f.department = 2; }, {"a%b_", "axbyz"}},
+    };
+    for (const Case& c : cases) {
+        ReportFilter f = March();
+        c.set(f);
+        const Sink sink = Report(DutyStatement(f), columns);
+        EXPECT_EQ(Names(sink.rows), c.names) << c.name;
+        EXPECT_EQ(sink.info.total, c.names.size()) << c.name;
+        EXPECT_EQ(Report(WorkResultStatement(f), columns).info.total, c.names.size()) << c.name << " (totals)";
+    }
+}
+
+TEST_F(ReportQueryTest, WorkResultTotalsSumEachEmployeeOnce)
+{
+    const QString columns = QStringLiteral("RegularType, LateType, LateTimes, OTTimes, OTRate, FactOnDuty, FactOffDuty, FactTimes");
+    // Ann: three late arrivals of grade 1, one of grade 2, overtime 60 at 1.5 and 30 at 2.0, both
+    // punches missing on one free day.
+    AddResult(1, 2, columns, {1, 1, 10, 0, 0, 0x0900, 0x1200, 480});
+    AddResult(1, 3, columns, {1, 1, 5, 60, 15, 0x0900, 0x1300, 540});
+    AddResult(1, 4, columns, {1, 1, 20, 30, 20, 0x0900, 0x1230, 510});
+    AddResult(1, 5, columns, {1, 2, 40, 0, 0, 0x0900, 0x1200, 480});
+    AddResult(1, 6, columns, {0, 0, 0, 0, 0, -1, -1, 0});
+    // Bob: one plain day.
+    AddResult(2, 2, columns, {1, 0, 0, 0, 0, 0x0900, 0x1200, 480});
+    const QStringList sums{"EmployeeName", "Late", "LateTime", "Late2", "LateTime2", "OTTime", "OTTime2", "Lost", "FactTime"};
+
+    const Sink all = Report(WorkResultStatement(March()), sums);
+    EXPECT_EQ(all.info.total, 2);
+    ASSERT_EQ(all.rows.size(), 2);
+    EXPECT_EQ(all.rows[0].mid(1), (QStringList{"Ann", "3", "35", "1", "40", "90", "150", "2", "2010"}));
+
+    struct Case {
+        int dayKind;
+        int type;
+        QStringList names;
+        QString factTime;  // the first employee's
+    };
+    const Case cases[] = {
+        {0, 4, {"Ann"}, "2010"},        // a missing punch
+        {0, 1, {"Ann"}, "2010"},        // late
+        {0, 6, {"Ann"}, "2010"},        // overtime
+        {0, 0, {"Ann", "Bob"}, "2010"}, // every employee with a result row
+        {3, 0, {"Ann"}, "0"},           // free days only
+        {1, 0, {"Ann"}, "0"},           // every day without fixed segments
+        {4, 0, {"Ann", "Bob"}, "2010"}, // fixed segments only
+    };
+    for (const Case& c : cases) {
+        ReportFilter f = March();
+        f.dayKind = c.dayKind;
+        f.type = c.type;
+        const Sink sink = Report(WorkResultStatement(f), sums);
+        EXPECT_EQ(Names(sink.rows), c.names) << c.dayKind << "/" << c.type;
+        EXPECT_EQ(sink.info.total, c.names.size()) << c.dayKind << "/" << c.type;
+        if (!sink.rows.isEmpty()) {
+            EXPECT_EQ(sink.rows[0].last(), c.factTime) << c.dayKind << "/" << c.type;
+        }
+    }
+    // Paging: one employee a page, the second page is Bob.
+    const Sink second = Report(WorkResultStatement(March()), sums, 2, 1);
+    EXPECT_EQ(second.info.pages, 2);
+    EXPECT_EQ(Names(second.rows), (QStringList{"Bob"}));
+}
