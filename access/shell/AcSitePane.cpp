@@ -1,5 +1,7 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/config/controller/CtrlPage.h"
+#include "access/config/controller/CtrlPane.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
@@ -72,6 +74,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockFacePane>();
     if (className == QLatin1String("CAcDockSnapshot"))
         return std::make_unique<CAcDockSnapshot>();
+    if (className == QLatin1String("CAcDockCtrlPane"))
+        return std::make_unique<CAcDockCtrlPane>();
+    if (className == QLatin1String("CAcDockCtrlProp"))
+        return std::make_unique<CAcDockCtrlProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

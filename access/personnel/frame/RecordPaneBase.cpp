@@ -211,6 +211,7 @@ void RecordPaneBase::FillMenu(QMenu& menu) const
     const CVersionControl* version = GetVersionControl();
     if (m_spec.hasDownloadSetup && version && version->m_bExpertMode == 0)
         removeDownloadSetup(commands, m_spec.downloadForm);
+    FilterMenu(commands);
     size_t next = 0;
     for (unsigned command : commands) {
         if (command == kMenuSeparator) {

@@ -184,6 +184,8 @@ protected:
     int ToolBarHeight(int width) override;
     int ToolTipSection() const override { return m_spec.toolTipSection; }
     void FillMenu(QMenu& menu) const override;
+    // Takes out of the menu's commands (separators as kMenuSeparator) what the pane does not offer now.
+    virtual void FilterMenu(std::vector<unsigned>&) const {}
     unsigned MenuSection() const override { return m_spec.menuSection; }
     bool CanStop() const override { return Slot().canStop(); }
 

@@ -129,6 +129,13 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
     return outcome.result();
 }
 
+StatusLine CommandWalkTarget::resultLine(int, const QString& name, int result, const TextIds& ids) const
+{
+    if (result < 0)
+        return {ids.text(ids.itemFailed), name, result, kRed};
+    return {ids.text(ids.itemDone), name, 0, kGreen};
+}
+
 int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                    CommandWalkTarget& target)
 {
@@ -146,10 +153,9 @@ int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink&
             outcome.fail(result);
         if (target.after(index, result, sink))
             continue;
-        if (result < 0)
-            itemFailed(ids, sink, name, result);
-        else
-            itemDone(ids, sink, name);
+        if (result >= 0 && ids.logChanged != 0)
+            sink.operatorLog(logText(ids.logChanged), name);
+        sink.line(target.resultLine(index, name, result, ids));
     }
     sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
     return outcome.result();

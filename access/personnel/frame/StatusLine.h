@@ -5,6 +5,9 @@
 // user-interface thread turns them into text for the site's report pane.
 
 #include <QString>
+#include <QVariantList>
+
+#include "core/TextFormat.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +38,7 @@ struct StatusLine {
     uint32_t colour = kBlack;
     int number = 0;         // nonzero: a second argument of the text (a count)
     QString second = {};    // non-empty: a second text argument, after name
+    QVariantList args = {}; // not empty: every argument of the text, in place of name and number
     bool operator==(const StatusLine&) const = default;
 };
 
@@ -64,6 +68,9 @@ inline const TextRef kWorkerNotStartedText{0, 0, 7};
 // The last line of a walk: stopped (or the last failure was the stop) in red, any failure in
 // red, else the black "done".
 StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids);
+
+// The arguments of a line's text: texts stay texts, numbers stay numbers.
+std::vector<FormatArg> FormatArgs(const QVariantList& values);
 
 // The text of a line in the current language.
 QString StatusLineText(const StatusLine& line);
