@@ -37,8 +37,8 @@ struct StatusLine {
     int error = 0;          // nonzero: "----" and the error's text follow
     uint32_t colour = kBlack;
     int number = 0;         // nonzero: a second argument of the text (a count)
-    QString second = {};    // non-empty: a second text argument, after name
     QVariantList args = {}; // not empty: every argument of the text, in place of name and number
+    QString second = {};    // non-empty: a second text argument, after name
     bool operator==(const StatusLine&) const = default;
 };
 
