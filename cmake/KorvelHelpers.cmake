@@ -33,9 +33,9 @@ function(korvel_add_test)
     set(wd "${T_WORKING_DIRECTORY}")
   endif()
   if(T_QT)
-    korvel_precompile(${T_NAME} QT)
+    korvel_precompile_test(${T_NAME} QT)
   else()
-    korvel_precompile(${T_NAME} GTEST)
+    korvel_precompile_test(${T_NAME} GTEST)
   endif()
   # Listed when CTest starts (not at build time), so building needs no display or devices.
   gtest_discover_tests(${T_NAME}
@@ -130,4 +130,32 @@ function(korvel_precompile target kind)
     set(headers ${std} <gtest/gtest.h>)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# korvel_test_pch(<name> QT|GTEST): a target that only compiles the common headers of one kind of
+# test, for korvel_precompile_test to share. Its flags match the tests' (-O0, Qt's -fPIC, the same Qt test modules).
+function(korvel_test_pch name kind)
+  add_executable(${name} "${CMAKE_SOURCE_DIR}/tests/support/PchAnchor.cpp")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/pch")
+  target_compile_options(${name} PRIVATE -O0)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock KorvelTestPaths)
+  if(kind STREQUAL "QT")
+    target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
+  endif()
+  korvel_precompile(${name} ${kind})
+endfunction()
+
+# korvel_precompile_test(<target> QT|GTEST): a test uses the precompiled header its kind shares
+# (GCC; a header built once instead of once per test). Other compilers check the macros of the
+# command line against the header's, so there each test keeps its own.
+function(korvel_precompile_test target kind)
+  if(KORVEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(kind STREQUAL "QT")
+      target_precompile_headers(${target} REUSE_FROM KorvelTestPchQt)
+    else()
+      target_precompile_headers(${target} REUSE_FROM KorvelTestPchGTest)
+    endif()
+  else()
+    korvel_precompile(${target} ${kind})
+  endif()
 endfunction()

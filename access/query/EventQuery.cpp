@@ -60,8 +60,10 @@ QueryStatement EventQuery(const EventQueryFilter& filter, const QString& table)
                                        " Controller.CtrlName AS CtrlName, Door.DoorName AS DoorName,"
                                        " Reader.ReaderName AS ReaderName")
                             .arg(table);
-    // The record's row id keeps records of one second in one order from page to page.
-    statement.order = QStringLiteral("%1.AriseTime, %1.rowid").arg(table);
+    // The record's row id keeps records of one second in one order from page to page; each record
+    // is listed once, so the two are a key that pages seek by.
+    statement.seekKeys = QStringList{Text(table, "AriseTime"), Text(table, "rowid")};
+    statement.order = statement.seekKeys.join(QStringLiteral(", "));
     return statement;
 }
 
@@ -81,14 +83,14 @@ QStringList EventRowCells(CDataBase& db, int cardFormat)
     const int state = db.GetField(QStringLiteral("State")).toInt();
     QString card;
     if (type == 0 || type == 1 || type == 6)
-        card = QueryCardText(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);
+        card = card_number::FormatCardNumber(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);
     const bool showsDoor = type != kSystemEvent;
     const bool showsReader = type != kSystemEvent && type != kDoorEvent;
     return {EventText(type, state),
             card,
             FieldText(db, QStringLiteral("EmployeeName")),
             FieldText(db, QStringLiteral("Code")),
-            QueryTimeText(ParseDbDate(db.GetField(QStringLiteral("AriseTime")).toString())),
+            StoredTimeText(db, QStringLiteral("AriseTime")),
             FieldText(db, QStringLiteral("CtrlName")),
             showsDoor ? FieldText(db, QStringLiteral("DoorName")) : QString(),
             showsReader ? FieldText(db, QStringLiteral("ReaderName")) : QString()};
@@ -163,7 +165,7 @@ QStringList AlarmRowCells(CDataBase& db)
         point = FieldText(db, column);
     }
     return {AlarmText(type, db.GetField(QStringLiteral("State")).toInt()),
-            QueryTimeText(ParseDbDate(db.GetField(QStringLiteral("AriseTime")).toString())),
+            StoredTimeText(db, QStringLiteral("AriseTime")),
             FieldText(db, QStringLiteral("CtrlName")), point};
 }
 

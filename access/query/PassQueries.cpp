@@ -71,6 +71,6 @@ QueryStatement LogQuery(const LogQueryFilter& filter)
 
 QStringList LogRowCells(CDataBase& db)
 {
-    return {QueryTimeText(ParseDbDate(db.GetField(QStringLiteral("LogTime")).toString())),
+    return {StoredTimeText(db, QStringLiteral("LogTime")),
             FieldText(db, QStringLiteral("UserName")), FieldText(db, QStringLiteral("LogContent"))};
 }

@@ -37,14 +37,30 @@ void QueryConditions::AddMinuteRange(const QString& column, const QDateTime& fro
     const QTime toTime = to.time();
     const QDateTime first(from.date(), QTime(fromTime.hour(), fromTime.minute(), 0));
     const QDateTime last(to.date(), QTime(toTime.hour(), toTime.minute(), 59));
+    m_ranges << Range{int(m_conditions.size()), column};
     Add(column + QStringLiteral(" BETWEEN ? AND ?"), {DbDateText(first), DbDateText(last)});
 }
 
 QString QueryConditions::Where() const
 {
+    const QString terms = Terms();
+    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms;
+}
+
+QString QueryConditions::Terms(Seek seek, const QString& seekColumn) const
+{
     if (m_conditions.isEmpty())
         return {};
-    return QStringLiteral(" WHERE (") + m_conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+    QStringList conditions = m_conditions;
+    // A unary + keeps a term out of SQLite's index search; the values stay in the same order.
+    for (const Range& range : m_ranges) {
+        if (seek == Seek::None || range.column != seekColumn)
+            continue;
+        conditions[range.condition] = seek == Seek::After
+            ? QStringLiteral("+%1 >= ? AND %1 <= ?").arg(range.column)
+            : QStringLiteral("%1 >= ? AND +%1 <= ?").arg(range.column);
+    }
+    return QLatin1Char('(') + conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
 }
 
 PagedQuery QueryStatement::Paged() const
@@ -60,11 +76,22 @@ PagedQuery QueryStatement::Paged() const
                               : QStringLiteral("SELECT count(*) AS TotalNum") + countFrom;
     query.rowsSql = select + columns + fromWhere + QStringLiteral(" ORDER BY ") + order;
     query.params = conditions.Values();
+    if (!seekKeys.isEmpty() && !distinct) {
+        PageSeek& seek = query.seek;
+        seek.keys = seekKeys;
+        seek.keyTables = countTables.isEmpty() ? tables : countTables;
+        seek.columns = columns;
+        seek.tables = tables;
+        using Seek = QueryConditions::Seek;
+        seek.where = conditions.Terms();
+        seek.whereAfter = conditions.Terms(Seek::After, seekKeys.first());
+        seek.whereBefore = conditions.Terms(Seek::Before, seekKeys.first());
+    }
     return query;
 }
 
 int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowCells& cells, int page,
-                 int pageSize, CPaneWorker* worker, QuerySink& sink)
+                 int pageSize, CPaneWorker* worker, QuerySink& sink, PageMarks* marks)
 {
     int rowNumber = 0;
     const int result = ListPagedRows(
@@ -89,96 +116,41 @@ int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowC
             row << cells(current);
             sink.OnRow(row);
             return 0;
-        });
+        },
+        marks);
     return result == DbError::Stopped ? 0 : result;
 }
 
-QString QueryTimeText(const QDateTime& time)
+QString StoredTimeText(CDataBase& db, const QString& column)
 {
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-quint64 CardOf(quint32 cardHigh, quint32 cardLow)
-{
-    return (quint64(cardHigh) << 32) + cardLow;
+    // Checked as a date and a clock time, without a local time zone: a zone conversion reads the
+    // zone file on every call, which a page of rows pays hundreds of times. The stored form is the
+    // shown form.
+    const QString stored = db.GetField(column).toString().trimmed();
+    const QString day = stored.left(10);
+    if (!QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid())
+        return {};
+    if (stored.size() == day.size())
+        return day + QStringLiteral(" 00:00:00");
+    const bool clock = stored.size() == 19 && stored[10] == QLatin1Char(' ')
+        && QTime::fromString(stored.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+    return clock ? stored : QString();
 }
 
 quint64 CardOfRow(CDataBase& db, const QString& highColumn, const QString& lowColumn)
 {
-    return CardOf(quint32(db.GetField(highColumn).toLongLong()), quint32(db.GetField(lowColumn).toLongLong()));
+    return card_number::CardOf(quint32(db.GetField(highColumn).toLongLong()),
+                               quint32(db.GetField(lowColumn).toLongLong()));
 }
 
 QVariantList CardKeyValues(quint64 card)
 {
-    return {qint32(quint32(card & 0xFFFFFFFFu)), qint32(quint32(card >> 32))};
+    return {qint32(card_number::CardLow(card)), qint32(card_number::CardHigh(card))};
 }
 
 QString FieldText(CDataBase& db, const QString& column)
 {
     return db.IsNullField(column) ? QString() : db.GetField(column).toString();
-}
-
-QString QueryCardText(quint64 card, int cardFormat)
-{
-    if (cardFormat == 0)
-        return QString::number(card);
-    return QStringLiteral("%1 %2")
-        .arg(card >> 16, 3, 10, QLatin1Char('0'))
-        .arg(card & 0xFFFF, 5, 10, QLatin1Char('0'));
-}
-
-namespace {
-constexpr quint64 kCardLimit = 0xFFFFFFFFFFull;
-constexpr int kCardDigits = 13;
-constexpr quint64 kFacilityFactor = 100000;
-constexpr quint64 kMaxCardPart = 0xFFFF;
-
-bool ReadCardDigits(const QString& text, quint64& value)
-{
-    if (text.size() > kCardDigits)
-        return false;
-    for (const QChar c : text)
-        if (!c.isDigit() || c.unicode() > '9')
-            return false;
-    bool ok = false;
-    value = text.toULongLong(&ok);
-    return ok;
-}
-} // namespace
-
-int ParseTypedCard(const QString& text, int cardFormat, quint64& card)
-{
-    const QString digits = text.trimmed();
-    card = kNoCard;
-    if (digits.isEmpty())
-        return 0;
-    quint64 value = 0;
-    if (!ReadCardDigits(digits, value))
-        return QueryError::CardNotNumber;
-    if (cardFormat == 1) {
-        const quint64 number = value % kFacilityFactor;
-        if (number > kMaxCardPart)
-            return QueryError::CardNumberTooLarge;
-        value = ((value / kFacilityFactor) << 16) + number;
-    }
-    card = value;
-    return 0;
-}
-
-QString ClampCardText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    bool ok = false;
-    quint64 value = trimmed.toULongLong(&ok);
-    if (!ok)
-        value = kCardLimit; // more digits than a 64-bit number holds
-    if (value == 0)
-        value = 1;
-    if (value >= kCardLimit)
-        value = kCardLimit - 1;
-    return QString::number(value);
 }
 
 void KeepRangeOrdered(QDateTime& from, QDateTime& to, bool fromChanged)

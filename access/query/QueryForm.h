@@ -4,6 +4,7 @@
 // with bound values, one statement that yields both the count and the page, the page run that
 // hands numbered rows to a sink, and the value formats of the result cells.
 
+#include "access/personnel/card/CardNumber.h"
 #include "access/service/PagedList.h"
 
 #include <QDateTime>
@@ -16,8 +17,9 @@ class CDataBase;
 class CPaneWorker;
 
 namespace QueryError {
-constexpr int CardNumberTooLarge = -2901; // a typed facility-code card with a number part above 65535
-constexpr int CardNotNumber = -2902;      // a typed card number that is not a number of at most 13 digits
+// The typed card rows follow the card module's rules (card_number::ParseTypedCard).
+constexpr int CardNumberTooLarge = card_number::Error::NumberPartTooLarge; // facility form, number part above 65535
+constexpr int CardNotNumber = card_number::Error::NotNumber; // not a number of at most 13 digits
 constexpr int NoEmployeeGiven = -4001;    // the doors of a person: neither a name nor a code
 constexpr int NoDoorChosen = -4002;       // the persons of a door: no door
 } // namespace QueryError
@@ -36,11 +38,23 @@ public:
     void AddMinuteRange(const QString& column, const QDateTime& from, const QDateTime& to);
 
     QString Where() const; // " WHERE ..." or empty
+    // The conditions joined ("(a) AND (b)", or empty). Seeking after (or before) a known key whose
+    // first column is `seekColumn`, a minute range on that column leaves its lower (or upper) bound
+    // out of the index search, so that the database searches from the seek's key; the bound still
+    // filters.
+    enum class Seek { None, After, Before };
+    QString Terms(Seek seek = Seek::None, const QString& seekColumn = {}) const;
     const QVariantList& Values() const { return m_values; }
 
 private:
+    struct Range {
+        int condition;
+        QString column;
+    };
+
     QStringList m_conditions;
     QVariantList m_values;
+    QList<Range> m_ranges;
 };
 
 // One query: its tables, conditions, row columns and order. The count and the page are taken from
@@ -54,6 +68,10 @@ struct QueryStatement {
     // Where the count may leave out joins that give exactly one row each and that no condition
     // reads: the tables it counts over (empty: the same tables).
     QString countTables;
+    // Where the order is a key unique per listed row and never NULL, whose last column is the row id
+    // of the first table: its columns. Pages are then found by key instead of by skipping rows
+    // (`order` is then these columns, ascending; not for distinct queries).
+    QStringList seekKeys;
 
     PagedQuery Paged() const;
 };
@@ -81,29 +99,21 @@ using QueryRowCells = std::function<QStringList(CDataBase&)>;
 // Counts, picks the page (0 the first, -1 or beyond the last the last one) and hands its rows.
 // With the worker slot it runs on, each row first waits at the slot's gate (the UI thread holds
 // it while it asks whether to stop), then a stop (flag 1) ends the run normally with 0. Errors of
-// the database come back as their codes; the rows handed so far stay handed.
+// the database come back as their codes; the rows handed so far stay handed. `marks` (may be null)
+// keeps the keys of the pages listed, for the next page of the same query.
 int RunQueryPage(CDataBase& db, const QueryStatement& statement, const QueryRowCells& cells, int page,
-                 int pageSize, CPaneWorker* worker, QuerySink& sink);
+                 int pageSize, CPaneWorker* worker, QuerySink& sink, PageMarks* marks = nullptr);
 
 // Value formats of the result cells.
-QString QueryTimeText(const QDateTime& time);
-// With the card-format word non-zero: facility code and number ("045 00321"), else the whole number.
-QString QueryCardText(quint64 card, int cardFormat);
-quint64 CardOf(quint32 cardHigh, quint32 cardLow);
+// A stored time column of the current row as its cell shows it ("yyyy-MM-dd HH:mm:ss"; a stored
+// date alone at midnight); empty when the column holds no stored time.
+QString StoredTimeText(CDataBase& db, const QString& column);
 // The card of a row's high and low columns (stored as signed 32-bit numbers).
 quint64 CardOfRow(CDataBase& db, const QString& highColumn, const QString& lowColumn);
 // A card as the Card table keeps it: the low 32 bits as a signed number, then the high bits.
 QVariantList CardKeyValues(quint64 card);
 // A text column of the current row, empty when null.
 QString FieldText(CDataBase& db, const QString& column);
-
-// A number typed in a card-number row. Empty: no filter (`card` becomes kNoCard). With the card
-// format word 1 the digits are facility code × 100000 + number and become facility << 16 | number.
-constexpr quint64 kNoCard = ~quint64(0);
-int ParseTypedCard(const QString& text, int cardFormat, quint64& card);
-// What the card-number row shows after an edit: trimmed, 0 becomes 1, 0xFFFFFFFFFF or more becomes
-// 0xFFFFFFFFFF - 1.
-QString ClampCardText(const QString& text);
 
 // Keeps a from/to range ordered after one end changed: the other end follows.
 void KeepRangeOrdered(QDateTime& from, QDateTime& to, bool fromChanged);

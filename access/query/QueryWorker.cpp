@@ -34,7 +34,8 @@ bool QueryWorker::Start(QueryJob job)
             result = OpenServiceDatabase(db);
             if (result >= 0) {
                 ForwardingSink sink(*this);
-                result = RunQueryPage(db, job.statement, job.cells, job.page, job.pageSize, &m_slot.worker(), sink);
+                result = RunQueryPage(db, job.statement, job.cells, job.page, job.pageSize, &m_slot.worker(), sink,
+                                      &m_marks);
             }
             db.Close();
         }

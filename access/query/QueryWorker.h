@@ -50,6 +50,7 @@ private:
     class ForwardingSink;
 
     WorkerSlot m_slot;
+    PageMarks m_marks; // read and written by the running query only
 };
 
 Q_DECLARE_METATYPE(QueryPageInfo)

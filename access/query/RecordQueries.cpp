@@ -37,7 +37,7 @@ bool IsNull(CDataBase& db, const char* column)
 
 void AddCard(QueryConditions& where, const QString& table, quint64 card)
 {
-    if (card != kNoCard)
+    if (card != card_number::kNoCard)
         where.Add(table + QStringLiteral(".CardLow = ? AND ") + table + QStringLiteral(".CardHigh = ?"),
                   CardKeyValues(card));
 }
@@ -92,9 +92,9 @@ QStringList CardRowCells(CDataBase& db, int cardFormat)
 {
     const bool issued = !IsNull(db, "EmployeeID");
     const QString state = issued ? LangText(1, kCards, 12) : LangText(1, kCards, unsigned(Number(db, "CardState") + 13));
-    const QString added = QueryTimeText(ParseDbDate(Field(db, "AddTime")))
+    const QString added = StoredTimeText(db, QStringLiteral("AddTime"))
         + QStringLiteral(" %1").arg(quint32(db.GetField(QStringLiteral("AddNum")).toLongLong()), 8, 16, QLatin1Char('0')).toUpper();
-    return {QueryCardText(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat),
+    return {card_number::FormatCardNumber(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat),
             issued ? Field(db, "EmployeeName") : QString(), issued ? Field(db, "Code") : QString(), state, added};
 }
 
@@ -242,7 +242,7 @@ QStringList EmployeeRowCells(CDataBase& db, int cardFormat, bool withStatus)
         : LangText(1, kEmployeeColumns, 22);
     const QString card = IsNull(db, "CardLow")
         ? QString()
-        : QueryCardText(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);
+        : card_number::FormatCardNumber(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);
     QStringList cells{Field(db, "EmployeeName"), Field(db, "Code")};
     if (withStatus)
         cells << LangText(1, kEmployees, HasLeft(Number(db, "ModifyFlag")) ? 26 : 25);

@@ -16,7 +16,7 @@ struct QueryLink {
 constexpr int kSerialLinkCount = 20;
 
 struct CardQueryFilter {
-    quint64 card = kNoCard;
+    quint64 card = card_number::kNoCard;
     QString employeeName;
     int stateOption = 0; // 1 issued, 2 unissued and usable, 3 unissued and not usable; 0 any
     bool fuzzy = false;
@@ -54,7 +54,7 @@ struct EmployeeQueryFilter {
     QString name;
     QString code;
     int status = -1; // 0 present, 1 left, -1 any
-    quint64 card = kNoCard;
+    quint64 card = card_number::kNoCard;
     qint64 departmentId = 0;
     qint64 groupId = -1; // -1 any
     int genderOption = 0; // gender + 1, 0 any

@@ -475,17 +475,19 @@ int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QStrin
                             const QString& dns)
 {
     {
+        // A terminal that cannot be opened or refuses the settings keeps its row as it was.
         OpenedTerminal terminal;
-        if (terminal.Open(t) >= 0) {
-            const std::u16string a = U16(ip), g = U16(gateway), m = U16(mask), d = U16(dns);
-            const NetInfoParam net{2, a.c_str(), g.c_str(), m.c_str(), d.c_str()};
-            if (QV_BIO_SetNetInfo(terminal.Device(), &net) >= 0) {
-                SendConfiguration(terminal.Device(), t);
-                QV_BIO_RestartDevice(terminal.Device());
-            }
-        }
+        int r = terminal.Open(t);
+        if (r < 0)
+            return r;
+        const std::u16string a = U16(ip), g = U16(gateway), m = U16(mask), d = U16(dns);
+        const NetInfoParam net{2, a.c_str(), g.c_str(), m.c_str(), d.c_str()};
+        if ((r = QV_BIO_SetNetInfo(terminal.Device(), &net)) < 0)
+            return r;
+        // The restart moves the terminal to its new address: what it answers next is not waited for.
+        SendConfiguration(terminal.Device(), t);
+        QV_BIO_RestartDevice(terminal.Device());
     }
-    // Stored whatever the terminal answered: one that took the address may not answer any more.
     CDataBase db(StopFlag());
     const int r = OpenDatabase(db);
     if (r < 0)

@@ -9,6 +9,7 @@
 #include "Faxtrel.h"
 
 #include <functional>
+#include <vector>
 
 class CAlarmData;
 class CControllerData;
@@ -155,9 +156,14 @@ public:
     // Opens the controller with the password in force (GetCommPassword) and gives it the new one.
     // Nothing is stored and the password is never logged: the caller keeps it with SetCommPassword.
     int ChangeCtrlCommPassword(CControllerData& controller, quint16 newPassword);
+    // As above, opened with each password of openWith in turn: the next one is tried only when the
+    // controller refused the one before (a controller that may still hold another password).
+    int ChangeCtrlCommPassword(CControllerData& controller, quint16 newPassword, const std::vector<quint16>& openWith);
     // Every controller in turn, reported as CommPasswordProgress with the controller's name and, on
     // failure, the error (ProgressErrorText). 0 without controllers, else 1 + the failures.
     int ChangeAllCommPassword(quint16 newPassword, ProgressCallback progress, void* context);
+    int ChangeAllCommPassword(quint16 newPassword, const std::vector<quint16>& openWith, ProgressCallback progress,
+                              void* context);
 
     // ---- anti-passback groups ------------------------------------------------------------------------
     int APGroupList(RecordCallback<CAPGroupData> callback, void* context);

@@ -10,6 +10,12 @@
 
 int CAcServer::ChangeCtrlCommPassword(CControllerData& controller, quint16 newPassword)
 {
+    return ChangeCtrlCommPassword(controller, newPassword, {GetCommPassword()});
+}
+
+int CAcServer::ChangeCtrlCommPassword(CControllerData& controller, quint16 newPassword,
+                                      const std::vector<quint16>& openWith)
+{
     {
         // A database that cannot be opened fails the change before any controller is touched.
         CDataBase db(StopFlag());
@@ -17,12 +23,25 @@ int CAcServer::ChangeCtrlCommPassword(CControllerData& controller, quint16 newPa
         if (r < 0)
             return r;
     }
-    OpenedController device;
-    const int r = device.Open(controller, StopFlag());
-    return r < 0 ? r : QV_CT_ChangeCommPass(device.Handle(), newPassword);
+    int r = kCommPasswordRefused;
+    for (quint16 password : openWith) {
+        OpenedController device;
+        r = device.Open(controller, StopFlag(), password);
+        if (r >= 0)
+            r = QV_CT_ChangeCommPass(device.Handle(), newPassword);
+        if (r != kCommPasswordRefused)
+            break;
+    }
+    return r;
 }
 
 int CAcServer::ChangeAllCommPassword(quint16 newPassword, ProgressCallback progress, void* context)
+{
+    return ChangeAllCommPassword(newPassword, {GetCommPassword()}, progress, context);
+}
+
+int CAcServer::ChangeAllCommPassword(quint16 newPassword, const std::vector<quint16>& openWith,
+                                     ProgressCallback progress, void* context)
 {
     std::vector<CControllerData> controllers;
     {
@@ -45,7 +64,7 @@ int CAcServer::ChangeAllCommPassword(quint16 newPassword, ProgressCallback progr
     for (CControllerData& c : controllers) {
         if (Stopped())
             return ServiceError::Stopped;
-        const int r = ChangeCtrlCommPassword(c, newPassword);
+        const int r = ChangeCtrlCommPassword(c, newPassword, openWith);
         const int failed = r < 0 ? 1 : 0;
         result += failed;
         if (progress) {

@@ -15,13 +15,26 @@ CommParams LinkOf(const CControllerData& controller)
     return params;
 }
 
+std::vector<quint16> CommPasswordCandidates()
+{
+    std::vector<quint16> candidates{GetCommPassword()};
+    if (GetDefaultCommPassword() != candidates.front())
+        candidates.push_back(GetDefaultCommPassword());
+    return candidates;
+}
+
 int OpenedController::Open(const CControllerData& controller, const std::atomic<int>* stop)
+{
+    return Open(controller, stop, GetCommPassword());
+}
+
+int OpenedController::Open(const CControllerData& controller, const std::atomic<int>* stop, quint16 password)
 {
     Close();
     const CommParams params = LinkOf(controller);
     CtrlHandle handle = nullptr;
     const int result = QV_CT_OpenController(int32_t(controller.CtrlType), &params, uint16_t(controller.CommAddress),
-                                            GetCommPassword(), CancelFlagOf(stop), &handle);
+                                            password, CancelFlagOf(stop), &handle);
     if (result >= 0)
         m_handle = handle;
     return result;

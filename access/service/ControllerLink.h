@@ -4,9 +4,19 @@
 
 #include "protocol/include/Pellogen.h"
 
+#include <QtGlobal>
+
 #include <atomic>
+#include <vector>
 
 class CControllerData;
+
+// The controller refused a command's password (acknowledgement status 1).
+constexpr int kCommPasswordRefused = -601;
+
+// The passwords a controller may hold while its password is uncertain: the one in force, then
+// the default (once when they are equal).
+std::vector<quint16> CommPasswordCandidates();
 
 // The link of a controller: kind CommMode + 1; the COM index CommData1 or, for TCP/IP, the
 // resolved address of CommString; port CommData2.
@@ -21,8 +31,9 @@ public:
     OpenedController(const OpenedController&) = delete;
     OpenedController& operator=(const OpenedController&) = delete;
 
-    // 0, or the library's open error.
+    // 0, or the library's open error. Write commands carry the password in force, or `password`.
     int Open(const CControllerData& controller, const std::atomic<int>* stop);
+    int Open(const CControllerData& controller, const std::atomic<int>* stop, quint16 password);
     void Close();
     CtrlHandle Handle() const { return m_handle; }
 

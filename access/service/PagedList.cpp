@@ -1,27 +1,112 @@
 #include "access/service/PagedList.h"
 
 #include "access/service/ServiceStop.h"
+#include "access/service/Transaction.h"
 #include "core/db/DataBase.h"
 
-int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,
-                  const std::function<int(const QueryPage&)>& onHeader, const std::function<int(CDataBase&)>& onRow)
-{
-    int result = db.Query(query.countSql, query.params);
-    if (result < 0)
-        return result;
-    const int total = db.GetField(QStringLiteral("TotalNum")).toInt();
-    const QueryPage span = PageOf(total, pageSize, page);
-    result = onHeader(span);
-    if (result < 0 || span.pages == 0)
-        return result < 0 ? result : 0;
+#include <optional>
 
+namespace {
+
+constexpr int kMaxMarks = 512;
+
+QString Order(const QStringList& keys, bool ascending)
+{
+    return ascending ? keys.join(QStringLiteral(", ")) : keys.join(QStringLiteral(" DESC, ")) + QStringLiteral(" DESC");
+}
+
+QString KeyColumn(int i)
+{
+    return QStringLiteral("PageKey%1").arg(i);
+}
+
+// Where the page's rows are sought from: a known row (its key) or the first or last row of the
+// listing (no key), and how many rows lie between that row and the page.
+struct SeekStart {
+    const QVariantList* key = nullptr;
+    bool forward = true;
+    int distance = 0;
+};
+
+SeekStart NearestStart(const QueryPage& span, int total, const PageMarks& marks)
+{
+    const int first = span.offset;
+    const int last = span.offset + span.rows - 1;
+    SeekStart start{nullptr, true, first};
+    if (total - 1 - last < start.distance)
+        start = {nullptr, false, total - 1 - last};
+    const int known = marks.Nearest(first, last);
+    if (known >= 0) {
+        const bool forward = known <= first;
+        const int distance = forward ? first - known : known - last;
+        if (distance < start.distance)
+            start = {&marks.KeyAt(known), forward, distance};
+    }
+    return start;
+}
+
+// The page by key: the ids of its rows from the key tables (seeking from the nearest known row),
+// then the row columns joined for those rows only, with the key of each row.
+int ListSeekingRows(CDataBase& db, const PagedQuery& query, const QueryPage& span, int total,
+                    const std::atomic<int>* stop, const std::function<int(CDataBase&)>& onRow, PageMarks& marks)
+{
+    const PageSeek& seek = query.seek;
+    const SeekStart start = NearestStart(span, total, marks);
+    QVariantList params = query.params;
+    QString where = start.key == nullptr ? seek.where : start.forward ? seek.whereAfter : seek.whereBefore;
+    if (start.key != nullptr) {
+        const QStringList placeholders(start.key->size(), QStringLiteral("?"));
+        const QString from = QStringLiteral("(%1) %2 (%3)")
+                                 .arg(seek.keys.join(QStringLiteral(", ")),
+                                      start.forward ? QStringLiteral(">=") : QStringLiteral("<="),
+                                      placeholders.join(QStringLiteral(", ")));
+        where = where.isEmpty() ? from : QStringLiteral("(%1) AND %2").arg(where, from);
+        params << *start.key;
+    }
+    const QString rowId = seek.keys.last();
+    const QString pageIds = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
+                                .arg(rowId, seek.keyTables,
+                                     where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                                     Order(seek.keys, start.forward));
+    params << span.rows << start.distance;
+    QStringList keyColumns;
+    for (int i = 0; i < seek.keys.size(); ++i)
+        keyColumns << seek.keys[i] + QStringLiteral(" AS ") + KeyColumn(i);
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 IN (%5) ORDER BY %6")
+                            .arg(seek.columns, keyColumns.join(QStringLiteral(", ")), seek.tables, rowId, pageIds,
+                                 Order(seek.keys, true));
+
+    const int last = span.offset + span.rows - 1;
+    int row = span.offset;
+    int result = db.Query(sql, params);
+    while (result >= 0 && db.HasData()) {
+        if (StopRequested(stop))
+            return ServiceError::Stopped;
+        if (row == span.offset || row == last) {
+            QVariantList key;
+            for (int i = 0; i < seek.keys.size(); ++i)
+                key << db.GetField(KeyColumn(i));
+            marks.Mark(row, key);
+        }
+        result = onRow(db);
+        if (result < 0)
+            return result;
+        ++row;
+        result = db.MoveNext();
+    }
+    return result;
+}
+
+int ListSkippingRows(CDataBase& db, const PagedQuery& query, const QueryPage& span, int pageSize,
+                     const std::atomic<int>* stop, const std::function<int(CDataBase&)>& onRow)
+{
     QString sql = query.rowsSql;
     QVariantList params = query.params;
     if (pageSize > 0) {
         sql += QStringLiteral(" LIMIT ? OFFSET ?");
-        params << pageSize << qint64(span.page - 1) * pageSize;
+        params << pageSize << span.offset;
     }
-    result = db.Query(sql, params);
+    int result = db.Query(sql, params);
     while (result >= 0 && db.HasData()) {
         if (StopRequested(stop))
             return ServiceError::Stopped;
@@ -31,4 +116,70 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
         result = db.MoveNext();
     }
     return result;
+}
+
+} // namespace
+
+void PageMarks::Follow(const PagedQuery& query, int total)
+{
+    const PageSeek& seek = query.seek;
+    const QString listing = QStringList{query.countSql, seek.keys.join(QLatin1Char(',')), seek.keyTables, seek.where}
+                                .join(QLatin1Char('\n'));
+    if (listing == m_listing && query.params == m_params && total == m_total)
+        return;
+    m_listing = listing;
+    m_params = query.params;
+    m_total = total;
+    m_keys.clear();
+}
+
+void PageMarks::Mark(int row, const QVariantList& key)
+{
+    if (int(m_keys.size()) >= kMaxMarks)
+        m_keys.clear();
+    m_keys[row] = key;
+}
+
+int PageMarks::Nearest(int first, int last) const
+{
+    int best = -1;
+    int bestDistance = 0;
+    auto after = m_keys.upper_bound(first);
+    if (after != m_keys.begin()) {
+        best = std::prev(after)->first;
+        bestDistance = first - best;
+    }
+    auto atOrPast = m_keys.lower_bound(last);
+    if (atOrPast != m_keys.end() && (best < 0 || atOrPast->first - last < bestDistance))
+        best = atOrPast->first;
+    return best;
+}
+
+int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,
+                  const std::function<int(const QueryPage&)>& onHeader, const std::function<int(CDataBase&)>& onRow,
+                  PageMarks* marks)
+{
+    const bool seeking = query.seek.IsSet() && pageSize > 0;
+    // A seeking page reads its count and its rows in one read transaction: both see the same rows,
+    // and the marks it keeps are checked against that count.
+    std::optional<Transaction> reading;
+    if (seeking) {
+        reading.emplace(db);
+        if (reading->Begun() < 0)
+            return reading->Begun();
+    }
+    int result = db.Query(query.countSql, query.params);
+    if (result < 0)
+        return result;
+    const int total = db.GetField(QStringLiteral("TotalNum")).toInt();
+    const QueryPage span = PageOf(total, pageSize, page);
+    result = onHeader(span);
+    if (result < 0 || span.pages == 0)
+        return result < 0 ? result : 0;
+    if (!seeking)
+        return ListSkippingRows(db, query, span, pageSize, stop, onRow);
+    PageMarks once;
+    PageMarks& kept = marks != nullptr ? *marks : once;
+    kept.Follow(query, total);
+    return ListSeekingRows(db, query, span, total, stop, onRow, kept);
 }

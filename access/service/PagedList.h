@@ -7,18 +7,61 @@
 #include "core/Paging.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <map>
 
 class CDataBase;
 
+// Seeking by key instead of skipping rows: for a listing ordered by a key that is unique per listed
+// row and never NULL. A page is found from the nearest row whose key is known (the first or the
+// last row of the listing, or a row of a page listed before), so a deep page costs what a near one
+// does. The row's columns are joined for the rows of the page only.
+struct PageSeek {
+    QStringList keys;  // the order, ascending; the last key is the row id of the first table
+    QString keyTables; // the tables the conditions read (each further join gives exactly one row)
+    QString columns;   // the row columns
+    QString tables;    // the tables of the row columns
+    // The conditions (empty: none), and the same conditions for a seek after or before a known key:
+    // there a range condition on the first key leaves the bound that the seek sets to the seek.
+    QString where;
+    QString whereAfter;
+    QString whereBefore;
+
+    bool IsSet() const { return !keys.isEmpty(); }
+};
+
 // One paged list. `countSql` yields the row count in a column named TotalNum; `rowsSql` (without
-// LIMIT) the ordered rows; both take `params`. `header` fills the header record, `row` the record
-// from the current row. Row loops end with -53 when the stop flag holds exactly 1.
+// LIMIT) the ordered rows; both take `params`. With `seek` set, pages are found by key (the count
+// and the page are then read in one transaction, so they come from the same rows). `header` fills
+// the header record, `row` the record from the current row. Row loops end with -53 when the stop
+// flag holds exactly 1.
 struct PagedQuery {
     QString countSql;
     QString rowsSql;
     QVariantList params;
+    PageSeek seek = {}; // empty: pages skip rows
+};
+
+// The keys of rows listed before, by their place in the listing: what a later page of the same
+// listing seeks from. They stay while the listing (its statements, values and row count) stays the
+// same, and are dropped as soon as it differs. One thread at a time.
+class PageMarks {
+public:
+    // Forgets the marks when the listing is not the one they belong to.
+    void Follow(const PagedQuery& query, int total);
+    void Mark(int row, const QVariantList& key);
+    // The known row nearest to the page of rows first..last: its place, or -1 with none.
+    int Nearest(int first, int last) const;
+    const QVariantList& KeyAt(int row) const { return m_keys.at(row); }
+    int Count() const { return int(m_keys.size()); }
+
+private:
+    QString m_listing;
+    QVariantList m_params;
+    int m_total = -1;
+    std::map<int, QVariantList> m_keys;
 };
 
 template <class Record>
@@ -27,8 +70,10 @@ struct PagedRecord {
     std::function<void(CDataBase&, Record&)> row;
 };
 
+// `marks` (may be null) keeps the keys of a seeking listing from one call to the next.
 int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,
-                  const std::function<int(const QueryPage&)>& onHeader, const std::function<int(CDataBase&)>& onRow);
+                  const std::function<int(const QueryPage&)>& onHeader, const std::function<int(CDataBase&)>& onRow,
+                  PageMarks* marks = nullptr);
 
 template <class Record>
 int ListPaged(CDataBase& db, const PagedQuery& query, int page, int pageSize, const std::atomic<int>* stop,

@@ -1,7 +1,12 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/config/controller/CtrlPage.h"
+#include "access/config/controller/CtrlPane.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
+#include "access/personnel/employee/EmployeeSite.h"
+#include "access/personnel/face/FacePane.h"
+#include "access/personnel/face/FaceTerminalSite.h"
 #include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
@@ -74,8 +79,22 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockDepartmentPane>();
     if (className == QLatin1String("CAcDockDepartmentProp"))
         return std::make_unique<CAcDockDepartmentProp>();
+    if (className == QLatin1String("CAcDockEmployeePane"))
+        return std::make_unique<CAcDockEmployeePane>();
+    if (className == QLatin1String("CAcDockEmployeeProp"))
+        return std::make_unique<CAcDockEmployeeStandInPage>();
+    if (className == QLatin1String("CAcDockMirovDevPane"))
+        return std::make_unique<CAcDockMirovDevPane>();
+    if (className == QLatin1String("CAcDockMirovDevProp"))
+        return std::make_unique<CAcDockMirovDevProp>();
+    if (className == QLatin1String("CAcDockFacePane"))
+        return std::make_unique<CAcDockFacePane>();
     if (className == QLatin1String("CAcDockSnapshot"))
         return std::make_unique<CAcDockSnapshot>();
+    if (className == QLatin1String("CAcDockCtrlPane"))
+        return std::make_unique<CAcDockCtrlPane>();
+    if (className == QLatin1String("CAcDockCtrlProp"))
+        return std::make_unique<CAcDockCtrlProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

@@ -27,13 +27,10 @@ record_frame::TextIds RunTextIds(const TransferKindSpec& spec)
     record_frame::TextIds ids;
     ids.section = spec.section;
     ids.begin = spec.begin;
-    ids.itemBegin = spec.itemBegin;
     ids.itemDone = spec.itemDone;
     ids.itemFailed = spec.itemFailed;
     ids.done = spec.done;
     ids.anyFailed = spec.anyFailed;
-    ids.logBegin = spec.logBegin;
-    ids.logFailed = spec.logFailed;
     ids.logChanged = spec.logDone;
     return ids;
 }

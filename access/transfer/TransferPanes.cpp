@@ -150,7 +150,7 @@ int ControllerTreePane::RunSmartDownload()
 {
     std::shared_ptr<ITransferService> service = m_service;
     return StartDownloadRun(*this, kSmartDownloadTexts, [service](std::atomic<int>* stop, const DownloadProgress& progress) {
-        return service->SmartDownload(stop, &OnDownloadProgress, const_cast<DownloadProgress*>(&progress));
+        return service->SmartDownload(stop, &ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
     });
 }
 
@@ -158,7 +158,7 @@ int ControllerTreePane::RunAllDownload()
 {
     std::shared_ptr<ITransferService> service = m_service;
     return StartDownloadRun(*this, kAllDownloadTexts, [service](std::atomic<int>* stop, const DownloadProgress& progress) {
-        return service->AllDownload(stop, &OnDownloadProgress, const_cast<DownloadProgress*>(&progress));
+        return service->AllDownload(stop, &ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
     });
 }
 

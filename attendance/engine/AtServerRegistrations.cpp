@@ -27,7 +27,10 @@ int ListRegistrations(CDataBase& db, const std::atomic<int>* stop, const Registr
     PagedQuery paged;
     if (employees.size() == 1) {
         where = QStringLiteral("t.EmployeeID = ? AND (%1)").arg(query.oneEmployee);
-        paged.params = QVariantList{employees.front()} + query.oneParams;
+        // Not QVariantList{id}: in a template clang takes a braced single number for the list's
+        // size and binds an empty value (the list then finds no rows).
+        paged.params = QVariantList() << employees.front();
+        paged.params << query.oneParams;
     } else {
         const int rc = MarkSelected(db, query.table, QStringLiteral("EmployeeID"), employees, query.marking, query.markParams);
         if (rc < 0)

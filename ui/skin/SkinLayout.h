@@ -55,7 +55,7 @@ inline constexpr Region kMapElements{0, 564, 362, 154};
 
 // Image strips beside the program: 16 x 16 images side by side, magenta transparent.
 inline constexpr int kStripImageSize = 16;
-inline constexpr int kAcListImages = 35;  // the attendance trees use images up to 34
+inline constexpr int kAcListImages = 38;  // the employee list shows a left employee with image 37
 inline constexpr int kTreeIconImages = 8;
 
 } // namespace skin

@@ -125,7 +125,7 @@ int ImportWalk::readSheet(SheetRows& rows, bool& ended)
                       && !m_sheet.read(m_param.SheetName, int(m_param.StartLine), last, rows, columns))) {
         sheetFailure();
         ended = true;
-        return 0;
+        return kSheetNotRead;
     }
     if (last < int(m_param.StartLine)) {
         m_report.line(PaneText(Text::NoRows), kRed);
@@ -350,6 +350,8 @@ int ImportWalk::refuse(const ImportRow& row, int writeError)
 
 void ImportWalk::endLine(int result)
 {
+    if (result == kSheetNotRead)
+        return;   // its red line said it all
     if (result < 0) {
         m_report.line(HarbixGetErrorMessage(result), kRed);
         return;

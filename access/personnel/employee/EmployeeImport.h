@@ -20,6 +20,9 @@ namespace employee_import {
 
 enum class Answer { Yes, No, Cancel };
 
+// The workbook or its sheet could not be read (the red line names workbook, sheet and cause).
+constexpr int kSheetNotRead = -20;
+
 // What the walk tells and asks the pane; called on the walk's thread.
 class ImportReport {
 public:

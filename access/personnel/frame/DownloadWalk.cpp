@@ -19,7 +19,7 @@ StatusLine DownloadProgressLine(int code, const QString& itemName, int value)
     return {{1, kDownloadSection, unsigned(code)}, itemName, 0, kBlue, value};
 }
 
-int OnDownloadProgress(void* context, int code, const char16_t* first, const char16_t* second)
+int ForwardDownloadProgress(void* context, int code, const char16_t* first, const char16_t* second)
 {
     const auto& progress = *static_cast<const DownloadProgress*>(context);
     QString name = first ? QString::fromUtf16(first) : QString();

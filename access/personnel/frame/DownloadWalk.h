@@ -28,7 +28,7 @@ using DownloadProgress = std::function<void(int code, const QString& itemName, i
 // The service's progress callback (ProgressCallback) with a DownloadProgress as its context:
 // the item's name, for the failure codes the error carried in `second`, and for the group steps
 // the controller's name after the group's. Always 0: the download goes on.
-int OnDownloadProgress(void* context, int code, const char16_t* first, const char16_t* second);
+int ForwardDownloadProgress(void* context, int code, const char16_t* first, const char16_t* second);
 
 // The texts (0, 0, n) of a download run and its operator log (0, 3, n).
 struct DownloadRunTexts {

@@ -45,6 +45,9 @@ public:
     {
         return record_frame::planSave(m_fields, stored, written, count, TypedPane()->IsNew(stored));
     }
+    // On the worker, before PlanSave: a page that tells the service what changed marks it in
+    // the record to write.
+    virtual void PrepareWrite(const Record& /*stored*/, Record& /*written*/, int /*count*/) const {}
 
     // ---- the selection ------------------------------------------------------------------------
     RecordPane<Record>* TypedPane() const { return static_cast<RecordPane<Record>*>(Pane()); }
@@ -80,16 +83,10 @@ protected:
         if (!pane || !pane->IsBuilt())
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        std::deque<QTreeWidgetItem*> queue;
+        std::deque<QTreeWidgetItem*> queue = pane->SelectedRecordItems();
         std::vector<const Record*> selected;
-        for (QTreeWidgetItem* item : pane->Tree().VisibleItems()) {
-            if (!pane->Tree().IsSelected(item))
-                continue;
-            if (const Record* record = pane->RecordOf(item)) {
-                queue.push_back(item);
-                selected.push_back(record);
-            }
-        }
+        for (QTreeWidgetItem* item : queue)
+            selected.push_back(pane->RecordOf(item));
         m_count = int(selected.size());
         m_shown = selected.empty() ? Record{} : *selected.front();
         pane->SetSelection(std::move(queue));
@@ -131,6 +128,7 @@ private:
         {
             Entry& e = records[size_t(index)];
             e.written = page.m_fields.recordToWrite(e.stored, values, mask);
+            page.PrepareWrite(e.stored, e.written, count());
             return page.PlanSave(e.stored, e.written, count());
         }
         QString storedName(int index) const override

@@ -23,6 +23,8 @@ public:
 
     // ---- what a pane fills in -----------------------------------------------------------------
     virtual QString ItemText(const Record& record) const = 0;
+    // The texts of a row in the list-control form, one per column (the item's text by default).
+    virtual QStringList RowTexts(const Record& record) const { return {ItemText(record)}; }
     virtual int ItemImage(const Record&) const { return Spec().recordImage; }
     // Never saved (its id is -1).
     virtual bool IsNew(const Record& record) const = 0;
@@ -51,17 +53,22 @@ public:
     // Appends an item under the root for the record, which the pane then owns.
     QTreeWidgetItem* AppendRecord(std::unique_ptr<Record> record)
     {
-        auto* item = new QTreeWidgetItem(Root(), {ItemText(*record)});
-        item->setIcon(0, PaneImage(ItemImage(*record)));
+        auto* item = new QTreeWidgetItem(Root(), RowTexts(*record));
+        if (!IsListForm())
+            item->setIcon(0, PaneImage(ItemImage(*record)));
         m_records.emplace(item, std::move(record));
         return item;
     }
-    // A saved record's values, and the item's text.
+    // A saved or changed record's values, and the item's texts (and image, in the tree form).
     void StoreRecord(QTreeWidgetItem* item, const Record& written)
     {
         if (Record* record = RecordOf(item)) {
             *record = written;
-            item->setText(0, ItemText(written));
+            const QStringList texts = RowTexts(written);
+            for (int i = 0; i < texts.size(); ++i)
+                item->setText(i, texts[i]);
+            if (!IsListForm())
+                item->setIcon(0, PaneImage(ItemImage(written)));
         }
     }
 
@@ -124,30 +131,10 @@ private:
         int count() const override { return int(victims.size()); }
         QString name(int index) const override { return pane.ItemText(victims[size_t(index)].record); }
         int remove(int index) override { return pane.DeleteRecord(stop, victims[size_t(index)].record); }
-        void removed(int index) override
-        {
-            QTreeWidgetItem* item = victims[size_t(index)].item;
-            RunOnUiThread(&pane, [this, item] { pane.RemoveItem(item); });
-        }
-        void focusItem(int index) override
-        {
-            QTreeWidgetItem* item = victims[size_t(index)].item;
-            RunOnUiThread(&pane, [this, item] { pane.FocusItem(item); });
-        }
-        void pageCommit() override
-        {
-            RunOnUiThread(&pane, [this] {
-                if (PropertyPageBase* page = pane.Page())
-                    page->OnCommitModified();
-            });
-        }
-        void pageReselect() override
-        {
-            RunOnUiThread(&pane, [this] {
-                if (PropertyPageBase* page = pane.Page())
-                    page->OnListNotify(kNotifySelChanged);
-            });
-        }
+        void removed(int index) override { pane.RemoveItemFromWorker(victims[size_t(index)].item); }
+        void focusItem(int index) override { pane.FocusItemFromWorker(victims[size_t(index)].item); }
+        void pageCommit() override { pane.CommitPageFromWorker(); }
+        void pageReselect() override { pane.ReselectPageFromWorker(); }
 
         RecordPane& pane;
         std::atomic<int>* stop;

@@ -12,8 +12,11 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -31,6 +34,28 @@ constexpr int kPageSizePicture = 612;
 constexpr int kPageBoxWidth = 40;
 constexpr int kPagedBarMinWidth = 120;
 constexpr unsigned kDeleteBoxStyle = MB_YESNO | MB_ICONQUESTION;
+constexpr int kRowPadding = 3;
+
+// The rows of the list-control form: the font's height plus three pixels, with grid lines.
+class ListRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(option.fontMetrics.height() + kRowPadding);
+        return size;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xC0, 0xC0, 0xC0));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -72,7 +97,7 @@ void RecordPaneBase::AddCommands()
         AddUpdate(kCmdAdd, [](CCmdUI& ui) { ui.Enable(1); });
     }
     AddCommand(kCmdDelete, [this] { DeleteSelection(); });
-    AddUpdate(kCmdDelete, [this](CCmdUI& ui) { ui.Enable(m_selectedCount > 0 ? 1 : 0); });
+    AddUpdate(kCmdDelete, [this](CCmdUI& ui) { ui.Enable(DeleteEnabled() ? 1 : 0); });
     if (m_spec.hasDownloadSetup) {
         AddCommand(kCmdDownloadSetup, [this] { StartSmartDownload(*this); });
         AddUpdate(kCmdDownloadSetup, [this](CCmdUI& ui) {
@@ -186,6 +211,7 @@ void RecordPaneBase::FillMenu(QMenu& menu) const
     const CVersionControl* version = GetVersionControl();
     if (m_spec.hasDownloadSetup && version && version->m_bExpertMode == 0)
         removeDownloadSetup(commands, m_spec.downloadForm);
+    FilterMenu(commands);
     size_t next = 0;
     for (unsigned command : commands) {
         if (command == kMenuSeparator) {
@@ -217,7 +243,52 @@ void RecordPaneBase::StartFirstLoad()
 {
     if (BuildShell() < 0)
         return;
+    if (IsListForm())
+        ShapeListForm();
     LoadList();
+}
+
+void RecordPaneBase::ShapeListForm()
+{
+    CMultiTree& list = Tree();
+    list.setColumnCount(int(m_spec.columns.size()));
+    QStringList titles;
+    for (const ListColumn& column : m_spec.columns)
+        titles << TextOf(column.title);
+    list.setHeaderLabels(titles);
+    list.setHeaderHidden(false);
+    list.header()->setFont(list.font());
+    list.header()->setStretchLastSection(false);
+    for (int i = 0; i < int(m_spec.columns.size()); ++i)
+        list.setColumnWidth(i, m_spec.columns[size_t(i)].width);
+    list.setRootIsDecorated(false);
+    list.setIndentation(0);
+    list.setItemsExpandable(false);
+    list.setAllColumnsShowFocus(true);
+    list.setUniformRowHeights(true);
+    if (!list.itemDelegate() || !dynamic_cast<ListRowDelegate*>(list.itemDelegate()))
+        list.setItemDelegate(new ListRowDelegate(&list));
+}
+
+std::deque<QTreeWidgetItem*> RecordPaneBase::SelectedRecordItems() const
+{
+    std::deque<QTreeWidgetItem*> items;
+    if (!IsBuilt())
+        return items;
+    auto& tree = const_cast<RecordPaneBase*>(this)->Tree();
+    for (QTreeWidgetItem* item : tree.VisibleItems())
+        if (tree.IsSelected(item) && HasRecord(item))
+            items.push_back(item);
+    return items;
+}
+
+int RecordPaneBase::OnTreeNotify(CMultiTree* tree, int code)
+{
+    if (m_page)
+        return CListPaneShell::OnTreeNotify(tree, code);
+    if (code == kNotifySelChanged)
+        SetSelection(SelectedRecordItems());
+    return 0;
 }
 
 ReportSink RecordPaneBase::SiteSink()
@@ -233,6 +304,44 @@ int RecordPaneBase::StartSinkWorker(WorkerBody body)
     return StartWorker([sink, body = std::move(body)] { body(*sink); });
 }
 
+void RecordPaneBase::RemoveItemFromWorker(QTreeWidgetItem* item)
+{
+    RunOnUiThread(this, [this, item] { RemoveItem(item); });
+}
+
+void RecordPaneBase::FocusItemFromWorker(QTreeWidgetItem* item)
+{
+    RunOnUiThread(this, [this, item] { FocusItem(item); });
+}
+
+void RecordPaneBase::CommitPageFromWorker()
+{
+    RunOnUiThread(this, [this] {
+        if (m_page)
+            m_page->OnCommitModified();
+    });
+}
+
+void RecordPaneBase::ReselectPageFromWorker()
+{
+    RunOnUiThread(this, [this] { OnTreeNotify(&Tree(), kNotifySelChanged); });
+}
+
+void RecordPaneBase::ReloadFromWorker(StatusSink& sink)
+{
+    WorkerBody list;
+    RunOnUiThread(this, [this, &list] {
+        ClearTree();
+        list = MakeListWorker();
+    });
+    if (list)
+        list(sink);
+    RunOnUiThread(this, [this] {
+        if (m_root)
+            FocusItem(m_root);
+    });
+}
+
 // ---- the list ----
 
 void RecordPaneBase::ClearTree()
@@ -242,6 +351,10 @@ void RecordPaneBase::ClearTree()
     m_selectedCount = 0;
     FreeAllRecords();
     Tree().clear();
+    if (IsListForm()) {
+        m_root = Tree().invisibleRootItem();
+        return;
+    }
     m_root = new QTreeWidgetItem(&Tree(), {TextOf(m_spec.rootText)});
     m_root->setIcon(0, PaneImage(kRootImage));
     m_root->setExpanded(true);
@@ -254,7 +367,11 @@ void RecordPaneBase::LoadList()
     ClearTree();
     if (StartSinkWorker(MakeListWorker()) < 0)
         return;
-    Tree().SetItemState(m_root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
+    // Nothing is selected now: the root takes the selection, or the list is told it is empty.
+    if (IsListForm())
+        Tree()._SendSelChangeNotify();
+    else
+        Tree().SetItemState(m_root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
 }
 
 void RecordPaneBase::Refresh()

@@ -1,8 +1,8 @@
 #pragma once
 
-// The list pane of every record site: a tree with one root item and one item per record, the
-// pane's worker slot, the list, delete and add commands, paging, Download Setup and the context
-// menu, all described by a RecordPaneSpec. RecordPane<Record> (RecordPane.h) adds the records
+// The list pane of every record site: a tree with one root item and one item per record, or a
+// list control with one row of columns per record, the pane's worker slot, the list, delete and
+// add commands, paging, Download Setup and the context menu, all described by a RecordPaneSpec. RecordPane<Record> (RecordPane.h) adds the records
 // themselves; a pane derives from it and fills in its service calls (see README.md).
 
 #include "access/personnel/frame/DownloadSetupRule.h"
@@ -35,6 +35,12 @@ struct ToolButton {
     int picture = 0;
 };
 
+// A column of the list-control form: its title and width in pixels.
+struct ListColumn {
+    TextRef title;
+    int width = 100;
+};
+
 struct RecordPaneSpec {
     unsigned section = 0;           // S: the list (7, 8, 9) and delete (17..21) texts
     unsigned menuSection = 0;       // the context menu's language texts
@@ -52,6 +58,9 @@ struct RecordPaneSpec {
     PageSizeSetting pageSize;       // paged panes: where the page size is kept
     bool hasDownloadSetup = false;  // command 32790
     DownloadSetupForm downloadForm = DownloadSetupForm::RemoveWithSeparator;
+    // Non-empty: the list-control form (cards, faces): a row with these columns per record and
+    // no root item; rootText and recordImage are not used.
+    std::vector<ListColumn> columns;
 };
 
 } // namespace record_frame
@@ -77,6 +86,8 @@ public:
     ~RecordPaneBase() override;
 
     const record_frame::RecordPaneSpec& Spec() const { return m_spec; }
+    // Rows with columns instead of a tree.
+    bool IsListForm() const { return !m_spec.columns.empty(); }
     unsigned RefreshCommand() const;
 
     // Clears the tree, inserts the root and starts the list worker (the site calls it first,
@@ -88,6 +99,8 @@ public:
     bool AddRecord();
     // Deletes the selected records (a single new one locally, without the service).
     void DeleteSelection();
+    // Whether Delete is offered for the selection (by default: something is selected).
+    virtual bool DeleteEnabled() const { return m_selectedCount > 0; }
 
     // Paging: the page shown (1-based; 0 and -1 ask for the first and the last) and the count.
     int CurrentPage() const { return m_currentPage; }
@@ -95,8 +108,12 @@ public:
     int PageSize() const { return m_pageSize; }
     void GoToPage(int page);
 
-    // The page's view of the selection, refilled by its ChangeItem.
+    // The parent of the record items: the root item, or the list's invisible top.
     QTreeWidgetItem* Root() const { return m_root; }
+    // The selected items that carry a record, in display order (what the selection queue holds).
+    std::deque<QTreeWidgetItem*> SelectedRecordItems() const;
+    // The page's view of the selection, refilled by its ChangeItem (or by the pane itself
+    // when it has no page).
     const std::deque<QTreeWidgetItem*>& Selection() const { return m_selection; }
     int SelectedCount() const { return m_selectedCount; }
     void SetSelection(std::deque<QTreeWidgetItem*> selection);
@@ -127,11 +144,22 @@ public:
     void SetPeer(IAcSitePane* peer) override;
 
     unsigned HelpTopic() const override { return m_spec.helpTopic; }
+    // The selection hand-shake goes to the page; a pane without one keeps its queue itself.
+    int OnTreeNotify(CMultiTree* tree, int code) override;
 
     // Status lines of this pane's workers go to the site's report pane.
     record_frame::ReportSink SiteSink();
     // A worker's body with the sink of the site's report pane.
     using WorkerBody = std::function<void(record_frame::StatusSink&)>;
+    // From a worker of this pane: the item and page calls of a walk, each run on the
+    // user-interface thread before it returns.
+    void RemoveItemFromWorker(QTreeWidgetItem* item);
+    void FocusItemFromWorker(QTreeWidgetItem* item);
+    void CommitPageFromWorker();
+    void ReselectPageFromWorker();
+    // From a worker of this pane, after it changed the records: clears the tree and lists the
+    // current page again with the list's lines, then selects the root.
+    void ReloadFromWorker(record_frame::StatusSink& sink);
     // Runs body on the pane's worker (the site is disabled meanwhile). 0, or -1 when it could
     // not start (reported, the site enabled again).
     int StartSinkWorker(WorkerBody body);
@@ -156,6 +184,8 @@ protected:
     int ToolBarHeight(int width) override;
     int ToolTipSection() const override { return m_spec.toolTipSection; }
     void FillMenu(QMenu& menu) const override;
+    // Takes out of the menu's commands (separators as kMenuSeparator) what the pane does not offer now.
+    virtual void FilterMenu(std::vector<unsigned>&) const {}
     unsigned MenuSection() const override { return m_spec.menuSection; }
     bool CanStop() const override { return Slot().canStop(); }
 
@@ -170,6 +200,8 @@ private:
     void AskPageSize();
     QString PageBoxText() const;
     void ClearTree();
+    // The list-control form's header, columns and rows.
+    void ShapeListForm();
 
     record_frame::RecordPaneSpec m_spec;
     PropertyPageBase* m_page = nullptr;

@@ -35,12 +35,6 @@ void itemDone(const TextIds& ids, StatusSink& sink, const QString& name)
 
 TextRef logText(unsigned id) { return {0, 3, id}; }
 
-void logIf(StatusSink& sink, unsigned id, const QString& name)
-{
-    if (id)
-        sink.operatorLog(logText(id), name);
-}
-
 } // namespace
 
 int runListWalk(const TextIds& ids, StatusSink& sink, const std::function<int()>& list)
@@ -135,6 +129,13 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
     return outcome.result();
 }
 
+StatusLine CommandWalkTarget::resultLine(int, const QString& name, int result, const TextIds& ids) const
+{
+    if (result < 0)
+        return {ids.text(ids.itemFailed), name, result, kRed};
+    return {ids.text(ids.itemDone), name, 0, kGreen};
+}
+
 int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                    CommandWalkTarget& target)
 {
@@ -146,18 +147,15 @@ int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink&
             break;
         }
         const QString name = target.name(index);
-        if (ids.itemBegin)
-            sink.line({ids.text(ids.itemBegin), name, 0, kBlack});
-        logIf(sink, ids.logBegin, name);
+        target.before(index, sink);
         const int result = target.run(index);
-        if (result < 0) {
+        if (result < 0)
             outcome.fail(result);
-            itemFailed(ids, sink, name, result);
-            logIf(sink, ids.logFailed, name);
-        } else {
-            itemDone(ids, sink, name);
-            logIf(sink, ids.logChanged, name);
-        }
+        if (target.after(index, result, sink))
+            continue;
+        if (result >= 0 && ids.logChanged != 0)
+            sink.operatorLog(logText(ids.logChanged), name);
+        sink.line(target.resultLine(index, name, result, ids));
     }
     sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
     return outcome.result();

@@ -63,10 +63,18 @@ public:
     virtual int count() const = 0;
     virtual QString name(int index) const = 0;
     virtual int run(int index) = 0;                  // the service's command for that record
+    // The command's own line and log entry before the call.
+    virtual void before(int, StatusSink&) {}
+    // Log entries after the call; true when the target wrote the result's line itself.
+    virtual bool after(int, int /*result*/, StatusSink&) { return false; }
+    // The line of a record's result: by default the red failure line with the error text for a
+    // negative result, else the green done line.
+    virtual StatusLine resultLine(int index, const QString& name, int result, const TextIds& ids) const;
 };
 
-// Runs one command for each selected record, in order, with a line for each (and the begin
-// line and operator log entries that the ids ask for).
+// Runs one command for each selected record, in order, with a line for each; a record that
+// succeeds is logged with logChanged when the walk has one. A negative result counts as a
+// failure.
 int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                    CommandWalkTarget& target);
 

@@ -17,6 +17,6 @@ void StartSmartDownload(RecordPaneBase& pane)
 {
     StartDownloadRun(pane, kSmartDownloadTexts, [](std::atomic<int>* stop, const DownloadProgress& progress) {
         CAcServer server(stop);
-        return server.SmartDownload(&OnDownloadProgress, const_cast<DownloadProgress*>(&progress));
+        return server.SmartDownload(&ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
     });
 }

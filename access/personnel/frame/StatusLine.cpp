@@ -44,6 +44,20 @@ TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged)
     return ids;
 }
 
+std::vector<FormatArg> FormatArgs(const QVariantList& values)
+{
+    std::vector<FormatArg> args;
+    for (const QVariant& value : values) {
+        if (value.typeId() == QMetaType::QString)
+            args.emplace_back(value.toString());
+        else if (value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong)
+            args.emplace_back(value.toULongLong());
+        else
+            args.emplace_back(value.toLongLong());
+    }
+    return args;
+}
+
 StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids)
 {
     if (stopped || lastError == kStopped)
@@ -67,7 +81,11 @@ QString FormatStatusLine(const QString& format, const StatusLine& line)
     QString text;
     if (line.text.type >= 0) {
         text = format;
-        if (line.number != 0)
+        if (!line.args.isEmpty())
+            text = FormatText(text, FormatArgs(line.args));
+        else if (!line.second.isEmpty())
+            text = Fmt(text, line.name, line.second);
+        else if (line.number != 0)
             text = Fmt(text, line.name, line.number);
         else if (!line.name.isEmpty() || text.contains(QLatin1Char('%')))
             text = Fmt(text, line.name);

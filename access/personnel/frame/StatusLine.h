@@ -5,6 +5,9 @@
 // user-interface thread turns them into text for the site's report pane.
 
 #include <QString>
+#include <QVariantList>
+
+#include "core/TextFormat.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +37,8 @@ struct StatusLine {
     int error = 0;          // nonzero: "----" and the error's text follow
     uint32_t colour = kBlack;
     int number = 0;         // nonzero: a second argument of the text (a count)
+    QVariantList args = {}; // not empty: every argument of the text, in place of name and number
+    QString second = {};    // non-empty: a second text argument, after name
     bool operator==(const StatusLine&) const = default;
 };
 
@@ -48,11 +53,6 @@ struct TextIds {
     unsigned unchanged = 0;   // 0x0064C8, with the record's name: nothing to write
     unsigned logAdded = 0;    // operator log (0, 3, n) of an added record
     unsigned logChanged = 0;  // operator log (0, 3, n) of a changed or removed record
-    // Optional (0: none): a black line with the record's name before its command, and the
-    // operator log before a command and after a failed one.
-    unsigned itemBegin = 0;
-    unsigned logBegin = 0;
-    unsigned logFailed = 0;
 
     TextRef text(unsigned id) const { return {1, section, id}; }
 };
@@ -68,6 +68,9 @@ inline const TextRef kWorkerNotStartedText{0, 0, 7};
 // The last line of a walk: stopped (or the last failure was the stop) in red, any failure in
 // red, else the black "done".
 StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids);
+
+// The arguments of a line's text: texts stay texts, numbers stay numbers.
+std::vector<FormatArg> FormatArgs(const QVariantList& values);
 
 // The text of a line in the current language.
 QString StatusLineText(const StatusLine& line);

@@ -6,7 +6,6 @@
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
-#include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
@@ -287,7 +286,7 @@ int CAcDockQueryPane::OnPropertyModified(int, CProperty* row)
         if (last != to->GetDate())
             to->SetDate(last);
     } else if (std::find(m_cardRows.begin(), m_cardRows.end(), id) != m_cardRows.end()) {
-        const QString clamped = ClampCardText(row->GetValue().ToString());
+        const QString clamped = card_number::ClampCardText(row->GetValue().ToString());
         if (clamped != row->GetValue().ToString())
             row->SetValue(PropVariant::Bstr(clamped));
     }
@@ -402,8 +401,8 @@ QDateTime CAcDockQueryPane::DateOf(uint32_t id) const
 
 quint64 CAcDockQueryPane::CardOf(uint32_t id, int& refused) const
 {
-    quint64 card = kNoCard;
-    const int r = ParseTypedCard(TextOf(id), CardFormat(), card);
+    quint64 card = card_number::kNoCard;
+    const int r = card_number::ParseTypedCard(TextOf(id), CardFormat(), card);
     if (r < 0)
         refused = r;
     return card;
@@ -411,6 +410,5 @@ quint64 CAcDockQueryPane::CardOf(uint32_t id, int& refused) const
 
 int CAcDockQueryPane::CardFormat()
 {
-    const CVersionControl* version = GetVersionControl();
-    return version != nullptr ? version->m_nCardFormat : 0;
+    return card_number::CurrentCardFormat();
 }

@@ -46,13 +46,14 @@ protected:
         filter.to = At(23, 59);
         return filter;
     }
-    CollectingSink Run(const EventQueryFilter& filter, int page = 0, int pageSize = 500, int cardFormat = 0)
+    CollectingSink Run(const EventQueryFilter& filter, int page = 0, int pageSize = 500, int cardFormat = 0,
+                       PageMarks* marks = nullptr)
     {
         CollectingSink sink;
         CDataBase conn = Fresh();
         const int result = RunQueryPage(
             conn, EventQuery(filter), [cardFormat](CDataBase& row) { return EventRowCells(row, cardFormat); }, page,
-            pageSize, nullptr, sink);
+            pageSize, nullptr, sink, marks);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(sink.info.total, pageSize > 0 ? sink.info.total : sink.rows.size());
         return sink;
@@ -192,6 +193,72 @@ TEST_F(EventQueryTest, PagesAgreeWithTheCountAndCoverEveryRowOnce)
     EXPECT_EQ(empty.info.pages, 0);
     EXPECT_EQ(empty.info.page, 0);
     EXPECT_TRUE(empty.rows.isEmpty());
+}
+
+TEST_F(EventQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
+{
+    // 83 records at 13 moments over four minutes, inserted out of time order: each moment holds
+    // several records, which only their row ids keep apart. Employees of both departments, every
+    // reader and door.
+    for (int i = 0; i < 83; ++i) {
+        const int employee = i % 4 + 1;
+        const bool doorEvent = i % 9 == 0;
+        const int moment = i * 7 % 13;
+        Event(doorEvent ? 4 : 0, doorEvent ? 0 : employee, 1, doorEvent ? i % 2 : i % 4, At(14, moment % 4, moment),
+              255, i + 1);
+    }
+    EventQueryFilter sales = Today();
+    sales.departmentId = 10;
+    EventQueryFilter works = Today();
+    works.departmentId = 11;
+    EventQueryFilter side = Today();
+    side.doorName = "Side";
+    EventQueryFilter ann = Today();
+    ann.employeeName = "Ann";
+    EventQueryFilter anna = Today();
+    anna.employeeName = "Anna";
+    EventQueryFilter middle = Today();
+    middle.from = At(14, 1);
+    middle.to = At(14, 2);
+    struct Case {
+        const char* name;
+        EventQueryFilter filter;
+    };
+    const Case cases[] = {{"every record", Today()}, {"one department", sales}, {"another department", works},
+                          {"one door", side}, {"one name", ann}, {"two middle minutes", middle}};
+    // Next, back, the last, jumps both ways, beyond the last, the first again.
+    const int visits[] = {1, 2, 3, -1, 11, 10, 5, 9, 4, 30, 8, 2, 1, 7, 6, 12, 3};
+    const int pageSize = 7;
+    for (const Case& c : cases) {
+        const CollectingSink all = Run(c.filter, 1, 0);
+        ASSERT_EQ(all.rows.size(), all.info.total) << c.name;
+        const int pages = (all.info.total + pageSize - 1) / pageSize;
+        PageMarks kept;
+        for (PageMarks* marks : {&kept, static_cast<PageMarks*>(nullptr)}) {
+            for (const int asked : visits) {
+                const CollectingSink sink = Run(c.filter, asked, pageSize, 0, marks);
+                const int page = asked >= 1 && asked <= pages ? asked : pages;
+                ASSERT_EQ(sink.info.page, page) << c.name << " page " << asked;
+                EXPECT_EQ(sink.info.total, all.info.total) << c.name;
+                EXPECT_EQ(sink.rows, all.rows.mid((page - 1) * pageSize, pageSize)) << c.name << " page " << asked;
+            }
+        }
+        EXPECT_GT(kept.Count(), 2) << c.name << ": the pages left their keys";
+    }
+
+    // The listing changes under the marks: one record before all others, and the same count for
+    // another filter. The pages are those of the changed listing, not of the kept keys.
+    PageMarks kept;
+    for (const int page : {1, 2, 3, 4})
+        Run(Today(), page, pageSize, 0, &kept);
+    Event(0, 0, 1, 0, At(13, 59, 59), 255, 999);
+    const CollectingSink changed = Run(Today(), 1, 0);
+    EXPECT_EQ(Run(Today(), 4, pageSize, 0, &kept).rows, changed.rows.mid(3 * pageSize, pageSize));
+    EXPECT_EQ(Run(Today(), 3, pageSize, 0, &kept).rows, changed.rows.mid(2 * pageSize, pageSize));
+    ASSERT_EQ(Run(ann, 1, 0).info.total, Run(anna, 1, 0).info.total) << "the filters below list as many rows";
+    for (const int page : {1, 2, 3})
+        Run(ann, page, pageSize, 0, &kept);
+    EXPECT_EQ(Run(anna, 2, pageSize, 0, &kept).rows, Run(anna, 1, 0).rows.mid(pageSize, pageSize));
 }
 
 TEST_F(EventQueryTest, StopBetweenRowsKeepsTheRowsListed)

@@ -1,48 +1,7 @@
 #include "access/query/QueryForm.h"
+#include "access/query/tests/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
-
-TEST(QueryForm, TypedCardNumbers)
-{
-    struct Case {
-        const char* text;
-        int cardFormat;
-        int result;
-        quint64 card;
-    };
-    const Case cases[] = {
-        {"", 0, 0, kNoCard},
-        {"  ", 1, 0, kNoCard},
-        {"4500321", 0, 0, 4500321},
-        {"4500321", 1, 0, 45 * 65536 + 321},
-        {"65535", 1, 0, 65535},
-        {"4565535", 1, 0, 45 * 65536 + 65535},
-        {"4565536", 1, QueryError::CardNumberTooLarge, kNoCard}, // would become another card
-        {"4599999", 1, QueryError::CardNumberTooLarge, kNoCard},
-        {"4599999", 2, 0, 4599999},
-        {"12a", 0, QueryError::CardNotNumber, kNoCard},
-        {"12345678901234", 0, QueryError::CardNotNumber, kNoCard},
-    };
-    for (const Case& c : cases) {
-        quint64 card = 0;
-        EXPECT_EQ(ParseTypedCard(c.text, c.cardFormat, card), c.result) << c.text << " " << c.cardFormat;
-        EXPECT_EQ(card, c.card) << c.text << " " << c.cardFormat;
-    }
-}
-
-TEST(QueryForm, CardRowAndCardCellTexts)
-{
-    const std::pair<const char*, const char*> clamps[] = {
-        {"", ""}, {" 0 ", "1"}, {"42", "42"}, {"1099511627775", "1099511627774"},
-        {"1099511627774", "1099511627774"}, {"99999999999999999999999", "1099511627774"},
-    };
-    for (const auto& [typed, shown] : clamps)
-        EXPECT_EQ(ClampCardText(typed), shown) << typed;
-
-    EXPECT_EQ(QueryCardText(45 * 65536 + 321, 1), "045 00321");
-    EXPECT_EQ(QueryCardText(45 * 65536 + 321, 0), "2949441");
-    EXPECT_EQ(CardOf(1, 5), (quint64(1) << 32) + 5);
-}
 
 TEST(QueryForm, DateRangeStaysOrdered)
 {
@@ -80,4 +39,26 @@ TEST(QueryForm, CountAndPageShareTablesAndConditions)
     EXPECT_EQ(paged.countSql, "SELECT count(*) AS TotalNum FROM T WHERE (Dept = ?) AND (Name LIKE ? ESCAPE '\\')");
     EXPECT_EQ(paged.rowsSql, "SELECT A FROM T WHERE (Dept = ?) AND (Name LIKE ? ESCAPE '\\') ORDER BY A");
     EXPECT_EQ(paged.params, (QVariantList{7, "%x'y%"}));
+}
+
+using StoredTimeTest = query_test::QueryDatabase;
+
+TEST_F(StoredTimeTest, StoredTimesShowInTheirOwnFormOrNotAtAll)
+{
+    const std::pair<QVariant, const char*> cases[] = {
+        {"2026-03-29 02:30:00", "2026-03-29 02:30:00"}, // a clock time that some zones skip
+        {" 2026-03-02 08:00:05 ", "2026-03-02 08:00:05"},
+        {"2026-03-02", "2026-03-02 00:00:00"},
+        {"2026-02-30 08:00:00", ""},
+        {"2026-03-02 24:00:00", ""},
+        {"2026-03-02T08:00:00", ""},
+        {"2026-03-02 08:00", ""},
+        {"yesterday", ""},
+        {QVariant(), ""},
+    };
+    for (const auto& [stored, shown] : cases) {
+        CDataBase conn = Fresh();
+        ASSERT_EQ(conn.Query("SELECT ? AS Stored", {stored}), 0);
+        EXPECT_EQ(StoredTimeText(conn, "Stored"), shown) << stored.toString().toStdString();
+    }
 }

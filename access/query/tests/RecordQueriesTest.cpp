@@ -74,12 +74,12 @@ TEST_F(RecordQueriesTest, CardsAreListedInNumberOrderAndFiltered)
         QStringList numbers;
     };
     const Case cases[] = {
-        {"issued", {kNoCard, {}, 1, false}, {"600", "2949441", "2147483653"}},
-        {"unissued, usable", {kNoCard, {}, 2, false}, {"700"}},
-        {"unissued, not usable", {kNoCard, {}, 3, false}, {"800"}},
+        {"issued", {card_number::kNoCard, {}, 1, false}, {"600", "2949441", "2147483653"}},
+        {"unissued, usable", {card_number::kNoCard, {}, 2, false}, {"700"}},
+        {"unissued, not usable", {card_number::kNoCard, {}, 3, false}, {"800"}},
         {"a number with its high low-word bit", {0x80000005ull, {}, 0, false}, {"2147483653"}},
-        {"name exact", {kNoCard, "Ann", 0, false}, {"2949441", "2147483653"}},
-        {"name contains", {kNoCard, "o", 0, true}, {"600"}},
+        {"name exact", {card_number::kNoCard, "Ann", 0, false}, {"2949441", "2147483653"}},
+        {"name contains", {card_number::kNoCard, "o", 0, true}, {"600"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cards(c.filter).Column(1), c.numbers) << c.name;

@@ -25,7 +25,7 @@ StatusLine Reported(int code, const char16_t* item, const char16_t* second)
 {
     StatusLine line;
     const DownloadProgress progress = [&](int c, const QString& name, int value) { line = DownloadProgressLine(c, name, value); };
-    EXPECT_EQ(OnDownloadProgress(const_cast<DownloadProgress*>(&progress), code, item, second), 0);
+    EXPECT_EQ(ForwardDownloadProgress(const_cast<DownloadProgress*>(&progress), code, item, second), 0);
     return line;
 }
 

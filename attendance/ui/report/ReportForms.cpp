@@ -231,7 +231,7 @@ void CAtDockReportForm::ReadForm()
     m_filter.name = TextOf(kName);
     m_filter.nameContains = Fuzzy();
     // Typed as one decimal number, whatever the display format of cards.
-    m_refused = ParseTypedCard(TextOf(kCard), 0, m_filter.card);
+    m_refused = card_number::ParseTypedCard(TextOf(kCard), 0, m_filter.card);
     m_filter.department = OptionOf(kDepartment);
     m_filter.start = DateOf(kStart).date();
     m_filter.end = DateOf(kEnd).date();

@@ -36,14 +36,14 @@ const QString kEmployeeColumns = QStringLiteral(
 
 bool HasEmployeeFilter(const ReportFilter& f)
 {
-    return !f.name.isEmpty() || f.card != kNoCard || f.department != 0;
+    return !f.name.isEmpty() || f.card != card_number::kNoCard || f.department != 0;
 }
 
 // The name, card and department conditions.
 void AddEmployeeConditions(QueryConditions& conditions, const ReportFilter& f)
 {
     conditions.AddText(QStringLiteral("Staff.EmployeeName"), f.name, f.nameContains);
-    if (f.card != kNoCard)
+    if (f.card != card_number::kNoCard)
         conditions.Add(QStringLiteral("EXISTS (SELECT 1 FROM Card AS Held WHERE Held.EmployeeID = Staff.EmployeeID "
                                       "AND Held.CardLow = ? AND Held.CardHigh = ?)"),
                        CardKeyValues(f.card));

@@ -15,7 +15,7 @@ namespace at_report {
 struct ReportFilter {
     QString name;              // empty: any employee
     bool nameContains = false; // else the name must be equal
-    quint64 card = kNoCard;
+    quint64 card = card_number::kNoCard;
     int department = 0;        // 0: all departments
     QDate start;
     QDate end;

@@ -81,7 +81,7 @@ QString DayWithClock(const QDateTime& day, int clock)
 
 QString CardText(const std::optional<quint64>& card, int cardFormat)
 {
-    return card ? QueryCardText(*card, cardFormat) : QString();
+    return card ? card_number::FormatCardNumber(*card, cardFormat) : QString();
 }
 
 QString ClockText(int clock)

@@ -30,22 +30,8 @@ protected:
         SetUiProfile(nullptr);
     }
 
-    void Exec(const QString& sql, const QVariantList& params = {})
-    {
-        CDataBase db;
-        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
-        ASSERT_EQ(db.Excute(sql, params), 0) << sql.toStdString();
-    }
-    QStringList Column(const QString& sql)
-    {
-        CDataBase db;
-        QStringList values;
-        if (db.Open(QStringLiteral("Property2.mdb"), 1, 0) < 0 || db.Query(sql, {}) < 0)
-            return {QStringLiteral("<failed>")};
-        for (; db.HasData(); db.MoveNext())
-            values << (db.IsNullField(0) ? QStringLiteral("NULL") : db.GetField(0).toString());
-        return values;
-    }
+    void Exec(const QString& sql, const QVariantList& params = {}) { ExecSystem(sql, params); }
+    QStringList Column(const QString& sql) { return SystemColumn(sql); }
 
     void Open()
     {

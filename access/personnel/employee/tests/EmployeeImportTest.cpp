@@ -354,8 +354,11 @@ TEST_F(EmployeeImport, WorkbookThroughTheReader)
     report = RecordingReport();
     settings.param.SheetName = QStringLiteral("Missing");
     XlsSheetSource again(path);
-    EXPECT_EQ(RunEmployeeImport(settings, again, stop, report).imported, 0);
+    const ImportOutcome missing = RunEmployeeImport(settings, again, stop, report);
+    EXPECT_EQ(missing.imported, 0);
+    EXPECT_EQ(missing.result, kSheetNotRead) << "a sheet that cannot be read is no success";
     EXPECT_EQ(report.redLines(), QStringList{failureLine(path, "Missing", employee_text::Import::SheetMissing)});
+    EXPECT_EQ(report.lines.back().colour, record_frame::kRed) << "no finished line after it";
 
     report = RecordingReport();
     const QString absent = dir.filePath(QStringLiteral("absent.xls"));

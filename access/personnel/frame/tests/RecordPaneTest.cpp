@@ -134,6 +134,7 @@ RecordPaneSpec FakePaneSpec(bool paged)
 class FakePane : public RecordPane<FakeRecord> {
 public:
     explicit FakePane(bool paged) : RecordPane<FakeRecord>(FakePaneSpec(paged)) {}
+    explicit FakePane(RecordPaneSpec spec) : RecordPane<FakeRecord>(std::move(spec)) {}
     QString ItemText(const FakeRecord& r) const override { return r.name; }
     bool IsNew(const FakeRecord& r) const override { return r.id == -1; }
     FakeRecord NewRecord(const QString& name) const override { return {0, -1, name}; }
@@ -487,4 +488,99 @@ TEST_F(RecordPaneTest, OutOfExpertModeTheMenuHasNoDownloadSetupAndNoTrailingSepa
         else
             EXPECT_EQ(ids, (QList<unsigned>{32785, 32786, 0, 32787, 32788}));
     }
+}
+
+// ---- the list-control form -------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned kListTitles = 0xD0000036;
+
+// The fake records as rows of two columns, in the face site, which has no property page.
+class FakeListPane : public FakePane {
+public:
+    FakeListPane() : FakePane(ListSpec()) {}
+    QStringList RowTexts(const FakeRecord& r) const override { return {r.name, QString::number(r.id)}; }
+
+private:
+    static RecordPaneSpec ListSpec()
+    {
+        RecordPaneSpec spec = FakePaneSpec(true);
+        spec.columns = {{{1, kListTitles, 1}, 180}, {{1, kListTitles, 4}, 80}};
+        return spec;
+    }
+};
+
+class RecordListFormTest : public RecordPaneTest {
+protected:
+    void OpenList()
+    {
+        SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
+            if (name == QStringLiteral("CAcDockFacePane"))
+                return std::make_unique<FakeListPane>();
+            return nullptr;
+        });
+        list.Open(23);
+        site = list.site.get();
+        pane = list.pane;
+    }
+    FakeListPane* ListPane() const { return list.pane; }
+    void TearDown() override
+    {
+        list.Close();
+        RecordPaneTest::TearDown();
+    }
+
+    RecordSiteFixture<FakeListPane, NoPage> list;
+};
+
+} // namespace
+
+TEST_F(RecordListFormTest, RowsCarryTheColumnsAndNoRootItem)
+{
+    service.pageCount = 2;
+    OpenList();
+    CMultiTree& rows = pane->Tree();
+    EXPECT_FALSE(rows.isHeaderHidden());
+    ASSERT_EQ(rows.columnCount(), 2);
+    EXPECT_EQ(rows.headerItem()->text(0), LangText(1, kListTitles, 1));
+    EXPECT_EQ(rows.headerItem()->text(1), LangText(1, kListTitles, 4));
+    EXPECT_EQ(rows.columnWidth(0), 180);
+    EXPECT_EQ(pane->Root(), rows.invisibleRootItem()) << "rows are top-level items";
+    ASSERT_EQ(rows.topLevelItemCount(), 3) << "the page header is no row";
+    EXPECT_EQ(list.Names(), (QStringList{"Sales", "Stores", "Works"}));
+    EXPECT_EQ(rows.topLevelItem(1)->text(1), QStringLiteral("2"));
+    EXPECT_EQ(pane->TotalPages(), 2);
+
+    // A changed record rewrites every column of its row.
+    FakeRecord changed = *pane->RecordOf(rows.topLevelItem(1));
+    changed.id = 42;
+    pane->StoreRecord(rows.topLevelItem(1), changed);
+    EXPECT_EQ(rows.topLevelItem(1)->text(1), QStringLiteral("42"));
+}
+
+TEST_F(RecordListFormTest, WithoutAPageThePaneKeepsItsSelectionThroughADelete)
+{
+    OpenList();
+    list.Select({"Sales", "Works"});
+    EXPECT_EQ(pane->SelectedCount(), 2);
+    list.Select({});
+    EXPECT_EQ(pane->SelectedCount(), 0);
+
+    service.deleteFails[QStringLiteral("Stores")] = -3001;
+    list.Select({"Sales", "Stores", "Works"});
+    ASSERT_EQ(pane->SelectedCount(), 3);
+    ClearReport();
+    Command(RecordPaneBase::kCmdDelete);
+    ASSERT_TRUE(list.Idle());
+    EXPECT_EQ(list.Names(), QStringList{"Stores"});
+    EXPECT_TRUE(pane->Tree().IsSelected(list.Item("Stores")));
+    EXPECT_EQ(pane->SelectedCount(), 1);
+    EXPECT_EQ(Colours(NewLines()), (std::vector<uint32_t>{kBlack, kGreen, kRed, kGreen, kRed}));
+
+    // Refresh empties the selection with the list.
+    pane->Refresh();
+    ASSERT_TRUE(list.Idle());
+    EXPECT_EQ(pane->SelectedCount(), 0);
+    EXPECT_EQ(list.Names(), QStringList{"Stores"});
 }

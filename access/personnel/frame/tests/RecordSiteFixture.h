@@ -7,11 +7,36 @@
 #include "access/personnel/frame/RecordPaneBase.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
+#include "core/db/DataBase.h"
 
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
+
+// The Page of a site whose list pane has no property page (the list-control panes).
+struct NoPage {};
+
+// The system database of the program folder: a statement that must succeed, and the first column
+// of a query's rows ("NULL" for a null, "<failed>" when the query failed).
+inline void ExecSystem(const QString& sql, const QVariantList& params = {})
+{
+    CDataBase db;
+    ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+    ASSERT_EQ(db.Excute(sql, params), 0) << sql.toStdString();
+}
+
+inline QStringList SystemColumn(const QString& sql, const QVariantList& params = {})
+{
+    CDataBase db;
+    QStringList values;
+    if (db.Open(QStringLiteral("Property2.mdb"), 1, 0) < 0 || db.Query(sql, params) < 0)
+        return {QStringLiteral("<failed>")};
+    for (; db.HasData(); db.MoveNext())
+        values << (db.IsNullField(0) ? QStringLiteral("NULL") : db.GetField(0).toString());
+    return values;
+}
 
 // The record item of a name, the names in tree order, and selecting the named items as the
 // operator does (the page, when there is one, is asked first, then told).
@@ -50,9 +75,12 @@ public:
         site->resize(1000, 640);
         ASSERT_EQ(site->Create(nullptr, siteId), 1);
         pane = dynamic_cast<Pane*>(site->Pane(1));
-        page = dynamic_cast<Page*>(site->Pane(2));
-        ASSERT_TRUE(pane && page);
-        ASSERT_EQ(static_cast<RecordPaneBase*>(pane)->Page(), page);
+        ASSERT_TRUE(pane);
+        if constexpr (!std::is_same_v<Page, NoPage>) {
+            page = dynamic_cast<Page*>(site->Pane(2));
+            ASSERT_TRUE(page);
+            ASSERT_EQ(static_cast<RecordPaneBase*>(pane)->Page(), page);
+        }
         if (waitForLoad) {
             ASSERT_TRUE(Idle());
         }

@@ -1,0 +1,137 @@
+#include "access/config/controller/CommPasswordWalk.h"
+
+#include "access/service/AcServer.h"
+
+using record_frame::kBlack;
+using record_frame::kGreen;
+using record_frame::kRed;
+using record_frame::kUnchanged;
+using record_frame::StatusLine;
+using record_frame::TextRef;
+
+namespace ctrl_password {
+namespace {
+
+TextRef Text(unsigned id)
+{
+    return {1, kSection, id};
+}
+
+TextRef Log(unsigned id)
+{
+    return {0, 3, id};
+}
+
+struct Pass {
+    std::vector<bool> took;   // per controller: it holds the new value now
+    int failures = 0;
+};
+
+// One pass over the controllers; a stop counts the rest as failures.
+Pass RunPass(int count, quint16 value, quint16 fallback, const std::vector<quint16>& openWith,
+             const std::vector<QString>& names, const std::vector<bool>& only, const std::atomic<int>& stop,
+             record_frame::StatusSink& sink, CommPasswordDevices& devices)
+{
+    Pass pass;
+    pass.took.assign(size_t(count), false);
+    const int setKind = value == fallback ? 0 : 1;
+    for (int i = 0; i < count; ++i) {
+        if (!only.empty() && !only[size_t(i)])
+            continue;
+        if (record_frame::StopAsked(stop)) {
+            ++pass.failures;
+            continue;
+        }
+        const int r = devices.change(i, value, openWith);
+        const bool failed = r < 0;
+        pass.took[size_t(i)] = !failed;
+        pass.failures += failed ? 1 : 0;
+        sink.line(ProgressLine(setKind + (failed ? 2 : 0), names[size_t(i)], failed ? r : 0));
+    }
+    return pass;
+}
+
+int Collect(void* context, CControllerData& c)
+{
+    static_cast<std::vector<CControllerData>*>(context)->push_back(c);
+    return 0;
+}
+
+} // namespace
+
+int StoredControllerPasswords::list(std::vector<QString>& names)
+{
+    m_records.clear();
+    CAcServer server(m_stop);
+    const int r = server.CtrlList(&Collect, &m_records);
+    for (const CControllerData& c : m_records)
+        names.push_back(c.CtrlName);
+    return r < 0 ? r : 0;
+}
+
+int StoredControllerPasswords::change(int index, quint16 newPassword, const std::vector<quint16>& openWith)
+{
+    CControllerData c = m_records[size_t(index)];
+    if (c.CommMode == 1)
+        c.CommData1 = -1;
+    CAcServer server(m_stop);
+    return server.ChangeCtrlCommPassword(c, newPassword, openWith);
+}
+
+StatusLine ProgressLine(int kind, const QString& name, int error)
+{
+    switch (kind) {
+    case 0:
+        return {Text(12), name, 0, kGreen};
+    case 1:
+        return {Text(25), name, 0, kGreen};
+    case 2:
+        return {Text(14), name, error, kRed};
+    default:
+        return {Text(26), name, error, kRed};
+    }
+}
+
+int runPasswordChange(const Passwords& passwords, const std::atomic<int>& stop, record_frame::StatusSink& sink,
+                      CommPasswordDevices& devices)
+{
+    sink.toTop();
+    sink.line({Text(22), {}, 0, kBlack});
+    std::vector<QString> names;
+    const int listed = devices.list(names);
+    if (listed < 0) {
+        sink.line({Text(24), {}, listed, kRed});
+        sink.line({Text(15), {}, 0, kUnchanged});
+        sink.operatorLog(Log(126), {});
+        return 1;
+    }
+    const int count = int(names.size());
+    const Pass first = RunPass(count, passwords.fallback, passwords.fallback, {passwords.stored, passwords.fallback},
+                               names, {}, stop, sink, devices);
+    if (first.failures > 0) {
+        sink.line({Text(15), {}, 0, kUnchanged});
+        sink.operatorLog(Log(126), {});
+        return record_frame::StopAsked(stop) ? record_frame::kStopped : 1;
+    }
+    sink.line({Text(23), {}, 0, kBlack});
+    sink.operatorLog(Log(127), {});
+    if (count > 0) {
+        const Pass second = RunPass(count, passwords.next, passwords.fallback, {passwords.fallback, passwords.stored},
+                                    names, {}, stop, sink, devices);
+        if (second.failures > 0) {
+            // Those that took the new password go back to the stored one, which stays in force.
+            std::atomic<int> goOn{0};
+            RunPass(count, passwords.stored, passwords.fallback, {passwords.next}, names, second.took, goOn, sink,
+                    devices);
+            sink.line({Text(17), {}, 0, kUnchanged});
+            sink.operatorLog(Log(128), {});
+            return record_frame::StopAsked(stop) ? record_frame::kStopped : 1;
+        }
+    }
+    devices.store(passwords.next);
+    sink.line({Text(16), {}, 0, kBlack});
+    sink.operatorLog(Log(129), {});
+    return 0;
+}
+
+} // namespace ctrl_password

@@ -1,0 +1,327 @@
+// The controller site as the operator opens it, against simulated controllers on loopback TCP and
+// on a pseudo-terminal bus: search, detect, clocks, initialise, the password without the
+// controllers, and the menu out of expert mode. Renders build/test-output/controller-pane.png.
+// The profile first: the property grid's headers hide the name of its rectangle type.
+#include "core/PropertiesManager.h"
+
+#include "access/config/controller/CtrlPage.h"
+#include "access/config/controller/CtrlPane.h"
+#include "access/config/controller/tests/CtrlTestSupport.h"
+#include "access/config/dialogs/DlgSearchCtrl.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+
+#include "communication/tests/CommTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+
+#include "core/ErrorMessage.h"
+#include "core/VersionControl.h"
+#include "ui/UiServices.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <tuple>
+
+namespace {
+
+using record_frame::kGreen;
+using record_frame::kRed;
+using record_frame::kUnchanged;
+
+constexpr int kControllerSite = 8;
+constexpr uint32_t kTestComIndex = 7;
+constexpr int kSlowWaitMs = 20000;
+
+struct Line {
+    QString text;
+    uint32_t colour;
+};
+
+class CtrlPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetUiProfile(&profile);
+        ASSERT_TRUE(m_profileDir.isValid());
+        g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
+    }
+    void TearDown() override
+    {
+        fixture.Close();
+        SetAcPaneMaker({});
+        g_property.Uninitialize();
+        SetUiProfile(nullptr);
+        Pellogen_SetComDevicePath(kTestComIndex, nullptr);
+    }
+
+    void Open()
+    {
+        fixture.Open(kControllerSite);
+        pane = fixture.pane;
+        page = fixture.page;
+    }
+    bool Idle(int timeoutMs = kSlowWaitMs)
+    {
+        return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, timeoutMs);
+    }
+    // The report's lines from the oldest, without their time stamps.
+    std::vector<Line> Lines() const
+    {
+        const CReportLog& log = fixture.site->ReportPane()->Log();
+        std::vector<Line> lines;
+        for (int i = log.LineCount() - 1; i >= 0; --i) {
+            const QString line = log.Line(i);
+            if (line.isEmpty())
+                continue;
+            const int text = line.indexOf(QStringLiteral("] : "));
+            lines.push_back({text < 0 ? line : line.mid(text + 4), log.LineColor(i).value});
+        }
+        return lines;
+    }
+    // The lines from the last one that starts with `first`.
+    std::vector<Line> LinesFrom(const QString& first) const
+    {
+        std::vector<Line> all = Lines();
+        for (size_t i = all.size(); i-- > 0;)
+            if (all[i].text.startsWith(first))
+                return {all.begin() + long(i), all.end()};
+        return {};
+    }
+    qint64 Int(const QString& sql)
+    {
+        CDataBase db;
+        if (db.Open(QStringLiteral("Property2.mdb"), 1, 0) < 0 || db.Query(sql, {}) < 0 || !db.HasData())
+            return -999;
+        return db.GetField(0).toLongLong();
+    }
+    // A simulated controller of the model at a bus address of an endpoint.
+    void AddSim(int endpoint, int address, const char* model, std::vector<uint8_t> identity = {})
+    {
+        ctrlsim::SimController c;
+        c.address = address;
+        c.password = GetCommPassword();
+        c.model = *ctrlsim::FindModel(model);
+        c.identity = std::move(identity);
+        sims.sim.AddController(endpoint, c);
+    }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    QTemporaryDir m_profileDir;
+    RecordSiteFixture<CAcDockCtrlPane, CAcDockCtrlProp> fixture;
+    ctrl_test::StoredSimControllers sims;
+    CAcDockCtrlPane* pane = nullptr;
+    CAcDockCtrlProp* page = nullptr;
+};
+
+TEST_F(CtrlPaneTest, SearchProbesTheRangeInOrderAndReportsWhatAnswers)
+{
+    const int endpoint = sims.sim.AddTcpEndpoint();
+    for (int address : {3, 4, 5, 6, 8, 9, 10})
+        AddSim(endpoint, address, address == 4 ? "VN-610" : "QN-610");
+    Open();
+    CtrlSearchTarget target;
+    target.link.CommMode = 1;
+    target.link.CommString = QStringLiteral("127.0.0.1");
+    target.link.CommData2 = sims.sim.Port(endpoint);
+    target.firstAddress = 10;
+    target.lastAddress = 3;
+    pane->SearchRange(target);
+    ASSERT_TRUE(Idle());
+
+    const std::vector<Line> lines = LinesFrom(QStringLiteral("Searching for controllers on"));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("Searching for controllers on 127.0.0.1:%1...").arg(target.link.CommData2));
+    for (int address = 3; address <= 10; ++address) {
+        const Line& line = lines[size_t(address - 2)];
+        EXPECT_TRUE(line.text.startsWith(QStringLiteral("Address %1: ").arg(address))) << line.text.toStdString();
+        EXPECT_EQ(line.colour, address == 7 ? kUnchanged : kGreen) << address;
+    }
+    EXPECT_TRUE(lines[2].text.startsWith(QStringLiteral("Address 4: VN-610, versions 2.1 and 1.0, capacity 70000 and ")))
+        << lines[2].text.toStdString();
+    EXPECT_EQ(lines[9].text, QStringLiteral("The search finished."));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Controller")), 0) << "a search stores nothing";
+}
+
+TEST_F(CtrlPaneTest, StopEndsASearchOnAPacedBusWithinOneAddress)
+{
+    const int endpoint = sims.sim.AddPtyEndpoint();
+    sims.sim.SetPacing(endpoint, true);
+    Pellogen_SetComDevicePath(kTestComIndex, sims.sim.PtyPath(endpoint).c_str());
+    Open();
+    CtrlSearchTarget target;
+    target.link.CommMode = 0;
+    target.link.CommData1 = int(kTestComIndex);
+    target.firstAddress = 0;
+    target.lastAddress = 127;
+    pane->SearchRange(target);
+    ASSERT_TRUE(commtest::WaitUntil(
+        [this] { return LinesFrom(QStringLiteral("Searching for controllers on")).size() >= 2; }, kSlowWaitMs))
+        << "address 0 was probed";
+    pane->SetStop(1);
+    // Each address is tried three times with every probe; the stop is seen within that.
+    ASSERT_TRUE(Idle(4000));
+    const std::vector<Line> lines = LinesFrom(QStringLiteral("Searching for controllers on"));
+    EXPECT_LT(lines.size(), 6u);
+    EXPECT_EQ(lines.back().text, LangText(1, 2, 50));
+    EXPECT_EQ(lines.back().colour, kRed);
+}
+
+TEST_F(CtrlPaneTest, DetectReportsLiftAndExtraCapacityAndCountsOnlyRealFailures)
+{
+    const int lift = sims.sim.AddTcpEndpoint();
+    AddSim(lift, 1, "VX-630", {145, 0x10, 0x21, 70, 0x30, 0x23, 0x05});
+    const int reader = sims.sim.AddTcpEndpoint();
+    AddSim(reader, 1, "VR-620", {148, 0x10, 0x21, 70, 0x30, 30});
+    const int silent = sims.sim.AddTcpEndpoint();
+    sims.sim.SetAcceptMode(silent, ctrlsim::AcceptMode::Stall);
+    CAcServer server;
+    for (auto [name, endpoint, type] : {std::tuple{"Lift", lift, 0x10216u}, std::tuple{"Reader", reader, 0x10260u},
+                                        std::tuple{"Gone", silent, 0x10122u}}) {
+        CControllerData c;
+        GetControllerDefault(type, &c);
+        c.CtrlName = QString::fromLatin1(name);
+        c.CommMode = 1;
+        c.CommString = QStringLiteral("127.0.0.1");
+        c.CommData2 = sims.sim.Port(endpoint);
+        c.CommAddress = 1;
+        c.ChangeMask = 0xFFFFFFFFu;
+        ASSERT_GE(server.CtrlAdd(c), 0);
+    }
+    Open();
+    fixture.Select({"Lift", "Reader", "Gone"});
+    pane->OnCmdMsg(CAcDockCtrlPane::kCmdDetect);
+    ASSERT_TRUE(Idle());
+    const std::vector<Line> lines = LinesFrom(LangText(1, CAcDockCtrlPane::kSection, 39));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(lines[1].text.endsWith(QStringLiteral(", 3 lifts, VL-620, flags 1,3"))) << lines[1].text.toStdString();
+    EXPECT_EQ(lines[1].colour, kGreen);
+    EXPECT_TRUE(lines[2].text.endsWith(QStringLiteral("state 3, extra capacity 30000"))) << lines[2].text.toStdString();
+    EXPECT_TRUE(lines[3].text.endsWith(QStringLiteral("(Gone): nothing answered."))) << lines[3].text.toStdString();
+    EXPECT_EQ(lines[3].colour, kUnchanged);
+    EXPECT_EQ(lines[4].text, LangText(1, CAcDockCtrlPane::kSection, 40)) << "nothing that answered failed";
+}
+
+// A page whose typed values Detect takes for the one selected controller.
+class TypedPage : public CAcDockCtrlProp {
+public:
+    CControllerData DetectValues() const override { return values; }
+    static inline CControllerData values;
+};
+
+TEST_F(CtrlPaneTest, DetectOfOneControllerTakesThePagesValuesAndAnEmptyHostStartsNothing)
+{
+    const int endpoint = sims.sim.AddTcpEndpoint();
+    AddSim(endpoint, 6, "QN-610");
+    sims.Add(1);   // stored as C1, on a port of its own where nothing is at address 6
+    SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name == QLatin1String("CAcDockCtrlProp"))
+            return std::make_unique<TypedPage>();
+        return nullptr;
+    });
+    Open();
+    fixture.Select({"C1"});
+    TypedPage::values = sims.records[0];
+    TypedPage::values.CtrlName = QStringLiteral("Typed");
+    TypedPage::values.CommData2 = sims.sim.Port(endpoint);
+    TypedPage::values.CommAddress = 6;
+    pane->OnCmdMsg(CAcDockCtrlPane::kCmdDetect);
+    ASSERT_TRUE(Idle());
+    const std::vector<Line> lines = LinesFrom(LangText(1, CAcDockCtrlPane::kSection, 39));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[1].text.startsWith(QStringLiteral("127.0.0.1:%1, address 6 (Typed): QN-610").arg(sims.sim.Port(endpoint))))
+        << lines[1].text.toStdString();
+
+    TypedPage::values.CommString = QStringLiteral("  ");
+    const size_t before = Lines().size();
+    {
+        commtest::BoxAnswer ok(0);
+        pane->OnCmdMsg(CAcDockCtrlPane::kCmdDetect);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return ok.Seen() > 0; }));
+        EXPECT_EQ(ok.Text(), HarbixGetErrorMessage(-3502, 0x80));
+    }
+    EXPECT_FALSE(pane->Slot().busy());
+    EXPECT_EQ(Lines().size(), before) << "no worker started";
+}
+
+TEST_F(CtrlPaneTest, GetTimeNamesTheWeekdayAndInitialiseMarksAFullDownload)
+{
+    sims.Add(1);
+    sims.sim.Update(sims.endpoints[0], 1, [](ctrlsim::SimController& c) {
+        c.clock = {2026, 12, 13, 8, 30, 15, 0};
+    });
+    CDataBase db;
+    ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+    ASSERT_EQ(db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = 0")), 0);
+    db.Close();
+    Open();
+    fixture.Select({"C1"});
+    pane->OnCmdMsg(CAcDockCtrlPane::kCmdGetTime);
+    ASSERT_TRUE(Idle());
+    std::vector<Line> lines = LinesFrom(LangText(1, CAcDockCtrlPane::kSection, 26));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].text, QStringLiteral("C1: 2026-12-13 08:30:15 ") + LangText(0, 0, 5000));
+    EXPECT_EQ(lines[1].colour, kGreen);
+
+    {
+        commtest::BoxAnswer ok(0);
+        pane->OnCmdMsg(CAcDockCtrlPane::kCmdInit);
+        ASSERT_TRUE(Idle());
+    }
+    EXPECT_EQ(sims.sim.Controller(sims.endpoints[0], 1).initCount, 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2);
+    lines = LinesFrom(LangText(1, CAcDockCtrlPane::kSection, 22));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].text, LangText(1, CAcDockCtrlPane::kSection, 23));
+}
+
+TEST_F(CtrlPaneTest, APasswordKeptFromTheControllersIsStoredWithoutAFrame)
+{
+    sims.Add(2);
+    Open();
+    sims.sim.ClearLog();
+    pane->ChangePasswordTo(0x2468, false);
+    EXPECT_EQ(GetCommPassword(), 0x2468);
+    EXPECT_FALSE(pane->Slot().busy());
+    EXPECT_TRUE(sims.sim.Log().empty()) << "no controller was told";
+    EXPECT_EQ(Lines().back().text, LangText(1, CAcDockCtrlPane::kPasswordSection, 16));
+    EXPECT_EQ(Lines().back().colour, kGreen);
+}
+
+TEST_F(CtrlPaneTest, OutOfExpertModeTheMenuLacksDownloadAndPasswordsAndEndsWithoutASeparator)
+{
+    sims.Add(1);
+    Open();
+    fixture.Select({"C1"});
+    CVersionControl* version = GetVersionControl();
+    ASSERT_NE(version, nullptr);
+    const int expert = version->m_bExpertMode;
+    const auto commands = [this] {
+        std::unique_ptr<QMenu> menu(pane->CreatePopupMenu());
+        std::vector<unsigned> ids;
+        for (QAction* a : menu->actions())
+            ids.push_back(a->isSeparator() ? 0u : a->data().toUInt());
+        return ids;
+    };
+    version->m_bExpertMode = 1;
+    const std::vector<unsigned> full = commands();
+    version->m_bExpertMode = 0;
+    const std::vector<unsigned> plain = commands();
+    version->m_bExpertMode = expert;
+
+    for (unsigned id : {32790u, 32862u, 32863u, 32864u}) {
+        EXPECT_NE(std::find(full.begin(), full.end(), id), full.end()) << id;
+        EXPECT_EQ(std::find(plain.begin(), plain.end(), id), plain.end()) << id;
+    }
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(plain.back(), CAcDockCtrlPane::kCmdGetTime);
+    EXPECT_EQ(plain.size(), full.size() - 5) << "four items and one separator";
+
+    const QImage picture = SaveAndGrabPicture(*fixture.site, "controller-pane.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *fixture.site, pane->Tree()));
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+#include "access/personnel/employee/EmployeeSite.h"
+
+#include "access/personnel/card/CardNumber.h"
+#include "access/personnel/employee/EmployeeFilterDialog.h"
+#include "access/personnel/employee/EmployeeImport.h"
+#include "access/personnel/employee/EmployeeImportDialog.h"
+#include "access/personnel/employee/EmployeeTexts.h"
+#include "core/Language.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/panes/DockReportPane.h"
+
+#include <QFileDialog>
+
+using namespace record_frame;
+using namespace employee_pane;
+
+namespace {
+
+constexpr unsigned kSection = employee_text::kPaneSection;
+constexpr unsigned kQuestionStyle = MB_OKCANCEL | MB_ICONQUESTION;
+constexpr int kLastFileLength = 259;
+
+RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
+{
+    const bool access = flavour == ServiceFlavour::Access;
+    RecordPaneSpec spec;
+    spec.section = kSection;
+    spec.menuSection = employee_text::kMenuSection;
+    spec.helpTopic = kHelpTopic;
+    spec.rootText = {1, kSection, 1};
+    spec.recordImage = kPresentImage;
+    spec.newRecordText = {1, kSection, 2};
+    spec.logRemoved = CAcDockEmployeePane::kLogRemoved;
+    spec.deleteQuestion = {1, kSection, CAcDockEmployeePane::kDeleteQuestion};
+    spec.menu = {{Command::SelectAll, "Select All"},  {Command::InvertSelect, "Invert Select"},
+                 {0, ""},                             {Command::Add, "Add Employee"},
+                 {Command::Import, "Import from Excel"}, {Command::Left, "Employee Left"},
+                 {Command::Return, "Employee Return"}, {Command::Delete, "Delete Employee"}};
+    if (access)
+        spec.menu.insert(spec.menu.end(), {{0, ""}, {Command::DownloadSetup, "Download Setup"}});
+    spec.leadingButtons = {{Command::Filter, CAcDockEmployeePane::kFilterPicture}};
+    spec.paged = true;
+    spec.pageSize = {QStringLiteral("AcEmployeeEdit"), kPageSizeCap};
+    spec.hasDownloadSetup = access;
+    spec.downloadForm = DownloadSetupForm::RemoveWithSeparator;
+    return spec;
+}
+
+employee_import::Answer AnswerOf(int button)
+{
+    if (button == IDYES)
+        return employee_import::Answer::Yes;
+    return button == IDNO ? employee_import::Answer::No : employee_import::Answer::Cancel;
+}
+
+} // namespace
+
+// The selection as the walks see it: copies of the selected records with their items; item and
+// page changes run on the user-interface thread.
+class CAcDockEmployeePane::WalkSelection : public SelectedEmployees {
+public:
+    explicit WalkSelection(CAcDockEmployeePane& pane) : m_pane(pane), m_counts(pane.Counts())
+    {
+        for (QTreeWidgetItem* item : pane.Selection())
+            if (const CEmployeeData* record = pane.RecordOf(item))
+                m_entries.push_back({item, *record});
+    }
+    int count() const override { return int(m_entries.size()); }
+    CEmployeeData& record(int index) override { return m_entries[size_t(index)].record; }
+    employee_pane::Selection& counts() override { return m_counts; }
+    void removed(int index) override { m_pane.RemoveItemFromWorker(m_entries[size_t(index)].item); }
+    void changed(int index) override
+    {
+        const Entry& e = m_entries[size_t(index)];
+        RunOnUiThread(&m_pane, [this, &e] {
+            m_pane.StoreRecord(e.item, e.record);
+            m_pane.Recount();
+        });
+    }
+    void focusItem(int index) override { m_pane.FocusItemFromWorker(m_entries[size_t(index)].item); }
+    void pageCommit() override { m_pane.CommitPageFromWorker(); }
+    void pageReselect() override { m_pane.ReselectPageFromWorker(); }
+
+private:
+    struct Entry {
+        QTreeWidgetItem* item;
+        CEmployeeData record;
+    };
+    CAcDockEmployeePane& m_pane;
+    employee_pane::Selection m_counts;
+    std::vector<Entry> m_entries;
+};
+
+// The import's lines and questions, on the site's report pane and the operator's screen.
+class CAcDockEmployeePane::ImportLines : public employee_import::ImportReport {
+public:
+    ImportLines(CAcDockEmployeePane& pane, StatusSink& sink) : m_pane(pane), m_sink(sink) {}
+
+    void toTop() override { m_sink.toTop(); }
+    void line(const QString& text, uint32_t colour) override
+    {
+        RunOnUiThread(&m_pane, [this, &text, colour] { ReportText(m_pane.Report(), text, ColorRef{colour}); });
+    }
+    employee_import::Answer ask(const QString& question) override
+    {
+        return AnswerOf(askOnUiThread<int>(
+            &m_pane, [&question] { return ExMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION); }));
+    }
+    // The employee page offers new departments once it exists; the list pane keeps none.
+    void departmentAdded(int, const QString&) override {}
+
+private:
+    CAcDockEmployeePane& m_pane;
+    StatusSink& m_sink;
+};
+
+CAcDockEmployeePane::CAcDockEmployeePane(ServiceFlavour flavour)
+    : RecordPane(EmployeePaneSpec(flavour)), m_flavour(flavour)
+{
+    m_importParam.ReadProfile();
+    m_lastFile = ReadLastImportFile();
+    AddEmployeeCommands();
+}
+
+CAcDockEmployeePane::~CAcDockEmployeePane() = default;
+
+void CAcDockEmployeePane::AddEmployeeCommands()
+{
+    const auto always = [](CCmdUI& ui) { ui.Enable(1); };
+    AddCommand(Command::Filter, [this] { OnFilter(); });
+    AddUpdate(Command::Filter, always);
+    AddCommand(Command::Import, [this] { OnImport(); });
+    AddUpdate(Command::Import, always);
+    AddCommand(Command::Left, [this] { OnLeave(); });
+    AddUpdate(Command::Left, [this](CCmdUI& ui) { ui.Enable(CanLeave(Counts()) ? 1 : 0); });
+    AddCommand(Command::Return, [this] { OnReturn(); });
+    AddUpdate(Command::Return, [this](CCmdUI& ui) { ui.Enable(CanReturn(Counts()) ? 1 : 0); });
+}
+
+CEmployeeData CAcDockEmployeePane::NewRecord(const QString& name) const
+{
+    CEmployeeData e;
+    e.EmployeeName = name;
+    return e;
+}
+
+bool CAcDockEmployeePane::PageHeader(const CEmployeeData& row, int& current, int& total) const
+{
+    if (row.EmployeeID != -1)
+        return false;
+    current = row.DepartmentID;
+    total = row.EmployeesID;
+    return true;
+}
+
+RecordPaneBase::WorkerBody CAcDockEmployeePane::MakeListWorker()
+{
+    m_listFilter = m_filter;
+    return RecordPane::MakeListWorker();
+}
+
+int CAcDockEmployeePane::ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row)
+{
+    CDataService service(stop, m_flavour);
+    return service.EmployeeList(page, pageSize, &ForwardRow<CEmployeeData>, const_cast<RowFn*>(&row), &m_listFilter);
+}
+
+int CAcDockEmployeePane::DeleteRecord(std::atomic<int>* stop, const CEmployeeData& e)
+{
+    CDataService service(stop, m_flavour);
+    return service.EmployeeDel(e.EmployeeID);
+}
+
+// ---- the selection ----
+
+void CAcDockEmployeePane::Recount()
+{
+    std::vector<const CEmployeeData*> records;
+    for (QTreeWidgetItem* item : Selection())
+        if (const CEmployeeData* record = RecordOf(item))
+            records.push_back(record);
+    m_counts = employee_pane::Selection::Of(records, false);
+}
+
+employee_pane::Selection CAcDockEmployeePane::Counts() const
+{
+    employee_pane::Selection counts = m_counts;
+    counts.pageModified = Page() && Page()->IsModified() != 0;
+    return counts;
+}
+
+bool CAcDockEmployeePane::OnlyNewSelected() const
+{
+    return SelectedCount() == 1 && IsNewItem(Selection().front());
+}
+
+// ---- filter ----
+
+void CAcDockEmployeePane::OnFilter()
+{
+    EmployeeFilterOffer offer;
+    offer.group = m_flavour == ServiceFlavour::Access;
+    CAcDlgEmpFilter dialog(this, m_filter, offer);
+    if (dialog.exec() == QDialog::Accepted)
+        TakeFilter(dialog.Filter(), dialog.ModifiedMask());
+}
+
+bool CAcDockEmployeePane::TakeFilter(const CEmployeeFilter& filter, quint32 modifiedMask)
+{
+    if (modifiedMask == 0)
+        return false;
+    m_filter = filter;
+    GoToPage(0);
+    return true;
+}
+
+// ---- walks ----
+
+RecordPaneBase::WorkerBody CAcDockEmployeePane::MakeWalkWorker(WalkKind kind)
+{
+    auto selection = std::make_shared<WalkSelection>(*this);
+    std::atomic<int>* stop = Slot().stopFlag();
+    return [selection, stop, kind](StatusSink& sink) { RunEmployeeWalk(kind, *selection, stop, sink); };
+}
+
+void CAcDockEmployeePane::OnLeave()
+{
+    if (SelectedCount() == 0 || OnlyNewSelected())
+        return;
+    if (ExMessageBox(LangText(1, kSection, kLeaveQuestion), kQuestionStyle) != IDOK)
+        return;
+    StartSinkWorker(MakeWalkWorker(WalkKind::Leave));
+}
+
+void CAcDockEmployeePane::OnReturn()
+{
+    if (SelectedCount() == 0 || OnlyNewSelected())
+        return;
+    StartSinkWorker(MakeWalkWorker(WalkKind::Return));
+}
+
+// ---- import ----
+
+void CAcDockEmployeePane::OnImport()
+{
+    if (Page() && Page()->OnListNotify(kNotifySelChanging) != 0)
+        return;
+    {
+        CAcDlgEmpImport dialog(this, m_importParam);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        m_importParam = dialog.Param();
+    }
+    m_importParam.WriteProfile();
+    m_lastFile = ReadLastImportFile();
+    if (ExMessageBox(employee_text::PaneText(employee_text::Import::AskBeforeFile), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, LangText(1, 14, 3), m_lastFile.left(kLastFileLength),
+                                                      LangText(1, 14, 1) + QStringLiteral(" (*.xls)"));
+    if (!path.isEmpty())
+        StartImport(path);
+}
+
+int CAcDockEmployeePane::StartImport(const QString& path)
+{
+    m_lastFile = path;
+    WriteLastImportFile(path);
+    employee_import::ImportSettings settings;
+    settings.param = m_importParam;
+    settings.workbook = path;
+    settings.genderWords = employee_text::GenderWords();
+    settings.cardNumberFormat = card_number::CurrentCardFormat();
+    std::atomic<int>* stop = Slot().stopFlag();
+    return StartSinkWorker([this, settings, stop](StatusSink& sink) {
+        ImportLines lines(*this, sink);
+        employee_import::XlsSheetSource sheet(settings.workbook);
+        const employee_import::ImportOutcome outcome = employee_import::RunEmployeeImport(settings, sheet, *stop, lines);
+        if (outcome.imported == 0)
+            return;
+        // What was imported is shown even after a stop.
+        stop->store(0);
+        ReloadFromWorker(sink);
+    });
+}
+
+// ---- stand-in page ----
+
+namespace {
+
+const record_frame::FieldTable<CEmployeeData>& NoFields()
+{
+    static const record_frame::FieldTable<CEmployeeData> fields({});
+    return fields;
+}
+
+} // namespace
+
+CAcDockEmployeeStandInPage::CAcDockEmployeeStandInPage(ServiceFlavour flavour)
+    : PropertyPage({SaveTextIds(kSection, 0, 0), kHelpTopic, {}}, NoFields()), m_flavour(flavour) {}
+
+int CAcDockEmployeeStandInPage::WriteRecord(std::atomic<int>* stop, CEmployeeData& written, SaveKind kind,
+                                            uint32_t& errorFlags)
+{
+    CDataService service(stop, m_flavour);
+    const int r = kind == SaveKind::Add ? service.EmployeeAdd(written) : service.EmployeeUpdate(written);
+    errorFlags = written.ErrorFlags;
+    return r;
+}

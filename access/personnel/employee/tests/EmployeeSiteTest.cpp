@@ -1,0 +1,363 @@
+// The employee site on a fresh system database, driven as the operator drives it: which commands
+// the selection offers, the Delete, Left and Return walks, the filter dialog, the import dialog
+// and an import of a workbook. Renders build/test-output/employee-pane.png and import-dialog.png.
+#include "access/personnel/employee/EmployeeFilterDialog.h"
+#include "access/personnel/employee/EmployeeImportDialog.h"
+#include "access/personnel/employee/EmployeeSite.h"
+#include "access/personnel/employee/EmployeeTexts.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+
+#include "communication/tests/CommTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "tests/support/XlsTestWriter.h"
+
+#include "access/personnel/card/CardNumber.h"
+#include "core/ErrorMessage.h"
+#include "core/TextFormat.h"
+#include "core/VersionControl.h"
+#include "core/db/DataBase.h"
+#include "ui/UiServices.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+#include "ui/propgrid/PropList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace employee_pane;
+using employee_filter::Row;
+
+// Picks a choice row's option by its text, as the operator does with the drop-down.
+void Choose(CPropList& grid, CProperty* row, const QString& text)
+{
+    grid.SetCurSel(row);
+    ASSERT_TRUE(grid.EditItem(row, nullptr));
+    for (int i = 0; i <= row->GetOptionCount() && row->GetEditor()->GetText() != text; ++i)
+        row->OnRotateListValue(false);
+    ASSERT_EQ(row->GetEditor()->GetText(), text);
+    grid.EndEditItem(true);
+}
+
+bool SameImage(const QIcon& a, const QIcon& b)
+{
+    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
+
+class EmployeeSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetUiProfile(&profile); }
+    void TearDown() override
+    {
+        fixture.Close();
+        GetVersionControl()->m_nCardFormat = 0;
+        SetUiProfile(nullptr);
+    }
+
+    void Exec(const QString& sql, const QVariantList& params = {}) { ExecSystem(sql, params); }
+    QStringList Column(const QString& sql, const QVariantList& params = {}) { return SystemColumn(sql, params); }
+    QString Mark(const QString& name)
+    {
+        return Column(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeName = ?"), {name}).value(0);
+    }
+    void Store(int id, const QString& name, int mark, const QString& photo = {})
+    {
+        Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code, ModifyFlag, Photo) VALUES (?, ?, '', ?, ?)"),
+             {id, name, mark, photo});
+    }
+
+    void Open()
+    {
+        fixture.Open(15);
+        site = fixture.site.get();
+        pane = fixture.pane;
+        page = fixture.page;
+    }
+    bool Idle() { return fixture.Idle(); }
+    // Lists present and left employees alike (the filter's state row set to all).
+    void ShowAll()
+    {
+        CEmployeeFilter all;
+        all.State = employee_filter::kAllStates;
+        ASSERT_TRUE(pane->TakeFilter(all, 1u << employee_filter::StateRow));
+        ASSERT_TRUE(Idle());
+    }
+    void Select(const QStringList& names) { fixture.Select(names); }
+    bool Enabled(unsigned command)
+    {
+        CCmdUI ui(command);
+        pane->OnUpdateCmdMsg(ui);
+        return ui.Enabled() != 0;
+    }
+    QStringList ReportLines() const
+    {
+        const CReportLog& log = site->ReportPane()->Log();
+        QStringList lines;
+        for (int i = 0; i < log.LineCount(); ++i)
+            lines << log.Line(i);
+        return lines;
+    }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    RecordSiteFixture<CAcDockEmployeePane, CAcDockEmployeeStandInPage> fixture;
+    CAcSite* site = nullptr;
+    CAcDockEmployeePane* pane = nullptr;
+    CAcDockEmployeeStandInPage* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(EmployeeSiteTest, TheSelectionDecidesDeleteLeftAndReturn)
+{
+    Store(1, QStringLiteral("Ann"), 0);
+    Store(2, QStringLiteral("Bob"), 4);
+    Store(3, QStringLiteral("Cid"), 2);
+    Open();
+    ShowAll();
+    ASSERT_EQ(fixture.Names(), (QStringList{"Ann", "Bob", "Cid"}));
+    ASSERT_FALSE(SameImage(PaneImage(kLeftImage), PaneImage(kPresentImage))) << "the strip holds both images";
+    EXPECT_TRUE(SameImage(fixture.Item("Ann")->icon(0), PaneImage(kPresentImage)));
+    EXPECT_TRUE(SameImage(fixture.Item("Bob")->icon(0), PaneImage(kLeftImage)));
+
+    struct Case {
+        const char* label;
+        QStringList selected;
+        bool unsavedEdits;
+        bool canDelete, canLeave, canReturn;
+    };
+    const Case cases[] = {
+        {"left and present", {"Ann", "Bob"}, false, true, true, true},
+        {"only left", {"Bob", "Cid"}, false, true, false, true},
+        {"only present", {"Ann"}, false, false, true, false},
+        {"unsaved edits", {"Ann", "Bob"}, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Select(c.selected);
+        if (c.unsavedEdits)
+            page->MarkAllModified();
+        EXPECT_EQ(Enabled(Command::Delete), c.canDelete) << c.label;
+        EXPECT_EQ(Enabled(Command::Left), c.canLeave) << c.label;
+        EXPECT_EQ(Enabled(Command::Return), c.canReturn) << c.label;
+        page->ClearModify();
+    }
+
+    // A new employee alone: Delete removes it here; it counts as unsaved edits.
+    ASSERT_TRUE(pane->AddRecord());
+    EXPECT_EQ(pane->Counts().present, 1);
+    EXPECT_TRUE(Enabled(Command::Delete));
+    EXPECT_FALSE(Enabled(Command::Left));
+    EXPECT_FALSE(Enabled(Command::Return));
+    pane->OnCmdMsg(Command::Delete);
+    EXPECT_EQ(pane->RecordCount(), 3u);
+    EXPECT_FALSE(pane->Slot().busy()) << "removed here, without the service";
+}
+
+TEST_F(EmployeeSiteTest, DeleteLeftAndReturnWalkTheSelectionAndShowTheOutcome)
+{
+    QDir(ProgramFolder()).mkpath(QStringLiteral("Photos"));
+    const QString photo = QDir(ProgramFolder()).filePath(QStringLiteral("Photos/00000001.jpg"));
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Store(1, QStringLiteral("Removed"), 4, QStringLiteral("00000001.jpg"));
+    Store(2, QStringLiteral("Waiting"), 2);
+    Store(3, QStringLiteral("Present"), 0);
+    Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState) VALUES (77, 0, 1, 1)"));
+    Open();
+    ShowAll();
+
+    Select({"Removed", "Waiting", "Present"});
+    {
+        commtest::BoxAnswer cancel(1);
+        pane->OnCmdMsg(Command::Delete);
+        EXPECT_EQ(cancel.Text(), employee_text::PaneText(CAcDockEmployeePane::kDeleteQuestion));
+    }
+    EXPECT_EQ(pane->RecordCount(), 3u) << "a No to the question deletes nothing";
+    {
+        commtest::BoxAnswer yes(0);
+        pane->OnCmdMsg(Command::Delete);
+        ASSERT_TRUE(Idle());
+    }
+    EXPECT_EQ(fixture.Names(), (QStringList{"Present", "Waiting"}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT EmployeeName FROM Employee ORDER BY EmployeeID")),
+              (QStringList{"Waiting", "Present"}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = 77")), QStringList{"NULL"});
+    EXPECT_FALSE(QFile::exists(photo));
+    const QString lines = ReportLines().join(u'\n');
+    EXPECT_TRUE(lines.contains(HarbixGetErrorMessage(EmployeeError::NotRemoved))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(HarbixGetErrorMessage(EmployeeError::NotLeft))) << lines.toStdString();
+    const employee_pane::Selection after = pane->Counts();
+    EXPECT_EQ(after.selected, 2);
+    EXPECT_EQ(after.left, 1);
+    EXPECT_EQ(after.present, 1);
+
+    Select({"Present"});
+    {
+        commtest::BoxAnswer ok(0);
+        pane->OnCmdMsg(Command::Left);
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(ok.Text(), employee_text::PaneText(CAcDockEmployeePane::kLeaveQuestion));
+    }
+    EXPECT_EQ(Mark("Present"), "2");
+    QTreeWidgetItem* present = fixture.Item("Present");
+    ASSERT_NE(present, nullptr);
+    EXPECT_TRUE(SameImage(present->icon(0), PaneImage(kLeftImage)));
+    EXPECT_EQ(pane->RecordOf(present)->Left, 1);
+    EXPECT_FALSE(Enabled(Command::Left));
+    EXPECT_TRUE(Enabled(Command::Return)) << "the counts follow the walk";
+
+    pane->OnCmdMsg(Command::Return);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Mark("Present"), "3");
+    EXPECT_TRUE(SameImage(present->icon(0), PaneImage(kPresentImage)));
+    EXPECT_EQ(pane->RecordOf(present)->Left, 0);
+    EXPECT_TRUE(Enabled(Command::Left));
+}
+
+TEST_F(EmployeeSiteTest, TheFilterDialogCopiesOnlyWhatTheOperatorChanged)
+{
+    Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (4, 'Sales')"));
+    Store(1, QStringLiteral("Ann"), 0);
+    Store(2, QStringLiteral("Bob"), 4);
+    Open();
+    EXPECT_EQ(fixture.Names(), QStringList{"Ann"}) << "present employees by default";
+
+    CEmployeeFilter old;
+    old.Name = QStringLiteral("A");
+    old.DepartmentID = 9;   // deleted since
+    {
+        CAcDlgEmpFilter dialog(nullptr, old);
+        EXPECT_EQ(dialog.Property(Row::DepartmentRow)->GetValue().ToString(),
+                  employee_text::Text(1, employee_text::kAnySection, 1));
+        EXPECT_EQ(dialog.Property(Row::NameRow)->GetValue().ToString(), QStringLiteral("A"));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.ModifiedMask(), 0u);
+        EXPECT_EQ(dialog.Filter().DepartmentID, 9) << "the old id stays until changed";
+        EXPECT_FALSE(pane->TakeFilter(dialog.Filter(), dialog.ModifiedMask()));
+    }
+
+    GetVersionControl()->m_nCardFormat = 1;
+    {
+        CAcDlgEmpFilter dialog(nullptr, old);
+        dialog.show();
+        commtest::TypeInRow(dialog.PropList(), dialog.Property(Row::CardRow), QStringLiteral("00704321"));
+        Choose(dialog.PropList(), dialog.Property(Row::DepartmentRow), QStringLiteral("Sales"));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.ModifiedMask(), (1u << Row::CardRow) | (1u << Row::DepartmentRow));
+        EXPECT_EQ(dialog.Filter().Card, QString::number(7 * 65536 + 4321));
+        EXPECT_EQ(dialog.Filter().DepartmentID, 4);
+        EXPECT_EQ(dialog.Filter().Name, QStringLiteral("A"));
+    }
+    {
+        CAcDlgEmpFilter dialog(nullptr, old);
+        dialog.show();
+        commtest::TypeInRow(dialog.PropList(), dialog.Property(Row::CardRow), QStringLiteral("00799999"));
+        commtest::BoxAnswer refusal(0);
+        dialog.accept();
+        EXPECT_EQ(refusal.Text(), HarbixGetErrorMessage(card_number::Error::NumberPartTooLarge));
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+        EXPECT_EQ(dialog.Filter().Card, QString());
+    }
+
+    // A changed filter goes back to the first page and lists again.
+    CEmployeeFilter left;
+    left.State = 1;
+    ASSERT_TRUE(pane->TakeFilter(left, 1u << Row::StateRow));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(fixture.Names(), QStringList{"Bob"});
+    EXPECT_EQ(pane->CurrentPage(), 1);
+    EXPECT_EQ(pane->TotalPages(), 1);
+}
+
+TEST_F(EmployeeSiteTest, TheImportDialogShowsItsRowsByTheSettingsAndKeepsEveryValue)
+{
+    CEmpImportParam param;
+    param.EndLine = 50;
+    CAcDlgEmpImport dialog(nullptr, param);
+    dialog.show();
+    ASSERT_EQ(dialog.LoadResult(), 0);
+    CPropList& grid = dialog.PropList();
+    using namespace import_form;
+    EXPECT_FALSE(dialog.Property(Group)->IsVisible());
+    EXPECT_FALSE(dialog.Property(GroupID)->IsVisible());
+    EXPECT_TRUE(dialog.Property(CardFormat)->IsEnabled());
+
+    Choose(grid, dialog.Property(Card), employee_text::Text(1, employee_text::kImportSection, 30));
+    EXPECT_FALSE(dialog.Property(CardFormat)->IsEnabled()) << "no card column: no card format";
+    Choose(grid, dialog.Property(GroupType), employee_text::Text(1, employee_text::kImportSection, 31));
+    EXPECT_TRUE(dialog.Property(Group)->IsVisible());
+    EXPECT_TRUE(dialog.Property(GroupID)->IsVisible());
+    EXPECT_EQ(dialog.Property(GroupID)->GetName(), employee_text::Text(1, employee_text::kImportSection, 24));
+    commtest::TypeInRow(grid, dialog.Property(StartLine), QStringLiteral("80"));
+    EXPECT_EQ(dialog.Property(EndLine)->GetValue().ToInt64(), 80) << "the last row follows the first";
+    commtest::TypeInRow(grid, dialog.Property(SheetName), QStringLiteral("Staff"));
+
+    const QImage picture = SaveAndGrabPicture(dialog, "import-dialog.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, dialog, grid));
+
+    dialog.accept();
+    EXPECT_EQ(dialog.Param().Card, 0);
+    EXPECT_EQ(dialog.Param().GroupType, ImportGroupType::FromColumn);
+    EXPECT_EQ(dialog.Param().StartLine, 80u);
+    EXPECT_EQ(dialog.Param().EndLine, 80u);
+    EXPECT_EQ(dialog.Param().SheetName, QStringLiteral("Staff"));
+    EXPECT_EQ(dialog.Param().GroupID, 1) << "a stored group not listed gives the last one listed";
+}
+
+TEST_F(EmployeeSiteTest, AnImportReportsRefusedRowsAsksOnceOnNoAndListsTheNewEmployees)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("staff.xls"));
+    XlsTestSheet staff{QStringLiteral("Staff"),
+                       {{QStringLiteral("Ann"), QStringLiteral("E1"), 1001},
+                        {QStringLiteral(" "), QStringLiteral("E2"), QVariant()},
+                        {QStringLiteral("Bob"), QStringLiteral("E3"), QStringLiteral("x")},
+                        {QStringLiteral("Cid"), QStringLiteral("E4"), QVariant()}}};
+    ASSERT_TRUE(WriteXlsWorkbook(path, {staff, XlsTestSheet{QStringLiteral("Other"), {{QStringLiteral("x")}}}}));
+    Open();
+    CEmpImportParam param;
+    param.SheetName = QStringLiteral("Staff");
+    param.EName = 1;
+    param.Code = 2;
+    param.Card = 3;
+    param.Department = 0;
+    param.Sex = 0;
+    param.Birthday = 0;
+    pane->SetImportParam(param);
+
+    commtest::BoxAnswer no(1);
+    ASSERT_EQ(pane->StartImport(path), 0);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(no.Seen(), 1) << "No silences the later questions";
+    EXPECT_EQ(fixture.Names(), (QStringList{"Ann", "Cid"})) << "the list shows the imported employees";
+    EXPECT_EQ(Mark("Ann"), "3") << "a card holder is sent with his card";
+    EXPECT_EQ(Mark("Cid"), "1");
+    EXPECT_EQ(Column(QStringLiteral("SELECT CardLow FROM Card")), QStringList{"1001"});
+    const QStringList lines = ReportLines();
+    EXPECT_EQ(lines.filter(employee_text::PaneText(employee_text::Import::FinishedWithRefusals)).size(), 1);
+    EXPECT_EQ(lines.filter(Fmt(employee_text::PaneText(employee_text::Import::RowLine), 2)).size(), 1)
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(Fmt(employee_text::PaneText(employee_text::Import::RowLine), 3)).size(), 1)
+        << "refused rows are reported after the No";
+}
+
+TEST_F(EmployeeSiteTest, ThePanePicture)
+{
+    Store(1, QStringLiteral("Ann"), 0);
+    Store(2, QStringLiteral("Bob"), 2);
+    Open();
+    ShowAll();
+    Select({"Bob"});
+    const QImage picture = SaveAndGrabPicture(*site, "employee-pane.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *site, pane->Tree()));
+    EXPECT_TRUE(PictureShowsChild(picture, *site, pane->Bar()));
+}

@@ -1,0 +1,270 @@
+// The face-terminal site and the face site as the operator uses them, offscreen, over a fresh
+// database and the face-terminal stub on loopback. Renders build/test-output/face-terminal-site.png
+// and face-pane.png.
+#include "access/personnel/card/CardNumber.h"
+#include "access/personnel/face/FaceDialogs.h"
+#include "access/personnel/face/FacePane.h"
+#include "access/personnel/face/FaceRules.h"
+#include "access/personnel/face/FaceTerminalSite.h"
+#include "access/personnel/face/tests/FaceTestSupport.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/shell/AcSitePane.h"
+#include "access/shell/AcSites.h"
+
+#include "tests/support/WidgetTestSupport.h"
+
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "ui/UiServices.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+#include "ui/propgrid/PropList.h"
+#include "ui/propgrid/Property.h"
+
+#include <QTimeZone>
+
+using namespace face;
+using namespace facetest;
+using namespace record_frame;
+
+namespace {
+
+class FaceSites : public FaceDatabase {
+protected:
+    void SetUp() override
+    {
+        FaceDatabase::SetUp();
+        SetUiProfile(&profile);
+    }
+    void TearDown() override
+    {
+        // Edits left on the page are dropped, so that closing the site asks nothing.
+        if (page)
+            page->ClearModify();
+        terminals.Close();
+        faces.Close();
+        SetAcPaneMaker({});
+        SetUiProfile(nullptr);
+        FaceDatabase::TearDown();
+    }
+    // A stored access terminal at an address where nothing answers.
+    CMirovDeviceData Gate()
+    {
+        CMirovDeviceData gate;
+        gate.BioName = QStringLiteral("Gate");
+        gate.IPAddress = QStringLiteral("127.0.0.3");
+        gate.IPPort = stub.Port();
+        EXPECT_EQ(server.MirovDeviceAdd(gate), 0);
+        return gate;
+    }
+    void OpenTerminals()
+    {
+        terminals.Open(22);
+        pane = terminals.pane;
+        page = terminals.page;
+    }
+    // Gives an option row one of its options as the grid does.
+    void ChooseOption(CProperty* row, uint32_t data)
+    {
+        row->SetValue(PropVariant::Bstr(row->GetOptionByData(data)));
+        row->SetCurOptionItemData(data);
+        row->SetModifiedFlag();
+        page->OnPropertyModified(0, row);
+    }
+    // The last report line of the site, without its time stamp.
+    QString LastLine(CAcSite* site) const
+    {
+        const CReportLog& log = site->ReportPane()->Log();
+        for (int i = 0; i < log.LineCount(); ++i) {
+            const QString text = log.Line(i);
+            if (text.isEmpty())
+                continue;
+            const int stamp = text.indexOf(QStringLiteral("] : "));
+            return stamp >= 0 ? text.mid(stamp + 4) : text;
+        }
+        return {};
+    }
+
+    CMemoryProfile profile;
+    RecordSiteFixture<CAcDockMirovDevPane, CAcDockMirovDevProp> terminals;
+    RecordSiteFixture<CAcDockFacePane, NoPage> faces;
+    CAcDockMirovDevPane* pane = nullptr;
+    CAcDockMirovDevProp* page = nullptr;
+};
+
+// The face pane with the operator's answers to its capture dialogs.
+class ScriptedFacePane : public CAcDockFacePane {
+public:
+    std::vector<int> answers;
+    std::vector<int> shown;   // employee ids
+    QString photo;
+
+protected:
+    int RunCaptureDialog(CFaceCaptureDialog& dialog) override
+    {
+        shown.push_back(dialog.Info().EmployeeID);
+        if (answers.empty())
+            return IDCANCEL;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    QString ChoosePhotoFile() override { return photo; }
+};
+
+} // namespace
+
+TEST_F(FaceSites, SavingAnEnrolmentTerminalAsksAndTheOtherStepsDown)
+{
+    Gate();
+    OpenTerminals();
+    ASSERT_EQ(terminals.Names(), (QStringList{"Lobby", "Gate"}));
+    EXPECT_EQ(pane->ItemImage(*pane->RecordOf(terminals.Item("Lobby"))), kEnrolmentImage);
+    EXPECT_EQ(pane->ItemImage(*pane->RecordOf(terminals.Item("Gate"))), kAccessImage);
+
+    terminals.Select({"Gate"});
+    ChooseOption(page->Row(kUseType), 1);
+    ASSERT_EQ(page->IsModified(), 1);
+    {
+        commtest::BoxAnswer ok(0);
+        page->OnSave();
+        EXPECT_EQ(ok.Text(), LangText(1, kTerminalSection, 28));
+    }
+    ASSERT_TRUE(terminals.Idle());
+    // The list is read again once the save has ended.
+    ASSERT_TRUE(commtest::WaitUntil([&] {
+        const QTreeWidgetItem* lobby = terminals.Item("Lobby");
+        return !pane->Slot().busy() && lobby && pane->RecordOf(lobby)->UseType == kAccessUse;
+    }));
+    EXPECT_EQ(Int(QStringLiteral("SELECT UseType FROM BioDevice WHERE BioName = 'Lobby'")), 2);
+    EXPECT_EQ(Int(QStringLiteral("SELECT UseType FROM BioDevice WHERE BioName = 'Gate'")), 1);
+    EXPECT_EQ(pane->ItemImage(*pane->RecordOf(terminals.Item("Lobby"))), kAccessImage);
+    EXPECT_EQ(pane->ItemImage(*pane->RecordOf(terminals.Item("Gate"))), kEnrolmentImage);
+
+    // Cancel at the question saves nothing.
+    terminals.Select({"Lobby"});
+    ChooseOption(page->Row(kUseType), 0);
+    {
+        commtest::BoxAnswer cancel(1);
+        page->OnSave();
+    }
+    EXPECT_FALSE(pane->Slot().busy());
+    EXPECT_EQ(Int(QStringLiteral("SELECT UseType FROM BioDevice WHERE BioName = 'Lobby'")), 2);
+}
+
+TEST_F(FaceSites, TwoSelectedTerminalsAreShownButNotEditedAndATakenNameKeepsTheNewOne)
+{
+    Gate();
+    OpenTerminals();
+    terminals.Select({"Lobby", "Gate"});
+    ASSERT_EQ(pane->SelectedCount(), 2);
+    for (int id : {kName, kUseType, kReaderProtocol, kVoice, kDisplayName, kCompany, kAddress, kMask, kGateway, kDns, kPort,
+                   kPassword})
+        EXPECT_FALSE(page->Row(id)->IsEnabled()) << id;
+    EXPECT_TRUE(page->Row(kName)->IsMultiValue());
+    EXPECT_TRUE(page->Row(kAddress)->IsMultiValue()) << "the addresses differ";
+    EXPECT_FALSE(page->Row(kMask)->IsMultiValue());
+    EXPECT_FALSE(page->Row(kScreen)->IsVisible());
+    EXPECT_EQ(page->IsModified(), 0) << "Save stays off";
+    EXPECT_TRUE(page->Row(kPassword)->IsPassword());
+
+    const QImage picture = SaveAndGrabPicture(*terminals.site, "face-terminal-site.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *terminals.site, pane->Tree()));
+    EXPECT_TRUE(PictureShowsChild(picture, *terminals.site, page->PropList()));
+
+    // A new terminal named like a stored one: the refusal is shown and it stays new.
+    ASSERT_TRUE(pane->AddRecord());
+    QTreeWidgetItem* added = terminals.Item(LangText(1, kTerminalSection, 2));
+    ASSERT_NE(added, nullptr);
+    commtest::TypeInRow(page->PropList(), page->Row(kName), QStringLiteral("Lobby"));
+    commtest::TypeInRow(page->PropList(), page->Row(kAddress), QStringLiteral("127.0.0.9"));
+    {
+        commtest::BoxAnswer refusal(0);
+        page->OnSave();
+        ASSERT_TRUE(commtest::WaitUntil([&] { return refusal.Seen() > 0; }));
+        EXPECT_EQ(refusal.Text(), HarbixGetErrorMessage(kRefusedRecord, 2));
+    }
+    ASSERT_TRUE(terminals.Idle());
+    EXPECT_TRUE(pane->IsNewItem(added));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioDevice")), 2);
+}
+
+TEST_F(FaceSites, DetectTakesThePagesValuesAndTheClockTheInjectedTime)
+{
+    // Stored with a wrong password: only the page's unsaved one opens the terminal.
+    Exec(QStringLiteral("UPDATE BioDevice SET BioPassWord = ''"));
+    OpenTerminals();
+    terminals.Select({"Lobby"});
+    commtest::TypeInRow(page->PropList(), page->Row(kPassword), QString::fromLatin1(kTerminalPassword));
+    pane->Detect();
+    ASSERT_TRUE(terminals.Idle());
+    EXPECT_EQ(LastLine(terminals.site.get()), LangText(1, kTerminalSection, 23));
+    const auto orientation = Requests("/setScreenOrt");
+    ASSERT_EQ(orientation.size(), 1u);
+    EXPECT_EQ(Field(orientation[0], "orientation"), "2");
+    ASSERT_EQ(Requests("/setNetInfo").size(), 1u);
+    EXPECT_EQ(Field(Requests("/setNetInfo")[0], "ip"), "127.0.0.1");
+    EXPECT_EQ(page->IsModified(), 1) << "Detect does not save";
+
+    // The clock: the injected time, for the stored terminal with its stored password.
+    Exec(QStringLiteral("UPDATE BioDevice SET BioPassWord = ?"), {ProtectSecret(QString::fromLatin1(kTerminalPassword))});
+    {
+        commtest::BoxAnswer no(1);   // leave the page's edit unsaved
+        pane->Refresh();
+    }
+    ASSERT_TRUE(terminals.Idle());
+    terminals.Select({"Lobby"});
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+    pane->SetClock([when] { return when; });
+    pane->AdjustTime();
+    ASSERT_TRUE(terminals.Idle());
+    EXPECT_EQ(LastLine(terminals.site.get()), LangText(1, kTerminalSection, 46));
+    const qint64 standardOffsetMs = qint64(QTimeZone::systemTimeZone().standardTimeOffset(when)) * 1000;
+    EXPECT_EQ(stub.LastTimestamp(), QDateTime(when.date(), when.time(), Qt::UTC).toMSecsSinceEpoch() - standardOffsetMs);
+}
+
+TEST_F(FaceSites, TheFaceListKeepsEachRowsEmployeeAndTakeImageRegistersTheRightOne)
+{
+    const int first = Employee(QStringLiteral("Sam Berg"), 7001, QStringLiteral("S1"));
+    const int second = Employee(QStringLiteral("Sam Berg"), 7002, QStringLiteral("S2"));
+    Employee(QStringLiteral("Tia Moss"), 0);
+    ScriptedFacePane* scripted = nullptr;
+    SetAcPaneMaker([&scripted](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name != QStringLiteral("CAcDockFacePane"))
+            return nullptr;
+        auto pane = std::make_unique<ScriptedFacePane>();
+        scripted = pane.get();
+        return pane;
+    });
+    faces.Open(23);
+    ASSERT_NE(scripted, nullptr);
+    CMultiTree& list = scripted->Tree();
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    EXPECT_EQ(list.topLevelItem(2)->text(0), QStringLiteral("Tia Moss"));
+    EXPECT_TRUE(list.topLevelItem(2)->text(1).isEmpty()) << "no card";
+    EXPECT_EQ(list.topLevelItem(0)->text(2), LangText(0, 0, 4));
+    // The rows of the two employees of one name, told apart by their codes.
+    QTreeWidgetItem* secondRow = list.findItems(QStringLiteral("S2"), Qt::MatchExactly, 3).value(0);
+    QTreeWidgetItem* firstRow = list.findItems(QStringLiteral("S1"), Qt::MatchExactly, 3).value(0);
+    ASSERT_TRUE(secondRow && firstRow);
+    EXPECT_EQ(secondRow->text(1), card_number::FormatCardNumber(7002, card_number::CurrentCardFormat()));
+
+    ASSERT_EQ(list._SendSelChangingNotify(), 0);
+    list.SetSelectSilence(secondRow, true);
+    list._SendSelChangeNotify();
+    ASSERT_EQ(scripted->SelectedCount(), 1);
+    scripted->answers = {IDOK};
+    scripted->OnCmdMsg(CAcDockFacePane::kCmdTakeImage);
+    ASSERT_TRUE(faces.Idle());
+    EXPECT_EQ(scripted->shown, std::vector<int>{second});
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {second}), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {first}), 0);
+    EXPECT_EQ(secondRow->text(2), LangText(0, 0, 5)) << "the row shows the face";
+    EXPECT_EQ(firstRow->text(2), LangText(0, 0, 4));
+    EXPECT_EQ(LastLine(faces.site.get()), LangText(1, kFaceSection, 16));
+
+    const QImage picture = SaveAndGrabPicture(*faces.site, "face-pane.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *faces.site, list));
+}

@@ -1,0 +1,320 @@
+// The face sites' workers against the face-terminal stub on loopback, over a fresh database:
+// the commands over terminals, the downloads, and the registration walks with scripted answers.
+#include "access/personnel/face/FaceRules.h"
+#include "access/personnel/face/FaceWalks.h"
+#include "access/personnel/face/tests/FaceTestSupport.h"
+#include "access/personnel/frame/RecordPaneBase.h"
+#include "access/personnel/frame/DownloadWalk.h"
+#include "ui/FrameworkMessages.h"
+
+#include <QFile>
+
+#include <deque>
+#include <thread>
+
+using namespace face;
+using namespace facetest;
+using namespace record_frame;
+
+namespace {
+
+constexpr const char* kBusy = "设备正忙，请稍后再试";
+constexpr const char* kNoSuchPerson = "personId不存在";
+
+// The operator's answers, in order, and what was shown.
+class ScriptedQuestions : public CaptureQuestions {
+public:
+    int addFace(const CFaceEnrollInfo& info) override { return Next(addFaceAnswers, info); }
+    int addFacePhoto(const CFaceEnrollInfo& info) override { return Next(photoAnswers, info); }
+    int reset(const CFaceEnrollInfo& info) override { return Next(resetAnswers, info); }
+    QString choosePhoto() override { return photoPath; }
+    int box(const StatusLine& text, unsigned) override
+    {
+        boxes.push_back(text);
+        if (boxShown)
+            *boxShown = 1;
+        return boxAnswer;
+    }
+    void markRegistered(int index, bool registered) override { marks.push_back({index, registered}); }
+
+    std::deque<int> addFaceAnswers, photoAnswers, resetAnswers;
+    int boxAnswer = IDOK;
+    std::atomic<int>* boxShown = nullptr;
+    QString photoPath;
+    std::vector<StatusLine> boxes;
+    std::vector<std::pair<int, bool>> marks;
+    std::vector<int> asked;   // employee ids of the dialogs shown
+
+private:
+    int Next(std::deque<int>& answers, const CFaceEnrollInfo& info)
+    {
+        asked.push_back(info.EmployeeID);
+        if (answers.empty())
+            return IDCANCEL;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class FaceWalks : public FaceDatabase {
+protected:
+    FaceRow Row(int id, const QString& name, qint64 card, bool registered = false)
+    {
+        FaceRow row;
+        row.employeeId = id;
+        row.name = name;
+        if (card > 0) {
+            row.card = quint64(card);
+            row.cardText = QString::number(card);
+        }
+        row.registered = registered;
+        return row;
+    }
+    int RunTakeImage(const std::vector<FaceRow>& rows)
+    {
+        return runTakeImage(stop, sink, rows, *service, questions, {20, 5});
+    }
+
+    std::atomic<int> stop{0};
+    RecordingSink sink;
+    ScriptedQuestions questions;
+    std::unique_ptr<CaptureService> service = MakeServiceCapture(&stop);
+};
+
+int Download(CMirovDeviceData& t, std::atomic<int>* stop, StatusSink& sink)
+{
+    const DownloadProgress progress = [&sink](int code, const QString& name, int error) {
+        sink.line(downloadProgressLine(code, name, error));
+    };
+    return CAcServer(stop).BioDownload(t, &ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
+}
+
+} // namespace
+
+TEST_F(FaceWalks, DetectTellsATerminalThatDoesNotAnswerFromOneThatFailed)
+{
+    CMirovDeviceData silent = enrolment;
+    silent.BioName = QStringLiteral("Gate");
+    silent.IPAddress = QStringLiteral("127.0.0.2");   // nothing listens there
+    silent.UseType = kAccessUse;
+    std::vector<CMirovDeviceData> terminals{enrolment, silent};
+    EXPECT_EQ(runTerminalWalk(DetectTexts(), stop, sink, terminals,
+                              [this](CMirovDeviceData& t) { return CAcServer(&stop).BioDetect(t); }),
+              -5000);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{22, 25, 26, 27}));
+    EXPECT_EQ(sink.Colours(), (std::vector<uint32_t>{kBlack, kGreen, kRed, kRed}));
+    EXPECT_EQ(sink.lines[2].name, AddressText(silent));
+    EXPECT_EQ(sink.lines[2].second, QStringLiteral("Gate"));
+    EXPECT_EQ(sink.lines[2].error, 0) << "no error text: the terminal does not answer";
+    const auto net = Requests("/setNetInfo");
+    ASSERT_EQ(net.size(), 1u);
+    EXPECT_EQ(Field(net[0], "ip"), "127.0.0.1");
+    EXPECT_EQ(Field(net[0], "subnetMask"), enrolment.IPMask.toStdString());
+    EXPECT_EQ(Field(net[0], "isDHCPMod"), "2");
+}
+
+TEST_F(FaceWalks, AnAddressTheTerminalRefusesLeavesTheRowAndAnAcceptedOneIsStored)
+{
+    const TerminalCall setAddress = [this](CMirovDeviceData& t) {
+        return CAcServer(&stop).SetIPAddress(t, QStringLiteral("10.1.2.3"), QStringLiteral("255.255.0.0"),
+                                             QStringLiteral("10.1.0.1"), QStringLiteral("9.9.9.9"));
+    };
+    std::vector<CMirovDeviceData> terminals{enrolment};
+    stub.FailNext("/setNetInfo", "参数异常");
+    EXPECT_LT(runTerminalWalk(AddressTexts(), stop, sink, terminals, setAddress), 0);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{38, 39, 41, 43}));
+    EXPECT_EQ(sink.LogIds(), (std::vector<unsigned>{53, 54}));
+    EXPECT_EQ(Text(QStringLiteral("SELECT IPAddress FROM BioDevice")), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(Requests("/restartDevice").empty());
+
+    sink = {};
+    terminals = {enrolment};
+    EXPECT_EQ(runTerminalWalk(AddressTexts(), stop, sink, terminals, setAddress), 0);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{38, 39, 40, 42}));
+    EXPECT_EQ(sink.LogIds(), (std::vector<unsigned>{53, 55}));
+    EXPECT_EQ(Requests("/restartDevice").size(), 1u);
+    EXPECT_EQ(Text(QStringLiteral("SELECT IPAddress FROM BioDevice")), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT IPMask FROM BioDevice")), QStringLiteral("255.255.0.0"));
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), 1);
+}
+
+TEST_F(FaceWalks, APasswordChangeReachesTheTerminalAndIsStoredProtected)
+{
+    std::vector<CMirovDeviceData> terminals{enrolment};
+    EXPECT_EQ(runTerminalWalk(PasswordTexts(), stop, sink, terminals,
+                              [this](CMirovDeviceData& t) {
+                                  return CAcServer(&stop).ChangePassword(t, QStringLiteral("c0ffee"));
+                              }),
+              0);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{37, 36, 35, 33}));
+    EXPECT_EQ(stub.Password(), "c0ffee");
+    const QString stored = Text(QStringLiteral("SELECT BioPassWord FROM BioDevice"));
+    EXPECT_FALSE(stored.contains(QStringLiteral("c0ffee"))) << "never in the clear";
+    QString clear;
+    ASSERT_TRUE(UnprotectSecret(stored, &clear));
+    EXPECT_EQ(clear, QStringLiteral("c0ffee"));
+    for (const StatusLine& line : sink.lines)
+        EXPECT_FALSE(StatusLineText(line).contains(QStringLiteral("c0ffee")));
+}
+
+TEST_F(FaceWalks, DownloadsSendTheRegisteredFacesAndDownloadToAllDeletesTheRemovedOnes)
+{
+    const int registered = Employee(QStringLiteral("Ann"), 1001);
+    const int removed = Employee(QStringLiteral("Bob"), 1002);
+    const int synced = Employee(QStringLiteral("Cid"), 1003);
+    for (const auto& [id, mark] : {std::pair{registered, 1}, std::pair{removed, 0}, std::pair{synced, 2}})
+        Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'AQID', 'k', ?)"),
+             {id, mark});
+
+    std::vector<CMirovDeviceData> terminals{enrolment};
+    EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals,
+                              [this](CMirovDeviceData& t) { return Download(t, &stop, sink); }),
+              0);
+    EXPECT_TRUE(stub.HasPerson(registered));
+    EXPECT_TRUE(stub.HasPerson(synced));
+    EXPECT_FALSE(stub.HasPerson(removed)) << "a face marked 0 is not sent";
+    EXPECT_EQ(sink.lines.front().text, (TextRef{1, kFaceSection, 21}));
+    EXPECT_EQ(sink.lines.back().text, (TextRef{1, kFaceSection, 22}));
+    EXPECT_EQ(sink.LogIds(), (std::vector<unsigned>{53, 55}));
+
+    sink = {};
+    EXPECT_EQ(runDownloadAll(sink, [this] { return CAcServer(&stop).BioAllDownload(nullptr, nullptr); }), 0);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{18, 19}));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {removed}), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature")), 2);
+    EXPECT_FALSE(stub.HasPerson(removed));
+}
+
+TEST_F(FaceWalks, TakeImageFollowsTheTerminalsAnswersAndTheOperators)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> failures;   // path, the terminal's message
+        bool noEnrolmentTerminal;
+        std::deque<int> addFace, reset;
+        int boxAnswer;
+        std::vector<unsigned> lines;                 // ids of the report lines
+        size_t boxes;
+        std::vector<std::pair<int, bool>> marks;     // rows marked registered
+        size_t pictures;                             // takeImg requests
+    };
+    const Case cases[] = {
+        {"taken", {}, false, {IDOK}, {}, IDOK, {12, 13, 16}, 0, {{0, true}}, 1},
+        {"no enrolment terminal", {}, true, {}, {}, IDOK, {12, 38, 17}, 1, {}, 0},
+        {"busy, then OK: waits and takes it", {{"/person/create", kBusy}}, false, {IDOK}, {}, IDOK, {12, 37, 13, 16}, 1,
+         {{0, true}}, 1},
+        {"busy, then Cancel", {{"/person/create", kBusy}}, false, {IDOK}, {}, IDCANCEL, {12, 37, 16}, 1, {}, 0},
+        {"cancelled at the picture", {}, false, {IDCANCEL}, {}, IDOK, {12, 16}, 0, {}, 1},
+        {"fetch failed, Reset takes a new picture", {{"/face/find", kNoSuchPerson}}, false, {IDOK, IDOK}, {IDOK}, IDOK,
+         {12, 13, 16}, 0, {{0, true}}, 2},
+        {"fetch failed, back to the same picture", {{"/face/find", kNoSuchPerson}}, false, {IDOK, IDOK}, {kSkipAnswer},
+         IDOK, {12, 13, 16}, 0, {{0, true}}, 1},
+        {"fetch failed, given up", {{"/face/find", kNoSuchPerson}}, false, {IDOK}, {IDCANCEL}, IDOK, {12, 14, 17}, 0, {},
+         1},
+    };
+    const int ann = Employee(QStringLiteral("Ann"), 2001);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("UPDATE BioDevice SET UseType = ?"), {c.noEnrolmentTerminal ? 2 : 1});
+        const size_t picturesBefore = Requests("/face/takeImg").size();
+        for (const auto& [path, message] : c.failures)
+            stub.FailNext(path, message);
+        sink = {};
+        questions = {};
+        questions.addFaceAnswers = c.addFace;
+        questions.resetAnswers = c.reset;
+        questions.boxAnswer = c.boxAnswer;
+        RunTakeImage({Row(ann, QStringLiteral("Ann"), 2001)});
+        EXPECT_EQ(sink.Ids(), c.lines);
+        EXPECT_EQ(questions.boxes.size(), c.boxes);
+        EXPECT_EQ(questions.marks, c.marks);
+        EXPECT_EQ(Requests("/face/takeImg").size() - picturesBefore, c.pictures);
+        Exec(QStringLiteral("DELETE FROM BioFeature"));
+    }
+}
+
+TEST_F(FaceWalks, TakeImagePassesOverRegisteredAndCardlessEmployeesAndSkipRemovesThePerson)
+{
+    const int ann = Employee(QStringLiteral("Ann"), 3001);
+    const int bob = Employee(QStringLiteral("Bob"), 0);
+    const int cid = Employee(QStringLiteral("Cid"), 3003);
+    const int dan = Employee(QStringLiteral("Dan"), 3004);
+    questions.addFaceAnswers = {kSkipAnswer, IDOK};
+    EXPECT_EQ(RunTakeImage({Row(dan, QStringLiteral("Dan"), 3004, true), Row(ann, QStringLiteral("Ann"), 3001),
+                            Row(bob, QStringLiteral("Bob"), 0), Row(cid, QStringLiteral("Cid"), 3003)}),
+              0);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{12, 13, 16})) << "no line for the registered one, nor for Bob";
+    ASSERT_EQ(questions.boxes.size(), 1u);
+    EXPECT_EQ(questions.boxes[0].text, (TextRef{1, kFaceSection, 32}));
+    EXPECT_EQ(questions.boxes[0].name, QStringLiteral("Bob"));
+    EXPECT_EQ(questions.asked, (std::vector<int>{ann, cid}));
+    EXPECT_FALSE(stub.HasPerson(ann)) << "skipped: removed from the enrolment terminal";
+    EXPECT_TRUE(stub.HasPerson(cid));
+    EXPECT_EQ(questions.marks, (std::vector<std::pair<int, bool>>{{3, true}}));
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature WHERE EmployeeID = ?"), {cid}), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {ann}), 0);
+    EXPECT_EQ(sink.LogIds(), (std::vector<unsigned>{147}));
+}
+
+TEST_F(FaceWalks, AStopEndsTheBusyWait)
+{
+    const int ann = Employee(QStringLiteral("Ann"), 4001);
+    stub.FailNext("/person/create", kBusy);
+    questions.boxAnswer = IDOK;
+    std::atomic<int> boxShown{0};
+    questions.boxShown = &boxShown;
+    std::thread stopper([this, &boxShown] {
+        while (!boxShown.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stop = 1;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(runTakeImage(stop, sink, {Row(ann, QStringLiteral("Ann"), 4001)}, *service, questions, {600000, 5}),
+              kStopped);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "the wait ended with the stop";
+    EXPECT_EQ(sink.lines.back().text, kStoppedText);
+    EXPECT_TRUE(questions.asked.empty());
+}
+
+TEST_F(FaceWalks, PhotosAndDeletes)
+{
+    const int ann = Employee(QStringLiteral("Ann"), 5001);
+    const int bob = Employee(QStringLiteral("Bob"), 5002);
+    const QString photo = QDir(ProgramFolder()).filePath(QStringLiteral("ann.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(30720, '\x5A'));   // the smallest photo a terminal takes
+    }
+    // A cancelled file chooser changes nothing.
+    questions.photoAnswers = {IDOK};
+    EXPECT_EQ(runFaceByPhoto(stop, sink, {Row(ann, QStringLiteral("Ann"), 5001)}, *service, questions), 0);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{39, 16}));
+    EXPECT_TRUE(questions.marks.empty());
+    EXPECT_TRUE(sink.logs.empty());
+    EXPECT_TRUE(stub.Requests().empty());
+
+    // A chosen photo registers him; Skip passes over the next one.
+    sink = {};
+    questions = {};
+    questions.photoAnswers = {IDOK, kSkipAnswer};
+    questions.photoPath = QStringLiteral("  ") + photo + QStringLiteral(" ");
+    EXPECT_EQ(runFaceByPhoto(stop, sink, {Row(ann, QStringLiteral("Ann"), 5001), Row(bob, QStringLiteral("Bob"), 5002)},
+                             *service, questions),
+              0);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{39, 13, 16}));
+    EXPECT_EQ(stub.Photos(ann), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature WHERE EmployeeID = ?"), {ann}), 1);
+
+    // Delete face marks the registered one for removal and passes over the other.
+    sink = {};
+    questions = {};
+    EXPECT_EQ(runDeleteFace(stop, sink, {Row(ann, QStringLiteral("Ann"), 5001, true), Row(bob, QStringLiteral("Bob"), 5002)},
+                            *service, questions),
+              0);
+    EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{27, 28, 30}));
+    EXPECT_EQ(questions.marks, (std::vector<std::pair<int, bool>>{{0, false}}));
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature WHERE EmployeeID = ?"), {ann}), 0);
+}

@@ -1,0 +1,572 @@
+// The incremental download: everything the change marks name, controller by controller.
+#include "access/service/APRequests.h"
+#include "access/service/DownloadSteps.h"
+#include "access/service/AcServer.h"
+#include "access/service/ControllerLink.h"
+#include "access/service/DownloadRecords.h"
+#include "access/service/Downloads.h"
+#include "access/service/ModifyFlag.h"
+#include "access/service/ServiceStop.h"
+#include "controller/CommSettings.h"
+#include "controller/ControllerData.h"
+#include "controller/ControllerFactory.h"
+#include "core/Language.h"
+#include "core/db/DataBase.h"
+
+#include <QtEndian>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace download;
+
+// ---- incremental download -----------------------------------------------------------------------
+
+namespace {
+
+// One SmartDownload run: its connections, its cache of open controllers, the controllers it no
+// longer serves, and its reports.
+class IncrementalRun {
+public:
+    IncrementalRun(std::atomic<int>* stop, ProgressCallback progress, void* context)
+        : m_stop(stop), m_db(stop), m_db2(stop), m_report(progress, context)
+    {
+    }
+
+    int Run();
+
+private:
+    struct Bind {
+        CControllerData controller;
+        OpenedController device;
+    };
+
+    bool Stopped() const { return AnyStopRequested(m_stop); }
+    bool Skipped(int ctrlId) const { return m_skip.count(ctrlId) != 0; }
+    // The cached handle of a controller, opened at most once per run: 0, or the open's error.
+    int Open(int ctrlId, Bind*& bind);
+    // Records a refused record: the controller gets a full download next time.
+    int MarkForFullDownload(const Bind& bind, int error);
+    void StepFailed(const Bind& bind, int error) { m_report.Failure(ProgressStepFailed, bind.controller.CtrlName, error); }
+    void WriteMark(const QString& sql, const QVariantList& params, const QString& name)
+    {
+        const int r = m_db.Excute(sql, params);
+        if (r < 0)
+            m_report.Failure(ProgressMarkNotWritten, name, r);
+    }
+    int Ids(const QString& sql, const QVariantList& params, std::vector<std::vector<QVariant>>& rows, int columns);
+
+    int RebuildControllers();
+    int AntiPassback();
+    int Parameters();
+    int AlarmPoints();
+    int Doors();
+    int Readers();
+    int Schedules(bool week);
+    int GroupRights();
+    int ChangedData();
+    int ChangedAndDeparted();
+
+    std::atomic<int>* m_stop;
+    CDataBase m_db, m_db2;
+    ProgressReport m_report;
+    std::map<int, std::unique_ptr<Bind>> m_cache;
+    std::set<int> m_skip;
+};
+
+int IncrementalRun::Ids(const QString& sql, const QVariantList& params, std::vector<std::vector<QVariant>>& rows,
+                        int columns)
+{
+    rows.clear();
+    int r = m_db.Query(sql, params);
+    for (; r >= 0 && m_db.HasData(); r = m_db.MoveNext()) {
+        std::vector<QVariant> row;
+        for (int i = 0; i < columns; ++i)
+            row.push_back(m_db.GetField(i));
+        rows.push_back(std::move(row));
+    }
+    return r < 0 ? r : 0;
+}
+
+int IncrementalRun::Open(int ctrlId, Bind*& bind)
+{
+    auto found = m_cache.find(ctrlId);
+    if (found != m_cache.end()) {
+        bind = found->second.get();
+        return 0;
+    }
+    auto fresh = std::make_unique<Bind>();
+    int r = m_db2.Query(QStringLiteral("SELECT * FROM Controller WHERE CtrlID = ?"), {ctrlId});
+    if (r < 0)
+        return r;
+    CAcServer reader;
+    reader.ControllerFromRow(m_db2, fresh->controller);
+    if ((r = fresh->device.Open(fresh->controller, m_stop)) < 0)
+        return r;
+    bind = fresh.get();
+    m_cache.emplace(ctrlId, std::move(fresh));
+    return 0;
+}
+
+int IncrementalRun::MarkForFullDownload(const Bind& bind, int error)
+{
+    m_report.Failure(ProgressCtrlFailed, bind.controller.CtrlName, error);
+    m_skip.insert(bind.controller.CtrlID);
+    const int r = m_db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"),
+                              {ModifyFlagRule::CtrlFull, bind.controller.CtrlID});
+    return r < 0 ? r : 0;
+}
+
+int IncrementalRun::RebuildControllers()
+{
+    std::vector<CControllerData> controllers;
+    const int r = ControllerRows(m_db, QStringLiteral("SELECT * FROM Controller WHERE ModifyFlag = 2 ORDER BY CtrlID"), {},
+                                 controllers);
+    if (r < 0)
+        return r;
+    CAcServer server(m_stop);
+    for (CControllerData& c : controllers) {
+        m_skip.insert(c.CtrlID);
+        m_report.Step(ProgressFullDownloadStart, c.CtrlName);
+        const int result = server.SetupDownload(c, nullptr, nullptr);
+        if (result < 0)
+            m_report.Failure(ProgressCtrlFailed, c.CtrlName, result);
+    }
+    return 0;
+}
+
+int IncrementalRun::AntiPassback()
+{
+    const int asked = GetAPRequests();
+    // A request stays asked when a controller failed its push, so the next run tries again.
+    struct Push {
+        int bit;
+        int code;
+        std::function<int()> run;
+    };
+    const Push pushes[] = {
+        {APRequest::ServiceAddress, ProgressAPServicePush, [&] { return APServiceDownload(m_report, m_stop, true); }},
+        {APRequest::ReaderGroups, ProgressAPReaderPush, [&] { return APReaderDownload(m_report, m_stop); }},
+    };
+    for (const Push& push : pushes) {
+        const int before = m_report.Failures();
+        if (asked & push.bit) {
+            m_report.Step(push.code);
+            const int r = push.run();
+            if (r < 0)
+                return r;
+        }
+        SetAPRequests(push.bit, m_report.Failures() > before);
+    }
+    return 0;
+}
+
+int IncrementalRun::Parameters()
+{
+    m_report.Step(ProgressChangedParameters);
+    std::vector<CControllerData> controllers;
+    int r = ControllerRows(m_db, QStringLiteral("SELECT * FROM Controller WHERE ModifyFlag = 1 ORDER BY CtrlID"), {},
+                           controllers);
+    if (r < 0)
+        return r;
+    for (const CControllerData& c : controllers) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        Bind* bind = nullptr;
+        if ((r = Open(c.CtrlID, bind)) < 0)
+            return r;
+        m_report.Step(ProgressCtrlParametersOf, c.CtrlName);
+        const CtrlHandle h = bind->device.Handle();
+        if ((r = SendCustomFormat(h, ReaderProtocolOf(c.ReaderProtocol))) < 0)
+            return r;
+        if ((r = SendParameters(h, c, &m_report, false)) < 0 || (r = SendArmSchedules(m_db2, h, c)) < 0) {
+            StepFailed(*bind, r);
+            continue;
+        }
+        WriteMark(QStringLiteral("UPDATE Controller SET ModifyFlag = 0 WHERE CtrlID = ?"), {c.CtrlID}, c.CtrlName);
+    }
+    return 0;
+}
+
+int IncrementalRun::AlarmPoints()
+{
+    m_report.Step(ProgressAlarmPoints);
+    std::vector<std::vector<QVariant>> rows;
+    int r = Ids(QStringLiteral("SELECT CtrlID FROM Alarm WHERE ModifyFlag <> 0 ORDER BY CtrlID"), {}, rows, 1);
+    if (r < 0)
+        return r;
+    for (const auto& row : rows) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        const int ctrlId = row[0].toInt();
+        if (Skipped(ctrlId))
+            continue;
+        Bind* bind = nullptr;
+        if ((r = Open(ctrlId, bind)) < 0)
+            return r;
+        m_report.Step(ProgressAlarmPointsOf, bind->controller.CtrlName);
+        if ((r = m_db2.Query(QStringLiteral("SELECT * FROM Alarm WHERE CtrlID = ?"), {ctrlId})) < 0)
+            return r;
+        if (!m_db2.HasData())
+            continue;
+        if ((r = SendAlarmPoints(m_db2, bind->device.Handle(), bind->controller.CtrlType, false, &m_report)) < 0) {
+            StepFailed(*bind, r);
+            continue;
+        }
+        WriteMark(QStringLiteral("UPDATE Alarm SET ModifyFlag = 0 WHERE CtrlID = ?"), {ctrlId}, bind->controller.CtrlName);
+    }
+    return 0;
+}
+
+int IncrementalRun::Doors()
+{
+    m_report.Step(ProgressDoors);
+    std::vector<std::pair<int, DoorRow>> doors; // door id, row
+    std::vector<int> owners;
+    int r = m_db.Query(QStringLiteral("SELECT * FROM Door WHERE ModifyFlag <> 0 ORDER BY CtrlID, Ordinal"));
+    for (; r >= 0 && m_db.HasData(); r = m_db.MoveNext()) {
+        doors.emplace_back(m_db.GetField(QStringLiteral("DoorID")).toInt(), DoorRowOf(m_db));
+        owners.push_back(m_db.GetField(QStringLiteral("CtrlID")).toInt());
+    }
+    if (r < 0)
+        return r;
+    int previous = -1;
+    for (size_t i = 0; i < doors.size(); ++i) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        const int ctrlId = owners[i];
+        if (Skipped(ctrlId))
+            continue;
+        Bind* bind = nullptr;
+        if ((r = Open(ctrlId, bind)) < 0)
+            return r;
+        if (ctrlId != previous)
+            m_report.Step(ProgressDoorsOf, bind->controller.CtrlName);
+        previous = ctrlId;
+        bool fatal = false;
+        if ((r = SendDoor(m_db2, bind->device.Handle(), doors[i].second, fatal, &m_report)) < 0) {
+            if (fatal)
+                return r;
+            StepFailed(*bind, r);
+            continue;
+        }
+        WriteMark(QStringLiteral("UPDATE Door SET ModifyFlag = 0 WHERE DoorID = ?"), {doors[i].first},
+                  bind->controller.CtrlName);
+    }
+    return 0;
+}
+
+int IncrementalRun::Readers()
+{
+    m_report.Step(ProgressReaders);
+    std::vector<std::vector<QVariant>> rows;
+    int r = Ids(QStringLiteral("SELECT r.ReaderID, d.CtrlID FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
+                               "WHERE r.ModifyFlag <> 0 ORDER BY d.CtrlID, r.Ordinal"),
+                {}, rows, 2);
+    if (r < 0)
+        return r;
+    int previous = -1;
+    for (const auto& row : rows) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        const int readerId = row[0].toInt(), ctrlId = row[1].toInt();
+        if (Skipped(ctrlId))
+            continue;
+        Bind* bind = nullptr;
+        if ((r = Open(ctrlId, bind)) < 0)
+            return r;
+        if (ctrlId != previous)
+            m_report.Step(ProgressReadersOf, bind->controller.CtrlName);
+        previous = ctrlId;
+        if ((r = m_db2.Query(QStringLiteral("SELECT * FROM Reader WHERE ReaderID = ?"), {readerId})) < 0)
+            return r;
+        if (!m_db2.HasData())
+            continue;
+        const int ordinal = m_db2.GetField(QStringLiteral("Ordinal")).toInt();
+        m_report.Step(ProgressReaderSettings, QString::number(ordinal + 1));
+        std::u16string urgency;
+        const ReaderParam reader = ReaderParamOf(m_db2, urgency);
+        if ((r = QV_CT_SetReader(bind->device.Handle(), ordinal, &reader)) < 0) {
+            StepFailed(*bind, r);
+            continue;
+        }
+        WriteMark(QStringLiteral("UPDATE Reader SET ModifyFlag = 0 WHERE ReaderID = ?"), {readerId},
+                  bind->controller.CtrlName);
+    }
+    return 0;
+}
+
+int IncrementalRun::Schedules(bool week)
+{
+    const QString table = week ? QStringLiteral("WeekSchedule") : QStringLiteral("HolidaySchedule");
+    const QString id = week ? QStringLiteral("WeekID") : QStringLiteral("HolidayID");
+    m_report.Step(week ? ProgressWeekSchedules : ProgressHolidaySchedules);
+    std::vector<std::vector<QVariant>> rows;
+    int r = Ids(QStringLiteral("SELECT DISTINCT s.%2, d.CtrlID FROM %1 s JOIN EmployeesReader er ON er.%2 = s.%2 "
+                               "JOIN Reader r ON r.ReaderID = er.ReaderID JOIN Door d ON d.DoorID = r.DoorID "
+                               "WHERE er.ModifyFlag IN (3, 4) OR (er.ModifyFlag IN (0, 1) AND s.ModifyFlag <> 0) "
+                               "ORDER BY s.%2, d.CtrlID")
+                    .arg(table, id),
+                {}, rows, 2);
+    if (r < 0)
+        return r;
+    int previous = -1;
+    WeekTable weekTable{};
+    HolidayTable holidayTable{};
+    for (const auto& row : rows) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        const int scheduleId = row[0].toInt(), ctrlId = row[1].toInt();
+        if (Skipped(ctrlId))
+            continue;
+        Bind* bind = nullptr;
+        if ((r = Open(ctrlId, bind)) < 0)
+            return r;
+        if (scheduleId != previous) {
+            QString name;
+            r = week ? ReadSchedule(m_db2, true, scheduleId, weekTable, &name)
+                     : ReadSchedule(m_db2, false, scheduleId, holidayTable, &name);
+            if (r < 0)
+                return r;
+            m_report.Step(week ? ProgressWeekSchedule : ProgressHolidaySchedule, ScheduleName(week, scheduleId, name));
+            if (previous != -1)
+                WriteMark(QStringLiteral("UPDATE %1 SET ModifyFlag = 0 WHERE %2 = ?").arg(table, id), {previous},
+                          bind->controller.CtrlName);
+            previous = scheduleId;
+        }
+        r = week ? QV_CT_SetWeekSchedule(bind->device.Handle(), uint32_t(scheduleId), weekTable.data())
+                 : QV_CT_SetHolidaySchedule(bind->device.Handle(), uint32_t(scheduleId), holidayTable.data());
+        if (r < 0 && (r = MarkForFullDownload(*bind, r)) < 0)
+            return r;
+    }
+    WriteMark(QStringLiteral("UPDATE %1 SET ModifyFlag = 0 WHERE %2 <> 0").arg(table, id), {}, QString());
+    return 0;
+}
+
+int IncrementalRun::GroupRights()
+{
+    m_report.Step(ProgressGroupRights);
+    std::vector<std::vector<QVariant>> pairs;
+    int r = Ids(QStringLiteral("SELECT DISTINCT er.EmployeesID, d.CtrlID FROM EmployeesReader er "
+                               "JOIN Reader r ON r.ReaderID = er.ReaderID JOIN Door d ON d.DoorID = r.DoorID "
+                               "WHERE er.ModifyFlag > 0 ORDER BY d.CtrlID, er.EmployeesID"),
+                {}, pairs, 2);
+    if (r < 0)
+        return r;
+    for (const auto& pair : pairs) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        const int group = pair[0].toInt(), ctrlId = pair[1].toInt();
+        if (Skipped(ctrlId))
+            continue;
+        Bind* bind = nullptr;
+        if ((r = Open(ctrlId, bind)) < 0)
+            return r;
+        const CControllerData& c = bind->controller;
+        const bool fingerprint = IsFingerprintController(c.CtrlType);
+        m_report.Step(ProgressGroupRightsOn, c.CtrlName);
+
+        GroupParam record{};
+        bool added = false, inStep = false;
+        QString groupName;
+        r = m_db2.Query(QStringLiteral("SELECT r.Ordinal, er.WeekID, er.HolidayID, er.ModifyFlag, g.EmployeesName "
+                                       "FROM EmployeesReader er JOIN Reader r ON r.ReaderID = er.ReaderID "
+                                       "JOIN Door d ON d.DoorID = r.DoorID JOIN Employees g ON g.EmployeesID = er.EmployeesID "
+                                       "WHERE er.EmployeesID = ? AND d.CtrlID = ?"),
+                        {group, ctrlId});
+        for (; r >= 0 && m_db2.HasData(); r = m_db2.MoveNext()) {
+            const int ordinal = m_db2.GetField(0).toInt(), mark = m_db2.GetField(3).toInt();
+            groupName = GroupName(group, m_db2.GetField(4).toString());
+            added |= mark == ModifyFlagRule::RightAdded;
+            inStep |= mark == 0 || mark == 1;
+            if (ordinal < 0 || ordinal >= 16)
+                continue;
+            if (mark == ModifyFlagRule::RightRemoval) {
+                record.ReaderMask &= ~(1u << ordinal);
+                record.WeekTable[ordinal] = 1;
+                record.HolidayTable[ordinal] = 0;
+            } else {
+                record.ReaderMask |= 1u << ordinal;
+                record.WeekTable[ordinal] = m_db2.GetField(1).toInt();
+                record.HolidayTable[ordinal] = m_db2.GetField(2).toInt();
+            }
+        }
+        if (r < 0)
+            return r;
+        if ((r = QV_CT_SetGroup(bind->device.Handle(), group, &record)) < 0) {
+            if ((r = MarkForFullDownload(*bind, r)) < 0)
+                return r;
+            continue;
+        }
+        if (added && !inStep) {
+            // A group new on the controller: its members in step follow it.
+            m_report.Step(ProgressGroupGranted, groupName, c.CtrlName);
+            std::vector<CardHolder> members;
+            r = m_db2.Query(HolderSelect()
+                                + QStringLiteral(" WHERE e.EmployeesID = ? AND e.ModifyFlag = 0 AND %1 ORDER BY e.EmployeeID")
+                                      .arg(CredentialCondition(fingerprint)),
+                            {ctrlId, group});
+            for (; r >= 0 && m_db2.HasData(); r = m_db2.MoveNext())
+                members.push_back(CardHolderOf(m_db2));
+            if (r < 0)
+                return r;
+            if (!members.empty())
+                m_report.Step(ProgressGroupMembers, groupName, c.CtrlName);
+            bool refused = false;
+            for (const CardHolder& member : members) {
+                if (Stopped())
+                    return ServiceError::Stopped;
+                if ((r = SendCardHolder(bind->device.Handle(), member, 1, fingerprint, false, false)) < 0) {
+                    if ((r = MarkForFullDownload(*bind, r)) < 0)
+                        return r;
+                    refused = true;
+                    break;
+                }
+            }
+            if (refused)
+                continue;
+        }
+        const QString rightsOfPair = QStringLiteral("EmployeesID = ? AND ReaderID IN (%1)").arg(kReadersOf);
+        WriteMark(QStringLiteral("DELETE FROM EmployeesReader WHERE ModifyFlag = 2 AND ") + rightsOfPair, {group, ctrlId},
+                  c.CtrlName);
+        WriteMark(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = 0 WHERE ModifyFlag > 0 AND ") + rightsOfPair,
+                  {group, ctrlId}, c.CtrlName);
+    }
+    return 0;
+}
+
+int IncrementalRun::ChangedData()
+{
+    m_report.Step(ProgressEmployees);
+    std::vector<std::vector<QVariant>> rows;
+    int r = Ids(QStringLiteral("SELECT e.EmployeeID, e.EmployeeName, e.EmployeesID FROM Employee e "
+                               "LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID LEFT JOIN Fingerprint f ON f.EmpID = e.EmployeeID "
+                               "WHERE e.ModifyFlag = 1 AND (c.CardLow IS NOT NULL OR e.Password <> '' OR f.EmpID IS NOT NULL) "
+                               "ORDER BY e.EmployeeID"),
+                {}, rows, 3);
+    if (r < 0)
+        return r;
+    for (const auto& row : rows) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        const int employeeId = row[0].toInt();
+        m_report.Step(ProgressEmployee, row[1].toString());
+        std::vector<std::vector<QVariant>> controllers;
+        r = m_db2.Query(QStringLiteral("SELECT DISTINCT d.CtrlID FROM EmployeesReader er JOIN Reader r ON r.ReaderID = er.ReaderID "
+                                       "JOIN Door d ON d.DoorID = r.DoorID WHERE er.EmployeesID = ? ORDER BY d.CtrlID"),
+                        {row[2].toInt()});
+        for (; r >= 0 && m_db2.HasData(); r = m_db2.MoveNext())
+            controllers.push_back({m_db2.GetField(0)});
+        if (r < 0)
+            return r;
+        for (const auto& target : controllers) {
+            if (Stopped())
+                return ServiceError::Stopped;
+            const int ctrlId = target[0].toInt();
+            if (Skipped(ctrlId))
+                continue;
+            Bind* bind = nullptr;
+            if ((r = Open(ctrlId, bind)) < 0)
+                return r;
+            if ((r = m_db2.Query(HolderSelect() + QStringLiteral(" WHERE e.EmployeeID = ?"), {ctrlId, employeeId})) < 0)
+                return r;
+            if (!m_db2.HasData())
+                continue;
+            const CardHolder holder = CardHolderOf(m_db2);
+            const bool fingerprint = IsFingerprintController(bind->controller.CtrlType);
+            if (!fingerprint && !holder.hasCard && holder.pin.size() < 6)
+                continue;
+            if ((r = SendCardHolder(bind->device.Handle(), holder, 1, false, false, false)) < 0
+                && (r = MarkForFullDownload(*bind, r)) < 0)
+                return r;
+        }
+        WriteMark(QStringLiteral("UPDATE Employee SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId}, row[1].toString());
+    }
+    m_db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = 0 WHERE ModifyFlag = 1"));
+    return 0;
+}
+
+int IncrementalRun::ChangedAndDeparted()
+{
+    std::vector<std::vector<QVariant>> rows;
+    int r = Ids(QStringLiteral("SELECT EmployeeID, EmployeeName, ModifyFlag FROM Employee WHERE ModifyFlag IN (2, 3) "
+                               "ORDER BY EmployeeID"),
+                {}, rows, 3);
+    if (r < 0)
+        return r;
+    std::vector<int> allControllers;
+    std::vector<std::vector<QVariant>> ids;
+    if ((r = Ids(QStringLiteral("SELECT CtrlID FROM Controller ORDER BY CtrlID"), {}, ids, 1)) < 0)
+        return r;
+    for (const auto& id : ids)
+        allControllers.push_back(id[0].toInt());
+
+    for (const auto& row : rows) {
+        if (Stopped())
+            return ServiceError::Stopped;
+        const int employeeId = row[0].toInt(), mark = row[2].toInt();
+        m_report.Step(ProgressEmployee, row[1].toString());
+        for (int ctrlId : allControllers) {
+            if (Skipped(ctrlId))
+                continue;
+            Bind* bind = nullptr;
+            if ((r = Open(ctrlId, bind)) < 0)
+                return r;
+            if ((r = m_db2.Query(HolderSelect() + QStringLiteral(" WHERE e.EmployeeID = ?"), {ctrlId, employeeId})) < 0)
+                return r;
+            if (!m_db2.HasData())
+                continue;
+            const CardHolder holder = CardHolderOf(m_db2);
+            const bool removeEverywhere = mark == ModifyFlagRule::EmployeeLeft
+                                          || (!holder.hasCard && holder.pin.size() != 6 && !HolderHasTemplate(holder))
+                                          || holder.group == 0;
+            if ((r = m_db2.Query(QStringLiteral("SELECT 1 FROM EmployeesReader er JOIN Reader r ON r.ReaderID = er.ReaderID "
+                                                "JOIN Door d ON d.DoorID = r.DoorID WHERE er.EmployeesID = ? AND d.CtrlID = ?"),
+                                 {holder.group, ctrlId}))
+                < 0)
+                return r;
+            const bool hasRight = m_db2.HasData() != 0;
+            const bool fingerprint = IsFingerprintController(bind->controller.CtrlType);
+            const bool remove = removeEverywhere || !hasRight || (!fingerprint && !holder.hasCard && holder.pin.size() != 6);
+            if ((r = SendCardHolder(bind->device.Handle(), holder, 1, fingerprint, remove, true)) < 0
+                && (r = MarkForFullDownload(*bind, r)) < 0)
+                return r;
+        }
+        WriteMark(QStringLiteral("UPDATE Employee SET ModifyFlag = ? WHERE EmployeeID = ?"),
+                  {mark == ModifyFlagRule::EmployeeLeft ? ModifyFlagRule::EmployeeRemoved : 0, employeeId},
+                  row[1].toString());
+    }
+    WriteMark(QStringLiteral("UPDATE Employee SET ModifyFlag = 4 WHERE ModifyFlag = 2"), {}, QString());
+    WriteMark(QStringLiteral("UPDATE Employee SET ModifyFlag = 0 WHERE ModifyFlag IN (1, 3)"), {}, QString());
+    return 0;
+}
+
+int IncrementalRun::Run()
+{
+    int r = OpenBoth(m_db, m_db2);
+    if (r < 0)
+        return r;
+    m_report.Step(ProgressIncrementalStart);
+    const std::function<int()> phases[] = {
+        [&] { return RebuildControllers(); }, [&] { return AntiPassback(); }, [&] { return Parameters(); },
+        [&] { return AlarmPoints(); },        [&] { return Doors(); },        [&] { return Readers(); },
+        [&] { return Schedules(false); },     [&] { return Schedules(true); }, [&] { return GroupRights(); },
+        [&] { return ChangedData(); },        [&] { return ChangedAndDeparted(); },
+    };
+    for (const auto& phase : phases)
+        if ((r = phase()) < 0)
+            return r;
+    CAcServer faces(m_stop);
+    if ((r = faces.BioSmartDownload(m_report.Callback(), m_report.Context())) < 0)
+        return r;
+    return m_report.Failed();
+}
+
+} // namespace
+
+int CAcServer::SmartDownload(ProgressCallback progress, void* context)
+{
+    IncrementalRun run(StopFlag(), progress, context);
+    return run.Run();
+}
