@@ -10,6 +10,7 @@ function(korvel_link_access_shell target)
     AccessShell
     AccessDepartments
     AccessEmployees
+    AccessGroups
     AccessFaces
     AccessControllers
     AccessConfigDialogs

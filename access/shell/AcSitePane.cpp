@@ -7,6 +7,7 @@
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/face/FacePane.h"
 #include "access/personnel/face/FaceTerminalSite.h"
+#include "access/personnel/group/GroupSite.h"
 #include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
@@ -83,6 +84,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockEmployeePane>();
     if (className == QLatin1String("CAcDockEmployeeProp"))
         return std::make_unique<CAcDockEmployeeStandInPage>();
+    if (className == QLatin1String("CAcDockEmployeesPane"))
+        return std::make_unique<CAcDockEmployeesPane>();
+    if (className == QLatin1String("CAcDockEmployeesProp"))
+        return std::make_unique<CAcDockEmployeesProp>();
     if (className == QLatin1String("CAcDockMirovDevPane"))
         return std::make_unique<CAcDockMirovDevPane>();
     if (className == QLatin1String("CAcDockMirovDevProp"))
