@@ -12,6 +12,7 @@ function(korvel_link_access_shell target)
     AccessEmployees
     AccessFaces
     AccessControllers
+    AccessDoorsSchedules
     AccessConfigDialogs
     RecordPaneFrame
     AccessQueryPanes
