@@ -1,29 +1,20 @@
 // The door site as the operator opens it: the door commands against simulated controllers, and
 // the door page over doors of several controller models. Renders build/test-output/door-page.png.
-// The profile first: the property grid's headers hide the name of its rectangle type.
-#include "core/PropertiesManager.h"
+#include "access/config/tests/ConfigSiteTest.h"
 
 #include "access/config/controller/tests/CtrlTestSupport.h"
 #include "access/config/door/GateCommands.h"
 #include "access/config/door/GatePage.h"
 #include "access/config/door/GatePane.h"
 #include "access/config/door/GateRules.h"
-#include "access/personnel/frame/tests/RecordSiteFixture.h"
 
-#include "communication/tests/CommTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/ErrorMessage.h"
-#include "core/User.h"
-#include "core/VersionControl.h"
-#include "ui/UiServices.h"
-#include "ui/panes/DockReportPane.h"
-#include "ui/panes/ReportLog.h"
-
 #include "core/Language.h"
 #include "core/TextFormat.h"
-
-#include <QTemporaryDir>
+#include "core/User.h"
+#include "core/VersionControl.h"
 
 #include <set>
 
@@ -41,19 +32,13 @@ constexpr uint32_t kTypeVN610 = 0x10222;   // one door of two readers, 3 relays
 constexpr uint32_t kTypeVN620 = 0x10245;   // two doors of one reader, 2 relays
 constexpr uint32_t kTypeQN610 = 0x10122;   // family 16: one door of two readers, 6 relays
 
-struct Line {
-    QString text;
-    uint32_t colour;
-    bool operator==(const Line&) const = default;
-};
+using Line = ReportLine;
 
-class GateSiteTest : public ::testing::Test {
+class GateSiteTest : public ConfigSiteTest<CAcDockGatePane, CAcDockGateProp> {
 protected:
     void SetUp() override
     {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(profileDir.isValid());
-        g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
+        ConfigSiteTest::SetUp();
         rights = g_user.m_strRight;
         g_user.SetRight(21, 1);
         g_user.SetRight(22, 1);
@@ -64,22 +49,12 @@ protected:
     }
     void TearDown() override
     {
-        if (fixture.page)
-            fixture.page->ClearModify();
-        fixture.Close();
+        ConfigSiteTest::TearDown();
         version->m_bExpertMode = expert;
         g_user.m_strRight = rights;
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
     }
 
-    void Open()
-    {
-        fixture.Open(kDoorSite);
-        pane = fixture.pane;
-        page = fixture.page;
-    }
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
+    void Open() { ConfigSiteTest::Open(kDoorSite); }
     // A controller of a model that no test reaches, stored with its doors and readers.
     void Store(const char* name, uint32_t type, int doors, int port)
     {
@@ -95,46 +70,11 @@ protected:
         CAcServer server;
         ASSERT_EQ(server.CtrlAdd(c), 0);
     }
-    // The report's lines from the last one that starts with `first`, without time stamps.
-    std::vector<Line> LinesFrom(const QString& first) const
-    {
-        const CReportLog& log = fixture.site->ReportPane()->Log();
-        std::vector<Line> lines;
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString line = log.Line(i);
-            if (line.isEmpty())
-                continue;
-            const int text = line.indexOf(QStringLiteral("] : "));
-            lines.push_back({text < 0 ? line : line.mid(text + 4), log.LineColor(i).value});
-        }
-        for (size_t i = lines.size(); i-- > 0;)
-            if (lines[i].text.startsWith(first))
-                return {lines.begin() + long(i), lines.end()};
-        return {};
-    }
     QString Text(unsigned id) const { return LangText(1, kPaneSection, id); }
-    void ChooseOption(CProperty* row, uint32_t data)
-    {
-        row->SetValue(PropVariant::Bstr(row->GetOptionByData(data)));
-        row->SetCurOptionItemData(data);
-        row->SetModifiedFlag();
-        page->OnPropertyModified(0, row);
-    }
     void Type(int id, const QString& text) { commtest::TypeInRow(page->PropList(), page->Row(id), text); }
     QStringList Column(const QString& sql) { return SystemColumn(sql); }
-    bool CommandEnabled(unsigned id)
-    {
-        CCmdUI ui(id);
-        pane->OnUpdateCmdMsg(ui);
-        return ui.Enabled() != 0;
-    }
+    bool CommandEnabled(unsigned id) { return Enabled(*pane, id); }
 
-    commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir profileDir;
-    RecordSiteFixture<CAcDockGatePane, CAcDockGateProp> fixture;
-    CAcDockGatePane* pane = nullptr;
-    CAcDockGateProp* page = nullptr;
     QString rights;
     CVersionControl* version = nullptr;
     int expert = 0;

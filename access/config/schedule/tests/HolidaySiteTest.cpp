@@ -1,41 +1,20 @@
 // The holiday schedule site as the operator opens it: new and special schedules, the 32 dates as
 // stored (no date, 29 February, a date given twice, a stored 0) and the built-in schedule.
-// The profile first: the property grid's headers hide the name of its rectangle type.
-#include "core/PropertiesManager.h"
+#include "access/config/tests/ConfigSiteTest.h"
 
 #include "access/config/schedule/HolidayDates.h"
 #include "access/config/schedule/HolidayPane.h"
-#include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 
-#include "communication/tests/CommTestSupport.h"
-
 #include "core/Language.h"
-#include "ui/UiServices.h"
 #include "ui/propgrid/PropKinds.h"
-
-#include <QTemporaryDir>
 
 namespace {
 
 constexpr int kHolidaySite = 6;
 
-class HolidaySiteTest : public ::testing::Test {
+class HolidaySiteTest : public ConfigSiteTest<CAcDockHolidayPane, CAcDockHolidayProp> {
 protected:
-    void SetUp() override
-    {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(profileDir.isValid());
-        g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
-    }
-    void TearDown() override
-    {
-        if (fixture.page)
-            fixture.page->ClearModify();
-        fixture.Close();
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
-    }
     // A stored schedule with dates from the first on (the others 0xFFFF).
     void Store(const char* name, std::vector<quint16> dates)
     {
@@ -46,13 +25,7 @@ protected:
         CAcServer server;
         ASSERT_EQ(server.HolidayScheduleAdd(h), 0);
     }
-    void Open()
-    {
-        fixture.Open(kHolidaySite);
-        pane = fixture.pane;
-        page = fixture.page;
-    }
-    bool Idle() { return fixture.Idle(); }
+    void Open() { ConfigSiteTest::Open(kHolidaySite); }
     // The operator sets date n (1-based) on or off.
     void SetDate(int n, const QDate& date, bool on = true)
     {
@@ -77,19 +50,6 @@ protected:
             values.push_back(dates.At(i));
         return values;
     }
-    bool Enabled(CCommandTarget& target, unsigned id)
-    {
-        CCmdUI ui(id);
-        target.OnUpdateCmdMsg(ui);
-        return ui.Enabled() != 0;
-    }
-
-    commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir profileDir;
-    RecordSiteFixture<CAcDockHolidayPane, CAcDockHolidayProp> fixture;
-    CAcDockHolidayPane* pane = nullptr;
-    CAcDockHolidayProp* page = nullptr;
 };
 
 TEST_F(HolidaySiteTest, NewSchedulesSavedAtOnceHoldNoDate)
