@@ -13,6 +13,7 @@ function(korvel_link_access_shell target)
     AccessGroups
     AccessFaces
     AccessControllers
+    AccessDoorsSchedules
     AccessConfigDialogs
     AccessTransfer
     RecordPaneFrame

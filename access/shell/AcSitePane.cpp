@@ -2,6 +2,9 @@
 
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
+#include "access/config/door/GatePage.h"
+#include "access/config/door/GatePane.h"
+#include "access/config/schedule/HolidayPane.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
@@ -100,6 +103,14 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockCtrlPane>();
     if (className == QLatin1String("CAcDockCtrlProp"))
         return std::make_unique<CAcDockCtrlProp>();
+    if (className == QLatin1String("CAcDockGatePane"))
+        return std::make_unique<CAcDockGatePane>();
+    if (className == QLatin1String("CAcDockGateProp"))
+        return std::make_unique<CAcDockGateProp>();
+    if (className == QLatin1String("CAcDockHolidayPane"))
+        return std::make_unique<CAcDockHolidayPane>();
+    if (className == QLatin1String("CAcDockHolidayProp"))
+        return std::make_unique<CAcDockHolidayProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);
