@@ -3,6 +3,7 @@
 //   build/bench/map_paint [--elements N] [--rounds R] [--size WxH] [--blinking B]
 
 #include "access/monitor/map/MapWnd.h"
+#include "access/monitor/map/tests/MapProbes.h"
 #include "ui/skin/Picture.h"
 
 #include <QApplication>
@@ -17,28 +18,6 @@
 #include <vector>
 
 namespace {
-
-class TickByHand : public IMapBlinkTimer {
-public:
-    void Start(int, std::function<void()> tick) override { m_tick = std::move(tick); }
-    void Stop() override {}
-    bool IsActive() const override { return bool(m_tick); }
-    void Fire() { m_tick(); }
-
-private:
-    std::function<void()> m_tick;
-};
-
-class CountingMapWnd : public CMapWnd {
-public:
-    using CMapWnd::CMapWnd;
-    void Invalidate(const QRect& area) override
-    {
-        invalidated.push_back(area);
-        CMapWnd::Invalidate(area);
-    }
-    std::vector<QRect> invalidated;
-};
 
 QImage FloorPlan(QSize size)
 {
@@ -128,9 +107,9 @@ int main(int argc, char** argv)
 
     const QString planPath = QDir::tempPath() + QStringLiteral("/korvel_map_paint_plan.png");
     FloorPlan(QSize(1600, 1000)).save(planPath);
-    auto timer = std::make_unique<TickByHand>();
-    TickByHand& tick = *timer;
-    CountingMapWnd wnd(CMapWnd::Mode::Monitoring, nullptr, std::move(timer));
+    auto timer = std::make_unique<map_test::ManualBlinkTimer>();
+    map_test::ManualBlinkTimer& tick = *timer;
+    map_test::RecordingMapWnd wnd(CMapWnd::Mode::Monitoring, nullptr, std::move(timer));
     wnd.resize(width, height);
     wnd.show();
     wnd.SetName(QStringLiteral("Bench"));

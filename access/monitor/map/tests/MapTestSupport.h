@@ -1,9 +1,9 @@
 #pragma once
 
-// Mouse input sent straight to a widget, a blink tick the test fires itself, and a look at what
-// part of the skin picture a window shows.
+// Mouse input sent straight to a widget, and a look at what part of the skin picture a window
+// shows.
 
-#include "access/monitor/map/MapBlinkTimer.h"
+#include "MapProbes.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/skin/Picture.h"
 
@@ -37,29 +37,6 @@ inline void DoubleClick(QWidget* w, QPoint at)
 {
     SendMouse(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
 }
-
-class ManualBlinkTimer : public IMapBlinkTimer {
-public:
-    void Start(int intervalMs, std::function<void()> tick) override
-    {
-        interval = intervalMs;
-        m_tick = std::move(tick);
-        active = true;
-    }
-    void Stop() override { active = false; }
-    bool IsActive() const override { return active; }
-    void Fire(int times = 1)
-    {
-        for (int i = 0; i < times && active; ++i)
-            m_tick();
-    }
-
-    int interval = 0;
-    bool active = false;
-
-private:
-    std::function<void()> m_tick;
-};
 
 // The skin picture of the build, loaded for the life of a test.
 class SkinPicture {

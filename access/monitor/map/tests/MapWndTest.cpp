@@ -34,18 +34,6 @@ struct FakeCameraList : IMapCameraList {
     void ExpandChannel(int) override {}
 };
 
-// A map window that writes down what it is asked to repaint.
-class RecordingMapWnd : public CMapWnd {
-public:
-    using CMapWnd::CMapWnd;
-    void Invalidate(const QRect& area) override
-    {
-        invalidated.push_back(area);
-        CMapWnd::Invalidate(area);
-    }
-    std::vector<QRect> invalidated;
-};
-
 class MapWndTest : public ::testing::Test {
 protected:
     void SetUp() override { LoadEnglishTexts(); }
