@@ -5,6 +5,7 @@
 #include "access/config/door/GatePage.h"
 #include "access/config/door/GatePane.h"
 #include "access/config/schedule/HolidayPane.h"
+#include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
@@ -99,6 +100,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockFacePane>();
     if (className == QLatin1String("CAcDockSnapshot"))
         return std::make_unique<CAcDockSnapshot>();
+    if (className == QLatin1String("CAcDockCtrlIcon"))
+        return std::make_unique<CAcDockCtrlIcon>();
     if (className == QLatin1String("CAcDockCtrlPane"))
         return std::make_unique<CAcDockCtrlPane>();
     if (className == QLatin1String("CAcDockCtrlProp"))
