@@ -58,8 +58,11 @@ public:
     int ShiftList(int employeeId, int& first, const QDate& month, std::array<CTeamRegularCalendar, 31>& calendar,
                   CTeamRegularData& data);
     // Sets day `day.Day` of his month to `day.RegularID`: the statement's result; -3511 when the
-    // month row was created; -3512 when several rows were found and deleted (the day is not set).
+    // month row was created; -3512 when several rows were found: they were merged into one (the
+    // first rule named for a day wins) and the day was set.
     int TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId, const QDate& month);
+    // The same for several days of one month, in one transaction.
+    int TeamRegularMonthUpdate(const QVector<CTeamRegular>& days, int employeeId, const QDate& month);
     // -3513 when the employee has a plan in a month of the range.
     int TeamRegularFind(const CTeamRegularType& type, int employeeId);
     // Applies the pattern over the range, one month row at a time, in one transaction (PlanWrite modes).

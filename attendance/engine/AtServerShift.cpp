@@ -75,18 +75,15 @@ int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::ar
                   {employeeId, DayStartText(MonthOf(month))});
     if (rc < 0)
         return rc;
-    const bool hasRow = db.HasData();
-    for (int i = 0; i < 31; ++i) {
-        if (Stopped())
-            return AtError::Stopped;
-        const int rule = hasRow ? db.GetField(DayColumns()[i]).toInt() : -1;
-        CTeamRegularCalendar& entry = calendar[i];
-        if (first)
-            entry.RegularID = rule;
-        else if (!entry.Differs && entry.RegularID != rule)
-            entry.Differs = 1;
-        data.RegularID[i] = rule;
-    }
+    PlanDays days;
+    if (db.HasData())
+        days = ReadPlanDays(db);
+    else
+        days.fill(-1);
+    if (Stopped())
+        return AtError::Stopped;
+    MergeMonth(calendar, days, first != 0);
+    std::copy(days.begin(), days.end(), data.RegularID.begin());
     first = 0;
 
     QHash<int, QString> names;
@@ -107,30 +104,59 @@ int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::ar
 
 int CAtServer::TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId, const QDate& month)
 {
-    if (day.Day < 1 || day.Day > 31)
-        return AtError::InvalidFields;
+    return TeamRegularMonthUpdate({day}, employeeId, month);
+}
+
+int CAtServer::TeamRegularMonthUpdate(const QVector<CTeamRegular>& days, int employeeId, const QDate& month)
+{
+    for (const CTeamRegular& day : days)
+        if (day.Day < 1 || day.Day > 31)
+            return AtError::InvalidFields;
+    enum Outcome { Updated, Created, Merged };
     CDataBase db;
-    int rc = OpenDatabase(db);
-    if (rc < 0)
-        return rc;
-    const QString session = DayStartText(MonthOf(month));
-    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
-                    {employeeId, session});
-    if (rc < 0)
-        return rc;
-    if (rc == 0) {
-        PlanDays days;
-        days.fill(-1);
-        days[day.Day - 1] = day.RegularID;
-        rc = InsertPlan(db, employeeId, MonthOf(month), days);
-        return rc < 0 ? rc : AtError::PlanCreated;
+    const int outcome = InTransaction(db, [&](CDataBase& open) {
+        const QVariantList key{employeeId, DayStartText(MonthOf(month))};
+        int rc = open.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), key);
+        if (rc < 0)
+            return rc;
+        int rows = 0;
+        PlanDays merged;
+        merged.fill(-1);
+        for (; rc >= 0 && open.HasData(); rc = open.MoveNext(), ++rows) {
+            // Of repeated rows the first one that names a rule for a day gives the day's rule.
+            const PlanDays row = ReadPlanDays(open);
+            for (size_t d = 0; d < merged.size(); ++d)
+                if (merged[d] == -1)
+                    merged[d] = row[d];
+        }
+        if (rc < 0)
+            return rc;
+        for (const CTeamRegular& day : days)
+            merged[size_t(day.Day - 1)] = day.RegularID;
+        if (rows == 1) {
+            QStringList sets;
+            QVariantList values;
+            for (const CTeamRegular& day : days) {
+                sets << QStringLiteral("D%1 = ?").arg(day.Day);
+                values << day.RegularID;
+            }
+            rc = open.Excute(QStringLiteral("UPDATE AttShift SET %1 WHERE EmployeeID = ? AND SessionDate = ?")
+                                 .arg(sets.join(QStringLiteral(", "))),
+                             values + key);
+            return rc < 0 ? rc : int(Updated);
+        }
+        if (rows > 1 &&
+            (rc = open.Excute(QStringLiteral("DELETE FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), key)) < 0)
+            return rc;
+        if ((rc = InsertPlan(open, employeeId, MonthOf(month), merged)) < 0)
+            return rc;
+        return int(rows == 0 ? Created : Merged);
+    });
+    switch (outcome) {
+    case Created: return AtError::PlanCreated;
+    case Merged: return AtError::PlanRepeated;
+    default: return outcome;
     }
-    if (rc > 1) {
-        rc = db.Excute(QStringLiteral("DELETE FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), {employeeId, session});
-        return rc < 0 ? rc : AtError::PlanRepeated;
-    }
-    return db.Excute(QStringLiteral("UPDATE AttShift SET D%1 = ? WHERE EmployeeID = ? AND SessionDate = ?").arg(day.Day),
-                     {day.RegularID, employeeId, session});
 }
 
 int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)

@@ -3,6 +3,7 @@
 #include "access/personnel/frame/WorkerSinks.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/CountJob.h"
+#include "attendance/ui/AtCaptionBand.h"
 #include "attendance/ui/AtToday.h"
 #include "attendance/ui/SystemAttendance.h"
 #include "core/ErrorMessage.h"
@@ -118,16 +119,10 @@ void CAtDockCountPane::paintEvent(QPaintEvent* e)
     const QRect area = contentsRect();
     const int r = RowHeight();
     const int top = area.top() + kToolBarHeight;
-    painter.setFont(UiBoldFont());
     const QRect bands[] = {QRect(area.left(), top, area.width(), r), QRect(area.left(), top + 3 * r, area.width(), r)};
     const unsigned texts[] = {kRangeBand, kTreeBand};
-    for (int i = 0; i < 2; ++i) {
-        painter.fillRect(bands[i], UiPaneTitleColor(0));
-        painter.setPen(palette().color(QPalette::Dark));
-        const QRect text = bands[i].adjusted(4, 0, 0, 0);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(LangText(1, kTexts, texts[i]), Qt::ElideRight, text.width()));
-    }
+    for (int i = 0; i < 2; ++i)
+        PaintCaptionBand(painter, *this, bands[i], LangText(1, kTexts, texts[i]));
 }
 
 void CAtDockCountPane::StartFirstLoad()

@@ -1,0 +1,358 @@
+#include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
+
+#include "access/personnel/frame/WorkerSinks.h"
+#include "attendance/engine/AtServer.h"
+#include "attendance/ui/AtCaptionBand.h"
+#include "attendance/ui/AtToday.h"
+#include "attendance/ui/CountRules.h"
+#include "attendance/ui/SystemAttendance.h"
+#include "attendance/ui/shift/AtDockTeamRegularPane.h"
+#include "attendance/ui/shift/AtDockTeamRegularPropCal.h"
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "ui/ExMessageBox.h"
+#include "ui/UiServices.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+#include "ui/propgrid/PropKinds.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+using namespace shift_plan;
+
+namespace {
+
+// The list shell's own Stop is not used: Stop (8) sets the employee pane's flag.
+constexpr unsigned kUnusedStop = 0xFFFEu;
+constexpr int kReloadPicture = 451;
+constexpr int kRootImage = 0;
+constexpr int kRuleImage = 28;
+constexpr unsigned kDateFlags = 7;
+constexpr int kLabelWidth = 100;
+constexpr int kGridFrame = 4;
+constexpr int kLengthMax = 365;
+constexpr int kNameLimit = 30;
+// The rule list's lines (1, 0xD0010001, n) and the bands' captions (1, 0xD0010003, n).
+constexpr unsigned kRulesLoaded = 221;
+constexpr unsigned kRulesLoading = 222;
+constexpr unsigned kRulesFailed = 223;
+constexpr unsigned kPatternBand = 33;
+constexpr unsigned kRulesBand = 34;
+
+QString T(unsigned id)
+{
+    return LangText(1, kTexts, id);
+}
+
+} // namespace
+
+CAtDockTeamRegularPaneDay::CAtDockTeamRegularPaneDay() : CListPaneShell(kUnusedStop), m_type(DefaultPattern(AtToday()))
+{
+    AddCommand(kCmdReload, [this] { Reload(); });
+    AddUpdate(kCmdReload, [](CCmdUI& ui) { ui.Enable(1); });
+    AddCommand(kCmdStopRules, [this] { OnStopRules(); });
+    AddUpdate(kCmdStopRules, [this](CCmdUI& ui) { ui.Enable(CanStop() ? 1 : 0); });
+}
+
+CAtDockTeamRegularPaneDay::~CAtDockTeamRegularPaneDay()
+{
+    EndWorker();
+}
+
+void CAtDockTeamRegularPaneDay::SetPeer(IAcSitePane* peer)
+{
+    if (auto* page = dynamic_cast<CAtDockTeamRegularPropCal*>(peer))
+        m_page = page;
+    else if (auto* employees = dynamic_cast<CAtDockTeamRegularPane*>(peer))
+        m_employees = employees;
+}
+
+int CAtDockTeamRegularPaneDay::RowHeight() const
+{
+    return QFontMetrics(UiFont()).height() + 5;
+}
+
+void CAtDockTeamRegularPaneDay::Build()
+{
+    if (IsBuilt())
+        return;
+    BuildShell();
+    m_grid = new CPropList(this, kGridId);
+    m_grid->SetOwner(this);
+    m_grid->SetPropertyColumnWidth(kLabelWidth);
+
+    auto* unit = new CProperty(T(kUnitRow), PropVariant::Bstr(T(kUnitDays)), QString(), kUnit, QString(), QString(),
+                               QString(), QStringLiteral("\"'"));
+    unit->AddOption(T(kUnitMonths), 0);
+    unit->AddOption(T(kUnitDays), 1);
+    unit->SetCurOptionItemData(1);
+    unit->AllowEdit(false);
+    unit->SetSortList(false);
+    auto* start = new CPropDateTime(T(kStartRow), m_type.Start, QString(), kStart, kDateFlags);
+    auto* end = new CPropDateTime(T(kEndRow), m_type.End, QString(), kEnd, kDateFlags);
+    auto* length = new CProperty(T(kLengthRow), PropVariant::I4(m_type.CycleLength), QString(), kLength);
+    length->EnableSpinControl(true, 1, kLengthMax);
+    auto* name = new CProperty(T(kNameRow), PropVariant::Bstr(T(kPlanCaption)), QString(), kName, QString(), QString(),
+                               QString(), QStringLiteral("\"'"));
+    name->SetLimitText(kNameLimit);
+    for (CProperty* row : {unit, static_cast<CProperty*>(start), static_cast<CProperty*>(end), length, name}) {
+        m_grid->AddProperty(row);
+        row->Enable(false);
+    }
+    m_grid->show();
+    m_grid->installEventFilter(this);
+    Tree().setIconSize(QSize(16, 16));
+    Tree().setEnabled(false);
+    PlaceControls();
+}
+
+void CAtDockTeamRegularPaneDay::AddToolButtons(CPaneToolBar& bar)
+{
+    bar.AddButton(0, kReloadPicture, 0, kCmdReload, 0);
+    bar.AddSeparator(0);
+    bar.AddButton(1, kStopPicture, 0, kCmdStopRules, 0);
+}
+
+CProperty* CAtDockTeamRegularPaneDay::RowOf(Row row) const
+{
+    return m_grid ? m_grid->FindItemByData(row) : nullptr;
+}
+
+void CAtDockTeamRegularPaneDay::ShowMode(Mode mode)
+{
+    if (!m_grid)
+        return;
+    RowOf(kName)->SetValue(PropVariant::Bstr(T(mode == Mode::Pattern ? kPatternCaption : kPlanCaption)));
+    for (Row row : {kUnit, kStart, kEnd, kLength})
+        RowOf(row)->Enable(mode == Mode::Pattern);
+    if (mode == Mode::Pattern)
+        m_type.DayCycle = RowOf(kUnit)->GetCurOptionItemData() == 1 ? 1 : 0;
+    m_grid->update();
+}
+
+void CAtDockTeamRegularPaneDay::PlaceControls()
+{
+    if (!m_grid)
+        return;
+    const QRect area = contentsRect();
+    const int h = RowHeight();
+    const int top = area.top() + kToolBarHeight;
+    // Five rows and the grid's frame.
+    m_grid->setGeometry(area.left(), top + h, area.width(), 5 * h + kGridFrame);
+    const int treeTop = top + 7 * h + kGridFrame;
+    Tree().setGeometry(area.left(), treeTop, area.width(), std::max(0, area.bottom() + 1 - treeTop));
+}
+
+void CAtDockTeamRegularPaneDay::resizeEvent(QResizeEvent* e)
+{
+    CListPaneShell::resizeEvent(e);
+    PlaceControls();
+}
+
+void CAtDockTeamRegularPaneDay::paintEvent(QPaintEvent* e)
+{
+    CListPaneShell::paintEvent(e);
+    if (!m_grid)
+        return;
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const int h = RowHeight();
+    const int top = area.top() + kToolBarHeight;
+    PaintCaptionBand(painter, *this, QRect(area.left(), top, area.width(), h), LangText(1, kBandTexts, kPatternBand));
+    PaintCaptionBand(painter, *this, QRect(area.left(), top + 6 * h + kGridFrame, area.width(), h),
+                     LangText(1, kBandTexts, kRulesBand));
+}
+
+bool CAtDockTeamRegularPaneDay::eventFilter(QObject* watched, QEvent* e)
+{
+    // The rule tree has its own topic; the pane and the grid send theirs.
+    if (e->type() == QEvent::MouseButtonPress && IsBuilt() && watched == Tree().viewport()) {
+        SendContextHelp(this, kTreeHelpTopic);
+        return CDockPane::eventFilter(watched, e);
+    }
+    return CListPaneShell::eventFilter(watched, e);
+}
+
+void CAtDockTeamRegularPaneDay::OnContextHelp(uint32_t data)
+{
+    SendContextHelp(this, data >= 1 && data <= 6 ? kHelpTopic + data : kHelpTopic);
+}
+
+void CAtDockTeamRegularPaneDay::DisableForOp(int op)
+{
+    if (!IsBuilt())
+        return;
+    Tree().setEnabled(op == 0);
+    m_grid->setEnabled(op == 0);
+    Bar().DisableForOp(op == kLoadingRules ? kCmdStopRules : 0, op != 0 ? 1 : 0);
+    Bar().RunIdleUpdate();
+}
+
+int CAtDockTeamRegularPaneDay::OnPropertyModified(int, CProperty* row)
+{
+    if (!row)
+        return 0;
+    switch (row->GetData()) {
+    case kUnit:
+        m_type.DayCycle = row->GetCurOptionItemData() == 1 ? 1 : 0;
+        if (!m_type.DayCycle) {
+            m_type.CycleLength = 1;
+            RowOf(kLength)->SetValue(PropVariant::I4(1));
+        }
+        break;
+    case kStart:
+    case kEnd: {
+        auto* start = static_cast<CPropDateTime*>(RowOf(kStart));
+        auto* end = static_cast<CPropDateTime*>(RowOf(kEnd));
+        const count_pane::DateRange entered{start->GetDate().date(), end->GetDate().date()};
+        const count_pane::DateRange kept = count_pane::KeepOrdered(
+            entered, row->GetData() == kStart ? count_pane::kStartDateRow : count_pane::kEndDateRow);
+        if (kept != entered) {
+            start->SetDate(QDateTime(kept.start, QTime(0, 0)));
+            end->SetDate(QDateTime(kept.end, QTime(0, 0)));
+        }
+        m_type.Start = QDateTime(kept.start, QTime(0, 0));
+        m_type.End = QDateTime(kept.end, QTime(0, 0));
+        break;
+    }
+    case kLength:
+        m_type.CycleLength = std::clamp(int(row->GetValue().ToInt64()), 1, kLengthMax);
+        break;
+    default:
+        return 0;
+    }
+    m_grid->update();
+    if (EndPosition(m_type) > 0 && PositionCount(m_type) > 0 && m_page)
+        m_page->OnPatternChanged();
+    return 0;
+}
+
+// ---- the rule list ----
+
+std::atomic<int>* CAtDockTeamRegularPaneDay::SharedStop()
+{
+    return m_employees ? m_employees->Slot().stopFlag() : Slot().stopFlag();
+}
+
+int CAtDockTeamRegularPaneDay::StopValue() const
+{
+    return m_employees ? m_employees->StopValue() : Slot().worker().StopValue();
+}
+
+void CAtDockTeamRegularPaneDay::SetStop(int value)
+{
+    SharedStop()->store(value);
+}
+
+bool CAtDockTeamRegularPaneDay::CanStop() const
+{
+    return Slot().busy() && !Slot().firstLoad() && StopValue() == 0;
+}
+
+void CAtDockTeamRegularPaneDay::StartFirstLoad()
+{
+    Build();
+    LoadRules();
+}
+
+void CAtDockTeamRegularPaneDay::Reload()
+{
+    if (Slot().busy())
+        return;
+    if (m_page && m_page->AskLeave() != 0)
+        return;
+    if (m_employees && m_employees->BusyState() != kFirstLoads)
+        m_employees->SetBusyState(kLoadingRules);
+    LoadRules();
+}
+
+void CAtDockTeamRegularPaneDay::LoadRules()
+{
+    Build();
+    if (Slot().busy())
+        return;
+    m_rules.clear();
+    Tree().clear();
+    m_root = new QTreeWidgetItem(&Tree());
+    m_root->setText(0, T(kRuleRoot));
+    m_root->setIcon(0, GetAtImage(kRootImage));
+    m_root->setExpanded(true);
+    auto sink = std::make_shared<record_frame::ReportSink>(
+        this, [this](const QString& text, uint32_t colour) { ReportText(Report(), text, ColorRef{colour}); },
+        [this] { SendReportLine(Report(), nullptr, kReportNormal); });
+    std::atomic<int>* stop = SharedStop();
+    stop->store(0);
+    const int started = StartWorker([this, stop, sink] {
+        using record_frame::kBlack;
+        using record_frame::kRed;
+        sink->toTop();
+        sink->line({{1, kRuleTexts, kRulesLoading}, {}, 0, kBlack});
+        record_frame::RowSink<CDayRegular> rows(this, [this](std::vector<CDayRegular>&& batch) { AddRules(std::move(batch)); });
+        const int result = CAtServer(stop).DayRegularList(
+            [](void* context, CDayRegular& rule) {
+                static_cast<record_frame::RowSink<CDayRegular>*>(context)->add(rule);
+                return 0;
+            },
+            &rows);
+        rows.flush();
+        if (result < 0) {
+            sink->line({record_frame::TextRef{}, {}, result, kRed});
+            sink->line({result == record_frame::kStopped ? record_frame::kStoppedText
+                                                         : record_frame::TextRef{1, kRuleTexts, kRulesFailed},
+                        {}, 0, kRed});
+        } else {
+            sink->line({{1, kRuleTexts, kRulesLoaded}, {}, 0, kBlack});
+        }
+    });
+    if (started == 0)
+        Tree().SetItemState(m_root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
+    m_rule = CurrentRule{};
+}
+
+void CAtDockTeamRegularPaneDay::AddRules(std::vector<CDayRegular>&& batch)
+{
+    if (!m_root)
+        return;
+    for (CDayRegular& rule : batch) {
+        auto* item = new QTreeWidgetItem(m_root);
+        item->setText(0, rule.RegularName);
+        item->setIcon(0, GetAtImage(kRuleImage));
+        m_rules[item] = std::make_unique<CDayRegular>(std::move(rule));
+    }
+}
+
+const CDayRegular* CAtDockTeamRegularPaneDay::RuleOf(QTreeWidgetItem* item) const
+{
+    const auto it = m_rules.find(item);
+    return it == m_rules.end() ? nullptr : it->second.get();
+}
+
+int CAtDockTeamRegularPaneDay::OnTreeNotify(CMultiTree*, int code)
+{
+    if (code != CMultiTree::kSelChanged)
+        return 0;
+    // The focused rule when it is selected, else the only selected one.
+    QTreeWidgetItem* focused = Tree().GetFocusedItem();
+    const CDayRegular* rule = focused && Tree().IsSelected(focused) ? RuleOf(focused) : nullptr;
+    if (!rule && m_root) {
+        int selected = 0;
+        for (int i = 0; i < m_root->childCount(); ++i)
+            if (Tree().IsSelected(m_root->child(i)) && ++selected == 1)
+                rule = RuleOf(m_root->child(i));
+        if (selected != 1)
+            rule = nullptr;
+    }
+    m_rule = rule ? CurrentRule{rule->RegularName, rule->RegularID} : CurrentRule{};
+    return 0;
+}
+
+void CAtDockTeamRegularPaneDay::OnStopRules()
+{
+    if (!Slot().busy())
+        return;
+    if (ExMessageBox(LangText(1, 2, 51), MB_OKCANCEL | MB_ICONWARNING) == IDOK)
+        SetStop(1);
+    Bar().RunIdleUpdate();
+}
