@@ -138,65 +138,35 @@ void CAtDockCountPane::DisableForOp(int disable)
         m_grid->setEnabled(disable == 0);
 }
 
-void CAtDockCountPane::ClearDepartments()
-{
-    m_chosen.clear();
-    Tree().clear();
-    m_root = nullptr;
-    m_departments.clear();
-}
-
 void CAtDockCountPane::LoadDepartments()
 {
     Build();
     if (Slot().busy())
         return;
-    ClearDepartments();
-    m_root = new QTreeWidgetItem(&Tree());
-    m_root->setText(0, LangText(1, kTexts, kRootItem));
-    m_root->setIcon(0, GetAtImage(kRootImage));
-    m_root->setExpanded(true);
+    m_chosen.clear();
+    QTreeWidgetItem* root = m_departments.Reset(Tree(), LangText(1, kTexts, kRootItem), GetAtImage(kRootImage));
     ReportToTop();
     std::atomic<int>* stop = Slot().stopFlag();
     const int started = StartWorker([this, stop] {
         PostLine({LangText(1, kDepartmentTexts, kLoading), kBlack});
         record_frame::RowSink<CDepartmentData> rows(this, [this](std::vector<CDepartmentData>&& batch) {
-            AddDepartments(std::move(batch));
+            m_departments.Add(std::move(batch), [](const CDepartmentData& d) { return d.DepartmentName; },
+                              GetAtImage(kDepartmentImage));
         });
-        const int result = CAtServer(stop).DepartmentList(
-            [](void* sink, CDepartmentData& department) {
-                static_cast<record_frame::RowSink<CDepartmentData>*>(sink)->add(department);
-                return 0;
-            },
-            &rows);
-        rows.flush();
-        if (result < 0) {
-            PostLine({HarbixGetErrorMessage(result, 0), kRed});
-            PostLine({result == -53 ? LangText(1, 2, 50) : LangText(1, kDepartmentTexts, kLoadFailed), kRed});
-        } else {
-            PostLine({LangText(1, kDepartmentTexts, kLoaded), kBlack});
-        }
+        const int result = ListIntoTree(rows, [stop](auto callback, void* context) {
+            return CAtServer(stop).DepartmentList(callback, context);
+        });
+        for (const ReportLine& line : ListEndLines(result, LangText(1, kDepartmentTexts, kLoaded),
+                                                   LangText(1, kDepartmentTexts, kLoadFailed)))
+            PostLine(line);
     });
     if (started == 0)
-        Tree().SetItemState(m_root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
-}
-
-void CAtDockCountPane::AddDepartments(std::vector<CDepartmentData>&& batch)
-{
-    if (!m_root)
-        return;
-    for (CDepartmentData& department : batch) {
-        auto* item = new QTreeWidgetItem(m_root);
-        item->setText(0, department.DepartmentName);
-        item->setIcon(0, GetAtImage(kDepartmentImage));
-        m_departments[item] = std::make_unique<CDepartmentData>(std::move(department));
-    }
+        Tree().SetItemState(root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
 }
 
 const CDepartmentData* CAtDockCountPane::DepartmentOf(QTreeWidgetItem* item) const
 {
-    const auto it = m_departments.find(item);
-    return it == m_departments.end() ? nullptr : it->second.get();
+    return m_departments.Of(item);
 }
 
 int CAtDockCountPane::OnTreeNotify(CMultiTree*, int code)
@@ -211,7 +181,7 @@ void CAtDockCountPane::RebuildChosen()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_chosen.clear();
     for (QTreeWidgetItem* item : Tree().VisibleItems())
-        if (item != m_root && Tree().IsSelected(item) && DepartmentOf(item))
+        if (item != Root() && Tree().IsSelected(item) && DepartmentOf(item))
             m_chosen.push_back(item);
     QApplication::restoreOverrideCursor();
 }

@@ -6,6 +6,7 @@
 
 #include "access/shell/AcSitePane.h"
 #include "access/service/AccessRecords.h"
+#include "attendance/ui/AtRecordTree.h"
 #include "attendance/ui/CountRules.h"
 #include "ui/panes/ListPaneShell.h"
 #include "ui/propgrid/PropList.h"
@@ -54,7 +55,7 @@ public:
     count_pane::DateRange Range() const { return m_range; }
     void SetRange(const count_pane::DateRange& range);
     const std::deque<QTreeWidgetItem*>& Chosen() const { return m_chosen; }
-    QTreeWidgetItem* Root() const { return m_root; }
+    QTreeWidgetItem* Root() const { return m_departments.Root(); }
     const CDepartmentData* DepartmentOf(QTreeWidgetItem* item) const;
     CPropList* Grid() const { return m_grid; }
 
@@ -71,19 +72,16 @@ private:
     void Build();
     void PlaceControls();
     void RebuildChosen();
-    void ClearDepartments();
-    void AddDepartments(std::vector<CDepartmentData>&& batch);
     // Each run starts by bringing the report back to its newest line.
     void ReportToTop();
     // A report line from the worker, shown in order without holding the worker.
     void PostLine(const count_pane::ReportLine& line);
     int RowHeight() const;
 
-    std::map<QTreeWidgetItem*, std::unique_ptr<CDepartmentData>> m_departments;
+    AtRecordTree<CDepartmentData> m_departments;
     std::deque<QTreeWidgetItem*> m_chosen;
     CPropList* m_grid = nullptr;
     CPropDateTime* m_startRow = nullptr;
     CPropDateTime* m_endRow = nullptr;
-    QTreeWidgetItem* m_root = nullptr;
     count_pane::DateRange m_range;
 };

@@ -1,8 +1,8 @@
 #include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
 
-#include "access/personnel/frame/WorkerSinks.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtCaptionBand.h"
+#include "attendance/ui/AtRecordTree.h"
 #include "attendance/ui/AtToday.h"
 #include "attendance/ui/CountRules.h"
 #include "attendance/ui/SystemAttendance.h"
@@ -273,60 +273,32 @@ void CAtDockTeamRegularPaneDay::LoadRules()
     Build();
     if (Slot().busy())
         return;
-    m_rules.clear();
-    Tree().clear();
-    m_root = new QTreeWidgetItem(&Tree());
-    m_root->setText(0, T(kRuleRoot));
-    m_root->setIcon(0, GetAtImage(kRootImage));
-    m_root->setExpanded(true);
-    auto sink = std::make_shared<record_frame::ReportSink>(
-        this, [this](const QString& text, uint32_t colour) { ReportText(Report(), text, ColorRef{colour}); },
-        [this] { SendReportLine(Report(), nullptr, kReportNormal); });
+    QTreeWidgetItem* root = m_rules.Reset(Tree(), T(kRuleRoot), GetAtImage(kRootImage));
+    CDockReportPane* report = Report();
+    SendReportLine(report, nullptr, kReportNormal);
     std::atomic<int>* stop = SharedStop();
     stop->store(0);
-    const int started = StartWorker([this, stop, sink] {
-        using record_frame::kBlack;
-        using record_frame::kRed;
-        sink->toTop();
-        sink->line({{1, kRuleTexts, kRulesLoading}, {}, 0, kBlack});
-        record_frame::RowSink<CDayRegular> rows(this, [this](std::vector<CDayRegular>&& batch) { AddRules(std::move(batch)); });
-        const int result = CAtServer(stop).DayRegularList(
-            [](void* context, CDayRegular& rule) {
-                static_cast<record_frame::RowSink<CDayRegular>*>(context)->add(rule);
-                return 0;
-            },
-            &rows);
-        rows.flush();
-        if (result < 0) {
-            sink->line({record_frame::TextRef{}, {}, result, kRed});
-            sink->line({result == record_frame::kStopped ? record_frame::kStoppedText
-                                                         : record_frame::TextRef{1, kRuleTexts, kRulesFailed},
-                        {}, 0, kRed});
-        } else {
-            sink->line({{1, kRuleTexts, kRulesLoaded}, {}, 0, kBlack});
-        }
+    const int started = StartWorker([this, stop, report] {
+        ReportText(report, LangText(1, kRuleTexts, kRulesLoading), kReportNormal);
+        record_frame::RowSink<CDayRegular> rows(this, [this](std::vector<CDayRegular>&& batch) {
+            m_rules.Add(std::move(batch), [](const CDayRegular& rule) { return rule.RegularName; },
+                        GetAtImage(kRuleImage));
+        });
+        const int result = ListIntoTree(rows, [stop](auto callback, void* context) {
+            return CAtServer(stop).DayRegularList(callback, context);
+        });
+        for (const count_pane::ReportLine& line :
+             ListEndLines(result, LangText(1, kRuleTexts, kRulesLoaded), LangText(1, kRuleTexts, kRulesFailed)))
+            ReportText(report, line.text, ColorRef{line.colour});
     });
     if (started == 0)
-        Tree().SetItemState(m_root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
+        Tree().SetItemState(root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
     m_rule = CurrentRule{};
-}
-
-void CAtDockTeamRegularPaneDay::AddRules(std::vector<CDayRegular>&& batch)
-{
-    if (!m_root)
-        return;
-    for (CDayRegular& rule : batch) {
-        auto* item = new QTreeWidgetItem(m_root);
-        item->setText(0, rule.RegularName);
-        item->setIcon(0, GetAtImage(kRuleImage));
-        m_rules[item] = std::make_unique<CDayRegular>(std::move(rule));
-    }
 }
 
 const CDayRegular* CAtDockTeamRegularPaneDay::RuleOf(QTreeWidgetItem* item) const
 {
-    const auto it = m_rules.find(item);
-    return it == m_rules.end() ? nullptr : it->second.get();
+    return m_rules.Of(item);
 }
 
 int CAtDockTeamRegularPaneDay::OnTreeNotify(CMultiTree*, int code)
@@ -336,11 +308,11 @@ int CAtDockTeamRegularPaneDay::OnTreeNotify(CMultiTree*, int code)
     // The focused rule when it is selected, else the only selected one.
     QTreeWidgetItem* focused = Tree().GetFocusedItem();
     const CDayRegular* rule = focused && Tree().IsSelected(focused) ? RuleOf(focused) : nullptr;
-    if (!rule && m_root) {
+    if (QTreeWidgetItem* root = m_rules.Root(); !rule && root) {
         int selected = 0;
-        for (int i = 0; i < m_root->childCount(); ++i)
-            if (Tree().IsSelected(m_root->child(i)) && ++selected == 1)
-                rule = RuleOf(m_root->child(i));
+        for (int i = 0; i < root->childCount(); ++i)
+            if (Tree().IsSelected(root->child(i)) && ++selected == 1)
+                rule = RuleOf(root->child(i));
         if (selected != 1)
             rule = nullptr;
     }

@@ -6,12 +6,11 @@
 
 #include "access/shell/AcSitePane.h"
 #include "attendance/engine/DayRegular.h"
+#include "attendance/ui/AtRecordTree.h"
 #include "attendance/ui/shift/ShiftRules.h"
 #include "ui/panes/ListPaneShell.h"
 #include "ui/propgrid/PropList.h"
 
-#include <map>
-#include <memory>
 
 class CAtDockTeamRegularPane;
 class CAtDockTeamRegularPropCal;
@@ -56,7 +55,7 @@ public:
     void ShowMode(shift_plan::Mode mode);
     CPropList* Grid() const { return m_grid; }
     CProperty* RowOf(Row row) const;
-    QTreeWidgetItem* Root() const { return m_root; }
+    QTreeWidgetItem* Root() const { return m_rules.Root(); }
     const CDayRegular* RuleOf(QTreeWidgetItem* item) const;
 
 protected:
@@ -74,13 +73,11 @@ private:
     void PlaceControls();
     int RowHeight() const;
     void LoadRules();
-    void AddRules(std::vector<CDayRegular>&& batch);
     std::atomic<int>* SharedStop();
 
     CTeamRegularType m_type;
     shift_plan::CurrentRule m_rule;
-    std::map<QTreeWidgetItem*, std::unique_ptr<CDayRegular>> m_rules;
-    QTreeWidgetItem* m_root = nullptr;
+    AtRecordTree<CDayRegular> m_rules;
     CPropList* m_grid = nullptr;
     CAtDockTeamRegularPane* m_employees = nullptr;
     CAtDockTeamRegularPropCal* m_page = nullptr;

@@ -3,28 +3,23 @@
 // set back), the month navigation's question, the pattern mode with 31 days and the selection
 // change that drops its positions. Renders build/test-output/shift-plan-calendar.png and
 // shift-pattern-calendar.png.
+
 // The profile first: its rectangle type shares a name with a helper of the property grid.
 #include "core/PropertiesManager.h"
 
-#include "attendance/engine/GlobalRegular.h"
-#include "attendance/ui/AtPanes.h"
-#include "attendance/ui/AtToday.h"
-#include "attendance/ui/SystemAttendance.h"
 #include "attendance/ui/shift/AtDockTeamRegularPane.h"
 #include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
 #include "attendance/ui/shift/AtDockTeamRegularPropCal.h"
-
-#include "access/shell/tests/SiteTestSupport.h"
+#include "attendance/ui/tests/AtSiteTestSupport.h"
 
 #include "access/personnel/frame/PageSizeSetting.h"
-#include <QTemporaryDir>
-#include "core/db/DataBase.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/calendar/ExCalendar.h"
 #include "ui/maskedit/MaskEdit.h"
 #include "ui/panes/DockReportPane.h"
 
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sitetest;
@@ -40,20 +35,15 @@ void StorePageSize(int value)
     record_frame::PageSizeSetting{kPageSizeContainer, CAtEmployeeTreePane::kPageSizeCap}.write(value);
 }
 
-class ShiftSiteTest : public WorkspaceTest<CSystemAttendance> {
+class ShiftSiteTest : public AtSiteTest {
 protected:
+    ShiftSiteTest() : AtSiteTest(kToday) {}
     void SetUp() override
     {
-        WorkspaceTest<CSystemAttendance>::SetUp();
-        GlobalRegularCache::Instance().Reset();
-        m_savedUser = g_user;
-        g_user.m_nUserID = 1;
-        InstallAtPaneMaker();
-        SetAtToday([] { return kToday; });
+        AtSiteTest::SetUp();
         ASSERT_TRUE(m_profileDir.isValid());
         g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
         StorePageSize(200);
-        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
         const char* names[] = {"Ann", "Ben", "Cid", "Dan", "Eve"};
         for (int i = 0; i < 5; ++i)
             Run(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (?, ?)"),
@@ -65,16 +55,8 @@ protected:
     }
     void TearDown() override
     {
-        db.Close();
         g_property.Uninitialize();
-        SetAtToday({});
-        g_user = m_savedUser;
-        WorkspaceTest<CSystemAttendance>::TearDown();
-        GlobalRegularCache::Instance().Reset();
-    }
-    void Run(const QString& sql, const QVariantList& params = {})
-    {
-        ASSERT_GE(db.Excute(sql, params), 0) << sql.toStdString();
+        AtSiteTest::TearDown();
     }
     int Day(int employee, int day)
     {
@@ -168,8 +150,6 @@ protected:
         return ink;
     }
 
-    CDataBase db;
-    CUser m_savedUser;
     QTemporaryDir m_profileDir;
     CAtDockTeamRegularPane* employees = nullptr;
     CAtDockTeamRegularPaneDay* pattern = nullptr;
