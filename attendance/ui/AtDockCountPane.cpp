@@ -3,7 +3,6 @@
 #include "access/personnel/frame/WorkerSinks.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/CountJob.h"
-#include "attendance/ui/AtCaptionBand.h"
 #include "attendance/ui/AtToday.h"
 #include "attendance/ui/SystemAttendance.h"
 #include "core/ErrorMessage.h"
@@ -36,7 +35,7 @@ constexpr unsigned kLoadFailed = 9;
 
 } // namespace
 
-CAtDockCountPane::CAtDockCountPane() : CListPaneShell(kCmdStop)
+CAtDockCountPane::CAtDockCountPane() : CAtBandedPane(kCmdStop)
 {
     AddCommand(kCmdReload, [this] { LoadDepartments(); });
     AddCommand(kCmdCount, [this] { Count(false); });
@@ -51,19 +50,11 @@ CAtDockCountPane::~CAtDockCountPane()
     EndWorker();
 }
 
-int CAtDockCountPane::RowHeight() const
-{
-    return QFontMetrics(UiFont()).height() + 5;
-}
-
 void CAtDockCountPane::Build()
 {
     if (IsBuilt())
         return;
-    BuildShell();
-    m_grid = new CPropList(this, kGridId);
-    m_grid->SetOwner(this);
-    m_grid->SetPropertyColumnWidth(kLabelWidth);
+    BuildBanded(kGridId, kLabelWidth);
     m_range = PreviousMonth(AtToday());
     m_startRow = new CPropDateTime(LangText(1, kTexts, kStartRow), QDateTime(m_range.start, QTime()), QString(),
                                    kStartDateRow, kDateFlags);
@@ -92,37 +83,14 @@ void CAtDockCountPane::FillMenu(QMenu& menu) const
     menu.addAction(QStringLiteral("Count Result "))->setData(kCmdCount);
 }
 
-void CAtDockCountPane::PlaceControls()
+QString CAtDockCountPane::GridBandText() const
 {
-    if (!m_grid)
-        return;
-    const QRect area = contentsRect();
-    const int r = RowHeight();
-    const int top = area.top() + kToolBarHeight;
-    m_grid->setGeometry(area.left(), top + r, area.width(), 2 * r);
-    const int treeTop = top + 4 * r;
-    Tree().setGeometry(area.left(), treeTop, area.width(), std::max(0, area.bottom() + 1 - treeTop));
+    return LangText(1, kTexts, kRangeBand);
 }
 
-void CAtDockCountPane::resizeEvent(QResizeEvent* e)
+QString CAtDockCountPane::TreeBandText() const
 {
-    CListPaneShell::resizeEvent(e);
-    PlaceControls();
-}
-
-void CAtDockCountPane::paintEvent(QPaintEvent* e)
-{
-    CListPaneShell::paintEvent(e);
-    if (!m_grid)
-        return;
-    QPainter painter(this);
-    const QRect area = contentsRect();
-    const int r = RowHeight();
-    const int top = area.top() + kToolBarHeight;
-    const QRect bands[] = {QRect(area.left(), top, area.width(), r), QRect(area.left(), top + 3 * r, area.width(), r)};
-    const unsigned texts[] = {kRangeBand, kTreeBand};
-    for (int i = 0; i < 2; ++i)
-        PaintCaptionBand(painter, *this, bands[i], LangText(1, kTexts, texts[i]));
+    return LangText(1, kTexts, kTreeBand);
 }
 
 void CAtDockCountPane::StartFirstLoad()

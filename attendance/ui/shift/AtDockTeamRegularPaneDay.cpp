@@ -1,7 +1,6 @@
 #include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
 
 #include "attendance/engine/AtServer.h"
-#include "attendance/ui/AtCaptionBand.h"
 #include "attendance/ui/AtRecordTree.h"
 #include "attendance/ui/AtToday.h"
 #include "attendance/ui/CountRules.h"
@@ -48,7 +47,7 @@ QString T(unsigned id)
 
 } // namespace
 
-CAtDockTeamRegularPaneDay::CAtDockTeamRegularPaneDay() : CListPaneShell(kUnusedStop), m_type(DefaultPattern(AtToday()))
+CAtDockTeamRegularPaneDay::CAtDockTeamRegularPaneDay() : CAtBandedPane(kUnusedStop), m_type(DefaultPattern(AtToday()))
 {
     AddCommand(kCmdReload, [this] { Reload(); });
     AddUpdate(kCmdReload, [](CCmdUI& ui) { ui.Enable(1); });
@@ -69,19 +68,11 @@ void CAtDockTeamRegularPaneDay::SetPeer(IAcSitePane* peer)
         m_employees = employees;
 }
 
-int CAtDockTeamRegularPaneDay::RowHeight() const
-{
-    return QFontMetrics(UiFont()).height() + 5;
-}
-
 void CAtDockTeamRegularPaneDay::Build()
 {
     if (IsBuilt())
         return;
-    BuildShell();
-    m_grid = new CPropList(this, kGridId);
-    m_grid->SetOwner(this);
-    m_grid->SetPropertyColumnWidth(kLabelWidth);
+    BuildBanded(kGridId, kLabelWidth);
 
     auto* unit = new CProperty(T(kUnitRow), PropVariant::Bstr(T(kUnitDays)), QString(), kUnit, QString(), QString(),
                                QString(), QStringLiteral("\"'"));
@@ -132,37 +123,20 @@ void CAtDockTeamRegularPaneDay::ShowMode(Mode mode)
     m_grid->update();
 }
 
-void CAtDockTeamRegularPaneDay::PlaceControls()
+int CAtDockTeamRegularPaneDay::GridHeight() const
 {
-    if (!m_grid)
-        return;
-    const QRect area = contentsRect();
-    const int h = RowHeight();
-    const int top = area.top() + kToolBarHeight;
     // Five rows and the grid's frame.
-    m_grid->setGeometry(area.left(), top + h, area.width(), 5 * h + kGridFrame);
-    const int treeTop = top + 7 * h + kGridFrame;
-    Tree().setGeometry(area.left(), treeTop, area.width(), std::max(0, area.bottom() + 1 - treeTop));
+    return 5 * RowHeight() + kGridFrame;
 }
 
-void CAtDockTeamRegularPaneDay::resizeEvent(QResizeEvent* e)
+QString CAtDockTeamRegularPaneDay::GridBandText() const
 {
-    CListPaneShell::resizeEvent(e);
-    PlaceControls();
+    return LangText(1, kBandTexts, kPatternBand);
 }
 
-void CAtDockTeamRegularPaneDay::paintEvent(QPaintEvent* e)
+QString CAtDockTeamRegularPaneDay::TreeBandText() const
 {
-    CListPaneShell::paintEvent(e);
-    if (!m_grid)
-        return;
-    QPainter painter(this);
-    const QRect area = contentsRect();
-    const int h = RowHeight();
-    const int top = area.top() + kToolBarHeight;
-    PaintCaptionBand(painter, *this, QRect(area.left(), top, area.width(), h), LangText(1, kBandTexts, kPatternBand));
-    PaintCaptionBand(painter, *this, QRect(area.left(), top + 6 * h + kGridFrame, area.width(), h),
-                     LangText(1, kBandTexts, kRulesBand));
+    return LangText(1, kBandTexts, kRulesBand);
 }
 
 bool CAtDockTeamRegularPaneDay::eventFilter(QObject* watched, QEvent* e)

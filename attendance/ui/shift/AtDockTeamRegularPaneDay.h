@@ -4,19 +4,17 @@
 // length) over the list of day rules, in which the operator picks the rule the calendar puts on
 // the days clicked. The rule list loads on the pane's worker with the employee pane's stop flag.
 
-#include "access/shell/AcSitePane.h"
 #include "attendance/engine/DayRegular.h"
+#include "attendance/ui/AtBandedPane.h"
 #include "attendance/ui/AtRecordTree.h"
 #include "attendance/ui/shift/ShiftRules.h"
-#include "ui/panes/ListPaneShell.h"
-#include "ui/propgrid/PropList.h"
 
 
 class CAtDockTeamRegularPane;
 class CAtDockTeamRegularPropCal;
 class CPropDateTime;
 
-class CAtDockTeamRegularPaneDay : public CListPaneShell, public IAcSitePane, public IPropListOwner {
+class CAtDockTeamRegularPaneDay : public CAtBandedPane {
     Q_OBJECT
 public:
     static constexpr unsigned kCmdReload = 7;
@@ -53,7 +51,6 @@ public:
     const shift_plan::CurrentRule& Rule() const { return m_rule; }
     // The mode's caption in the name row; rows 1 to 4 are enabled in pattern mode only.
     void ShowMode(shift_plan::Mode mode);
-    CPropList* Grid() const { return m_grid; }
     CProperty* RowOf(Row row) const;
     QTreeWidgetItem* Root() const { return m_rules.Root(); }
     const CDayRegular* RuleOf(QTreeWidgetItem* item) const;
@@ -64,21 +61,19 @@ protected:
     unsigned MenuSection() const override { return 0; }
     void FillMenu(QMenu&) const override {}
     bool CanStop() const override;
-    void resizeEvent(QResizeEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    int GridHeight() const override;
+    QString GridBandText() const override;
+    QString TreeBandText() const override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void Build();
-    void PlaceControls();
-    int RowHeight() const;
     void LoadRules();
     std::atomic<int>* SharedStop();
 
     CTeamRegularType m_type;
     shift_plan::CurrentRule m_rule;
     AtRecordTree<CDayRegular> m_rules;
-    CPropList* m_grid = nullptr;
     CAtDockTeamRegularPane* m_employees = nullptr;
     CAtDockTeamRegularPropCal* m_page = nullptr;
 };
