@@ -69,6 +69,15 @@ public:
     int TeamRegularUpdate(const CTeamRegularType& type, int employeeId, const TeamPattern& pattern, int mode);
     // Deletes the month rows without any rule.
     int TeamRegularDel();
+    // A walk over many employees keeps one connection for all of them (each write still has its
+    // own transaction): it opens it here and hands it to the calls below.
+    int OpenShiftSession(CDataBase& db);
+    int ShiftList(CDataBase& db, int employeeId, int& first, const QDate& month,
+                  std::array<CTeamRegularCalendar, 31>& calendar, CTeamRegularData& data);
+    int TeamRegularMonthUpdate(CDataBase& db, const QVector<CTeamRegular>& days, int employeeId, const QDate& month);
+    int TeamRegularFind(CDataBase& db, const CTeamRegularType& type, int employeeId);
+    int TeamRegularUpdate(CDataBase& db, const CTeamRegularType& type, int employeeId, const TeamPattern& pattern,
+                          int mode);
 
     // --- leave, overtime and manual signs ---------------------------------------------------
     // Paged lists over the days from..to for the given employees: first a header record (employee
@@ -129,9 +138,14 @@ private:
     template <class Body>
     static int InTransaction(CDataBase& db, Body body)
     {
-        int rc = OpenDatabase(db);
-        if (rc < 0)
-            return rc;
+        const int rc = OpenDatabase(db);
+        return rc < 0 ? rc : InOpenTransaction(db, body);
+    }
+    // The same on an open connection.
+    template <class Body>
+    static int InOpenTransaction(CDataBase& db, Body body)
+    {
+        int rc = 0;
         Transaction transaction(db);
         if ((rc = transaction.Begun()) < 0 || (rc = body(db)) < 0)
             return rc;

@@ -64,14 +64,23 @@ int CAtServer::TeamRegularDel()
     return rc < 0 ? rc : DeleteEmptyPlans(db);
 }
 
+int CAtServer::OpenShiftSession(CDataBase& db)
+{
+    return OpenDatabase(db);
+}
+
 int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::array<CTeamRegularCalendar, 31>& calendar,
                          CTeamRegularData& data)
 {
     CDataBase db;
-    int rc = OpenDatabase(db);
-    if (rc < 0)
-        return rc;
-    rc = db.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : ShiftList(db, employeeId, first, month, calendar, data);
+}
+
+int CAtServer::ShiftList(CDataBase& db, int employeeId, int& first, const QDate& month,
+                         std::array<CTeamRegularCalendar, 31>& calendar, CTeamRegularData& data)
+{
+    int rc = db.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
                   {employeeId, DayStartText(MonthOf(month))});
     if (rc < 0)
         return rc;
@@ -109,12 +118,19 @@ int CAtServer::TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId,
 
 int CAtServer::TeamRegularMonthUpdate(const QVector<CTeamRegular>& days, int employeeId, const QDate& month)
 {
+    CDataBase db;
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : TeamRegularMonthUpdate(db, days, employeeId, month);
+}
+
+int CAtServer::TeamRegularMonthUpdate(CDataBase& db, const QVector<CTeamRegular>& days, int employeeId,
+                                      const QDate& month)
+{
     for (const CTeamRegular& day : days)
         if (day.Day < 1 || day.Day > 31)
             return AtError::InvalidFields;
     enum Outcome { Updated, Created, Merged };
-    CDataBase db;
-    const int outcome = InTransaction(db, [&](CDataBase& open) {
+    const int outcome = InOpenTransaction(db, [&](CDataBase& open) {
         const QVariantList key{employeeId, DayStartText(MonthOf(month))};
         int rc = open.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), key);
         if (rc < 0)
@@ -162,9 +178,13 @@ int CAtServer::TeamRegularMonthUpdate(const QVector<CTeamRegular>& days, int emp
 int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)
 {
     CDataBase db;
-    int rc = OpenDatabase(db);
-    if (rc < 0)
-        return rc;
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : TeamRegularFind(db, type, employeeId);
+}
+
+int CAtServer::TeamRegularFind(CDataBase& db, const CTeamRegularType& type, int employeeId)
+{
+    int rc = 0;
     for (const QDate& month : PlanMonths(type)) {
         rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
                         {employeeId, DayStartText(month)});
@@ -179,7 +199,14 @@ int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)
 int CAtServer::TeamRegularUpdate(const CTeamRegularType& type, int employeeId, const TeamPattern& pattern, int mode)
 {
     CDataBase db;
-    return InTransaction(db, [&](CDataBase& open) {
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : TeamRegularUpdate(db, type, employeeId, pattern, mode);
+}
+
+int CAtServer::TeamRegularUpdate(CDataBase& db, const CTeamRegularType& type, int employeeId, const TeamPattern& pattern,
+                                 int mode)
+{
+    return InOpenTransaction(db, [&](CDataBase& open) {
         int rc = 0;
         for (const QDate& month : PlanMonths(type)) {
             const QVariantList key{employeeId, DayStartText(month)};

@@ -47,6 +47,18 @@ bool EndSave(bool stopped, bool failed, record_frame::StatusSink& sink)
     return !stopped && !failed;
 }
 
+// One connection for the whole walk; a failure to open it is reported in red with the save's
+// failure line.
+bool OpenSession(CAtServer& server, CDataBase& db, record_frame::StatusSink& sink)
+{
+    const int rc = server.OpenShiftSession(db);
+    if (rc >= 0)
+        return true;
+    sink.line({TextRef{}, {}, rc, kRed});
+    sink.line({T(kSomeFailed), {}, 0, kRed});
+    return false;
+}
+
 } // namespace
 
 PlanLoad RunPlanLoad(const std::vector<PlanEmployee>& employees, const QDate& month, std::atomic<int>* stop,
@@ -54,6 +66,13 @@ PlanLoad RunPlanLoad(const std::vector<PlanEmployee>& employees, const QDate& mo
 {
     PlanLoad load;
     load.caches = CachesOf(employees);
+    CAtServer server(stop);
+    CDataBase db;
+    if (const int rc = server.OpenShiftSession(db); rc < 0) {
+        sink.line({TextRef{}, {}, rc, kRed});
+        load.error = rc;
+        return load;
+    }
     int first = 1;
     for (size_t i = 0; i < employees.size(); ++i) {
         if (Stopped(stop)) {
@@ -61,7 +80,7 @@ PlanLoad RunPlanLoad(const std::vector<PlanEmployee>& employees, const QDate& mo
             break;
         }
         CTeamRegularData data;
-        const int rc = CAtServer(stop).ShiftList(employees[i].id, first, month, load.calendar, data);
+        const int rc = server.ShiftList(db, employees[i].id, first, month, load.calendar, data);
         if (rc == AtError::Stopped) {
             sink.line({record_frame::kStoppedText, {}, 0, kRed});
             break;
@@ -87,6 +106,10 @@ WalkEnd RunPlanSave(const std::vector<PlanEmployee>& employees, const QDate& mon
         sink.line({kNoEmployee, {}, 0, kRed});
         return end;
     }
+    CAtServer server(stop);
+    CDataBase db;
+    if (!OpenSession(server, db, sink))
+        return end;
     bool stopped = false;
     bool failed = false;
     for (size_t i = 0; i < employees.size(); ++i) {
@@ -98,7 +121,7 @@ WalkEnd RunPlanSave(const std::vector<PlanEmployee>& employees, const QDate& mon
         const QVector<CTeamRegular> days = DaysToWrite(modifiedDays, values, end.caches[i]);
         if (days.isEmpty())
             continue;
-        const int rc = CAtServer(stop).TeamRegularMonthUpdate(days, employee.id, month);
+        const int rc = server.TeamRegularMonthUpdate(db, days, employee.id, month);
         if (rc == AtError::Stopped) {
             stopped = true;
             break;
@@ -129,9 +152,13 @@ WalkEnd RunPatternSave(const std::vector<PlanEmployee>& employees, const CTeamRe
     end.caches = CachesOf(employees);
     sink.toTop();
     sink.line({T(kSaving), {}, 0, kBlack});
+    CAtServer server(stop);
+    CDataBase db;
+    if (!OpenSession(server, db, sink))
+        return end;
     int mode = 3;  // only months without a plan
     for (const PlanEmployee& employee : employees) {
-        const int rc = CAtServer(stop).TeamRegularFind(type, employee.id);
+        const int rc = server.TeamRegularFind(db, type, employee.id);
         if (rc == AtError::PlanExists) {
             const Answer answer = ask();
             if (answer == Answer::Cancel)
@@ -152,7 +179,7 @@ WalkEnd RunPatternSave(const std::vector<PlanEmployee>& employees, const CTeamRe
             stopped = true;
             break;
         }
-        const int rc = CAtServer(stop).TeamRegularUpdate(type, employee.id, pattern, mode);
+        const int rc = server.TeamRegularUpdate(db, type, employee.id, pattern, mode);
         if (rc == AtError::Stopped) {
             stopped = true;
             break;
