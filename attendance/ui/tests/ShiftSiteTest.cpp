@@ -17,6 +17,7 @@
 #include "ui/calendar/ExCalendar.h"
 #include "ui/maskedit/MaskEdit.h"
 #include "ui/panes/DockReportPane.h"
+#include "ui/propgrid/PropKinds.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -241,6 +242,15 @@ TEST_F(ShiftSiteTest, MovingAMonthWithChangesAsksFirst)
     EXPECT_FALSE(employees->WorkerRunning());
     EXPECT_EQ(employees->SelectedCount(), 1);
     EXPECT_NE(EmployeeItem(QStringLiteral("Cid")), nullptr);
+    // So does reloading the day rules; the rule picked stays.
+    {
+        commtest::BoxAnswer cancel(2);
+        pattern->OnCmdMsg(CAtDockTeamRegularPaneDay::kCmdReload);
+        EXPECT_EQ(cancel.Text(), LangText(1, 2, 20));
+    }
+    EXPECT_FALSE(pattern->WorkerRunning());
+    EXPECT_EQ(pattern->Rule().name, QStringLiteral("Early"));
+    EXPECT_TRUE(page->IsModified());
 }
 
 TEST_F(ShiftSiteTest, PatternModeShows31DaysAndASelectionChangeDropsItsPositions)
@@ -258,6 +268,32 @@ TEST_F(ShiftSiteTest, PatternModeShows31DaysAndASelectionChangeDropsItsPositions
     EXPECT_EQ(pattern->Type().CycleLength, 1);
     EXPECT_TRUE(page->Calendar().GetToggle31Day());
     EXPECT_EQ(page->Pattern().size(), 31);
+    // A start after the end moves the end to it; an end before the start moves the start.
+    auto* start = static_cast<CPropDateTime*>(pattern->RowOf(CAtDockTeamRegularPaneDay::kStart));
+    auto* end = static_cast<CPropDateTime*>(pattern->RowOf(CAtDockTeamRegularPaneDay::kEnd));
+    start->SetDate(QDateTime(QDate(2026, 5, 3), QTime()));
+    pattern->OnPropertyModified(CAtDockTeamRegularPaneDay::kGridId, start);
+    EXPECT_EQ(pattern->Type().End.date(), QDate(2026, 5, 3));
+    EXPECT_EQ(end->GetDate().date(), QDate(2026, 5, 3));
+    end->SetDate(QDateTime(QDate(2026, 4, 2), QTime()));
+    pattern->OnPropertyModified(CAtDockTeamRegularPaneDay::kGridId, end);
+    EXPECT_EQ(pattern->Type().Start.date(), QDate(2026, 4, 2));
+    EXPECT_EQ(start->GetDate().date(), QDate(2026, 4, 2));
+    start->SetDate(QDateTime(QDate(2026, 4, 1), QTime()));
+    pattern->OnPropertyModified(CAtDockTeamRegularPaneDay::kGridId, start);
+    end->SetDate(QDateTime(QDate(2026, 4, 30), QTime()));
+    pattern->OnPropertyModified(CAtDockTeamRegularPaneDay::kGridId, end);
+    // Days again keep the length; months set it to 1.
+    unit->SetCurOptionItemData(1);
+    pattern->OnPropertyModified(CAtDockTeamRegularPaneDay::kGridId, unit);
+    pattern->RowOf(CAtDockTeamRegularPaneDay::kLength)->SetValue(PropVariant::I4(5));
+    pattern->OnPropertyModified(CAtDockTeamRegularPaneDay::kGridId, pattern->RowOf(CAtDockTeamRegularPaneDay::kLength));
+    EXPECT_EQ(pattern->Type().CycleLength, 5);
+    EXPECT_FALSE(page->Calendar().GetToggle31Day());
+    unit->SetCurOptionItemData(0);
+    pattern->OnPropertyModified(CAtDockTeamRegularPaneDay::kGridId, unit);
+    EXPECT_EQ(pattern->Type().CycleLength, 1);
+    EXPECT_TRUE(page->Calendar().GetToggle31Day());
 
     Select({"Ann", "Dan"});
     PickRule(QStringLiteral("Late"));
