@@ -324,6 +324,31 @@ TEST_F(ShiftSiteTest, PatternModeShows31DaysAndASelectionChangeDropsItsPositions
     EXPECT_FALSE(pattern->RowOf(CAtDockTeamRegularPaneDay::kUnit)->IsEnabled());
 }
 
+TEST_F(ShiftSiteTest, AStoppedSaveKeepsItsMarks)
+{
+    Run(QStringLiteral("WITH RECURSIVE n(id) AS (SELECT 100 UNION ALL SELECT id + 1 FROM n WHERE id < 2099) "
+                       "INSERT INTO Employee (EmployeeID, EmployeeName) SELECT id, 'Staff ' || id FROM n"));
+    StorePageSize(0);
+    ASSERT_TRUE(OpenSite());
+    employees->Tree().SelectAll(true);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(employees->SelectedCount(), 2005);
+    PickRule(QStringLiteral("Late"));
+    page->OnDay(CalendarMonthModel::kNotifyChosen, 9);
+    page->OnSave();
+    EXPECT_TRUE(page->IsCommandEnabled(CAtDockTeamRegularPropCal::kCmdStop));
+    {
+        commtest::BoxAnswer stop(0);
+        page->OnCmdMsg(CAtDockTeamRegularPropCal::kCmdStop);
+        EXPECT_EQ(stop.Text(), LangText(1, 2, 51));
+    }
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(ReportTexts().back(), LangText(1, 2, 50));
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_LT(Count(QStringLiteral("SELECT count(*) FROM AttShift WHERE D9 = 20")), 2005);
+    EXPECT_TRUE(SiteEnabled());
+}
+
 TEST_F(ShiftSiteTest, EmployeePaging)
 {
     StorePageSize(2);
