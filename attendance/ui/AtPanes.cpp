@@ -5,6 +5,9 @@
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtDockCountPane.h"
 #include "attendance/ui/report/ReportForms.h"
+#include "attendance/ui/shift/AtDockTeamRegularPane.h"
+#include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
+#include "attendance/ui/shift/AtDockTeamRegularPropCal.h"
 
 #include <functional>
 #include <utility>
@@ -14,6 +17,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
     using Maker = std::function<std::unique_ptr<CDockPane>()>;
     static const std::pair<const char*, Maker> kMakers[] = {
         {"CAtDockCountPane", [] { return std::make_unique<CAtDockCountPane>(); }},
+        {"CAtDockTeamRegularPane", [] { return std::make_unique<CAtDockTeamRegularPane>(); }},
+        {"CAtDockTeamRegularPaneDay", [] { return std::make_unique<CAtDockTeamRegularPaneDay>(); }},
+        {"CAtDockTeamRegularPropCal", [] { return std::make_unique<CAtDockTeamRegularPropCal>(); }},
         {"CAtDockQueryDuty", [] { return std::make_unique<CAtDockQueryDuty>(); }},
         {"CAtDockQueryWorkResult", [] { return std::make_unique<CAtDockQueryWorkResult>(); }},
         {"CAtDockQueryLeave", [] { return std::make_unique<CAtDockQueryLeave>(); }},
