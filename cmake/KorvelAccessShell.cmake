@@ -12,6 +12,9 @@ function(korvel_link_access_shell target)
     AccessEmployees
     AccessFaces
     AccessControllers
+    AccessEmail
+    AccessAlarms
+    AccessLifts
     AccessConfigDialogs
     RecordPaneFrame
     AccessQueryPanes
