@@ -31,21 +31,14 @@ RecordPaneSpec AlarmPaneSpec()
     return spec;
 }
 
-// The texts of one device command in the command section: start, done, failure, success, log
-// and end-failure.
-TextIds CommandIds(unsigned begin, unsigned done, unsigned itemFailed, unsigned itemDone, unsigned log,
-                   unsigned anyFailed)
-{
-    TextIds ids;
-    ids.section = CAcDockAlarmPane::kCommandSection;
-    ids.begin = begin;
-    ids.done = done;
-    ids.itemFailed = itemFailed;
-    ids.itemDone = itemDone;
-    ids.logChanged = log;
-    ids.anyFailed = anyFailed;
-    return ids;
-}
+// The texts of the device commands in the command section.
+constexpr unsigned S = CAcDockAlarmPane::kCommandSection;
+const TextIds kReleaseIds{.section = S, .begin = 16, .done = 17, .anyFailed = 20, .itemDone = 19, .itemFailed = 18,
+                          .logChanged = 25};
+const TextIds kGuardOnIds{.section = S, .begin = 27, .done = 28, .anyFailed = 31, .itemDone = 30, .itemFailed = 29,
+                          .logChanged = 27};
+const TextIds kGuardOffIds{.section = S, .begin = 32, .done = 33, .anyFailed = 36, .itemDone = 35, .itemFailed = 34,
+                           .logChanged = 26};
 
 // A device command over copies of the selected controllers' ids and names.
 struct ControllerCommand : CommandWalkTarget {
@@ -98,7 +91,7 @@ void CAcDockAlarmPane::StartCommand(const TextIds& ids, Operation operation)
 
 void CAcDockAlarmPane::ReleaseAlarm()
 {
-    StartCommand(CommandIds(16, 17, 18, 19, 25, 20), [](std::atomic<int>* stop, int ctrlId) {
+    StartCommand(kReleaseIds, [](std::atomic<int>* stop, int ctrlId) {
         CAcServer server(stop);
         return server.AlarmClear(ctrlId);
     });
@@ -106,7 +99,7 @@ void CAcDockAlarmPane::ReleaseAlarm()
 
 void CAcDockAlarmPane::EnableGuard()
 {
-    StartCommand(CommandIds(27, 28, 29, 30, 27, 31), [](std::atomic<int>* stop, int ctrlId) {
+    StartCommand(kGuardOnIds, [](std::atomic<int>* stop, int ctrlId) {
         CAcServer server(stop);
         return server.AlarmGuard(ctrlId, 1);
     });
@@ -114,7 +107,7 @@ void CAcDockAlarmPane::EnableGuard()
 
 void CAcDockAlarmPane::DisableGuard()
 {
-    StartCommand(CommandIds(32, 33, 34, 35, 26, 36), [](std::atomic<int>* stop, int ctrlId) {
+    StartCommand(kGuardOffIds, [](std::atomic<int>* stop, int ctrlId) {
         CAcServer server(stop);
         return server.AlarmGuard(ctrlId, 0);
     });

@@ -3,6 +3,7 @@
 
 #include "access/config/email/EmailPage.h"
 
+#include "access/personnel/frame/ModifiedMask.h"
 #include "access/personnel/frame/WorkerSinks.h"
 #include "core/Language.h"
 #include "ui/ExMessageBox.h"
@@ -182,13 +183,7 @@ bool CAcDockEmailProp::ReadSettings()
 
 int CAcDockEmailProp::OnPropertyModified(int, CProperty* row)
 {
-    if (row) {
-        const uint32_t bit = 1u << (row->GetData() % 32);
-        if (row->IsModified())
-            m_modifiedMask |= bit;
-        else
-            m_modifiedMask &= ~bit;
-    }
+    m_modifiedMask = uint32_t(FollowRowMark(m_modifiedMask, row, 32));
     UpdateCommandUI();
     return 0;
 }

@@ -36,15 +36,10 @@ RecordPaneSpec LiftPaneSpec()
     return spec;
 }
 
-TextIds LiftIds(unsigned begin, unsigned done, unsigned anyFailed)
-{
-    TextIds ids;
-    ids.section = CAcDockLiftPane::kLiftSection;
-    ids.begin = begin;
-    ids.done = done;
-    ids.anyFailed = anyFailed;
-    return ids;
-}
+constexpr unsigned S = CAcDockLiftPane::kLiftSection;
+const TextIds kControllerListIds{.section = S, .begin = 22, .done = 23, .anyFailed = 24};
+const TextIds kPasteIds{.section = S, .begin = 17, .done = 18, .anyFailed = 19, .itemDone = 21, .itemFailed = 20,
+                        .logChanged = CAcDockLiftPane::kLogLiftChanged};
 
 // Paste: the selection from its last employee to its first; the source keeps his floors.
 class PasteWalk : public CommandWalkTarget {
@@ -71,7 +66,7 @@ public:
             m_pane.ReselectPageFromWorker();
         if (Target(index).EmployeeID != m_source)
             return false;
-        sink.line({{1, CAcDockLiftPane::kLiftSection, 16}, Target(index).EmployeeName, 0, kGreen});
+        sink.line({{1, S, 16}, Target(index).EmployeeName, 0, kGreen});
         return true;
     }
 
@@ -119,7 +114,7 @@ bool CAcDockLiftPane::Prepare(std::atomic<int>* stop, StatusSink& sink)
             controllers.push_back(c);
             return 0;
         };
-        const int r = runListWalk(LiftIds(22, 23, 24), sink, [&] {
+        const int r = runListWalk(kControllerListIds, sink, [&] {
             CAcServer server(stop);
             return server.LiftList(&ForwardRow<CControllerData>, &collect);
         });
@@ -205,10 +200,7 @@ void CAcDockLiftPane::OnPasteLiftRights()
 {
     if (!PasteEnabled())
         return;
-    TextIds ids = LiftIds(17, 18, 19);
-    ids.itemFailed = 20;
-    ids.itemDone = 21;
-    ids.logChanged = kLogLiftChanged;
+    const TextIds ids = kPasteIds;
     auto walk = std::make_shared<PasteWalk>(*this, m_copySource);
     std::atomic<int>* stop = Slot().stopFlag();
     StartSinkWorker([walk, ids, stop](StatusSink& sink) { runCommandWalk(ids, *stop, sink, *walk); });

@@ -1,23 +1,15 @@
 // The alarm site as the operator opens it, against simulated controllers on loopback TCP: which
 // controllers it lists, and the release and guard commands with their lines.
-// The profile first: the property grid's headers hide the name of its rectangle type.
-#include "core/PropertiesManager.h"
+#include "access/config/alarm/tests/ConfigSiteTest.h"
 
 #include "access/config/alarm/AlarmPane.h"
 #include "access/config/alarm/tests/StoredController.h"
 #include "access/config/controller/tests/CtrlTestSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
-#include "communication/tests/CommTestSupport.h"
-
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/User.h"
-#include "ui/UiServices.h"
-#include "ui/panes/DockReportPane.h"
-#include "ui/panes/ReportLog.h"
-
-#include <QTemporaryDir>
 
 namespace {
 
@@ -28,23 +20,13 @@ constexpr int kAlarmSite = 9;
 constexpr uint32_t kLiftType = 0x10216;
 constexpr uint32_t kBlack = 0;
 
-struct Line {
-    QString text;
-    uint32_t colour;
-    bool operator==(const Line&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Line& l)
-{
-    return out << l.text.toStdString() << " [" << std::hex << l.colour << std::dec << "]";
-}
+using Line = ReportedLine;
 
-class AlarmPaneTest : public ::testing::Test {
+class AlarmPaneTest : public ConfigSiteTest {
 protected:
     void SetUp() override
     {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(m_profileDir.isValid());
-        g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
+        ConfigSiteTest::SetUp();
         m_user = g_user;
         g_user.SetRight(CAcDockAlarmPane::kRightReleaseAlarm, 1);
         g_user.SetRight(CAcDockAlarmPane::kRightGuard, 1);
@@ -53,8 +35,7 @@ protected:
     {
         fixture.Close();
         g_user = m_user;
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
+        ConfigSiteTest::TearDown();
     }
     void Open()
     {
@@ -62,22 +43,7 @@ protected:
         pane = fixture.pane;
     }
     bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
-    std::vector<Line> LinesFrom(const QString& first) const
-    {
-        const CReportLog& log = fixture.site->ReportPane()->Log();
-        std::vector<Line> lines;
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString line = log.Line(i);
-            if (line.isEmpty())
-                continue;
-            const int text = line.indexOf(QStringLiteral("] : "));
-            lines.push_back({(text < 0 ? line : line.mid(text + 4)).trimmed(), log.LineColor(i).value});
-        }
-        for (size_t i = lines.size(); i-- > 0;)
-            if (lines[i].text == first)
-                return {lines.begin() + long(i), lines.end()};
-        return {};
-    }
+    std::vector<Line> LinesFrom(const QString& first) const { return ReportedLinesFrom(*fixture.site, first); }
     static QString Text(unsigned id, const QString& name = QString())
     {
         const QString text = LangText(1, CAcDockAlarmPane::kCommandSection, id);
@@ -87,16 +53,8 @@ protected:
     {
         return Text(id, name) + QStringLiteral("----") + HarbixGetErrorMessage(code);
     }
-    bool Enabled(unsigned command)
-    {
-        CCmdUI ui(command);
-        pane->OnUpdateCmdMsg(ui);
-        return ui.Enabled() != 0;
-    }
+    bool Enabled(unsigned command) { return CommandEnabled(*pane, command); }
 
-    commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir m_profileDir;
     CUser m_user;
     RecordSiteFixture<CAcDockAlarmPane, NoPage> fixture;
     ctrl_test::StoredSimControllers sims;

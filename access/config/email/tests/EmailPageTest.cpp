@@ -1,27 +1,16 @@
 // The e-mail site as the operator uses it, offscreen, over a fresh database: the settings'
 // round trip, a read that fails, and the test mail through the sender account to a scripted SMTP
 // server on loopback.
-// The profile first: the property grid's headers hide the name of its rectangle type.
-#include "core/PropertiesManager.h"
+#include "access/config/alarm/tests/ConfigSiteTest.h"
 
 #include "access/config/email/EmailPage.h"
 #include "access/config/email/TestMail.h"
 #include "access/config/email/tests/SmtpFake.h"
-#include "access/shell/AcSites.h"
-
-#include "communication/tests/CommTestSupport.h"
-#include "tests/support/WidgetTestSupport.h"
 
 #include "core/crypto/DataProtection.h"
 #include "core/db/DataBase.h"
-#include "ui/UiServices.h"
-#include "ui/panes/DockReportPane.h"
-#include "ui/panes/ReportLog.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -31,10 +20,7 @@ using Row = CAcDockEmailProp::PropId;
 
 constexpr int kEmailSite = 26;
 
-struct Line {
-    QString text;
-    uint32_t colour;
-};
+using Line = ReportedLine;
 
 // A sender that writes down what it was asked to send.
 class RecordingSender : public IMailSender {
@@ -49,21 +35,18 @@ public:
     std::vector<MailMessage> messages;
 };
 
-class EmailPageTest : public ::testing::Test {
+class EmailPageTest : public ConfigSiteTest {
 protected:
     void SetUp() override
     {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(m_dir.isValid());
+        ConfigSiteTest::SetUp();
         SetDataProtectionKeyFile(m_dir.filePath(QStringLiteral("datakey.bin")));
-        g_property.Initialize(m_dir.filePath(QStringLiteral("profile.xml")));
     }
     void TearDown() override
     {
         Close();
-        g_property.Uninitialize();
         SetDataProtectionKeyFile(QString());
-        SetUiProfile(nullptr);
+        ConfigSiteTest::TearDown();
     }
 
     void Open()
@@ -95,20 +78,7 @@ protected:
         row->SetModifiedFlag();
         page->OnPropertyModified(0, row);
     }
-    // The report's lines from the oldest, without their time stamps.
-    std::vector<Line> Lines() const
-    {
-        const CReportLog& log = site->ReportPane()->Log();
-        std::vector<Line> lines;
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString line = log.Line(i);
-            if (line.isEmpty())
-                continue;
-            const int text = line.indexOf(QStringLiteral("] : "));
-            lines.push_back({(text < 0 ? line : line.mid(text + 4)).trimmed(), log.LineColor(i).value});
-        }
-        return lines;
-    }
+    std::vector<Line> Lines() const { return ReportedLines(*site); }
     static QString Stored(const char* column)
     {
         CDataBase db;
@@ -150,9 +120,6 @@ protected:
         });
     }
 
-    commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir m_dir;
     std::unique_ptr<CAcSite> site;
     CAcDockEmailProp* page = nullptr;
 };
@@ -329,9 +296,7 @@ TEST_F(EmailPageTest, SendTestIsRefusedWithAMessageWithoutAccountOrRecipientAndI
     Open();
     Type(Row::kNotify1, QStringLiteral("other@example.org"));
     EXPECT_FALSE(page->SendTestEnabled());
-    CCmdUI ui(CAcDockEmailProp::kCmdSendTest);
-    page->OnUpdateCmdMsg(ui);
-    EXPECT_EQ(ui.Enabled(), 0);
+    EXPECT_FALSE(CommandEnabled(*page, CAcDockEmailProp::kCmdSendTest));
 }
 
 TEST(TestMailAccount, AClearPasswordTypedIntoTheProfileIsReadAndStoredBackProtected)

@@ -1,7 +1,6 @@
 // The lift site's pane as the operator uses it, over a fresh database: the lift controllers it
 // loads once, Copy and Paste of lift rights, and the page size it shares with the employee pane.
-// The profile first: the property grid's headers hide the name of its rectangle type.
-#include "core/PropertiesManager.h"
+#include "access/config/alarm/tests/ConfigSiteTest.h"
 
 #include "access/config/alarm/tests/StoredController.h"
 #include "access/config/lift/LiftPane.h"
@@ -9,17 +8,10 @@
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 
-#include "communication/tests/CommTestSupport.h"
-
 #include "core/Language.h"
-#include "core/User.h"
-#include "ui/UiServices.h"
 #include "ui/dialogs/DlgPrintOption.h"
-#include "ui/panes/DockReportPane.h"
-#include "ui/panes/ReportLog.h"
 #include "ui/propgrid/Property.h"
 
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -30,19 +22,12 @@ constexpr int kLiftSite = 21;
 constexpr int kEmployeeSite = 15;
 constexpr uint32_t kLiftType = 0x10216;
 
-class LiftPaneTest : public ::testing::Test {
+class LiftPaneTest : public ConfigSiteTest {
 protected:
-    void SetUp() override
-    {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(m_profileDir.isValid());
-        g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
-    }
     void TearDown() override
     {
         fixture.Close();
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
+        ConfigSiteTest::TearDown();
     }
     void Open()
     {
@@ -81,26 +66,13 @@ protected:
     }
     QStringList ReportTexts() const
     {
-        const CReportLog& log = fixture.site->ReportPane()->Log();
-        QStringList lines;
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString line = log.Line(i);
-            const int text = line.indexOf(QStringLiteral("] : "));
-            if (!line.isEmpty())
-                lines << (text < 0 ? line : line.mid(text + 4)).trimmed();
-        }
-        return lines;
+        QStringList texts;
+        for (const ReportedLine& line : ReportedLines(*fixture.site))
+            texts << line.text;
+        return texts;
     }
-    bool Enabled(unsigned command)
-    {
-        CCmdUI ui(command);
-        pane->OnUpdateCmdMsg(ui);
-        return ui.Enabled() != 0;
-    }
+    bool Enabled(unsigned command) { return CommandEnabled(*pane, command); }
 
-    commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir m_profileDir;
     CAcServer server;
     RecordSiteFixture<CAcDockLiftPane, NoPage> fixture;
     CAcDockLiftPane* pane = nullptr;
