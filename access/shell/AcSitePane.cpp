@@ -1,11 +1,14 @@
 #include "access/shell/AcSitePane.h"
 
 #include "access/config/controller/CtrlPage.h"
+#include "access/config/alarm/AlarmPane.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/config/door/GatePage.h"
 #include "access/config/door/GatePane.h"
 #include "access/config/schedule/HolidayPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
+#include "access/config/email/EmailPage.h"
+#include "access/config/lift/LiftPane.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
@@ -114,6 +117,12 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockHolidayPane>();
     if (className == QLatin1String("CAcDockHolidayProp"))
         return std::make_unique<CAcDockHolidayProp>();
+    if (className == QLatin1String("CAcDockAlarmPane"))
+        return std::make_unique<CAcDockAlarmPane>();
+    if (className == QLatin1String("CAcDockLiftPane"))
+        return std::make_unique<CAcDockLiftPane>();
+    if (className == QLatin1String("CAcDockEmailProp"))
+        return std::make_unique<CAcDockEmailProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);
