@@ -2,6 +2,7 @@
 
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
+#include "access/config/fingerprint/FingerprintReaderSite.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
@@ -78,6 +79,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockCtrlPane>();
     if (className == QLatin1String("CAcDockCtrlProp"))
         return std::make_unique<CAcDockCtrlProp>();
+    if (className == QLatin1String("CAcDockFingerprintReaderPane"))
+        return std::make_unique<CAcDockFingerprintReaderPane>();
+    if (className == QLatin1String("CAcDockFingerprintReaderProp"))
+        return std::make_unique<CAcDockFingerprintReaderProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);
