@@ -1,8 +1,7 @@
 // The controller page in the controller site as the operator edits it: a type change and its
 // undo, the door count, the exclusive interlock pairs, and saves over the system database with
 // the change mask each writes. Renders build/test-output/controller-page.png.
-// The profile first: the property grid's headers hide the name of its rectangle type.
-#include "core/PropertiesManager.h"
+#include "access/config/controller/tests/PageTestSupport.h"
 
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
@@ -14,11 +13,8 @@
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/ErrorMessage.h"
-#include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
-
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -35,19 +31,11 @@ constexpr uint64_t kNameTypeAndZero = 0x7;
 
 class CtrlPageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(m_profileDir.isValid());
-        g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
-    }
     void TearDown() override
     {
         if (page)
             page->ClearModify();
         fixture.Close();
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
     }
 
     // A stored controller of the type, on a loopback port of its own, change mark 0.
@@ -74,17 +62,7 @@ protected:
         page = fixture.page;
     }
     // Gives an option row one of its options, or a yes/no row its value, as the grid does.
-    void Choose(int id, uint32_t data)
-    {
-        CProperty* row = page->Row(id);
-        ASSERT_TRUE(row);
-        ASSERT_FALSE(row->GetOptionByData(data).isEmpty()) << "row " << id << " offers " << data;
-        row->SetValue(PropVariant::Bstr(row->GetOptionByData(data)));
-        row->SetCurOptionItemData(data);
-        if (row->IsMultiValue())
-            row->ClearMultiValue();
-        page->PropList().OnPropertyChanged(row);
-    }
+    void Choose(int id, uint32_t data) { ctrl_test::ChooseOption(page->PropList(), page->Row(id), data); }
     void SetYes(int id, bool yes)
     {
         CProperty* row = page->Row(id);
@@ -113,8 +91,7 @@ protected:
     }
 
     commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir m_profileDir;
+    ctrl_test::SiteProfile profile;
     RecordSiteFixture<CAcDockCtrlPane, CAcDockCtrlProp> fixture;
     CAcDockCtrlPane* pane = nullptr;
     CAcDockCtrlProp* page = nullptr;

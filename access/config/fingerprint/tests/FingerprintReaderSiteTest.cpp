@@ -1,17 +1,13 @@
 // The fingerprint-controller site: which controllers it lists, and how choosing the enrolment
 // reader moves the mark from the controller that had it, in the database and in the tree.
-// The profile first: the property grid's headers hide the name of its rectangle type.
-#include "core/PropertiesManager.h"
+#include "access/config/controller/tests/PageTestSupport.h"
 
 #include "access/config/fingerprint/FingerprintReaderSite.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 
 #include "communication/tests/CommTestSupport.h"
-#include "ui/UiServices.h"
 #include "ui/panes/ListPaneShell.h"
-
-#include <QTemporaryDir>
 
 namespace {
 
@@ -19,19 +15,15 @@ constexpr int kFingerprintReaderSite = 24;
 
 class FingerprintReaderSite : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(m_profileDir.isValid());
-        g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
-    }
     void TearDown() override
     {
         if (fixture.page)
             fixture.page->ClearModify();
         fixture.Close();
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
+    }
+    void ChooseUse(int useType)
+    {
+        ctrl_test::ChooseOption(fixture.page->PropList(), fixture.page->UseTypeRow(), uint32_t(useType));
     }
     void Store(const char* name, uint32_t type, int useType)
     {
@@ -52,8 +44,7 @@ protected:
     }
 
     commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir m_profileDir;
+    ctrl_test::SiteProfile profile;
     RecordSiteFixture<CAcDockFingerprintReaderPane, CAcDockFingerprintReaderProp> fixture;
     int m_stored = 0;
 };
@@ -74,9 +65,7 @@ TEST_F(FingerprintReaderSite, ChoosingTheEnrolmentReaderTakesTheMarkFromTheOneTh
     CProperty* use = fixture.page->UseTypeRow();
     ASSERT_TRUE(use);
     EXPECT_TRUE(use->IsEnabled());
-    use->SetCurOptionItemData(0);
-    use->SetValue(PropVariant::Bstr(use->GetOptionByData(0)));
-    fixture.page->PropList().OnPropertyChanged(use);
+    ChooseUse(0);
     ASSERT_EQ(fixture.page->IsModified(), 1);
     fixture.page->OnSave();
     ASSERT_TRUE(fixture.Idle());
@@ -99,10 +88,7 @@ TEST_F(FingerprintReaderSite, TheEnrolmentReaderSetToOrdinaryLeavesNone)
     Store("A", 0x10260, 0);
     fixture.Open(kFingerprintReaderSite);
     fixture.Select({"A"});
-    CProperty* use = fixture.page->UseTypeRow();
-    use->SetCurOptionItemData(2);
-    use->SetValue(PropVariant::Bstr(use->GetOptionByData(2)));
-    fixture.page->PropList().OnPropertyChanged(use);
+    ChooseUse(2);
     fixture.page->OnSave();
     ASSERT_TRUE(fixture.Idle());
     EXPECT_TRUE(Shows("A", CAcDockFingerprintReaderPane::kReaderImage));
