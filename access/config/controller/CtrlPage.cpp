@@ -700,6 +700,9 @@ int CAcDockCtrlProp::WriteRecord(std::atomic<int>* stop, CControllerData& writte
 
 void CAcDockCtrlProp::RecordSaved(QTreeWidgetItem* item, const CControllerData& written, int count)
 {
+    // The first controller's written values (a new one with its id) are what the page shows now.
+    if (!TypedPane()->Selection().empty() && TypedPane()->Selection().front() == item)
+        m_current.record = written;
     // One alarm controller: the one saved as such takes the mark from the other.
     if (count != 1 || !written.IsAlarmCtrl)
         return;
@@ -712,6 +715,5 @@ void CAcDockCtrlProp::RecordSaved(QTreeWidgetItem* item, const CControllerData& 
 
 void CAcDockCtrlProp::SaveCompleted()
 {
-    m_current.record = Shown();
     m_loaded = m_current;
 }

@@ -159,9 +159,9 @@ private:
         void pageCommit() override
         {
             RunOnUiThread(&page, [this] {
+                page.SaveCompleted();
                 if (!records.empty())
                     page.m_shown = records.front().stored;
-                page.SaveCompleted();
                 page.CommitSaved();
             });
         }
