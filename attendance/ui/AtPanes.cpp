@@ -1,5 +1,7 @@
 #include "attendance/ui/AtPanes.h"
 
+#include "access/config/controller/CtrlPage.h"
+#include "access/config/controller/CtrlPane.h"
 #include "access/shell/AcSitePane.h"
 #include "attendance/ui/AtDockCountPane.h"
 #include "attendance/ui/report/ReportForms.h"
@@ -17,6 +19,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         {"CAtDockQueryLeave", [] { return std::make_unique<CAtDockQueryLeave>(); }},
         {"CAtDockQueryOtNote", [] { return std::make_unique<CAtDockQueryOtNote>(); }},
         {"CAtDockQuerySourceSign", [] { return std::make_unique<CAtDockQuerySourceSign>(); }},
+        // The controller site in its attendance form.
+        {"CAcDockCtrlPane", [] { return std::make_unique<CAcDockCtrlPane>(ServiceFlavour::Attendance); }},
+        {"CAcDockCtrlProp", [] { return std::make_unique<CAcDockCtrlProp>(ServiceFlavour::Attendance); }},
     };
     for (const auto& [name, make] : kMakers)
         if (className == QLatin1String(name))

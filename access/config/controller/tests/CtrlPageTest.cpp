@@ -36,6 +36,7 @@ protected:
         if (page)
             page->ClearModify();
         fixture.Close();
+        SetAcPaneMaker({});
     }
 
     // A stored controller of the type, on a loopback port of its own, change mark 0.
@@ -333,6 +334,30 @@ TEST_F(CtrlPageTest, SavesWriteTheChangedRowsWithTheirChangeMask)
         pane = nullptr;
         page = nullptr;
     }
+}
+
+TEST_F(CtrlPageTest, TheAttendanceFormHasRowsUpTo34AndShowsItsReaderRows)
+{
+    SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name == QLatin1String("CAcDockCtrlPane"))
+            return std::make_unique<CAcDockCtrlPane>(ServiceFlavour::Attendance);
+        if (name == QLatin1String("CAcDockCtrlProp"))
+            return std::make_unique<CAcDockCtrlProp>(ServiceFlavour::Attendance);
+        return nullptr;
+    });
+    Store("Gate", 0x10312);   // family 64: no reader format on the access page
+    Open();
+    fixture.Select({"Gate"});
+    for (int id : {35, 36, 37, 38, 39, 41, 42, 43})
+        EXPECT_FALSE(page->Row(id)) << id;
+    EXPECT_TRUE(Visible(31));
+    EXPECT_TRUE(Visible(32));
+    EXPECT_FALSE(Visible(33));
+    EXPECT_TRUE(page->Row(30)->IsEnabled()) << "no family rule";
+    Choose(31, 2);
+    page->OnSave();
+    ASSERT_TRUE(fixture.Idle());
+    EXPECT_EQ(Column(QStringLiteral("SELECT AtReader FROM Controller")), QString::number((0x99 & ~0x3) | 2));
 }
 
 TEST_F(CtrlPageTest, AFourDoorModelInExpertModeShowsEveryGroup)
