@@ -360,6 +360,22 @@ TEST_F(CtrlPageTest, TheAttendanceFormHasRowsUpTo34AndShowsItsReaderRows)
     EXPECT_EQ(Column(QStringLiteral("SELECT AtReader FROM Controller")), QString::number((0x99 & ~0x3) | 2));
 }
 
+TEST_F(CtrlPageTest, SchedulesThatCannotBeReadLeaveThePageWithoutRowsAndNothingSelected)
+{
+    Store("Gate", kVn610);
+    {
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("PRAGMA foreign_keys = OFF")), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("DROP TABLE HolidaySchedule")), 0);
+    }
+    Open();
+    fixture.Select({"Gate"});
+    EXPECT_EQ(pane->SelectedCount(), 0) << "the commands that need a selection stay off";
+    EXPECT_FALSE(page->Row(1));
+    EXPECT_TRUE(LastLine().startsWith(LangText(1, 0xD000000C, 63))) << LastLine().toStdString();
+}
+
 TEST_F(CtrlPageTest, AFourDoorModelInExpertModeShowsEveryGroup)
 {
     Store("Four doors", kVn630, [](CControllerData& c) { c.DoorNum = 4; c.Interlock = 0x0100; });
