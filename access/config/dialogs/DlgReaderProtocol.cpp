@@ -14,7 +14,7 @@ using namespace reader_protocol;
 namespace {
 
 constexpr unsigned kFormatNames = 0xD0000003;   // the fixed formats' names, and "custom"
-constexpr QSize kDialogSize(240, 280);
+constexpr QSize kDialogSize(240, 264);
 constexpr int kListSpace = 150;                 // below the rows: the drawing, the buttons
 constexpr int kPreviewGap = 10;
 constexpr int kMinLineHeight = 10;
