@@ -9,6 +9,7 @@
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/config/email/EmailPage.h"
 #include "access/config/lift/LiftPane.h"
+#include "access/config/fingerprint/FingerprintReaderSite.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
@@ -123,6 +124,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockLiftPane>();
     if (className == QLatin1String("CAcDockEmailProp"))
         return std::make_unique<CAcDockEmailProp>();
+    if (className == QLatin1String("CAcDockFingerprintReaderPane"))
+        return std::make_unique<CAcDockFingerprintReaderPane>();
+    if (className == QLatin1String("CAcDockFingerprintReaderProp"))
+        return std::make_unique<CAcDockFingerprintReaderProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

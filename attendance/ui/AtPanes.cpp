@@ -1,5 +1,7 @@
 #include "attendance/ui/AtPanes.h"
 
+#include "access/config/controller/CtrlPage.h"
+#include "access/config/controller/CtrlPane.h"
 #include "access/shell/AcSitePane.h"
 #include "access/transfer/TransferPanes.h"
 #include "attendance/engine/AtServer.h"
@@ -28,6 +30,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         // The event-upload site lists and uploads through the attendance service.
         {"CAcDockEventUploadPane",
          [] { return std::make_unique<CAcDockEventUploadPane>(std::make_shared<TransferServiceOf<CAtServer>>()); }},
+        // The controller site in its attendance form.
+        {"CAcDockCtrlPane", [] { return std::make_unique<CAcDockCtrlPane>(ServiceFlavour::Attendance); }},
+        {"CAcDockCtrlProp", [] { return std::make_unique<CAcDockCtrlProp>(ServiceFlavour::Attendance); }},
     };
     for (const auto& [name, make] : kMakers)
         if (className == QLatin1String(name))
