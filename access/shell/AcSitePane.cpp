@@ -5,6 +5,8 @@
 #include "access/config/door/GatePage.h"
 #include "access/config/door/GatePane.h"
 #include "access/config/schedule/HolidayPane.h"
+#include "access/config/schedule/WeekPage.h"
+#include "access/config/schedule/WeekPane.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
@@ -85,6 +87,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockGatePane>();
     if (className == QLatin1String("CAcDockGateProp"))
         return std::make_unique<CAcDockGateProp>();
+    if (className == QLatin1String("CAcDockWeekPane"))
+        return std::make_unique<CAcDockWeekPane>();
+    if (className == QLatin1String("CAcDockWeekProp"))
+        return std::make_unique<CAcDockWeekProp>();
     if (className == QLatin1String("CAcDockHolidayPane"))
         return std::make_unique<CAcDockHolidayPane>();
     if (className == QLatin1String("CAcDockHolidayProp"))
