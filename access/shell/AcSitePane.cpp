@@ -1,5 +1,7 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/config/antipassback/APGroupPage.h"
+#include "access/config/antipassback/APGroupPane.h"
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/config/door/GatePage.h"
@@ -87,6 +89,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockGatePane>();
     if (className == QLatin1String("CAcDockGateProp"))
         return std::make_unique<CAcDockGateProp>();
+    if (className == QLatin1String("CAcDockAPGroupPane"))
+        return std::make_unique<CAcDockAPGroupPane>();
+    if (className == QLatin1String("CAcDockAPGroupProp"))
+        return std::make_unique<CAcDockAPGroupProp>();
     if (className == QLatin1String("CAcDockWeekPane"))
         return std::make_unique<CAcDockWeekPane>();
     if (className == QLatin1String("CAcDockWeekProp"))
