@@ -1,6 +1,7 @@
 #include "access/config/antipassback/APGroupPane.h"
 
 #include "access/config/antipassback/APGroupSave.h"
+#include "access/config/schedule/ConfigPaneSpec.h"
 #include "access/service/AcServer.h"
 
 using namespace record_frame;
@@ -11,24 +12,9 @@ constexpr unsigned kLogRemoved = 137;
 
 RecordPaneSpec APGroupPaneSpec()
 {
-    RecordPaneSpec spec;
-    spec.section = apgroup::kSection;
-    spec.menuSection = CAcDockAPGroupPane::kMenuSection;
-    spec.helpTopic = CAcDockAPGroupPane::kHelpTopic;
-    spec.rootText = {1, apgroup::kSection, 1};
-    spec.recordImage = CAcDockAPGroupPane::kGroupImage;
-    spec.newRecordText = {1, apgroup::kSection, 2};
-    spec.logRemoved = kLogRemoved;
-    spec.menu = {{32785, "Select All"},
-                 {32786, "Invert Select"},
-                 {0, ""},
-                 {RecordPaneBase::kCmdAdd, "Add APGroup"},
-                 {RecordPaneBase::kCmdDelete, "Delete APGroup"},
-                 {0, ""},
-                 {RecordPaneBase::kCmdDownloadSetup, "Download Setup"}};
-    spec.hasDownloadSetup = true;
-    spec.downloadForm = DownloadSetupForm::RemoveWithSeparator;
-    return spec;
+    return ConfigPaneSpec(apgroup::kSection, CAcDockAPGroupPane::kMenuSection, CAcDockAPGroupPane::kHelpTopic,
+                          CAcDockAPGroupPane::kGroupImage, kLogRemoved, "Add APGroup", {}, "Delete APGroup",
+                          DownloadSetupForm::RemoveWithSeparator);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "access/config/schedule/WeekPage.h"
 
 #include "access/config/schedule/WeekPane.h"
+#include "access/config/schedule/ScheduleFields.h"
 #include "access/config/schedule/WeekTimes.h"
 #include "access/personnel/frame/NameProperty.h"
 #include "access/service/AcServer.h"
@@ -41,16 +42,8 @@ GridPageSpec WeekGridSpec()
 
 const FieldTable<CWeekData, uint64_t>& WeekFields()
 {
-    static const FieldTable<CWeekData, uint64_t> fields([] {
-        std::vector<FieldRow<CWeekData>> rows;
-        rows.push_back({CAcDockWeekProp::kNameRow, FieldCompare::NoCase, [](const CWeekData& w) { return QVariant(w.WeekName); },
-                        [](CWeekData& w, const QVariant& v) { w.WeekName = v.toString(); }});
-        for (int i = 0; i < kWeekTimes; ++i)
-            rows.push_back({CAcDockWeekProp::kFirstTimeRow + i, FieldCompare::Exact,
-                            [i](const CWeekData& w) { return QVariant::fromValue(w.Times[i]); },
-                            [i](CWeekData& w, const QVariant& v) { w.Times[i] = v.value<quint16>(); }});
-        return rows;
-    }());
+    static const FieldTable<CWeekData, uint64_t> fields = ScheduleFields(
+        CAcDockWeekProp::kNameRow, &CWeekData::WeekName, CAcDockWeekProp::kFirstTimeRow, &CWeekData::Times);
     return fields;
 }
 
@@ -184,9 +177,7 @@ bool CAcDockWeekProp::CheckBeforeSave(const CWeekData& values)
 
 void CAcDockWeekProp::PrepareWrite(const CWeekData& stored, CWeekData& written, int) const
 {
-    if (written.WeekName.compare(stored.WeekName, Qt::CaseInsensitive) == 0)
-        written.WeekName = stored.WeekName;
-    written.ChangeMask = std::equal(std::begin(stored.Times), std::end(stored.Times), std::begin(written.Times)) ? 0 : 1;
+    PrepareScheduleWrite(stored, written, &CWeekData::WeekName, &CWeekData::Times);
 }
 
 int CAcDockWeekProp::WriteRecord(std::atomic<int>* stop, CWeekData& written, SaveKind kind, uint32_t& errorFlags)

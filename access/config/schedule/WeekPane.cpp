@@ -1,5 +1,6 @@
 #include "access/config/schedule/WeekPane.h"
 
+#include "access/config/schedule/ConfigPaneSpec.h"
 #include "access/service/AcServer.h"
 
 using namespace record_frame;
@@ -10,25 +11,10 @@ constexpr unsigned kLogRemoved = 11;
 
 RecordPaneSpec WeekPaneSpec()
 {
-    RecordPaneSpec spec;
-    spec.section = CAcDockWeekPane::kSection;
-    spec.menuSection = CAcDockWeekPane::kMenuSection;
-    spec.helpTopic = CAcDockWeekPane::kHelpTopic;
-    spec.rootText = {1, CAcDockWeekPane::kSection, 1};
-    spec.recordImage = CAcDockWeekPane::kImage;
-    spec.newRecordText = {1, CAcDockWeekPane::kSection, 2};
-    spec.logRemoved = kLogRemoved;
-    spec.menu = {{32785, "Select All"},
-                 {32786, "Invert Select"},
-                 {0, ""},
-                 {RecordPaneBase::kCmdAdd, "Add Week Schedule"},
-                 {SchedulePane<CWeekData>::kCmdAddSpecial, "Add Special Week Schedule"},
-                 {RecordPaneBase::kCmdDelete, "Delete Week Schedule"},
-                 {0, ""},
-                 {RecordPaneBase::kCmdDownloadSetup, "Download Setup"}};
-    spec.hasDownloadSetup = true;
-    spec.downloadForm = DownloadSetupForm::RemoveWithSeparator;
-    return spec;
+    return ConfigPaneSpec(CAcDockWeekPane::kSection, CAcDockWeekPane::kMenuSection, CAcDockWeekPane::kHelpTopic,
+                          CAcDockWeekPane::kImage, kLogRemoved, "Add Week Schedule",
+                          {{SchedulePane<CWeekData>::kCmdAddSpecial, "Add Special Week Schedule"}},
+                          "Delete Week Schedule", DownloadSetupForm::RemoveWithSeparator);
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 
 #include "tests/support/WidgetTestSupport.h"
 
+#include "access/personnel/frame/NameProperty.h"
+
 #include "core/Language.h"
+#include "core/TextFormat.h"
 
 #include <QMenu>
 
@@ -177,6 +180,32 @@ TEST_F(WeekSiteTest, NewSchedulesHoldNoSegmentAndSpecialOnesStayOffTheGroupList)
               0);
     EXPECT_TRUE(offered.contains(name));
     EXPECT_FALSE(offered.contains(special));
+}
+
+TEST_F(WeekSiteTest, ACaseOnlyRenameSavesNothingAndUnsavedSchedulesGoLocally)
+{
+    Store("Office", {});
+    Open();
+    fixture.Select({"Office"});
+    commtest::TypeInRow(page->PropList(), page->NameRow(), QStringLiteral("OFFICE"));
+    ASSERT_TRUE(page->IsModified());
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    const QString begin = LangText(1, CAcDockWeekPane::kSection, 10);
+    EXPECT_EQ(LinesFrom(begin), (std::vector<ReportLine>{
+                                    {begin, kBlack},
+                                    {FormatText(LangText(1, CAcDockWeekPane::kSection, 13), {QStringLiteral("Office")}),
+                                     kUnchanged},
+                                    {LangText(1, CAcDockWeekPane::kSection, 11), kBlack}}));
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT WeekName FROM WeekSchedule WHERE WeekID > 1")), QStringList{"Office"});
+
+    for (bool special : {false, true}) {
+        ASSERT_TRUE(special ? pane->AddSpecial() : pane->AddRecord());
+        ASSERT_EQ(fixture.Names().size(), 4);
+        pane->DeleteSelection();
+        EXPECT_FALSE(pane->Slot().busy()) << "no worker for a schedule never saved";
+        EXPECT_EQ(fixture.Names().size(), 3) << special;
+    }
 }
 
 TEST_F(WeekSiteTest, BuiltInSchedulesLockNameTimesSaveDeleteAndTheMenu)
