@@ -11,6 +11,7 @@ function(korvel_link_access_shell target)
     AccessDepartments
     AccessEmployees
     AccessGroups
+    AccessFingerprints
     AccessFaces
     AccessControllers
     AccessDoorsSchedules

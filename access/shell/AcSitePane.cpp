@@ -19,6 +19,7 @@
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/face/FacePane.h"
 #include "access/personnel/face/FaceTerminalSite.h"
+#include "access/personnel/fingerprint/FingerprintPane.h"
 #include "access/personnel/group/GroupSite.h"
 #include "access/query/panes/QueryPanes.h"
 
@@ -96,6 +97,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockEmployeePane>();
     if (className == QLatin1String("CAcDockEmployeeProp"))
         return std::make_unique<CAcDockEmployeeStandInPage>();
+    if (className == QLatin1String("CAcDockFingerprintPane"))
+        return std::make_unique<CAcDockFingerprintPane>();
     if (className == QLatin1String("CAcDockEmployeesPane"))
         return std::make_unique<CAcDockEmployeesPane>();
     if (className == QLatin1String("CAcDockEmployeesProp"))
