@@ -3,6 +3,8 @@
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/shell/AcSitePane.h"
+#include "access/transfer/TransferPanes.h"
+#include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtDockCountPane.h"
 #include "attendance/ui/report/ReportForms.h"
 
@@ -22,6 +24,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         // The controller site in its attendance form.
         {"CAcDockCtrlPane", [] { return std::make_unique<CAcDockCtrlPane>(ServiceFlavour::Attendance); }},
         {"CAcDockCtrlProp", [] { return std::make_unique<CAcDockCtrlProp>(ServiceFlavour::Attendance); }},
+        // The event-upload site lists and uploads through the attendance service.
+        {"CAcDockEventUploadPane",
+         [] { return std::make_unique<CAcDockEventUploadPane>(std::make_shared<TransferServiceOf<CAtServer>>()); }},
     };
     for (const auto& [name, make] : kMakers)
         if (className == QLatin1String(name))
