@@ -1,0 +1,99 @@
+#pragma once
+
+// The record dialogs of the leave, overtime and manual-sign pages. Each shows its form's record as
+// a property list and hands every edit to the form; OK stores the approver for the next dialog of
+// any kind, then closes as cancelled when nothing changed, or asks the confirmation.
+
+#include "access/personnel/frame/PropertyDialogBase.h"
+#include "attendance/ui/records/RecordForms.h"
+
+#include <QHash>
+
+class CProperty;
+
+namespace at_records {
+inline constexpr unsigned kLeaveSection = 0xD0010007;
+inline constexpr unsigned kOvertimeSection = 0xD0010008;
+inline constexpr unsigned kSourceSignSection = 0xD0010009;
+} // namespace at_records
+
+// What the three dialogs share: the section, the rows by data id, the approver and the OK steps.
+class CAtRecordDialog : public PropertyDialogBase {
+public:
+    // IDOK after a confirmed change; the caller then reads the record.
+    void accept() override;
+    CProperty* Row(uint32_t data) const { return m_rows.value(data); }
+    bool Edit() const { return m_edit; }
+
+protected:
+    CAtRecordDialog(QWidget* parent, unsigned section, bool edit);
+    QString Text(unsigned id) const;
+    // A row added under its data id; in add mode it starts marked as changed.
+    CProperty* Add(CProperty* row);
+    CProperty* AddText(unsigned label, uint32_t data, const QString& value, int limit, bool enabled);
+    // The form's answers after an edit: marks and OK availability.
+    void Refresh();
+    virtual uint32_t Mask() const = 0;
+    virtual bool PropertyModified(int property) const = 0;
+    virtual at_records::OkOutcome OnOk() const = 0;
+    virtual QString Approver() const = 0;
+
+    unsigned m_section;
+    bool m_edit;
+
+private:
+    QHash<uint32_t, CProperty*> m_rows;
+};
+
+class CAtDlgLeave : public CAtRecordDialog {
+public:
+    // edit: change of a stored leave; count: employees the record is for; ruleMode: the global rule's Mode.
+    CAtDlgLeave(const CLeave1& record, bool edit, int count, int ruleMode, QWidget* parent = nullptr);
+    const CLeave1& Record() const { return m_form.Record(); }
+    uint32_t Modified() const { return m_form.Mask(); }
+
+protected:
+    void OnRowChanged(CProperty* row) override;
+    uint32_t Mask() const override { return m_form.Mask(); }
+    bool PropertyModified(int property) const override { return m_form.Modified(property); }
+    at_records::OkOutcome OnOk() const override { return m_form.OnOk(); }
+    QString Approver() const override { return m_form.Record().Subscriber; }
+
+private:
+    void ShowForType();
+    at_records::LeaveForm m_form;
+};
+
+class CAtDlgOvertime : public CAtRecordDialog {
+public:
+    CAtDlgOvertime(const COvertime& record, bool edit, int count, QWidget* parent = nullptr);
+    const COvertime& Record() const { return m_form.Record(); }
+    uint32_t Modified() const { return m_form.Mask(); }
+
+protected:
+    void OnRowChanged(CProperty* row) override;
+    uint32_t Mask() const override { return m_form.Mask(); }
+    bool PropertyModified(int property) const override { return m_form.Modified(property); }
+    at_records::OkOutcome OnOk() const override { return m_form.OnOk(); }
+    QString Approver() const override { return m_form.Record().Subscriber; }
+
+private:
+    at_records::OvertimeForm m_form;
+};
+
+class CAtDlgSourceSign : public CAtRecordDialog {
+public:
+    CAtDlgSourceSign(const CSourceSign& record, bool edit, int count, int ruleMode, QWidget* parent = nullptr);
+    const CSourceSign& Record() const { return m_form.Record(); }
+    uint32_t Modified() const { return m_form.Mask(); }
+
+protected:
+    void OnRowChanged(CProperty* row) override;
+    uint32_t Mask() const override { return m_form.Mask(); }
+    bool PropertyModified(int property) const override { return m_form.Modified(property); }
+    at_records::OkOutcome OnOk() const override { return m_form.OnOk(); }
+    QString Approver() const override { return m_form.Record().Subscriber; }
+
+private:
+    at_records::SourceSignForm m_form;
+};
