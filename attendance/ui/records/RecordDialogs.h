@@ -11,11 +11,6 @@
 
 class CProperty;
 
-namespace at_records {
-inline constexpr unsigned kLeaveSection = 0xD0010007;
-inline constexpr unsigned kOvertimeSection = 0xD0010008;
-inline constexpr unsigned kSourceSignSection = 0xD0010009;
-} // namespace at_records
 
 // What the three dialogs share: the section, the rows by data id, the approver and the OK steps.
 class CAtRecordDialog : public PropertyDialogBase {

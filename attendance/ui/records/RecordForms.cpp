@@ -245,8 +245,9 @@ int OvertimeForm::SetEnd(const QDateTime& end)
         m_record.ODateStart = end;
         moved = Start;
     } else if (m_record.ODateStart.secsTo(end) > qint64(kOvertimeSpanMinutes) * 60) {
-        m_record.ODateStart = end.addSecs(-qint64(kOvertimeSpanMinutes) * 60);
-        moved = Start;
+        // The start stays: an end too far after it is pulled back to the longest span.
+        m_record.ODateEnd = m_record.ODateStart.addSecs(qint64(kOvertimeSpanMinutes) * 60);
+        moved = End;
     }
     m_record.OMinutes = MinutesOf(m_record.ODateStart, m_record.ODateEnd);
     return moved;

@@ -15,6 +15,11 @@
 
 namespace at_records {
 
+// The language sections of the three record kinds.
+inline constexpr unsigned kLeaveSection = 0xD0010007;
+inline constexpr unsigned kOvertimeSection = 0xD0010008;
+inline constexpr unsigned kSourceSignSection = 0xD0010009;
+
 inline constexpr int kTextLimit = 100;     // approver, memo, name
 inline constexpr int kCodeLimit = 20;
 inline constexpr int kLeaveSpanDays = 365;  // the end of a leave lies at most this far after its start
@@ -102,8 +107,9 @@ public:
     // Whole minutes from start to end (rounded to the second first), the end minute included.
     static int MinutesOf(const QDateTime& start, const QDateTime& end);
 
-    // The setters keep start <= end <= start + 1439 minutes and recompute the minutes; the moved
-    // property is returned (-1 when none moved).
+    // The setters keep start <= end <= start + 1439 minutes and recompute the minutes: a start or
+    // end that crosses the other pulls it along; a span too long moves the end. The property
+    // rewritten is returned (-1 when none).
     int SetStart(const QDateTime& start);
     int SetEnd(const QDateTime& end);
     void SetRate(uint8_t tenths) { m_record.OTRate = tenths; }
