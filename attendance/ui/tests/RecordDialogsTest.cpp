@@ -16,6 +16,7 @@
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -119,7 +120,8 @@ TEST_F(RecordDialogTest, TypeTwoWithoutFlagsIsRefusedAndRendered)
     EXPECT_FALSE(dialog.Row(LeaveForm::ArriveLimit)->IsEnabled());
     dialog.show();
     QImage shot = dialog.grab().toImage();
-    shot.save(TestOutputDir() + QStringLiteral("/leave-dialog-type2.png"));
+    QDir().mkpath(TestOutputDir());
+    EXPECT_TRUE(shot.save(TestOutputDir() + QStringLiteral("/leave-dialog-type2.png")));
     // The arrival-limit flag row is drawn with its value.
     const QRect rect = dialog.Row(LeaveForm::ArriveFlag)->GetRect().translated(
         dialog.PropList().viewport()->mapTo(&dialog, QPoint(0, 0)));
