@@ -116,7 +116,7 @@ void CAtRecordDialog::accept()
 // ---- leave ----
 
 CAtDlgLeave::CAtDlgLeave(const CLeave1& record, bool edit, int count, int ruleMode, QWidget* parent)
-    : CAtRecordDialog(parent, kLeaveSection, edit), m_form(WithStoredApprover(record, edit), edit, ruleMode)
+    : CAtFormDialog(parent, kLeaveSection, LeaveForm(WithStoredApprover(record, edit), edit, ruleMode))
 {
     const CLeave1& r = m_form.Record();
     AddText(31, LeaveForm::Code, r.Code, kCodeLimit, false);
@@ -208,7 +208,7 @@ void CAtDlgLeave::OnRowChanged(CProperty* row)
 // ---- overtime ----
 
 CAtDlgOvertime::CAtDlgOvertime(const COvertime& record, bool edit, int count, QWidget* parent)
-    : CAtRecordDialog(parent, kOvertimeSection, edit), m_form(WithStoredApprover(record, edit), edit)
+    : CAtFormDialog(parent, kOvertimeSection, OvertimeForm(WithStoredApprover(record, edit), edit))
 {
     const COvertime& r = m_form.Record();
     AddText(31, OvertimeForm::Code, r.Code, kCodeLimit, false);
@@ -248,7 +248,7 @@ void CAtDlgOvertime::OnRowChanged(CProperty* row)
 // ---- manual sign ----
 
 CAtDlgSourceSign::CAtDlgSourceSign(const CSourceSign& record, bool edit, int count, int ruleMode, QWidget* parent)
-    : CAtRecordDialog(parent, kSourceSignSection, edit), m_form(WithStoredApprover(record, edit), edit, ruleMode)
+    : CAtFormDialog(parent, kSourceSignSection, SourceSignForm(WithStoredApprover(record, edit), edit, ruleMode))
 {
     const CSourceSign& r = m_form.Record();
     AddText(31, SourceSignForm::Code, r.Code, kCodeLimit, false);

@@ -29,7 +29,6 @@ protected:
     // The form's answers after an edit: marks and OK availability.
     void Refresh();
     virtual uint32_t Mask() const = 0;
-    virtual bool PropertyModified(int property) const = 0;
     virtual at_records::OkOutcome OnOk() const = 0;
     virtual QString Approver() const = 0;
 
@@ -40,55 +39,50 @@ private:
     QHash<uint32_t, CProperty*> m_rows;
 };
 
-class CAtDlgLeave : public CAtRecordDialog {
+// A dialog over one form: the form answers the shared questions.
+template <class Form>
+class CAtFormDialog : public CAtRecordDialog {
+public:
+    const auto& Record() const { return m_form.Record(); }
+    // Nonzero when something changed (one bit per changed property).
+    uint32_t Modified() const { return m_form.Mask(); }
+
+protected:
+    CAtFormDialog(QWidget* parent, unsigned section, const Form& form)
+        : CAtRecordDialog(parent, section, form.Edit()), m_form(form)
+    {
+    }
+    uint32_t Mask() const override { return m_form.Mask(); }
+    at_records::OkOutcome OnOk() const override { return m_form.OnOk(); }
+    QString Approver() const override { return m_form.Record().Subscriber; }
+
+    Form m_form;
+};
+
+class CAtDlgLeave : public CAtFormDialog<at_records::LeaveForm> {
 public:
     // edit: change of a stored leave; count: employees the record is for; ruleMode: the global rule's Mode.
     CAtDlgLeave(const CLeave1& record, bool edit, int count, int ruleMode, QWidget* parent = nullptr);
-    const CLeave1& Record() const { return m_form.Record(); }
-    uint32_t Modified() const { return m_form.Mask(); }
 
 protected:
     void OnRowChanged(CProperty* row) override;
-    uint32_t Mask() const override { return m_form.Mask(); }
-    bool PropertyModified(int property) const override { return m_form.Modified(property); }
-    at_records::OkOutcome OnOk() const override { return m_form.OnOk(); }
-    QString Approver() const override { return m_form.Record().Subscriber; }
 
 private:
     void ShowForType();
-    at_records::LeaveForm m_form;
 };
 
-class CAtDlgOvertime : public CAtRecordDialog {
+class CAtDlgOvertime : public CAtFormDialog<at_records::OvertimeForm> {
 public:
     CAtDlgOvertime(const COvertime& record, bool edit, int count, QWidget* parent = nullptr);
-    const COvertime& Record() const { return m_form.Record(); }
-    uint32_t Modified() const { return m_form.Mask(); }
 
 protected:
     void OnRowChanged(CProperty* row) override;
-    uint32_t Mask() const override { return m_form.Mask(); }
-    bool PropertyModified(int property) const override { return m_form.Modified(property); }
-    at_records::OkOutcome OnOk() const override { return m_form.OnOk(); }
-    QString Approver() const override { return m_form.Record().Subscriber; }
-
-private:
-    at_records::OvertimeForm m_form;
 };
 
-class CAtDlgSourceSign : public CAtRecordDialog {
+class CAtDlgSourceSign : public CAtFormDialog<at_records::SourceSignForm> {
 public:
     CAtDlgSourceSign(const CSourceSign& record, bool edit, int count, int ruleMode, QWidget* parent = nullptr);
-    const CSourceSign& Record() const { return m_form.Record(); }
-    uint32_t Modified() const { return m_form.Mask(); }
 
 protected:
     void OnRowChanged(CProperty* row) override;
-    uint32_t Mask() const override { return m_form.Mask(); }
-    bool PropertyModified(int property) const override { return m_form.Modified(property); }
-    at_records::OkOutcome OnOk() const override { return m_form.OnOk(); }
-    QString Approver() const override { return m_form.Record().Subscriber; }
-
-private:
-    at_records::SourceSignForm m_form;
 };

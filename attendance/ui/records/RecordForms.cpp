@@ -63,7 +63,7 @@ void StoreApprover(const QString& approver)
 // ---- leave ----
 
 LeaveForm::LeaveForm(const CLeave1& record, bool edit, int ruleMode)
-    : m_original(record), m_record(record), m_edit(edit), m_mode(ruleMode)
+    : RecordForm(record, edit), m_mode(ruleMode)
 {
 }
 
@@ -210,7 +210,7 @@ OkOutcome LeaveForm::OnOk() const
 
 // ---- overtime ----
 
-OvertimeForm::OvertimeForm(const COvertime& record, bool edit) : m_original(record), m_record(record), m_edit(edit)
+OvertimeForm::OvertimeForm(const COvertime& record, bool edit) : RecordForm(record, edit)
 {
     m_record.OMinutes = MinutesOf(m_record.ODateStart, m_record.ODateEnd);
 }
@@ -281,7 +281,7 @@ uint32_t OvertimeForm::Mask() const
 // ---- manual sign ----
 
 SourceSignForm::SourceSignForm(const CSourceSign& record, bool edit, int ruleMode)
-    : m_original(record), m_record(record), m_edit(edit), m_mode(ruleMode)
+    : RecordForm(record, edit), m_mode(ruleMode)
 {
 }
 

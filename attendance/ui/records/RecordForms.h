@@ -44,8 +44,25 @@ void StoreApprover(const QString& approver);
 // What OK leads to.
 enum class OkOutcome { Unchanged, Refused, Confirm };
 
+// What every form holds: the record being written, the values it was opened with, add or edit.
+template <class R>
+class RecordForm {
+public:
+    const R& Record() const { return m_record; }
+    bool Edit() const { return m_edit; }
+    void SetSubscriber(const QString& text) { m_record.Subscriber = text.left(kTextLimit); }
+    void SetMemo(const QString& text) { m_record.Memo = text.left(kTextLimit); }
+
+protected:
+    RecordForm(const R& record, bool edit) : m_original(record), m_record(record), m_edit(edit) {}
+
+    R m_original;
+    R m_record;
+    bool m_edit;
+};
+
 // ---- leave ----
-class LeaveForm {
+class LeaveForm : public RecordForm<CLeave1> {
 public:
     enum Property {
         Code, Name, Type, DateStart, DateEnd, TimeStart, TimeEnd, ArriveFlag, ArriveLimit, WorkFlag, WorkTimes,
@@ -56,8 +73,6 @@ public:
     // mode: the global rule's Mode (0 basic, else extended).
     LeaveForm(const CLeave1& record, bool edit, int ruleMode);
 
-    const CLeave1& Record() const { return m_record; }
-    bool Edit() const { return m_edit; }
     // The leave types offered: 0 and 1 in basic mode, 0 to 2 otherwise.
     QVector<int> TypeOptions() const;
     // Times past 24:00 are allowed in extended mode.
@@ -78,8 +93,6 @@ public:
     void SetArriveLimit(uint16_t time) { m_record.ArriveLimit = time; }
     void SetWorkFlag(bool on) { m_record.WorkTimesFlag = on ? 1 : 0; }
     void SetWorkTimes(int minutes);
-    void SetSubscriber(const QString& text) { m_record.Subscriber = text.left(kTextLimit); }
-    void SetMemo(const QString& text) { m_record.Memo = text.left(kTextLimit); }
 
     // Whether a property carries a change: every one in add mode, else a value that differs from
     // the one the dialog opened with.
@@ -90,20 +103,16 @@ public:
     OkOutcome OnOk() const;
 
 private:
-    CLeave1 m_original;
-    CLeave1 m_record;
-    bool m_edit;
     int m_mode;
 };
 
 // ---- overtime ----
-class OvertimeForm {
+class OvertimeForm : public RecordForm<COvertime> {
 public:
     enum Property { Code, Name, Start, End, Minutes, Subscriber, Memo, Rate };
 
     OvertimeForm(const COvertime& record, bool edit);
 
-    const COvertime& Record() const { return m_record; }
     // Whole minutes from start to end (rounded to the second first), the end minute included.
     static int MinutesOf(const QDateTime& start, const QDateTime& end);
 
@@ -113,42 +122,29 @@ public:
     int SetStart(const QDateTime& start);
     int SetEnd(const QDateTime& end);
     void SetRate(uint8_t tenths) { m_record.OTRate = tenths; }
-    void SetSubscriber(const QString& text) { m_record.Subscriber = text.left(kTextLimit); }
-    void SetMemo(const QString& text) { m_record.Memo = text.left(kTextLimit); }
 
     bool Modified(int property) const;
     uint32_t Mask() const;
     OkOutcome OnOk() const { return Mask() ? OkOutcome::Confirm : OkOutcome::Unchanged; }
-
-private:
-    COvertime m_original;
-    COvertime m_record;
-    bool m_edit;
 };
 
 // ---- manual sign ----
-class SourceSignForm {
+class SourceSignForm : public RecordForm<CSourceSign> {
 public:
     enum Property { Code, Name, Time, Role, Subscriber, Memo };
 
     SourceSignForm(const CSourceSign& record, bool edit, int ruleMode);
 
-    const CSourceSign& Record() const { return m_record; }
     // The in/out choice exists only in extended mode.
     bool RoleShown() const { return m_mode != 0; }
     void SetTime(const QDateTime& time) { m_record.AriseTime = time; }
     void SetOrdinal(int ordinal) { m_record.Ordinal = uint8_t(ordinal == 1 ? 1 : 0); }
-    void SetSubscriber(const QString& text) { m_record.Subscriber = text.left(kTextLimit); }
-    void SetMemo(const QString& text) { m_record.Memo = text.left(kTextLimit); }
 
     bool Modified(int property) const;
     uint32_t Mask() const;
     OkOutcome OnOk() const { return Mask() ? OkOutcome::Confirm : OkOutcome::Unchanged; }
 
 private:
-    CSourceSign m_original;
-    CSourceSign m_record;
-    bool m_edit;
     int m_mode;
 };
 
