@@ -1,5 +1,7 @@
 #include "attendance/ui/records/RecordForms.h"
 
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
 #include "core/PropertiesManager.h"
 
 #include <cmath>
@@ -37,6 +39,14 @@ uint8_t RateFromText(const QString& text)
 QString ApproverOffered(const QString& stored)
 {
     return stored.left(kTextLimit);
+}
+
+QString LeaveFindMessage(int rc)
+{
+    if (rc > 0)
+        return QString();
+    const QString reason = rc < 0 ? HarbixGetErrorMessage(rc) : LangText(1, kLeaveSection, 83);
+    return LangText(1, kLeaveSection, 82) + QLatin1Char('\n') + reason;
 }
 
 namespace {

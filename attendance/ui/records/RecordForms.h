@@ -41,6 +41,10 @@ QString ApproverOffered(const QString& stored);
 QString StoredApprover();
 void StoreApprover(const QString& approver);
 
+// The box an update shows when LeaveFind gave `rc`: text 82 followed by the error text (rc < 0)
+// or by text 83 (0, the leave is gone); empty when the leave was read.
+QString LeaveFindMessage(int rc);
+
 // What OK leads to.
 enum class OkOutcome { Unchanged, Refused, Confirm };
 

@@ -185,6 +185,16 @@ TEST_F(RecordDialogTest, OvertimeSpanAndRateInTheRows)
     EXPECT_EQ(dialog.Record().OTRate, 15);
 }
 
+TEST_F(RecordDialogTest, AVanishedLeaveIsToldWithItsReason)
+{
+    EXPECT_EQ(LeaveFindMessage(1), QString());
+    EXPECT_EQ(LeaveFindMessage(0), LangText(1, kLeaveSection, 82) + "\n" + LangText(1, kLeaveSection, 83));
+    const QString failed = LeaveFindMessage(-53);
+    EXPECT_TRUE(failed.startsWith(LangText(1, kLeaveSection, 82)));
+    EXPECT_FALSE(failed.endsWith(LangText(1, kLeaveSection, 83)));
+    EXPECT_FALSE(LangText(1, kLeaveSection, 83).isEmpty());
+}
+
 TEST_F(RecordDialogTest, SignRoleOnlyInExtendedMode)
 {
     CAtDlgSourceSign basic(CSourceSign(), false, 1, 0);
