@@ -1,20 +1,29 @@
 #include "access/shell/AcSitePane.h"
 
-#include "access/config/controller/CtrlPage.h"
+#include "access/config/alarm/AlarmPage.h"
 #include "access/config/alarm/AlarmPane.h"
+#include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/config/email/EmailPage.h"
+#include "access/config/lift/LiftPage.h"
 #include "access/config/lift/LiftPane.h"
+#include "access/config/door/GatePage.h"
+#include "access/config/door/GatePane.h"
+#include "access/config/schedule/HolidayPane.h"
+#include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/face/FacePane.h"
 #include "access/personnel/face/FaceTerminalSite.h"
+#include "access/personnel/group/GroupSite.h"
 #include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
 
 #include <QLabel>
+
+#include <map>
 
 CAcPendingPane::CAcPendingPane(QString className) : m_className(std::move(className)) {}
 
@@ -48,7 +57,20 @@ AcPaneMaker& PaneMaker()
     return maker;
 }
 
+using RegisteredPanes = std::map<QString, std::function<std::unique_ptr<CDockPane>()>>;
+
+RegisteredPanes& Registered()
+{
+    static RegisteredPanes panes;
+    return panes;
+}
+
 } // namespace
+
+AcPaneRegistration::AcPaneRegistration(const char* className, std::function<std::unique_ptr<CDockPane>()> make)
+{
+    Registered()[QString::fromLatin1(className)] = std::move(make);
+}
 
 void SetAcPaneMaker(AcPaneMaker maker)
 {
@@ -60,6 +82,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
     if (PaneMaker())
         if (std::unique_ptr<CDockPane> pane = PaneMaker()(className))
             return pane;
+    if (const auto it = Registered().find(className); it != Registered().end())
+        return it->second();
     // The panes of later parts join here, one line each, as they are built.
     if (className == QLatin1String("CAcDockDepartmentPane"))
         return std::make_unique<CAcDockDepartmentPane>();
@@ -69,6 +93,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockEmployeePane>();
     if (className == QLatin1String("CAcDockEmployeeProp"))
         return std::make_unique<CAcDockEmployeeStandInPage>();
+    if (className == QLatin1String("CAcDockEmployeesPane"))
+        return std::make_unique<CAcDockEmployeesPane>();
+    if (className == QLatin1String("CAcDockEmployeesProp"))
+        return std::make_unique<CAcDockEmployeesProp>();
     if (className == QLatin1String("CAcDockMirovDevPane"))
         return std::make_unique<CAcDockMirovDevPane>();
     if (className == QLatin1String("CAcDockMirovDevProp"))
@@ -77,16 +105,30 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockFacePane>();
     if (className == QLatin1String("CAcDockSnapshot"))
         return std::make_unique<CAcDockSnapshot>();
+    if (className == QLatin1String("CAcDockCtrlIcon"))
+        return std::make_unique<CAcDockCtrlIcon>();
     if (className == QLatin1String("CAcDockCtrlPane"))
         return std::make_unique<CAcDockCtrlPane>();
     if (className == QLatin1String("CAcDockCtrlProp"))
         return std::make_unique<CAcDockCtrlProp>();
     if (className == QLatin1String("CAcDockAlarmPane"))
         return std::make_unique<CAcDockAlarmPane>();
+    if (className == QLatin1String("CAcDockAlarmProp"))
+        return std::make_unique<CAcDockAlarmProp>();
     if (className == QLatin1String("CAcDockLiftPane"))
         return std::make_unique<CAcDockLiftPane>();
+    if (className == QLatin1String("CAcDockLiftProp"))
+        return std::make_unique<CAcDockLiftProp>();
     if (className == QLatin1String("CAcDockEmailProp"))
         return std::make_unique<CAcDockEmailProp>();
+    if (className == QLatin1String("CAcDockGatePane"))
+        return std::make_unique<CAcDockGatePane>();
+    if (className == QLatin1String("CAcDockGateProp"))
+        return std::make_unique<CAcDockGateProp>();
+    if (className == QLatin1String("CAcDockHolidayPane"))
+        return std::make_unique<CAcDockHolidayPane>();
+    if (className == QLatin1String("CAcDockHolidayProp"))
+        return std::make_unique<CAcDockHolidayProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);
