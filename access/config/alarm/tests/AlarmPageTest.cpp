@@ -22,22 +22,9 @@ constexpr int kAlarmSite = 9;
 constexpr uint32_t kQN630 = 0x10144;   // 4 inputs, 4 one-reader doors, 8 relays, no extended inputs
 constexpr uint32_t kVN610 = 0x10222;   // 2 inputs, 2 one-reader doors, 3 relays, 4 extended inputs
 
-class AlarmPageTest : public ConfigSiteTest {
+class AlarmPageTest : public ConfigSiteTestOf<CAcDockAlarmPane, CAcDockAlarmProp> {
 protected:
-    void TearDown() override
-    {
-        if (page)
-            page->OnCommitModified();
-        fixture.Close();
-        ConfigSiteTest::TearDown();
-    }
-    void Open()
-    {
-        fixture.Open(kAlarmSite);
-        pane = fixture.pane;
-        page = fixture.page;
-    }
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
+    void Open() { ConfigSiteTestOf::Open(kAlarmSite); }
     std::vector<int> DisabledRows() const
     {
         std::vector<int> rows;
@@ -78,10 +65,6 @@ protected:
                 return a;
         return {};
     }
-
-    RecordSiteFixture<CAcDockAlarmPane, CAcDockAlarmProp> fixture;
-    CAcDockAlarmPane* pane = nullptr;
-    CAcDockAlarmProp* page = nullptr;
 };
 
 TEST_F(AlarmPageTest, TheSelectedTypesDisableTheRowsAndColumnsTheyLack)

@@ -17,7 +17,7 @@ namespace {
 constexpr int kLiftSite = 21;
 constexpr uint32_t kLiftType = 0x10216;
 
-class LiftPageTest : public ConfigSiteTest {
+class LiftPageTest : public ConfigSiteTestOf<CAcDockLiftPane, CAcDockLiftProp> {
 protected:
     void SetUp() override
     {
@@ -32,20 +32,7 @@ protected:
             employees.push_back(e.EmployeeID);
         }
     }
-    void TearDown() override
-    {
-        if (page)
-            page->OnCommitModified();
-        fixture.Close();
-        ConfigSiteTest::TearDown();
-    }
-    void Open()
-    {
-        fixture.Open(kLiftSite);
-        pane = fixture.pane;
-        page = fixture.page;
-    }
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
+    void Open() { ConfigSiteTestOf::Open(kLiftSite); }
     void Choose(int row, int floor, int option)
     {
         ASSERT_TRUE(page->Grid().Cells().CommitOption(row, floor, option));
@@ -66,9 +53,6 @@ protected:
 
     std::vector<int> lifts;
     std::vector<int> employees;
-    RecordSiteFixture<CAcDockLiftPane, CAcDockLiftProp> fixture;
-    CAcDockLiftPane* pane = nullptr;
-    CAcDockLiftProp* page = nullptr;
 };
 
 TEST_F(LiftPageTest, AnEmployeeWithoutRowsShowsEveryFloorAllowedAndOnlyEditedRowsAreSaved)
