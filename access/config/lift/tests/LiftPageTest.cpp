@@ -121,4 +121,19 @@ TEST_F(LiftPageTest, PastingOntoTheOneEmployeeShownReloadsHisFloors)
     EXPECT_TRUE(page->RowFloors(1).Allowed(1));
 }
 
+TEST_F(LiftPageTest, FloorsThatCannotBeReadAreReportedAndTheEmployeeIsNotTakenAsShown)
+{
+    Open();
+    ExecSystem(QStringLiteral("ALTER TABLE Lift RENAME TO LiftAway"));
+    fixture.Select({"Ada"});
+    EXPECT_EQ(page->ShownCount(), 0);
+    EXPECT_EQ(pane->SelectedCount(), 0);
+    EXPECT_FALSE(pane->CopyEnabled());
+    const ReportedLine last = ReportedLines(*fixture.site).back();
+    EXPECT_TRUE(last.text.startsWith(LangText(1, 0xD000002B, 60))) << last;
+    EXPECT_TRUE(last.text.endsWith(LangText(1, 0xD000002B, 61).trimmed())) << last;
+    EXPECT_EQ(last.colour, record_frame::kRed);
+    ExecSystem(QStringLiteral("ALTER TABLE LiftAway RENAME TO Lift"));
+}
+
 } // namespace
