@@ -2,6 +2,7 @@
 // database: clashes per employee with the final lines, the overtime overlap, signs added twice,
 // a delete that keeps its failed rows, an update of a vanished leave; the lists that reach across
 // midnight and the last minute of the To day.
+#include "access/personnel/frame/tests/RecordingSink.h"
 #include "attendance/tests/AtTestSupport.h"
 #include "attendance/ui/records/RecordRows.h"
 #include "attendance/ui/records/RecordWalks.h"
@@ -14,12 +15,8 @@ using record_frame::TextRef;
 
 namespace {
 
-class Lines : public record_frame::StatusSink {
+class Lines : public RecordingSink {
 public:
-    void toTop() override {}
-    void line(const StatusLine& line) override { lines.push_back(line); }
-    void operatorLog(const TextRef& text, const QString& name) override { logs.push_back({text, name, 0}); }
-
     // The lines as "id:name".
     std::vector<std::string> Ids() const
     {
@@ -28,8 +25,6 @@ public:
             ids.push_back(std::to_string(l.text.stringId) + ":" + l.name.toStdString());
         return ids;
     }
-    std::vector<StatusLine> lines;
-    std::vector<StatusLine> logs;
 };
 
 QDateTime At(int day, int hour = 0, int minute = 0)

@@ -2,6 +2,7 @@
 // employees' months, the plan save writes only what differs (creating and mending month rows),
 // and the pattern save asks once about existing plans and writes by the answer.
 #include "attendance/engine/AtErrors.h"
+#include "access/personnel/frame/tests/RecordingSink.h"
 #include "attendance/tests/AtTestSupport.h"
 #include "attendance/ui/shift/ShiftRules.h"
 #include "attendance/ui/shift/ShiftWalks.h"
@@ -16,12 +17,8 @@ using record_frame::TextRef;
 
 namespace {
 
-class Lines : public record_frame::StatusSink {
+class Lines : public RecordingSink {
 public:
-    void toTop() override {}
-    void line(const StatusLine& line) override { lines.push_back(line); }
-    void operatorLog(const TextRef& text, const QString& name) override { logs.push_back({text, name, 0}); }
-
     // The lines' text ids, names and days, as "id:name:day" (day 0 when none).
     std::vector<std::string> Ids() const
     {
@@ -30,8 +27,6 @@ public:
             ids.push_back(std::to_string(l.text.stringId) + ":" + l.name.toStdString() + ":" + std::to_string(l.number));
         return ids;
     }
-    std::vector<StatusLine> lines;
-    std::vector<StatusLine> logs;
 };
 
 const QDate kApril(2026, 4, 1);
