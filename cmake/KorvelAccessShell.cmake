@@ -15,6 +15,9 @@ function(korvel_link_access_shell target)
     AccessFaces
     AccessControllers
     AccessDoorsSchedules
+    AccessEmail
+    AccessAlarms
+    AccessLifts
     AccessConfigDialogs
     AccessTransfer
     RecordPaneFrame
