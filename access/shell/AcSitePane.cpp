@@ -3,6 +3,7 @@
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/monitor/video/DockSnapshot.h"
+#include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/face/FacePane.h"
@@ -70,6 +71,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockMirovDevPane>();
     if (className == QLatin1String("CAcDockMirovDevProp"))
         return std::make_unique<CAcDockMirovDevProp>();
+    if (className == QLatin1String("CAcDockCardPane"))
+        return std::make_unique<CAcDockCardPane>();
     if (className == QLatin1String("CAcDockFacePane"))
         return std::make_unique<CAcDockFacePane>();
     if (className == QLatin1String("CAcDockSnapshot"))

@@ -96,8 +96,10 @@ void RecordPaneBase::AddCommands()
         AddCommand(kCmdAdd, [this] { AddRecord(); });
         AddUpdate(kCmdAdd, [](CCmdUI& ui) { ui.Enable(1); });
     }
-    AddCommand(kCmdDelete, [this] { DeleteSelection(); });
-    AddUpdate(kCmdDelete, [this](CCmdUI& ui) { ui.Enable(DeleteEnabled() ? 1 : 0); });
+    if (m_spec.deleteCommand) {
+        AddCommand(kCmdDelete, [this] { DeleteSelection(); });
+        AddUpdate(kCmdDelete, [this](CCmdUI& ui) { ui.Enable(DeleteEnabled() ? 1 : 0); });
+    }
     if (m_spec.hasDownloadSetup) {
         AddCommand(kCmdDownloadSetup, [this] { StartSmartDownload(*this); });
         AddUpdate(kCmdDownloadSetup, [this](CCmdUI& ui) {

@@ -61,6 +61,8 @@ struct RecordPaneSpec {
     // Non-empty: the list-control form (cards, faces): a row with these columns per record and
     // no root item; rootText and recordImage are not used.
     std::vector<ListColumn> columns;
+    // False: the pane has no Delete, and 32788 is a command of its own (the lift pane's Paste).
+    bool deleteCommand = true;
 };
 
 } // namespace record_frame
