@@ -13,6 +13,7 @@
 #include "core/PropertiesManager.h"
 #include "core/db/DataBase.h"
 #include "tools/ctrlsim/controller/ControllerSim.h"
+#include "UploadBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -25,13 +26,13 @@
 
 namespace {
 
+using namespace upload_bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultEvents = 100000;
 constexpr int kDefaultHolders = 2000;
 constexpr uint32_t kFirstCard = 30000000;
 constexpr uint32_t kUnknownCard = 90000000;
-constexpr quint32 kTypeVN610 = 0x10222;
 constexpr int kCodeCard = 2; // a card passage of the D layout
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
@@ -57,56 +58,11 @@ std::vector<std::vector<uint8_t>> DeviceEvents(int events, int holders)
     return records;
 }
 
-bool FillHolders(int holders)
-{
-    CDataBase db;
-    if (db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) < 0 || db.TransBegin() < 0)
-        return false;
-    int r = 0;
-    for (int i = 0; i < holders && r >= 0; ++i) {
-        r = db.Excute(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (?, ?)"),
-                      {i, QStringLiteral("Holder %1").arg(i)});
-        if (r >= 0)
-            r = db.Excute(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID) VALUES (?, 0, ?)"),
-                          {qint32(kFirstCard + uint32_t(i)), i});
-    }
-    return r >= 0 && db.TransCommit() >= 0;
-}
-
-int StoredRows()
-{
-    CDataBase db;
-    if (db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) < 0
-        || db.Query(QStringLiteral("SELECT COUNT(*) FROM EventRecord")) < 0 || !db.HasData())
-        return -1;
-    return db.GetField(0).toInt();
-}
-
 bool ClearStored()
 {
     CDataBase db;
     return db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) >= 0
            && db.Excute(QStringLiteral("DELETE FROM EventRecord")) >= 0;
-}
-
-// Reads every batch straight through the library: the number of records, or an error.
-int ReadWire(const CControllerData& controller)
-{
-    CommParams params{PELLOGEN_LINK_TCP, 0x7F000001, uint32_t(controller.CommData2)};
-    CtrlHandle handle = nullptr;
-    int r = QV_CT_OpenController(int32_t(controller.CtrlType), &params, 1, GetCommPassword(), nullptr, &handle);
-    if (r < 0)
-        return r;
-    std::vector<uint64_t> buffer(PELLOGEN_BATCH_BUFFER_SIZE / sizeof(uint64_t) + 1);
-    auto* batch = reinterpret_cast<MonitorRecord*>(buffer.data());
-    int total = 0;
-    do {
-        r = QV_CT_GetEventRecord(handle, batch);
-        if (r >= 0)
-            total += batch->count;
-    } while (r > 0);
-    QV_CT_CloseController(handle);
-    return r < 0 ? r : total;
 }
 
 // Stores the decoded records through the service's event store in one transaction.
@@ -157,22 +113,10 @@ int main(int argc, char** argv)
     g_property.Initialize(folder.filePath(QStringLiteral("profile.xml")));
 
     ctrlsim::ControllerSim sim;
-    const int endpoint = sim.AddTcpEndpoint();
-    ctrlsim::SimController simulated;
-    simulated.address = 1;
-    simulated.password = GetCommPassword();
-    simulated.model = *ctrlsim::FindModel("VN-610");
-    sim.AddController(endpoint, simulated);
-    CControllerData controller;
-    controller.CtrlName = QStringLiteral("Bench");
-    controller.CtrlType = kTypeVN610;
-    controller.DoorNum = 2;
-    controller.CommMode = 1;
-    controller.CommString = QStringLiteral("127.0.0.1");
-    controller.CommData2 = sim.Port(endpoint);
-    controller.CommAddress = 1;
+    int endpoint = -1;
+    const CControllerData controller = AddController(sim, QStringLiteral("Bench"), endpoint);
     CAcServer server;
-    if (server.CtrlAdd(controller) < 0 || !FillHolders(holders)) {
+    if (controller.CtrlID < 0 || !FillHolders(holders, kFirstCard)) {
         std::printf("could not prepare the database\n");
         return 1;
     }

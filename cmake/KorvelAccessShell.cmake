@@ -1,6 +1,6 @@
 # korvel_link_access_shell(<target>): links the access shell's whole object set into <target>.
 #
-# The access sites (shell/) make the panes of other object libraries: controllers and their dialogs, departments, employees, faces, the record pane
+# The access sites (shell/) make the panes of other object libraries: controllers and their dialogs, departments, employees, faces, the record transfer, the record pane
 # frame, the query forms, the card numbers, and the data service under them all. A program part
 # that hosts access sites (the two plug-ins, the tests of the shell and of every pane it makes)
 # needs every one of these objects. An object library joins the set by being listed here, once;
@@ -10,9 +10,12 @@ function(korvel_link_access_shell target)
     AccessShell
     AccessDepartments
     AccessEmployees
+    AccessGroups
     AccessFaces
     AccessControllers
+    AccessDoorsSchedules
     AccessConfigDialogs
+    AccessTransfer
     RecordPaneFrame
     AccessQueryPanes
     AccessQuery

@@ -40,12 +40,12 @@ public:
     int SetProperty(const QString& key, const QString& value);
     int SetProperty(const QString& key, int value);
     int SetProperty(const QString& key, uint32_t value);
-    int SetProperty(const QString& key, const RectLTRB* rect);
+    int SetProperty(const QString& key, const struct RectLTRB* rect);
 
     int GetProperty(const QString& key, QString& value) const;
     int GetProperty(const QString& key, int& value) const;
     int GetProperty(const QString& key, uint32_t& value) const;
-    int GetProperty(const QString& key, RectLTRB& rect) const;
+    int GetProperty(const QString& key, struct RectLTRB& rect) const;
 
     QString GetString(const QString& key) const;
     int GetINT(const QString& key) const;
@@ -76,4 +76,4 @@ HARBIX_API int ProfileTextToInt(const QString& text);
 HARBIX_API uint32_t ProfileTextToDWORD(const QString& text);
 // "l:t:r:b"; 0 when shorter than 7 characters or a colon is missing (edges read before the
 // missing colon are already stored).
-HARBIX_API int ProfileTextToRect(const QString& text, RectLTRB& rect);
+HARBIX_API int ProfileTextToRect(const QString& text, struct RectLTRB& rect);

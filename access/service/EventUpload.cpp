@@ -229,9 +229,12 @@ int EventStore::Store(const CtrlEventRecord& e, CEventRecordData& shown)
     int r = FindOwner(e, owner);
     if (r < 0)
         return r;
-    const bool credential = OwnerLookupOf(e.type) != OwnerLookup::None;
-    const qint32 low = credential ? qint32(e.cardLow) : 0;
-    const qint32 high = credential ? qint32(e.cardHigh) : 0;
+    // Only a card or an employee number is kept: a PIN is a secret (EmployeeID names its owner),
+    // and an event without a value keeps none.
+    const OwnerLookup lookup = OwnerLookupOf(e.type);
+    const bool keepsValue = lookup == OwnerLookup::Card || lookup == OwnerLookup::EmployeeNumber;
+    const qint32 low = keepsValue ? qint32(e.cardLow) : 0;
+    const qint32 high = keepsValue ? qint32(e.cardHigh) : 0;
     const int ordinal = e.type == kStateEvent ? 0 : e.index;
     const int state = e.type == kStateEvent ? e.state : kNoState;
     const QString time = RecordTimeText(e.time);

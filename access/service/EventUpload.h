@@ -24,6 +24,11 @@ class CDataBase;
 // exported entry point.
 int SilentRecordUpload(std::atomic<int>* stopFlag, SilentUploadCallback callback, intptr_t user);
 
+// The library's answer for an empty record memory, and an upload's result with it counted as
+// nothing to do.
+inline constexpr int kEmptyRecordMemory = -625;
+inline int EmptyMemoryIsDone(int result) { return result == kEmptyRecordMemory ? 0 : result; }
+
 // The commands of one record memory.
 struct RecordMemory {
     int (*read)(CtrlHandle, MonitorRecord*);
@@ -167,10 +172,11 @@ private:
 
 // Uploads the memory of `store` (an EventStore or AlarmStore) on an open controller: every record
 // stored, numbered in `shown` and handed to `callback` (when given; a negative result ends the
-// upload). The result as UploadRecordMemory's.
+// upload); `batchRead`, when given, hears of each batch before it is stored. The result as
+// UploadRecordMemory's.
 template <class Store>
 int UploadThrough(CtrlHandle handle, CDataBase& db, Store& store, RecordCallback<typename Store::Shown> callback,
-                  void* context)
+                  void* context, const std::function<void()>& batchRead = {})
 {
     int result = store.Begin();
     if (result < 0)
@@ -178,6 +184,8 @@ int UploadThrough(CtrlHandle handle, CDataBase& db, Store& store, RecordCallback
     typename Store::Shown shown;
     int serial = 0;
     return UploadRecordMemory(handle, Store::kMemory, db, [&](const MonitorRecord& batch) {
+        if (batchRead)
+            batchRead();
         const typename Store::Record* records = Store::Records(batch);
         for (int i = 0; i < batch.count; ++i) {
             int r = store.Store(records[i], shown);

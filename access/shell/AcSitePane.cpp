@@ -2,17 +2,24 @@
 
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
+#include "access/config/door/GatePage.h"
+#include "access/config/door/GatePane.h"
+#include "access/config/schedule/HolidayPane.h"
+#include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/face/FacePane.h"
 #include "access/personnel/face/FaceTerminalSite.h"
+#include "access/personnel/group/GroupSite.h"
 #include "access/query/panes/QueryPanes.h"
 
 #include "ui/UiServices.h"
 
 #include <QLabel>
+
+#include <map>
 
 CAcPendingPane::CAcPendingPane(QString className) : m_className(std::move(className)) {}
 
@@ -46,7 +53,20 @@ AcPaneMaker& PaneMaker()
     return maker;
 }
 
+using RegisteredPanes = std::map<QString, std::function<std::unique_ptr<CDockPane>()>>;
+
+RegisteredPanes& Registered()
+{
+    static RegisteredPanes panes;
+    return panes;
+}
+
 } // namespace
+
+AcPaneRegistration::AcPaneRegistration(const char* className, std::function<std::unique_ptr<CDockPane>()> make)
+{
+    Registered()[QString::fromLatin1(className)] = std::move(make);
+}
 
 void SetAcPaneMaker(AcPaneMaker maker)
 {
@@ -58,6 +78,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
     if (PaneMaker())
         if (std::unique_ptr<CDockPane> pane = PaneMaker()(className))
             return pane;
+    if (const auto it = Registered().find(className); it != Registered().end())
+        return it->second();
     // The panes of later parts join here, one line each, as they are built.
     if (className == QLatin1String("CAcDockDepartmentPane"))
         return std::make_unique<CAcDockDepartmentPane>();
@@ -67,6 +89,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockEmployeePane>();
     if (className == QLatin1String("CAcDockEmployeeProp"))
         return std::make_unique<CAcDockEmployeeStandInPage>();
+    if (className == QLatin1String("CAcDockEmployeesPane"))
+        return std::make_unique<CAcDockEmployeesPane>();
+    if (className == QLatin1String("CAcDockEmployeesProp"))
+        return std::make_unique<CAcDockEmployeesProp>();
     if (className == QLatin1String("CAcDockMirovDevPane"))
         return std::make_unique<CAcDockMirovDevPane>();
     if (className == QLatin1String("CAcDockMirovDevProp"))
@@ -77,10 +103,20 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockFacePane>();
     if (className == QLatin1String("CAcDockSnapshot"))
         return std::make_unique<CAcDockSnapshot>();
+    if (className == QLatin1String("CAcDockCtrlIcon"))
+        return std::make_unique<CAcDockCtrlIcon>();
     if (className == QLatin1String("CAcDockCtrlPane"))
         return std::make_unique<CAcDockCtrlPane>();
     if (className == QLatin1String("CAcDockCtrlProp"))
         return std::make_unique<CAcDockCtrlProp>();
+    if (className == QLatin1String("CAcDockGatePane"))
+        return std::make_unique<CAcDockGatePane>();
+    if (className == QLatin1String("CAcDockGateProp"))
+        return std::make_unique<CAcDockGateProp>();
+    if (className == QLatin1String("CAcDockHolidayPane"))
+        return std::make_unique<CAcDockHolidayPane>();
+    if (className == QLatin1String("CAcDockHolidayProp"))
+        return std::make_unique<CAcDockHolidayProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

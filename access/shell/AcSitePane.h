@@ -85,5 +85,11 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className);
 // nullptr leaves the class to the plug-in.
 using AcPaneMaker = std::function<std::unique_ptr<CDockPane>(const QString& className)>;
 void SetAcPaneMaker(AcPaneMaker maker);
+// A library of panes makes its classes known to MakeAcPane by name, with one static object per
+// class; tests and the attendance plug-in's maker still come first.
+class AcPaneRegistration {
+public:
+    AcPaneRegistration(const char* className, std::function<std::unique_ptr<CDockPane>()> make);
+};
 // The site-facing side of a pane built by MakeAcPane, or nullptr.
 IAcSitePane* SitePaneOf(CDockPane* pane);

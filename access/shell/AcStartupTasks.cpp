@@ -25,8 +25,7 @@ quint64 RunStartupTasks(quint64 mask, const AcStartupActions& actions)
 AcStartupActions DefaultStartupActions()
 {
     AcStartupActions actions;
-    // The start-up upload dialog comes with the monitoring part; until then bits 0 and 1 have
-    // nothing to run.
+    // The upload dialog (bits 0 and 1) lives with the record transfer; the plug-in's entry adds it.
     actions.pushAPService = [] {
         // Every controller is tried, none is reported; the result is not looked at.
         ProgressReport silent(nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include "access/shell/AcStartupTasks.h"
 #include "access/shell/AcVideo.h"
 #include "access/shell/SystemAccess.h"
+#include "access/transfer/DlgStartup.h"
 #include "core/db/DataBase.h"
 #include "ui/frame/SubSystemVersion.h"
 
@@ -30,7 +31,9 @@ VELMORA_EXPORT CSubSystem* GetSubSystem()
 
 VELMORA_EXPORT quint64 StartupHandler(quint64 mask)
 {
-    return RunStartupTasks(mask, DefaultStartupActions());
+    AcStartupActions actions = DefaultStartupActions();
+    actions.runUploadDialog = RunStartupUploadDialog;
+    return RunStartupTasks(mask, actions);
 }
 
 // The scheduler's unattended upload of the D-family controllers' events and alarms. `progress` is

@@ -1,6 +1,8 @@
 #include "attendance/ui/AtPanes.h"
 
 #include "access/shell/AcSitePane.h"
+#include "access/transfer/TransferPanes.h"
+#include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtDockCountPane.h"
 #include "attendance/ui/report/ReportForms.h"
 
@@ -17,6 +19,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         {"CAtDockQueryLeave", [] { return std::make_unique<CAtDockQueryLeave>(); }},
         {"CAtDockQueryOtNote", [] { return std::make_unique<CAtDockQueryOtNote>(); }},
         {"CAtDockQuerySourceSign", [] { return std::make_unique<CAtDockQuerySourceSign>(); }},
+        // The event-upload site lists and uploads through the attendance service.
+        {"CAcDockEventUploadPane",
+         [] { return std::make_unique<CAcDockEventUploadPane>(std::make_shared<TransferServiceOf<CAtServer>>()); }},
     };
     for (const auto& [name, make] : kMakers)
         if (className == QLatin1String(name))

@@ -300,7 +300,9 @@ void DrawMapElements(QPainter& p)
         {0, 121, 13, 134, off},   {14, 121, 27, 134, on},    {28, 121, 41, 134, active}, {0, 136, 18, 153, off},
         {19, 136, 37, 153, on},
     };
-    for (int selected = 0; selected < 2; ++selected)
+    // The selected doors reach into the plain alarm door (165..197): the plain pictures go last
+    // and keep their place, since only editing maps select and they show no offline doors.
+    for (int selected = 1; selected >= 0; --selected)
         for (const auto& e : elements) {
             const QRect r(e.left + selected * 165, e.top + skin::kMapElementsY, e.right - e.left, e.bottom - e.top);
             p.fillRect(r, e.colour.lighter(150));

@@ -7,6 +7,7 @@
 // window to invalidate and the slot points; a painter draws.
 
 #include <QPoint>
+#include <QtGlobal>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -26,6 +27,9 @@ enum MapElementType : int {
     kElemExtRelay = 8,
     kElemCamera = 9,
 };
+
+// The camera list's item that shows an element's link to a camera; 0 for none.
+using MapLinkItem = quintptr;
 
 // The key the monitors find an element by.
 constexpr uint64_t MapElementKey(int ctrlId, int ordinal, int type)
@@ -113,6 +117,8 @@ public:
     uint64_t Key() const { return MapElementKey(m_ctrlId, m_ordinal, m_type); }
     int VideoId() const { return m_videoId; }
     void SetVideoId(int channel) { m_videoId = channel; }
+    MapLinkItem LinkItem() const { return m_linkItem; }
+    void SetLinkItem(MapLinkItem item) { m_linkItem = item; }
     const QString& Name() const { return m_name; }
     int LabelPosition() const { return m_labelPosition; }
     QPoint MapPosition() const { return m_mapPos; }
@@ -147,6 +153,7 @@ protected:
     int m_ctrlId;
     int m_ordinal;
     int m_videoId = -1;
+    MapLinkItem m_linkItem = 0;
     IMapOwner* m_owner;
     CMapElement2* m_parent = nullptr;
     int m_slot;

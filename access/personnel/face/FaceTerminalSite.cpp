@@ -236,7 +236,7 @@ void CAcDockMirovDevPane::DownloadAll()
 int DownloadWithProgress(StatusSink& sink, const std::function<int(ProgressCallback, void*)>& download)
 {
     const DownloadProgress progress = [&sink](int code, const QString& name, int error) {
-        sink.line(downloadProgressLine(code, name, error));
+        sink.line(DownloadProgressLine(code, name, error));
     };
     return download(&ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
 }

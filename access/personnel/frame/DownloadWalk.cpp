@@ -1,37 +1,54 @@
 #include "access/personnel/frame/DownloadWalk.h"
 
+#include "access/service/ServiceTypes.h"
+
 namespace record_frame {
 
 namespace {
 constexpr int kFirstItemCode = 100;
 constexpr int kFirstFailureCode = 2000;
-}
+constexpr unsigned kParameterTextOffset = 7;
+} // namespace
 
-StatusLine downloadProgressLine(int code, const QString& itemName, int error)
+StatusLine DownloadProgressLine(int code, const QString& itemName, int value)
 {
     if (code >= kFirstFailureCode)
-        return {{1, kDownloadSection, unsigned(code)}, itemName, error < 0 ? error : 0, kUnchanged};
+        return {{1, kDownloadSection, unsigned(code)}, itemName, value < 0 ? value : 0, kUnchanged};
     if (code < kFirstItemCode)
-        return {{1, kDownloadSection, unsigned(code + 7)}, {}, 0, kBlack};
-    return {{1, kDownloadSection, unsigned(code)}, itemName, 0, kBlue, error};
+        return {{1, kDownloadSection, unsigned(code) + kParameterTextOffset}, itemName, 0, kBlack, value};
+    return {{1, kDownloadSection, unsigned(code)}, itemName, 0, kBlue, value};
 }
 
-int runDownloadWalk(StatusSink& sink, const std::function<int(const DownloadProgress&)>& download)
+int ForwardDownloadProgress(void* context, int code, const char16_t* first, const char16_t* second)
+{
+    const auto& progress = *static_cast<const DownloadProgress*>(context);
+    QString name = first ? QString::fromUtf16(first) : QString();
+    int value = 0;
+    if (code >= kFirstFailureCode)
+        value = ProgressErrorCode(second);
+    else if (second && (code == ProgressGroupGranted || code == ProgressGroupMembers))
+        name += QStringLiteral(" - ") + QString::fromUtf16(second);
+    progress(code, name, value);
+    return 0;
+}
+
+int runDownloadWalk(StatusSink& sink, const std::function<int(const DownloadProgress&)>& download,
+                    const DownloadRunTexts& texts)
 {
     sink.toTop();
-    sink.line({{0, 0, 103}, {}, 0, kBlack});
-    const int result = download([&sink](int code, const QString& itemName, int error) {
-        sink.line(downloadProgressLine(code, itemName, error));
+    sink.line({{0, 0, texts.begin}, {}, 0, kBlack});
+    const int result = download([&sink](int code, const QString& itemName, int value) {
+        sink.line(DownloadProgressLine(code, itemName, value));
     });
-    if (result == 0)
-        sink.line({{0, 0, 104}, {}, 0, kGreen});
-    else if (result == 1)
-        sink.line({{0, 0, 107}, {}, 0, kRed});
-    else if (result == kStopped)
-        sink.line({{0, 0, 106}, {}, 0, kRed});
+    if (result == kStopped)
+        sink.line({{0, 0, texts.stopped}, {}, 0, kRed});
+    else if (result < 0)
+        sink.line({{0, 0, texts.failed}, {}, result, kRed});
+    else if (result > 0)
+        sink.line({{0, 0, texts.someFailed}, {}, 0, kRed});
     else
-        sink.line({{0, 0, 105}, {}, result, kRed});
-    sink.operatorLog({0, 3, result == 0 ? 122u : 123u}, {});
+        sink.line({{0, 0, texts.done}, {}, 0, kGreen});
+    sink.operatorLog({0, 3, result < 0 ? texts.logFailed : texts.logDone}, {});
     return result;
 }
 

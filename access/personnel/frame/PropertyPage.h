@@ -18,13 +18,20 @@
 #include <memory>
 #include <vector>
 
-template <class Record, class Mask = uint32_t>
-class PropertyPage : public PropertyPageBase {
+// Base is PropertyPageBase, or a class derived from it that takes the spec first and then
+// further arguments (GridPageBase: a page with a list grid under its property grid).
+template <class Record, class Mask = uint32_t, class Base = PropertyPageBase>
+class PropertyPage : public Base {
 public:
     using Fields = record_frame::FieldTable<Record, Mask>;
 
-    PropertyPage(record_frame::PropertyPageSpec spec, const Fields& fields)
-        : PropertyPageBase(std::move(spec)), m_fields(fields) {}
+    template <class... More>
+    PropertyPage(record_frame::PropertyPageSpec spec, const Fields& fields, More&&... more)
+        : Base(std::move(spec), std::forward<More>(more)...), m_fields(fields) {}
+
+    using Base::MarkAllModified;
+    using Base::PageSpec;
+    using Base::Pane;
 
     // ---- what a page fills in -----------------------------------------------------------------
     // Shows the selection: the first record's values (a default record when count is 0), the
@@ -77,6 +84,8 @@ public:
     }
 
 protected:
+    using Base::m_modifiedMask;
+
     void ShowSelection() override
     {
         RecordPane<Record>* pane = TypedPane();
@@ -154,7 +163,7 @@ private:
             RunOnUiThread(&page, [this] {
                 if (!records.empty())
                     page.m_shown = records.front().stored;
-                page.CommitSaved();
+                page.OnCommitModified();
             });
         }
         void showRefusal(int code, uint32_t errorFlags) override

@@ -36,7 +36,7 @@ public:
     void SetPane(RecordPaneBase* pane);
 
     // The records shown were saved or removed by the pane: the grid's values are the stored ones.
-    void OnCommitModified() { CommitSaved(); }
+    virtual void OnCommitModified() { CommitSaved(); }
 
     // Modified tracking: bit (id mod width) follows the row's own mark.
     int OnPropertyModified(int controlId, CProperty* row) override;

@@ -1,5 +1,6 @@
 #include "access/personnel/frame/RecordPaneBase.h"
 
+#include "access/personnel/frame/PagingBar.h"
 #include "access/personnel/frame/PropertyPageBase.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -25,13 +26,6 @@ using namespace record_frame;
 namespace {
 
 constexpr int kRefreshPicture = 451;
-constexpr int kFirstPagePicture = 543;
-constexpr int kPrevPagePicture = 405;
-constexpr int kNextPagePicture = 428;
-constexpr int kLastPagePicture = 566;
-constexpr int kGoPagePicture = 589;
-constexpr int kPageSizePicture = 612;
-constexpr int kPageBoxWidth = 40;
 constexpr int kPagedBarMinWidth = 120;
 constexpr unsigned kDeleteBoxStyle = MB_YESNO | MB_ICONQUESTION;
 constexpr int kRowPadding = 3;
@@ -174,16 +168,7 @@ CPaneBarBase* RecordPaneBase::MakeToolBar()
     bar->AddButton(kRefreshPicture, 0, RefreshCommand(), 0);
     bar->AddButton(kStopPicture, 0, StopCommand(), 0);
     bar->AddSeparator();
-    bar->AddButton(kFirstPagePicture, 0, kCmdFirstPage, 0);
-    bar->AddButton(kPrevPagePicture, 0, kCmdPrevPage, 0);
-    bar->AddButton(kNextPagePicture, 0, kCmdNextPage, 0);
-    bar->AddButton(kLastPagePicture, 0, kCmdLastPage, 0);
-    bar->AddSeparator();
-    if (CMaskEdit* box = bar->AddEdit(kPageBoxWidth, kCmdPageBox, 1, 0))
-        box->setText(QStringLiteral("1"));
-    bar->AddButton(kGoPagePicture, 0, kCmdGoPage, 0);
-    bar->AddSeparator();
-    bar->AddButton(kPageSizePicture, 0, kCmdPageSize, 0);
+    AddPagingButtons(*bar);
     bar->SetMinWidth(kPagedBarMinWidth);
     return bar;
 }
@@ -402,8 +387,7 @@ void RecordPaneBase::SetPageInfo(int current, int total)
 QString RecordPaneBase::PageBoxText() const
 {
     auto* paged = dynamic_cast<CExPaneToolBar*>(&const_cast<RecordPaneBase*>(this)->Bar());
-    auto* box = paged ? qobject_cast<QLineEdit*>(paged->GetCtrlByID(kCmdPageBox)) : nullptr;
-    return box ? box->text() : QString();
+    return paged ? record_frame::PageBoxText(*paged) : QString();
 }
 
 void RecordPaneBase::AskPageSize()

@@ -215,5 +215,3 @@ private:
 
 // Runs the incremental download of the change marks on the pane's worker.
 void StartSmartDownload(RecordPaneBase& pane);
-// The service's download progress callback; its context is a record_frame::DownloadProgress.
-int ForwardDownloadProgress(void* context, int code, const char16_t* first, const char16_t* second);

@@ -69,10 +69,18 @@ StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& id
 
 QString StatusLineText(const StatusLine& line)
 {
+    QString format;
+    if (line.text.type >= 0)
+        if (CLanguage* language = GetGlobalLanguage())
+            language->GetString(line.text.type, line.text.mainId, line.text.stringId, format);
+    return FormatStatusLine(format, line);
+}
+
+QString FormatStatusLine(const QString& format, const StatusLine& line)
+{
     QString text;
     if (line.text.type >= 0) {
-        if (CLanguage* language = GetGlobalLanguage())
-            language->GetString(line.text.type, line.text.mainId, line.text.stringId, text);
+        text = format;
         if (!line.args.isEmpty())
             text = FormatText(text, FormatArgs(line.args));
         else if (!line.second.isEmpty())

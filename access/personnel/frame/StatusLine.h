@@ -74,6 +74,8 @@ std::vector<FormatArg> FormatArgs(const QVariantList& values);
 
 // The text of a line in the current language.
 QString StatusLineText(const StatusLine& line);
+// The same with the line's text given as `format`.
+QString FormatStatusLine(const QString& format, const StatusLine& line);
 
 // Where a walk's lines and operator-log entries go. The walks call it on the worker thread.
 class StatusSink {

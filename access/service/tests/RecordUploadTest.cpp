@@ -60,11 +60,7 @@ protected:
     int AddController(const QString& name, ctrlsim::AcceptMode mode = ctrlsim::AcceptMode::Accept)
     {
         const int endpoint = sim.AddTcpEndpoint();
-        ctrlsim::SimController c;
-        c.address = 1;
-        c.password = GetCommPassword();
-        c.model = *ctrlsim::FindModel("VN-610");
-        sim.AddController(endpoint, c);
+        AddSimulated(sim, endpoint, "VN-610");
         sim.SetAcceptMode(endpoint, mode);
         CControllerData record = TcpController(name, sim.Port(endpoint), 1, kTypeVN610, 2);
         EXPECT_EQ(CAcServer().CtrlAdd(record), 0);
@@ -170,6 +166,7 @@ TEST_F(RecordUpload, EventsAreStoredWithOwnersAndTextsAndClearedOnceAfterTheLast
     EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM EventRecord WHERE CardLow = 1234")), eve.EmployeeID);
     EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM EventRecord WHERE EventType = 2")),
               Int(QStringLiteral("SELECT EmployeeID FROM Employee WHERE EmployeeName = 'Bob'")));
+    EXPECT_EQ(Int(QStringLiteral("SELECT CardLow + CardHigh FROM EventRecord WHERE EventType = 2")), 0); // no PIN kept
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord WHERE EmployeeID IS NULL")), 38);
     EXPECT_EQ(Int(QStringLiteral("SELECT State FROM EventRecord WHERE EventType = 9 AND Ordinal = 0")), 1);
     EXPECT_EQ(Text(QStringLiteral("SELECT AriseTime FROM EventRecord WHERE EventType = 4")), EventTime(3));

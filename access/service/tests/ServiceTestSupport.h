@@ -122,6 +122,17 @@ inline CControllerData SerialController(const QString& name, int address = 1, qu
     return c;
 }
 
+// A simulated controller of `model` at bus address 1 of an endpoint, with the current
+// communication password.
+inline void AddSimulated(ctrlsim::ControllerSim& sim, int endpoint, const char* model)
+{
+    ctrlsim::SimController c;
+    c.address = 1;
+    c.password = GetCommPassword();
+    c.model = *ctrlsim::FindModel(model);
+    sim.AddController(endpoint, c);
+}
+
 // A record callback that appends each row to the std::vector<Record> given as context.
 template <class Record>
 int CollectInto(void* context, Record& row)

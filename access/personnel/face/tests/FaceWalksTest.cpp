@@ -85,7 +85,7 @@ protected:
 int Download(CMirovDeviceData& t, std::atomic<int>* stop, StatusSink& sink)
 {
     const DownloadProgress progress = [&sink](int code, const QString& name, int error) {
-        sink.line(downloadProgressLine(code, name, error));
+        sink.line(DownloadProgressLine(code, name, error));
     };
     return CAcServer(stop).BioDownload(t, &ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
 }

@@ -26,14 +26,15 @@ TEST(DownloadWalk, ProgressLinesByCode)
     };
     const QString door = QStringLiteral("Door 1");
     const Case cases[] = {
-        {3, 0, {{1, kDownloadSection, 10}, {}, 0, kBlack}},
+        {3, 0, {{1, kDownloadSection, 10}, door, 0, kBlack}},
+        {11, 2, {{1, kDownloadSection, 18}, door, 0, kBlack, 2}},
         {120, 0, {{1, kDownloadSection, 120}, door, 0, kBlue}},
         {121, 250, {{1, kDownloadSection, 121}, door, 0, kBlue, 250}},
         {2001, -3001, {{1, kDownloadSection, 2001}, door, -3001, kUnchanged}},
         {2005, 0, {{1, kDownloadSection, 2005}, door, 0, kUnchanged}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(downloadProgressLine(c.code, door, c.error), c.line) << c.code;
+        EXPECT_EQ(DownloadProgressLine(c.code, door, c.error), c.line) << c.code;
 }
 
 TEST(DownloadWalk, ClosingLineAndLogFollowTheResult)
@@ -45,7 +46,7 @@ TEST(DownloadWalk, ClosingLineAndLogFollowTheResult)
     };
     const Case cases[] = {
         {0, {{0, 0, 104}, {}, 0, kGreen}, 122},
-        {1, {{0, 0, 107}, {}, 0, kRed}, 123},
+        {1, {{0, 0, 107}, {}, 0, kRed}, 122},
         {-53, {{0, 0, 106}, {}, 0, kRed}, 123},
         {-106, {{0, 0, 105}, {}, -106, kRed}, 123},
     };
@@ -60,6 +61,29 @@ TEST(DownloadWalk, ClosingLineAndLogFollowTheResult)
         EXPECT_EQ(sink.lines[0].text, (TextRef{0, 0, 103}));
         EXPECT_EQ(sink.lines[1].colour, kBlue);
         EXPECT_EQ(sink.lines[2], c.last) << c.result;
+        EXPECT_EQ(sink.logs, std::vector<unsigned>{c.log}) << c.result;
+    }
+}
+
+TEST(DownloadWalk, TheDownloadOfEveryControllerCountsItsFailures)
+{
+    struct Case {
+        int result;
+        StatusLine last;
+        unsigned log;
+    };
+    const Case cases[] = {
+        {0, {{0, 0, 109}, {}, 0, kGreen}, 124},
+        {2, {{0, 0, 112}, {}, 0, kRed}, 124},
+        {-53, {{0, 0, 111}, {}, 0, kRed}, 125},
+        {-3001, {{0, 0, 110}, {}, -3001, kRed}, 125},
+    };
+    for (const auto& c : cases) {
+        Sink sink;
+        runDownloadWalk(sink, [&](const DownloadProgress&) { return c.result; }, kAllDownloadTexts);
+        ASSERT_EQ(sink.lines.size(), 2u) << c.result;
+        EXPECT_EQ(sink.lines[0].text, (TextRef{0, 0, 108}));
+        EXPECT_EQ(sink.lines[1], c.last) << c.result;
         EXPECT_EQ(sink.logs, std::vector<unsigned>{c.log}) << c.result;
     }
 }

@@ -38,6 +38,30 @@ inline QStringList SystemColumn(const QString& sql, const QVariantList& params =
     return values;
 }
 
+// The record item of a name, the names in tree order, and selecting the named items as the
+// operator does (the page, when there is one, is asked first, then told).
+inline QTreeWidgetItem* RecordItem(RecordPaneBase& pane, const QString& name)
+{
+    for (int i = 0; i < pane.Root()->childCount(); ++i)
+        if (pane.Root()->child(i)->text(0) == name)
+            return pane.Root()->child(i);
+    return nullptr;
+}
+inline QStringList RecordNames(RecordPaneBase& pane)
+{
+    QStringList names;
+    for (int i = 0; i < pane.Root()->childCount(); ++i)
+        names << pane.Root()->child(i)->text(0);
+    return names;
+}
+inline void SelectRecords(RecordPaneBase& pane, const QStringList& names)
+{
+    ASSERT_EQ(pane.Tree()._SendSelChangingNotify(), 0);
+    for (QTreeWidgetItem* item : pane.Tree().VisibleItems())
+        pane.Tree().SetSelectSilence(item, item != pane.Root() && names.contains(item->text(0)));
+    pane.Tree()._SendSelChangeNotify();
+}
+
 template <class Pane, class Page>
 class RecordSiteFixture {
 public:
@@ -71,28 +95,9 @@ public:
     }
     // Waits until the pane's worker has been collected.
     bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }); }
-    QTreeWidgetItem* Item(const QString& name) const
-    {
-        for (int i = 0; i < pane->Root()->childCount(); ++i)
-            if (pane->Root()->child(i)->text(0) == name)
-                return pane->Root()->child(i);
-        return nullptr;
-    }
-    QStringList Names() const
-    {
-        QStringList names;
-        for (int i = 0; i < pane->Root()->childCount(); ++i)
-            names << pane->Root()->child(i)->text(0);
-        return names;
-    }
-    // Selects the named items as the operator does: the page is asked first, then told.
-    void Select(const QStringList& names)
-    {
-        ASSERT_EQ(pane->Tree()._SendSelChangingNotify(), 0);
-        for (QTreeWidgetItem* item : pane->Tree().VisibleItems())
-            pane->Tree().SetSelectSilence(item, item != pane->Root() && names.contains(item->text(0)));
-        pane->Tree()._SendSelChangeNotify();
-    }
+    QTreeWidgetItem* Item(const QString& name) const { return RecordItem(*pane, name); }
+    QStringList Names() const { return RecordNames(*pane); }
+    void Select(const QStringList& names) { SelectRecords(*pane, names); }
 
     std::unique_ptr<CAcSite> site;
     Pane* pane = nullptr;

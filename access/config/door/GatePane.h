@@ -1,0 +1,56 @@
+#pragma once
+
+// The door site's list pane: every door of every controller under one root, labelled with or
+// without its controller's name, and the live door commands (keep open, keep closed, back to
+// normal, open once) sent to the selected doors on the pane's worker. Doors come and go with
+// their controllers: the pane adds and deletes none.
+
+#include "access/personnel/frame/RecordPane.h"
+#include "controller/ControllerData.h"
+
+#include <functional>
+
+class CAcDockGateProp;
+
+class CAcDockGatePane : public RecordPane<CGateData> {
+public:
+    static constexpr unsigned kMenuSection = 0xD0001776;
+    static constexpr unsigned kHelpTopic = 121;
+    static constexpr int kDoorImage = 11;
+
+    static constexpr unsigned kCmdShowCtrlName = 2;
+    static constexpr unsigned kCmdKeepOpen = 32826;
+    static constexpr unsigned kCmdKeepClosed = 32827;
+    static constexpr unsigned kCmdCancelKeep = 32828;
+    static constexpr unsigned kCmdOpenOnce = 32872;
+
+    CAcDockGatePane();
+    // The door commands call this pane's functions on the worker: it ends before it goes.
+    ~CAcDockGatePane() override { EndWorker(); }
+
+    QString ItemText(const CGateData& g) const override;
+    int ItemImage(const CGateData&) const override { return kDoorImage; }
+    bool IsNew(const CGateData&) const override { return false; }
+    int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;
+    int DeleteRecord(std::atomic<int>*, const CGateData&) override { return 0; }
+    bool DeleteEnabled() const override { return false; }
+
+    bool ShowsCtrlName() const { return m_showCtrlName; }
+    // Flips the label form and relabels every door.
+    void ToggleCtrlName();
+
+    // The door commands over the selected doors.
+    void KeepOpen();
+    void KeepClosed();
+    void CancelKeep();
+    void OpenOnce();
+
+protected:
+    void AddToolButtons(CPaneToolBar& bar) override;
+
+private:
+    using DoorCommand = std::function<int(std::atomic<int>* stop, const CGateData& door)>;
+    void StartDoorWalk(unsigned firstText, DoorCommand command);
+
+    bool m_showCtrlName = true;
+};

@@ -1,0 +1,360 @@
+// The door site as the operator opens it: the door commands against simulated controllers, and
+// the door page over doors of several controller models. Renders build/test-output/door-page.png.
+#include "access/config/tests/ConfigSiteTest.h"
+
+#include "access/config/controller/tests/CtrlTestSupport.h"
+#include "access/config/door/GateCommands.h"
+#include "access/config/door/GatePage.h"
+#include "access/config/door/GatePane.h"
+#include "access/config/door/GateRules.h"
+
+#include "tests/support/WidgetTestSupport.h"
+
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "core/User.h"
+#include "core/VersionControl.h"
+
+#include <set>
+
+namespace {
+
+using namespace gate;
+using record_frame::kBlack;
+using record_frame::kGreen;
+using record_frame::kRed;
+using record_frame::kUnchanged;
+
+constexpr int kDoorSite = 10;
+constexpr uint32_t kTypeQN630 = 0x10144;
+constexpr uint32_t kTypeVN610 = 0x10222;   // one door of two readers, 3 relays
+constexpr uint32_t kTypeVN620 = 0x10245;   // two doors of one reader, 2 relays
+constexpr uint32_t kTypeQN610 = 0x10122;   // family 16: one door of two readers, 6 relays
+
+using Line = ReportLine;
+
+class GateSiteTest : public ConfigSiteTest<CAcDockGatePane, CAcDockGateProp> {
+protected:
+    void SetUp() override
+    {
+        ConfigSiteTest::SetUp();
+        rights = g_user.m_strRight;
+        g_user.SetRight(21, 1);
+        g_user.SetRight(22, 1);
+        version = GetVersionControl();
+        ASSERT_NE(version, nullptr);
+        expert = version->m_bExpertMode;
+        version->m_bExpertMode = 1;
+    }
+    void TearDown() override
+    {
+        ConfigSiteTest::TearDown();
+        version->m_bExpertMode = expert;
+        g_user.m_strRight = rights;
+    }
+
+    void Open() { ConfigSiteTest::Open(kDoorSite); }
+    // A controller of a model that no test reaches, stored with its doors and readers.
+    void Store(const char* name, uint32_t type, int doors, int port)
+    {
+        CControllerData c;
+        c.CtrlName = QString::fromLatin1(name);
+        c.CtrlType = type;
+        c.DoorNum = doors;
+        c.CommMode = 1;
+        c.CommString = QStringLiteral("127.0.0.1");
+        c.CommData1 = -1;
+        c.CommData2 = port;
+        c.CommAddress = 1;
+        CAcServer server;
+        ASSERT_EQ(server.CtrlAdd(c), 0);
+    }
+    QString Text(unsigned id) const { return LangText(1, kPaneSection, id); }
+    void Type(int id, const QString& text) { commtest::TypeInRow(page->PropList(), page->Row(id), text); }
+    QStringList Column(const QString& sql) { return SystemColumn(sql); }
+    bool CommandEnabled(unsigned id) { return Enabled(*pane, id); }
+
+    QString rights;
+    CVersionControl* version = nullptr;
+    int expert = 0;
+};
+
+// ---- door commands ----
+
+class GateCommandTest : public GateSiteTest {
+protected:
+    void SetUp() override
+    {
+        GateSiteTest::SetUp();
+        sims.Add(2, "QN-630", kTypeQN630);   // C1 and C2, two doors each
+        Open();
+        ASSERT_EQ(fixture.Names(), (QStringList{"C1-1", "C1-2", "C2-1", "C2-2"}));
+    }
+    ctrlsim::SimDoor DoorOf(size_t controller, int door) const
+    {
+        return sims.sim.Controller(sims.endpoints[controller], 1).doors[door];
+    }
+    size_t Requests(uint8_t command) const
+    {
+        size_t n = 0;
+        for (const auto& e : sims.sim.Log())
+            n += e.kind == ctrlsim::LogEntry::Kind::Request && e.command == command;
+        return n;
+    }
+
+    ctrl_test::StoredSimControllers sims;
+};
+
+TEST_F(GateCommandTest, EachCommandReachesTheSelectedDoorsAlone)
+{
+    const struct {
+        void (CAcDockGatePane::*command)();
+        DoorCommandText texts;
+        uint8_t frame;
+        ctrlsim::SimDoor::Kept kept;
+        int opened;
+    } cases[] = {
+        {&CAcDockGatePane::KeepOpen, kKeepOpenTexts, 0xC0, ctrlsim::SimDoor::Open, 0},
+        {&CAcDockGatePane::KeepClosed, kKeepClosedTexts, 0xC0, ctrlsim::SimDoor::Closed, 0},
+        {&CAcDockGatePane::CancelKeep, kCancelKeepTexts, 0xC2, ctrlsim::SimDoor::None, 0},
+        {&CAcDockGatePane::OpenOnce, kOpenOnceTexts, 0xBF, ctrlsim::SimDoor::None, 1},
+    };
+    fixture.Select({"C1-2", "C2-1"});
+    for (const auto& c : cases) {
+        sims.sim.ClearLog();
+        (pane->*c.command)();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Requests(c.frame), 2u) << c.texts << ": one frame per door";
+        EXPECT_EQ(DoorOf(0, 1).kept, c.kept) << c.texts;
+        EXPECT_EQ(DoorOf(1, 0).kept, c.kept) << c.texts;
+        EXPECT_EQ(DoorOf(0, 0).kept, ctrlsim::SimDoor::None) << c.texts << ": not selected";
+        EXPECT_EQ(DoorOf(1, 1).kept, ctrlsim::SimDoor::None) << c.texts << ": not selected";
+        EXPECT_EQ(DoorOf(0, 1).openCount, c.opened);
+        EXPECT_EQ(DoorOf(0, 0).openCount + DoorOf(1, 1).openCount, 0);
+
+        const record_frame::TextIds ids = DoorCommandIds(c.texts);
+        const std::vector<Line> expected = {{Text(ids.begin), kBlack},
+                                            {FormatText(Text(ids.itemDone), {QStringLiteral("2")}), kGreen},
+                                            {FormatText(Text(ids.itemDone), {QStringLiteral("1")}), kGreen},
+                                            {Text(ids.done), kBlack}};
+        EXPECT_EQ(LinesFrom(Text(ids.begin)), expected) << c.texts;
+    }
+}
+
+TEST_F(GateCommandTest, TheRootAloneSendsNothingAndSucceeds)
+{
+    fixture.Select({});
+    pane->Tree().SetSelectSilence(pane->Root(), true);
+    pane->Tree()._SendSelChangeNotify();
+    EXPECT_FALSE(CommandEnabled(CAcDockGatePane::kCmdKeepOpen)) << "nothing to command";
+    sims.sim.ClearLog();
+    pane->KeepOpen();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(LinesFrom(Text(kKeepOpenTexts)),
+              (std::vector<Line>{{Text(kKeepOpenTexts), kBlack}, {Text(kKeepOpenTexts + 1), kBlack}}));
+    EXPECT_TRUE(sims.sim.Log().empty());
+}
+
+TEST_F(GateCommandTest, StopMidwayLeavesTheDoorsDoneAndSaysStopped)
+{
+    std::vector<CGateData> doors;
+    for (const char* name : {"C1-1", "C1-2", "C2-2"})
+        doors.push_back(*pane->RecordOf(fixture.Item(QString::fromLatin1(name))));
+    std::atomic<int> stop{0};
+    ctrl_test::RecordingSink sink;
+    const int r = RunDoorCommands(kKeepOpenTexts, stop, sink, doors, [&](const CGateData& g) {
+        const int result = CAcServer(&stop).ToggleGateState(g.CtrlID, g.Ordinal, 1);
+        stop = 1;   // the operator's Stop while the first door was served
+        return result;
+    });
+    EXPECT_EQ(r, record_frame::kStopped);
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"top", "black 16", "green 19 1", "red 50"}));
+    EXPECT_EQ(sink.lines.back().text, record_frame::kStoppedText);
+    EXPECT_EQ(DoorOf(0, 0).kept, ctrlsim::SimDoor::Open);
+    EXPECT_EQ(DoorOf(0, 1).kept, ctrlsim::SimDoor::None);
+    EXPECT_EQ(DoorOf(1, 1).kept, ctrlsim::SimDoor::None);
+}
+
+TEST_F(GateCommandTest, RightsAndTheSelectionGateTheCommands)
+{
+    fixture.Select({"C1-1"});
+    const struct {
+        bool keep, open;
+        bool keepEnabled, openEnabled;
+    } cases[] = {{true, true, true, true}, {false, true, false, true}, {true, false, true, false}, {false, false, false, false}};
+    for (const auto& c : cases) {
+        g_user.SetRight(21, c.keep);
+        g_user.SetRight(22, c.open);
+        for (unsigned id : {CAcDockGatePane::kCmdKeepOpen, CAcDockGatePane::kCmdKeepClosed, CAcDockGatePane::kCmdCancelKeep})
+            EXPECT_EQ(CommandEnabled(id), c.keepEnabled) << id << " " << c.keep;
+        EXPECT_EQ(CommandEnabled(CAcDockGatePane::kCmdOpenOnce), c.openEnabled) << c.open;
+    }
+}
+
+TEST_F(GateCommandTest, TheLabelFollowsTheControllerNameSwitch)
+{
+    EXPECT_TRUE(CommandEnabled(CAcDockGatePane::kCmdShowCtrlName));
+    pane->OnCmdMsg(CAcDockGatePane::kCmdShowCtrlName);
+    EXPECT_EQ(fixture.Names(), (QStringList{"1", "2", "1", "2"}));
+    pane->Refresh();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(fixture.Names(), (QStringList{"1", "2", "1", "2"})) << "Refresh keeps the switch";
+    pane->ToggleCtrlName();
+    EXPECT_EQ(fixture.Names(), (QStringList{"C1-1", "C1-2", "C2-1", "C2-2"}));
+}
+
+// ---- the page ----
+
+class GatePageTest : public GateSiteTest {
+protected:
+    void SetUp() override
+    {
+        GateSiteTest::SetUp();
+        Store("Hall", kTypeVN610, 1, 6001);
+        Store("Side", kTypeVN620, 2, 6002);
+        Store("Gate", kTypeQN610, 1, 6003);
+        ExecSystem(QStringLiteral("UPDATE Door SET ModifyFlag = 0"));
+        ExecSystem(QStringLiteral("UPDATE Reader SET ModifyFlag = 0"));
+    }
+    std::set<int> VisibleRows() const
+    {
+        std::set<int> ids;
+        for (int id = 0; id < 32; ++id)
+            if (CProperty* row = page->Row(id); row && row->IsVisible())
+                ids.insert(id);
+        return ids;
+    }
+};
+
+TEST_F(GatePageTest, ASelectionShowsWhatEverySelectedDoorHas)
+{
+    Open();
+    ASSERT_EQ(fixture.Names(), (QStringList{"Hall-1", "Side-1", "Side-2", "Gate-1"}));
+
+    fixture.Select({"Hall-1"});
+    EXPECT_TRUE(page->Row(ReaderRowId(kReaderName, 1))->IsVisible()) << "two readers";
+    EXPECT_EQ(page->Row(kLockRelay)->GetOptionCount(), 3);
+    EXPECT_EQ(page->Row(kLatchMode)->GetOptionCount(), 4);
+    EXPECT_TRUE(page->Row(kOpenHSchedule)->IsVisible());
+    EXPECT_TRUE(page->Row(kName)->IsEnabled());
+    EXPECT_TRUE(page->Row(ReaderRowId(kUrgencyCode, 0))->IsPassword()) << "urgency codes are masked";
+
+    fixture.Select({"Hall-1", "Side-2"});
+    EXPECT_TRUE(page->Row(ReaderRowId(kReaderName, 0))->IsVisible());
+    EXPECT_FALSE(page->Row(ReaderRowId(kReaderName, 1))->IsVisible()) << "the first reader alone";
+    EXPECT_EQ(page->Row(kLockRelay)->GetOptionCount(), 2) << "the fewest relays";
+    EXPECT_TRUE(page->Row(kName)->IsMultiValue()) << "names 1 and 2";
+    EXPECT_FALSE(page->Row(kName)->IsEnabled());
+
+    fixture.Select({"Hall-1", "Gate-1"});
+    EXPECT_EQ(page->Row(kLatchMode)->GetOptionCount(), 3) << "a family-16 door among them";
+    EXPECT_FALSE(page->Row(kOpenHSchedule)->IsVisible());
+
+    version->m_bExpertMode = 0;
+    fixture.Select({"Hall-1"});
+    const std::set<int> plain = {kDoorGroup, kName, kDoorNumber, kSwitchGroup, kSwitchType, kSensorGroup, kSensorType,
+                                 kOpenTimeout, kLockDelay,
+                                 ReaderGroupId(0), ReaderRowId(kReaderName, 0), ReaderNumberId(0),
+                                 ReaderRowId(kAuthLow, 0), ReaderRowId(kAuthHigh, 0),
+                                 ReaderGroupId(1), ReaderRowId(kReaderName, 1), ReaderNumberId(1),
+                                 ReaderRowId(kAuthLow, 1), ReaderRowId(kAuthHigh, 1)};
+    EXPECT_EQ(VisibleRows(), plain);
+}
+
+TEST_F(GatePageTest, ALatchModeBelowScheduleTakesTheScheduleEditBack)
+{
+    ExecSystem(QStringLiteral("UPDATE Door SET LatchMode = 2, OpenSchedule = 1"));
+    Open();
+    fixture.Select({"Hall-1"});
+    CProperty* schedule = page->Row(kOpenSchedule);
+    ASSERT_TRUE(schedule->IsEnabled());
+    ChooseOption(schedule, 0);
+    EXPECT_TRUE(page->ModifiedMask() & (1u << kOpenSchedule));
+
+    ChooseOption(page->Row(kLatchMode), 0);
+    EXPECT_FALSE(page->ModifiedMask() & (1u << kOpenSchedule)) << "the schedule edit is dropped";
+    EXPECT_FALSE(schedule->IsEnabled());
+    EXPECT_FALSE(page->Row(kOpenHSchedule)->IsEnabled());
+    EXPECT_EQ(schedule->GetCurOptionItemData(), 1u);
+    EXPECT_FALSE(schedule->IsModified());
+
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Column(QStringLiteral("SELECT LatchMode || '/' || OpenSchedule || '/' || ModifyFlag FROM Door ORDER BY DoorID")),
+              (QStringList{"0/1/1", "2/1/0", "2/1/0", "2/1/0"}));
+}
+
+TEST_F(GatePageTest, RenamesInLetterCaseAndUnchangedDoorsWriteNothing)
+{
+    ExecSystem(QStringLiteral("UPDATE Door SET DoorName = 'Front' WHERE DoorName = '1' AND CtrlID = "
+                              "(SELECT CtrlID FROM Controller WHERE CtrlName = 'Hall')"));
+    ExecSystem(QStringLiteral("UPDATE Door SET LockDelay = 5 WHERE DoorName = '1' AND CtrlID = "
+                              "(SELECT CtrlID FROM Controller WHERE CtrlName = 'Side')"));
+    ExecSystem(QStringLiteral("UPDATE Door SET LockDelay = 3 WHERE DoorName = '2' AND CtrlID = "
+                              "(SELECT CtrlID FROM Controller WHERE CtrlName = 'Side')"));
+    Open();
+    fixture.Select({"Hall-Front"});
+    Type(kName, QStringLiteral("FRONT"));
+    ASSERT_TRUE(page->IsModified());
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(LinesFrom(Text(10)), (std::vector<Line>{{Text(10), kBlack},
+                                                      {FormatText(Text(13), {QStringLiteral("Hall-Front")}), kUnchanged},
+                                                      {Text(11), kBlack}}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT DoorName FROM Door WHERE ModifyFlag <> 0")), QStringList{});
+
+    // Lock delay 5 on two doors of which one has it already: one write, no rename.
+    fixture.Select({"Side-1", "Side-2"});
+    Type(kLockDelay, QStringLiteral("5"));
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(LinesFrom(Text(10)), (std::vector<Line>{{Text(10), kBlack},
+                                                      {FormatText(Text(13), {QStringLiteral("Side-1")}), kUnchanged},
+                                                      {FormatText(Text(12), {QStringLiteral("Side-2")}), kGreen},
+                                                      {Text(11), kBlack}}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT DoorName || ':' || LockDelay FROM Door WHERE ModifyFlag <> 0")),
+              QStringList{"2:5"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Door WHERE LockDelay = 5")), QStringList{"2"});
+}
+
+TEST_F(GatePageTest, UrgencyCodesAreSixDigitsOrNoneAndStaySecret)
+{
+    Open();
+    fixture.Select({"Hall-1"});
+    const int code = ReaderRowId(kUrgencyCode, 0);
+    Type(code, QStringLiteral("1234"));
+    {
+        commtest::BoxAnswer box(0);
+        page->OnSave();
+        EXPECT_EQ(box.Text(), HarbixGetErrorMessage(record_frame::kRefusedRecord, kUrgencyCodeFlag));
+    }
+    EXPECT_FALSE(pane->Slot().busy()) << "nothing written";
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Reader WHERE ModifyFlag <> 0")), QStringList{"0"});
+
+    Type(code, QStringLiteral("654321"));
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Column(QStringLiteral("SELECT UrgencyCode || ':' || ModifyFlag FROM Reader WHERE UrgencyCode <> ''")),
+              QStringList{"654321:1"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Door WHERE ModifyFlag <> 0")), QStringList{"0"})
+        << "a reader's change leaves the door's mark";
+    const CReportLog& log = fixture.site->ReportPane()->Log();
+    for (int i = 0; i < log.LineCount(); ++i)
+        EXPECT_FALSE(log.Line(i).contains(QStringLiteral("654321"))) << log.Line(i).toStdString();
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Log WHERE LogContent LIKE '%654321%'")), QStringList{"0"});
+
+    fixture.Select({"Hall-1"});
+    Type(code, QString());
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Reader WHERE UrgencyCode <> ''")), QStringList{"0"})
+        << "an emptied code is accepted";
+
+    fixture.Select({"Hall-1", "Side-1"});
+    const QImage picture = SaveAndGrabPicture(*fixture.site, "door-page.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *fixture.site, page->PropList()));
+}
+
+} // namespace

@@ -1,0 +1,610 @@
+#include "access/monitor/map/MapWnd.h"
+
+#include "access/monitor/map/MapCameraList.h"
+#include "access/monitor/map/SkinMapPainter.h"
+#include "access/monitor/video/VideoManage.h"
+#include "core/Language.h"
+#include "ui/UiServices.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kMapTexts = 0xD000001Bu;
+constexpr unsigned kChoosePictureTitle = 5;
+constexpr int kCheckerSize = 80;
+constexpr int kCheckerSquare = 8;
+constexpr int kHoverMargin = 2;
+constexpr int kToolTipChars = 79;
+const QColor kCheckerGrey(180, 180, 180);
+const QColor kMapFrame(80, 80, 80);
+const QColor kMapHatch(240, 240, 240);
+
+QImage MakeChecker()
+{
+    QImage checker(kCheckerSize, kCheckerSize, QImage::Format_RGB32);
+    checker.fill(Qt::white);
+    QPainter p(&checker);
+    for (int row = 0; row < kCheckerSize / kCheckerSquare; ++row)
+        for (int column = 0; column < kCheckerSize / kCheckerSquare; ++column)
+            if (row % 2 == column % 2)
+                p.fillRect(column * kCheckerSquare, row * kCheckerSquare, kCheckerSquare, kCheckerSquare, kCheckerGrey);
+    return checker;
+}
+
+Qt::CursorShape CursorShapeOf(int id)
+{
+    switch (id) {
+    case kMapCursorLink:
+        return Qt::DragLinkCursor;
+    case kMapCursorGrab:
+        return Qt::ClosedHandCursor;
+    case kMapCursorOverElement:
+        return Qt::SizeAllCursor;
+    case kMapCursorZoomLimit:
+        return Qt::ForbiddenCursor;
+    case kMapCursorZoom:
+        return Qt::CrossCursor;
+    case kMapCursorPan:
+        return Qt::OpenHandCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+// The rubber band from its anchor to the mouse, corners in any order.
+QRect BandRect(QPoint a, QPoint b)
+{
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QSize(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
+}
+
+// The element's own picture (a door's body, without its points) on the map.
+QRect OwnPictureOnMap(const CMapElement2& element, const QRect& map)
+{
+    return element.CMapElement2::GetIconRectOnMap(map);
+}
+
+bool IsRelay(const CMapElement2& element)
+{
+    return element.Type() == kElemRelay || element.Type() == kElemExtRelay;
+}
+
+} // namespace
+
+CMapWnd::CMapWnd(Mode mode, QWidget* parent, std::unique_ptr<IMapBlinkTimer> blinkTimer)
+    : QAbstractScrollArea(parent), m_editing(mode == Mode::Editing), m_checker(MakeChecker()),
+      m_blinkTimer(MapBlinkTimerOr(std::move(blinkTimer)))
+{
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    UpdateStatusText();
+    UpdateScrollBars();
+    if (!m_editing)
+        m_blinkTimer->Start(kMapBlinkMs, [this] { OnBlinkTimer(); });
+}
+
+CMapWnd::~CMapWnd()
+{
+    m_blinkTimer->Stop();
+}
+
+QSize CMapWnd::Client() const
+{
+    return viewport()->size();
+}
+
+QRect CMapWnd::GetMapRect() const
+{
+    return m_view.MapRect(Client());
+}
+
+// ---- the map ----
+
+void CMapWnd::SetName(const QString& name)
+{
+    m_name = name;
+    UpdateStatusText();
+}
+
+void CMapWnd::SetChanged(bool changed)
+{
+    m_changed = changed;
+    UpdateStatusText();
+}
+
+bool CMapWnd::LoadBackground(const QString& path)
+{
+    m_changed = true;
+    m_picturePath = path;
+    m_picture.Unload();
+    if (m_picture.Load(path)) {
+        m_view.SetBaseSize(QSize(int(m_picture.GetWidth()), int(m_picture.GetHeight())));
+        m_view.Reset();
+    }
+    ViewChanged();
+    return HasPicture();
+}
+
+void CMapWnd::ChooseBackground()
+{
+    const QString filters = QStringLiteral(
+        "All Supported Formats (*.jpg *.bmp *.gif *.png *.tif *.emf *.wmf);;JPEG Files (*.jpg);;Bitmap Files (*.bmp);;"
+        "GIF Files (*.gif);;Portable Network Graphic Files (*.png);;Tagged Image File Format (*.tif);;"
+        "Meta Files (*.emf *.wmf)");
+    const QString path = QFileDialog::getOpenFileName(this, LangText(1, kMapTexts, kChoosePictureTitle), m_picturePath,
+                                                      filters, nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        LoadBackground(path);
+}
+
+void CMapWnd::RemoveBackground()
+{
+    m_picture.Unload();
+    m_view.SetBaseSize(QSize(kMapDefaultWidth, kMapDefaultHeight));
+    m_changed = true;
+    ViewChanged();
+}
+
+void CMapWnd::ResetMap()
+{
+    m_selected = m_hover = nullptr;
+    m_cameraDoors.clear();
+    m_elements.clear();
+    m_name.clear();
+    m_mapId = -1;
+    m_picture.Unload();
+    m_picturePath.clear();
+    m_changed = false;
+    m_view = MapViewport();
+    ViewChanged();
+}
+
+// ---- elements ----
+
+CMapElement2* CMapWnd::AddElement(std::unique_ptr<CMapElement2> element)
+{
+    m_elements.push_back(std::move(element));
+    viewport()->update();
+    return m_elements.back().get();
+}
+
+CMapElement2* CMapWnd::ElementFromPoint(QPoint point, const QRect& map) const
+{
+    for (const auto& element : m_elements)
+        if (element->HitTestOnMap(point, map))
+            return element.get();
+    return nullptr;
+}
+
+void CMapWnd::Select(CMapElement2* element)
+{
+    if (element == m_selected)
+        return;
+    const QRect map = GetMapRect();
+    if (m_selected)
+        m_selected->Select(false, map, true);
+    m_selected = element;
+    if (m_selected)
+        m_selected->Select(true, map, true);
+}
+
+void CMapWnd::ClearHover()
+{
+    if (m_hover)
+        Invalidate(m_hover->GetIconRectOnMap(GetMapRect()).adjusted(-kHoverMargin, -kHoverMargin, kHoverMargin, kHoverMargin));
+    m_hover = nullptr;
+}
+
+void CMapWnd::Detach(CMapElement2* element)
+{
+    if (m_cameraList && element->LinkItem())
+        m_cameraList->RemoveLink(element->LinkItem());
+    if (m_selected == element)
+        m_selected = nullptr;
+    if (m_hover == element)
+        m_hover = nullptr;
+    std::erase_if(m_cameraDoors, [element](const auto& entry) { return entry.second == element; });
+    std::erase_if(m_elements, [element](const auto& owned) { return owned.get() == element; });
+    viewport()->update();
+    SetChanged(true);
+}
+
+void CMapWnd::DeleteSelected()
+{
+    if (m_selected)
+        Detach(m_selected);
+}
+
+void CMapWnd::RemoveElement(int type, int ctrlId, int ordinal)
+{
+    const auto it = std::find_if(m_elements.begin(), m_elements.end(), [&](const auto& e) {
+        return e->Type() == type && e->CtrlId() == ctrlId && e->Ordinal() == ordinal;
+    });
+    if (it != m_elements.end())
+        Detach(it->get());
+}
+
+// ---- the view ----
+
+void CMapWnd::ViewChanged()
+{
+    UpdateScrollBars();
+    UpdateStatusText();
+    RefreshCursor();
+    viewport()->update();
+}
+
+void CMapWnd::ZoomIn()
+{
+    if (m_view.ZoomIn(Client()))
+        ViewChanged();
+}
+
+void CMapWnd::ZoomOut()
+{
+    if (m_view.ZoomOut(Client()))
+        ViewChanged();
+}
+
+void CMapWnd::ToggleActualSize()
+{
+    m_view.ToggleActualSize(Client());
+    ViewChanged();
+}
+
+void CMapWnd::ToggleZoomTool()
+{
+    if (m_captured)
+        return;
+    m_zoomTool = !m_zoomTool;
+    RefreshCursor();
+}
+
+void CMapWnd::SetLabelsShown(bool shown)
+{
+    m_labels = shown;
+    viewport()->update();
+}
+
+void CMapWnd::UpdateStatusText()
+{
+    m_status = m_view.StatusText(m_name, m_editing, m_changed);
+    emit statusTextChanged(m_status);
+}
+
+void CMapWnd::UpdateScrollBars()
+{
+    const QSize client = Client();
+    m_syncingBars = true;
+    auto apply = [](QScrollBar* bar, const MapScrollRange& range, int extent) {
+        bar->setRange(0, range.page ? range.max - range.page + 1 : 0);
+        bar->setPageStep(std::max(1, extent));
+        bar->setSingleStep(1);
+        bar->setValue(range.pos);
+    };
+    apply(horizontalScrollBar(), m_view.HorizontalRange(client), client.width());
+    apply(verticalScrollBar(), m_view.VerticalRange(client), client.height());
+    m_syncingBars = false;
+}
+
+void CMapWnd::scrollContentsBy(int dx, int dy)
+{
+    if (m_syncingBars)
+        return;
+    const QSize client = Client();
+    if (dx)
+        m_view.Scroll(Qt::Horizontal, MapScroll::Track, horizontalScrollBar()->value(), client);
+    if (dy)
+        m_view.Scroll(Qt::Vertical, MapScroll::Track, verticalScrollBar()->value(), client);
+    viewport()->update();
+}
+
+void CMapWnd::resizeEvent(QResizeEvent*)
+{
+    m_view.Resize(Client());
+    UpdateScrollBars();
+    RefreshCursor();
+    viewport()->update();
+}
+
+void CMapWnd::SetCursorId(int id)
+{
+    if (id == m_cursor)
+        return;
+    m_cursor = id;
+    viewport()->setCursor(CursorShapeOf(id));
+}
+
+void CMapWnd::RefreshCursor()
+{
+    if (m_zoomTool)
+        SetCursorId(m_view.Zoom() >= kMapZoomLimit ? kMapCursorZoomLimit : kMapCursorZoom);
+    else if (m_editing && m_hover)
+        SetCursorId(kMapCursorOverElement);
+    else
+        SetCursorId(m_view.Fits(Client()) ? kMapCursorArrow : kMapCursorPan);
+}
+
+void CMapWnd::Invalidate(const QRect& area)
+{
+    viewport()->update(area);
+}
+
+QSize CMapWnd::TextSize(const QString& text) const
+{
+    return MapLabelSize(UiFont(), text);
+}
+
+void CMapWnd::OnBlinkTimer()
+{
+    const QRect map = GetMapRect();
+    for (auto& element : m_elements)
+        element->BlinkOnMap(map, true);
+}
+
+// ---- painting ----
+
+void CMapWnd::paintEvent(QPaintEvent* e)
+{
+    const QSize client = Client();
+    if (client.isEmpty())
+        return;
+    // A map that fits the window on an axis is centred there and keeps no offset.
+    QRect map = GetMapRect();
+    QPoint offset = m_view.Offset();
+    if (client.width() >= map.width())
+        offset.setX(0);
+    if (client.height() >= map.height())
+        offset.setY(0);
+    if (offset != m_view.Offset()) {
+        m_view.SetView(m_view.Zoom(), offset);
+        map = GetMapRect();
+    }
+    if (m_buffer.size() != client)
+        m_buffer = QImage(client, QImage::Format_RGB32);
+    {
+        QPainter p(&m_buffer);
+        p.setClipRegion(e->region());
+        PaintMap(p, map);
+    }
+    QPainter screen(viewport());
+    for (const QRect& r : e->region())
+        screen.drawImage(r, m_buffer, r);
+}
+
+void CMapWnd::PaintBackground(const QRect& map)
+{
+    const BackgroundKey key{Client(), map, HasPicture() ? m_picture.Image().cacheKey() : 0,
+                            m_editing || !m_name.isEmpty()};
+    if (key == m_backgroundKey && !m_background.isNull())
+        return;
+    m_backgroundKey = key;
+    m_background = QImage(key.client, QImage::Format_RGB32);
+    QPainter p(&m_background);
+    const QRect client(QPoint(), key.client);
+    if (m_checker.isNull())
+        p.fillRect(client, Qt::white);
+    else
+        p.fillRect(client, QBrush(m_checker));
+
+    const QRect frame(map.left() - 1, map.top() - 1, map.width() + 1, map.height() + 1);
+    p.setPen(QPen(kMapFrame, 1));
+    if (key.hatched) {
+        p.fillRect(frame, Qt::white);
+        p.setBrush(QBrush(kMapHatch, Qt::DiagCrossPattern));
+    } else {
+        p.setBrush(palette().color(QPalette::Button));
+    }
+    p.drawRect(frame);
+    if (HasPicture())
+        p.drawImage(map, m_picture.Image());
+}
+
+void CMapWnd::PaintMap(QPainter& p, const QRect& map)
+{
+    // Checker, frame and picture change only with the view; elements are drawn over a copy.
+    PaintBackground(map);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : p.clipRegion())
+        p.drawImage(r, m_background, r);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    p.setFont(UiFont());
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    CSkinMapPainter painter(p);
+    for (auto& element : m_elements)
+        element->DrawOnMap(painter, map, m_labels);
+
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (m_hover) {
+        const QRect r = m_hover->GetIconRectOnMap(map).adjusted(-kHoverMargin, -kHoverMargin, kHoverMargin, kHoverMargin);
+        p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    if (m_zoomTool && m_captured) {
+        p.setCompositionMode(QPainter::RasterOp_NotDestination);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(BandRect(m_anchor, m_bandEnd));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// ---- mouse ----
+
+void CMapWnd::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    const QPoint point = e->position().toPoint();
+    if (m_zoomTool) {
+        m_captured = true;
+        m_anchor = m_bandEnd = point;
+        return;
+    }
+    const QRect map = GetMapRect();
+    CMapElement2* element = ElementFromPoint(point, map);
+    if (element && element->VideoId() != -1)
+        emit cameraRequested(element->VideoId(), GetVideoManage()->GetChannelName(element->VideoId()));
+    if (element && m_editing) {
+        Select(element);
+        const QRect picture = OwnPictureOnMap(*element, map);
+        m_dragStartPosition = element->MapPosition();
+        m_grabOffset = picture.topLeft() - map.topLeft() - point;
+        m_dragging = true;
+        m_dragMoved = false;
+        m_overCamera = false;
+        m_captured = true;
+        SetCursorId(kMapCursorGrab);
+        return;
+    }
+    if (!m_view.Fits(Client())) {
+        m_captured = true;
+        m_anchor = point;
+        SetCursorId(kMapCursorGrab);
+    }
+}
+
+void CMapWnd::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint point = e->position().toPoint();
+    if (m_captured && (e->buttons() & Qt::LeftButton)) {
+        if (m_zoomTool) {
+            m_bandEnd = point;
+            viewport()->update();
+        } else if (m_dragging) {
+            DragTo(point);
+        } else {
+            m_view.Pan(point - m_anchor, Client());
+            m_anchor = point;
+            UpdateScrollBars();
+            viewport()->update();
+        }
+        return;
+    }
+    if (e->buttons() == Qt::NoButton)
+        UpdateHover(point);
+}
+
+void CMapWnd::DragTo(QPoint point)
+{
+    CMapElement2* element = m_selected;
+    if (!element)
+        return;
+    const QRect map = GetMapRect();
+    const QSize picture = OwnPictureOnMap(*element, map).size();
+    QPoint at = point + m_grabOffset;
+    at.setX(std::clamp(at.x(), 0, std::max(0, map.width() - picture.width() + 1)));
+    at.setY(std::clamp(at.y(), 0, std::max(0, map.height() - picture.height() + 1)));
+
+    m_cameraChannel = -1;
+    if (m_cameraList && !IsRelay(*element))
+        m_cameraChannel = m_cameraList->ChannelFromScreenPoint(viewport()->mapToGlobal(point));
+    m_overCamera = m_cameraChannel != -1;
+    const QPoint before = element->MapPosition();
+    if (m_overCamera) {
+        // Over a camera the element waits where the drag began.
+        SetCursorId(kMapCursorLink);
+        m_cameraList->SelectChannel(m_cameraChannel);
+        if (before != m_dragStartPosition) {
+            Invalidate(element->GetBoundsOnMap(map).adjusted(-2, -2, 2, 2).united(element->LastDrawn()));
+            element->SetMapPosition(m_dragStartPosition);
+            Invalidate(element->GetBoundsOnMap(map).adjusted(-2, -2, 2, 2));
+        }
+        return;
+    }
+    SetCursorId(kMapCursorGrab);
+    element->MoveTo(at.x(), at.y(), map);
+    if (m_editing && !m_dragMoved && element->MapPosition() != before) {
+        m_dragMoved = true;
+        SetChanged(true);
+    }
+}
+
+void CMapWnd::DropOnCamera()
+{
+    CMapElement2* element = m_selected;
+    const int channel = m_cameraChannel;
+    if (!element || !m_cameraList || channel < 0 || element->VideoId() == channel)
+        return;
+    if (element->LinkItem())
+        m_cameraList->RemoveLink(element->LinkItem());
+    element->SetVideoId(channel);
+    element->SetLinkItem(m_cameraList->AddLink(channel, element->Type(), element->Name()));
+    m_cameraList->ExpandChannel(channel);
+    // The link is stored with the map.
+    SetChanged(true);
+}
+
+void CMapWnd::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !m_captured) {
+        QAbstractScrollArea::mouseReleaseEvent(e);
+        return;
+    }
+    m_captured = false;
+    if (m_zoomTool) {
+        viewport()->update();
+        if (m_view.ZoomToBand(BandRect(m_anchor, m_bandEnd), Client()))
+            ViewChanged();
+        return;
+    }
+    if (m_dragging) {
+        if (m_overCamera)
+            DropOnCamera();
+        m_dragging = false;
+        m_overCamera = false;
+    }
+    RefreshCursor();
+}
+
+void CMapWnd::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // Editing windows take no double clicks: the second click is a press.
+    if (m_editing) {
+        mousePressEvent(e);
+        return;
+    }
+    if (e->button() == Qt::LeftButton && m_hover)
+        emit elementDoubleClicked();
+}
+
+void CMapWnd::UpdateHover(QPoint point)
+{
+    CMapElement2* element = ElementFromPoint(point, GetMapRect());
+    if (element != m_hover) {
+        ClearHover();
+        m_hover = element;
+        if (m_hover)
+            Invalidate(m_hover->GetIconRectOnMap(GetMapRect())
+                           .adjusted(-kHoverMargin, -kHoverMargin, kHoverMargin, kHoverMargin));
+    }
+    RefreshCursor();
+}
+
+bool CMapWnd::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (m_hover) {
+            const QRect tool = m_hover->GetIconRectOnMap(GetMapRect())
+                                   .adjusted(-kHoverMargin, -kHoverMargin, kHoverMargin, kHoverMargin);
+            QToolTip::showText(help->globalPos(), m_hover->Name().left(kToolTipChars), viewport(), tool);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}

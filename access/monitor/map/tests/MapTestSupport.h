@@ -1,0 +1,67 @@
+#pragma once
+
+// Mouse input sent straight to a widget, and a look at what part of the skin picture a window
+// shows.
+
+#include "MapProbes.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/skin/Picture.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+namespace map_test {
+
+inline void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+inline void Press(QWidget* w, QPoint at)
+{
+    SendMouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+}
+inline void DragTo(QWidget* w, QPoint at)
+{
+    SendMouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+}
+inline void Release(QWidget* w, QPoint at)
+{
+    SendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+inline void Hover(QWidget* w, QPoint at)
+{
+    SendMouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+inline void DoubleClick(QWidget* w, QPoint at)
+{
+    SendMouse(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+}
+
+// The skin picture of the build, loaded for the life of a test.
+class SkinPicture {
+public:
+    SkinPicture() { GetGlobalPicture()->Load(TestProgramDir() + QStringLiteral("/ioskin.dat")); }
+    ~SkinPicture() { GetGlobalPicture()->Unload(); }
+    bool Loaded() const { return GetGlobalPicture()->HasLoad() != 0; }
+};
+
+// Whether a picture shows the piece `source` of the skin picture with its top-left at `at`.
+inline bool ShowsSkinPiece(const QImage& picture, QPoint at, const QRect& source)
+{
+    const QImage skin = GetGlobalPicture()->Image().convertToFormat(QImage::Format_RGB32);
+    return picture.convertToFormat(QImage::Format_RGB32).copy(QRect(at, source.size())) == skin.copy(source);
+}
+
+// Pixels of a text or line: darker than mid grey.
+inline int DarkPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += image.pixelColor(x, y).lightness() < 100;
+    return count;
+}
+
+} // namespace map_test

@@ -1,0 +1,272 @@
+// The page with a list grid under its property grid: its rules (copy targets, layout, changed
+// rows) and a small page over a four-row grid, offscreen.
+#include "access/personnel/frame/GridPageBase.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/UiServices.h"
+
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace record_frame {
+namespace {
+
+TEST(GridPageRules, CopyTargetsAndTheirEnabling)
+{
+    struct Case {
+        unsigned command;
+        int menuRow, rows;
+        CopyWrap wrap;
+        std::vector<int> targets;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {kCmdCopyToPrevious, 0, 4, CopyWrap::Stop, {}, false},
+        {kCmdCopyToPrevious, 2, 4, CopyWrap::Stop, {1}, true},
+        {kCmdCopyToNext, 3, 4, CopyWrap::Stop, {}, false},
+        {kCmdCopyToNext, 2, 4, CopyWrap::Stop, {3}, true},
+        {kCmdCopyToAll, 1, 4, CopyWrap::Stop, {0, 2, 3}, true},
+        {kCmdCopyToAll, 0, 1, CopyWrap::Stop, {}, true},       // offered while the grid has rows
+        {kCmdCopyToPrevious, 0, 7, CopyWrap::Around, {6}, true},
+        {kCmdCopyToNext, 6, 7, CopyWrap::Around, {0}, true},
+        {kCmdCopyToNext, 0, 1, CopyWrap::Around, {}, false},   // no other row to wrap to
+        {kCmdCopyToAll, -1, 4, CopyWrap::Stop, {}, false},     // no menu row
+        {kCmdCopyToNext, 4, 4, CopyWrap::Stop, {}, false},
+        {32831, 1, 4, CopyWrap::Stop, {}, false},              // not a copy of this rule
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CopyTargetRows(c.command, c.menuRow, c.rows, c.wrap), c.targets) << c.command << " row " << c.menuRow;
+        EXPECT_EQ(CopyCommandEnabled(c.command, c.menuRow, c.rows, c.wrap), c.enabled) << c.command << " row " << c.menuRow;
+    }
+}
+
+TEST(GridPageRules, LayoutStacksBandsPropertyRowsAndGrid)
+{
+    struct Case {
+        int height, propertyRows, bands;
+        std::vector<QRect> bandRects;
+        QRect property, list;
+    };
+    const QRect noRect;
+    const Case cases[] = {
+        // Two bands around one property row: band, name, band, grid.
+        {300, 1, 2, {QRect(0, 25, 200, 20), QRect(0, 65, 200, 20)}, QRect(0, 45, 200, 20), QRect(0, 85, 200, 215)},
+        // One band and no property grid (the lift floors).
+        {300, 0, 1, {QRect(0, 25, 200, 20)}, noRect, QRect(0, 45, 200, 255)},
+        // Only the grid under the tool bar.
+        {300, 0, 0, {}, noRect, QRect(0, 25, 200, 275)},
+        // Too low for the grid: it gets no height.
+        {70, 1, 2, {QRect(0, 25, 200, 20), QRect(0, 65, 200, 20)}, QRect(0, 45, 200, 20), QRect(0, 85, 200, 0)},
+    };
+    for (const Case& c : cases) {
+        const GridPageGeometry g = LayoutGridPage(QRect(0, 0, 200, c.height), 25, 20, c.propertyRows, c.bands);
+        EXPECT_EQ(g.toolBar, QRect(0, 0, 200, 25));
+        EXPECT_EQ(g.bands, c.bandRects) << c.height << " " << c.bands;
+        EXPECT_EQ(g.propertyGrid, c.property) << c.height << " " << c.bands;
+        EXPECT_EQ(g.listGrid, c.list) << c.height << " " << c.bands;
+    }
+}
+
+TEST(GridPageRules, ChangedRowsKeepRowOrderAndDropUnchangedRows)
+{
+    ChangedRows rows;
+    rows.Note(5, 105, true);
+    rows.Note(1, 101, true);
+    rows.Note(3, 103, true);
+    rows.Note(3, 103, false);
+    rows.Note(7, 107, false);  // never changed: nothing to drop
+    EXPECT_EQ(rows.Rows(), (std::map<int, int>{{1, 101}, {5, 105}}));
+    rows.Clear();
+    EXPECT_TRUE(rows.Empty());
+}
+
+// A page with a name row and a grid of four readers: reader text, a right (No / Yes) and a
+// number of its own; each row carries the key 10 + row.
+class ReaderPage : public GridPage<CExListCtrlBig> {
+public:
+    static GridPageSpec Spec()
+    {
+        GridPageSpec spec;
+        spec.bands = {{1, 0xD000000E, 1}, {1, 0xD000000E, 3}};
+        spec.columns = {{{-1, 0, 0}, 80}, {{-1, 0, 0}, 70}, {{-1, 0, 0}, 70}};
+        spec.menuSection = 0xD0001778;
+        spec.menu = {{kCmdCopyToPrevious, "Copy to Previous"}, {kCmdCopyToNext, "Copy to Next"},
+                     {kCmdCopyToAll, "Copy to All"}};
+        return spec;
+    }
+    ReaderPage() : GridPage(PropertyPageSpec{}, Spec()) {}
+
+    int InitPropList() override
+    {
+        GridPage::InitPropList();
+        name = new CProperty(QStringLiteral("Name"), PropVariant::Bstr("Day shift"), QString(), 1);
+        PropList().AddProperty(name);
+        for (int r = 0; r < kRows; ++r)
+            ListView()->InsertItem(r, QStringLiteral("Reader %1").arg(r + 1));
+        GridTypeBig grid;
+        grid.Init(3);
+        grid.m_lines[0].Init(kRows, kGridReadOnly, 0);
+        grid.m_lines[1].Init(kRows, kGridOption, 1);
+        grid.m_lines[1].AddOption(QStringLiteral("No"), 0);
+        grid.m_lines[1].AddOption(QStringLiteral("Yes"), 1);
+        grid.m_lines[2].Init(kRows, kGridNumber, 2);
+        grid.m_lines[2].m_maximum = 99;
+        Grid().SetGridType(grid);
+        for (int r = 0; r < kRows; ++r) {
+            SetRowKey(r, 10 + r);
+            Set(r, 0, QStringLiteral("Reader %1").arg(r + 1));
+            Set(r, 1, r == 1 ? QStringLiteral("Yes") : QStringLiteral("No"), r == 1 ? 1 : 0);
+            Set(r, 2, QVariant(r));
+        }
+        return 0;
+    }
+    void Set(int row, int column, const QVariant& value, uint32_t data = 0)
+    {
+        Grid().SetItemOrgValue(row, column, value);
+        Grid().SetItemValue(row, column, value);
+        Grid().SetItemData(row, column, data);
+    }
+    // What the operator does: a value into a cell, then the end of the edit.
+    void Edit(int row, int column, const QVariant& value, uint32_t data = 0)
+    {
+        Grid().SetItemValue(row, column, value);
+        Grid().SetItemData(row, column, data);
+        OnGridEndEdit(row, column);
+    }
+    void ShowSelection() override { ShowGrids(true); }
+    PageAnswer Ask(unsigned) override
+    {
+        ++asked;
+        return answer;
+    }
+
+    PageAnswer answer = PageAnswer::Cancel;
+    int asked = 0;
+
+    static constexpr int kRows = 4;
+    CProperty* name = nullptr;
+};
+
+class GridPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadEnglishTexts();
+        page.resize(420, 320);
+        ASSERT_EQ(page.OnCreate(), 0);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        page.ShowSelection();
+    }
+    QPoint CellCentre(int row, int column) const
+    {
+        return page.ListView()->visualRect(page.ListView()->model()->index(row, column)).center();
+    }
+
+    ReaderPage page;
+};
+
+TEST_F(GridPageTest, EditsOfARowFollowItsCellsAndBackToTheOriginalDropIt)
+{
+    EXPECT_EQ(page.IsModified(), 0);
+    page.Edit(2, 1, QStringLiteral("Yes"), 1);
+    page.Edit(0, 2, QVariant(7));
+    EXPECT_EQ(page.ChangedRows().Rows(), (std::map<int, int>{{0, 10}, {2, 12}}));
+    EXPECT_EQ(page.IsModified(), 1);
+    EXPECT_TRUE(page.IsButtonEnabled(CDockPropPane::kCmdSave));
+
+    page.Edit(2, 1, QStringLiteral("No"), 0);
+    page.Edit(0, 2, QVariant(0));
+    EXPECT_TRUE(page.ChangedRows().Empty()) << "values back to what was loaded";
+    EXPECT_EQ(page.IsModified(), 0);
+    EXPECT_EQ(page.RowOfKey(13), 3);
+    EXPECT_EQ(page.RowKey(9), -1);
+}
+
+TEST_F(GridPageTest, CopyCommandsWriteEditableCellsAndRunTheEndOfEdit)
+{
+    page.SetMenuRow(0);
+    EXPECT_FALSE(page.GridCommandEnabled(kCmdCopyToPrevious));
+    page.OnCmdMsg(kCmdCopyToPrevious);  // refused: nothing above the first row
+    EXPECT_TRUE(page.ChangedRows().Empty());
+
+    page.SetMenuRow(1);
+    ASSERT_TRUE(page.GridCommandEnabled(kCmdCopyToNext));
+    page.OnCmdMsg(kCmdCopyToNext);
+    EXPECT_EQ(page.Grid().GetItemData(2, 1), 1u);
+    EXPECT_EQ(page.Grid().Cells().CellValue(2, 2).toInt(), 1);
+    EXPECT_EQ(page.Grid().Cells().CellValue(2, 0).toString(), QStringLiteral("Reader 3")) << "read-only cell kept";
+    EXPECT_EQ(page.ChangedRows().Rows(), (std::map<int, int>{{2, 12}}));
+
+    page.SetMenuRow(3);
+    EXPECT_FALSE(page.GridCommandEnabled(kCmdCopyToNext));
+    page.OnCmdMsg(kCmdCopyToAll);
+    EXPECT_EQ(page.ChangedRows().Rows(), (std::map<int, int>{{0, 10}, {1, 11}, {2, 12}}));
+    EXPECT_EQ(page.Grid().GetItemData(1, 1), 0u);
+}
+
+TEST_F(GridPageTest, CommitKeepsTheValuesAndDiscardDropsTheMarks)
+{
+    page.Edit(3, 1, QStringLiteral("Yes"), 1);
+    page.name->UpdateValue("Night shift");
+    ASSERT_EQ(page.IsModified(), 1);
+    page.OnCommitModified();
+    EXPECT_EQ(page.IsModified(), 0);
+    EXPECT_TRUE(page.ChangedRows().Empty());
+    EXPECT_EQ(page.Grid().Cells().CellValue(3, 1).toString(), QStringLiteral("Yes"));
+    page.Edit(3, 1, QStringLiteral("No"), 0);
+    EXPECT_TRUE(page.Grid().IsItemModified(3, 1)) << "the committed value is the new original";
+
+    // Leaving the selection with No discards both grids' edits.
+    page.name->UpdateValue("Late shift");
+    page.answer = PageAnswer::No;
+    EXPECT_EQ(page.OnSelChanging(), 0);
+    EXPECT_EQ(page.asked, 1);
+    EXPECT_EQ(page.IsModified(), 0);
+    EXPECT_TRUE(page.ChangedRows().Empty());
+    EXPECT_EQ(page.name->GetValue().ToString(), QStringLiteral("Night shift"));
+
+    page.Edit(0, 1, QStringLiteral("Yes"), 1);
+    page.answer = PageAnswer::Cancel;
+    EXPECT_EQ(page.OnSelChanging(), 1) << "Cancel keeps the edits";
+    EXPECT_EQ(page.ChangedRows().Size(), 1u);
+}
+
+TEST_F(GridPageTest, MenuOnlyOnARowOfAnEnabledPage)
+{
+    std::unique_ptr<QMenu> menu(page.CreateGridMenu(CellCentre(2, 1)));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(page.MenuRow(), 2);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->data().toUInt(), kCmdCopyToPrevious);
+
+    EXPECT_EQ(page.CreateGridMenu(QPoint(5, page.ListView()->viewport()->height() - 2)), nullptr) << "below the rows";
+    page.DisableForOp(1);
+    EXPECT_EQ(page.CreateGridMenu(CellCentre(2, 1)), nullptr);
+    EXPECT_FALSE(page.ListView()->isEnabled());
+    page.DisableForOp(0);
+    page.Grid().Cells().SetCellInEdit(1, 1, true);
+    EXPECT_EQ(page.CreateGridMenu(CellCentre(1, 1)), nullptr) << "the cell is being edited";
+}
+
+TEST_F(GridPageTest, BandsAreDrawnInThePaneTitleColourAndHiddenGridsLeaveAPlainPage)
+{
+    const QImage shown = SaveAndGrabPicture(page, "grid-page.png");
+    ASSERT_FALSE(shown.isNull());
+    const GridPageGeometry g = page.Geometry();
+    ASSERT_EQ(g.bands.size(), 2u);
+    const QColor title = UiPaneTitleColor(0);
+    for (const QRect& band : g.bands)
+        EXPECT_GT(CountPixels(shown, band, title), band.width() * band.height() / 2) << band.y();
+    EXPECT_EQ(page.ListView()->geometry(), g.listGrid);
+    EXPECT_EQ(page.PropList().geometry(), g.propertyGrid);
+
+    page.ShowGrids(false);
+    const QImage hidden = page.grab().toImage();
+    EXPECT_EQ(CountPixels(hidden, g.bands[0], title), 0);
+    EXPECT_FALSE(page.ListView()->isVisible());
+    EXPECT_FALSE(page.PropList().isVisible());
+}
+
+} // namespace
+} // namespace record_frame

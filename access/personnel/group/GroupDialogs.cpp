@@ -1,0 +1,222 @@
+#include "access/personnel/group/GroupDialogs.h"
+
+#include "access/personnel/frame/NameProperty.h"
+#include "access/personnel/frame/PagingBar.h"
+#include "access/personnel/frame/RecordPaneBase.h"
+#include "access/personnel/group/GroupRights.h"
+#include "access/service/AcServer.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/UiServices.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/dialogs/DlgPrintOption.h"
+#include "ui/panes/ListPaneShell.h"
+
+#include <QPushButton>
+#include <QTreeWidgetItem>
+
+using group_rights::kPaneSection;
+
+namespace {
+
+constexpr QSize kFilterDialogSize(262, 185);
+constexpr QSize kPickerSize(285, 233);
+constexpr int kMargin = 7;
+constexpr int kButtonsSpace = 26;   // below the tree: separator, OK and Cancel
+constexpr int kToolBarHeight = 25;
+constexpr int kToolBarId = 20;
+constexpr int kFilterPicture = 1118;
+constexpr int kRefreshPicture = 451;
+constexpr unsigned kListFailedText = 22;
+constexpr unsigned kListFailedSection = 0xD0000011;
+
+int CollectGroup(void* context, CEmployeesData& group)
+{
+    static_cast<std::vector<CEmployeesData>*>(context)->push_back(group);
+    return 0;
+}
+
+} // namespace
+
+// ---- filter ----
+
+CAcDlgGroupFilter::CAcDlgGroupFilter(QWidget* parent, const QString& filterText)
+    : PropertyDialogBase(parent, {1, 10, 2023}, kFilterDialogSize), m_filterText(filterText)
+{
+    m_name = new CNameProperty(LangText(1, kPaneSection, 0), 0, kNameMaxLength);
+    m_name->SetOriginalValue(PropVariant::Bstr(filterText));
+    m_name->ResetOriginalValue();
+    AddRow(m_name);
+}
+
+CAcDlgGroupFilter::~CAcDlgGroupFilter() = default;
+
+void CAcDlgGroupFilter::accept()
+{
+    PropList().EndEditItem(true);
+    if (ModifiedMask() & 1u)
+        m_filterText = m_name->GetValue().ToString();
+    PropertyDialogBase::accept();
+}
+
+// ---- picker ----
+
+const record_frame::PageSizeSetting CAcDlgSelGroup::kPageSizeSetting{QStringLiteral("AcGroupSel"), kPageSizeCap};
+
+CAcDlgSelGroup::CAcDlgSelGroup(QWidget* parent) : CDlgBase(parent)
+{
+    setWindowTitle(LangText(1, kPaneSection, 1));
+    const QSize size(DluX(kPickerSize.width()), DluY(kPickerSize.height()));
+    setFixedSize(size);
+    // The property-list layout gives the separator and the buttons; the tree takes the list's place.
+    CPropList* list = BuildPropListFrame(this, size, size.height() - DluY(kButtonsSpace), m_ok);
+    const QRect area = list->geometry();
+    list->hide();
+
+    m_bar = new CExPaneToolBar(this);
+    m_bar->SetOwner(this);
+    m_bar->Create(this, QRect(area.left(), area.top(), area.width(), kToolBarHeight), kToolBarId);
+    m_bar->AddButton(kFilterPicture, 0, kCmdFilter, 0);
+    m_bar->AddSeparator();
+    m_bar->AddButton(kRefreshPicture, 0, kCmdRefresh, 0);
+    m_bar->AddSeparator();
+    record_frame::AddPagingButtons(*m_bar);
+    m_bar->setGeometry(area.left(), area.top(), area.width(), kToolBarHeight);
+    m_bar->Relayout(area.width());
+
+    m_tree = new CMultiTree(this);
+    m_tree->SetOwner(this);
+    m_tree->setHeaderHidden(true);
+    m_tree->setFont(UiFont());
+    m_tree->setGeometry(area.adjusted(1, kToolBarHeight + 1, -1, -1));
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
+
+    m_pageSize = kPageSizeSetting.read();
+    AddCommands();
+    ApplyLanguageFont();
+}
+
+CAcDlgSelGroup::~CAcDlgSelGroup() = default;
+
+void CAcDlgSelGroup::AddCommands()
+{
+    const auto always = [](CCmdUI& ui) { ui.Enable(1); };
+    AddCommand(kCmdFilter, [this] { OnFilter(); });
+    AddUpdate(kCmdFilter, always);
+    AddCommand(kCmdRefresh, [this] { Load(); });
+    AddUpdate(kCmdRefresh, always);
+    AddCommand(RecordPaneBase::kCmdFirstPage, [this] { GoToPage(0); });
+    AddCommand(RecordPaneBase::kCmdPrevPage, [this] { GoToPage(m_currentPage - 1); });
+    AddCommand(RecordPaneBase::kCmdNextPage, [this] { GoToPage(m_currentPage + 1); });
+    AddCommand(RecordPaneBase::kCmdLastPage, [this] { GoToPage(-1); });
+    AddCommand(RecordPaneBase::kCmdGoPage, [this] { GoToPage(record_frame::PageBoxText(*m_bar).toInt()); });
+    AddCommand(RecordPaneBase::kCmdPageSize, [this] { AskPageSize(); });
+    AddUpdate(RecordPaneBase::kCmdPageSize, always);
+    AddUpdate(RecordPaneBase::kCmdGoPage, always);
+    AddUpdate(RecordPaneBase::kCmdPageBox, always);
+    AddUpdateRange(RecordPaneBase::kCmdFirstPage, RecordPaneBase::kCmdLastPage, [this](CCmdUI& ui) {
+        const record_frame::PagingCommands paging = record_frame::pagingEnabled(m_currentPage, m_totalPages);
+        const bool back = ui.Id() == RecordPaneBase::kCmdFirstPage || ui.Id() == RecordPaneBase::kCmdPrevPage;
+        ui.Enable((back ? paging.first : paging.next) ? 1 : 0);
+    });
+}
+
+void CAcDlgSelGroup::OnInitDialog()
+{
+    Load();
+}
+
+const CEmployeesData* CAcDlgSelGroup::RecordOf(const QTreeWidgetItem* item) const
+{
+    const auto it = m_records.find(item);
+    return it == m_records.end() ? nullptr : &it->second;
+}
+
+void CAcDlgSelGroup::Load()
+{
+    m_tree->clear();
+    m_records.clear();
+    m_root = new QTreeWidgetItem(m_tree, QStringList{LangText(1, kPaneSection, 1)});
+    m_root->setIcon(0, PaneImage(RecordPaneBase::kRootImage));
+    std::vector<CEmployeesData> rows;
+    CEmployeesFilter filter;
+    filter.Name = m_filterText;
+    const int r = CAcServer().EmployeesList(m_currentPage, m_pageSize, &CollectGroup, &rows, &filter);
+    for (const CEmployeesData& group : rows) {
+        if (group.EmployeesID == -1) {
+            m_currentPage = group.Page;
+            m_totalPages = group.PageCount;
+            m_bar->UpdateInfo(FormatText(LangText(1, 10, 10), {m_currentPage, m_totalPages}));
+            continue;
+        }
+        auto* item = new QTreeWidgetItem(m_root, QStringList{group.EmployeesName});
+        item->setIcon(0, PaneImage(group_rights::kGroupImage));
+        m_records.emplace(item, group);
+    }
+    m_root->setExpanded(true);
+    if (r < 0)
+        ExMessageBox(LangText(1, kListFailedSection, kListFailedText), MB_ICONERROR);
+    UpdateCommands();
+    m_tree->setEnabled(true);
+    m_tree->SetItemState(m_root, TVIS_FOCUSED | TVIS_SELECTED, TVIS_FOCUSED | TVIS_SELECTED);
+    m_tree->setFocus();
+}
+
+void CAcDlgSelGroup::UpdateCommands()
+{
+    m_bar->RunIdleUpdate();
+    QTreeWidgetItem* caret = m_tree->GetFocusedItem();
+    m_ok->setEnabled(caret == nullptr || caret->childCount() == 0);
+}
+
+void CAcDlgSelGroup::GoToPage(int page)
+{
+    m_currentPage = page;
+    Load();
+}
+
+bool CAcDlgSelGroup::TakeFilter(const QString& text, uint32_t modifiedMask)
+{
+    if (modifiedMask == 0)
+        return false;
+    m_filterText = text;
+    GoToPage(0);
+    return true;
+}
+
+void CAcDlgSelGroup::OnFilter()
+{
+    CAcDlgGroupFilter dialog(this, m_filterText);
+    if (dialog.exec() == QDialog::Accepted)
+        TakeFilter(dialog.FilterText(), dialog.ModifiedMask());
+}
+
+void CAcDlgSelGroup::AskPageSize()
+{
+    CDlgPageNum dialog(this);
+    dialog.m_nPageNum = m_pageSize;
+    if (dialog.exec() == QDialog::Accepted) {
+        m_pageSize = dialog.m_nPageNum;
+        kPageSizeSetting.write(m_pageSize);
+    }
+    Load();
+}
+
+int CAcDlgSelGroup::OnTreeNotify(CMultiTree*, int code)
+{
+    if (code == CMultiTree::kSelChanged) {
+        QTreeWidgetItem* caret = m_tree->GetFocusedItem();
+        m_ok->setEnabled(caret == nullptr || caret->childCount() == 0);
+    }
+    return 0;
+}
+
+void CAcDlgSelGroup::accept()
+{
+    const CEmployeesData* group = RecordOf(m_tree->GetFocusedItem());
+    m_chosenName = group != nullptr ? group->EmployeesName : QString();
+    m_chosenId = group != nullptr ? group->EmployeesID : -1;
+    done(IDOK);
+}

@@ -1,0 +1,88 @@
+#include "access/transfer/StartupUpload.h"
+
+#include "access/service/AcServer.h"
+#include "access/service/ControllerLink.h"
+#include "access/service/EventUpload.h"
+#include "controller/ControllerData.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "core/db/DataBase.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kEventSection = 0xD0000018;
+constexpr unsigned kAlarmSection = 0xD0000019;
+constexpr int kDonePercent = 100;
+constexpr int kPauseSliceMs = 10;
+
+// One memory of an open controller through `Store`, counting the batches read.
+template <class Store>
+int UploadMemory(CtrlHandle handle, CDataBase& db, Store& store, int& batches, StartupProgress& progress)
+{
+    const int r = UploadThrough(handle, db, store, nullptr, nullptr, [&] {
+        if (++batches % kBatchesPerStep == 0)
+            progress.Step();
+    });
+    return EmptyMemoryIsDone(r);
+}
+
+} // namespace
+
+void WaitUnlessStopped(int ms, const std::atomic<int>& stop)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (stop.load() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseSliceMs));
+}
+
+int StartupUpload(quint64 tasks, std::atomic<int>* stop, StartupProgress& progress, const PhasePause& pause)
+{
+    const std::atomic<int> never{0};
+    const std::atomic<int>& stopFlag = stop ? *stop : never;
+    // One connection reads the controllers, the other stores the records.
+    CDataBase list;
+    CDataBase store;
+    int r = OpenServiceDatabase(list);
+    if (r < 0 || (r = OpenServiceDatabase(store)) < 0)
+        return r;
+    std::vector<CControllerData> controllers;
+    const CAcServer rows;
+    for (r = list.Query(QStringLiteral("SELECT * FROM Controller")); r >= 0 && list.HasData(); r = list.MoveNext()) {
+        controllers.emplace_back();
+        rows.ControllerFromRow(list, controllers.back());
+    }
+    if (r < 0)
+        return r;
+    list.Close();
+
+    bool failed = false;
+    for (const CControllerData& controller : controllers) {
+        if (stopFlag.load() != 0)
+            break;
+        OpenedController device;
+        if (device.Open(controller, &stopFlag) < 0) {
+            failed = true;
+            continue;
+        }
+        int batches = 0;
+        if (tasks & kStartupEvents) {
+            progress.Status(Fmt(LangText(1, kEventSection, 66), controller.CtrlName));
+            EventStore events(store, controller, false);
+            failed |= UploadMemory(device.Handle(), store, events, batches, progress) < 0;
+        }
+        if (tasks & kStartupAlarms) {
+            if (tasks & kStartupEvents)
+                pause(kPhasePauseMs, stopFlag);
+            progress.Status(Fmt(LangText(1, kAlarmSection, 25), controller.CtrlName));
+            AlarmStore alarms(store, controller);
+            failed |= UploadMemory(device.Handle(), store, alarms, batches, progress) < 0;
+        }
+    }
+    progress.SetPosition(kDonePercent);
+    // A stopped run warns of nothing.
+    return failed && stopFlag.load() == 0 ? 1 : 0;
+}

@@ -1,0 +1,237 @@
+// The transfer sites against simulated controllers (two on loopback TCP, one on a pty line):
+// uploads store and list exactly the records the controllers held, numbered from 1 on each run;
+// the setup download's progress arrives in order; the attendance build uploads through its own
+// service. Leaves a picture of the download site's report under the test output folder.
+#include "access/service/tests/ServiceTestSupport.h"
+
+#include "TransferTestSupport.h"
+
+#include "access/service/AcServer.h"
+#include "attendance/engine/AtServer.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "tests/support/TestPaths.h"
+
+#include <QDate>
+#include <QDir>
+#include <QImage>
+
+#include <algorithm>
+
+using namespace transfer_test;
+using namespace record_frame;
+using access_test::kTestComIndex;
+
+namespace {
+
+constexpr quint32 kTypeVN610 = 0x10222; // D family, TCP
+constexpr quint32 kTypeVB610 = 0x10220; // D family, serial bus
+constexpr int kCodeCard = 2;            // a granted card event (type 0)
+constexpr int kAlarmInput = 4;          // an alarm of a standard input (type 1)
+
+class TransferSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 2; ++i) {
+            const int endpoint = sim.AddTcpEndpoint();
+            access_test::AddSimulated(sim, endpoint, "VN-610");
+            Add(access_test::TcpController(QStringLiteral("Net %1").arg(i + 1), sim.Port(endpoint), 1, kTypeVN610, 2),
+                endpoint);
+        }
+        const int line = sim.AddPtyEndpoint();
+        Pellogen_SetComDevicePath(kTestComIndex, sim.PtyPath(line).c_str());
+        access_test::AddSimulated(sim, line, "VB-610");
+        Add(access_test::SerialController(QStringLiteral("Bus"), 1, kTypeVB610, 2), line);
+    }
+    void TearDown() override
+    {
+        site.Close();
+        Pellogen_SetComDevicePath(kTestComIndex, nullptr);
+    }
+
+    void Add(CControllerData record, int endpoint)
+    {
+        ASSERT_EQ(CAcServer().CtrlAdd(record), 0);
+        endpoints[record.CtrlName] = endpoint;
+        ids[record.CtrlName] = record.CtrlID;
+    }
+    // Cards first, first + 1, ... one second apart, held by the controller's event memory.
+    void HoldCards(const QString& controller, int first, int count)
+    {
+        std::vector<std::vector<uint8_t>> records;
+        for (int i = 0; i < count; ++i)
+            records.push_back(ctrlsim::DEventBytes(uint64_t(first + i), 1, kCodeCard, 0, 1, 5, 8, i / 60, i % 60));
+        sim.Update(endpoints[controller], 1, [&](ctrlsim::SimController& c) {
+            c.events.records = records;
+            c.events.readPos = 0;
+        });
+    }
+    std::vector<qint64> StoredCards()
+    {
+        CDataBase db = access_test::FreshConnection();
+        std::vector<qint64> cards;
+        for (int r = db.Query(QStringLiteral("SELECT CardLow FROM EventRecord ORDER BY CtrlID, AriseTime")); r >= 0 && db.HasData();
+             r = db.MoveNext())
+            cards.push_back(db.GetField(0).toLongLong());
+        return cards;
+    }
+    std::vector<qint64> ShownCards() const
+    {
+        std::vector<qint64> cards;
+        for (const QStringList& row : site.Rows())
+            cards.push_back(row[2].toLongLong());
+        return cards;
+    }
+    std::vector<int> Numbers() const
+    {
+        std::vector<int> numbers;
+        for (const QStringList& row : site.Rows())
+            numbers.push_back(row[0].toInt());
+        return numbers;
+    }
+
+    commtest::ProgramEnvironment environment;
+    ctrlsim::ControllerSim sim;
+    std::map<QString, int> endpoints;
+    std::map<QString, int> ids;
+    TransferSite site;
+};
+
+std::vector<int> OneTo(int n)
+{
+    std::vector<int> numbers;
+    for (int i = 1; i <= n; ++i)
+        numbers.push_back(i);
+    return numbers;
+}
+
+std::vector<qint64> Cards(std::initializer_list<std::pair<int, int>> runs)
+{
+    std::vector<qint64> cards;
+    for (const auto& [first, count] : runs)
+        for (int i = 0; i < count; ++i)
+            cards.push_back(first + i);
+    return cards;
+}
+
+} // namespace
+
+TEST_F(TransferSim, EventUploadsStoreAndListTheHeldRecordsNumberedFromOneOnEachRun)
+{
+    HoldCards("Net 1", 1000, 3);
+    HoldCards("Net 2", 2000, 30); // two batches
+    HoldCards("Bus", 3000, 5);
+    site.Open(kEventUploadSite);
+    EXPECT_EQ(site.Names(), (QStringList{"Net 1", "Net 2", "Bus"}));
+    site.Select({"Net 1", "Net 2", "Bus"});
+    site.MarkReport();
+    site.Command(kCmdRunSelected);
+    ASSERT_TRUE(site.Idle(20000));
+    const auto expected = Cards({{1000, 3}, {2000, 30}, {3000, 5}});
+    EXPECT_EQ(ShownCards(), expected);
+    EXPECT_EQ(Numbers(), OneTo(38));
+    EXPECT_EQ(StoredCards(), expected);
+    EXPECT_EQ(site.NewLines().back(), (Line{LangText(1, 0xD0000018, 64), kBlack}));
+    for (const auto& [name, endpoint] : endpoints)
+        EXPECT_TRUE(sim.Controller(endpoint, 1).events.records.empty()) << name.toStdString();
+
+    // A second run lists only its own records, from 1 again; a controller with none is done.
+    HoldCards("Net 2", 4000, 2);
+    site.Command(kCmdRunSelected);
+    ASSERT_TRUE(site.Idle(20000));
+    EXPECT_EQ(ShownCards(), Cards({{4000, 2}}));
+    EXPECT_EQ(Numbers(), OneTo(2));
+    EXPECT_EQ(StoredCards().size(), 40u);
+    EXPECT_EQ(site.NewLines().back(), (Line{LangText(1, 0xD0000018, 64), kBlack}));
+}
+
+TEST_F(TransferSim, AlarmUploadsShowTheResultOfAnAlarmThatHasOne)
+{
+    const int year = QDate::currentDate().year() % 100;
+    // State byte 1 is a result; any other the controller gives as none.
+    sim.Update(endpoints["Net 1"], 1, [&](ctrlsim::SimController& c) {
+        c.alarms.records = {ctrlsim::DAlarmBytes(kAlarmInput, 2, 1, year, 1, 2, 3, 4, 5),
+                            ctrlsim::DAlarmBytes(kAlarmInput, 3, 2, year, 1, 2, 3, 4, 6)};
+    });
+    site.Open(kAlarmUploadSite);
+    site.Select({"Net 1", "Bus"});
+    site.Command(kCmdRunSelected);
+    ASSERT_TRUE(site.Idle(20000));
+    const auto rows = site.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    const QString input = LangText(1, 0xD0000019, 11);
+    EXPECT_EQ(rows[0].mid(0, 2), (QStringList{"1", input + LangText(1, 0xD0000019, 41)}));
+    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{"2", input}));
+    EXPECT_EQ(rows[0][3], QStringLiteral("Net 1"));
+    CDataBase db = access_test::FreshConnection();
+    ASSERT_GE(db.Query(QStringLiteral("SELECT COUNT(*), MIN(Ordinal), MAX(Ordinal) FROM AlarmRecord WHERE CtrlID = ?"),
+                       {ids["Net 1"]}),
+              0);
+    EXPECT_EQ(db.GetField(0).toInt(), 2);
+    EXPECT_EQ(db.GetField(1).toInt(), 1);
+    EXPECT_EQ(db.GetField(2).toInt(), 2);
+}
+
+TEST_F(TransferSim, ASetupDownloadReportsItsProgressInOrder)
+{
+    site.Open(kDownloadSite);
+    site.Select({"Net 1", "Bus"});
+    site.MarkReport();
+    site.Command(kCmdRunSelected);
+    ASSERT_TRUE(site.Idle(60000));
+    const std::vector<Line> lines = site.NewLines();
+    const auto text = [](unsigned id, const char* name = "") { return Fmt(LangText(1, 0xD0000017, id), QString::fromUtf8(name)); };
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front(), (Line{text(1), kBlack}));
+    EXPECT_EQ(lines.back(), (Line{text(2), kBlack}));
+    // Per controller: its start, any step reports (a full download reports failed steps only),
+    // then done, in order.
+    size_t at = 1;
+    for (const char* name : {"Net 1", "Bus"}) {
+        SCOPED_TRACE(name);
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(lines[at], (Line{text(4, name), kBlack}));
+        for (++at; at < lines.size() && lines[at].colour != kGreen && lines[at].colour != kRed; ++at)
+            EXPECT_EQ(lines[at].colour, kUnchanged) << lines[at];
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(lines[at], (Line{text(5, name), kGreen}));
+        ++at;
+    }
+
+    // The incremental download reports its phases in blue between its opening and closing lines.
+    site.MarkReport();
+    site.Command(kCmdSmartDownload);
+    ASSERT_TRUE(site.Idle(60000));
+    const std::vector<Line> smart = site.NewLines();
+    ASSERT_GE(smart.size(), 3u);
+    EXPECT_EQ(smart.front(), (Line{LangText(0, 0, 103), kBlack}));
+    EXPECT_EQ(smart.back(), (Line{LangText(0, 0, 104), kGreen}));
+    EXPECT_GT(std::count_if(smart.begin(), smart.end(), [](const Line& l) { return l.colour == kBlue; }), 0);
+
+    // The report as the operator sees it.
+    QDir().mkpath(TestOutputDir());
+    const QImage image = site.site->ReportPane()->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(TestOutputDir() + QStringLiteral("/transfer_download_report.png")));
+    int greenish = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            greenish += c.green() > 90 && c.red() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(greenish, 20) << "the controllers' done lines show in green";
+}
+
+TEST_F(TransferSim, TheAttendanceEventUploadStoresThroughItsOwnService)
+{
+    HoldCards("Bus", 5000, 4);
+    site.Open(kEventUploadSite, std::make_shared<TransferServiceOf<CAtServer>>());
+    EXPECT_EQ(site.Names(), (QStringList{"Net 1", "Net 2", "Bus"}));
+    site.Select({"Bus"});
+    site.Command(kCmdRunSelected);
+    ASSERT_TRUE(site.Idle(20000));
+    EXPECT_EQ(ShownCards(), Cards({{5000, 4}}));
+    EXPECT_EQ(StoredCards(), Cards({{5000, 4}}));
+    EXPECT_EQ(site.pane->Service().AlarmUpload(nullptr, 1, nullptr, nullptr), ITransferService::kNotOffered);
+}
