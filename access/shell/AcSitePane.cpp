@@ -9,6 +9,7 @@
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
+#include "access/personnel/employee/EmployeePage.h"
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/face/FacePane.h"
 #include "access/personnel/face/FaceTerminalSite.h"
@@ -88,7 +89,7 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
     if (className == QLatin1String("CAcDockEmployeePane"))
         return std::make_unique<CAcDockEmployeePane>();
     if (className == QLatin1String("CAcDockEmployeeProp"))
-        return std::make_unique<CAcDockEmployeeStandInPage>();
+        return std::make_unique<CAcDockEmployeeProp>();
     if (className == QLatin1String("CAcDockEmployeesPane"))
         return std::make_unique<CAcDockEmployeesPane>();
     if (className == QLatin1String("CAcDockEmployeesProp"))

@@ -8,6 +8,7 @@
 #include "core/OperatorLog.h"
 #include "core/TextFormat.h"
 #include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
 
 #include <chrono>
 #include <thread>
@@ -193,7 +194,7 @@ void CAcDockCardPane::StartRange(CardRange range)
 
 void CAcDockCardPane::AddByIssuer()
 {
-    if (ExMessageBox(LangText(1, kCardSection, 42), MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL)
+    if (ExMessageBox(LangText(1, kCardSection, 42), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     StartIssuing();
 }
@@ -210,7 +211,7 @@ void CAcDockCardPane::StartIssuing()
         return;
     m_issuer = std::make_unique<CardIssuerFilter>([this](quint64 typed, bool eight) { IssueCard(typed, eight); });
     if (!m_issuer->Install())
-        ExMessageBox(LangText(1, kCardSection, 43), MB_ICONHAND);
+        ExMessageBox(LangText(1, kCardSection, 43), MB_ICONERROR);
 }
 
 void CAcDockCardPane::IssueCard(quint64 typed, bool eightDigits)

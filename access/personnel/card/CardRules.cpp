@@ -3,6 +3,8 @@
 #include "access/personnel/card/CardNumber.h"
 #include "core/Language.h"
 
+#include <algorithm>
+
 namespace card_rules {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr int kNotACard = card_number::Error::NotNumber;
 
 QString CardStateText(const CCardData& card)
 {
-    const unsigned id = card.EmployeeID > 0 ? 12 : (card.CardState == 0 ? 13 : 14);
+    const unsigned id = card.EmployeeID >= 0 ? 12 : (card.CardState == 0 ? 13 : 14);
     return LangText(1, kCardSection, id);
 }
 

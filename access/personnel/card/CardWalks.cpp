@@ -4,6 +4,8 @@
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 
+#include <algorithm>
+
 using namespace record_frame;
 using card_rules::kCardSection;
 
@@ -70,7 +72,9 @@ int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<i
     bool stopped = false;
     bool failed = false;
     int last = 0;
-    for (quint64 v = range.start; v <= range.end && range.start <= range.end; ++v) {
+    // Numbers beyond the last card name none: the walk ends there.
+    const quint64 end = std::min(range.end, card_number::kLastCard);
+    for (quint64 v = range.start; v <= end; ++v) {
         if (StopAsked(stop)) {
             stopped = true;
             break;
@@ -84,18 +88,15 @@ int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<i
         } else {
             CCardData card;
             card.CardNumber = qint64(number);
-            const int added_ = AddOne(card, numberText, sink, add, added);
-            if (added_ < 0) {
+            const int result = AddOne(card, numberText, sink, add, added);
+            if (result < 0) {
                 failed = true;
-                last = added_;
-                if (added_ == kStopped)
-                    stopped = true;
-                if (added_ == kStopped || added_ == kNoRecordNumberLeft)
+                last = result;
+                stopped = result == kStopped;
+                if (result == kStopped || result == kNoRecordNumberLeft)
                     break;
             }
         }
-        if (v == card_number::kLastCard)
-            break;
     }
     if (stopped)
         sink.line({kStoppedText, {}, 0, kRed});
@@ -144,23 +145,24 @@ TextIds RowCommandIds(RowCommand command)
 {
     TextIds ids;
     ids.section = kCardSection;
-    switch (command) {
-    case RowCommand::Delete:
-        ids.begin = 28, ids.itemDone = 32, ids.itemFailed = 31, ids.anyFailed = 30, ids.done = 29, ids.logChanged = 41;
-        break;
-    case RowCommand::ReportLost:
-        ids.begin = 23, ids.itemDone = 25, ids.itemFailed = 26, ids.anyFailed = 27, ids.done = 24, ids.logChanged = 42;
-        break;
-    case RowCommand::CancelLost:
-        ids.begin = 33, ids.itemDone = 37, ids.itemFailed = 36, ids.anyFailed = 35, ids.done = 34, ids.logChanged = 43;
-        break;
-    }
+    // start, done, summary, item done, item failed, log
+    struct Ids {
+        unsigned begin, done, anyFailed, itemDone, itemFailed, log;
+    };
+    static constexpr Ids kIds[] = {{28, 29, 30, 32, 31, 41}, {23, 24, 27, 25, 26, 42}, {33, 34, 35, 37, 36, 43}};
+    const Ids& c = kIds[int(command)];
+    ids.begin = c.begin;
+    ids.done = c.done;
+    ids.anyFailed = c.anyFailed;
+    ids.itemDone = c.itemDone;
+    ids.itemFailed = c.itemFailed;
+    ids.logChanged = c.log;
     return ids;
 }
 
 bool RowCommandTakes(RowCommand command, const CCardData& card)
 {
-    const bool lostFree = card.EmployeeID <= 0 && card.CardState != 0;
+    const bool lostFree = card.EmployeeID < 0 && card.CardState != 0;
     switch (command) {
     case RowCommand::ReportLost: return !lostFree;
     case RowCommand::CancelLost: return lostFree;
@@ -172,7 +174,7 @@ CCardData AfterRowCommand(RowCommand command, CCardData card)
 {
     if (command == RowCommand::Delete)
         return card;
-    card.EmployeeID = 0;
+    card.EmployeeID = -1;
     card.EmployeeName.clear();
     card.CardState = command == RowCommand::ReportLost ? 1 : 0;
     return card;

@@ -3,6 +3,7 @@
 #include "access/personnel/card/CardNumber.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "ui/FrameworkMessages.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 

@@ -111,7 +111,7 @@ TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
     const QStringList top = Row(0);
     EXPECT_EQ(top.value(0), QStringLiteral("4321"));
     EXPECT_TRUE(top.value(1).startsWith(QStringLiteral("4321__"))) << top.value(1).toStdString();
-    EXPECT_EQ(top.value(2), State(12));
+    EXPECT_EQ(top.value(2), State(12)) << pane->RecordOf(pane->Root()->child(0))->EmployeeID;
     EXPECT_EQ(pane->RecordOf(pane->Root()->child(0))->CardNumber, 4321);
 
     ASSERT_TRUE(device.sim.PresentCard(device.endpoint, 1, 0));

@@ -1,5 +1,6 @@
 // The card pane's walks over a scripted card service: ranges, the issuer's entries, the reports
 // of card reading and which rows each row command takes.
+#include "access/personnel/card/CardNumber.h"
 #include "access/personnel/card/CardWalks.h"
 #include "access/personnel/face/tests/FaceTestSupport.h"
 
@@ -177,8 +178,9 @@ TEST(CardReadReports, EachCodeGivesItsRowOrLine)
         }
         ASSERT_EQ(sink.lines.size(), 1u) << int(c.code);
         EXPECT_EQ(sink.lines[0].text, c.text) << int(c.code);
-        if (c.code == CardReadReport::ReadFailed)
+        if (c.code == CardReadReport::ReadFailed) {
             EXPECT_EQ(sink.lines[0].error, c.error);
+        }
     }
     EXPECT_EQ(cardReadEndLine(0).text.stringId, 47u);
     EXPECT_EQ(cardReadEndLine(kStopped).text.stringId, 47u) << "a stop is the normal end";
@@ -209,7 +211,7 @@ TEST(CardRowCommands, WhichRowsEachTakesAndWhatTheyBecome)
         EXPECT_EQ(RowCommandTakes(c.command, freeLost), c.freeLost);
     }
     const CCardData lost = AfterRowCommand(RowCommand::ReportLost, owned);
-    EXPECT_EQ(lost.EmployeeID, 0);
+    EXPECT_EQ(lost.EmployeeID, -1);
     EXPECT_TRUE(lost.EmployeeName.isEmpty());
     EXPECT_EQ(lost.CardState, 1);
     EXPECT_EQ(AfterRowCommand(RowCommand::CancelLost, lost).CardState, 0);
