@@ -11,9 +11,13 @@ function(korvel_link_access_shell target)
     AccessDepartments
     AccessEmployees
     AccessGroups
+    AccessFingerprints
     AccessFaces
     AccessControllers
     AccessDoorsSchedules
+    AccessEmail
+    AccessAlarms
+    AccessLifts
     AccessConfigDialogs
     AccessTransfer
     RecordPaneFrame

@@ -35,7 +35,7 @@ public:
     int CtrlID = -1;
     QString CtrlName;
     quint32 CtrlType = 0;
-    int UseType = 0;             // fingerprint reader use
+    int UseType = 2;             // 2 an ordinary controller; 0 or 1 the fingerprint enrolment reader
     int DoorNum = 0;
     quint32 ReaderProtocol = kDefaultReaderProtocol;
     quint8 ProgCard = 0;

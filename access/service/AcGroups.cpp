@@ -38,6 +38,30 @@ int CopyScratchRights(CDataBase& db, int groupId)
                      {groupId});
 }
 
+// One changed right of the edit into the scratch rights: added (a reader removed earlier in the
+// same edit comes back as added), its schedules changed, or marked for removal.
+int WriteScratchRight(CDataBase& db, const CEmployeesReaderWrite& write)
+{
+    const CEmployeesReaderData& right = write.right;
+    switch (write.kind) {
+    case CEmployeesReaderWrite::Add: {
+        const int r = db.Excute(QStringLiteral("DELETE FROM EmployeesReaderTemp WHERE ReaderID = ?"), {right.ReaderID});
+        return r < 0 ? r
+                     : db.Excute(QStringLiteral("INSERT INTO EmployeesReaderTemp (ReaderID, WeekID, HolidayID, ModifyFlag) "
+                                                "VALUES (?, ?, ?, ?)"),
+                                 {right.ReaderID, right.WeekID, right.HolidayID, ModifyFlagRule::RightAdded});
+    }
+    case CEmployeesReaderWrite::Update:
+        return db.Excute(QStringLiteral("UPDATE EmployeesReaderTemp SET WeekID = ?, HolidayID = ?, ModifyFlag = ? "
+                                        "WHERE ReaderID = ?"),
+                         {right.WeekID, right.HolidayID, ModifyFlagRule::RightSchedules, right.ReaderID});
+    case CEmployeesReaderWrite::Remove:
+        return db.Excute(QStringLiteral("UPDATE EmployeesReaderTemp SET ModifyFlag = ? WHERE ReaderID = ?"),
+                         {ModifyFlagRule::RightRemoval, right.ReaderID});
+    }
+    return 0;
+}
+
 } // namespace
 
 int CAcServer::EmployeesList(int page, int pageSize, RecordCallback<CEmployeesData> callback, void* context,
@@ -201,14 +225,7 @@ int CAcServer::EmployeesInitReader(int groupId)
 
 int CAcServer::EmployeesAddReader(CEmployeesReaderData& right)
 {
-    // A reader removed earlier in the same edit comes back as added.
-    return InTransaction([&](CDataBase& db) {
-        const int r = db.Excute(QStringLiteral("DELETE FROM EmployeesReaderTemp WHERE ReaderID = ?"), {right.ReaderID});
-        return r < 0 ? r
-                     : db.Excute(QStringLiteral("INSERT INTO EmployeesReaderTemp (ReaderID, WeekID, HolidayID, ModifyFlag) "
-                                                "VALUES (?, ?, ?, ?)"),
-                                 {right.ReaderID, right.WeekID, right.HolidayID, ModifyFlagRule::RightAdded});
-    });
+    return InTransaction([&](CDataBase& db) { return WriteScratchRight(db, {CEmployeesReaderWrite::Add, right}); });
 }
 
 int CAcServer::EmployeesUpdateReader(CEmployeesReaderData& right)
@@ -217,9 +234,7 @@ int CAcServer::EmployeesUpdateReader(CEmployeesReaderData& right)
     int result = OpenDatabase(db);
     if (result < 0)
         return result;
-    return db.Excute(QStringLiteral("UPDATE EmployeesReaderTemp SET WeekID = ?, HolidayID = ?, ModifyFlag = ? "
-                                    "WHERE ReaderID = ?"),
-                     {right.WeekID, right.HolidayID, ModifyFlagRule::RightSchedules, right.ReaderID});
+    return WriteScratchRight(db, {CEmployeesReaderWrite::Update, right});
 }
 
 int CAcServer::EmployeesDelReader(int readerId)
@@ -228,8 +243,19 @@ int CAcServer::EmployeesDelReader(int readerId)
     int result = OpenDatabase(db);
     if (result < 0)
         return result;
-    return db.Excute(QStringLiteral("UPDATE EmployeesReaderTemp SET ModifyFlag = ? WHERE ReaderID = ?"),
-                     {ModifyFlagRule::RightRemoval, readerId});
+    CEmployeesReaderData right;
+    right.ReaderID = readerId;
+    return WriteScratchRight(db, {CEmployeesReaderWrite::Remove, right});
+}
+
+int CAcServer::EmployeesWriteReaders(const std::vector<CEmployeesReaderWrite>& writes)
+{
+    return InTransaction([&](CDataBase& db) {
+        int r = 0;
+        for (size_t i = 0; r >= 0 && i < writes.size(); ++i)
+            r = WriteScratchRight(db, writes[i]);
+        return r;
+    });
 }
 
 int CAcServer::EmployeesCopy(int sourceGroupId, int targetGroupId)

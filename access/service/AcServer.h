@@ -63,6 +63,9 @@ public:
     int EmployeesAddReader(CEmployeesReaderData& right);
     int EmployeesUpdateReader(CEmployeesReaderData& right);
     int EmployeesDelReader(int readerId);
+    // The changed rights of a whole edit in their order, each written as the three above write
+    // it, in one transaction (a failure leaves the scratch rights as they were).
+    int EmployeesWriteReaders(const std::vector<CEmployeesReaderWrite>& writes);
     // The target group's reader rights become the source's (added, or pending removal where the
     // source's are); target rights the source lacks are marked for removal from the controllers.
     int EmployeesCopy(int sourceGroupId, int targetGroupId);

@@ -32,6 +32,13 @@ struct CEmployeesReaderData {
     QString HolidayName;
 };
 
+// One changed right of an access group's edit, for the scratch rights.
+struct CEmployeesReaderWrite {
+    enum Kind { Add, Update, Remove };
+    Kind kind = Add;
+    CEmployeesReaderData right;   // ReaderID; WeekID and HolidayID for Add and Update
+};
+
 // A reader with the names of its door and controller.
 struct CReaderData {
     int ReaderID = 0;

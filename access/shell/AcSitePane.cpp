@@ -1,11 +1,19 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/config/antipassback/APGroupPage.h"
+#include "access/config/antipassback/APGroupPane.h"
 #include "access/config/controller/CtrlPage.h"
+#include "access/config/alarm/AlarmPane.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/config/door/GatePage.h"
 #include "access/config/door/GatePane.h"
 #include "access/config/schedule/HolidayPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
+#include "access/config/email/EmailPage.h"
+#include "access/config/lift/LiftPane.h"
+#include "access/config/fingerprint/FingerprintReaderSite.h"
+#include "access/config/schedule/WeekPage.h"
+#include "access/config/schedule/WeekPane.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
@@ -13,6 +21,7 @@
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/face/FacePane.h"
 #include "access/personnel/face/FaceTerminalSite.h"
+#include "access/personnel/fingerprint/FingerprintPane.h"
 #include "access/personnel/group/GroupSite.h"
 #include "access/query/panes/QueryPanes.h"
 
@@ -90,6 +99,8 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockEmployeePane>();
     if (className == QLatin1String("CAcDockEmployeeProp"))
         return std::make_unique<CAcDockEmployeeProp>();
+    if (className == QLatin1String("CAcDockFingerprintPane"))
+        return std::make_unique<CAcDockFingerprintPane>();
     if (className == QLatin1String("CAcDockEmployeesPane"))
         return std::make_unique<CAcDockEmployeesPane>();
     if (className == QLatin1String("CAcDockEmployeesProp"))
@@ -114,10 +125,28 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         return std::make_unique<CAcDockGatePane>();
     if (className == QLatin1String("CAcDockGateProp"))
         return std::make_unique<CAcDockGateProp>();
+    if (className == QLatin1String("CAcDockAPGroupPane"))
+        return std::make_unique<CAcDockAPGroupPane>();
+    if (className == QLatin1String("CAcDockAPGroupProp"))
+        return std::make_unique<CAcDockAPGroupProp>();
+    if (className == QLatin1String("CAcDockWeekPane"))
+        return std::make_unique<CAcDockWeekPane>();
+    if (className == QLatin1String("CAcDockWeekProp"))
+        return std::make_unique<CAcDockWeekProp>();
     if (className == QLatin1String("CAcDockHolidayPane"))
         return std::make_unique<CAcDockHolidayPane>();
     if (className == QLatin1String("CAcDockHolidayProp"))
         return std::make_unique<CAcDockHolidayProp>();
+    if (className == QLatin1String("CAcDockAlarmPane"))
+        return std::make_unique<CAcDockAlarmPane>();
+    if (className == QLatin1String("CAcDockLiftPane"))
+        return std::make_unique<CAcDockLiftPane>();
+    if (className == QLatin1String("CAcDockEmailProp"))
+        return std::make_unique<CAcDockEmailProp>();
+    if (className == QLatin1String("CAcDockFingerprintReaderPane"))
+        return std::make_unique<CAcDockFingerprintReaderPane>();
+    if (className == QLatin1String("CAcDockFingerprintReaderProp"))
+        return std::make_unique<CAcDockFingerprintReaderProp>();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

@@ -58,14 +58,26 @@ public:
     int ShiftList(int employeeId, int& first, const QDate& month, std::array<CTeamRegularCalendar, 31>& calendar,
                   CTeamRegularData& data);
     // Sets day `day.Day` of his month to `day.RegularID`: the statement's result; -3511 when the
-    // month row was created; -3512 when several rows were found and deleted (the day is not set).
+    // month row was created; -3512 when several rows were found: they were merged into one (the
+    // first rule named for a day wins) and the day was set.
     int TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId, const QDate& month);
+    // The same for several days of one month, in one transaction.
+    int TeamRegularMonthUpdate(const QVector<CTeamRegular>& days, int employeeId, const QDate& month);
     // -3513 when the employee has a plan in a month of the range.
     int TeamRegularFind(const CTeamRegularType& type, int employeeId);
     // Applies the pattern over the range, one month row at a time, in one transaction (PlanWrite modes).
     int TeamRegularUpdate(const CTeamRegularType& type, int employeeId, const TeamPattern& pattern, int mode);
     // Deletes the month rows without any rule.
     int TeamRegularDel();
+    // A walk over many employees keeps one connection for all of them (each write still has its
+    // own transaction): it opens it here and hands it to the calls below.
+    int OpenShiftSession(CDataBase& db);
+    int ShiftList(CDataBase& db, int employeeId, int& first, const QDate& month,
+                  std::array<CTeamRegularCalendar, 31>& calendar, CTeamRegularData& data);
+    int TeamRegularMonthUpdate(CDataBase& db, const QVector<CTeamRegular>& days, int employeeId, const QDate& month);
+    int TeamRegularFind(CDataBase& db, const CTeamRegularType& type, int employeeId);
+    int TeamRegularUpdate(CDataBase& db, const CTeamRegularType& type, int employeeId, const TeamPattern& pattern,
+                          int mode);
 
     // --- leave, overtime and manual signs ---------------------------------------------------
     // Paged lists over the days from..to for the given employees: first a header record (employee
@@ -126,9 +138,14 @@ private:
     template <class Body>
     static int InTransaction(CDataBase& db, Body body)
     {
-        int rc = OpenDatabase(db);
-        if (rc < 0)
-            return rc;
+        const int rc = OpenDatabase(db);
+        return rc < 0 ? rc : InOpenTransaction(db, body);
+    }
+    // The same on an open connection.
+    template <class Body>
+    static int InOpenTransaction(CDataBase& db, Body body)
+    {
+        int rc = 0;
         Transaction transaction(db);
         if ((rc = transaction.Begun()) < 0 || (rc = body(db)) < 0)
             return rc;

@@ -64,29 +64,35 @@ int CAtServer::TeamRegularDel()
     return rc < 0 ? rc : DeleteEmptyPlans(db);
 }
 
+int CAtServer::OpenShiftSession(CDataBase& db)
+{
+    return OpenDatabase(db);
+}
+
 int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::array<CTeamRegularCalendar, 31>& calendar,
                          CTeamRegularData& data)
 {
     CDataBase db;
-    int rc = OpenDatabase(db);
-    if (rc < 0)
-        return rc;
-    rc = db.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : ShiftList(db, employeeId, first, month, calendar, data);
+}
+
+int CAtServer::ShiftList(CDataBase& db, int employeeId, int& first, const QDate& month,
+                         std::array<CTeamRegularCalendar, 31>& calendar, CTeamRegularData& data)
+{
+    int rc = db.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
                   {employeeId, DayStartText(MonthOf(month))});
     if (rc < 0)
         return rc;
-    const bool hasRow = db.HasData();
-    for (int i = 0; i < 31; ++i) {
-        if (Stopped())
-            return AtError::Stopped;
-        const int rule = hasRow ? db.GetField(DayColumns()[i]).toInt() : -1;
-        CTeamRegularCalendar& entry = calendar[i];
-        if (first)
-            entry.RegularID = rule;
-        else if (!entry.Differs && entry.RegularID != rule)
-            entry.Differs = 1;
-        data.RegularID[i] = rule;
-    }
+    PlanDays days;
+    if (db.HasData())
+        days = ReadPlanDays(db);
+    else
+        days.fill(-1);
+    if (Stopped())
+        return AtError::Stopped;
+    MergeMonth(calendar, days, first != 0);
+    std::copy(days.begin(), days.end(), data.RegularID.begin());
     first = 0;
 
     QHash<int, QString> names;
@@ -107,38 +113,78 @@ int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::ar
 
 int CAtServer::TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId, const QDate& month)
 {
-    if (day.Day < 1 || day.Day > 31)
-        return AtError::InvalidFields;
+    return TeamRegularMonthUpdate({day}, employeeId, month);
+}
+
+int CAtServer::TeamRegularMonthUpdate(const QVector<CTeamRegular>& days, int employeeId, const QDate& month)
+{
     CDataBase db;
-    int rc = OpenDatabase(db);
-    if (rc < 0)
-        return rc;
-    const QString session = DayStartText(MonthOf(month));
-    rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
-                    {employeeId, session});
-    if (rc < 0)
-        return rc;
-    if (rc == 0) {
-        PlanDays days;
-        days.fill(-1);
-        days[day.Day - 1] = day.RegularID;
-        rc = InsertPlan(db, employeeId, MonthOf(month), days);
-        return rc < 0 ? rc : AtError::PlanCreated;
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : TeamRegularMonthUpdate(db, days, employeeId, month);
+}
+
+int CAtServer::TeamRegularMonthUpdate(CDataBase& db, const QVector<CTeamRegular>& days, int employeeId,
+                                      const QDate& month)
+{
+    for (const CTeamRegular& day : days)
+        if (day.Day < 1 || day.Day > 31)
+            return AtError::InvalidFields;
+    enum Outcome { Updated, Created, Merged };
+    const int outcome = InOpenTransaction(db, [&](CDataBase& open) {
+        const QVariantList key{employeeId, DayStartText(MonthOf(month))};
+        int rc = open.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), key);
+        if (rc < 0)
+            return rc;
+        int rows = 0;
+        PlanDays merged;
+        merged.fill(-1);
+        for (; rc >= 0 && open.HasData(); rc = open.MoveNext(), ++rows) {
+            // Of repeated rows the first one that names a rule for a day gives the day's rule.
+            const PlanDays row = ReadPlanDays(open);
+            for (size_t d = 0; d < merged.size(); ++d)
+                if (merged[d] == -1)
+                    merged[d] = row[d];
+        }
+        if (rc < 0)
+            return rc;
+        for (const CTeamRegular& day : days)
+            merged[size_t(day.Day - 1)] = day.RegularID;
+        if (rows == 1) {
+            QStringList sets;
+            QVariantList values;
+            for (const CTeamRegular& day : days) {
+                sets << QStringLiteral("D%1 = ?").arg(day.Day);
+                values << day.RegularID;
+            }
+            rc = open.Excute(QStringLiteral("UPDATE AttShift SET %1 WHERE EmployeeID = ? AND SessionDate = ?")
+                                 .arg(sets.join(QStringLiteral(", "))),
+                             values + key);
+            return rc < 0 ? rc : int(Updated);
+        }
+        if (rows > 1 &&
+            (rc = open.Excute(QStringLiteral("DELETE FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), key)) < 0)
+            return rc;
+        if ((rc = InsertPlan(open, employeeId, MonthOf(month), merged)) < 0)
+            return rc;
+        return int(rows == 0 ? Created : Merged);
+    });
+    switch (outcome) {
+    case Created: return AtError::PlanCreated;
+    case Merged: return AtError::PlanRepeated;
+    default: return outcome;
     }
-    if (rc > 1) {
-        rc = db.Excute(QStringLiteral("DELETE FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"), {employeeId, session});
-        return rc < 0 ? rc : AtError::PlanRepeated;
-    }
-    return db.Excute(QStringLiteral("UPDATE AttShift SET D%1 = ? WHERE EmployeeID = ? AND SessionDate = ?").arg(day.Day),
-                     {day.RegularID, employeeId, session});
 }
 
 int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)
 {
     CDataBase db;
-    int rc = OpenDatabase(db);
-    if (rc < 0)
-        return rc;
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : TeamRegularFind(db, type, employeeId);
+}
+
+int CAtServer::TeamRegularFind(CDataBase& db, const CTeamRegularType& type, int employeeId)
+{
+    int rc = 0;
     for (const QDate& month : PlanMonths(type)) {
         rc = QueryCount(db, QStringLiteral("SELECT count(*) FROM AttShift WHERE EmployeeID = ? AND SessionDate = ?"),
                         {employeeId, DayStartText(month)});
@@ -153,7 +199,14 @@ int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)
 int CAtServer::TeamRegularUpdate(const CTeamRegularType& type, int employeeId, const TeamPattern& pattern, int mode)
 {
     CDataBase db;
-    return InTransaction(db, [&](CDataBase& open) {
+    const int rc = OpenDatabase(db);
+    return rc < 0 ? rc : TeamRegularUpdate(db, type, employeeId, pattern, mode);
+}
+
+int CAtServer::TeamRegularUpdate(CDataBase& db, const CTeamRegularType& type, int employeeId, const TeamPattern& pattern,
+                                 int mode)
+{
+    return InOpenTransaction(db, [&](CDataBase& open) {
         int rc = 0;
         for (const QDate& month : PlanMonths(type)) {
             const QVariantList key{employeeId, DayStartText(month)};

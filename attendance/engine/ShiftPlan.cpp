@@ -28,12 +28,30 @@ int PlanCycleIndex(int position, int cycleSlots)
     return (position - 1) % cycleSlots + 1;
 }
 
+int PatternPosition(int year, int month, int day, const QDate& start, int unit)
+{
+    if (unit)
+        return int(start.daysTo(QDate(year, month, day))) + 1;
+    return ((year - start.year()) * 12 - start.month() + month) * 31 - start.day() + day + 1;
+}
+
 int PlanPosition(const CTeamRegularType& type, const QDate& month, int day)
 {
-    const QDate start = type.Start.date();
-    if (type.DayCycle)
-        return int(start.daysTo(QDate(month.year(), month.month(), day))) + 1;
-    return ((month.year() - start.year()) * 12 - start.month() + month.month()) * 31 - start.day() + day + 1;
+    return PatternPosition(month.year(), month.month(), day, type.Start.date(), type.DayCycle);
+}
+
+void MergeMonth(std::array<CTeamRegularCalendar, 31>& calendar, const PlanDays& days, bool first)
+{
+    for (size_t i = 0; i < calendar.size(); ++i) {
+        CTeamRegularCalendar& entry = calendar[i];
+        if (first) {
+            entry = CTeamRegularCalendar{};
+            entry.RegularID = days[i];
+        } else if (entry.RegularID != days[i]) {
+            entry.Differs = 1;
+            entry.RegularName.clear();
+        }
+    }
 }
 
 QVector<QDate> PlanMonths(const CTeamRegularType& type)

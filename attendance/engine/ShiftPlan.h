@@ -11,6 +11,7 @@
 struct CTeamRegular {
     int RegularID = -1;  // a day rule id, or -1 for no rule
     int Day = 1;         // day of the month 1..31 (single-day update)
+    QString RegularName; // the rule's name as the editor shows it
 };
 
 // A rotating pattern: a cycle of day rules repeated over the days Start..End.
@@ -23,6 +24,8 @@ struct CTeamRegularType {
 
 // Cycle index (1 .. CycleSlots) → the entry whose rule applies on the days with that index.
 using TeamPattern = QMap<int, CTeamRegular>;
+
+using PlanDays = std::array<int, 31>;  // D1..D31 of an AttShift row
 
 // One day of the shift-plan calendar of the employees under a tree item.
 struct CTeamRegularCalendar {
@@ -37,13 +40,26 @@ struct CTeamRegularData {
     CTeamRegularData() { RegularID.fill(-1); }
 };
 
-using PlanDays = std::array<int, 31>;  // D1..D31 of an AttShift row
 
 // Write modes of TeamRegularUpdate.
 namespace PlanWrite {
 constexpr int Every = 1;       // every day of the range
 constexpr int EmptyOnly = 2;   // in an existing month row only the days without a rule
 } // namespace PlanWrite
+
+// Position of `date` in a pattern that starts on `start` (position 1). Day cycles (unit non-zero)
+// count calendar days; month cycles count 31 positions a month, so days 29..31 keep their
+// positions in shorter months. `date` may be a day the month lacks only for month cycles, given
+// as year, month and day.
+int PatternPosition(int year, int month, int day, const QDate& start, int unit);
+inline int PatternPosition(const QDate& date, const QDate& start, int unit)
+{
+    return PatternPosition(date.year(), date.month(), date.day(), start, unit);
+}
+
+// Merges one employee's month row into the calendar of the employees listed so far: the first
+// employee sets each day's rule, a later one who differs marks the day as several values.
+void MergeMonth(std::array<CTeamRegularCalendar, 31>& calendar, const PlanDays& days, bool first);
 
 // Position of day `day` (of `month`, 1..31) in the pattern's range; the start day is position 1.
 // Day cycles count calendar days (the day must exist); month cycles count 31 slots a month, so day

@@ -41,7 +41,7 @@ TeamPattern PatternOf(const std::string& letters)
 {
     TeamPattern pattern;
     for (size_t i = 0; i < letters.size(); ++i)
-        pattern.insert(int(i) + 1, CTeamRegular{ValueOf(letters[i]), 1});
+        pattern.insert(int(i) + 1, CTeamRegular{ValueOf(letters[i]), 1, {}});
     return pattern;
 }
 
@@ -107,7 +107,7 @@ TEST(ShiftPlanPositions, MonthCycleGivesDayDIndexDInEveryMonth)
     const CTeamRegularType type = Range(0, {2027, 1, 1}, {2027, 3, 31}, 1);
     TeamPattern pattern;
     for (int i = 1; i <= 31; ++i)
-        pattern.insert(i, CTeamRegular{100 + i, 1});
+        pattern.insert(i, CTeamRegular{100 + i, 1, {}});
     for (int month = 1; month <= 3; ++month) {
         const PlanDays values = PlanMonthValues(type, pattern, QDate(2027, month, 1), nullptr, 1);
         for (int d = 1; d <= 31; ++d)
@@ -121,13 +121,13 @@ TEST_F(ShiftPlanTest, SettingOneDayCreatesOrUpdatesTheMonth)
 {
     AddEmployees({1});
     CAtServer server;
-    EXPECT_EQ(server.TeamRegularSegmentUpdate(CTeamRegular{7, 5}, 1, QDate(2026, 3, 17)), AtError::PlanCreated);
+    EXPECT_EQ(server.TeamRegularSegmentUpdate(CTeamRegular{7, 5, {}}, 1, QDate(2026, 3, 17)), AtError::PlanCreated);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttShift WHERE D5 = 7 AND D4 = -1 AND D31 = -1 AND "
                                    "SessionDate = '2026-03-01 00:00:00'")), 1);
-    EXPECT_GE(server.TeamRegularSegmentUpdate(CTeamRegular{8, 31}, 1, QDate(2026, 3, 1)), 0);
+    EXPECT_GE(server.TeamRegularSegmentUpdate(CTeamRegular{8, 31, {}}, 1, QDate(2026, 3, 1)), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttShift WHERE D5 = 7 AND D31 = 8")), 1);
-    EXPECT_EQ(server.TeamRegularSegmentUpdate(CTeamRegular{8, 32}, 1, QDate(2026, 3, 1)), AtError::InvalidFields);
-    EXPECT_EQ(server.TeamRegularSegmentUpdate(CTeamRegular{8, 0}, 1, QDate(2026, 3, 1)), AtError::InvalidFields);
+    EXPECT_EQ(server.TeamRegularSegmentUpdate(CTeamRegular{8, 32, {}}, 1, QDate(2026, 3, 1)), AtError::InvalidFields);
+    EXPECT_EQ(server.TeamRegularSegmentUpdate(CTeamRegular{8, 0, {}}, 1, QDate(2026, 3, 1)), AtError::InvalidFields);
 }
 
 TEST_F(ShiftPlanTest, FindAndUpdateWalkTheMonthsOfTheRange)

@@ -35,7 +35,7 @@ constexpr unsigned kLoadFailed = 9;
 
 } // namespace
 
-CAtDockCountPane::CAtDockCountPane() : CListPaneShell(kCmdStop)
+CAtDockCountPane::CAtDockCountPane() : CAtBandedPane(kCmdStop)
 {
     AddCommand(kCmdReload, [this] { LoadDepartments(); });
     AddCommand(kCmdCount, [this] { Count(false); });
@@ -50,19 +50,11 @@ CAtDockCountPane::~CAtDockCountPane()
     EndWorker();
 }
 
-int CAtDockCountPane::RowHeight() const
-{
-    return QFontMetrics(UiFont()).height() + 5;
-}
-
 void CAtDockCountPane::Build()
 {
     if (IsBuilt())
         return;
-    BuildShell();
-    m_grid = new CPropList(this, kGridId);
-    m_grid->SetOwner(this);
-    m_grid->SetPropertyColumnWidth(kLabelWidth);
+    BuildBanded(kGridId, kLabelWidth);
     m_range = PreviousMonth(AtToday());
     m_startRow = new CPropDateTime(LangText(1, kTexts, kStartRow), QDateTime(m_range.start, QTime()), QString(),
                                    kStartDateRow, kDateFlags);
@@ -91,43 +83,14 @@ void CAtDockCountPane::FillMenu(QMenu& menu) const
     menu.addAction(QStringLiteral("Count Result "))->setData(kCmdCount);
 }
 
-void CAtDockCountPane::PlaceControls()
+QString CAtDockCountPane::GridBandText() const
 {
-    if (!m_grid)
-        return;
-    const QRect area = contentsRect();
-    const int r = RowHeight();
-    const int top = area.top() + kToolBarHeight;
-    m_grid->setGeometry(area.left(), top + r, area.width(), 2 * r);
-    const int treeTop = top + 4 * r;
-    Tree().setGeometry(area.left(), treeTop, area.width(), std::max(0, area.bottom() + 1 - treeTop));
+    return LangText(1, kTexts, kRangeBand);
 }
 
-void CAtDockCountPane::resizeEvent(QResizeEvent* e)
+QString CAtDockCountPane::TreeBandText() const
 {
-    CListPaneShell::resizeEvent(e);
-    PlaceControls();
-}
-
-void CAtDockCountPane::paintEvent(QPaintEvent* e)
-{
-    CListPaneShell::paintEvent(e);
-    if (!m_grid)
-        return;
-    QPainter painter(this);
-    const QRect area = contentsRect();
-    const int r = RowHeight();
-    const int top = area.top() + kToolBarHeight;
-    painter.setFont(UiBoldFont());
-    const QRect bands[] = {QRect(area.left(), top, area.width(), r), QRect(area.left(), top + 3 * r, area.width(), r)};
-    const unsigned texts[] = {kRangeBand, kTreeBand};
-    for (int i = 0; i < 2; ++i) {
-        painter.fillRect(bands[i], UiPaneTitleColor(0));
-        painter.setPen(palette().color(QPalette::Dark));
-        const QRect text = bands[i].adjusted(4, 0, 0, 0);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(LangText(1, kTexts, texts[i]), Qt::ElideRight, text.width()));
-    }
+    return LangText(1, kTexts, kTreeBand);
 }
 
 void CAtDockCountPane::StartFirstLoad()
@@ -143,65 +106,35 @@ void CAtDockCountPane::DisableForOp(int disable)
         m_grid->setEnabled(disable == 0);
 }
 
-void CAtDockCountPane::ClearDepartments()
-{
-    m_chosen.clear();
-    Tree().clear();
-    m_root = nullptr;
-    m_departments.clear();
-}
-
 void CAtDockCountPane::LoadDepartments()
 {
     Build();
     if (Slot().busy())
         return;
-    ClearDepartments();
-    m_root = new QTreeWidgetItem(&Tree());
-    m_root->setText(0, LangText(1, kTexts, kRootItem));
-    m_root->setIcon(0, GetAtImage(kRootImage));
-    m_root->setExpanded(true);
+    m_chosen.clear();
+    QTreeWidgetItem* root = m_departments.Reset(Tree(), LangText(1, kTexts, kRootItem), GetAtImage(kRootImage));
     ReportToTop();
     std::atomic<int>* stop = Slot().stopFlag();
     const int started = StartWorker([this, stop] {
         PostLine({LangText(1, kDepartmentTexts, kLoading), kBlack});
         record_frame::RowSink<CDepartmentData> rows(this, [this](std::vector<CDepartmentData>&& batch) {
-            AddDepartments(std::move(batch));
+            m_departments.Add(std::move(batch), [](const CDepartmentData& d) { return d.DepartmentName; },
+                              GetAtImage(kDepartmentImage));
         });
-        const int result = CAtServer(stop).DepartmentList(
-            [](void* sink, CDepartmentData& department) {
-                static_cast<record_frame::RowSink<CDepartmentData>*>(sink)->add(department);
-                return 0;
-            },
-            &rows);
-        rows.flush();
-        if (result < 0) {
-            PostLine({HarbixGetErrorMessage(result, 0), kRed});
-            PostLine({result == -53 ? LangText(1, 2, 50) : LangText(1, kDepartmentTexts, kLoadFailed), kRed});
-        } else {
-            PostLine({LangText(1, kDepartmentTexts, kLoaded), kBlack});
-        }
+        const int result = ListIntoTree(rows, [stop](auto callback, void* context) {
+            return CAtServer(stop).DepartmentList(callback, context);
+        });
+        for (const ReportLine& line : ListEndLines(result, LangText(1, kDepartmentTexts, kLoaded),
+                                                   LangText(1, kDepartmentTexts, kLoadFailed)))
+            PostLine(line);
     });
     if (started == 0)
-        Tree().SetItemState(m_root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
-}
-
-void CAtDockCountPane::AddDepartments(std::vector<CDepartmentData>&& batch)
-{
-    if (!m_root)
-        return;
-    for (CDepartmentData& department : batch) {
-        auto* item = new QTreeWidgetItem(m_root);
-        item->setText(0, department.DepartmentName);
-        item->setIcon(0, GetAtImage(kDepartmentImage));
-        m_departments[item] = std::make_unique<CDepartmentData>(std::move(department));
-    }
+        Tree().SetItemState(root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
 }
 
 const CDepartmentData* CAtDockCountPane::DepartmentOf(QTreeWidgetItem* item) const
 {
-    const auto it = m_departments.find(item);
-    return it == m_departments.end() ? nullptr : it->second.get();
+    return m_departments.Of(item);
 }
 
 int CAtDockCountPane::OnTreeNotify(CMultiTree*, int code)
@@ -216,7 +149,7 @@ void CAtDockCountPane::RebuildChosen()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_chosen.clear();
     for (QTreeWidgetItem* item : Tree().VisibleItems())
-        if (item != m_root && Tree().IsSelected(item) && DepartmentOf(item))
+        if (item != Root() && Tree().IsSelected(item) && DepartmentOf(item))
             m_chosen.push_back(item);
     QApplication::restoreOverrideCursor();
 }

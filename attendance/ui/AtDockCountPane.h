@@ -6,6 +6,8 @@
 
 #include "access/shell/AcSitePane.h"
 #include "access/service/AccessRecords.h"
+#include "attendance/ui/AtBandedPane.h"
+#include "attendance/ui/AtRecordTree.h"
 #include "attendance/ui/CountRules.h"
 #include "ui/panes/ListPaneShell.h"
 #include "ui/propgrid/PropList.h"
@@ -19,7 +21,7 @@
 
 class CPropDateTime;
 
-class CAtDockCountPane : public CListPaneShell, public IAcSitePane, public IPropListOwner {
+class CAtDockCountPane : public CAtBandedPane {
     Q_OBJECT
 public:
     static constexpr unsigned kCmdReload = 7;
@@ -54,9 +56,8 @@ public:
     count_pane::DateRange Range() const { return m_range; }
     void SetRange(const count_pane::DateRange& range);
     const std::deque<QTreeWidgetItem*>& Chosen() const { return m_chosen; }
-    QTreeWidgetItem* Root() const { return m_root; }
+    QTreeWidgetItem* Root() const { return m_departments.Root(); }
     const CDepartmentData* DepartmentOf(QTreeWidgetItem* item) const;
-    CPropList* Grid() const { return m_grid; }
 
 protected:
     void AddToolButtons(CPaneToolBar& bar) override;
@@ -64,26 +65,21 @@ protected:
     void FillMenu(QMenu& menu) const override;
     unsigned MenuSection() const override { return 0xD0011779u; }
     bool CanStop() const override { return Slot().canStop(); }
-    void resizeEvent(QResizeEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    int GridHeight() const override { return 2 * RowHeight(); }
+    QString GridBandText() const override;
+    QString TreeBandText() const override;
 
 private:
     void Build();
-    void PlaceControls();
     void RebuildChosen();
-    void ClearDepartments();
-    void AddDepartments(std::vector<CDepartmentData>&& batch);
     // Each run starts by bringing the report back to its newest line.
     void ReportToTop();
     // A report line from the worker, shown in order without holding the worker.
     void PostLine(const count_pane::ReportLine& line);
-    int RowHeight() const;
 
-    std::map<QTreeWidgetItem*, std::unique_ptr<CDepartmentData>> m_departments;
+    AtRecordTree<CDepartmentData> m_departments;
     std::deque<QTreeWidgetItem*> m_chosen;
-    CPropList* m_grid = nullptr;
     CPropDateTime* m_startRow = nullptr;
     CPropDateTime* m_endRow = nullptr;
-    QTreeWidgetItem* m_root = nullptr;
     count_pane::DateRange m_range;
 };

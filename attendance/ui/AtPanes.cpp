@@ -1,10 +1,15 @@
 #include "attendance/ui/AtPanes.h"
 
+#include "access/config/controller/CtrlPage.h"
+#include "access/config/controller/CtrlPane.h"
 #include "access/shell/AcSitePane.h"
 #include "access/transfer/TransferPanes.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtDockCountPane.h"
 #include "attendance/ui/report/ReportForms.h"
+#include "attendance/ui/shift/AtDockTeamRegularPane.h"
+#include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
+#include "attendance/ui/shift/AtDockTeamRegularPropCal.h"
 
 #include <functional>
 #include <utility>
@@ -14,6 +19,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
     using Maker = std::function<std::unique_ptr<CDockPane>()>;
     static const std::pair<const char*, Maker> kMakers[] = {
         {"CAtDockCountPane", [] { return std::make_unique<CAtDockCountPane>(); }},
+        {"CAtDockTeamRegularPane", [] { return std::make_unique<CAtDockTeamRegularPane>(); }},
+        {"CAtDockTeamRegularPaneDay", [] { return std::make_unique<CAtDockTeamRegularPaneDay>(); }},
+        {"CAtDockTeamRegularPropCal", [] { return std::make_unique<CAtDockTeamRegularPropCal>(); }},
         {"CAtDockQueryDuty", [] { return std::make_unique<CAtDockQueryDuty>(); }},
         {"CAtDockQueryWorkResult", [] { return std::make_unique<CAtDockQueryWorkResult>(); }},
         {"CAtDockQueryLeave", [] { return std::make_unique<CAtDockQueryLeave>(); }},
@@ -22,6 +30,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         // The event-upload site lists and uploads through the attendance service.
         {"CAcDockEventUploadPane",
          [] { return std::make_unique<CAcDockEventUploadPane>(std::make_shared<TransferServiceOf<CAtServer>>()); }},
+        // The controller site in its attendance form.
+        {"CAcDockCtrlPane", [] { return std::make_unique<CAcDockCtrlPane>(ServiceFlavour::Attendance); }},
+        {"CAcDockCtrlProp", [] { return std::make_unique<CAcDockCtrlProp>(ServiceFlavour::Attendance); }},
     };
     for (const auto& [name, make] : kMakers)
         if (className == QLatin1String(name))

@@ -178,10 +178,11 @@ int CAtSiteTeamRegular::OnCreate()
         pattern->SetPeer(calendar);
         calendar->SetPeer(pattern);
     }
+    // The pattern pane's rule list stops with the employee pane's flag: it learns that pane first.
     if (pattern) {
-        pattern->StartFirstLoad();
         if (employee)
             pattern->SetPeer(employee);
+        pattern->StartFirstLoad();
     }
     return result;
 }

@@ -22,10 +22,12 @@ constexpr int kFrameMs = 40;  // 25 frames a second
 constexpr int kPictureWidth = 352;
 constexpr int kPictureHeight = 288;
 
+// Never destroyed: a recorder kept in a static (the program's hosted one) leaves it at exit, after
+// any list made later than that static would already be gone.
 std::vector<SimRecorder*>& Registry()
 {
-    static std::vector<SimRecorder*> recorders;
-    return recorders;
+    static auto* recorders = new std::vector<SimRecorder*>;
+    return *recorders;
 }
 
 // Dotted addresses compare by value ("127.000.000.001" is "127.0.0.1"), names by text.

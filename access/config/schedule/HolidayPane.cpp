@@ -1,6 +1,8 @@
 #include "access/config/schedule/HolidayPane.h"
 
+#include "access/config/schedule/ConfigPaneSpec.h"
 #include "access/config/schedule/HolidayDates.h"
+#include "access/config/schedule/ScheduleFields.h"
 #include "access/personnel/frame/NameProperty.h"
 #include "access/service/AcServer.h"
 #include "core/ErrorMessage.h"
@@ -24,41 +26,18 @@ int DateRowId(int index) { return CAcDockHolidayProp::kFirstDateRow + index; }
 
 RecordPaneSpec HolidayPaneSpec()
 {
-    RecordPaneSpec spec;
-    spec.section = CAcDockHolidayPane::kSection;
-    spec.menuSection = CAcDockHolidayPane::kMenuSection;
-    spec.helpTopic = CAcDockHolidayPane::kHelpTopic;
-    spec.rootText = {1, CAcDockHolidayPane::kSection, 1};
-    spec.recordImage = CAcDockHolidayPane::kImage;
-    spec.newRecordText = {1, CAcDockHolidayPane::kSection, 2};
-    spec.logRemoved = kLogRemoved;
-    spec.menu = {{32785, "Select All"},
-                 {32786, "Invert Select"},
-                 {0, ""},
-                 {RecordPaneBase::kCmdAdd, "Add Holiday Schedule"},
-                 {SchedulePane<CHolidayData>::kCmdAddSpecial, "Add Special Holiday Schedule"},
-                 {RecordPaneBase::kCmdDelete, "Delete Holiday Schedule"},
-                 {0, ""},
-                 {RecordPaneBase::kCmdDownloadSetup, "Download Setup"}};
-    spec.hasDownloadSetup = true;
-    // The site is offered in expert mode only: the item stays.
-    spec.downloadForm = DownloadSetupForm::EnableRuleOnly;
-    return spec;
+    return ConfigPaneSpec(CAcDockHolidayPane::kSection, CAcDockHolidayPane::kMenuSection, CAcDockHolidayPane::kHelpTopic,
+                          CAcDockHolidayPane::kImage, kLogRemoved, "Add Holiday Schedule",
+                          {{SchedulePane<CHolidayData>::kCmdAddSpecial, "Add Special Holiday Schedule"}},
+                          "Delete Holiday Schedule",
+                          // The site is offered in expert mode only: the item stays.
+                          DownloadSetupForm::EnableRuleOnly);
 }
 
 const FieldTable<CHolidayData, uint64_t>& HolidayFields()
 {
-    static const FieldTable<CHolidayData, uint64_t> fields([] {
-        std::vector<FieldRow<CHolidayData>> rows;
-        rows.push_back({CAcDockHolidayProp::kNameRow, FieldCompare::NoCase,
-                        [](const CHolidayData& h) { return QVariant(h.HolidayName); },
-                        [](CHolidayData& h, const QVariant& v) { h.HolidayName = v.toString(); }});
-        for (int i = 0; i < kHolidayDates; ++i)
-            rows.push_back({DateRowId(i), FieldCompare::Exact,
-                            [i](const CHolidayData& h) { return QVariant::fromValue(h.Dates[i]); },
-                            [i](CHolidayData& h, const QVariant& v) { h.Dates[i] = v.value<quint16>(); }});
-        return rows;
-    }());
+    static const FieldTable<CHolidayData, uint64_t> fields = ScheduleFields(
+        CAcDockHolidayProp::kNameRow, &CHolidayData::HolidayName, CAcDockHolidayProp::kFirstDateRow, &CHolidayData::Dates);
     return fields;
 }
 
@@ -190,9 +169,7 @@ bool CAcDockHolidayProp::CheckBeforeSave(const CHolidayData& values)
 
 void CAcDockHolidayProp::PrepareWrite(const CHolidayData& stored, CHolidayData& written, int) const
 {
-    if (written.HolidayName.compare(stored.HolidayName, Qt::CaseInsensitive) == 0)
-        written.HolidayName = stored.HolidayName;
-    written.ChangeMask = std::equal(std::begin(stored.Dates), std::end(stored.Dates), std::begin(written.Dates)) ? 0 : 1;
+    PrepareScheduleWrite(stored, written, &CHolidayData::HolidayName, &CHolidayData::Dates);
 }
 
 int CAcDockHolidayProp::WriteRecord(std::atomic<int>* stop, CHolidayData& written, SaveKind kind, uint32_t& errorFlags)

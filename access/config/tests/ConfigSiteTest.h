@@ -7,6 +7,8 @@
 #include "core/PropertiesManager.h"
 
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/service/AcServer.h"
+#include "controller/ControllerData.h"
 
 #include "communication/tests/CommTestSupport.h"
 
@@ -23,6 +25,22 @@ struct ReportLine {
     uint32_t colour;
     bool operator==(const ReportLine&) const = default;
 };
+
+// A network controller of a type, stored with its doors and readers; no test reaches it.
+inline void StoreController(const char* name, uint32_t type, int doors, int port)
+{
+    CControllerData c;
+    c.CtrlName = QString::fromLatin1(name);
+    c.CtrlType = type;
+    c.DoorNum = doors;
+    c.CommMode = 1;
+    c.CommString = QStringLiteral("127.0.0.1");
+    c.CommData1 = -1;
+    c.CommData2 = port;
+    c.CommAddress = 1;
+    CAcServer server;
+    ASSERT_EQ(server.CtrlAdd(c), 0);
+}
 
 template <class Pane, class Page>
 class ConfigSiteTest : public ::testing::Test {

@@ -20,6 +20,7 @@ enum class FieldCompare {
     NoCase,     // texts equal ignoring case
     Bit,        // one bit of an integer field (the row's shift)
     Half4,      // four bits of an integer field (the row's shift: 0 or 4)
+    Pair2,      // two bits of an integer field (the row's shift)
 };
 
 template <class Record>
@@ -40,6 +41,7 @@ public:
     explicit FieldTable(std::vector<FieldRow<Record>> rows) : m_rows(std::move(rows)) {}
 
     static Mask bitOf(int id) { return Mask(1) << (id % kBits); }
+    const std::vector<FieldRow<Record>>& rows() const { return m_rows; }
 
     static bool same(const FieldRow<Record>& row, const QVariant& a, const QVariant& b)
     {
@@ -52,6 +54,8 @@ public:
             return ((a.toULongLong() >> row.shift) & 1U) == ((b.toULongLong() >> row.shift) & 1U);
         case FieldCompare::Half4:
             return ((a.toULongLong() >> row.shift) & 0xFU) == ((b.toULongLong() >> row.shift) & 0xFU);
+        case FieldCompare::Pair2:
+            return ((a.toULongLong() >> row.shift) & 0x3U) == ((b.toULongLong() >> row.shift) & 0x3U);
         }
         return false;
     }
@@ -100,9 +104,13 @@ private:
     // A bit or half row writes only its own bits into the stored value.
     static QVariant merged(const FieldRow<Record>& row, const QVariant& stored, const QVariant& page)
     {
-        if (row.compare != FieldCompare::Bit && row.compare != FieldCompare::Half4)
+        const unsigned long long width = row.compare == FieldCompare::Bit    ? 0x1ULL
+                                         : row.compare == FieldCompare::Pair2 ? 0x3ULL
+                                         : row.compare == FieldCompare::Half4 ? 0xFULL
+                                                                              : 0ULL;
+        if (width == 0)
             return page;
-        const unsigned long long part = (row.compare == FieldCompare::Bit ? 1ULL : 0xFULL) << row.shift;
+        const unsigned long long part = width << row.shift;
         return QVariant::fromValue((stored.toULongLong() & ~part) | (page.toULongLong() & part));
     }
 

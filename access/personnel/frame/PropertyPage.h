@@ -55,6 +55,10 @@ public:
     // On the worker, before PlanSave: a page that tells the service what changed marks it in
     // the record to write.
     virtual void PrepareWrite(const Record& /*stored*/, Record& /*written*/, int /*count*/) const {}
+    // On the user-interface thread: a record was written and its item shows it.
+    virtual void RecordSaved(QTreeWidgetItem* /*item*/, const Record& /*written*/, int /*count*/) {}
+    // On the user-interface thread: the save went well for every record, before the grid commits.
+    virtual void SaveCompleted() {}
 
     // ---- the selection ------------------------------------------------------------------------
     RecordPane<Record>* TypedPane() const { return static_cast<RecordPane<Record>*>(Pane()); }
@@ -156,11 +160,15 @@ private:
         {
             Entry& e = records[size_t(index)];
             e.stored = e.written;
-            RunOnUiThread(&page, [this, &e] { page.TypedPane()->StoreRecord(e.item, e.written); });
+            RunOnUiThread(&page, [this, &e] {
+                page.TypedPane()->StoreRecord(e.item, e.written);
+                page.RecordSaved(e.item, e.written, count());
+            });
         }
         void pageCommit() override
         {
             RunOnUiThread(&page, [this] {
+                page.SaveCompleted();
                 if (!records.empty())
                     page.m_shown = records.front().stored;
                 page.OnCommitModified();

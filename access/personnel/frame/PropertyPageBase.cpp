@@ -1,4 +1,5 @@
 #include "access/personnel/frame/PropertyPageBase.h"
+#include "access/personnel/frame/ModifiedMask.h"
 
 #include "access/personnel/frame/RecordPaneBase.h"
 
@@ -31,13 +32,7 @@ unsigned PropertyPageBase::RowHelpTopic(uint32_t propId) const
 
 int PropertyPageBase::OnPropertyModified(int, CProperty* row)
 {
-    if (row) {
-        const uint64_t bit = uint64_t(1) << (row->GetData() % unsigned(MaskBits()));
-        if (row->IsModified())
-            m_modifiedMask |= bit;
-        else
-            m_modifiedMask &= ~bit;
-    }
+    m_modifiedMask = FollowRowMark(m_modifiedMask, row, unsigned(MaskBits()));
     UpdateCommandUI();
     return 0;
 }

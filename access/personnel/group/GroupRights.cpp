@@ -154,20 +154,8 @@ int SaveGroup(std::atomic<int>* stop, record_frame::StatusSink& sink, CEmployees
         edited.ChangeMask |= GroupChange::Rights;
         sink.line({PaneText(32), {}, 0, kBlack});
         int r = server.EmployeesInitReader(edited.EmployeesID);
-        for (size_t i = 0; r >= 0 && i < writes.size(); ++i) {
-            CEmployeesReaderData right = writes[i].right;
-            switch (writes[i].kind) {
-            case RightWrite::Add:
-                r = server.EmployeesAddReader(right);
-                break;
-            case RightWrite::Update:
-                r = server.EmployeesUpdateReader(right);
-                break;
-            case RightWrite::Remove:
-                r = server.EmployeesDelReader(right.ReaderID);
-                break;
-            }
-        }
+        if (r >= 0)
+            r = server.EmployeesWriteReaders(writes);
         if (r < 0) {
             sink.line({PaneText(34), {}, r, kRed});
             return r;

@@ -80,22 +80,15 @@ void CopySchedules(GridListModelBig& cells, int from, int to, EndEdit endEdit)
 }
 
 // What a save writes for one changed row.
-struct RightWrite {
-    enum Kind { Add, Update, Remove };
-    Kind kind = Add;
-    CEmployeesReaderData right;   // ReaderID, and WeekID / HolidayID for Add and Update
-    bool operator==(const RightWrite& o) const
-    {
-        return kind == o.kind && right.ReaderID == o.right.ReaderID && right.WeekID == o.right.WeekID
-               && right.HolidayID == o.right.HolidayID;
-    }
-};
+using RightWrite = CEmployeesReaderWrite;
 // The writes of the changed rows (row -> ReaderID), in row order: a granted right is added
 // when the right itself changed, else updated (only its schedules changed); no right removes.
 std::vector<RightWrite> PlanRightWrites(const GridListModelBig& cells, const std::map<int, int>& changed);
 
-// The save of one group on the worker. edited: the group with its flags (bit 0 name changed);
-// writes non-empty sets bit 1. Returns 0 when saved (edited then carries the new EmployeesID),
+// The save of one group on the worker: the name checked, the scratch rights begun from the
+// group's, the changed rows written into them in row order (one transaction), then the group
+// stored with them. edited: the group with its flags (bit 0 name changed); writes non-empty sets
+// bit 1. Returns 0 when saved (edited then carries the new EmployeesID),
 // -3502 when the name was refused (refusedFlags: the record's error flags; no line sent), or
 // another failure after its red lines. failedName is the name shown when the group row could
 // not be written; saved runs once the group is stored, before the last line.

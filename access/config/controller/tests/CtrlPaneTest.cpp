@@ -1,8 +1,7 @@
 // The controller site as the operator opens it, against simulated controllers on loopback TCP and
 // on a pseudo-terminal bus: search, detect, clocks, initialise, the password without the
 // controllers, and the menu out of expert mode. Renders build/test-output/controller-pane.png.
-// The profile first: the property grid's headers hide the name of its rectangle type.
-#include "core/PropertiesManager.h"
+#include "access/config/controller/tests/PageTestSupport.h"
 
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
@@ -41,18 +40,10 @@ struct Line {
 
 class CtrlPaneTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(m_profileDir.isValid());
-        g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
-    }
     void TearDown() override
     {
         fixture.Close();
         SetAcPaneMaker({});
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
         Pellogen_SetComDevicePath(kTestComIndex, nullptr);
     }
 
@@ -108,8 +99,7 @@ protected:
     }
 
     commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir m_profileDir;
+    ctrl_test::SiteProfile profile;
     RecordSiteFixture<CAcDockCtrlPane, CAcDockCtrlProp> fixture;
     ctrl_test::StoredSimControllers sims;
     CAcDockCtrlPane* pane = nullptr;

@@ -55,21 +55,6 @@ protected:
     }
 
     void Open() { ConfigSiteTest::Open(kDoorSite); }
-    // A controller of a model that no test reaches, stored with its doors and readers.
-    void Store(const char* name, uint32_t type, int doors, int port)
-    {
-        CControllerData c;
-        c.CtrlName = QString::fromLatin1(name);
-        c.CtrlType = type;
-        c.DoorNum = doors;
-        c.CommMode = 1;
-        c.CommString = QStringLiteral("127.0.0.1");
-        c.CommData1 = -1;
-        c.CommData2 = port;
-        c.CommAddress = 1;
-        CAcServer server;
-        ASSERT_EQ(server.CtrlAdd(c), 0);
-    }
     QString Text(unsigned id) const { return LangText(1, kPaneSection, id); }
     void Type(int id, const QString& text) { commtest::TypeInRow(page->PropList(), page->Row(id), text); }
     QStringList Column(const QString& sql) { return SystemColumn(sql); }
@@ -211,9 +196,9 @@ protected:
     void SetUp() override
     {
         GateSiteTest::SetUp();
-        Store("Hall", kTypeVN610, 1, 6001);
-        Store("Side", kTypeVN620, 2, 6002);
-        Store("Gate", kTypeQN610, 1, 6003);
+        StoreController("Hall", kTypeVN610, 1, 6001);
+        StoreController("Side", kTypeVN620, 2, 6002);
+        StoreController("Gate", kTypeQN610, 1, 6003);
         ExecSystem(QStringLiteral("UPDATE Door SET ModifyFlag = 0"));
         ExecSystem(QStringLiteral("UPDATE Reader SET ModifyFlag = 0"));
     }

@@ -5,10 +5,13 @@
 #include "MapTestSupport.h"
 
 #include <QFile>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -244,6 +247,32 @@ TEST_F(MapWndTest, DoubleClicksReachOnlyMonitoringWindows)
         // Only an editing window selects what is pressed.
         EXPECT_EQ(wnd.Selected() == door, wnd.IsEditing());
     }
+}
+
+TEST_F(MapWndTest, TheHoverElementGivesTheCursorAndATipOfAtMost79Characters)
+{
+    CMapWnd wnd(CMapWnd::Mode::Editing);
+    Show(wnd);
+    const QString longName = QStringLiteral("North entrance ").repeated(8);
+    CMapElement2* door = wnd.AddElement(std::make_unique<CElemDoor>(&wnd, 1, 1, 0, 0, longName, 0, 0, -1,
+                                                                    QStringLiteral("In"), QString()));
+    door->MoveTo(300, 200, wnd.GetMapRect());
+    QWidget* vp = wnd.viewport();
+    const QPoint over = Body(wnd, *door).center();
+
+    Hover(vp, over);
+    EXPECT_EQ(wnd.Hover(), door);
+    EXPECT_EQ(wnd.CursorId(), kMapCursorOverElement);
+    QHelpEvent tip(QEvent::ToolTip, over, vp->mapToGlobal(over));
+    QCoreApplication::sendEvent(vp, &tip);
+    EXPECT_EQ(QToolTip::text(), longName.left(79));
+
+    Hover(vp, QPoint(20, 20));
+    EXPECT_EQ(wnd.Hover(), nullptr);
+    EXPECT_EQ(wnd.CursorId(), kMapCursorArrow);
+    QHelpEvent none(QEvent::ToolTip, QPoint(20, 20), vp->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::sendEvent(vp, &none);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 2000)) << "the tip goes";
 }
 
 TEST_F(MapWndTest, MonitoringBlinkRepaintsOnlyTheSteppedElements)

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+// The same write: kind, reader and schedules.
+bool operator==(const CEmployeesReaderWrite& a, const CEmployeesReaderWrite& b)
+{
+    return a.kind == b.kind && a.right.ReaderID == b.right.ReaderID && a.right.WeekID == b.right.WeekID
+           && a.right.HolidayID == b.right.HolidayID;
+}
+
 namespace group_rights {
 namespace {
 

@@ -1,0 +1,120 @@
+// The alarm site as the operator opens it, against simulated controllers on loopback TCP: which
+// controllers it lists, and the release and guard commands with their lines.
+#include "access/config/alarm/tests/ConfigSiteTest.h"
+
+#include "access/config/alarm/AlarmPane.h"
+#include "access/config/alarm/tests/StoredController.h"
+#include "access/config/controller/tests/CtrlTestSupport.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "core/User.h"
+
+namespace {
+
+using record_frame::kGreen;
+using record_frame::kRed;
+
+constexpr int kAlarmSite = 9;
+constexpr uint32_t kLiftType = 0x10216;
+constexpr uint32_t kBlack = 0;
+
+using Line = ReportedLine;
+
+class AlarmPaneTest : public ConfigSiteTest {
+protected:
+    void SetUp() override
+    {
+        ConfigSiteTest::SetUp();
+        m_user = g_user;
+        g_user.SetRight(CAcDockAlarmPane::kRightReleaseAlarm, 1);
+        g_user.SetRight(CAcDockAlarmPane::kRightGuard, 1);
+    }
+    void TearDown() override
+    {
+        fixture.Close();
+        g_user = m_user;
+        ConfigSiteTest::TearDown();
+    }
+    void Open()
+    {
+        fixture.Open(kAlarmSite);
+        pane = fixture.pane;
+    }
+    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
+    std::vector<Line> LinesFrom(const QString& first) const { return ReportedLinesFrom(*fixture.site, first); }
+    static QString Text(unsigned id, const QString& name = QString())
+    {
+        const QString text = LangText(1, CAcDockAlarmPane::kCommandSection, id);
+        return name.isEmpty() ? text : QString(text).replace(QStringLiteral("%s"), name);
+    }
+    static QString Failure(unsigned id, const QString& name, int code)
+    {
+        return Text(id, name) + QStringLiteral("----") + HarbixGetErrorMessage(code);
+    }
+    bool Enabled(unsigned command) { return CommandEnabled(*pane, command); }
+
+    CUser m_user;
+    RecordSiteFixture<CAcDockAlarmPane, NoPage> fixture;
+    ctrl_test::StoredSimControllers sims;
+    CAcDockAlarmPane* pane = nullptr;
+};
+
+TEST_F(AlarmPaneTest, ReleaseOnThreeControllersGoesOnPastTheOneThatFails)
+{
+    sims.Add(3);
+    StoreController(QStringLiteral("Lift"), kLiftType);
+    Open();
+    // A lift controller is never listed.
+    EXPECT_EQ(fixture.Names(), (QStringList{"C1", "C2", "C3"}));
+
+    for (unsigned command : {CAcDockAlarmPane::kCmdReleaseAlarm, CAcDockAlarmPane::kCmdEnableGuard,
+                             CAcDockAlarmPane::kCmdDisableGuard})
+        EXPECT_FALSE(Enabled(command)) << command;
+    fixture.Select({"C1", "C2", "C3"});
+    EXPECT_EQ(pane->SelectedCount(), 3);
+    EXPECT_TRUE(Enabled(CAcDockAlarmPane::kCmdReleaseAlarm));
+    g_user.SetRight(CAcDockAlarmPane::kRightReleaseAlarm, 0);
+    EXPECT_FALSE(Enabled(CAcDockAlarmPane::kCmdReleaseAlarm));
+    EXPECT_TRUE(Enabled(CAcDockAlarmPane::kCmdEnableGuard));
+    g_user.SetRight(CAcDockAlarmPane::kRightReleaseAlarm, 1);
+
+    sims.SetSilent(1, true);
+    pane->OnCmdMsg(CAcDockAlarmPane::kCmdReleaseAlarm);
+    ASSERT_TRUE(Idle());
+    const std::vector<Line> lines = LinesFrom(Text(16));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], (Line{Text(16), kBlack}));
+    EXPECT_EQ(lines[1], (Line{Text(19, "C1"), kGreen}));
+    EXPECT_EQ(lines[2].colour, kRed);
+    EXPECT_TRUE(lines[2].text.startsWith(Text(18, "C2") + QStringLiteral("----"))) << lines[2];
+    EXPECT_EQ(lines[3], (Line{Text(19, "C3"), kGreen}));
+    EXPECT_EQ(lines[4], (Line{Text(20), kRed}));
+    EXPECT_EQ(sims.sim.Controller(sims.endpoints[0], 1).alarmsDismissed, 1);
+    EXPECT_EQ(sims.sim.Controller(sims.endpoints[2], 1).alarmsDismissed, 1);
+}
+
+TEST_F(AlarmPaneTest, GuardCommandsSwitchEveryControllerAndAStopLeavesTheRestUntouched)
+{
+    sims.Add(3);
+    Open();
+    fixture.Select({"C1", "C2", "C3"});
+    pane->EnableGuard();
+    ASSERT_TRUE(Idle());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(sims.sim.Controller(sims.endpoints[i], 1).guardArmed) << i;
+    EXPECT_EQ(LinesFrom(Text(27)).back(), (Line{Text(28), kBlack}));
+
+    // The first controller hangs; the stop ends the walk before the others are reached.
+    sims.sim.SetAcceptMode(sims.endpoints[0], ctrlsim::AcceptMode::Stall);
+    pane->DisableGuard();
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !LinesFrom(Text(32)).empty(); }));
+    pane->SetStop(1);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(LinesFrom(Text(32)).back(), (Line{LangText(1, 2, 50), kRed}));
+    EXPECT_TRUE(sims.sim.Controller(sims.endpoints[1], 1).guardArmed);
+    EXPECT_TRUE(sims.sim.Controller(sims.endpoints[2], 1).guardArmed);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "access/config/antipassback/APGroupSave.h"
+
+#include "access/service/AcServer.h"
+
+using namespace record_frame;
+
+namespace apgroup {
+
+namespace {
+
+TextRef Text(unsigned id) { return {1, kSection, id}; }
+
+} // namespace
+
+std::vector<MemberStep> MemberSteps(const std::map<int, int>& changedRows, const std::function<bool(int)>& member,
+                                    const std::function<bool(int)>& modified)
+{
+    std::vector<MemberStep> steps;
+    for (const auto& [row, readerId] : changedRows) {
+        if (!member(row))
+            steps.push_back({readerId, false});
+        else if (modified(row))
+            steps.push_back({readerId, true});
+    }
+    return steps;
+}
+
+int RunAPGroupSave(std::atomic<int>* stop, StatusSink& sink, CAPGroupData group, const QString& nameBefore,
+                   const std::vector<MemberStep>& steps, const SaveHooks& hooks)
+{
+    sink.toTop();
+    CAcServer server(stop);
+    int r = 0;
+    if (group.ChangeMask & APGroupChange::Name) {
+        r = server.APGroupRegular(group);
+        if (r == kRefusedRecord) {
+            if (hooks.refused)
+                hooks.refused(uint32_t(group.ErrorFlags));
+            return r;
+        }
+        if (r < 0) {
+            sink.line({Text(14), group.APGroupName, r, kRed});
+            return r;
+        }
+    }
+    sink.line({Text(10), {}, 0, kBlack});
+    const bool isNew = group.APGroupID < 0;
+    r = isNew ? server.APGroupAdd(group) : server.APGroupUpdate(group);
+    if (r < 0) {
+        sink.line({Text(14), nameBefore, r, kRed});
+        return r;
+    }
+    sink.operatorLog({0, 3, isNew ? kLogAdded : kLogChanged}, group.APGroupName);
+    if (hooks.groupSaved)
+        hooks.groupSaved(group);
+
+    if (!steps.empty()) {
+        sink.line({Text(32), {}, 0, kBlack});
+        for (const MemberStep& step : steps) {
+            if (step.join) {
+                CAPGroupReaderData member{group.APGroupID, step.readerId};
+                r = server.APGroupAddReader(member);
+            } else {
+                r = server.APGroupDelReader(step.readerId);
+            }
+            if (r < 0) {
+                sink.line({Text(34), group.APGroupName, r, kRed});
+                return r;
+            }
+        }
+        sink.line({Text(33), {}, 0, kBlack});
+    }
+    if (hooks.committed)
+        hooks.committed();
+    sink.line({Text(11), group.APGroupName, 0, kGreen});
+    return 0;
+}
+
+} // namespace apgroup

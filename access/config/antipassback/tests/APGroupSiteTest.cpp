@@ -1,0 +1,167 @@
+// The anti-passback group site as the operator opens it: readers free for one group only, new
+// groups, member changes written or not, Copy to All, and the requests of the next download.
+#include "access/config/tests/ConfigSiteTest.h"
+
+#include "access/config/antipassback/APGroupPage.h"
+#include "access/config/antipassback/APGroupPane.h"
+#include "access/personnel/frame/NameProperty.h"
+#include "access/service/APRequests.h"
+#include "access/service/AcServer.h"
+
+#include "tests/support/WidgetTestSupport.h"
+
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
+
+namespace {
+
+using namespace record_frame;
+
+constexpr int kAPGroupSite = 20;
+constexpr uint32_t kTypeVN610 = 0x10222;   // one door, two readers
+constexpr uint32_t kTypeVN620 = 0x10245;   // two doors of one reader
+constexpr uint32_t kTypeQN610 = 0x10122;   // no anti-passback
+
+class APGroupSiteTest : public ConfigSiteTest<CAcDockAPGroupPane, CAcDockAPGroupProp> {
+protected:
+    void SetUp() override
+    {
+        ConfigSiteTest::SetUp();
+        StoreController("East", kTypeVN610, 1, 7001);
+        StoreController("West", kTypeVN620, 2, 7002);
+        StoreController("Yard", kTypeQN610, 1, 7003);
+        for (const char* name : {"A", "B"}) {
+            CAPGroupData g;
+            g.APGroupName = QString::fromLatin1(name);
+            ASSERT_EQ(server.APGroupAdd(g), 0);
+        }
+        // Reader 1 of East belongs to A.
+        CAPGroupReaderData member{Group("A"), Reader("East", 0)};
+        ASSERT_EQ(server.APGroupAddReader(member), 0);
+        SetAPRequests(APRequest::ServiceAddress | APRequest::ReaderGroups, false);
+    }
+    int Group(const char* name)
+    {
+        return SystemColumn(QStringLiteral("SELECT APGroupID FROM APGroup WHERE APGroupName = ?"), {QString::fromLatin1(name)})
+            .value(0, QStringLiteral("-1"))
+            .toInt();
+    }
+    int Reader(const char* ctrl, int ordinal)
+    {
+        return SystemColumn(QStringLiteral("SELECT r.ReaderID FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
+                                           "JOIN Controller c ON c.CtrlID = d.CtrlID WHERE c.CtrlName = ? AND r.Ordinal = ?"),
+                            {QString::fromLatin1(ctrl), ordinal})
+            .value(0, QStringLiteral("-1"))
+            .toInt();
+    }
+    QStringList Members(const char* group)
+    {
+        return SystemColumn(QStringLiteral("SELECT c.CtrlName || ':' || r.Ordinal FROM APGroupReader m "
+                                           "JOIN Reader r ON r.ReaderID = m.ReaderID JOIN Door d ON d.DoorID = r.DoorID "
+                                           "JOIN Controller c ON c.CtrlID = d.CtrlID WHERE m.APGroupID = ? "
+                                           "ORDER BY c.CtrlName, r.Ordinal"),
+                            {Group(group)});
+    }
+    std::vector<int> GridReaders() const
+    {
+        std::vector<int> readers;
+        for (int row = 0; row < page->RowCount(); ++row)
+            readers.push_back(page->ReaderOfRow(row));
+        return readers;
+    }
+    void SetMember(int reader, bool member)
+    {
+        const int row = page->RowOfKey(reader);
+        ASSERT_GE(row, 0);
+        page->Grid().SetItemValue(row, CAcDockAPGroupProp::kMemberColumn, LangText(0, 0, member ? 5 : 4));
+        page->Grid().SetItemData(row, CAcDockAPGroupProp::kMemberColumn, member ? 1 : 0);
+        page->OnGridEndEdit(row, CAcDockAPGroupProp::kMemberColumn);
+    }
+
+    CAcServer server;
+};
+
+TEST_F(APGroupSiteTest, AReaderOfOneGroupIsFreeAgainOnceItsGroupIsDeleted)
+{
+    Open(kAPGroupSite);
+    ASSERT_EQ(fixture.Names(), (QStringList{"A", "B"}));
+    const int taken = Reader("East", 0);
+    fixture.Select({"A"});
+    EXPECT_EQ(page->RowCount(), 4) << "the readers of East and West; Yard takes no part";
+    EXPECT_TRUE(page->IsMember(page->RowOfKey(taken)));
+    fixture.Select({"B"});
+    EXPECT_EQ(page->RowCount(), 3);
+    EXPECT_EQ(page->RowOfKey(taken), -1) << "a reader of A is not offered to B";
+
+    fixture.Select({"A"});
+    pane->DeleteSelection();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT COUNT(*) FROM APGroupReader")), QStringList{"0"})
+        << "the member rows go with their group";
+    EXPECT_EQ(GetAPRequests(), APRequest::ReaderGroups);
+    fixture.Select({"B"});
+    EXPECT_EQ(page->RowCount(), 4);
+    EXPECT_GE(page->RowOfKey(taken), 0);
+}
+
+TEST_F(APGroupSiteTest, ANewGroupSavedUntouchedHasItsDefaultNameAndNoMember)
+{
+    Open(kAPGroupSite);
+    ASSERT_TRUE(pane->AddRecord());
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_EQ(page->RowCount(), 3);
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    const char* name = "New Anti-passback Group";
+    ASSERT_EQ(LangText(1, 0xD0000030, 2), QString::fromLatin1(name));
+    EXPECT_GE(Group(name), 0);
+    EXPECT_TRUE(Members(name).isEmpty());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(GetAPRequests(), APRequest::ServiceAddress | APRequest::ReaderGroups) << "\"APCtrl\" and \"APReader\"";
+    EXPECT_EQ(LinesFrom(LangText(1, 0xD0000030, 10)).back().colour, kGreen);
+}
+
+TEST_F(APGroupSiteTest, OnlyMemberCellsThatStillDifferAreWritten)
+{
+    Open(kAPGroupSite);
+    fixture.Select({"A"});
+    const int east0 = Reader("East", 0), west0 = Reader("West", 0);
+    SetMember(east0, false);
+    EXPECT_EQ(page->ChangedRows().Size(), 1u);
+    SetMember(east0, true);
+    EXPECT_TRUE(page->ChangedRows().Empty()) << "no and back: nothing to write";
+    SetMember(west0, true);
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Members("A"), (QStringList{"East:0", "West:0"}));
+
+    // Copy to All from a member row: every listed reader joins.
+    fixture.Select({"A"});
+    page->SetMenuRow(page->RowOfKey(east0));
+    page->OnGridCommand(kCmdCopyToAll);
+    EXPECT_EQ(page->ChangedRows().Size(), 2u) << "the two that were not members";
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Members("A"), (QStringList{"East:0", "East:1", "West:0", "West:1"}));
+    fixture.Select({"B"});
+    EXPECT_EQ(page->RowCount(), 0) << "nothing is left for B";
+}
+
+TEST_F(APGroupSiteTest, ATakenNameIsRefusedAndNothingIsWritten)
+{
+    Open(kAPGroupSite);
+    fixture.Select({"B"});
+    commtest::TypeInRow(page->PropList(), page->NameRow(), QStringLiteral("a"));
+    SetMember(Reader("West", 0), true);
+    {
+        commtest::BoxAnswer box(0);
+        page->OnSave();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(box.Text(), HarbixGetErrorMessage(kRefusedRecord, 2));
+    }
+    EXPECT_TRUE(Members("B").isEmpty());
+    EXPECT_TRUE(page->IsModified()) << "the edits stay for another try";
+    EXPECT_EQ(GetAPRequests(), 0);
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// The lift site's pane as the operator uses it, over a fresh database: the lift controllers it
+// loads once, Copy and Paste of lift rights, and the page size it shares with the employee pane.
+#include "access/config/alarm/tests/ConfigSiteTest.h"
+
+#include "access/config/alarm/tests/StoredController.h"
+#include "access/config/lift/LiftPane.h"
+#include "access/personnel/employee/EmployeeSite.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/service/AcServer.h"
+
+#include "core/Language.h"
+#include "ui/dialogs/DlgPrintOption.h"
+#include "ui/propgrid/Property.h"
+
+#include <QTimer>
+
+namespace {
+
+using record_frame::kGreen;
+
+constexpr int kLiftSite = 21;
+constexpr int kEmployeeSite = 15;
+constexpr uint32_t kLiftType = 0x10216;
+
+class LiftPaneTest : public ConfigSiteTest {
+protected:
+    void TearDown() override
+    {
+        fixture.Close();
+        ConfigSiteTest::TearDown();
+    }
+    void Open()
+    {
+        fixture.Open(kLiftSite);
+        pane = fixture.pane;
+    }
+    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
+    int Employee(const QString& name)
+    {
+        CEmployeeData e;
+        e.EmployeeName = name;
+        e.CardNumber = -1;
+        EXPECT_EQ(server.EmployeeAdd(e), 0) << name.toStdString();
+        return e.EmployeeID;
+    }
+    int LiftController(const QString& name)
+    {
+        return StoreController(name, kLiftType).CtrlID;
+    }
+    static void Exec(const QString& sql, const QVariantList& params = {})
+    {
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(db.Excute(sql, params), 0) << sql.toStdString();
+    }
+    // "ctrl:lvl1:lvl2:lvl3" of an employee's Lift rows, and his ModifyFlag.
+    static QStringList Floors(int employeeId)
+    {
+        return SystemColumn(QStringLiteral("SELECT CtrlID || ':' || LiftLvl1 || ':' || LiftLvl2 || ':' || LiftLvl3 "
+                                           "FROM Lift WHERE EmployeeID = ? ORDER BY CtrlID"),
+                            {employeeId});
+    }
+    static QString Mark(int employeeId)
+    {
+        return SystemColumn(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = ?"), {employeeId}).value(0);
+    }
+    QStringList ReportTexts() const
+    {
+        QStringList texts;
+        for (const ReportedLine& line : ReportedLines(*fixture.site))
+            texts << line.text;
+        return texts;
+    }
+    bool Enabled(unsigned command) { return CommandEnabled(*pane, command); }
+
+    CAcServer server;
+    RecordSiteFixture<CAcDockLiftPane, NoPage> fixture;
+    CAcDockLiftPane* pane = nullptr;
+};
+
+TEST_F(LiftPaneTest, TheFirstLoadListsTheLiftControllersOnceAndTheEmployees)
+{
+    const int east = LiftController(QStringLiteral("East Lift"));
+    const int west = LiftController(QStringLiteral("West Lift"));
+    StoreController(QStringLiteral("Door"), 0x10122);
+    Employee(QStringLiteral("Ada"));
+    Employee(QStringLiteral("Bo"));
+    Open();
+
+    EXPECT_EQ(fixture.Names(), (QStringList{"Ada", "Bo"}));
+    ASSERT_EQ(pane->LiftControllers().size(), 2u);
+    EXPECT_EQ(pane->LiftControllers()[0].CtrlID, east);
+    EXPECT_EQ(pane->LiftControllers()[1].CtrlName, QStringLiteral("West Lift"));
+    EXPECT_EQ(pane->Preparation() & CAcDockLiftPane::kControllersLoaded, CAcDockLiftPane::kControllersLoaded);
+    const QStringList lines = ReportTexts();
+    EXPECT_EQ(lines.count(LangText(1, 0xD000002B, 23)), 1);
+
+    // Controllers added later are not loaded again by a Refresh.
+    LiftController(QStringLiteral("North Lift"));
+    pane->Refresh();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(pane->LiftControllers().size(), 2u);
+    EXPECT_EQ(ReportTexts().count(LangText(1, 0xD000002B, 22)), 1);
+    (void)west;
+}
+
+TEST_F(LiftPaneTest, PasteCopiesTheSourcesFloorsAndTheSourceKeepsHis)
+{
+    const int lift = LiftController(QStringLiteral("Lift"));
+    const int ada = Employee(QStringLiteral("Ada"));
+    const int bo = Employee(QStringLiteral("Bo"));
+    const int cy = Employee(QStringLiteral("Cy"));
+    Exec(QStringLiteral("INSERT INTO Lift (EmployeeID, CtrlID, LiftLvl1, LiftLvl2, LiftLvl3) VALUES (?, ?, 5, 0, -32)"),
+         {ada, lift});
+    Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 0"));
+    Open();
+
+    EXPECT_FALSE(Enabled(CAcDockLiftPane::kCmdPaste)) << "no copy source";
+    fixture.Select({"Ada", "Bo"});
+    EXPECT_FALSE(Enabled(CAcDockLiftPane::kCmdCopy)) << "two selected";
+    fixture.Select({"Ada"});
+    ASSERT_TRUE(Enabled(CAcDockLiftPane::kCmdCopy));
+    pane->OnCmdMsg(CAcDockLiftPane::kCmdCopy);
+    EXPECT_EQ(pane->CopySource(), ada);
+
+    fixture.Select({"Ada", "Bo", "Cy"});
+    ASSERT_TRUE(Enabled(CAcDockLiftPane::kCmdPaste));
+    pane->OnCmdMsg(CAcDockLiftPane::kCmdPaste);
+    ASSERT_TRUE(Idle());
+    const QString expected = QStringLiteral("%1:5:0:-32").arg(lift);
+    EXPECT_EQ(Floors(bo), QStringList{expected});
+    EXPECT_EQ(Floors(cy), QStringList{expected});
+    EXPECT_EQ(Floors(ada), QStringList{expected});
+    EXPECT_EQ(Mark(bo), QStringLiteral("1"));
+    EXPECT_EQ(Mark(ada), QStringLiteral("0"));
+
+    // Last to first; the source gets the green line 16 and is not copied onto himself.
+    const auto text = [](unsigned id, const char* name) {
+        return LangText(1, 0xD000002B, id).replace(QStringLiteral("%s"), QString::fromLatin1(name));
+    };
+    QStringList lines = ReportTexts();
+    lines = lines.mid(lines.lastIndexOf(LangText(1, 0xD000002B, 17)));
+    EXPECT_EQ(lines, (QStringList{LangText(1, 0xD000002B, 17), text(21, "Cy"), text(21, "Bo"), text(16, "Ada"),
+                                  LangText(1, 0xD000002B, 18)}));
+    EXPECT_EQ(pane->CopySource(), ada) << "the source stays for another paste";
+}
+
+TEST_F(LiftPaneTest, APageSizeSetHereShowsInTheEmployeePane)
+{
+    Employee(QStringLiteral("Ada"));
+    Open();
+    EXPECT_EQ(pane->PageSize(), record_frame::kDefaultPageSize);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        auto* dialog = qobject_cast<CDlgPageNum*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        dialog->PropList().FindItemByData(2)->UpdateValue(QStringLiteral("50"));
+        dialog->accept();
+    });
+    answer.start(10);
+    pane->OnCmdMsg(RecordPaneBase::kCmdPageSize);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(pane->PageSize(), 50);
+    fixture.Close();
+
+    RecordSiteFixture<CAcDockEmployeePane, NoPage> employees;
+    employees.Open(kEmployeeSite, false);
+    EXPECT_EQ(employees.pane->PageSize(), 50);
+    ASSERT_TRUE(employees.Idle());
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The fingerprint site on a fresh system database: the list's pages and marks, Delete
+// Fingerprints, and the enrolment dialog over a scripted USB reader. Renders
+// build/test-output/enrol-dialog.png.
+#include "access/personnel/fingerprint/FingerprintPane.h"
+#include "access/personnel/fingerprint/ReadFingerDialog.h"
+#include "access/personnel/fingerprint/tests/ScriptedReader.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+
+#include "communication/tests/CommTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+
+#include "core/TextFormat.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/UiServices.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace fingerprint;
+
+constexpr int kSiteId = 25;
+
+class FingerprintSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetUiProfile(&profile); }
+    void TearDown() override
+    {
+        fixture.Close();
+        SetUiProfile(nullptr);
+    }
+    void Open()
+    {
+        fixture.Open(kSiteId);
+        pane = fixture.pane;
+    }
+    bool Idle() { return fixture.Idle(); }
+    QTreeWidgetItem* Row(const QString& name) const
+    {
+        for (int i = 0; i < pane->Root()->childCount(); ++i)
+            if (pane->Root()->child(i)->text(CAcDockFingerprintPane::kNameColumn) == name)
+                return pane->Root()->child(i);
+        return nullptr;
+    }
+    void Select(const QStringList& names)
+    {
+        for (int i = 0; i < pane->Root()->childCount(); ++i) {
+            QTreeWidgetItem* item = pane->Root()->child(i);
+            pane->Tree().SetSelectSilence(item, names.contains(item->text(CAcDockFingerprintPane::kNameColumn)));
+        }
+        pane->Tree()._SendSelChangeNotify();
+    }
+    // The report lines after their time stamps, newest first.
+    QStringList Lines() const
+    {
+        const CReportLog& log = fixture.site->ReportPane()->Log();
+        QStringList lines;
+        for (int i = 0; i < log.LineCount(); ++i)
+            if (!log.Line(i).isEmpty())
+                lines << log.Line(i).section(QStringLiteral(" : "), 1);
+        return lines;
+    }
+    static QString Text(unsigned id) { return LangText(1, kFingerSection, id); }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    RecordSiteFixture<CAcDockFingerprintPane, NoPage> fixture;
+    CAcDockFingerprintPane* pane = nullptr;
+};
+
+TEST_F(FingerprintSiteTest, PagesNumberTheirRowsOnAndLeaveOutWhoHasLeft)
+{
+    ExecSystem(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 205) "
+                              "INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) SELECT i, printf('E%03d', i), 0 FROM n"));
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (300, 'E000 gone', 2)"));
+    ExecSystem(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState) VALUES (4711, 0, 201, 0)"));
+    ExecSystem(QStringLiteral("INSERT INTO Fingerprint (EmpID, Template1) VALUES (202, 'AB')"));
+    Open();
+    EXPECT_EQ(pane->TotalPages(), 2);
+    EXPECT_EQ(pane->Root()->childCount(), 200);
+    EXPECT_EQ(Row(QStringLiteral("E000 gone")), nullptr) << "left employees are not listed";
+    EXPECT_EQ(pane->Root()->child(0)->text(0), QStringLiteral("1"));
+
+    pane->GoToPage(2);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(pane->Root()->childCount(), 5);
+    const QTreeWidgetItem* first = pane->Root()->child(0);
+    EXPECT_EQ(first->text(0), QStringLiteral("201"));
+    EXPECT_EQ(first->text(CAcDockFingerprintPane::kNameColumn), QStringLiteral("E201"));
+    EXPECT_FALSE(first->text(7).isEmpty()) << "E201 has a card";
+    const QTreeWidgetItem* second = pane->Root()->child(1);
+    EXPECT_TRUE(second->text(7).isEmpty()) << "no card: an empty card column";
+    EXPECT_EQ(second->text(1), QString());
+    EXPECT_EQ(second->text(2), CAcDockFingerprintPane::MarkText()) << "finger 2 holds a template";
+}
+
+TEST_F(FingerprintSiteTest, DeletePassesOverRowsWithoutTemplatesSilently)
+{
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (1, 'Ann', 0), (2, 'Bob', 0), (3, 'Cy', 0)"));
+    ExecSystem(QStringLiteral("INSERT INTO Fingerprint (EmpID, Template, Template2) VALUES (1, 'AB', 'CD')"));
+    Open();
+    Select({"Bob", "Cy"});
+    pane->OnCmdMsg(CAcDockFingerprintPane::kCmdDeleteFingerprints);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Lines().mid(0, 2), (QStringList{Text(20), Text(17)})) << "no line for either row";
+    EXPECT_EQ(fixture.site->ReportPane()->Log().LineColor(0).value, record_frame::kBlack);
+
+    Select({"Ann", "Bob"});
+    pane->OnCmdMsg(CAcDockFingerprintPane::kCmdDeleteFingerprints);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Lines().mid(0, 3), (QStringList{Text(20), FormatText(Text(18), {QStringLiteral("Ann")}), Text(17)}));
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Fingerprint")), QStringList{"0"});
+    EXPECT_EQ(Row(QStringLiteral("Ann"))->text(1), QString());
+    EXPECT_EQ(Row(QStringLiteral("Ann"))->text(3), QString());
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = 1")), QStringList{"3"});
+}
+
+TEST_F(FingerprintSiteTest, EnrolDialogStoresMarksAndStopsItsWorkerBeforeMoving)
+{
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code, ModifyFlag) VALUES (1, 'Ann', 'A-1', 0), (2, 'Bob', 'B-2', 0)"));
+    ExecSystem(QStringLiteral("INSERT INTO Fingerprint (EmpID, Template) VALUES (2, 'AB')"));
+    Open();
+    Select({"Ann", "Bob"});
+    auto reader = std::make_unique<ScriptedReader>();
+    reader->script = {Press{}, Press{}, Press{}, Press{}};   // Ann's three presses, then one of Bob's
+    ScriptedReader& script = *reader;
+    CAcDlgReadFinger dialog(*pane, {Row(QStringLiteral("Ann")), Row(QStringLiteral("Bob"))}, std::move(reader), pane);
+    dialog.SetPollMs(1);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_FALSE(dialog.PreviousButton()->isEnabled());
+    EXPECT_TRUE(dialog.NextButton()->isEnabled());
+    EXPECT_EQ(dialog.CurrentStatus(), PromptStatus(false));
+
+    dialog.OnStartStop();
+    ASSERT_TRUE(commtest::WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(dialog.CurrentStatus(), StatusOf(kStored, 0, QStringLiteral("Ann"), false));
+    EXPECT_EQ(Row(QStringLiteral("Ann"))->text(1), CAcDockFingerprintPane::MarkText()) << "the list shows it at once";
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT length(Template) FROM Fingerprint WHERE EmpID = 1")), QStringList{"1140"});
+
+    // Bob already has finger 1: the prompt warns; finger 2 goes into his row.
+    dialog.OnNext();
+    EXPECT_EQ(dialog.CurrentIndex(), 1);
+    EXPECT_EQ(dialog.CurrentStatus(), PromptStatus(true));
+    EXPECT_FALSE(dialog.NextButton()->isEnabled());
+    dialog.FingerCombo()->setCurrentIndex(1);
+    dialog.OnStartStop();
+    ASSERT_TRUE(commtest::WaitUntil([&] { return dialog.CurrentStatus() == StatusOf(kPutFinger, 2, QStringLiteral("Bob"), true); }));
+    const QImage picture = SaveAndGrabPicture(dialog, "enrol-dialog.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(CountPixels(picture, picture.rect(), QColor(0x00, 0x00, 0x64)), 50) << "the employee's lines";
+
+    // Previous stops the worker waiting for Bob's second press and waits for it.
+    dialog.OnPrevious();
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_EQ(dialog.CurrentIndex(), 0);
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT Template1 FROM Fingerprint WHERE EmpID = 2")), QStringList{"NULL"})
+        << "stopped: nothing stored";
+    EXPECT_EQ(script.uninitialized.load(), 2);
+
+    dialog.OnStartStop();   // the script is at its end: the worker waits for a finger
+    ASSERT_TRUE(dialog.Running());
+    dialog.reject();
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_EQ(dialog.result(), int(IDCANCEL));
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "attendance/ui/shift/ShiftWalks.h"
+
+#include "attendance/engine/AtErrors.h"
+#include "attendance/engine/AtServer.h"
+#include "attendance/ui/shift/ShiftRules.h"
+
+using record_frame::kBlack;
+using record_frame::kGreen;
+using record_frame::kRed;
+using record_frame::StatusLine;
+using record_frame::TextRef;
+
+namespace shift_plan {
+
+namespace {
+
+constexpr TextRef kNoEmployee{1, 0xD0000002u, 101};
+constexpr TextRef kPatternLog{0, 3, 105};
+
+TextRef T(unsigned id)
+{
+    return {1, kTexts, id};
+}
+
+bool Stopped(const std::atomic<int>* stop)
+{
+    return stop && stop->load() != 0;
+}
+
+std::vector<PlanDays> CachesOf(const std::vector<PlanEmployee>& employees)
+{
+    std::vector<PlanDays> caches;
+    for (const PlanEmployee& e : employees)
+        caches.push_back(e.cache);
+    return caches;
+}
+
+// The last line of a save and whether it was done.
+bool EndSave(bool stopped, bool failed, record_frame::StatusSink& sink)
+{
+    if (stopped)
+        sink.line({record_frame::kStoppedText, {}, 0, kRed});
+    else if (failed)
+        sink.line({T(kSomeFailed), {}, 0, kRed});
+    else
+        sink.line({T(kSaved), {}, 0, kBlack});
+    return !stopped && !failed;
+}
+
+// One connection for the whole walk; a failure to open it is reported in red with the save's
+// failure line.
+bool OpenSession(CAtServer& server, CDataBase& db, record_frame::StatusSink& sink)
+{
+    const int rc = server.OpenShiftSession(db);
+    if (rc >= 0)
+        return true;
+    sink.line({TextRef{}, {}, rc, kRed});
+    sink.line({T(kSomeFailed), {}, 0, kRed});
+    return false;
+}
+
+} // namespace
+
+PlanLoad RunPlanLoad(const std::vector<PlanEmployee>& employees, const QDate& month, std::atomic<int>* stop,
+                     record_frame::StatusSink& sink)
+{
+    PlanLoad load;
+    load.caches = CachesOf(employees);
+    CAtServer server(stop);
+    CDataBase db;
+    if (const int rc = server.OpenShiftSession(db); rc < 0) {
+        sink.line({TextRef{}, {}, rc, kRed});
+        load.error = rc;
+        return load;
+    }
+    int first = 1;
+    for (size_t i = 0; i < employees.size(); ++i) {
+        if (Stopped(stop)) {
+            sink.line({record_frame::kStoppedText, {}, 0, kRed});
+            break;
+        }
+        CTeamRegularData data;
+        const int rc = server.ShiftList(db, employees[i].id, first, month, load.calendar, data);
+        if (rc == AtError::Stopped) {
+            sink.line({record_frame::kStoppedText, {}, 0, kRed});
+            break;
+        }
+        if (rc < 0) {
+            sink.line({TextRef{}, {}, rc, kRed});
+            load.error = rc;
+            return load;
+        }
+        std::copy(data.RegularID.begin(), data.RegularID.end(), load.caches[i].begin());
+    }
+    return load;
+}
+
+WalkEnd RunPlanSave(const std::vector<PlanEmployee>& employees, const QDate& month, const PlanDays& values,
+                    uint32_t modifiedDays, std::atomic<int>* stop, record_frame::StatusSink& sink)
+{
+    WalkEnd end;
+    end.caches = CachesOf(employees);
+    sink.toTop();
+    sink.line({T(kSaving), {}, 0, kBlack});
+    if (employees.empty()) {
+        sink.line({kNoEmployee, {}, 0, kRed});
+        return end;
+    }
+    CAtServer server(stop);
+    CDataBase db;
+    if (!OpenSession(server, db, sink))
+        return end;
+    bool stopped = false;
+    bool failed = false;
+    for (size_t i = 0; i < employees.size(); ++i) {
+        if (Stopped(stop)) {
+            stopped = true;
+            break;
+        }
+        const PlanEmployee& employee = employees[i];
+        const QVector<CTeamRegular> days = DaysToWrite(modifiedDays, values, end.caches[i]);
+        if (days.isEmpty())
+            continue;
+        const int rc = server.TeamRegularMonthUpdate(db, days, employee.id, month);
+        if (rc == AtError::Stopped) {
+            stopped = true;
+            break;
+        }
+        if (rc < 0 && rc != AtError::PlanCreated && rc != AtError::PlanRepeated) {
+            sink.line({T(kSaveFailed), employee.name, rc, kRed});
+            failed = true;
+            continue;
+        }
+        if (rc == AtError::PlanCreated)
+            sink.line({T(kMonthCreated), employee.name, 0, kGreen});
+        else if (rc == AtError::PlanRepeated)
+            sink.line({T(kMonthsMerged), employee.name, 0, kGreen});
+        for (const CTeamRegular& day : days) {
+            end.caches[i][size_t(day.Day - 1)] = day.RegularID;
+            sink.line({T(kDaySaved), employee.name, 0, kGreen, day.Day});
+        }
+    }
+    end.done = EndSave(stopped, failed, sink);
+    return end;
+}
+
+WalkEnd RunPatternSave(const std::vector<PlanEmployee>& employees, const CTeamRegularType& type,
+                       const TeamPattern& pattern, std::atomic<int>* stop, record_frame::StatusSink& sink,
+                       const AskOverwrite& ask)
+{
+    WalkEnd end;
+    end.caches = CachesOf(employees);
+    sink.toTop();
+    sink.line({T(kSaving), {}, 0, kBlack});
+    CAtServer server(stop);
+    CDataBase db;
+    if (!OpenSession(server, db, sink))
+        return end;
+    int mode = 3;  // only months without a plan
+    for (const PlanEmployee& employee : employees) {
+        const int rc = server.TeamRegularFind(db, type, employee.id);
+        if (rc == AtError::PlanExists) {
+            const Answer answer = ask();
+            if (answer == Answer::Cancel)
+                return end;
+            if (answer == Answer::Yes || answer == Answer::No) {
+                mode = answer == Answer::Yes ? PlanWrite::Every : PlanWrite::EmptyOnly;
+                break;
+            }
+        } else if (rc < 0) {
+            sink.line({T(kSaveFailed), employee.name, rc, kRed});
+            return end;
+        }
+    }
+    bool stopped = false;
+    bool failed = false;
+    for (const PlanEmployee& employee : employees) {
+        if (Stopped(stop)) {
+            stopped = true;
+            break;
+        }
+        const int rc = server.TeamRegularUpdate(db, type, employee.id, pattern, mode);
+        if (rc == AtError::Stopped) {
+            stopped = true;
+            break;
+        }
+        if (rc < 0) {
+            sink.line({T(kPatternFailed), employee.name, rc, kRed});
+            failed = true;
+            continue;
+        }
+        sink.line({T(kPatternApplied), employee.name, 0, kGreen});
+        sink.operatorLog(kPatternLog, employee.name);
+    }
+    end.done = EndSave(stopped, failed, sink);
+    return end;
+}
+
+} // namespace shift_plan

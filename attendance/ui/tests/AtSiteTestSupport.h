@@ -1,0 +1,52 @@
+#pragma once
+
+// An attendance site in a test workspace: the attendance panes, an operator, a fixed today and
+// the system database of the test's program folder.
+
+#include "attendance/engine/GlobalRegular.h"
+#include "attendance/ui/AtPanes.h"
+#include "attendance/ui/AtToday.h"
+#include "attendance/ui/SystemAttendance.h"
+
+#include "access/shell/tests/SiteTestSupport.h"
+
+#include "core/db/DataBase.h"
+
+class AtSiteTest : public sitetest::WorkspaceTest<CSystemAttendance> {
+protected:
+    explicit AtSiteTest(QDate today) : m_today(today) {}
+
+    void SetUp() override
+    {
+        sitetest::WorkspaceTest<CSystemAttendance>::SetUp();
+        GlobalRegularCache::Instance().Reset();
+        m_savedUser = g_user;
+        g_user.m_nUserID = 1;
+        InstallAtPaneMaker();
+        SetAtToday([today = m_today] { return today; });
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+    }
+    void TearDown() override
+    {
+        db.Close();
+        SetAtToday({});
+        g_user = m_savedUser;
+        sitetest::WorkspaceTest<CSystemAttendance>::TearDown();
+        GlobalRegularCache::Instance().Reset();
+    }
+    void Run(const QString& sql, const QVariantList& params = {})
+    {
+        ASSERT_GE(db.Excute(sql, params), 0) << sql.toStdString();
+    }
+    int Count(const QString& sql, const QVariantList& params = {})
+    {
+        EXPECT_GE(db.Query(sql, params), 0);
+        return db.HasData() ? db.GetField(0).toInt() : -1;
+    }
+
+    CDataBase db;
+
+private:
+    QDate m_today;
+    CUser m_savedUser;
+};
