@@ -1,19 +1,21 @@
 #include "access/shell/AcSitePane.h"
 
+#include "access/config/alarm/AlarmPage.h"
+#include "access/config/alarm/AlarmPane.h"
 #include "access/config/antipassback/APGroupPage.h"
 #include "access/config/antipassback/APGroupPane.h"
 #include "access/config/controller/CtrlPage.h"
-#include "access/config/alarm/AlarmPane.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/config/door/GatePage.h"
 #include "access/config/door/GatePane.h"
-#include "access/config/schedule/HolidayPane.h"
-#include "access/monitor/map/DockCtrlIcon.h"
 #include "access/config/email/EmailPage.h"
-#include "access/config/lift/LiftPane.h"
 #include "access/config/fingerprint/FingerprintReaderSite.h"
+#include "access/config/lift/LiftPage.h"
+#include "access/config/lift/LiftPane.h"
+#include "access/config/schedule/HolidayPane.h"
 #include "access/config/schedule/WeekPage.h"
 #include "access/config/schedule/WeekPane.h"
+#include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
@@ -83,6 +85,16 @@ void SetAcPaneMaker(AcPaneMaker maker)
     PaneMaker() = std::move(maker);
 }
 
+namespace {
+
+template <class Pane>
+std::unique_ptr<CDockPane> MakePane()
+{
+    return std::make_unique<Pane>();
+}
+
+} // namespace
+
 std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
 {
     if (PaneMaker())
@@ -90,63 +102,41 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
             return pane;
     if (const auto it = Registered().find(className); it != Registered().end())
         return it->second();
-    // The panes of later parts join here, one line each, as they are built.
-    if (className == QLatin1String("CAcDockDepartmentPane"))
-        return std::make_unique<CAcDockDepartmentPane>();
-    if (className == QLatin1String("CAcDockDepartmentProp"))
-        return std::make_unique<CAcDockDepartmentProp>();
-    if (className == QLatin1String("CAcDockEmployeePane"))
-        return std::make_unique<CAcDockEmployeePane>();
-    if (className == QLatin1String("CAcDockEmployeeProp"))
-        return std::make_unique<CAcDockEmployeeProp>();
-    if (className == QLatin1String("CAcDockFingerprintPane"))
-        return std::make_unique<CAcDockFingerprintPane>();
-    if (className == QLatin1String("CAcDockEmployeesPane"))
-        return std::make_unique<CAcDockEmployeesPane>();
-    if (className == QLatin1String("CAcDockEmployeesProp"))
-        return std::make_unique<CAcDockEmployeesProp>();
-    if (className == QLatin1String("CAcDockMirovDevPane"))
-        return std::make_unique<CAcDockMirovDevPane>();
-    if (className == QLatin1String("CAcDockMirovDevProp"))
-        return std::make_unique<CAcDockMirovDevProp>();
-    if (className == QLatin1String("CAcDockCardPane"))
-        return std::make_unique<CAcDockCardPane>();
-    if (className == QLatin1String("CAcDockFacePane"))
-        return std::make_unique<CAcDockFacePane>();
-    if (className == QLatin1String("CAcDockSnapshot"))
-        return std::make_unique<CAcDockSnapshot>();
-    if (className == QLatin1String("CAcDockCtrlIcon"))
-        return std::make_unique<CAcDockCtrlIcon>();
-    if (className == QLatin1String("CAcDockCtrlPane"))
-        return std::make_unique<CAcDockCtrlPane>();
-    if (className == QLatin1String("CAcDockCtrlProp"))
-        return std::make_unique<CAcDockCtrlProp>();
-    if (className == QLatin1String("CAcDockGatePane"))
-        return std::make_unique<CAcDockGatePane>();
-    if (className == QLatin1String("CAcDockGateProp"))
-        return std::make_unique<CAcDockGateProp>();
-    if (className == QLatin1String("CAcDockAPGroupPane"))
-        return std::make_unique<CAcDockAPGroupPane>();
-    if (className == QLatin1String("CAcDockAPGroupProp"))
-        return std::make_unique<CAcDockAPGroupProp>();
-    if (className == QLatin1String("CAcDockWeekPane"))
-        return std::make_unique<CAcDockWeekPane>();
-    if (className == QLatin1String("CAcDockWeekProp"))
-        return std::make_unique<CAcDockWeekProp>();
-    if (className == QLatin1String("CAcDockHolidayPane"))
-        return std::make_unique<CAcDockHolidayPane>();
-    if (className == QLatin1String("CAcDockHolidayProp"))
-        return std::make_unique<CAcDockHolidayProp>();
-    if (className == QLatin1String("CAcDockAlarmPane"))
-        return std::make_unique<CAcDockAlarmPane>();
-    if (className == QLatin1String("CAcDockLiftPane"))
-        return std::make_unique<CAcDockLiftPane>();
-    if (className == QLatin1String("CAcDockEmailProp"))
-        return std::make_unique<CAcDockEmailProp>();
-    if (className == QLatin1String("CAcDockFingerprintReaderPane"))
-        return std::make_unique<CAcDockFingerprintReaderPane>();
-    if (className == QLatin1String("CAcDockFingerprintReaderProp"))
-        return std::make_unique<CAcDockFingerprintReaderProp>();
+    // The panes of the access sites by class name, one line each.
+    static const std::map<QString, std::unique_ptr<CDockPane> (*)()> kPanes = {
+        {QStringLiteral("CAcDockDepartmentPane"), &MakePane<CAcDockDepartmentPane>},
+        {QStringLiteral("CAcDockDepartmentProp"), &MakePane<CAcDockDepartmentProp>},
+        {QStringLiteral("CAcDockEmployeePane"), &MakePane<CAcDockEmployeePane>},
+        {QStringLiteral("CAcDockEmployeeProp"), &MakePane<CAcDockEmployeeProp>},
+        {QStringLiteral("CAcDockFingerprintPane"), &MakePane<CAcDockFingerprintPane>},
+        {QStringLiteral("CAcDockEmployeesPane"), &MakePane<CAcDockEmployeesPane>},
+        {QStringLiteral("CAcDockEmployeesProp"), &MakePane<CAcDockEmployeesProp>},
+        {QStringLiteral("CAcDockMirovDevPane"), &MakePane<CAcDockMirovDevPane>},
+        {QStringLiteral("CAcDockMirovDevProp"), &MakePane<CAcDockMirovDevProp>},
+        {QStringLiteral("CAcDockCardPane"), &MakePane<CAcDockCardPane>},
+        {QStringLiteral("CAcDockFacePane"), &MakePane<CAcDockFacePane>},
+        {QStringLiteral("CAcDockSnapshot"), &MakePane<CAcDockSnapshot>},
+        {QStringLiteral("CAcDockCtrlIcon"), &MakePane<CAcDockCtrlIcon>},
+        {QStringLiteral("CAcDockCtrlPane"), &MakePane<CAcDockCtrlPane>},
+        {QStringLiteral("CAcDockCtrlProp"), &MakePane<CAcDockCtrlProp>},
+        {QStringLiteral("CAcDockAlarmPane"), &MakePane<CAcDockAlarmPane>},
+        {QStringLiteral("CAcDockAlarmProp"), &MakePane<CAcDockAlarmProp>},
+        {QStringLiteral("CAcDockLiftPane"), &MakePane<CAcDockLiftPane>},
+        {QStringLiteral("CAcDockLiftProp"), &MakePane<CAcDockLiftProp>},
+        {QStringLiteral("CAcDockEmailProp"), &MakePane<CAcDockEmailProp>},
+        {QStringLiteral("CAcDockGatePane"), &MakePane<CAcDockGatePane>},
+        {QStringLiteral("CAcDockGateProp"), &MakePane<CAcDockGateProp>},
+        {QStringLiteral("CAcDockAPGroupPane"), &MakePane<CAcDockAPGroupPane>},
+        {QStringLiteral("CAcDockAPGroupProp"), &MakePane<CAcDockAPGroupProp>},
+        {QStringLiteral("CAcDockWeekPane"), &MakePane<CAcDockWeekPane>},
+        {QStringLiteral("CAcDockWeekProp"), &MakePane<CAcDockWeekProp>},
+        {QStringLiteral("CAcDockHolidayPane"), &MakePane<CAcDockHolidayPane>},
+        {QStringLiteral("CAcDockHolidayProp"), &MakePane<CAcDockHolidayProp>},
+        {QStringLiteral("CAcDockFingerprintReaderPane"), &MakePane<CAcDockFingerprintReaderPane>},
+        {QStringLiteral("CAcDockFingerprintReaderProp"), &MakePane<CAcDockFingerprintReaderProp>},
+    };
+    if (const auto it = kPanes.find(className); it != kPanes.end())
+        return it->second();
     if (std::unique_ptr<CDockPane> pane = MakeAcQueryPane(className))
         return pane;
     return std::make_unique<CAcPendingPane>(className);

@@ -11,8 +11,6 @@ using namespace record_frame;
 
 namespace {
 
-constexpr int kRightKeepState = 21;
-constexpr int kRightOpenOnce = 22;
 constexpr int kRefreshPicture = 451;
 constexpr int kCtrlNamePicture = 520;
 constexpr int kStopPicture = 497;
@@ -59,7 +57,7 @@ CAcDockGatePane::CAcDockGatePane() : RecordPane(GatePaneSpec())
     };
     for (const auto& [id, handler] : commands) {
         AddCommand(id, [this, handler = handler] { (this->*handler)(); });
-        const int right = id == kCmdOpenOnce ? kRightOpenOnce : kRightKeepState;
+        const int right = id == kCmdOpenOnce ? DoorCommands::kRightOpen : DoorCommands::kRightKeep;
         AddUpdate(id, [this, right](CCmdUI& ui) {
             ui.Enable(SelectedCount() > 0 && g_user.HasRight(right) != 0 ? 1 : 0);
         });

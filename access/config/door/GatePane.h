@@ -5,6 +5,7 @@
 // normal, open once) sent to the selected doors on the pane's worker. Doors come and go with
 // their controllers: the pane adds and deletes none.
 
+#include "access/monitor/map/DoorCommands.h"
 #include "access/personnel/frame/RecordPane.h"
 #include "controller/ControllerData.h"
 
@@ -19,10 +20,11 @@ public:
     static constexpr int kDoorImage = 11;
 
     static constexpr unsigned kCmdShowCtrlName = 2;
-    static constexpr unsigned kCmdKeepOpen = 32826;
-    static constexpr unsigned kCmdKeepClosed = 32827;
-    static constexpr unsigned kCmdCancelKeep = 32828;
-    static constexpr unsigned kCmdOpenOnce = 32872;
+    // The commands and rights of every door menu.
+    static constexpr unsigned kCmdKeepOpen = DoorCommands::kKeepOpen;
+    static constexpr unsigned kCmdKeepClosed = DoorCommands::kKeepClosed;
+    static constexpr unsigned kCmdCancelKeep = DoorCommands::kEndKeep;
+    static constexpr unsigned kCmdOpenOnce = DoorCommands::kOpen;
 
     CAcDockGatePane();
     // The door commands call this pane's functions on the worker: it ends before it goes.

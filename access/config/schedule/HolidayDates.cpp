@@ -9,11 +9,6 @@ HolidayDates::HolidayDates(const quint16 (&dates)[kHolidayDates])
     std::copy(std::begin(dates), std::end(dates), m_dates.begin());
 }
 
-void HolidayDates::CopyTo(quint16 (&dates)[kHolidayDates]) const
-{
-    std::copy(m_dates.begin(), m_dates.end(), std::begin(dates));
-}
-
 std::array<quint32, HolidayDates::kColumns> HolidayDates::Columns() const
 {
     return PackPairs(m_dates);

@@ -21,7 +21,6 @@ public:
     HolidayDates() = default;
     explicit HolidayDates(const quint16 (&dates)[kHolidayDates]);
     quint16 At(int index) const { return m_dates[size_t(index)]; }
-    void CopyTo(quint16 (&dates)[kHolidayDates]) const;
 
     std::array<quint32, kColumns> Columns() const;
     static HolidayDates FromColumns(const std::array<quint32, kColumns>& columns);

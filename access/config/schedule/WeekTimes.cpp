@@ -9,11 +9,6 @@ WeekTimes::WeekTimes(const quint16 (&times)[kWeekTimes])
     std::copy(std::begin(times), std::end(times), m_times.begin());
 }
 
-void WeekTimes::CopyTo(quint16 (&times)[kWeekTimes]) const
-{
-    std::copy(m_times.begin(), m_times.end(), std::begin(times));
-}
-
 std::array<quint32, WeekTimes::kColumns> WeekTimes::Columns() const
 {
     return PackPairs(m_times);

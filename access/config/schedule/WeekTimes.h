@@ -23,8 +23,6 @@ public:
     // The value of a grid cell (day 0..6, column 1..6) and its index in the record.
     static int Index(int day, int column) { return 6 * day + column - 1; }
     quint16 At(int day, int column) const { return m_times[size_t(Index(day, column))]; }
-    void Set(int day, int column, quint16 value) { m_times[size_t(Index(day, column))] = value; }
-    void CopyTo(quint16 (&times)[kWeekTimes]) const;
 
     // The table's columns, in order, and their names.
     std::array<quint32, kColumns> Columns() const;
@@ -35,7 +33,6 @@ public:
     static quint16 Time(int hour, int minute) { return quint16(minute << 8 | hour); }
     static int Hour(quint16 value) { return value & 0xFF; }
     static int Minute(quint16 value) { return value >> 8; }
-    static bool IsValid(quint16 value) { return Hour(value) < 24 && Minute(value) < 60; }
 
     // The other end of a cell's segment: the end for a start (odd column), the start for an end.
     static int PartnerColumn(int column) { return column % 2 == 1 ? column + 1 : column - 1; }

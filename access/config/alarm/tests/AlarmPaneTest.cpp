@@ -22,43 +22,31 @@ constexpr uint32_t kBlack = 0;
 
 using Line = ReportedLine;
 
-class AlarmPaneTest : public ConfigSiteTest {
+class AlarmPaneTest : public ConfigSiteTestOf<CAcDockAlarmPane, NoPage> {
 protected:
     void SetUp() override
     {
-        ConfigSiteTest::SetUp();
+        ConfigSiteTestOf::SetUp();
         m_user = g_user;
         g_user.SetRight(CAcDockAlarmPane::kRightReleaseAlarm, 1);
         g_user.SetRight(CAcDockAlarmPane::kRightGuard, 1);
     }
     void TearDown() override
     {
-        fixture.Close();
+        ConfigSiteTestOf::TearDown();
         g_user = m_user;
-        ConfigSiteTest::TearDown();
     }
-    void Open()
-    {
-        fixture.Open(kAlarmSite);
-        pane = fixture.pane;
-    }
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
+    void Open() { ConfigSiteTestOf::Open(kAlarmSite); }
     std::vector<Line> LinesFrom(const QString& first) const { return ReportedLinesFrom(*fixture.site, first); }
     static QString Text(unsigned id, const QString& name = QString())
     {
         const QString text = LangText(1, CAcDockAlarmPane::kCommandSection, id);
         return name.isEmpty() ? text : QString(text).replace(QStringLiteral("%s"), name);
     }
-    static QString Failure(unsigned id, const QString& name, int code)
-    {
-        return Text(id, name) + QStringLiteral("----") + HarbixGetErrorMessage(code);
-    }
     bool Enabled(unsigned command) { return CommandEnabled(*pane, command); }
 
     CUser m_user;
-    RecordSiteFixture<CAcDockAlarmPane, NoPage> fixture;
     ctrl_test::StoredSimControllers sims;
-    CAcDockAlarmPane* pane = nullptr;
 };
 
 TEST_F(AlarmPaneTest, ReleaseOnThreeControllersGoesOnPastTheOneThatFails)

@@ -6,6 +6,7 @@
 // The profile first: the property grid's headers hide the name of its rectangle type.
 #include "core/PropertiesManager.h"
 
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
 #include "ui/UiServices.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <type_traits>
 #include <vector>
 
 struct ReportedLine {
@@ -79,4 +81,33 @@ protected:
     commtest::ProgramEnvironment environment;
     CMemoryProfile profile;
     QTemporaryDir m_dir;
+};
+
+// A site with its list pane and page (or NoPage), opened by Open; edits left on the page are
+// dropped before the site closes, so that closing asks nothing.
+template <class Pane, class Page>
+class ConfigSiteTestOf : public ConfigSiteTest {
+protected:
+    void TearDown() override
+    {
+        if constexpr (!std::is_same_v<Page, NoPage>) {
+            if (page)
+                page->OnCommitModified();
+        }
+        fixture.Close();
+        ConfigSiteTest::TearDown();
+    }
+    void Open(int siteId)
+    {
+        fixture.Open(siteId);
+        pane = fixture.pane;
+        page = fixture.page;
+    }
+    // Until the pane's worker has been collected.
+    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, kSlowWaitMs); }
+
+    static constexpr int kSlowWaitMs = 20000;
+    RecordSiteFixture<Pane, Page> fixture;
+    Pane* pane = nullptr;
+    Page* page = nullptr;
 };

@@ -360,6 +360,44 @@ TEST_F(CtrlPageTest, TheAttendanceFormHasRowsUpTo34AndShowsItsReaderRows)
     EXPECT_EQ(Column(QStringLiteral("SELECT AtReader FROM Controller")), QString::number((0x99 & ~0x3) | 2));
 }
 
+// A page whose reader-format dialog answers with a value, or is cancelled (0).
+class AnsweredPage : public CAcDockCtrlProp {
+public:
+    static inline uint32_t answer = 0;
+
+protected:
+    bool AskReaderFormat(uint32_t& value) override
+    {
+        if (answer == 0)
+            return false;
+        value = answer;
+        return true;
+    }
+};
+
+TEST_F(CtrlPageTest, TheReaderFormatButtonTakesTheDialogsValue)
+{
+    SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name == QLatin1String("CAcDockCtrlProp"))
+            return std::make_unique<AnsweredPage>();
+        return nullptr;
+    });
+    Store("Gate", kQn610);
+    Open();
+    fixture.Select({"Gate"});
+    CProperty* row = page->Row(30);
+    page->PropList().SetCurSel(row);
+    AnsweredPage::answer = 0;
+    page->PropList().OnClickButton();
+    EXPECT_FALSE(Modified(30)) << "cancelled";
+    AnsweredPage::answer = 0x9A6436C1;
+    page->PropList().OnClickButton();
+    EXPECT_TRUE(Modified(30));
+    EXPECT_EQ(page->ReaderFormat(), 0x9A6436C1u);
+    EXPECT_TRUE(Shown(30).endsWith(QStringLiteral("-9A6436C1"))) << Shown(30).toStdString();
+    EXPECT_EQ(page->PageValues().ReaderProtocol, 0x9A6436C1u);
+}
+
 TEST_F(CtrlPageTest, SchedulesThatCannotBeReadLeaveThePageWithoutRowsAndNothingSelected)
 {
     Store("Gate", kVn610);

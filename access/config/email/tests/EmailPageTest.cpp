@@ -1,11 +1,13 @@
 // The e-mail site as the operator uses it, offscreen, over a fresh database: the settings'
 // round trip, a read that fails, and the test mail through the sender account to a scripted SMTP
-// server on loopback.
+// server on loopback. Renders build/test-output/email-page.png.
 #include "access/config/alarm/tests/ConfigSiteTest.h"
 
 #include "access/config/email/EmailPage.h"
 #include "access/config/email/TestMail.h"
 #include "access/config/email/tests/SmtpFake.h"
+
+#include "tests/support/WidgetTestSupport.h"
 
 #include "core/crypto/DataProtection.h"
 #include "core/db/DataBase.h"
@@ -162,6 +164,9 @@ TEST_F(EmailPageTest, AFreshDatabaseShowsTheDefaultsAndASaveCreatesTheRowWithThe
     EXPECT_EQ(Value(Row::kEnableAlarm), LangText(0, 0, 5));
     EXPECT_EQ(Value(Row::kPassword), QString(50, QLatin1Char('p')));
     EXPECT_EQ(Value(Row::kNotify1), QStringLiteral("guard@example.org"));
+    const QImage picture = SaveAndGrabPicture(*site, "email-page.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *site, page->PropList()));
     // The password appears in no report line.
     for (const Line& line : Lines())
         EXPECT_FALSE(line.text.contains(QStringLiteral("pppp"))) << line.text.toStdString();

@@ -22,19 +22,9 @@ constexpr int kLiftSite = 21;
 constexpr int kEmployeeSite = 15;
 constexpr uint32_t kLiftType = 0x10216;
 
-class LiftPaneTest : public ConfigSiteTest {
+class LiftPaneTest : public ConfigSiteTestOf<CAcDockLiftPane, NoPage> {
 protected:
-    void TearDown() override
-    {
-        fixture.Close();
-        ConfigSiteTest::TearDown();
-    }
-    void Open()
-    {
-        fixture.Open(kLiftSite);
-        pane = fixture.pane;
-    }
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
+    void Open() { ConfigSiteTestOf::Open(kLiftSite); }
     int Employee(const QString& name)
     {
         CEmployeeData e;
@@ -74,8 +64,6 @@ protected:
     bool Enabled(unsigned command) { return CommandEnabled(*pane, command); }
 
     CAcServer server;
-    RecordSiteFixture<CAcDockLiftPane, NoPage> fixture;
-    CAcDockLiftPane* pane = nullptr;
 };
 
 TEST_F(LiftPaneTest, TheFirstLoadListsTheLiftControllersOnceAndTheEmployees)

@@ -1,6 +1,7 @@
 // The page with a list grid under its property grid: its rules (copy targets, layout, changed
 // rows) and a small page over a four-row grid, offscreen.
 #include "access/personnel/frame/GridPageBase.h"
+#include "access/personnel/frame/PropertyPage.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/UiServices.h"
 
@@ -266,6 +267,64 @@ TEST_F(GridPageTest, BandsAreDrawnInThePaneTitleColourAndHiddenGridsLeaveAPlainP
     EXPECT_EQ(CountPixels(hidden, g.bands[0], title), 0);
     EXPECT_FALSE(page.ListView()->isVisible());
     EXPECT_FALSE(page.PropList().isVisible());
+}
+
+// A page that saves the pane's selection with the frame's save walk and edits a transposed
+// CExListCtrl grid: the form the week and alarm pages take.
+struct Week {
+    QString name;
+};
+
+const FieldTable<Week, uint64_t>& WeekFields()
+{
+    static const FieldTable<Week, uint64_t> fields({{1, FieldCompare::NoCase, [](const Week& w) { return QVariant(w.name); },
+                                                     [](Week& w, const QVariant& v) { w.name = v.toString(); }}});
+    return fields;
+}
+
+class WeekPage : public PropertyPage<Week, uint64_t, GridPage<CExListCtrl>> {
+public:
+    WeekPage() : PropertyPage(PropertyPageSpec{}, WeekFields(), WeekSpec()) {}
+    static GridPageSpec WeekSpec()
+    {
+        GridPageSpec spec;
+        spec.bands = {{1, 0xD0000006, 1}, {1, 0xD0000006, 3}};
+        spec.columns = {{{-1, 0, 0}, 60}, {{-1, 0, 0}, 80}};
+        spec.wrap = CopyWrap::Around;
+        return spec;
+    }
+    int InitPropList() override
+    {
+        PropertyPage::InitPropList();
+        ListView()->InsertItem(0, QStringLiteral("Monday"));
+        GridType grid;
+        grid.Init(1, 1);
+        grid.m_lines[0].Init(2, kGridText, 0, 10);
+        Grid().SetGridType(grid);
+        Grid().SetItemOrgValue(0, 1, QVariant(QStringLiteral("08:00")));
+        Grid().SetItemValue(0, 1, QVariant(QStringLiteral("08:00")));
+        return 0;
+    }
+    void ShowRecords(const Week&, uint64_t, int count) override { ShowGrids(count == 1); }
+    Week PageValues() const override { return Shown(); }
+    int WriteRecord(std::atomic<int>*, Week&, SaveKind, uint32_t&) override { return 0; }
+};
+
+TEST(GridPageForms, ARecordPageOverATransposedGridCommitsBothGrids)
+{
+    LoadEnglishTexts();
+    WeekPage page;
+    page.resize(300, 200);
+    ASSERT_EQ(page.OnCreate(), 0);
+    EXPECT_EQ(page.GridSpec().wrap, CopyWrap::Around);
+    page.Grid().SetItemValue(0, 1, QVariant(QStringLiteral("09:00")));
+    page.OnGridEndEdit(0, 1);
+    EXPECT_EQ(page.IsModified(), 1);
+    EXPECT_EQ(page.ChangedRows().Size(), 1u);
+    page.OnCommitModified();   // what the save walk calls once the records are written
+    EXPECT_EQ(page.IsModified(), 0);
+    EXPECT_TRUE(page.ChangedRows().Empty());
+    EXPECT_EQ(page.Grid().Cells().CellValue(0, 1).toString(), QStringLiteral("09:00"));
 }
 
 } // namespace

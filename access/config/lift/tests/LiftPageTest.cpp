@@ -1,0 +1,139 @@
+// The lift floor page as the operator uses it, offscreen, over a fresh database: every floor
+// allowed without a stored row, edited rows saved alone, All Level Disable, the copy commands'
+// ends, and a paste onto the one employee shown. Renders build/test-output/lift-page.png.
+#include "access/config/alarm/tests/ConfigSiteTest.h"
+
+#include "access/config/alarm/tests/StoredController.h"
+#include "access/config/lift/LiftPage.h"
+#include "access/config/lift/LiftPane.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+
+#include "tests/support/WidgetTestSupport.h"
+
+#include "core/Language.h"
+
+namespace {
+
+constexpr int kLiftSite = 21;
+constexpr uint32_t kLiftType = 0x10216;
+
+class LiftPageTest : public ConfigSiteTestOf<CAcDockLiftPane, CAcDockLiftProp> {
+protected:
+    void SetUp() override
+    {
+        ConfigSiteTest::SetUp();
+        for (const char* name : {"East", "West"})
+            lifts.push_back(StoreController(QString::fromLatin1(name), kLiftType).CtrlID);
+        for (const char* name : {"Ada", "Bo"}) {
+            CEmployeeData e;
+            e.EmployeeName = QString::fromLatin1(name);
+            e.CardNumber = -1;
+            ASSERT_EQ(CAcServer().EmployeeAdd(e), 0);
+            employees.push_back(e.EmployeeID);
+        }
+    }
+    void Open() { ConfigSiteTestOf::Open(kLiftSite); }
+    void Choose(int row, int floor, int option)
+    {
+        ASSERT_TRUE(page->Grid().Cells().CommitOption(row, floor, option));
+        page->OnGridEndEdit(row, floor);
+    }
+    // "ctrl:lvl1:lvl2:lvl3" (unsigned hex) of an employee's Lift rows.
+    static QStringList Floors(int employeeId)
+    {
+        QStringList rows;
+        RecordCallback<CEmployeeLiftData> take = [](void* context, CEmployeeLiftData& f) {
+            static_cast<QStringList*>(context)->append(
+                QStringLiteral("%1:%2:%3:%4").arg(f.CtrlID).arg(f.LiftLvl1, 0, 16).arg(f.LiftLvl2, 0, 16).arg(f.LiftLvl3, 0, 16));
+            return 0;
+        };
+        EXPECT_GE(CAcServer().EmployeeLiftList(employeeId, take, &rows), 0);
+        return rows;
+    }
+
+    std::vector<int> lifts;
+    std::vector<int> employees;
+};
+
+TEST_F(LiftPageTest, AnEmployeeWithoutRowsShowsEveryFloorAllowedAndOnlyEditedRowsAreSaved)
+{
+    Open();
+    ASSERT_EQ(page->RowCount(), 2);
+    EXPECT_EQ(page->ListView()->GetItemText(1, 0), QStringLiteral("West"));
+    fixture.Select({"Ada", "Bo"});
+    EXPECT_FALSE(page->GridsShown());
+    EXPECT_EQ(page->ShownCount(), 0);
+
+    fixture.Select({"Ada"});
+    ASSERT_TRUE(page->GridsShown());
+    EXPECT_TRUE(page->StoredRows().empty());
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(page->RowFloors(row), FloorMask()) << row;
+    EXPECT_FALSE(page->IsModified());
+
+    // Floor 33 denied on East; All Level Disable on West.
+    Choose(0, 33, 0);
+    page->SetMenuRow(1);
+    EXPECT_TRUE(page->GridCommandEnabled(CAcDockLiftProp::kCmdAllLevelDisable));
+    page->OnGridCommand(CAcDockLiftProp::kCmdAllLevelDisable);
+    EXPECT_EQ(page->ChangedRows().Size(), 2u);
+    page->SetMenuRow(0);
+    EXPECT_FALSE(page->GridCommandEnabled(record_frame::kCmdCopyToPrevious));
+    EXPECT_TRUE(page->GridCommandEnabled(record_frame::kCmdCopyToNext));
+    page->SetMenuRow(1);
+    EXPECT_FALSE(page->GridCommandEnabled(record_frame::kCmdCopyToNext));
+
+    const QImage picture = SaveAndGrabPicture(*fixture.site, "lift-page.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *fixture.site, *page->ListView()));
+
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Floors(employees[0]), (QStringList{QStringLiteral("%1:ffffffff:fffffffe:ffffffff").arg(lifts[0]),
+                                                 QStringLiteral("%1:0:0:ffffffe0").arg(lifts[1])}));
+    EXPECT_TRUE(Floors(employees[1]).isEmpty());
+    EXPECT_EQ(ReportedLines(*fixture.site).back(),
+              (ReportedLine{LangText(1, 0xD000002B, 11).replace(QStringLiteral("%s"), QStringLiteral("Ada")),
+                            record_frame::kGreen}));
+
+    // Shown again, the saved rows are the stored ones.
+    fixture.Select({"Bo"});
+    fixture.Select({"Ada"});
+    EXPECT_EQ(page->StoredRows(), (std::set<int>{0, 1}));
+    EXPECT_FALSE(page->RowFloors(0).Allowed(33));
+    EXPECT_FALSE(page->RowFloors(1).Allowed(1));
+}
+
+TEST_F(LiftPageTest, PastingOntoTheOneEmployeeShownReloadsHisFloors)
+{
+    ExecSystem(QStringLiteral("INSERT INTO Lift (EmployeeID, CtrlID, LiftLvl1, LiftLvl2, LiftLvl3) VALUES (?, ?, 0, 0, -32)"),
+               {employees[0], lifts[0]});
+    Open();
+    fixture.Select({"Ada"});
+    pane->OnCopyLiftRights();
+    fixture.Select({"Bo"});
+    EXPECT_TRUE(page->RowFloors(0).Allowed(1));
+    pane->OnPasteLiftRights();
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !page->RowFloors(0).Allowed(1); }));
+    EXPECT_EQ(page->StoredRows(), (std::set<int>{0}));
+    EXPECT_TRUE(page->RowFloors(1).Allowed(1));
+}
+
+TEST_F(LiftPageTest, FloorsThatCannotBeReadAreReportedAndTheEmployeeIsNotTakenAsShown)
+{
+    Open();
+    ExecSystem(QStringLiteral("ALTER TABLE Lift RENAME TO LiftAway"));
+    fixture.Select({"Ada"});
+    EXPECT_EQ(page->ShownCount(), 0);
+    EXPECT_EQ(pane->SelectedCount(), 0);
+    EXPECT_FALSE(pane->CopyEnabled());
+    const ReportedLine last = ReportedLines(*fixture.site).back();
+    EXPECT_TRUE(last.text.startsWith(LangText(1, 0xD000002B, 60))) << last;
+    EXPECT_TRUE(last.text.endsWith(LangText(1, 0xD000002B, 61).trimmed())) << last;
+    EXPECT_EQ(last.colour, record_frame::kRed);
+    ExecSystem(QStringLiteral("ALTER TABLE LiftAway RENAME TO Lift"));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The leave, overtime and manual-sign dialogs over their forms: the types offered by the mode,
+// OK availability in edit mode, the type-2 refusal, the approver carried to the next dialog, the
+// overtime span written back into the rows, the sign role hidden in basic mode. Renders
+// build/test-output/leave-dialog-type2.png.
+// The profile first: its rectangle type shares a name with a helper of the property grid.
+#include "core/PropertiesManager.h"
+
+#include "attendance/ui/records/RecordDialogs.h"
+
+#include "AtSiteTestSupport.h"
+#include "communication/tests/CommTestSupport.h"
+#include "tests/support/TestPaths.h"
+
+#include "core/Language.h"
+#include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/PropList.h"
+#include "ui/propgrid/Property.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace at_records;
+
+namespace {
+
+class RecordDialogTest : public AtSiteTest {
+protected:
+    RecordDialogTest() : AtSiteTest(QDate(2024, 6, 3)) {}
+    void SetUp() override
+    {
+        AtSiteTest::SetUp();
+        ASSERT_TRUE(m_profileDir.isValid());
+        g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
+    }
+    void TearDown() override
+    {
+        g_property.Uninitialize();
+        AtSiteTest::TearDown();
+    }
+
+    // Writes a value into a row as its editor would and tells the dialog.
+    static void Edit(CAtRecordDialog& dialog, uint32_t data, const PropVariant& value)
+    {
+        CProperty* row = dialog.Row(data);
+        row->SetValue(value);
+        row->SetModifiedFlag();
+        dialog.OnPropertyModified(0, row);
+    }
+    static void Choose(CAtRecordDialog& dialog, uint32_t data, uint32_t option)
+    {
+        CProperty* row = dialog.Row(data);
+        row->SetCurOptionItemData(option);
+        row->SetValue(PropVariant::Bstr(row->GetOptionByData(option)));
+        row->SetModifiedFlag();
+        dialog.OnPropertyModified(0, row);
+    }
+    static void EditDate(CAtRecordDialog& dialog, uint32_t data, const QDateTime& date)
+    {
+        auto* row = static_cast<CPropDateTime*>(dialog.Row(data));
+        row->SetDate(date);
+        row->SetModifiedFlag();
+        dialog.OnPropertyModified(0, row);
+    }
+
+    QTemporaryDir m_profileDir;
+};
+
+CLeave1 StoredLeave(uint8_t type)
+{
+    CLeave1 leave;
+    leave.LeaveID = 5;
+    leave.EmployeeID = 1;
+    leave.EmployeeName = QStringLiteral("Ann Berg");
+    leave.Code = QStringLiteral("E001");
+    leave.LeaveType = type;
+    leave.LDateStart = leave.LDateEnd = QDateTime(QDate(2024, 6, 3), QTime(0, 0));
+    leave.Memo = QStringLiteral("dentist");
+    return leave;
+}
+
+TEST_F(RecordDialogTest, LeaveTypesAndOkInEditMode)
+{
+    CAtDlgLeave dialog(StoredLeave(LeaveKind::DaySettings), true, 1, 0);
+    CProperty* type = dialog.Row(LeaveForm::Type);
+    EXPECT_EQ(type->GetOptionCount(), 2) << "basic mode offers two types";
+    EXPECT_EQ(type->GetValue().ToString(), LangText(1, kLeaveSection, 26)) << "a stored type 2 still shows its text";
+    EXPECT_TRUE(dialog.Row(LeaveForm::ArriveFlag)->IsVisible());
+    EXPECT_FALSE(dialog.Row(LeaveForm::DateEnd)->IsVisible());
+
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    Edit(dialog, LeaveForm::Memo, PropVariant::Bstr(QStringLiteral("doctor")));
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    Edit(dialog, LeaveForm::Memo, PropVariant::Bstr(QStringLiteral("dentist")));
+    EXPECT_FALSE(dialog.OkButton()->isEnabled()) << "a value set back is no change";
+
+    CAtDlgLeave extended(StoredLeave(LeaveKind::WholeDays), true, 1, 1);
+    EXPECT_EQ(extended.Row(LeaveForm::Type)->GetOptionCount(), 3);
+    Choose(extended, LeaveForm::Type, LeaveKind::PartOfDay);
+    EXPECT_TRUE(extended.Row(LeaveForm::TimeStart)->IsVisible());
+    EXPECT_FALSE(extended.Row(LeaveForm::DateEnd)->IsVisible());
+    Edit(extended, LeaveForm::TimeStart, PropVariant::UI2(MakeClock(14, 0)));
+    Edit(extended, LeaveForm::TimeEnd, PropVariant::UI2(MakeClock(12, 0)));
+    EXPECT_EQ(extended.Row(LeaveForm::TimeStart)->GetValue().ToUInt64(), MakeClock(12, 0));
+    EXPECT_EQ(extended.Record().TimeStart, MakeClock(12, 0));
+
+    EditDate(extended, LeaveForm::DateStart, QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+    Choose(extended, LeaveForm::Type, LeaveKind::WholeDays);
+    EditDate(extended, LeaveForm::DateEnd, QDateTime(QDate(2025, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(static_cast<CPropDateTime*>(extended.Row(LeaveForm::DateStart))->GetDate().date(), QDate(2024, 3, 1));
+}
+
+TEST_F(RecordDialogTest, TypeTwoWithoutFlagsIsRefusedAndRendered)
+{
+    CAtDlgLeave dialog(StoredLeave(LeaveKind::WholeDays), false, 1, 1);
+    Choose(dialog, LeaveForm::Type, LeaveKind::DaySettings);
+    EXPECT_FALSE(dialog.Row(LeaveForm::ArriveLimit)->IsEnabled());
+    dialog.show();
+    QImage shot = dialog.grab().toImage();
+    QDir().mkpath(TestOutputDir());
+    EXPECT_TRUE(shot.save(TestOutputDir() + QStringLiteral("/leave-dialog-type2.png")));
+    // The arrival-limit flag row is drawn with its value.
+    const QRect rect = dialog.Row(LeaveForm::ArriveFlag)->GetRect().translated(
+        dialog.PropList().viewport()->mapTo(&dialog, QPoint(0, 0)));
+    ASSERT_FALSE(rect.isEmpty());
+    const QColor background = shot.pixelColor(rect.right() - 2, rect.top() + 2);
+    int ink = 0;
+    for (int y = rect.top() + 1; y < rect.bottom(); ++y)
+        for (int x = rect.left() + 1; x < rect.right(); ++x)
+            ink += shot.pixelColor(x, y) != background ? 1 : 0;
+    EXPECT_GT(ink, 20);
+
+    {
+        commtest::BoxAnswer ok(0);
+        dialog.accept();
+        EXPECT_EQ(ok.Text(), LangText(1, kLeaveSection, 81));
+    }
+    EXPECT_TRUE(dialog.isVisible()) << "the refusal keeps the dialog open";
+    Choose(dialog, LeaveForm::WorkFlag, 1);
+    EXPECT_TRUE(dialog.Row(LeaveForm::WorkTimes)->IsEnabled());
+    commtest::BoxAnswer confirm(0);
+    dialog.accept();
+    EXPECT_EQ(confirm.Text(), LangText(1, kLeaveSection, 51));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(RecordDialogTest, ApproverCarriesToTheNextDialogCut)
+{
+    const QString longName = QString(120, QLatin1Char('a'));
+    {
+        CAtDlgLeave leave(CLeave1(), false, 2, 0);
+        EXPECT_TRUE(leave.Row(LeaveForm::Name)->IsMultiValue());
+        Edit(leave, LeaveForm::Subscriber, PropVariant::Bstr(longName));
+        commtest::BoxAnswer cancel(1);   // the confirmation is answered Cancel: the approver stays stored
+        leave.accept();
+    }
+    CAtDlgOvertime overtime(COvertime(), false, 1);
+    EXPECT_EQ(overtime.Record().Subscriber, longName.left(100));
+    CAtDlgSourceSign sign(CSourceSign(), false, 1, 0);
+    EXPECT_EQ(sign.Row(SourceSignForm::Subscriber)->GetValue().ToString(), longName.left(100));
+
+    // An edit opens with the stored record's approver, not the remembered one.
+    CSourceSign stored;
+    stored.Subscriber = QStringLiteral("Eva");
+    EXPECT_EQ(CAtDlgSourceSign(stored, true, 1, 0).Record().Subscriber, "Eva");
+}
+
+TEST_F(RecordDialogTest, OvertimeSpanAndRateInTheRows)
+{
+    CAtDlgOvertime dialog(COvertime(), false, 1);
+    EXPECT_EQ(dialog.Row(OvertimeForm::Minutes)->GetValue().ToInt64(), 1440);
+    EXPECT_EQ(dialog.Row(OvertimeForm::Rate)->FormatProperty(), "2.0");
+    EXPECT_TRUE(dialog.OkButton()->isEnabled()) << "add mode";
+
+    const QDate today = QDate::currentDate();
+    EditDate(dialog, OvertimeForm::Start, QDateTime(today, QTime(8, 0)));
+    EditDate(dialog, OvertimeForm::End, QDateTime(today.addDays(1), QTime(23, 59)));
+    EXPECT_EQ(static_cast<CPropDateTime*>(dialog.Row(OvertimeForm::End))->GetDate(),
+              QDateTime(today.addDays(1), QTime(7, 59)));
+    EXPECT_EQ(dialog.Row(OvertimeForm::Minutes)->GetValue().ToInt64(), 1440);
+    Edit(dialog, OvertimeForm::Rate, PropVariant::Bstr(QStringLiteral("15")));
+    EXPECT_EQ(dialog.Record().OTRate, 15);
+}
+
+TEST_F(RecordDialogTest, AVanishedLeaveIsToldWithItsReason)
+{
+    EXPECT_EQ(LeaveFindMessage(1), QString());
+    EXPECT_EQ(LeaveFindMessage(0), LangText(1, kLeaveSection, 82) + "\n" + LangText(1, kLeaveSection, 83));
+    const QString failed = LeaveFindMessage(-53);
+    EXPECT_TRUE(failed.startsWith(LangText(1, kLeaveSection, 82)));
+    EXPECT_FALSE(failed.endsWith(LangText(1, kLeaveSection, 83)));
+    EXPECT_FALSE(LangText(1, kLeaveSection, 83).isEmpty());
+}
+
+TEST_F(RecordDialogTest, SignRoleOnlyInExtendedMode)
+{
+    CAtDlgSourceSign basic(CSourceSign(), false, 1, 0);
+    EXPECT_FALSE(basic.Row(SourceSignForm::Role)->IsVisible());
+    EXPECT_EQ(basic.Record().Ordinal, 0);
+
+    CSourceSign out;
+    out.Ordinal = 1;
+    CAtDlgSourceSign extended(out, true, 1, 1);
+    EXPECT_TRUE(extended.Row(SourceSignForm::Role)->IsVisible());
+    EXPECT_EQ(extended.Row(SourceSignForm::Role)->GetValue().ToString(), LangText(0, 0, 9));
+    EXPECT_FALSE(extended.OkButton()->isEnabled());
+    Choose(extended, SourceSignForm::Role, 0);
+    EXPECT_TRUE(extended.OkButton()->isEnabled());
+}
+
+} // namespace
