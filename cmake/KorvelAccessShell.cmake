@@ -24,6 +24,7 @@ function(korvel_link_access_shell target)
     AccessQueryPanes
     AccessQuery
     AccessCards
+    AccessCardPanes
     AccessService)
   # Object libraries linked directly put their objects into the target (linked transitively they
   # give only their include paths and libraries).

@@ -139,7 +139,7 @@ struct CDepartmentData {
 struct CCardData {
     quint32 ErrorFlags = 0;      // 0x40 the card is stored already
     qint64 CardNumber = -1;      // 40 bits used
-    int EmployeeID = 0;          // 0 or less: none
+    int EmployeeID = -1;         // -1: none (employee ids start at 0)
     QString EmployeeName;
     quint8 CardState = 0;        // 0 valid, 1 lost
     QDateTime AddTime;

@@ -113,7 +113,7 @@ public:
     int CardSetLost(qint64 cardNumber);
     // The card becomes valid again and stays free.
     int CardCancelLost(qint64 cardNumber);
-    // -3502 with CardExists for a stored number. Without an owner (EmployeeID 0 or less) a new
+    // -3502 with CardExists for a stored number. Without an owner (EmployeeID -1) a new
     // employee is added for the card (AutoOwnerName); the record then names him. AddTime and
     // AddNum are set on success.
     int CardAdd(CCardData& card);

@@ -40,7 +40,7 @@ void CardFromListRow(CDataBase& row, CCardData& card)
 {
     card = CCardData();
     card.CardNumber = CardFromRow(row, QStringLiteral("CardHigh"), QStringLiteral("CardLow"));
-    card.EmployeeID = row.IsNullField(QStringLiteral("EmployeeID")) ? 0 : row.GetField(QStringLiteral("EmployeeID")).toInt();
+    card.EmployeeID = row.IsNullField(QStringLiteral("EmployeeID")) ? -1 : row.GetField(QStringLiteral("EmployeeID")).toInt();
     card.EmployeeName = row.GetField(QStringLiteral("EmployeeName")).toString();
     card.CardState = quint8(row.GetField(QStringLiteral("CardState")).toInt());
     card.AddTime = ParseDbDate(row.GetField(QStringLiteral("AddTime")).toString());
@@ -113,23 +113,27 @@ int MarkCardOwner(CDataBase& db, int employeeId)
     return r;
 }
 
-// The owner of a stored card: his id, 0 when the card is free or not stored, or the error.
-int CardOwner(CDataBase& db, qint64 card)
+// The owner of a stored card into owner (-1 when the card is free or not stored); the error.
+int CardOwner(CDataBase& db, qint64 card, int& owner)
 {
+    owner = -1;
     const int r = db.Query(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = ? AND CardHigh = ?"), CardKey(card));
     if (r < 0)
         return r;
-    return db.HasData() && !db.IsNullField(0) ? db.GetField(0).toInt() : 0;
+    if (db.HasData() && !db.IsNullField(0))
+        owner = db.GetField(0).toInt();
+    return 0;
 }
 
 // Marks the owner of a stored card (when it has one), then runs `statement` on the card (its
 // values: CardLow, CardHigh).
 int ReleaseCard(CDataBase& db, qint64 card, const QString& statement)
 {
-    const int owner = CardOwner(db, card);
-    if (owner < 0)
-        return owner;
-    const int r = owner > 0 ? MarkCardOwner(db, owner) : 0;
+    int owner = -1;
+    int r = CardOwner(db, card, owner);
+    if (r < 0)
+        return r;
+    r = owner >= 0 ? MarkCardOwner(db, owner) : 0;
     return r < 0 ? r : db.Excute(statement, CardKey(card));
 }
 
@@ -172,7 +176,7 @@ int CDataService::CardAdd(CCardData& card)
         return ServiceError::InvalidFields;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    if (card.EmployeeID > 0) {
+    if (card.EmployeeID >= 0) {
         const int addNum = TakeCardAddNum();
         result = db.Excute(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState, AddTime, AddNum) "
                                           "VALUES (?, ?, ?, 0, ?, ?)"),

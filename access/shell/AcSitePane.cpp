@@ -17,7 +17,9 @@
 #include "access/config/schedule/WeekPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/video/DockSnapshot.h"
+#include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
+#include "access/personnel/employee/EmployeePage.h"
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/face/FacePane.h"
 #include "access/personnel/face/FaceTerminalSite.h"
@@ -105,12 +107,13 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         {QStringLiteral("CAcDockDepartmentPane"), &MakePane<CAcDockDepartmentPane>},
         {QStringLiteral("CAcDockDepartmentProp"), &MakePane<CAcDockDepartmentProp>},
         {QStringLiteral("CAcDockEmployeePane"), &MakePane<CAcDockEmployeePane>},
-        {QStringLiteral("CAcDockEmployeeProp"), &MakePane<CAcDockEmployeeStandInPage>},
+        {QStringLiteral("CAcDockEmployeeProp"), &MakePane<CAcDockEmployeeProp>},
         {QStringLiteral("CAcDockFingerprintPane"), &MakePane<CAcDockFingerprintPane>},
         {QStringLiteral("CAcDockEmployeesPane"), &MakePane<CAcDockEmployeesPane>},
         {QStringLiteral("CAcDockEmployeesProp"), &MakePane<CAcDockEmployeesProp>},
         {QStringLiteral("CAcDockMirovDevPane"), &MakePane<CAcDockMirovDevPane>},
         {QStringLiteral("CAcDockMirovDevProp"), &MakePane<CAcDockMirovDevProp>},
+        {QStringLiteral("CAcDockCardPane"), &MakePane<CAcDockCardPane>},
         {QStringLiteral("CAcDockFacePane"), &MakePane<CAcDockFacePane>},
         {QStringLiteral("CAcDockSnapshot"), &MakePane<CAcDockSnapshot>},
         {QStringLiteral("CAcDockCtrlIcon"), &MakePane<CAcDockCtrlIcon>},

@@ -283,27 +283,3 @@ int CAcDockEmployeePane::StartImport(const QString& path)
         ReloadFromWorker(sink);
     });
 }
-
-// ---- stand-in page ----
-
-namespace {
-
-const record_frame::FieldTable<CEmployeeData>& NoFields()
-{
-    static const record_frame::FieldTable<CEmployeeData> fields({});
-    return fields;
-}
-
-} // namespace
-
-CAcDockEmployeeStandInPage::CAcDockEmployeeStandInPage(ServiceFlavour flavour)
-    : PropertyPage({SaveTextIds(kSection, 0, 0), kHelpTopic, {}}, NoFields()), m_flavour(flavour) {}
-
-int CAcDockEmployeeStandInPage::WriteRecord(std::atomic<int>* stop, CEmployeeData& written, SaveKind kind,
-                                            uint32_t& errorFlags)
-{
-    CDataService service(stop, m_flavour);
-    const int r = kind == SaveKind::Add ? service.EmployeeAdd(written) : service.EmployeeUpdate(written);
-    errorFlags = written.ErrorFlags;
-    return r;
-}

@@ -2,7 +2,7 @@
 
 // The employee site's list pane: the employees that match the pane's filter, one page at a
 // time, with Filter, Add, Employee Left, Employee Return, Delete and the import from a workbook.
-// Until the employee page exists a stand-in page answers the selection hand-shake.
+// Its page is CAcDockEmployeeProp (EmployeePage.h).
 
 #include "access/personnel/employee/EmpImportParam.h"
 #include "access/personnel/employee/EmployeePaneRules.h"
@@ -70,19 +70,4 @@ private:
     employee_pane::Selection m_counts;
     CEmployeeFilter m_filter;
     CEmployeeFilter m_listFilter;   // the filter of the running list
-};
-
-// Answers the selection hand-shake of the employee pane until the employee page is built: shows
-// no rows; a new employee is saved under its default name.
-class CAcDockEmployeeStandInPage : public PropertyPage<CEmployeeData> {
-public:
-    explicit CAcDockEmployeeStandInPage(ServiceFlavour flavour = ServiceFlavour::Access);
-
-    void ShowRecords(const CEmployeeData&, uint32_t, int) override {}
-    CEmployeeData PageValues() const override { return Shown(); }
-    int WriteRecord(std::atomic<int>* stop, CEmployeeData& written, record_frame::SaveKind kind,
-                    uint32_t& errorFlags) override;
-
-private:
-    ServiceFlavour m_flavour;
 };

@@ -3,6 +3,7 @@
 // and an import of a workbook. Renders build/test-output/employee-pane.png and import-dialog.png.
 #include "access/personnel/employee/EmployeeFilterDialog.h"
 #include "access/personnel/employee/EmployeeImportDialog.h"
+#include "access/personnel/employee/EmployeePage.h"
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/employee/EmployeeTexts.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
@@ -104,10 +105,10 @@ protected:
 
     commtest::ProgramEnvironment environment;
     CMemoryProfile profile;
-    RecordSiteFixture<CAcDockEmployeePane, CAcDockEmployeeStandInPage> fixture;
+    RecordSiteFixture<CAcDockEmployeePane, CAcDockEmployeeProp> fixture;
     CAcSite* site = nullptr;
     CAcDockEmployeePane* pane = nullptr;
-    CAcDockEmployeeStandInPage* page = nullptr;
+    CAcDockEmployeeProp* page = nullptr;
 };
 
 } // namespace

@@ -1,0 +1,242 @@
+#include "access/personnel/card/CardPane.h"
+
+#include "access/config/dialogs/DlgSelCtrl.h"
+#include "access/personnel/card/CardDialogs.h"
+#include "access/personnel/card/CardNumber.h"
+#include "access/service/AcServer.h"
+#include "core/Language.h"
+#include "core/OperatorLog.h"
+#include "core/TextFormat.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace record_frame;
+using namespace card_rules;
+using card_walks::RowCommand;
+
+namespace {
+
+constexpr auto kIssuerWaitSlice = std::chrono::milliseconds(50);
+
+RecordPaneSpec CardPaneSpec()
+{
+    RecordPaneSpec spec;
+    spec.section = kCardSection;
+    spec.menuSection = kCardMenuSection;
+    spec.toolTipSection = int(kCardSection);
+    spec.helpTopic = CAcDockCardPane::kHelpTopic;
+    spec.newRecordText = {-1, 0, 0};
+    spec.deleteQuestion = {-1, 0, 0};
+    spec.menu = {{32785, "Select All"},  {32786, "Invert Select"},           {0, ""},
+                 {32787, "Add Card by Controller"}, {32788, "Add Card by Distributor"}, {32789, "Add Card"},
+                 {0, ""},            {32795, "Delete Card"},             {0, ""},
+                 {32790, "Report Lost"}, {32791, "Cancel Lost"}};
+    spec.paged = true;
+    spec.pageSize = {QStringLiteral("AcCardEdit"), kPageSizeCap};
+    spec.columns = {{{1, kCardSection, 1}, 90}, {{1, kCardSection, 2}, 180}, {{1, kCardSection, 3}, 60},
+                    {{1, kCardSection, 4}, 180}};
+    spec.deleteCommand = false;
+    return spec;
+}
+
+} // namespace
+
+// A command over the selected rows; each row's card is its record's, never its text.
+class CAcDockCardPane::RowTarget : public CommandWalkTarget {
+public:
+    struct Row {
+        QTreeWidgetItem* item;
+        CCardData card;
+        QString text;
+    };
+
+    RowTarget(CAcDockCardPane& pane, RowCommand command) : m_pane(pane), m_command(command), m_stop(pane.Slot().stopFlag())
+    {
+        for (QTreeWidgetItem* item : pane.Selection())
+            if (const CCardData* card = pane.RecordOf(item); card && card_walks::RowCommandTakes(command, *card))
+                m_rows.push_back({item, *card, item->text(0)});
+    }
+
+    int count() const override { return int(m_rows.size()); }
+    QString name(int index) const override { return m_rows[size_t(index)].text; }
+    int run(int index) override
+    {
+        CAcServer server(m_stop);
+        const qint64 card = m_rows[size_t(index)].card.CardNumber;
+        switch (m_command) {
+        case RowCommand::Delete: return server.CardDel(card);
+        case RowCommand::ReportLost: return server.CardSetLost(card);
+        case RowCommand::CancelLost: return server.CardCancelLost(card);
+        }
+        return -1;
+    }
+    bool after(int index, int result, StatusSink&) override
+    {
+        if (result < 0)
+            return false;
+        const Row& row = m_rows[size_t(index)];
+        if (m_command == RowCommand::Delete)
+            m_pane.RemoveItemFromWorker(row.item);
+        else
+            RunOnUiThread(&m_pane, [this, &row] {
+                m_pane.StoreRecord(row.item, card_walks::AfterRowCommand(m_command, row.card));
+            });
+        return false;
+    }
+
+private:
+    CAcDockCardPane& m_pane;
+    RowCommand m_command;
+    std::atomic<int>* m_stop;
+    std::vector<Row> m_rows;
+};
+
+CAcDockCardPane::CAcDockCardPane() : RecordPane(CardPaneSpec())
+{
+    AddCommand(kCmdAddByController, [this] { AddByController(); });
+    AddCommand(kCmdAddByIssuer, [this] { AddByIssuer(); });
+    AddCommand(kCmdAddRange, [this] { AddRange(); });
+    AddCommand(kCmdDeleteCard, [this] { StartRowCommand(RowCommand::Delete); });
+    AddCommand(kCmdReportLost, [this] { StartRowCommand(RowCommand::ReportLost); });
+    AddCommand(kCmdCancelLost, [this] { StartRowCommand(RowCommand::CancelLost); });
+    for (unsigned id : {kCmdAddByController, kCmdAddByIssuer, kCmdAddRange})
+        AddUpdate(id, [](CCmdUI& ui) { ui.Enable(1); });
+    for (unsigned id : {kCmdDeleteCard, kCmdReportLost, kCmdCancelLost})
+        AddUpdate(id, [this](CCmdUI& ui) { ui.Enable(SelectedCount() > 0 ? 1 : 0); });
+}
+
+CAcDockCardPane::~CAcDockCardPane()
+{
+    EndWorker();
+    m_issuer.reset();
+}
+
+QString CAcDockCardPane::ItemText(const CCardData& card) const
+{
+    return card_number::FormatCardNumber(quint64(card.CardNumber), card_number::CurrentCardFormat());
+}
+
+QStringList CAcDockCardPane::RowTexts(const CCardData& card) const
+{
+    return CardRowTexts(card, card_number::CurrentCardFormat());
+}
+
+bool CAcDockCardPane::PageHeader(const CCardData& card, int& current, int& total) const
+{
+    if (card.CardNumber != -1)
+        return false;
+    current = card.EmployeeID;
+    total = card.AddNum;
+    return true;
+}
+
+int CAcDockCardPane::ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row)
+{
+    CAcServer server(stop);
+    return server.CardList(page, pageSize, CardKind::All, &ForwardRow<CCardData>, const_cast<RowFn*>(&row));
+}
+
+void CAcDockCardPane::InsertNewCard(const CCardData& card)
+{
+    QTreeWidgetItem* item = AppendRecord(std::make_unique<CCardData>(card));
+    Root()->takeChild(Root()->indexOfChild(item));
+    Root()->insertChild(0, item);
+    InsertLog(Fmt(LangText(0, 3, 40), item->text(0), card.EmployeeName));
+}
+
+void CAcDockCardPane::AddByController()
+{
+    CAcDlgSelCtrl dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.SelectedCtrl() < 0)
+        return;
+    StartReadCards(dialog.SelectedCtrl());
+}
+
+void CAcDockCardPane::StartReadCards(int ctrlId)
+{
+    std::atomic<int>* stop = Slot().stopFlag();
+    const int format = card_number::CurrentCardFormat();
+    StartSinkWorker([this, ctrlId, stop, format](StatusSink& sink) {
+        sink.toTop();
+        const auto added = [this](const CCardData& card) { RunOnUiThread(this, [this, &card] { InsertNewCard(card); }); };
+        const RowFn report = [&](const CCardData& r) {
+            card_walks::onCardReadReport(r, format, sink, added);
+            return 0;
+        };
+        CAcServer server(stop);
+        const int result = server.CardRead(ctrlId, &ForwardRow<CCardData>, const_cast<RowFn*>(&report));
+        sink.line(card_walks::cardReadEndLine(result));
+    });
+}
+
+void CAcDockCardPane::AddRange()
+{
+    CAcDlgAddCard dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    StartRange(dialog.Range());
+}
+
+void CAcDockCardPane::StartRange(CardRange range)
+{
+    std::atomic<int>* stop = Slot().stopFlag();
+    const int format = card_number::CurrentCardFormat();
+    StartSinkWorker([this, range, stop, format](StatusSink& sink) {
+        CAcServer server(stop);
+        card_walks::runRangeAdd(
+            range, format, *stop, sink, [&](CCardData& card) { return server.CardAdd(card); },
+            [this](const CCardData& card) { RunOnUiThread(this, [this, &card] { InsertNewCard(card); }); });
+    });
+}
+
+void CAcDockCardPane::AddByIssuer()
+{
+    if (ExMessageBox(LangText(1, kCardSection, 42), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return;
+    StartIssuing();
+}
+
+void CAcDockCardPane::StartIssuing()
+{
+    std::atomic<int>* stop = Slot().stopFlag();
+    const int started = StartSinkWorker([stop](StatusSink& sink) {
+        sink.toTop();
+        while (!StopAsked(*stop))
+            std::this_thread::sleep_for(kIssuerWaitSlice);
+    });
+    if (started < 0)
+        return;
+    m_issuer = std::make_unique<CardIssuerFilter>([this](quint64 typed, bool eight) { IssueCard(typed, eight); });
+    if (!m_issuer->Install())
+        ExMessageBox(LangText(1, kCardSection, 43), MB_ICONERROR);
+}
+
+void CAcDockCardPane::IssueCard(quint64 typed, bool eightDigits)
+{
+    if (!Issuing())
+        return;
+    ReportSink sink = SiteSink();
+    CAcServer server(Slot().stopFlag());
+    card_walks::AddIssuedCard(
+        typed, eightDigits, sink, [&](CCardData& card) { return server.CardAdd(card); },
+        [this](const CCardData& card) { InsertNewCard(card); });
+}
+
+void CAcDockCardPane::OnWorkerDeleted()
+{
+    m_issuer.reset();
+    RecordPane::OnWorkerDeleted();
+}
+
+void CAcDockCardPane::StartRowCommand(RowCommand command)
+{
+    auto target = std::make_shared<RowTarget>(*this, command);
+    std::atomic<int>* stop = Slot().stopFlag();
+    StartSinkWorker([target, stop, command](StatusSink& sink) {
+        sink.toTop();
+        runCommandWalk(card_walks::RowCommandIds(command), *stop, sink, *target);
+    });
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The card pane's walks without widgets: a range of new cards, the reports of card reading at a
+// controller, and the commands over selected rows (delete, lost, valid again). Lines go to a
+// status sink; new and changed cards reach the pane through callbacks, as values.
+
+#include "access/personnel/card/CardRules.h"
+#include "access/personnel/frame/RecordWalks.h"
+
+#include <functional>
+#include <vector>
+
+namespace card_walks {
+
+// The service's add of a card without an owner (it makes one); its result.
+using AddFn = std::function<int(CCardData&)>;
+// A card was added: the pane puts its row at the top.
+using AddedFn = std::function<void(const CCardData&)>;
+
+// "Card N was not added----reason": the reason is "the card number already exists" for -3502,
+// else the error's text.
+record_frame::StatusLine AddFailedLine(const QString& numberText, int error);
+// "Card N was not added----not a card number".
+record_frame::StatusLine NotACardLine(const QString& numberText);
+
+// The issuer's entry as typed: its card is added, or a red line says why not. Its result.
+int AddIssuedCard(quint64 typed, bool eightDigits, record_frame::StatusSink& sink, const AddFn& add,
+                  const AddedFn& added);
+
+// Adds the cards start..end (a start above the end adds nothing). A failing card is reported
+// and the next one tried; the stop flag, a stop of the service and "no record number left"
+// (-3501, every card would need a new owner) end the walk. 0, -53 when stopped, or the last
+// failure.
+int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<int>& stop,
+                record_frame::StatusSink& sink, const AddFn& add, const AddedFn& added);
+
+// One report of card reading at a controller (CardReadReport codes in CardState).
+void onCardReadReport(const CCardData& report, int cardFormat, record_frame::StatusSink& sink, const AddedFn& added);
+// The last line of card reading from CardRead's result: a stop is the normal end.
+record_frame::StatusLine cardReadEndLine(int result);
+
+// The commands over the selected rows.
+enum class RowCommand { Delete, ReportLost, CancelLost };
+
+// The walk's texts of a command (start, item done/failed, summary, done, log).
+record_frame::TextIds RowCommandIds(RowCommand command);
+// Whether the command takes a row of this card (Report Lost skips lost cards, Cancel Lost takes
+// only them).
+bool RowCommandTakes(RowCommand command, const CCardData& card);
+// The card after the command succeeded (a delete: unchanged, the row goes).
+CCardData AfterRowCommand(RowCommand command, CCardData card);
+
+} // namespace card_walks

@@ -1,0 +1,237 @@
+// The card site as the operator uses it, offscreen, over a fresh database: cards read at a
+// simulated controller, a range, the desktop issuer's keys, and the row commands. Renders
+// build/test-output/card-pane.png.
+#include "access/personnel/card/CardPane.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/service/AcServer.h"
+#include "access/service/tests/ServiceTestSupport.h"
+
+#include "communication/tests/CommTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "core/VersionControl.h"
+#include "ui/UiServices.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+using card_walks::RowCommand;
+
+class CardPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetUiProfile(&profile); }
+    void TearDown() override
+    {
+        fixture.Close();
+        GetVersionControl()->m_nCardFormat = 0;
+        SetUiProfile(nullptr);
+    }
+
+    void Open()
+    {
+        fixture.Open(13);
+        site = fixture.site.get();
+        pane = fixture.pane;
+    }
+    bool Idle() { return fixture.Idle(); }
+    // A stored card; owner 0 for a free one.
+    void Store(qint64 card, int owner, int state = 0)
+    {
+        if (owner > 0)
+            ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code) VALUES (?, ?, '')"),
+                       {owner, QStringLiteral("Owner %1").arg(owner)});
+        ExecSystem(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState, AddTime, AddNum) "
+                                  "VALUES (?, 0, ?, ?, '2026-12-01 08:00:00', 1)"),
+                   {card, owner > 0 ? QVariant(owner) : QVariant(), state});
+    }
+    QStringList ReportLines() const
+    {
+        const CReportLog& log = site->ReportPane()->Log();
+        QStringList lines;
+        for (int i = 0; i < log.LineCount(); ++i)
+            lines << log.Line(i);
+        return lines;
+    }
+    // Whether a line shows the text (its part before the first argument).
+    bool Reported(unsigned id) const
+    {
+        QString text = LangText(1, card_rules::kCardSection, id);
+        text = text.left(text.indexOf(QLatin1Char('%')));
+        return ReportLines().join(u'\n').contains(text);
+    }
+    QStringList Row(int index) const
+    {
+        QStringList texts;
+        QTreeWidgetItem* item = pane->Root()->child(index);
+        for (int c = 0; item && c < 4; ++c)
+            texts << item->text(c);
+        return texts;
+    }
+    static QString State(unsigned id) { return LangText(1, card_rules::kCardSection, id); }
+    static void Release(QWidget* to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
+    {
+        const QString text = key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key)) : QString();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text, repeat);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text, repeat);
+        QCoreApplication::sendEvent(to, &press);
+        QCoreApplication::sendEvent(to, &release);
+    }
+    static void TypeKeys(QWidget* to, const char* digits)
+    {
+        for (const char* d = digits; *d; ++d)
+            Release(to, *d == '\n' ? Qt::Key_Return : Qt::Key_0 + (*d - '0'));
+    }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    RecordSiteFixture<CAcDockCardPane, NoPage> fixture;
+    CAcSite* site = nullptr;
+    CAcDockCardPane* pane = nullptr;
+};
+
+TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
+{
+    access_test::SimulatedController device(access_test::Link::Tcp);
+    ASSERT_GE(CAcServer().CtrlAdd(device.record), 0);
+    Store(5, 0);
+    Open();
+    ASSERT_EQ(pane->RecordCount(), 1u);
+
+    pane->StartReadCards(device.record.CtrlID);
+    ASSERT_TRUE(commtest::WaitUntil([&] { return Reported(45); }));
+    ASSERT_TRUE(device.sim.PresentCard(device.endpoint, 1, 4321));
+    ASSERT_TRUE(commtest::WaitUntil([&] { return pane->RecordCount() == 2; }));
+    const QStringList top = Row(0);
+    EXPECT_EQ(top.value(0), QStringLiteral("4321"));
+    EXPECT_TRUE(top.value(1).startsWith(QStringLiteral("4321__"))) << top.value(1).toStdString();
+    EXPECT_EQ(top.value(2), State(12)) << pane->RecordOf(pane->Root()->child(0))->EmployeeID;
+    EXPECT_EQ(pane->RecordOf(pane->Root()->child(0))->CardNumber, 4321);
+
+    ASSERT_TRUE(device.sim.PresentCard(device.endpoint, 1, 0));
+    ASSERT_TRUE(commtest::WaitUntil([&] { return Reported(44); })) << "0 is not a card";
+    EXPECT_EQ(pane->RecordCount(), 2u);
+
+    commtest::BoxAnswer ok(0);
+    pane->OnStop();
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(Reported(47));
+    EXPECT_FALSE(device.State().cardReading);
+}
+
+TEST_F(CardPaneTest, ARangeAddsItsCardsAndAReversedOneNothing)
+{
+    Open();
+    pane->StartRange({5, 3});
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(pane->RecordCount(), 0u);
+    EXPECT_TRUE(Reported(39));
+
+    pane->StartRange({10, 12});
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(pane->RecordCount(), 3u);
+    EXPECT_EQ(Row(0).value(0), QStringLiteral("12")) << "each new card on top";
+    EXPECT_EQ(Row(2).value(0), QStringLiteral("10"));
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Card c JOIN Employee e ON e.EmployeeID = c.EmployeeID")),
+              QStringList{QStringLiteral("3")});
+
+    pane->StartRange({11, 13});
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(pane->RecordCount(), 4u) << "only 13 is new";
+    EXPECT_TRUE(Reported(41));
+    EXPECT_TRUE(ReportLines().join(u'\n').contains(LangText(0, 2, 6)));
+}
+
+TEST_F(CardPaneTest, ReportLostAndCancelLostTakeOnlyTheirRows)
+{
+    Store(21, 0, 1);
+    Store(22, 0, 1);
+    Store(23, 7);
+    Open();
+    fixture.Select({QStringLiteral("21"), QStringLiteral("22")});
+    ASSERT_EQ(pane->SelectedCount(), 2);
+    pane->StartRowCommand(RowCommand::ReportLost);
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(Reported(24));
+    EXPECT_FALSE(ReportLines().join(u'\n').contains(Fmt(State(25), QStringLiteral("21")))) << "lost cards are skipped";
+
+    fixture.Select({QStringLiteral("22"), QStringLiteral("23")});
+    pane->StartRowCommand(RowCommand::ReportLost);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(fixture.Item(QStringLiteral("23"))->text(1), QString());
+    EXPECT_EQ(fixture.Item(QStringLiteral("23"))->text(2), State(14));
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardState || '/' || IFNULL(EmployeeID, 'none') FROM Card WHERE CardLow = 23")),
+              QStringList{QStringLiteral("1/none")});
+
+    fixture.Select({QStringLiteral("21"), QStringLiteral("23")});
+    pane->StartRowCommand(RowCommand::CancelLost);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(fixture.Item(QStringLiteral("21"))->text(2), State(13));
+    EXPECT_EQ(fixture.Item(QStringLiteral("23"))->text(2), State(13));
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardState FROM Card ORDER BY CardLow")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")}));
+}
+
+TEST_F(CardPaneTest, AFailedDeleteStaysSelectedTheOthersGo)
+{
+    for (qint64 card : {31, 32, 33})
+        Store(card, 0);
+    ExecSystem(QStringLiteral("CREATE TRIGGER keep_card BEFORE DELETE ON Card WHEN old.CardLow = 32 "
+                              "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    // The facility form shows "000 00031": the walk takes the row's card, not its text.
+    GetVersionControl()->m_nCardFormat = 1;
+    Open();
+    ASSERT_EQ(fixture.Names(), (QStringList{"000 00031", "000 00032", "000 00033"}));
+    fixture.Select(fixture.Names());
+    pane->StartRowCommand(RowCommand::Delete);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(fixture.Names(), QStringList{QStringLiteral("000 00032")});
+    EXPECT_TRUE(fixture.Item(QStringLiteral("000 00032"))->isSelected());
+    EXPECT_TRUE(Reported(30));
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardLow FROM Card")), QStringList{QStringLiteral("32")});
+}
+
+TEST_F(CardPaneTest, TheIssuerTakesMainKeyboardDigitsUntilStopped)
+{
+    Open();
+    QLineEdit other;
+    pane->StartIssuing();
+    ASSERT_TRUE(pane->Issuing());
+
+    TypeKeys(&other, "1234567890\n");
+    ASSERT_TRUE(commtest::WaitUntil([&] { return pane->RecordCount() == 1; }));
+    EXPECT_EQ(Row(0).value(0), QStringLiteral("1234567890"));
+    EXPECT_TRUE(other.text().isEmpty()) << "the issuer's keys reach no other window";
+
+    // Keypad digits and auto-repeat do not count; other keys pass.
+    Release(&other, Qt::Key_7, Qt::KeypadModifier);
+    EXPECT_EQ(other.text(), QStringLiteral("7"));
+    TypeKeys(&other, "0070432");
+    Release(&other, Qt::Key_1, Qt::NoModifier, true);
+    Release(&other, Qt::Key_1);
+    Release(&other, Qt::Key_Enter);
+    ASSERT_TRUE(commtest::WaitUntil([&] { return pane->RecordCount() == 2; }));
+    EXPECT_EQ(pane->RecordOf(pane->Root()->child(0))->CardNumber, 7 * 65536 + 4321);
+
+    TypeKeys(&other, "1234567890\n");   // stored already
+    ASSERT_TRUE(commtest::WaitUntil([&] { return ReportLines().join(u'\n').contains(LangText(0, 2, 6)); }));
+    EXPECT_EQ(pane->RecordCount(), 2u);
+
+    pane->SetStop(1);
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(pane->Issuing());
+    TypeKeys(&other, "5");
+    EXPECT_EQ(other.text(), QStringLiteral("75")) << "after the run the digits reach their window";
+
+    const QImage picture = SaveAndGrabPicture(*site, "card-pane.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(PictureShowsChild(picture, *site, pane->Tree()));
+}
+
+} // namespace

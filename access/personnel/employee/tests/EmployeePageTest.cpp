@@ -1,0 +1,434 @@
+// The employee page on a fresh system database, offscreen, as the operator uses it: what it
+// shows and lets edit for one or several employees, what it refuses before any worker, what a
+// save writes, the photo and the identity-card reader. Renders build/test-output/employee-page.png.
+#include "access/personnel/employee/EmployeePage.h"
+#include "access/personnel/employee/EmployeePhotoStrip.h"
+#include "access/personnel/employee/EmployeeSite.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/service/AcServer.h"
+
+#include "communication/tests/CommTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+
+#include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "core/ProgramFolder.h"
+#include "core/VersionControl.h"
+#include "ui/UiServices.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+#include "ui/propgrid/PropList.h"
+#include "ui/propgrid/Property.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace employee_page;
+
+// A reader whose card the test lays on and takes away.
+struct ReaderDesk {
+    QByteArray record;        // empty: no card
+    QImage picture;
+    int reads = 0;
+};
+
+class FakeReader : public IIdCardReader {
+public:
+    explicit FakeReader(ReaderDesk& desk) : m_desk(desk) {}
+    int open() override { return 0; }
+    int read(QByteArray& record, const QString& photoPath) override
+    {
+        ++m_desk.reads;
+        if (m_desk.record.isEmpty())
+            return 1;
+        record = m_desk.record;
+        if (!m_desk.picture.isNull())
+            m_desk.picture.save(photoPath, "BMP");
+        return 0;
+    }
+    void close() override {}
+
+private:
+    ReaderDesk& m_desk;
+};
+
+QByteArray ReaderRecord(const QString& name, const QString& birth, const QString& code)
+{
+    QByteArray bytes(IdCardRecord::kSize, '\0');
+    const auto put = [&](int at, const QString& text) {
+        for (int i = 0; i < text.size(); ++i) {
+            bytes[at + 2 * i] = char(text[i].unicode() & 0xFF);
+            bytes[at + 2 * i + 1] = char(text[i].unicode() >> 8);
+        }
+    };
+    put(0, name);
+    put(56, birth);
+    put(148, code);
+    put(260, QStringLiteral("2"));
+    return bytes;
+}
+
+class EmployeePageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetUiProfile(&profile);
+        SetIdCardReaderMaker([this] { return std::make_unique<FakeReader>(desk); });
+        Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (1, 'Sales'), (2, 'Works')"));
+    }
+    void TearDown() override
+    {
+        if (page)
+            page->ClearModify();
+        fixture.Close();
+        SetIdCardReaderMaker({});
+        GetVersionControl()->m_nCardFormat = 0;
+        SetUiProfile(nullptr);
+    }
+
+    void Exec(const QString& sql, const QVariantList& params = {}) { ExecSystem(sql, params); }
+    QStringList Column(const QString& sql, const QVariantList& params = {}) { return SystemColumn(sql, params); }
+    int Store(const QString& name, int department = -1, qint64 card = -1)
+    {
+        CEmployeeData e;
+        e.EmployeeName = name;
+        e.DepartmentID = department;
+        e.CardNumber = card;
+        EXPECT_GE(CAcServer().EmployeeAdd(e), 0) << name.toStdString();
+        return e.EmployeeID;
+    }
+    void Open()
+    {
+        fixture.Open(15);
+        site = fixture.site.get();
+        pane = fixture.pane;
+        page = fixture.page;
+    }
+    bool Idle() { return fixture.Idle(); }
+    void Select(const QStringList& names) { fixture.Select(names); }
+    CProperty* Row(int id) { return page->Row(id); }
+    // Chooses an option of a row as the grid does.
+    void Choose(int id, uint32_t data)
+    {
+        CProperty* row = Row(id);
+        if (row->IsMultiValue()) {   // the operator's choice replaces the mixed mark
+            row->SetCurOptionItemData(data);
+            row->UpdateValue(row->GetOptionByData(data));
+            return;
+        }
+        row->SetValue(PropVariant::Bstr(row->GetOptionByData(data)));
+        row->SetCurOptionItemData(data);
+        row->SetModifiedFlag();
+        page->OnPropertyModified(0, row);
+    }
+    void Type(int id, const QString& text) { commtest::TypeInRow(page->PropList(), Row(id), text); }
+    // A row's text set as an edit that empties it.
+    void Clear(int id)
+    {
+        Row(id)->SetValue(PropVariant::Bstr(QString()));
+        Row(id)->SetModifiedFlag();
+        page->OnPropertyModified(0, Row(id));
+    }
+    QStringList ReportLines() const
+    {
+        const CReportLog& log = site->ReportPane()->Log();
+        QStringList lines;
+        for (int i = 0; i < log.LineCount(); ++i)
+            lines << log.Line(i);
+        return lines;
+    }
+    bool Saves()
+    {
+        page->OnSave();
+        const bool started = pane->Slot().busy();
+        return Idle() && started;
+    }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    ReaderDesk desk;
+    RecordSiteFixture<CAcDockEmployeePane, CAcDockEmployeeProp> fixture;
+    CAcSite* site = nullptr;
+    CAcDockEmployeePane* pane = nullptr;
+    CAcDockEmployeeProp* page = nullptr;
+};
+
+TEST_F(EmployeePageTest, WhatTheSelectionShowsAndLetsEdit)
+{
+    Store(QStringLiteral("Ann"), 1, 500);
+    Store(QStringLiteral("Bob"), 2);
+    Store(QStringLiteral("Cid"), 2);
+    Open();
+    struct Case {
+        const char* label;
+        QStringList selected;
+        bool nameEnabled, cardEnabled, pinEnabled, groupEnabled, flagEnabled;
+        bool departmentMixed;
+    };
+    const Case cases[] = {
+        {"one", {"Ann"}, true, true, true, true, true, false},
+        {"two departments", {"Ann", "Bob"}, false, false, true, true, true, true},
+        {"one department", {"Bob", "Cid"}, false, false, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Select(c.selected);
+        EXPECT_EQ(page->ShownCount(), int(c.selected.size())) << c.label;
+        EXPECT_EQ(Row(Prop::Name)->IsEnabled(), c.nameEnabled) << c.label;
+        EXPECT_EQ(Row(Prop::Code)->IsEnabled(), c.nameEnabled) << c.label;
+        EXPECT_EQ(Row(Prop::Card)->IsEnabled(), c.cardEnabled) << c.label;
+        EXPECT_EQ(Row(Prop::Pin)->IsEnabled(), c.pinEnabled) << c.label;
+        EXPECT_EQ(Row(Prop::Group)->IsEnabled(), c.groupEnabled) << c.label;
+        EXPECT_EQ(Row(Prop::Flag0)->IsEnabled(), c.flagEnabled) << c.label;
+        EXPECT_EQ(Row(Prop::Department)->IsMultiValue(), c.departmentMixed) << c.label;
+        EXPECT_FALSE(Row(Prop::Flag2)->IsVisible()) << "limited uses are never shown";
+    }
+    Select({"Ann"});
+    EXPECT_EQ(Row(Prop::Card)->GetValue().ToString(), QStringLiteral("500"));
+    EXPECT_EQ(Row(Prop::Department)->GetValue().ToString(), QStringLiteral("Sales"));
+}
+
+TEST_F(EmployeePageTest, ASaveWritesTheChangedFieldsToEverySelectedEmployee)
+{
+    Store(QStringLiteral("Ann"), 1);
+    Store(QStringLiteral("Bob"), 2);
+    Store(QStringLiteral("Cid"), 2);
+    Exec(QStringLiteral("UPDATE Employee SET Job = 'Cook' WHERE EmployeeName = 'Bob'"));
+    Open();
+
+    // Two departments: the department shows mixed; chosen, it is written to both, nothing else.
+    Select({"Ann", "Bob"});
+    Choose(Prop::Department, 2);
+    ASSERT_TRUE(Saves());
+    EXPECT_EQ(Column(QStringLiteral("SELECT DepartmentID || IFNULL(Job, '') FROM Employee ORDER BY EmployeeID")),
+              (QStringList{"2", "2Cook", "2"}));
+    const QString lines = ReportLines().join(u'\n');
+    EXPECT_TRUE(lines.contains(Fmt(LangText(1, CAcDockEmployeeProp::kSaveSection, 13), QStringLiteral("Bob"))))
+        << "Bob held the department already: unchanged" << lines.toStdString();
+
+    // Several: PIN, group and a flag are saved to all.
+    Select({"Ann", "Bob", "Cid"});
+    Type(Prop::Pin, QStringLiteral("123456"));
+    Choose(Prop::Group, 0);
+    Choose(Prop::Flag0, 1);
+    ASSERT_TRUE(Saves());
+    EXPECT_EQ(Column(QStringLiteral("SELECT EmployeesID || '/' || (Flag & 1) FROM Employee")),
+              (QStringList{"0/1", "0/1", "0/1"}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Employee WHERE Password IS NULL OR Password = ''")),
+              QStringList{"0"});
+    EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(EmployeePageTest, RefusalsComeBeforeAnyWorker)
+{
+    Store(QStringLiteral("Ann"), 1, 900);
+    Exec(QStringLiteral("UPDATE Employee SET NFCLow = 55, NFCHigh = 0 WHERE EmployeeName = 'Ann'"));
+    Open();
+    Select({"Ann"});
+    struct Case {
+        const char* label;
+        std::function<void()> edit;
+        QString box;   // the text the box starts with
+    };
+    const Case cases[] = {
+        {"five-digit PIN", [&] { Type(Prop::Pin, QStringLiteral("12345")); },
+         HarbixGetErrorMessage(record_frame::kRefusedRecord, EmployeeInvalid::PinLength)},
+        {"second card without a first", [&] { Clear(Prop::Card); }, LangText(1, CAcDockEmployeeProp::kSection, 68)},
+        {"facility number part above 65535",
+         [&] {
+             GetVersionControl()->m_nCardFormat = 1;
+             Type(Prop::Card, QStringLiteral("00799999"));
+         },
+         HarbixGetErrorMessage(-2901)},
+    };
+    for (const Case& c : cases) {
+        Select({"Ann"});
+        c.edit();
+        commtest::BoxAnswer ok(0);
+        page->OnSave();
+        ASSERT_TRUE(commtest::WaitUntil([&] { return ok.Seen() == 1; })) << c.label;
+        EXPECT_EQ(ok.Text(), c.box) << c.label;
+        EXPECT_FALSE(pane->Slot().busy()) << c.label;
+        EXPECT_TRUE(page->IsModified()) << c.label;
+        page->ClearModify();
+        GetVersionControl()->m_nCardFormat = 0;
+    }
+
+    // A nameless new employee.
+    ASSERT_TRUE(pane->AddRecord());
+    Clear(Prop::Name);
+    commtest::BoxAnswer ok(0);
+    page->OnSave();
+    ASSERT_TRUE(commtest::WaitUntil([&] { return ok.Seen() == 1; }));
+    EXPECT_EQ(ok.Text(), HarbixGetErrorMessage(record_frame::kRefusedRecord, EmployeeInvalid::EmptyName));
+    EXPECT_FALSE(pane->Slot().busy());
+}
+
+TEST_F(EmployeePageTest, TheValidityAsksOnlyBeforeTheCurrentHourAndItsFlagResetsIt)
+{
+    Store(QStringLiteral("Ann"));
+    Open();
+    page->SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); });
+    Select({"Ann"});
+    Choose(Prop::Flag3, 1);
+    EXPECT_TRUE(Row(Prop::ValidDate)->IsEnabled());
+    struct Case {
+        QTime valid;
+        bool asks;
+    };
+    for (const Case& c : {Case{QTime(9, 0), true}, Case{QTime(10, 0), false}}) {
+        Row(Prop::ValidDate)->SetValue(PropVariant::Date(QDateTime(QDate(2026, 12, 15), c.valid)));
+        Row(Prop::ValidDate)->SetModifiedFlag();
+        page->OnPropertyModified(0, Row(Prop::ValidDate));
+        commtest::BoxAnswer cancel(2);   // OK and Cancel: the first and the last button
+        page->OnSave();
+        EXPECT_EQ(cancel.Seen() == 1, c.asks) << c.valid.toString().toStdString();
+        if (c.asks) {
+            EXPECT_TRUE(page->IsModified()) << "Cancel keeps the edits";
+        }
+        ASSERT_TRUE(Idle());
+        if (c.asks) {
+            EXPECT_EQ(Column(QStringLiteral("SELECT Flag & 8 FROM Employee")), QStringList{"0"}) << "nothing saved";
+        } else {
+            EXPECT_EQ(Column(QStringLiteral("SELECT substr(ValidDate, 1, 13) FROM Employee")), QStringList{"2026-12-15 10"});
+        }
+        page->ClearModify();
+        Select({"Ann"});
+        Choose(Prop::Flag3, 1);
+    }
+
+    // Flags 15 and 17 back to no: their count and date reset and count as unchanged.
+    for (const auto& [flag, dependent] : {std::pair{Prop::Flag3, Prop::ValidDate}, std::pair{Prop::Flag2, Prop::ValidNum}}) {
+        Choose(flag, 1);
+        Row(dependent)->SetValue(dependent == Prop::ValidNum ? PropVariant::UI4(7)
+                                                             : PropVariant::Date(QDateTime(QDate(2027, 1, 2), QTime(8, 0))));
+        Row(dependent)->SetModifiedFlag();
+        page->OnPropertyModified(0, Row(dependent));
+        ASSERT_TRUE(page->ModifiedMask() & (1u << dependent));
+        Choose(flag, 0);
+        EXPECT_FALSE(Row(dependent)->IsEnabled()) << dependent;
+        EXPECT_FALSE(page->ModifiedMask() & (1u << dependent)) << dependent;
+    }
+}
+
+TEST_F(EmployeePageTest, ACardChangeReleasesTheOldCard)
+{
+    const int ann = Store(QStringLiteral("Ann"), -1, 700);
+    Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'f', 'k', 0)"), {ann});
+    Open();
+    Select({"Ann"});
+    Type(Prop::Card, QStringLiteral("0"));
+    EXPECT_EQ(Row(Prop::Card)->GetValue().ToString(), QStringLiteral("1")) << "0 becomes 1";
+    Type(Prop::Card, QStringLiteral("701"));
+    ASSERT_TRUE(Saves());
+    EXPECT_EQ(Column(QStringLiteral("SELECT IFNULL(EmployeeID, 'NULL') || '/' || CardState FROM Card WHERE CardLow = 700")),
+              QStringList{"NULL/0"});
+    EXPECT_EQ(Column(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = 701")), QStringList{QString::number(ann)});
+    EXPECT_EQ(Column(QStringLiteral("SELECT ModifyFlag FROM BioFeature")), QStringList{"3"});
+}
+
+TEST_F(EmployeePageTest, ThePhotoBitAndTheCopyIntoPhotos)
+{
+    const QDir folder(ProgramFolder());
+    folder.mkpath(QStringLiteral("Photos"));
+    const int ann = Store(QStringLiteral("Ann"));
+    Exec(QStringLiteral("UPDATE Employee SET Photo = ? WHERE EmployeeID = ?"), {QStringLiteral("stored.png"), ann});
+    QImage red(30, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder.filePath(QStringLiteral("Photos/stored.png"))));
+    const QString chosen = folder.filePath(QStringLiteral("chosen.JPG"));
+    QImage blue(30, 40, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(chosen, "JPG"));
+    Open();
+    Select({"Ann"});
+    const QString stored = page->StoredPhotoPath();
+    ASSERT_EQ(QFileInfo(stored).canonicalFilePath(), QFileInfo(folder.filePath(QStringLiteral("Photos/stored.png"))).canonicalFilePath());
+    EXPECT_TRUE(page->PhotoLoaded());
+    const auto bit = [&] { return (page->ModifiedMask() >> Prop::Photo) & 1u; };
+    struct Step {
+        const char* label;
+        std::function<void()> act;
+        uint64_t bit;
+    };
+    const Step steps[] = {
+        {"the same file in other case", [&] { page->TakePhoto(stored.toUpper()); }, 0},
+        {"clear", [&] { page->ClearPhoto(); }, 1},
+        {"the stored file again", [&] { page->TakePhoto(stored); }, 0},
+        {"another file", [&] { page->TakePhoto(chosen); }, 1},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(bit(), s.bit) << s.label;
+    }
+    ASSERT_TRUE(Saves());
+    const QString name = QStringLiteral("%1.JPG").arg(ann, 8, 16, QLatin1Char('0'));
+    EXPECT_EQ(Column(QStringLiteral("SELECT Photo FROM Employee")), QStringList{name});
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Photos/") + name)));
+
+    // A new employee counts its photo as changed from the start.
+    ASSERT_TRUE(pane->AddRecord());
+    EXPECT_EQ(bit(), 1u);
+    page->ClearModify();
+}
+
+TEST_F(EmployeePageTest, TheReaderFillsOneIdleEmployeeOncePerCard)
+{
+    Store(QStringLiteral("Ann"));
+    Store(QStringLiteral("Bob"));
+    Open();
+    EXPECT_TRUE(page->ReaderPolled());
+    desk.record = ReaderRecord(QStringLiteral("Lee Ann"), QStringLiteral("19800105"), QStringLiteral("ID-7"));
+    desk.picture = QImage(48, 64, QImage::Format_RGB32);
+    desk.picture.fill(Qt::darkGreen);
+
+    Select({"Ann", "Bob"});
+    page->PollReader();
+    EXPECT_EQ(desk.reads, 0) << "nothing with two shown";
+    Select({"Ann"});
+    page->DisableForOp(1);
+    page->PollReader();
+    EXPECT_EQ(desk.reads, 0) << "nothing while busy";
+    page->DisableForOp(0);
+
+    page->PollReader();
+    EXPECT_EQ(Row(Prop::Name)->GetValue().ToString(), QStringLiteral("Lee Ann"));
+    EXPECT_EQ(Row(Prop::Code)->GetValue().ToString(), QStringLiteral("ID-7"));
+    EXPECT_EQ(Row(Prop::Birthday)->GetValue().ToDate().date(), QDate(1980, 1, 5));
+    EXPECT_EQ(Row(Prop::Gender)->GetCurOptionItemData(), 1u);
+    EXPECT_TRUE(page->PhotoLoaded());
+    EXPECT_FALSE(page->PhotoPath().startsWith(QDir::tempPath() + QStringLiteral("/korveltmp")))
+        << "the picture goes to a folder of the program's own";
+    const uint64_t mask = page->ModifiedMask();
+    EXPECT_TRUE(mask & (1u << Prop::Name));
+    EXPECT_TRUE(mask & (1u << Prop::Birthday));
+
+    // Left on the reader, the card is not applied again.
+    Type(Prop::Name, QStringLiteral("Ann"));
+    page->PollReader();
+    EXPECT_EQ(Row(Prop::Name)->GetValue().ToString(), QStringLiteral("Ann"));
+    // Taken off and laid on again, it is.
+    const QByteArray card = desk.record;
+    desk.record.clear();
+    page->PollReader();
+    desk.record = card;
+    page->PollReader();
+    EXPECT_EQ(Row(Prop::Name)->GetValue().ToString(), QStringLiteral("Lee Ann"));
+
+    site->resize(900, 520);
+    const QImage picture = SaveAndGrabPicture(*site, "employee-page.png");
+    ASSERT_FALSE(picture.isNull());
+    EmployeePhotoStrip* strip = page->PhotoStrip();
+    const QRect area(strip->mapTo(site, strip->PhotoArea().topLeft()), strip->PhotoArea().size());
+    EXPECT_GT(CountPixels(picture, area, QColor(Qt::darkGreen)), 96 * 128 / 2) << "the photo fills its area";
+    page->ClearModify();
+}
+
+} // namespace
