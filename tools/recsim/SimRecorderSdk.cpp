@@ -3,6 +3,7 @@
 
 #include "tools/recsim/SimRecorder.h"
 
+#include <QDataStream>
 #include <QtEndian>
 #include <map>
 #include <memory>
@@ -89,16 +90,24 @@ struct SimKit {
 
     QDateTime Unpack(const QByteArray& t) const
     {
+        // Read through a stream rather than raw pointers: the sanitizer build's bounds analysis
+        // cannot see the size checks.
+        QDataStream in(t);
+        in.setByteOrder(QDataStream::LittleEndian);
         if (dialect == RecorderDialect::Tvt) {
             if (t.size() < 8)
                 return {};
-            const int year = qFromLittleEndian<uint16_t>(t.constData() + 6) + 1900;
-            return QDateTime(QDate(year, uint8_t(t[5]) + 1, uint8_t(t[4])), QTime(uint8_t(t[2]), uint8_t(t[1]), uint8_t(t[0])));
+            quint8 second = 0, minute = 0, hour = 0, unused = 0, day = 0, month = 0;
+            quint16 year = 0;
+            in >> second >> minute >> hour >> unused >> day >> month >> year;
+            return QDateTime(QDate(year + 1900, month + 1, day), QTime(hour, minute, second));
         }
         if (t.size() < 24)
             return {};
-        auto field = [&t](int i) { return qFromLittleEndian<int32_t>(t.constData() + 4 * i); };
-        return QDateTime(QDate(field(0), field(1), field(2)), QTime(field(3), field(4), field(5)));
+        qint32 field[6] = {};
+        for (qint32& value : field)
+            in >> value;
+        return QDateTime(QDate(field[0], field[1], field[2]), QTime(field[3], field[4], field[5]));
     }
 
     int64_t Fail(uint32_t error)
