@@ -770,7 +770,9 @@ void ExListView::EditorLeft()
 
 bool ExListView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // The event type first: while the view is taken down, its header may already be half
+    // destroyed and must not be asked for its viewport.
+    if (event->type() == QEvent::MouseButtonPress && watched == horizontalHeader()->viewport()) {
         SendContextHelp(static_cast<QMouseEvent*>(event)->position().toPoint(), true);
         CloseEditor();
         return false;
