@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <optional>
@@ -27,9 +28,10 @@ struct RequestSpec {
     std::size_t size = 19;
 };
 
+// Built at its full 19 bytes at least, then cut to the asked size.
 Bytes MakeRequest(const RequestSpec& r)
 {
-    Bytes b(r.size, 0);
+    Bytes b(std::max<std::size_t>(r.size, 19), 0);
     b[0] = 0xEA;
     b[1] = 0x21;
     b[2] = 0x43;
@@ -43,6 +45,7 @@ Bytes MakeRequest(const RequestSpec& r)
     b[12] = r.direction;
     b[13] = r.group;
     b[14] = AntiPassbackWire::Sum8(std::span<const uint8_t>(b).subspan(1, 13));
+    b.resize(r.size);
     return b;
 }
 
