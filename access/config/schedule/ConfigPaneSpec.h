@@ -1,6 +1,6 @@
 #pragma once
 
-// The spec of the configuration panes that list named records under one root with Add, Delete
+// The pane settings (RecordPaneSpec) of the configuration panes that list named records under one root with Add, Delete
 // and Download Setup (week and holiday schedules, anti-passback groups): texts at the usual places
 // of their section S (root 1, new name 2), and the menu Select All, Invert Select, Add, the
 // pane's further items, Delete, then Download Setup after a separator.

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-// Base is PropertyPageBase, or a class derived from it that takes the spec first and then
-// further arguments (GridPageBase: a page with a list grid under its property grid).
+// Base is PropertyPageBase, or a class derived from it that takes the page settings
+// (PropertyPageSpec) first and then further arguments (GridPageBase: a page with a list grid under its property grid).
 template <class Record, class Mask = uint32_t, class Base = PropertyPageBase>
 class PropertyPage : public Base {
 public:
