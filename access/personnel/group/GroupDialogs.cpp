@@ -2,6 +2,7 @@
 
 #include "access/personnel/frame/NameProperty.h"
 #include "access/personnel/frame/PagingBar.h"
+#include "access/personnel/frame/PagingCommands.h"
 #include "access/personnel/frame/RecordPaneBase.h"
 #include "access/personnel/group/GroupRights.h"
 #include "access/service/AcServer.h"
@@ -107,20 +108,8 @@ void CAcDlgSelGroup::AddCommands()
     AddUpdate(kCmdFilter, always);
     AddCommand(kCmdRefresh, [this] { Load(); });
     AddUpdate(kCmdRefresh, always);
-    AddCommand(RecordPaneBase::kCmdFirstPage, [this] { GoToPage(0); });
-    AddCommand(RecordPaneBase::kCmdPrevPage, [this] { GoToPage(m_currentPage - 1); });
-    AddCommand(RecordPaneBase::kCmdNextPage, [this] { GoToPage(m_currentPage + 1); });
-    AddCommand(RecordPaneBase::kCmdLastPage, [this] { GoToPage(-1); });
-    AddCommand(RecordPaneBase::kCmdGoPage, [this] { GoToPage(record_frame::PageBoxText(*m_bar).toInt()); });
-    AddCommand(RecordPaneBase::kCmdPageSize, [this] { AskPageSize(); });
-    AddUpdate(RecordPaneBase::kCmdPageSize, always);
-    AddUpdate(RecordPaneBase::kCmdGoPage, always);
-    AddUpdate(RecordPaneBase::kCmdPageBox, always);
-    AddUpdateRange(RecordPaneBase::kCmdFirstPage, RecordPaneBase::kCmdLastPage, [this](CCmdUI& ui) {
-        const record_frame::PagingCommands paging = record_frame::pagingEnabled(m_currentPage, m_totalPages);
-        const bool back = ui.Id() == RecordPaneBase::kCmdFirstPage || ui.Id() == RecordPaneBase::kCmdPrevPage;
-        ui.Enable((back ? paging.first : paging.next) ? 1 : 0);
-    });
+    record_frame::AddPagingCommands(*this, *m_bar, m_currentPage, m_totalPages, [this] { Load(); },
+                                    [this] { AskPageSize(); });
 }
 
 void CAcDlgSelGroup::OnInitDialog()
