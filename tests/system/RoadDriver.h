@@ -6,6 +6,7 @@
 // classes (the plug-ins keep theirs to themselves, as they do for the shell).
 
 #include "tests/support/TestPaths.h"
+#include "communication/tests/CommTestSupport.h"
 
 #include "shell/app/KorvelApp.h"
 #include "shell/app/ShellRuntime.h"
@@ -41,7 +42,10 @@ namespace road {
 // condition holds.
 inline constexpr int kWaitMs = 60000;
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs);
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs)
+{
+    return commtest::WaitUntil(done, timeoutMs);
+}
 
 // A copy of the built program folder (programs, libraries, plug-ins, language files, pictures),
 // without what a run leaves there; the program's folder while it lives.

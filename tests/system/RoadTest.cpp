@@ -275,6 +275,8 @@ protected:
         run.reset();
     }
 
+public:
+    // The steps of the road, in order.
     void FirstStart();
     void Controllers();
     void SchedulesAndGroup();
@@ -585,25 +587,13 @@ void Road::Restart()
 
 TEST_F(Road, FromTheFirstStartToTheAttendanceReport)
 {
-    FirstStart();
-    if (HasFatalFailure())
-        return;
-    Controllers();
-    if (HasFatalFailure())
-        return;
-    SchedulesAndGroup();
-    if (HasFatalFailure())
-        return;
-    CardHolders();
-    if (HasFatalFailure())
-        return;
-    SmartDownload();
-    if (HasFatalFailure())
-        return;
-    RecordUpload();
-    if (HasFatalFailure())
-        return;
-    Restart();
+    // Each step builds on the one before: the road ends at the first step that cannot go on.
+    for (void (Road::*step)() : {&Road::FirstStart, &Road::Controllers, &Road::SchedulesAndGroup, &Road::CardHolders,
+                                 &Road::SmartDownload, &Road::RecordUpload, &Road::Restart}) {
+        (this->*step)();
+        if (HasFatalFailure())
+            return;
+    }
     EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join(u',').toStdString();
     StopProgram();
 }
