@@ -24,6 +24,8 @@
 #include <QTextStream>
 #include <QTreeWidget>
 #include <arpa/inet.h>
+#include <bit>
+#include <set>
 
 namespace {
 
@@ -170,6 +172,24 @@ QVariantList Column(const QString& sql)
             values << db.GetField(0);
     db.Close();
     return values;
+}
+
+// The rows of a query with bound values, every column of each.
+QList<QVariantList> Rows(const QString& sql, const QVariantList& params, int columns)
+{
+    QList<QVariantList> rows;
+    CDataBase db;
+    if (db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) != 0)
+        return rows;
+    if (db.Query(sql, params) == 0)
+        for (; db.HasData(); db.MoveNext()) {
+            QVariantList row;
+            for (int c = 0; c < columns; ++c)
+                row << db.GetField(c);
+            rows << row;
+        }
+    db.Close();
+    return rows;
 }
 
 int Count(const QString& sql)
@@ -498,6 +518,54 @@ void Road::CardHolders()
     KeepLayout(kEmployeeSite);
 }
 
+// A controller holds what the database gives it: each access group with a right on one of its
+// readers, with as many readers and their week schedule, those week schedules, and the cards of
+// the groups' members.
+void ExpectHoldsItsShare(const ctrlsim::SimController& device, const QString& name)
+{
+    SCOPED_TRACE(name.toStdString());
+    const auto rights = Rows(QStringLiteral("SELECT r.EmployeesID, COUNT(*), MIN(r.WeekID), MAX(r.WeekID) "
+                                            "FROM EmployeesReader r JOIN Reader rd ON rd.ReaderID = r.ReaderID "
+                                            "JOIN Door d ON d.DoorID = rd.DoorID JOIN Controller c ON c.CtrlID = d.CtrlID "
+                                            "WHERE c.CtrlName = ? GROUP BY r.EmployeesID"),
+                             {name}, 4);
+    ASSERT_FALSE(rights.isEmpty());
+    std::set<int> groups;
+    for (const auto& [number, group] : device.groups)
+        groups.insert(number);
+    std::set<int> expectedGroups;
+    for (const QVariantList& right : rights) {
+        const int id = right[0].toInt();
+        expectedGroups.insert(id);
+        const auto held = device.groups.find(id);
+        if (held == device.groups.end())
+            continue;
+        const int readers = held->second.rights >> 4;
+        EXPECT_EQ(std::popcount(unsigned(readers)), right[1].toInt()) << "group " << id;
+        ASSERT_EQ(right[2], right[3]) << "one week schedule per group here";
+        for (int reader = 0; reader < 4; ++reader)
+            if (readers & (1 << reader)) {
+                EXPECT_EQ(int(held->second.weekTables[reader]), right[2].toInt()) << "group " << id;
+                EXPECT_EQ(device.weekTables.count(right[2].toInt()), 1u) << "week " << right[2].toInt();
+            }
+    }
+    EXPECT_EQ(groups, expectedGroups);
+
+    std::set<qint64> cards;
+    for (const auto& [record, card] : device.cards)
+        cards.insert(qint64(card.card));
+    std::set<qint64> expectedCards;
+    for (const QVariantList& card :
+         Rows(QStringLiteral("SELECT (c.CardHigh & 4294967295) * 4294967296 + (c.CardLow & 4294967295) FROM Card c "
+                             "JOIN Employee e ON e.EmployeeID = c.EmployeeID WHERE e.EmployeesID IN ("
+                             "SELECT r.EmployeesID FROM EmployeesReader r JOIN Reader rd ON rd.ReaderID = r.ReaderID "
+                             "JOIN Door d ON d.DoorID = rd.DoorID JOIN Controller k ON k.CtrlID = d.CtrlID "
+                             "WHERE k.CtrlName = ?)"),
+              {name}, 1))
+        expectedCards.insert(card[0].toLongLong());
+    EXPECT_EQ(cards, expectedCards);
+}
+
 // 4: the smart download leaves every controller as the database says; a second one sends nothing.
 void Road::SmartDownload()
 {
@@ -508,6 +576,9 @@ void Road::SmartDownload()
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Controller WHERE ModifyFlag <> 0")), 0)
         << op->ReportLines().join(u'\n').toStdString();
     EXPECT_GT(building.Requests(), 0);
+    const auto devices = building.All();
+    for (size_t i = 0; i < devices.size(); ++i)
+        ExpectHoldsItsShare(building.sim.Controller(devices[i].first, devices[i].second), controllerNames[int(i)]);
     EXPECT_GT(ColourCount(op->Shot(QStringLiteral("4-download.png"))), 8);
     KeepLayout(kDownloadSite);
 
