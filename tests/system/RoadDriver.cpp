@@ -1,6 +1,7 @@
 #include "tests/system/RoadDriver.h"
 
 #include "core/User.h"
+#include "ui/ExMessageBox.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
@@ -79,7 +80,9 @@ void ModalAnswers::Poll()
     }
     if (modal == m_current)
         return;
-    const QString name = QString::fromLatin1(modal->metaObject()->className());
+    // Message boxes go by the framework's class; other windows by their own.
+    const QString name = dynamic_cast<CExMessageBox*>(modal) ? QStringLiteral("CExMessageBox")
+                                                             : QString::fromLatin1(modal->metaObject()->className());
     const auto it = m_answers.find(name);
     if (it == m_answers.end()) {
         m_current = modal;

@@ -9,6 +9,8 @@
 #include "core/db/DataBase.h"
 #include "protocol/include/Pellogen.h"
 #include "shell/frame/MainMenu.h"
+#include "tests/support/XlsTestWriter.h"
+#include "ui/ExMessageBox.h"
 #include "ui/bars/ExToolBar.h"
 #include "ui/dialogs/DlgLogin.h"
 #include "ui/panes/DockWebPane.h"
@@ -18,6 +20,8 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,6 +65,8 @@ constexpr int kRightColumn = 4, kWeekColumn = 5;
 constexpr uint32_t kGranted = 1;
 // Rows of the employee page.
 constexpr int kEmpName = 0, kEmpCode = 1, kEmpDepartment = 2, kEmpCard = 10, kEmpPin = 11, kEmpGroup = 12;
+constexpr unsigned kCmdImport = 32789;
+constexpr int kImportSheetRow = 1;
 
 const QString kWeekName = QStringLiteral("Office hours");
 const QString kHolidayName = QStringLiteral("Public holidays");
@@ -77,6 +83,7 @@ constexpr uint16_t kNetworkPort = 50000;  // where a controller found on the LAN
 const QString kPassword = QStringLiteral("Road-4711");
 
 constexpr int kTypedHolders = 30;
+constexpr int kImportedHolders = 20;
 QString HolderName(int i)
 {
     return QStringLiteral("Holder %1").arg(i, 2, 10, QLatin1Char('0'));
@@ -514,6 +521,36 @@ void Road::CardHolders()
                                 << answers.unexpected.join(u'\n').toStdString();
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Card c JOIN Employee e ON e.EmployeeID = c.EmployeeID")), kTypedHolders);
+
+    // The others come from a workbook: the import settings as they stand, the question, the file.
+    const QString workbook = copy.File(QStringLiteral("staff.xls"));
+    auto sheet = std::make_shared<QString>();
+    answers.Expect("CAcDlgEmpImport", [sheet](QWidget* modal) {
+        *sheet = modal->findChild<CPropList*>()->FindItemByData(kImportSheetRow)->GetValue().ToString();
+        qobject_cast<QDialog*>(modal)->accept();
+        return true;
+    });
+    answers.Expect("CExMessageBox", [](QWidget* modal) {
+        static_cast<CExMessageBox*>(modal)->Button(0)->click();
+        return true;
+    });
+    answers.Expect("QFileDialog", [sheet, workbook](QWidget* modal) {
+        XlsTestSheet rows{*sheet, {}};
+        for (int i = kTypedHolders + 1; i <= kTypedHolders + kImportedHolders; ++i)
+            rows.rows.append({QVariant(), HolderName(i), QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')),
+                              kDepartmentName, int(HolderCard(i)), QVariant(), QVariant(), QVariant(), QVariant(),
+                              QVariant(), i % 2 == 0, QDate(1990, 1, i - kTypedHolders)});
+        EXPECT_TRUE(WriteXlsWorkbook(workbook, {rows}));
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        files->selectFile(workbook);
+        static_cast<QDialog*>(files)->accept();
+        return true;
+    });
+    ASSERT_TRUE(op->ListCommand(kCmdImport));
+    EXPECT_TRUE(answers.Pending().isEmpty()) << answers.Pending().join(u',').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Card c JOIN Employee e ON e.EmployeeID = c.EmployeeID")),
+              kTypedHolders + kImportedHolders)
+        << op->ReportLines().join(u'\n').toStdString();
     EXPECT_GT(ColourCount(op->Shot(QStringLiteral("3-employees.png"))), 8);
     KeepLayout(kEmployeeSite);
 }
@@ -652,7 +689,8 @@ void Road::Restart()
         EXPECT_EQ(LayoutOf(op->Site(), run->Frame()), layout) << "site " << site;
     }
     // The records of the road are all still there.
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Card c JOIN Employee e ON e.EmployeeID = c.EmployeeID")), kTypedHolders);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Card c JOIN Employee e ON e.EmployeeID = c.EmployeeID")),
+              kTypedHolders + kImportedHolders);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Controller")), 4);
 }
 
