@@ -104,9 +104,9 @@ void ModalAnswers::Poll()
     }
 }
 
-ProgramRun::ProgramRun(const ProgramCopy& copy)
+ProgramRun::ProgramRun(const QString& folder)
     : m_app(std::make_unique<CKorvelApp>(
-          m_runtime, QStringList{QStringLiteral("Velmora"), QStringLiteral("Quentil")}, copy.Path()))
+          m_runtime, QStringList{QStringLiteral("Velmora"), QStringLiteral("Quentil")}, folder))
 {
 }
 
@@ -185,8 +185,13 @@ bool Operator::ListCommand(unsigned id)
 bool Operator::WaitIdle() const
 {
     return WaitUntil([this] {
-        const CListPaneShell* list = List();
-        return !list || !list->Slot().busy();
+        CDockSiteBase* site = Site();
+        if (!site)
+            return true;
+        for (CDockPane* pane : site->Panes())
+            if (auto* list = dynamic_cast<CListPaneShell*>(pane); list && list->Slot().busy())
+                return false;
+        return true;
     });
 }
 
