@@ -85,6 +85,7 @@ constexpr uint32_t kGranted = 1;
 // Rows of the employee page.
 constexpr int kEmpName = 0, kEmpCode = 1, kEmpDepartment = 2, kEmpCard = 10, kEmpPin = 11, kEmpGroup = 12;
 constexpr unsigned kCmdImport = 32789;
+constexpr unsigned kCmdImportPhoto = 32837;
 constexpr int kImportSheetRow = 1;
 
 const QString kWeekName = QStringLiteral("Office hours");
@@ -366,6 +367,7 @@ public:
     void CardHolders();
     void SmartDownload();
     void RecordUpload();
+    void ImportPhoto();
     void AttendanceCount();
     void DailyReport();
     void Restart();
@@ -566,6 +568,23 @@ uint32_t OptionData(CProperty* row, const QString& text)
     return 0;
 }
 
+// The shown employee's photo, chosen through Import Photo.
+void Road::ImportPhoto()
+{
+    const QString file = copy.File(QStringLiteral("face.png"));
+    QImage face(96, 128, QImage::Format_RGB32);
+    face.fill(QColor(200, 160, 120));
+    ASSERT_TRUE(face.save(file));
+    answers.Expect("QFileDialog", [file](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        files->selectFile(file);
+        static_cast<QDialog*>(files)->accept();
+        return true;
+    });
+    ASSERT_TRUE(Operator::Command(dynamic_cast<CCommandTarget*>(op->Page()), kCmdImportPhoto));
+    EXPECT_TRUE(answers.Pending().isEmpty());
+}
+
 // 3: card holders typed on the employee page, with cards, PINs, department and group.
 void Road::CardHolders()
 {
@@ -579,10 +598,16 @@ void Road::CardHolders()
         op->Type(kEmpCard, QString::number(HolderCard(i)));
         op->Type(kEmpPin, HolderPin(i));
         op->Choose(kEmpGroup, OptionData(op->Row(kEmpGroup), kGroupName));
+        if (i == 1)
+            ImportPhoto();
         ASSERT_TRUE(op->Save()) << i << '\n' << op->ReportLines().join(u'\n').toStdString()
                                 << answers.unexpected.join(u'\n').toStdString();
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Card c JOIN Employee e ON e.EmployeeID = c.EmployeeID")), kTypedHolders);
+    // The first holder's photo was copied into the program's photo folder.
+    const QString photo = Column(QStringLiteral("SELECT Photo FROM Employee WHERE EmployeeName = 'Holder 01'")).value(0).toString();
+    EXPECT_FALSE(photo.isEmpty());
+    EXPECT_EQ(QDir(copy.File(QStringLiteral("Photos"))).entryList(QDir::Files).size(), 1);
 
     // The others come from a workbook: the import settings as they stand, the question, the file.
     const QString workbook = copy.File(QStringLiteral("staff.xls"));
