@@ -123,14 +123,24 @@ struct Punch {
     int holder;
     QTime at;
 };
-const Punch kPunches[] = {{1, 1, QTime(8, 55)}, {1, 1, QTime(18, 5)}, {1, 2, QTime(9, 20)}, {1, 2, QTime(17, 30)}};
+const Punch kPunches[] = {{1, 1, QTime(8, 55)}, {1, 1, QTime(18, 5)},  {1, 2, QTime(9, 20)},
+                          {1, 2, QTime(17, 30)}, {2, 4, QTime(8, 50)}, {2, 5, QTime(8, 58)}, {2, 5, QTime(20, 10)}};
+// A clock time as the results store it (hour x 256 + minute); 0xFFFF: no punch.
+constexpr int T(int hour, int minute) { return hour * 256 + minute; }
+constexpr int kNoPunch = 0xFFFF;
 struct DayResult {
     int day;
     int holder;
-    QTime on, off;
+    int on, off;
     int late, early;
 };
-const DayResult kResults[] = {{1, 1, QTime(8, 55), QTime(18, 5), 0, 0}, {1, 2, QTime(9, 20), QTime(17, 30), 20, 30}};
+const DayResult kResults[] = {
+    {1, 1, T(8, 55), T(18, 5), 0, 0},   // on time
+    {1, 2, T(9, 20), T(17, 30), 20, 30}, // late, left early
+    {2, 4, T(8, 50), kNoPunch, 0, 0},    // the leaving punch is missing
+    {2, 5, T(8, 58), T(20, 10), 0, 0},   // stayed two hours longer
+    {2, 1, kNoPunch, kNoPunch, 0, 0},    // no punch at all
+};
 
 qint64 HolderCard(int i)
 {
@@ -870,16 +880,16 @@ void Road::AttendanceCount()
     results = Count(QStringLiteral("SELECT COUNT(*) FROM AttResult"));
     EXPECT_EQ(results, (kTypedHolders + kImportedHolders) * QDate::currentDate().day())
         << op->ReportLines().join(u'\n').toStdString();
-    const auto clockTime = [](const QVariant& v) { return QTime(v.toInt() / 256, v.toInt() % 256); };
     for (const DayResult& expected : kResults) {
-        SCOPED_TRACE(expected.holder);
+        SCOPED_TRACE(QStringLiteral("holder %1 day %2").arg(expected.holder).arg(expected.day).toStdString());
         const auto rows = Rows(QStringLiteral("SELECT r.FactOnDuty, r.FactOffDuty, r.LateTimes, r.LeaveEarTimes FROM AttResult r "
                                               "JOIN Employee e ON e.EmployeeID = r.EmployeeID WHERE e.EmployeeName = ? "
                                               "AND date(r.CauseDate) = ?"),
                                {HolderName(expected.holder), MonthStart().addDays(expected.day - 1).toString(Qt::ISODate)}, 4);
         ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(clockTime(rows[0][0]), expected.on);
-        EXPECT_EQ(clockTime(rows[0][1]), expected.off);
+        // 16-bit values in the column: "no punch" comes back as -1.
+        EXPECT_EQ(rows[0][0].toInt() & 0xFFFF, expected.on);
+        EXPECT_EQ(rows[0][1].toInt() & 0xFFFF, expected.off);
         EXPECT_EQ(rows[0][2].toInt(), expected.late);
         EXPECT_EQ(rows[0][3].toInt(), expected.early);
     }
