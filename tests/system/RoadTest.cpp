@@ -155,16 +155,24 @@ QString HolderPin(int i)
 // and an RS-485 bus of two M controllers on a pseudo-terminal (found by the bus search).
 struct Building {
     struct Network {
-        const char* ip;
+        std::string ip;
         ctrlsim::Mac mac;
     };
-    static constexpr Network kNetwork[] = {{"127.0.0.2", {0x00, 0x1A, 0x2B, 0x00, 0x00, 0x01}},
-                                           {"127.0.0.3", {0x00, 0x1A, 0x2B, 0x00, 0x00, 0x02}}};
     static constexpr int kBusAddresses[] = {1, 2};
+
+    // The network controllers sit on loopback addresses of this process's own (a controller found
+    // on the LAN is reached at its fixed port), so that runs side by side never meet.
+    static std::vector<Network> NetworkControllers()
+    {
+        const int pid = int(QCoreApplication::applicationPid());
+        const QString prefix = QStringLiteral("127.%1.%2.").arg(1 + pid % 250).arg(1 + (pid / 250) % 250);
+        return {{(prefix + u'2').toStdString(), {0x00, 0x1A, 0x2B, 0x00, 0x00, 0x01}},
+                {(prefix + u'3').toStdString(), {0x00, 0x1A, 0x2B, 0x00, 0x00, 0x02}}};
+    }
 
     Building()
     {
-        for (const Network& n : kNetwork) {
+        for (const Network& n : addresses) {
             const int endpoint = sim.AddTcpEndpoint(n.ip, kNetworkPort);
             EXPECT_GE(endpoint, 0) << n.ip << " port " << kNetworkPort << " is taken";
             ctrlsim::SimController c;
@@ -174,7 +182,7 @@ struct Building {
             network.push_back(endpoint);
             ctrlsim::LanController lan;
             lan.mac = n.mac;
-            lan.ip = ntohl(inet_addr(n.ip));
+            lan.ip = ntohl(inet_addr(n.ip.c_str()));
             lan.mask = 0xFFFFFF00u;
             lan.modelByte = uint8_t(c.model.modelByte);
             lan.firmware = 0x21;
@@ -215,6 +223,7 @@ struct Building {
         return count;
     }
 
+    const std::vector<Network> addresses = NetworkControllers();
     ctrlsim::ControllerSim sim;
     ctrlsim::DiscoverySim discovery;
     std::vector<int> network;
@@ -448,8 +457,8 @@ void Road::Controllers()
         return true;
     });
     ASSERT_TRUE(op->ListCommand(kCmdLanAdd));
-    for (const Building::Network& n : Building::kNetwork) {
-        const QStringList names = op->ItemTexts().filter(QLatin1String(n.ip));
+    for (const Building::Network& n : building.addresses) {
+        const QStringList names = op->ItemTexts().filter(QString::fromStdString(n.ip + '_'));
         EXPECT_EQ(names.size(), 1) << n.ip << ": " << op->ItemTexts().join(u',').toStdString();
         controllerNames << names;
     }
