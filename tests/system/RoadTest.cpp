@@ -86,6 +86,12 @@ constexpr uint32_t kGranted = 1;
 constexpr int kEmpName = 0, kEmpCode = 1, kEmpDepartment = 2, kEmpCard = 10, kEmpPin = 11, kEmpGroup = 12;
 constexpr unsigned kCmdImport = 32789;
 constexpr unsigned kCmdImportPhoto = 32837;
+// The face terminal site and the face site.
+constexpr int kFaceTerminalSite = 22, kFaceSite = 23;
+constexpr int kTermName = 1, kTermUse = 2, kTermAddress = 3, kTermPort = 4, kTermPassword = 5;
+constexpr uint32_t kEnrolmentUse = 0;
+constexpr unsigned kCmdFaceFromPhoto = 32905;
+const QString kFacePassword = QStringLiteral("4321");
 constexpr int kImportSheetRow = 1;
 
 const QString kWeekName = QStringLiteral("Office hours");
@@ -188,6 +194,7 @@ struct Building {
             lan.firmware = 0x21;
             discovery.AddController(lan);
         }
+        EXPECT_TRUE(face.Start());
         bus = sim.AddPtyEndpoint();
         EXPECT_GE(bus, 0);
         for (int address : kBusAddresses) {
@@ -226,6 +233,7 @@ struct Building {
     const std::vector<Network> addresses = NetworkControllers();
     ctrlsim::ControllerSim sim;
     ctrlsim::DiscoverySim discovery;
+    facesim::FaceTerminalSim face{kFacePassword.toStdString()};
     std::vector<int> network;
     int bus = -1;
 };
@@ -387,6 +395,7 @@ public:
     void SmartDownload();
     void RecordUpload();
     void ImportPhoto();
+    void Face();
     void AttendanceCount();
     void DailyReport();
     void Restart();
@@ -590,8 +599,9 @@ uint32_t OptionData(CProperty* row, const QString& text)
 // The shown employee's photo, chosen through Import Photo.
 void Road::ImportPhoto()
 {
-    const QString file = copy.File(QStringLiteral("face.png"));
-    QImage face(96, 128, QImage::Format_RGB32);
+    // An uncompressed picture: a face terminal takes photos of 30 KB to 512 KB only.
+    const QString file = copy.File(QStringLiteral("face.bmp"));
+    QImage face(240, 320, QImage::Format_RGB888);
     face.fill(QColor(200, 160, 120));
     ASSERT_TRUE(face.save(file));
     answers.Expect("QFileDialog", [file](QWidget* modal) {
@@ -707,6 +717,49 @@ void ExpectHoldsItsShare(const ctrlsim::SimController& device, const QString& na
               {name}, 1))
         expectedCards.insert(card[0].toLongLong());
     EXPECT_EQ(cards, expectedCards);
+}
+
+// 3: the face terminal that enrols, and the first holder's face made from his photo on it.
+void Road::Face()
+{
+    StepClock clock("3 face terminal");
+    ASSERT_NE(op->Open(kFaceTerminalSite), nullptr);
+    ASSERT_TRUE(Operator::Command(op->List(), kCmdAdd));
+    op->Type(kTermName, QStringLiteral("Lobby face"));
+    // It becomes the enrolment terminal: the page asks first.
+    answers.Expect("CExMessageBox", [](QWidget* modal) {
+        static_cast<CExMessageBox*>(modal)->Button(0)->click();
+        return true;
+    });
+    op->Choose(kTermUse, kEnrolmentUse);
+    op->Type(kTermAddress, QStringLiteral("127.0.0.1"));
+    op->Type(kTermPort, QString::number(building.face.Port()));
+    op->Type(kTermPassword, kFacePassword);
+    ASSERT_TRUE(op->Save()) << op->ReportLines().join(u'\n').toStdString() << answers.unexpected.join(u'\n').toStdString();
+
+    ASSERT_NE(op->Open(kFaceSite), nullptr);
+    op->Select({HolderName(1)});
+    const QString file = copy.File(QStringLiteral("face.bmp"));
+    // The capture window for his face from a photo, then the photo.
+    answers.Expect("CDlgBase", [](QWidget* modal) {
+        qobject_cast<QDialog*>(modal)->accept();
+        return true;
+    });
+    answers.Expect("QFileDialog", [file](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        files->selectFile(file);
+        static_cast<QDialog*>(files)->accept();
+        return true;
+    });
+    ASSERT_TRUE(op->ListCommand(kCmdFaceFromPhoto));
+    const int id = Count(QStringLiteral("SELECT EmployeeID FROM Employee WHERE EmployeeName = 'Holder 01'"));
+    EXPECT_TRUE(building.face.HasPerson(id)) << op->ReportLines().join(u'\n').toStdString()
+                                             << answers.unexpected.join(u'\n').toStdString();
+    std::string paths;
+    for (const facesim::HttpRequest& request : building.face.Requests())
+        paths += request.path + ' ';
+    EXPECT_GE(building.face.Photos(id), 1) << paths << op->ReportLines().join(u'\n').toStdString();
+    EXPECT_GT(ColourCount(op->Shot(QStringLiteral("3-face.png"))), 8);
 }
 
 // 4: the smart download leaves every controller as the database says; a second one sends nothing.
@@ -1010,7 +1063,7 @@ TEST_F(Road, FromTheFirstStartToTheAttendanceReport)
 {
     // Each step builds on the one before: the road ends at the first step that cannot go on.
     for (void (Road::*step)() : {&Road::FirstStart, &Road::Controllers, &Road::SchedulesAndGroup, &Road::CardHolders,
-                                 &Road::SmartDownload, &Road::RecordUpload, &Road::AttendanceCount, &Road::DailyReport,
+                                 &Road::Face, &Road::SmartDownload, &Road::RecordUpload, &Road::AttendanceCount, &Road::DailyReport,
                                  &Road::Restart}) {
         (this->*step)();
         if (HasFatalFailure())
