@@ -166,21 +166,30 @@ struct Building {
     };
     static constexpr int kBusAddresses[] = {1, 2};
 
-    // The network controllers sit on loopback addresses of this process's own (a controller found
-    // on the LAN is reached at its fixed port), so that runs side by side never meet.
-    static std::vector<Network> NetworkControllers()
-    {
-        const int pid = int(QCoreApplication::applicationPid());
-        const QString prefix = QStringLiteral("127.%1.%2.").arg(1 + pid % 250).arg(1 + (pid / 250) % 250);
-        return {{(prefix + u'2').toStdString(), {0x00, 0x1A, 0x2B, 0x00, 0x00, 0x01}},
-                {(prefix + u'3').toStdString(), {0x00, 0x1A, 0x2B, 0x00, 0x00, 0x02}}};
-    }
+    // The network controllers sit on loopback addresses of this run's own (a controller found on
+    // the LAN is reached at its fixed port), so that runs side by side never meet; an address
+    // that is taken all the same is passed over.
+    static constexpr int kAddressTries = 50;
 
     Building()
     {
-        for (const Network& n : addresses) {
-            const int endpoint = sim.AddTcpEndpoint(n.ip, kNetworkPort);
-            EXPECT_GE(endpoint, 0) << n.ip << " port " << kNetworkPort << " is taken";
+        const int pid = int(QCoreApplication::applicationPid());
+        const ctrlsim::Mac macs[] = {{0x00, 0x1A, 0x2B, 0x00, 0x00, 0x01}, {0x00, 0x1A, 0x2B, 0x00, 0x00, 0x02}};
+        int tried = 0;
+        for (const ctrlsim::Mac& mac : macs) {
+            Network n{{}, mac};
+            int endpoint = -1;
+            for (; endpoint < 0 && tried < kAddressTries; ++tried) {
+                n.ip = QStringLiteral("127.%1.%2.%3")
+                           .arg(1 + pid % 250)
+                           .arg(1 + (pid / 250 + tried) % 250)
+                           .arg(2 + int(addresses.size()))
+                           .toStdString();
+                endpoint = sim.AddTcpEndpoint(n.ip, kNetworkPort);
+            }
+            if (endpoint < 0)
+                return;  // Ready() says so
+            addresses.push_back(n);
             ctrlsim::SimController c;
             c.model = *ctrlsim::FindModel("VN-610");
             c.address = 0;  // a controller added from the LAN list keeps bus address 0
@@ -230,7 +239,10 @@ struct Building {
         return count;
     }
 
-    const std::vector<Network> addresses = NetworkControllers();
+    // Every device is there to be found.
+    bool Ready() const { return network.size() == 2 && bus >= 0 && face.Port() != 0; }
+
+    std::vector<Network> addresses;
     ctrlsim::ControllerSim sim;
     ctrlsim::DiscoverySim discovery;
     facesim::FaceTerminalSim face{kFacePassword.toStdString()};
@@ -361,6 +373,7 @@ protected:
     {
         QFile::remove(TestOutputDir() + QStringLiteral("/road/times.txt"));
         ASSERT_TRUE(copy.IsValid());
+        ASSERT_TRUE(building.Ready()) << "a simulated device could not be set up (loopback addresses taken?)";
         savedUser = g_user;
         g_user = CUser();
     }
