@@ -252,12 +252,7 @@ CAtRecordPageBase::CAtRecordPageBase(RecordPageSpec spec)
 {
     m_pageSize = record_frame::PageSizeSetting{m_member.container, CAtEmployeeTreePane::kPageSizeCap}.read();
     AddPageCommands();
-    m_slot.setSiteDisable([this](int disable) {
-        if (CDockSiteBase* site = HomeSite())
-            site->DisableForOp(disable);
-        else
-            DisableForOp(disable);
-    });
+    record_frame::JoinSite(m_slot, *this);
     m_slot.setCollected([this] { UpdateBar(); });
 }
 
@@ -527,12 +522,7 @@ int CAtRecordPageBase::StartPageWorker(std::function<void(record_frame::StatusSi
 {
     if (m_employees)
         m_employees->SetStop(0);
-    auto sink = std::make_shared<record_frame::ReportSink>(
-        this, [this](const QString& text, uint32_t colour) { ReportLine(text, ColorRef{colour}); },
-        [this] { SendReportLine(m_listShell ? m_listShell->Report() : nullptr, nullptr, kReportNormal); });
-    const int started = m_slot.start([sink, body = std::move(body)] { body(*sink); });
-    if (started < 0)
-        ReportLine(LangText(0, 0, 7), kReportFailure);
+    const int started = record_frame::StartSiteWorker(m_slot, *this, std::move(body));
     UpdateBar();
     return started;
 }
