@@ -103,23 +103,7 @@ protected:
         QApplication::processEvents();
         return idle;
     }
-    // Marks the named employees (none: the root) and tells the page, without waiting.
-    void Mark(std::initializer_list<const char*> names)
-    {
-        CMultiTree& t = tree->Tree();
-        t.SelectAll(false);
-        if (names.size() == 0)
-            t.SetSelectSilence(tree->Root(), true);
-        for (const char* name : names) {
-            QTreeWidgetItem* item = nullptr;
-            for (int i = 0; i < tree->Root()->childCount(); ++i)
-                if (tree->Root()->child(i)->text(0) == QLatin1String(name))
-                    item = tree->Root()->child(i);
-            ASSERT_NE(item, nullptr) << name;
-            t.SetSelectSilence(item, true);
-        }
-        tree->OnTreeNotify(&t, CMultiTree::kSelChanged);
-    }
+    void Mark(std::initializer_list<const char*> names) { MarkEmployees(*tree, names); }
     void Select(std::initializer_list<const char*> names)
     {
         Mark(names);
@@ -137,19 +121,7 @@ protected:
         }
         return rows;
     }
-    // The report's lines since the last run began, oldest first, without their time stamps.
-    std::vector<QString> Lines() const
-    {
-        std::vector<QString> lines;
-        const CReportLog& log = AccessSite()->ReportPane()->Log();
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString text = log.Line(i);
-            const int stamp = text.indexOf(QStringLiteral("] : "));
-            if (!text.isEmpty())
-                lines.push_back(stamp >= 0 ? text.mid(stamp + 4) : text);
-        }
-        return lines;
-    }
+    std::vector<QString> Lines() const { return ReportTexts(); }
     static QString Text(unsigned section, unsigned id, const QString& name = {})
     {
         const QString format = LangText(1, section, id);
