@@ -6,6 +6,8 @@
 #include "access/transfer/TransferPanes.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtDockCountPane.h"
+#include "attendance/ui/records/RecordPage.h"
+#include "attendance/ui/records/RecordTreePanes.h"
 #include "attendance/ui/report/ReportForms.h"
 #include "attendance/ui/shift/AtDockTeamRegularPane.h"
 #include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
@@ -22,6 +24,12 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         {"CAtDockTeamRegularPane", [] { return std::make_unique<CAtDockTeamRegularPane>(); }},
         {"CAtDockTeamRegularPaneDay", [] { return std::make_unique<CAtDockTeamRegularPaneDay>(); }},
         {"CAtDockTeamRegularPropCal", [] { return std::make_unique<CAtDockTeamRegularPropCal>(); }},
+        {"CAtDockLeavePane", [] { return std::make_unique<CAtDockLeavePane>(); }},
+        {"CAtDockLeaveProp", [] { return std::make_unique<CAtDockLeaveProp>(); }},
+        {"CAtDockOvertimePane", [] { return std::make_unique<CAtDockOvertimePane>(); }},
+        {"CAtDockOvertimeProp", [] { return std::make_unique<CAtDockOvertimeProp>(); }},
+        {"CAtDockSourceSignPane", [] { return std::make_unique<CAtDockSourceSignPane>(); }},
+        {"CAtDockSourceSignProp", [] { return std::make_unique<CAtDockSourceSignProp>(); }},
         {"CAtDockQueryDuty", [] { return std::make_unique<CAtDockQueryDuty>(); }},
         {"CAtDockQueryWorkResult", [] { return std::make_unique<CAtDockQueryWorkResult>(); }},
         {"CAtDockQueryLeave", [] { return std::make_unique<CAtDockQueryLeave>(); }},
