@@ -6,7 +6,6 @@
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
-#include "access/shell/AcSitePane.h"
 
 #include "communication/tests/CommTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -232,13 +231,7 @@ TEST_F(EmployeePageTest, ASaveWritesTheChangedFieldsToEverySelectedEmployee)
 TEST_F(EmployeePageTest, TheAttendanceFormEditsTheCareFlagAndHasNoGroupPicker)
 {
     // The attendance program makes the site's panes in their attendance form.
-    SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
-        if (name == QLatin1String("CAcDockEmployeePane"))
-            return std::make_unique<CAcDockEmployeePane>(ServiceFlavour::Attendance);
-        if (name == QLatin1String("CAcDockEmployeeProp"))
-            return std::make_unique<CAcDockEmployeeProp>(ServiceFlavour::Attendance);
-        return nullptr;
-    });
+    SetAcPaneMaker(AttendanceForm<CAcDockEmployeePane, CAcDockEmployeeProp>("CAcDockEmployeePane", "CAcDockEmployeeProp"));
     GetVersionControl()->m_bExpertMode = 0;
     Store(QStringLiteral("Ann"), 1);
     Store(QStringLiteral("Bob"), 1);
