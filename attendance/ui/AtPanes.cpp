@@ -2,6 +2,8 @@
 
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
+#include "access/personnel/employee/EmployeePage.h"
+#include "access/personnel/employee/EmployeeSite.h"
 #include "access/shell/AcSitePane.h"
 #include "access/transfer/TransferPanes.h"
 #include "attendance/engine/AtServer.h"
@@ -41,6 +43,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         // The controller site in its attendance form.
         {"CAcDockCtrlPane", [] { return std::make_unique<CAcDockCtrlPane>(ServiceFlavour::Attendance); }},
         {"CAcDockCtrlProp", [] { return std::make_unique<CAcDockCtrlProp>(ServiceFlavour::Attendance); }},
+        // The employee site in its attendance form (care flag, no access groups).
+        {"CAcDockEmployeePane", [] { return std::make_unique<CAcDockEmployeePane>(ServiceFlavour::Attendance); }},
+        {"CAcDockEmployeeProp", [] { return std::make_unique<CAcDockEmployeeProp>(ServiceFlavour::Attendance); }},
     };
     for (const auto& [name, make] : kMakers)
         if (className == QLatin1String(name))
