@@ -1,5 +1,6 @@
 #include "access/shell/AcSites.h"
 
+#include "access/monitor/map/MapStore.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "access/query/panes/RealTimeResult.h"
 #include "access/shell/AcSitePane.h"
@@ -373,11 +374,7 @@ const AcSiteSpec* AcSiteSpecOf(int site)
 
 int LastMapId()
 {
-    int map = -1;
-    CUiProfile* profile = UiProfile();
-    if (profile && profile->FindContainer(QStringLiteral("AcMonitorOption"), 0) > 0)
-        profile->GetProperty(QStringLiteral("DebugMode"), map);
-    return map;
+    return ReadLastMapId();
 }
 
 // ---- the site ----

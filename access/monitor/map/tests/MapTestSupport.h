@@ -4,13 +4,36 @@
 // shows.
 
 #include "MapProbes.h"
+#include "access/monitor/map/MapCameraList.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/skin/Picture.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <map>
 
 namespace map_test {
+
+// A camera list whose channel under the mouse the test decides.
+struct FakeCameraList : IMapCameraList {
+    int channelUnderMouse = -1;
+    int selected = -1;
+    int channels = 16;
+    std::map<MapLinkItem, int> links;  // item -> channel
+    MapLinkItem next = 1;
+
+    int ChannelFromScreenPoint(QPoint) override { return channelUnderMouse; }
+    void SelectChannel(int channel) override { selected = channel; }
+    MapLinkItem AddLink(int channel, int, const QString&) override
+    {
+        links[next] = channel;
+        return next++;
+    }
+    void RemoveLink(MapLinkItem item) override { links.erase(item); }
+    void ExpandChannel(int) override {}
+    bool HasChannel(int channel) const override { return channel >= 0 && channel < channels; }
+    void RemoveAllLinks() override { links.clear(); }
+};
 
 inline void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
