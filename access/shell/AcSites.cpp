@@ -22,7 +22,6 @@ namespace {
 constexpr unsigned kBusyBoxStyle = MB_ICONWARNING;                   // 48
 constexpr unsigned kSaveBoxStyle = MB_SAVECHANGES | MB_ICONWARNING;  // 55
 constexpr unsigned kNotSavedBoxStyle = MB_OKCANCEL | MB_ICONERROR;   // 17
-constexpr unsigned kChannelSelectBit = 0x80000000u;
 
 const QString kHelpPane = QStringLiteral("CDockWebPane");
 const QString kReportPane = QStringLiteral("CDockReportPane");
@@ -613,9 +612,9 @@ int CAcSite::OnCameraChannel(unsigned channel)
     if (!camera)
         return 0;
     // Only the map editor has a camera list to select in.
-    if ((channel & kChannelSelectBit) && m_spec.site == 30) {
+    if ((channel & kCameraSelectBit) && m_spec.site == 30) {
         if (IAcSitePane* list = SitePane(2))
-            list->SelectChannel(int(channel & ~kChannelSelectBit));
+            list->SelectChannel(int(channel & ~kCameraSelectBit));
         return 0;
     }
     camera->ShowChannel(int(channel));

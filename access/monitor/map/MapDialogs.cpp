@@ -74,7 +74,10 @@ void AddButtons(CDlgBase* dialog, bool cancel)
 
 class DialogQuestions : public IMapQuestions {
 public:
-    int Message(unsigned, const QString& text, unsigned boxType) override { return ExMessageBox(text, boxType); }
+    int Message(unsigned textId, const QString& text, unsigned boxType) override
+    {
+        return MapMessageBoxQuestions().Message(textId, text, boxType);
+    }
     bool AskMapName(QString& name, int excludedMapId) override
     {
         CDlgMapName dialog(name, excludedMapId);

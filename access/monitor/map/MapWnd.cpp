@@ -5,6 +5,7 @@
 #include "access/monitor/map/SkinMapPainter.h"
 #include "access/monitor/video/VideoManage.h"
 #include "core/Language.h"
+#include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 
@@ -183,9 +184,21 @@ void CMapWnd::ResetMap()
 
 // ---- storage ----
 
+IMapQuestions& MapMessageBoxQuestions()
+{
+    struct MessageBoxes : IMapQuestions {
+        int Message(unsigned, const QString& text, unsigned boxType) override { return ExMessageBox(text, boxType); }
+        bool AskMapName(QString&, int) override { return false; }
+        int ChooseMap() override { return -1; }
+        bool EditPoints(CMapWnd&) override { return false; }
+    };
+    static MessageBoxes questions;
+    return questions;
+}
+
 IMapQuestions& CMapWnd::Questions() const
 {
-    return m_questions ? *m_questions : MapDialogQuestions();
+    return m_questions ? *m_questions : MapMessageBoxQuestions();
 }
 
 void CMapWnd::ShowError(unsigned textId, int error)

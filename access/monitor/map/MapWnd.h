@@ -62,7 +62,7 @@ public:
     void ResetMap();
 
     // ---- storage: the map tables and the Maps folder of the program folder ----
-    // Who answers the questions of these operations (nullptr: the window's dialogs).
+    // Who answers the questions of these operations (nullptr: message boxes only).
     void SetQuestions(IMapQuestions* questions) { m_questions = questions; }
     IMapQuestions& Questions() const;
     // A new, empty map once the operator agreed to what happens to unsaved changes.
