@@ -1,5 +1,6 @@
 // The map editor's point editor, camera list and camera view on a fixture database, with the
 // video adapter over a recording kit.
+#include "access/monitor/map/DockMapPane.h"
 #include "access/monitor/map/DockMapVList.h"
 #include "ui/dock/DockSiteBase.h"
 #include "access/monitor/map/DockMapVideo.h"
@@ -10,6 +11,7 @@
 #include "access/monitor/video/tests/VideoTestSupport.h"
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
+#include "core/ErrorMessage.h"
 #include "core/User.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -393,4 +395,83 @@ TEST_F(MapEditPanes, PlaybackNeedsAPlaybackWindowAndStartsTwoMinutesBack)
     view.PlayBack();
     ASSERT_EQ(kit.CallsOf(QStringLiteral("playBack")).size(), 1);
     EXPECT_EQ(playback.windowTitle().contains(GetVideoManage()->GetChannelName(1)), true);
+}
+
+// ---- the map name, the map choice and the editor pane ----
+
+TEST(MapNameRules, TheNameIsCheckedAgainstTheOtherMaps)
+{
+    struct Case {
+        const char* typed;
+        int check;        // what the name check answers
+        unsigned refusal; // 0 none
+    };
+    const Case cases[] = {{"", 0, 7}, {"Hall", 1, 8}, {"Hall", -3001, 9}, {"Hall", 0, 0}};
+    for (const Case& c : cases) {
+        int asked = -2;
+        const MapNamePresenter presenter(26, [&](int mapId, const QString&) {
+            asked = mapId;
+            return c.check;
+        });
+        const DlgMessage m = presenter.Accept(QString::fromLatin1(c.typed));
+        EXPECT_EQ(m.IsNone() ? 0u : m.stringId, c.refusal) << c.typed << " " << c.check;
+        if (*c.typed) {
+            EXPECT_EQ(asked, 26) << "the map's own name is no clash";
+        }
+        if (c.refusal == 9) {
+            EXPECT_TRUE(MapMessageText(m).endsWith(HarbixGetErrorMessage(-3001)));
+        }
+    }
+    EXPECT_EQ(MapNamePresenter::Start(QString(40, u'x')).size(), MapNamePresenter::kMaxLength);
+}
+
+TEST_F(MapEditPanes, TheMapChoiceOpensTheDoubleClickedMap)
+{
+    MapSaveInput in;
+    MapSaveOutcome out;
+    for (const char* name : {"Roof", "Annex"}) {
+        in.name = QString::fromLatin1(name);
+        ASSERT_EQ(MapStore().Save(in, out), 0);
+    }
+    CDlgMapSelect dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.Loaded());
+    QTreeWidget& list = dialog.List();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Annex"));
+    // Enter without a selection chooses nothing.
+    dialog.accept();
+    EXPECT_EQ(dialog.m_mapId, -1);
+    emit list.itemDoubleClicked(list.topLevelItem(1), 0);
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_EQ(dialog.m_mapId, out.mapId - 1);
+}
+
+TEST_F(MapEditPanes, TheEditorBarEnablesWhatTheMapAllows)
+{
+    CAcDockMapPane pane;
+    CMapWnd& map = pane.Map();
+    map.resize(540, 360);
+    auto enabled = [&pane](unsigned command) {
+        CCmdUI ui(command);
+        pane.OnUpdateCmdMsg(ui);
+        return ui.Enabled();
+    };
+    EXPECT_EQ(enabled(map_pane::kSave), 0);
+    EXPECT_EQ(enabled(map_pane::kSaveMenu), 0);
+    EXPECT_EQ(enabled(map_pane::kRemovePicture), 0);
+    EXPECT_EQ(enabled(map_pane::kDeleteMap), 0);
+    map.SetChanged(true);
+    map.SetMapId(4);
+    EXPECT_EQ(enabled(map_pane::kSave), 1);
+    EXPECT_EQ(enabled(map_pane::kDeleteMap), 1);
+    // Zooming out stops at 0.1 on the bar, though the map would go further.
+    for (int i = 0; i < 30 && enabled(map_pane::kZoomOut); ++i)
+        pane.OnCmdMsg(map_pane::kZoomOut);
+    EXPECT_DOUBLE_EQ(map.Viewport().Zoom(), 0.1);
+    // The status line is the bar's text; the menu holds the five map commands.
+    EXPECT_EQ(pane.Bar().InfoText(), map.StatusText());
+    const CMenuModel menu = pane.ContextMenu();
+    ASSERT_EQ(menu.Count(), 5);
+    EXPECT_EQ(menu.Item(0).text, LangText(2, map_pane::kMenuTexts, map_pane::kNewMap));
 }
