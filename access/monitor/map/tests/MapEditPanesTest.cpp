@@ -1,6 +1,7 @@
 // The map editor's point editor, camera list and camera view on a fixture database, with the
 // video adapter over a recording kit.
 #include "access/monitor/map/DockMapPane.h"
+#include "ui/bars/PaneToolBar.h"
 #include "access/monitor/map/DockMapVList.h"
 #include "ui/dock/DockSiteBase.h"
 #include "access/monitor/map/DockMapVideo.h"

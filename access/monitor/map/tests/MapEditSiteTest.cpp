@@ -69,17 +69,10 @@ protected:
         in.name = QStringLiteral("Ground floor");
         in.picturePath = picture;
         in.channelCount = 8;
-        auto point = [&hall](int type, int ordinal, QPoint at, int video) {
-            MapStoredPoint p;
-            p.point.type = type;
-            p.point.ctrlId = type == kElemCamera ? 0 : hall.CtrlID;
-            p.point.ordinal = ordinal;
-            p.position = at;
-            p.videoId = video;
-            return p;
-        };
-        in.points = {point(kElemDoor, 0, {15000, 20000}, 3), point(kElemAlarmInput, 1, {45000, 40000}, -1),
-                     point(kElemCamera, 2, {30000, 50000}, 2)};
+        const int ctrl = hall.CtrlID;
+        in.points = {map_test::StoredPoint(kElemDoor, ctrl, 0, {15000, 20000}, 3),
+                     map_test::StoredPoint(kElemAlarmInput, ctrl, 1, {45000, 40000}),
+                     map_test::StoredPoint(kElemCamera, 0, 2, {30000, 50000})};
         MapSaveOutcome out;
         EXPECT_EQ(MapStore().Save(in, out), 0);
         return out.mapId;

@@ -5,6 +5,7 @@
 #include "access/service/tests/ServiceTestSupport.h"
 #include "core/ProgramFolder.h"
 #include "ui/UiServices.h"
+#include "MapTestSupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -40,13 +41,7 @@ protected:
 
     MapStoredPoint Point(int type, int ordinal, QPoint at, int video = -1) const
     {
-        MapStoredPoint p;
-        p.point.type = type;
-        p.point.ctrlId = type == kElemCamera ? 0 : hallId;
-        p.point.ordinal = ordinal;
-        p.position = at;
-        p.videoId = type == kElemCamera ? ordinal : video;
-        return p;
+        return map_test::StoredPoint(type, hallId, ordinal, at, video);
     }
 
     // A door linked to camera 1, an input, an extended relay and camera 1, with a picture.

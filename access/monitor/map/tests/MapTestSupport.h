@@ -14,6 +14,18 @@
 
 namespace map_test {
 
+// A stored point of a map; a camera's controller is 0 and its camera its own channel.
+inline MapStoredPoint StoredPoint(int type, int ctrlId, int ordinal, QPoint at, int video = -1)
+{
+    MapStoredPoint p;
+    p.point.type = type;
+    p.point.ctrlId = type == kElemCamera ? 0 : ctrlId;
+    p.point.ordinal = ordinal;
+    p.position = at;
+    p.videoId = type == kElemCamera ? ordinal : video;
+    return p;
+}
+
 // A camera list whose channel under the mouse the test decides.
 struct FakeCameraList : IMapCameraList {
     int channelUnderMouse = -1;

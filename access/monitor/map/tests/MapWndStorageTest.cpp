@@ -80,17 +80,8 @@ protected:
         in.name = name;
         in.picturePath = picture;
         in.channelCount = 4;
-        auto point = [this](int type, int ordinal, QPoint at, int video) {
-            MapStoredPoint p;
-            p.point.type = type;
-            p.point.ctrlId = type == kElemCamera ? 0 : hallId;
-            p.point.ordinal = ordinal;
-            p.position = at;
-            p.videoId = video;
-            return p;
-        };
-        in.points = {point(kElemDoor, 1, {1000, 2000}, 2), point(kElemAlarmInput, 0, {3000, 4000}, -1),
-                     point(kElemCamera, 1, {5000, 6000}, 1)};
+        in.points = {StoredPoint(kElemDoor, hallId, 1, {1000, 2000}, 2), StoredPoint(kElemAlarmInput, hallId, 0, {3000, 4000}),
+                     StoredPoint(kElemCamera, 0, 1, {5000, 6000})};
         MapSaveOutcome out;
         EXPECT_EQ(MapStore().Save(in, out), 0);
         return out.mapId;
