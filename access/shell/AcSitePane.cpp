@@ -16,6 +16,9 @@
 #include "access/config/schedule/WeekPage.h"
 #include "access/config/schedule/WeekPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
+#include "access/monitor/map/DockMapPane.h"
+#include "access/monitor/map/DockMapVList.h"
+#include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
@@ -117,6 +120,9 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         {QStringLiteral("CAcDockFacePane"), &MakePane<CAcDockFacePane>},
         {QStringLiteral("CAcDockSnapshot"), &MakePane<CAcDockSnapshot>},
         {QStringLiteral("CAcDockCtrlIcon"), &MakePane<CAcDockCtrlIcon>},
+        {QStringLiteral("CAcDockMapPane"), &MakePane<CAcDockMapPane>},
+        {QStringLiteral("CAcDockMapVList"), &MakePane<CAcDockMapVList>},
+        {QStringLiteral("CAcDockMapVideo"), &MakePane<CAcDockMapVideo>},
         {QStringLiteral("CAcDockCtrlPane"), &MakePane<CAcDockCtrlPane>},
         {QStringLiteral("CAcDockCtrlProp"), &MakePane<CAcDockCtrlProp>},
         {QStringLiteral("CAcDockAlarmPane"), &MakePane<CAcDockAlarmPane>},
