@@ -15,6 +15,9 @@
 #include "access/config/schedule/HolidayPane.h"
 #include "access/config/schedule/WeekPage.h"
 #include "access/config/schedule/WeekPane.h"
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/DockPhoto.h"
+#include "access/monitor/live/ListMonitorPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
@@ -117,6 +120,10 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         {QStringLiteral("CAcDockFacePane"), &MakePane<CAcDockFacePane>},
         {QStringLiteral("CAcDockSnapshot"), &MakePane<CAcDockSnapshot>},
         {QStringLiteral("CAcDockCtrlIcon"), &MakePane<CAcDockCtrlIcon>},
+        {QStringLiteral("CAcDockListMonitorPane"), &MakePane<CAcDockListMonitorPane>},
+        {QStringLiteral("CAcDockEventList"), &MakePane<CAcDockEventList>},
+        {QStringLiteral("CAcDockAlarmList"), &MakePane<CAcDockAlarmList>},
+        {QStringLiteral("CDockPhoto"), &MakePane<CDockPhoto>},
         {QStringLiteral("CAcDockCtrlPane"), &MakePane<CAcDockCtrlPane>},
         {QStringLiteral("CAcDockCtrlProp"), &MakePane<CAcDockCtrlProp>},
         {QStringLiteral("CAcDockAlarmPane"), &MakePane<CAcDockAlarmPane>},
