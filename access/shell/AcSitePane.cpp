@@ -18,6 +18,7 @@
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/DockPhoto.h"
 #include "access/monitor/live/ListMonitorPane.h"
+#include "access/monitor/live/MapMonitorPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
@@ -121,6 +122,7 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         {QStringLiteral("CAcDockSnapshot"), &MakePane<CAcDockSnapshot>},
         {QStringLiteral("CAcDockCtrlIcon"), &MakePane<CAcDockCtrlIcon>},
         {QStringLiteral("CAcDockListMonitorPane"), &MakePane<CAcDockListMonitorPane>},
+        {QStringLiteral("CAcDockMonitorPane"), &MakePane<CAcDockMonitorPane>},
         {QStringLiteral("CAcDockEventList"), &MakePane<CAcDockEventList>},
         {QStringLiteral("CAcDockAlarmList"), &MakePane<CAcDockAlarmList>},
         {QStringLiteral("CDockPhoto"), &MakePane<CDockPhoto>},

@@ -81,21 +81,30 @@ void CAcDockLiveList::OnRowClicked(int row)
         m_snapshot->ShowSnapshot(m_model->Text(row, m_snapshotColumn), true);
 }
 
+QStringList EventListTitles()
+{
+    return Titles({{0, 16},
+                   {0xD0000018, 2},
+                   {0xD0000018, 3},
+                   {0xD0000018, 4},
+                   {0xD0000015, 3},
+                   {0, 17},
+                   {0xD0000018, 5},
+                   {0xD0000018, 6},
+                   {0xD0000018, 7},
+                   {0xD000001A, 4},
+                   {0xD000001A, 6},
+                   {0xD000001A, 5},
+                   {0, 0}});
+}
+
+std::vector<int> EventListWidths()
+{
+    return {40, 110, 70, 70, 70, 130, 70, 70, 70, 100, 0, 0, 0};
+}
+
 CAcDockEventList::CAcDockEventList()
-    : CAcDockLiveList(Titles({{0, 16},
-                              {0xD0000018, 2},
-                              {0xD0000018, 3},
-                              {0xD0000018, 4},
-                              {0xD0000015, 3},
-                              {0, 17},
-                              {0xD0000018, 5},
-                              {0xD0000018, 6},
-                              {0xD0000018, 7},
-                              {0xD000001A, 4},
-                              {0xD000001A, 6},
-                              {0xD000001A, 5},
-                              {0, 0}}),
-                      {40, 110, 70, 70, 70, 130, 70, 70, 70, 100, 0, 0, 0}, EventColumn::kCamera, EventColumn::kSnapshot)
+    : CAcDockLiveList(EventListTitles(), EventListWidths(), EventColumn::kCamera, EventColumn::kSnapshot)
 {
 }
 

@@ -8,6 +8,8 @@
 #include "access/shell/AcSitePane.h"
 #include "ui/dock/DockPane.h"
 
+#include <vector>
+
 class CDockPhoto;
 class QTableView;
 
@@ -20,6 +22,10 @@ enum : int { kNumber, kType, kCard, kName, kCode, kTime, kController, kDoor, kRe
 namespace AlarmColumn {
 enum : int { kNumber, kType, kTime, kController, kPoint, kSnapshot, kCamera, kCount };
 }
+
+// The event list's column titles and widths (0: hidden).
+QStringList EventListTitles();
+std::vector<int> EventListWidths();
 
 // Row colours: a refused access in red, every other row in green.
 QColor RefusedRowColour();

@@ -124,8 +124,6 @@ CAcDockListMonitorPane::CAcDockListMonitorPane() : m_engine(MonitorVariant::List
         if (m_engine.AlarmList())
             m_engine.AlarmList()->Clear();
     });
-    AddCommand(kCmdSelectAll, [this] { CheckAllItems(m_root); });
-    AddCommand(kCmdSelectInvert, [this] { InvertItemChecks(m_root); });
     connect(&m_engine, &MonitorEngine::ended, this, [this](int) {
         if (m_grid)
             m_grid->RemoveAllControllers();
@@ -139,6 +137,17 @@ CAcDockListMonitorPane::CAcDockListMonitorPane() : m_engine(MonitorVariant::List
 CAcDockListMonitorPane::~CAcDockListMonitorPane()
 {
     Slot().endNow();
+}
+
+int CAcDockListMonitorPane::OnCmdMsg(unsigned id)
+{
+    // Select All and Invert work on the check boxes here, not on the selection.
+    if (id == kCmdSelectAll || id == kCmdSelectInvert) {
+        if (!m_engine.Running())
+            (id == kCmdSelectAll ? CheckAllItems : InvertItemChecks)(m_root);
+        return 1;
+    }
+    return CListPaneShell::OnCmdMsg(id);
 }
 
 void CAcDockListMonitorPane::OnPaneCreated()

@@ -57,6 +57,7 @@ public:
     QTreeWidgetItem* Root() const { return m_root; }
     // Links the site's grid, lists and photo pane (done at the first load).
     void LinkSite(const MonitorSitePanes& panes);
+    int OnCmdMsg(unsigned id) override;
 
     // The site's view.
     void StartFirstLoad() override { LoadDevices(); }
