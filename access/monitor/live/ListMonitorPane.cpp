@@ -101,6 +101,18 @@ MonitorSitePanes MonitorSitePanes::Of(CDockPane* pane)
     return found;
 }
 
+void MonitorSitePanes::Link(MonitorEngine& engine) const
+{
+    engine.SetLists(events, alarms);
+    engine.SetPhoto(photo);
+    if (events) {
+        events->SetPhotoPane(photo);
+        events->SetTargets(cameraView, nullptr);
+    }
+    if (alarms)
+        alarms->SetTargets(cameraView, nullptr);
+}
+
 CAcDockListMonitorPane::CAcDockListMonitorPane() : m_engine(MonitorVariant::List, this)
 {
     AddCommand(kCmdRefresh, [this] {
@@ -180,14 +192,7 @@ void CAcDockListMonitorPane::LinkSite(const MonitorSitePanes& panes)
 {
     m_linked = true;
     m_grid = panes.grid;
-    m_engine.SetLists(panes.events, panes.alarms);
-    m_engine.SetPhoto(panes.photo);
-    if (panes.events) {
-        panes.events->SetPhotoPane(panes.photo);
-        panes.events->SetTargets(panes.cameraView, nullptr);
-    }
-    if (panes.alarms)
-        panes.alarms->SetTargets(panes.cameraView, nullptr);
+    panes.Link(m_engine);
     m_engine.StateElements().SetFinder([this](int ctrlId, int ordinal, int type) -> CMapElement2* {
         return m_grid ? m_grid->FindElement(ctrlId, ordinal, type) : nullptr;
     });

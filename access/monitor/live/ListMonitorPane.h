@@ -32,6 +32,8 @@ struct MonitorSitePanes {
     class CDockPhoto* photo = nullptr;
     IAcSitePane* cameraView = nullptr;
     static MonitorSitePanes Of(CDockPane* pane);
+    // The engine's lists and photo pane, and where the lists' clicks go.
+    void Link(MonitorEngine& engine) const;
 };
 
 class CAcDockListMonitorPane : public CListPaneShell, public IAcSitePane {

@@ -211,14 +211,7 @@ void CAcDockMonitorPane::Link()
     m_linked = true;
     const MonitorSitePanes panes = MonitorSitePanes::Of(this);
     m_cameraView = panes.cameraView;
-    m_engine.SetLists(panes.events, panes.alarms);
-    m_engine.SetPhoto(panes.photo);
-    if (panes.events) {
-        panes.events->SetPhotoPane(panes.photo);
-        panes.events->SetTargets(panes.cameraView, nullptr);
-    }
-    if (panes.alarms)
-        panes.alarms->SetTargets(panes.cameraView, nullptr);
+    panes.Link(m_engine);
 }
 
 void CAcDockMonitorPane::ReportLine(const QString& text, uint32_t colour)
