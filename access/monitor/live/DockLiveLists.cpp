@@ -67,6 +67,8 @@ int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
 {
     const int number = m_model->AddRow(texts, background);
     m_view->selectRow(0);
+    // Forward in its tab group.
+    ActivePane();
     return number;
 }
 

@@ -36,7 +36,7 @@ class CAcDockLiveList : public CDockPane, public IAcSitePane {
 public:
     LiveRecordModel& Model() { return *m_model; }
     QTableView& View() { return *m_view; }
-    // Adds a row on top and selects it; the row's number.
+    // Adds a row on top, selects it and brings the list forward; the row's number.
     int AddRow(const QStringList& texts, const QColor& background);
     void Clear() { m_model->Clear(); }
 

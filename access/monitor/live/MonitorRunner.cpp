@@ -26,6 +26,7 @@ struct MonitorRunner::Helper {
     MonitorRunner* runner = nullptr;
     MonitorContext context;
     CtrlHandle handle = nullptr;
+    bool stateAsked = false;
 };
 
 int ReadMonitorContext(int ctrlId, MonitorContext& c)
@@ -222,6 +223,11 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
     }
     Report(LangText(1, kTexts, 12), kColourGreen);
     while (!m_stop) {
+        // Controllers that push their records report their states once their push connection
+        // stands (the others report them with every poll).
+        for (auto& h : helpers)
+            if (!h->stateAsked && h->handle)
+                h->stateAsked = QV_CT_ProduceStateRecord(h->handle) >= 0;
         OpenPending(helpers);
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_woken || m_stop.load() != 0; });
