@@ -19,6 +19,7 @@
 #include "access/monitor/live/DockPhoto.h"
 #include "access/monitor/live/ListMonitorPane.h"
 #include "access/monitor/live/MapMonitorPane.h"
+#include "access/monitor/live/VideoMonitorPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
@@ -123,6 +124,7 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         {QStringLiteral("CAcDockCtrlIcon"), &MakePane<CAcDockCtrlIcon>},
         {QStringLiteral("CAcDockListMonitorPane"), &MakePane<CAcDockListMonitorPane>},
         {QStringLiteral("CAcDockMonitorPane"), &MakePane<CAcDockMonitorPane>},
+        {QStringLiteral("CAcDockVideo"), &MakePane<CAcDockVideo>},
         {QStringLiteral("CAcDockEventList"), &MakePane<CAcDockEventList>},
         {QStringLiteral("CAcDockAlarmList"), &MakePane<CAcDockAlarmList>},
         {QStringLiteral("CDockPhoto"), &MakePane<CDockPhoto>},

@@ -446,9 +446,14 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
         connect(popup, &CVideoPopWnd::popupClosed, this, [this](int number, int) { OnPopupClosed(number); });
     }
     if (fresh) {
-        QString title = GetVideoManage()->GetChannelName(camera);
-        if (!elementName.isEmpty())
-            title += QStringLiteral(" | ") + elementName;
+        QString title;
+        if (m_popupTitle) {
+            title = m_popupTitle(camera, elementName);
+        } else {
+            title = GetVideoManage()->GetChannelName(camera);
+            if (!elementName.isEmpty())
+                title += QStringLiteral(" | ") + elementName;
+        }
         popup->setWindowTitle(title);
         popup->ShowChannel(camera);
     }
@@ -458,7 +463,12 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
 
 void MonitorEngine::OnPopupClosed(int popup)
 {
+    if (popup < 0 || popup >= PopupRecency::kPopups)
+        return;
+    const int camera = m_recency.Camera(popup);
     m_recency.Close(popup);
+    if (m_popupClosed && camera >= 0)
+        m_popupClosed(camera);
 }
 
 void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)

@@ -94,6 +94,13 @@ public:
     void SetReport(std::function<void(const QString&, uint32_t)> report) { m_report = std::move(report); }
     void SetSound(ISoundSink* sound) { m_sound = sound ? sound : &m_ownSound; }
     void SetTickClock(CAcDlgRemoteOpen::TickClock clock) { m_tickClock = std::move(clock); }
+    // The video monitor titles its pop-ups after its wall panes and shows a camera on the wall
+    // again once its pop-up closes.
+    void SetPopupTitle(std::function<QString(int camera, const QString& elementName)> title)
+    {
+        m_popupTitle = std::move(title);
+    }
+    void SetPopupClosed(std::function<void(int camera)> closed) { m_popupClosed = std::move(closed); }
     CAcDockEventList* EventList() const { return m_events; }
     CAcDockAlarmList* AlarmList() const { return m_alarms; }
 
@@ -158,6 +165,8 @@ private:
     PendingOpen::Request m_remoteTarget;
     CAcDlgRemoteOpen::TickClock m_tickClock;
     std::array<CVideoPopWnd*, PopupRecency::kPopups> m_popups{};
+    std::function<QString(int, const QString&)> m_popupTitle;
+    std::function<void(int)> m_popupClosed;
     PopupRecency m_recency;
     SnapshotCounter m_snapshots;
     int m_storedEvents = 0;
