@@ -10,6 +10,7 @@
 #include "access/service/PinSecret.h"
 #include "access/service/ServiceCards.h"
 #include "core/Language.h"
+#include "core/OperatorLog.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
@@ -17,6 +18,7 @@
 #include "ui/UiServices.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QWidget>
@@ -136,38 +138,95 @@ std::vector<MonitorTarget> MonitorElementIndex::Targets() const
 
 // ---- stored rows ----
 
+LiveRecordStore::~LiveRecordStore()
+{
+    Close();
+}
+
 int LiveRecordStore::Open()
 {
+    Close();
     m_db = std::make_unique<CDataBase>();
     const int r = m_db->Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
-    if (r < 0)
+    if (r < 0) {
         m_db.reset();
-    return r;
+        return r;
+    }
+    m_closing = false;
+    m_writer = std::thread(&LiveRecordStore::WriteRows, this);
+    return 0;
 }
 
 void LiveRecordStore::Close()
 {
-    if (m_db && m_inTransaction)
-        m_db->TransCommit();
-    m_inTransaction = false;
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        m_writer.join();
+    }
     m_db.reset();
 }
 
-int LiveRecordStore::Begin()
+void LiveRecordStore::Queue(Row row)
 {
-    if (!m_db && Open() < 0)
-        return DbError::OpenFailed;
-    const int r = m_db->TransBegin();
-    m_inTransaction = r >= 0;
-    return r;
+    {
+        std::lock_guard lock(m_mutex);
+        m_rows.push_back(std::move(row));
+    }
+    m_wake.notify_all();
 }
 
-int LiveRecordStore::Commit()
+void LiveRecordStore::WriteRows()
 {
-    if (!m_db || !m_inTransaction)
-        return 0;
-    m_inTransaction = false;
-    return m_db->TransCommit();
+    constexpr int kRetryMs = 50;
+    constexpr int kTries = 100;
+    CDataBase db;
+    const bool open = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) >= 0;
+    const QString event = QStringLiteral("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, "
+                                         "AriseTime, Ordinal, Snapshot, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString alarm = QStringLiteral("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot, State) "
+                                         "VALUES (?, ?, ?, ?, ?, ?)");
+    for (;;) {
+        std::vector<Row> rows;
+        bool closing = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_closing || !m_rows.empty(); });
+            rows.swap(m_rows);
+            closing = m_closing;
+        }
+        // The rows at hand in one transaction; a refused one (another connection writing) is
+        // tried again.
+        int tries = 0;
+        while (!rows.empty() && open) {
+            int r = db.TransBegin();
+            for (size_t i = 0; r >= 0 && i < rows.size(); ++i)
+                r = rows[i].kind == Kind::Log ? InsertLog(db, rows[i].values.value(0).toString())
+                                              : db.Excute(rows[i].kind == Kind::Alarm ? alarm : event, rows[i].values);
+            if (r >= 0)
+                r = db.TransCommit();
+            if (r >= 0) {
+                m_written += int(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.kind != Kind::Log; }));
+                break;
+            }
+            db.TransRollback();
+            if (++tries >= kTries) {
+                m_failed += int(rows.size());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+        }
+        if (!open)
+            m_failed += int(rows.size());
+        if (closing) {
+            std::lock_guard lock(m_mutex);
+            if (m_rows.empty())
+                return;
+        }
+    }
 }
 
 int LiveRecordStore::FindOwner(const RecordIntent& r, Owner& owner)
@@ -208,23 +267,21 @@ int LiveRecordStore::FindOwner(const RecordIntent& r, Owner& owner)
     return 0;
 }
 
-int LiveRecordStore::StoreEvent(const RecordIntent& r, int employeeId, const QString& snapshot)
+void LiveRecordStore::StoreEvent(const RecordIntent& r, int employeeId, const QString& snapshot)
 {
-    if (!m_db)
-        return DbError::OpenFailed;
-    return m_db->Excute(QStringLiteral("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, "
-                                       "AriseTime, Ordinal, Snapshot, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {r.type, qint32(r.cardLow), qint32(r.cardHigh), employeeId >= 0 ? QVariant(employeeId) : QVariant(),
-                         r.ctrlId, r.time, r.controllerEvent ? 0 : r.ordinal, snapshot, r.result & 0xFF});
+    Queue({Kind::Event,
+           {r.type, qint32(r.cardLow), qint32(r.cardHigh), employeeId >= 0 ? QVariant(employeeId) : QVariant(), r.ctrlId,
+            r.time, r.controllerEvent ? 0 : r.ordinal, snapshot, r.result & 0xFF}});
 }
 
-int LiveRecordStore::StoreAlarm(const RecordIntent& r, const QString& snapshot)
+void LiveRecordStore::StoreAlarm(const RecordIntent& r, const QString& snapshot)
 {
-    if (!m_db)
-        return DbError::OpenFailed;
-    return m_db->Excute(QStringLiteral("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot, State) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)"),
-                        {r.type, r.ctrlId, r.time, r.ordinal, snapshot, r.result & 0xFF});
+    Queue({Kind::Alarm, {r.type, r.ctrlId, r.time, r.ordinal, snapshot, r.result & 0xFF}});
+}
+
+void LiveRecordStore::StoreLog(const QString& text)
+{
+    Queue({Kind::Log, {text}});
 }
 
 // ---- the engine ----
@@ -291,6 +348,7 @@ bool MonitorEngine::Start(std::vector<MonitorTarget> targets)
     MonitorRunnerHost host;
     host.receiver = this;
     host.report = [this](const QString& text, uint32_t colour) { Report(text, colour); };
+    host.log = [this](const QString& text) { m_store.StoreLog(text); };
     host.started = [this](const MonitorContext& c) { m_monitored.push_back(c); };
     host.batch = [this](const MonitorContext& c, const MonitorBatch& b) { OnBatch(c, b); };
     host.ended = [this](int result, const std::vector<MonitorContext>& contexts) { OnEnded(result, contexts); };
@@ -323,7 +381,8 @@ void MonitorEngine::WaitEnded()
 
 void MonitorEngine::OnEnded(int result, const std::vector<MonitorContext>& contexts)
 {
-    // Batches posted before the end are handled first: they came earlier in the queue.
+    // Batches posted before the end are carried out first.
+    HandlePending();
     MonitorOutput out;
     for (const MonitorContext& c : contexts)
         m_core.Offline(c, out);
@@ -341,28 +400,50 @@ void MonitorEngine::OnEnded(int result, const std::vector<MonitorContext>& conte
 
 void MonitorEngine::OnBatch(const MonitorContext& context, const MonitorBatch& batch)
 {
-    Apply(m_core.Handle(context, batch));
+    m_pendingBatches.emplace_back(context, batch);
+    if (m_pendingBatches.size() == 1)
+        QMetaObject::invokeMethod(this, &MonitorEngine::HandlePending, Qt::QueuedConnection);
 }
 
-void MonitorEngine::Apply(const MonitorOutput& out)
+void MonitorEngine::HandlePending()
+{
+    if (m_handling || m_pendingBatches.empty())
+        return;
+    m_handling = true;
+    std::vector<std::pair<MonitorContext, MonitorBatch>> batches;
+    batches.swap(m_pendingBatches);
+    bool shown = false;
+    for (const auto& [context, batch] : batches) {
+        const MonitorOutput out = m_core.Handle(context, batch);
+        ApplyRecords(out);
+        shown = shown || !out.records.empty();
+    }
+    m_handling = false;
+    if (shown)
+        emit recordsShown();
+    if (!m_pendingBatches.empty())
+        QMetaObject::invokeMethod(this, &MonitorEngine::HandlePending, Qt::QueuedConnection);
+}
+
+void MonitorEngine::ApplyRecords(const MonitorOutput& out)
 {
     for (const StateIntent& s : out.states)
         m_stateElements.Apply(s);
     for (const ReportIntent& r : out.reports)
         Report(r.text, r.colour);
-    if (out.records.empty())
-        return;
-    // One transaction for the rows of a batch.
-    const bool batched = m_store.Begin() >= 0;
     for (const RecordIntent& r : out.records) {
         if (r.alarm)
             ShowAlarm(r);
         else
             ShowEvent(r);
     }
-    if (batched)
-        m_store.Commit();
-    emit recordsShown();
+}
+
+void MonitorEngine::Apply(const MonitorOutput& out)
+{
+    ApplyRecords(out);
+    if (!out.records.empty())
+        emit recordsShown();
 }
 
 QString MonitorEngine::TakeSnapshot(const RecordIntent& r)

@@ -13,6 +13,11 @@
 #include "access/monitor/live/SoundSink.h"
 
 #include <QObject>
+#include <QVariantList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -51,8 +56,9 @@ private:
     std::unordered_map<uint64_t, CMapElement2*> m_elements;
 };
 
-// The stored rows of live records and the owners of events, on one connection of the monitoring
-// run.
+// The stored rows of live records and the owners of events. Owners are read on the caller's
+// connection; rows are written by a thread of their own, so that no commit holds the
+// user-interface thread. A row that meets a lock is written again a little later.
 class LiveRecordStore {
 public:
     struct Owner {
@@ -61,17 +67,40 @@ public:
         QString code;
         QString photo;
     };
+    LiveRecordStore() = default;
+    ~LiveRecordStore();
+    LiveRecordStore(const LiveRecordStore&) = delete;
+    LiveRecordStore& operator=(const LiveRecordStore&) = delete;
+
     int Open();
+    // Writes what is queued, then ends the writer.
     void Close();
-    int Begin();
-    int Commit();
     int FindOwner(const RecordIntent& record, Owner& owner);
-    int StoreEvent(const RecordIntent& record, int employeeId, const QString& snapshot);
-    int StoreAlarm(const RecordIntent& record, const QString& snapshot);
+    void StoreEvent(const RecordIntent& record, int employeeId, const QString& snapshot);
+    void StoreAlarm(const RecordIntent& record, const QString& snapshot);
+    // An operator log line on the writer's connection (another writer would meet its lock).
+    void StoreLog(const QString& text);
+    // Rows written so far, and rows given up after the database kept refusing them.
+    int Written() const { return m_written.load(); }
+    int Failed() const { return m_failed.load(); }
 
 private:
+    enum class Kind { Event, Alarm, Log };
+    struct Row {
+        Kind kind = Kind::Event;
+        QVariantList values;
+    };
+    void Queue(Row row);
+    void WriteRows();
+
     std::unique_ptr<class CDataBase> m_db;
-    bool m_inTransaction = false;
+    std::thread m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Row> m_rows;
+    bool m_closing = false;
+    std::atomic<int> m_written{0};
+    std::atomic<int> m_failed{0};
 };
 
 class MonitorEngine : public QObject {
@@ -113,8 +142,11 @@ public:
     // Serves events until the thread has ended (stop it first).
     void WaitEnded();
 
-    // A batch of a controller (the thread posts them here).
+    // A batch of a controller (the thread posts them here). Batches that arrive together are
+    // carried out together, their rows stored in one transaction.
     void OnBatch(const MonitorContext& context, const MonitorBatch& batch);
+    // Carries out the batches received so far.
+    void HandlePending();
     // The controllers monitored right now.
     const std::vector<MonitorContext>& Monitored() const { return m_monitored; }
 
@@ -128,6 +160,8 @@ public:
 
     int StoredEvents() const { return m_storedEvents; }
     int StoredAlarms() const { return m_storedAlarms; }
+    // Rows the writer has put into the database.
+    int RowsWritten() const { return m_store.Written(); }
 
 signals:
     void ended(int result);
@@ -136,6 +170,7 @@ signals:
 private:
     void Report(const QString& text, uint32_t colour);
     void Apply(const MonitorOutput& out);
+    void ApplyRecords(const MonitorOutput& out);
     void ShowEvent(const RecordIntent& r);
     void ShowAlarm(const RecordIntent& r);
     QString TakeSnapshot(const RecordIntent& r);
@@ -169,6 +204,8 @@ private:
     std::function<void(int)> m_popupClosed;
     PopupRecency m_recency;
     SnapshotCounter m_snapshots;
+    std::vector<std::pair<MonitorContext, MonitorBatch>> m_pendingBatches;
+    bool m_handling = false;
     int m_storedEvents = 0;
     int m_storedAlarms = 0;
 };

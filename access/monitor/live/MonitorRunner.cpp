@@ -4,7 +4,6 @@
 #include "controller/CommSettings.h"
 #include "controller/ControllerData.h"
 #include "core/Language.h"
-#include "core/OperatorLog.h"
 #include "core/TextFormat.h"
 #include "core/db/DataBase.h"
 #include "ui/panes/ListPaneShell.h"
@@ -26,7 +25,8 @@ struct MonitorRunner::Helper {
     MonitorRunner* runner = nullptr;
     MonitorContext context;
     CtrlHandle handle = nullptr;
-    bool stateAsked = false;
+    // A state or on-line record came: the controller's points are known.
+    std::atomic<bool> heard{false};
 };
 
 int ReadMonitorContext(int ctrlId, MonitorContext& c)
@@ -124,9 +124,19 @@ void MonitorRunner::Report(const QString& text, uint32_t colour)
         m_host.receiver.data(), [report = m_host.report, text, colour] { report(text, colour); }, Qt::QueuedConnection);
 }
 
+void MonitorRunner::Log(const QString& text)
+{
+    if (!m_host.receiver || !m_host.log)
+        return;
+    QMetaObject::invokeMethod(
+        m_host.receiver.data(), [log = m_host.log, text] { log(text); }, Qt::QueuedConnection);
+}
+
 void MonitorRunner::OnBatch(MonitorRecord* batch, void* user)
 {
     auto* helper = static_cast<Helper*>(user);
+    if (batch && (batch->kind == kBatchState || batch->kind == kBatchOnline))
+        helper->heard = true;
     const MonitorRunnerHost& host = helper->runner->m_host;
     if (!batch || !host.receiver || !host.batch)
         return;
@@ -140,7 +150,7 @@ void MonitorRunner::OnBatch(MonitorRecord* batch, void* user)
 void MonitorRunner::Run(std::vector<MonitorTarget> targets)
 {
     std::vector<std::unique_ptr<Helper>> helpers;
-    InsertLog(LangText(0, 3, 65));
+    Log(LangText(0, 3, 65));
     const int result = Monitor(targets, helpers);
     // Clean-up, also after every error: stop and close what was opened.
     std::vector<MonitorContext> contexts;
@@ -158,7 +168,7 @@ void MonitorRunner::Run(std::vector<MonitorTarget> targets)
         else
             Report(LangText(1, kTexts, 14), kColourBlack);
     }
-    InsertLog(LangText(0, 3, 66));
+    Log(LangText(0, 3, 66));
     m_pending.Clear();
     m_finished = true;
     if (m_host.receiver && m_host.ended)
@@ -226,8 +236,8 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
         // Controllers that push their records report their states once their push connection
         // stands (the others report them with every poll).
         for (auto& h : helpers)
-            if (!h->stateAsked && h->handle)
-                h->stateAsked = QV_CT_ProduceStateRecord(h->handle) >= 0;
+            if (!h->heard && h->handle)
+                QV_CT_ProduceStateRecord(h->handle);
         OpenPending(helpers);
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_woken || m_stop.load() != 0; });
@@ -247,7 +257,7 @@ void MonitorRunner::OpenPending(std::vector<std::unique_ptr<Helper>>& helpers)
             continue;
         const int r = QV_CT_OpenDoor(h->handle, 1u << request.door);
         if (r >= 0)
-            InsertLog(Fmt(LangText(0, 3, 67), request.text));
+            Log(Fmt(LangText(0, 3, 67), request.text));
         else
             Report(FailureLine(Fmt(LangText(1, kTexts, 21), request.text), r), kColourRed);
         return;

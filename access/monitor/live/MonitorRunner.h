@@ -29,6 +29,8 @@ struct MonitorTarget {
 struct MonitorRunnerHost {
     QPointer<QObject> receiver;
     std::function<void(const QString& text, uint32_t colour)> report;
+    // An operator log line, written beside the monitor's rows.
+    std::function<void(const QString& text)> log;
     // A controller's monitor started (its context as the batches will carry it).
     std::function<void(const MonitorContext& context)> started;
     std::function<void(const MonitorContext& context, const MonitorBatch& batch)> batch;
@@ -62,6 +64,7 @@ private:
     int Monitor(std::vector<MonitorTarget>& targets, std::vector<std::unique_ptr<Helper>>& helpers);
     void OpenPending(std::vector<std::unique_ptr<Helper>>& helpers);
     void Report(const QString& text, uint32_t colour);
+    void Log(const QString& text);
     static void OnBatch(MonitorRecord* batch, void* user);
 
     MonitorRunnerHost m_host;

@@ -134,7 +134,7 @@ TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
     sim.PresentCardAt(hallEndpoint, 1, 2, 777, 2); // reader 2 is not on the map
     sim.PresentCardAt(hallEndpoint, 1, 1, 778, 2); // reader 1 is
     ASSERT_TRUE(Wait([this] { return events->Model().Count() >= 1; }));
-    ASSERT_TRUE(Wait([this] { return pane->Engine().StoredEvents() >= 1; }));
+    ASSERT_TRUE(Wait([this] { return pane->Engine().RowsWritten() >= 1; }));
     EXPECT_EQ(events->Model().Count(), 1) << "the unmapped reader's event was filtered";
     EXPECT_EQ(events->Model().Text(0, EventColumn::kReader), QStringLiteral("Front in"));
     EXPECT_EQ(events->Model().Text(0, EventColumn::kCamera), QString::number(kCamera));

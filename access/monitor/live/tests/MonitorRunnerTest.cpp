@@ -137,6 +137,11 @@ protected:
         targets[2].ctrlId = gone;
         ASSERT_TRUE(engine->Start(targets));
         ASSERT_TRUE(WaitFor([&] { return HasLine(LangText(1, 0xD000001A, 12), kColourGreen); }));
+        // Both report their doors once they are watched: the pushing controller its state, the
+        // polled one that it is on line.
+        ASSERT_TRUE(WaitFor([&] {
+            return Element(hall, 0, kElemDoor)->BaseState() == 1 && Element(bus, 0, kElemDoor)->BaseState() == 1;
+        }));
     }
     CMapElement2* Element(int ctrl, int ordinal, int type) const { return grid->FindElement(ctrl, ordinal, type); }
 
@@ -166,6 +171,7 @@ TEST_F(MonitorRunnerTest, CardsAlarmsAndStatesReachRowsListsPhotoAndTheDoorIconG
     sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2); // granted
     sim.PresentCardAt(pty, 1, 1, 999, 1);                // refused, no owner
     ASSERT_TRUE(WaitFor([&] { return events.Model().Count() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsWritten() == 2; })) << "the writer stores the rows";
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT")), 2);
     EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM EventRecordRT WHERE CtrlID = ?"), {hall}), 5);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT WHERE CtrlID = ? AND EmployeeID IS NULL"), {bus}), 1);
@@ -195,6 +201,7 @@ TEST_F(MonitorRunnerTest, CardsAlarmsAndStatesReachRowsListsPhotoAndTheDoorIconG
     // An input alarm of the bus controller flashes 5 and rests in 1; its row is stored.
     sim.AlarmAt(pty, 1, 1, 4);
     ASSERT_TRUE(WaitFor([&] { return alarms.Model().Count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsWritten() == 3; }));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecordRT WHERE CtrlID = ? AND AlarmType = 1 AND Ordinal = 0"), {bus}), 1);
     CMapElement2* input = Element(bus, 0, kElemAlarmInput);
     ASSERT_NE(input, nullptr);
