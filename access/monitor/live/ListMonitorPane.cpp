@@ -148,7 +148,15 @@ CAcDockListMonitorPane::CAcDockListMonitorPane() : m_engine(MonitorVariant::List
 
 CAcDockListMonitorPane::~CAcDockListMonitorPane()
 {
-    Slot().endNow();
+    // The tree's worker adds items through the pane: it is ended while its calls are served.
+    EndWorker();
+}
+
+int CAcDockListMonitorPane::StopValue() const
+{
+    if (m_engine.Stopping() || (Slot().busy() && Slot().firstLoad()))
+        return 1;
+    return Worker().StopValue();
 }
 
 int CAcDockListMonitorPane::OnCmdMsg(unsigned id)
@@ -279,8 +287,11 @@ void CAcDockListMonitorPane::SetStop(int value)
 
 void CAcDockListMonitorPane::WaitWorker()
 {
-    if (Slot().busy())
+    if (Slot().busy()) {
+        if (Slot().firstLoad())
+            Worker().SetStop(1);
         Slot().waitForEnd();
+    }
     m_engine.WaitEnded();
 }
 

@@ -64,7 +64,8 @@ public:
     // The site's view.
     void StartFirstLoad() override { LoadDevices(); }
     int WorkerRunning() const override { return Slot().busy() || m_engine.Running() ? 1 : 0; }
-    int StopValue() const override { return m_engine.Stopping() ? 1 : Worker().StopValue(); }
+    // The first load of the tree is stopped quietly when the site is left.
+    int StopValue() const override;
     void SetStop(int value) override;
     void WaitWorker() override;
     int FirstLoadPending() const override { return Slot().firstLoad() && Slot().busy() ? 1 : 0; }
