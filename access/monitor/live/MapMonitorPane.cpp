@@ -24,10 +24,6 @@ namespace {
 
 constexpr unsigned kTexts = 0xD000001A;
 constexpr unsigned kEventTexts = 0xD0000018;
-// Tool-bar pictures: the generic strip of the skin, one per command.
-constexpr int kFirstPicture = 635;
-constexpr int kPictureStep = 23;
-constexpr int kMonitorBoxStyle = MB_OKCANCEL | MB_ICONWARNING;
 
 } // namespace
 
@@ -111,26 +107,13 @@ void CRecentAccess::resizeEvent(QResizeEvent* e)
 // ---- the pane ----
 
 CAcDockMonitorPane::CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTimer)
-    : m_map(new CMapWnd(CMapWnd::Mode::Monitoring, this, std::move(blinkTimer))), m_engine(MonitorVariant::Map, this)
+    : CAcMonitorPaneBase(MonitorVariant::Map), m_map(new CMapWnd(CMapWnd::Mode::Monitoring, this, std::move(blinkTimer)))
 {
     m_map->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_map, &QWidget::customContextMenuRequested, this, &CAcDockMonitorPane::ShowMenu);
     connect(m_map, &CMapWnd::cameraRequested, this, [this](int channel, const QString&) {
-        Link();
-        if (m_cameraView)
-            m_cameraView->ShowChannel(channel);
-    });
-    m_engine.SetReport([this](const QString& text, uint32_t colour) { ReportLine(text, colour); });
-
-    AddCommand(kCmdMonitor, [this] { OnMonitorCommand(); });
-    AddUpdate(kCmdMonitor, [this](CCmdUI& ui) {
-        ui.Enable(!m_engine.Stopping());
-        ui.SetCheck(m_engine.Running() ? 1 : 0);
-    });
-    AddCommand(kCmdOptions, [this] {
-        CAcDlgMonitorOption dialog(m_engine.Options(), this);
-        if (dialog.exec() == IDOK)
-            m_engine.SaveOptions();
+        if (IAcSitePane* camera = LinkSite())
+            camera->ShowChannel(channel);
     });
     AddCommand(kCmdFit, [this] { m_map->ToggleActualSize(); });
     AddCommand(kCmdZoomIn, [this] { m_map->ZoomIn(); });
@@ -139,18 +122,6 @@ CAcDockMonitorPane::CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTime
     AddUpdate(kCmdZoomTool, [this](CCmdUI& ui) { ui.SetCheck(m_map->ZoomTool() ? 1 : 0); });
     AddCommand(kCmdLabels, [this] { m_map->SetLabelsShown(!m_map->LabelsShown()); });
     AddUpdate(kCmdLabels, [this](CCmdUI& ui) { ui.SetCheck(m_map->LabelsShown() ? 1 : 0); });
-    AddCommand(kCmdEventSound, [this] { m_engine.Core().Settings().eventSound = !m_engine.Core().Settings().eventSound; });
-    AddUpdate(kCmdEventSound, [this](CCmdUI& ui) { ui.SetCheck(m_engine.Core().Settings().eventSound ? 1 : 0); });
-    AddCommand(kCmdAlarmSound, [this] { m_engine.Core().Settings().alarmSound = !m_engine.Core().Settings().alarmSound; });
-    AddUpdate(kCmdAlarmSound, [this](CCmdUI& ui) { ui.SetCheck(m_engine.Core().Settings().alarmSound ? 1 : 0); });
-    AddCommand(kCmdClearEvents, [this] {
-        if (m_engine.EventList())
-            m_engine.EventList()->Clear();
-    });
-    AddCommand(kCmdClearAlarms, [this] {
-        if (m_engine.AlarmList())
-            m_engine.AlarmList()->Clear();
-    });
     for (unsigned id : {DoorCommands::kOpen, DoorCommands::kKeepOpen, DoorCommands::kKeepClosed, DoorCommands::kEndKeep,
                         DoorCommands::kOpenAll, DoorCommands::kKeepAllOpen, DoorCommands::kKeepAllClosed,
                         DoorCommands::kEndAllKeep})
@@ -161,63 +132,17 @@ CAcDockMonitorPane::~CAcDockMonitorPane() = default;
 
 void CAcDockMonitorPane::OnPaneCreated()
 {
-    m_bar = new CExPaneToolBar(this);
-    m_bar->SetToolTipSection(int(kTexts));
-    m_bar->SetOwner(this);
-    m_bar->Create(this, QRect(0, 0, 65535, 65535), 1);
-    int picture = kFirstPicture;
-    const auto add = [this, &picture](unsigned id, int check) {
-        m_bar->AddButton(picture, 0, id, check);
-        picture += kPictureStep;
-    };
-    add(kCmdOpenMap, 0);
-    add(kCmdMonitor, 1);
-    add(kCmdOptions, 0);
-    m_bar->AddSeparator();
-    add(kCmdFit, 1);
-    add(kCmdZoomIn, 0);
-    add(kCmdZoomOut, 0);
-    add(kCmdZoomTool, 1);
-    m_bar->AddSeparator();
-    add(kCmdEventSound, 1);
-    add(kCmdAlarmSound, 1);
-    add(kCmdLabels, 1);
-    m_bar->AddSeparator();
-    add(kCmdClearEvents, 0);
-    add(kCmdClearAlarms, 0);
-    m_bar->show();
+    BuildToolBar({{kCmdOpenMap}, {kCmdMonitor, true}, {kCmdOptions}, {0}, {kCmdFit, true}, {kCmdZoomIn}, {kCmdZoomOut},
+                  {kCmdZoomTool, true}, {0}, {kCmdEventSound, true}, {kCmdAlarmSound, true}, {kCmdLabels, true}, {0},
+                  {kCmdClearEvents}, {kCmdClearAlarms}});
     m_engine.LoadOptions();
-    resizeEvent(nullptr);
+    m_map->setGeometry(PlaceToolBar());
 }
 
 void CAcDockMonitorPane::resizeEvent(QResizeEvent* e)
 {
-    if (e)
-        CDockPane::resizeEvent(e);
-    const QRect client = ClientRect();
-    int top = client.top();
-    if (m_bar) {
-        const int height = m_bar->Relayout(client.width());
-        m_bar->setGeometry(client.left(), top, client.width(), height);
-        top += height;
-    }
-    m_map->setGeometry(client.left(), top, client.width(), client.bottom() + 1 - top);
-}
-
-void CAcDockMonitorPane::Link()
-{
-    if (m_linked)
-        return;
-    m_linked = true;
-    const MonitorSitePanes panes = MonitorSitePanes::Of(this);
-    m_cameraView = panes.cameraView;
-    panes.Link(m_engine);
-}
-
-void CAcDockMonitorPane::ReportLine(const QString& text, uint32_t colour)
-{
-    CDockSiteBase* site = HomeSite();
-    ReportText(site ? site->ReportPane() : nullptr, text, ColorRef(colour));
+    CDockPane::resizeEvent(e);
+    m_map->setGeometry(PlaceToolBar());
 }
 
 CRecentAccess& CAcDockMonitorPane::RecentAccess()
@@ -263,47 +188,10 @@ void CAcDockMonitorPane::ShowMenu(QPoint viewportPoint)
     }
 }
 
-bool CAcDockMonitorPane::StartMonitoring()
+std::vector<CMapElement2*> CAcDockMonitorPane::MonitoredElements() const
 {
-    Link();
-    ReportLine(QString(), kColourBlack);
-    MonitorElementIndex& index = m_engine.StateElements();
-    index.Clear();
     std::vector<CMapElement2*> elements;
     for (int i = 0; i < m_map->ElementCount(); ++i)
         elements.push_back(m_map->Element(i));
-    index.Register(elements);
-    m_engine.CameraElements().Clear();
-    m_engine.CameraElements().Register(elements);
-    std::vector<MonitorTarget> targets = index.Targets();
-    if (targets.empty()) {
-        ReportLine(LangText(1, kTexts, 10), kColourOrange);
-        return false;
-    }
-    if (!m_engine.Start(std::move(targets))) {
-        ReportLine(LangText(0, 0, 7), kColourRed);
-        return false;
-    }
-    return true;
-}
-
-void CAcDockMonitorPane::StopMonitoring(bool confirmed)
-{
-    if (confirmed)
-        m_engine.Stop();
-}
-
-void CAcDockMonitorPane::SetStop(int value)
-{
-    if (value == 1)
-        m_engine.Stop();
-}
-
-void CAcDockMonitorPane::OnMonitorCommand()
-{
-    if (m_engine.Running()) {
-        StopMonitoring(ExMessageBox(LangText(1, 2, 51), kMonitorBoxStyle) == IDOK);
-        return;
-    }
-    StartMonitoring();
+    return elements;
 }

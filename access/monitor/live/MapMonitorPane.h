@@ -6,12 +6,9 @@
 // window of a door.
 
 #include "access/monitor/live/LiveRecordModel.h"
-#include "access/monitor/live/MonitorEngine.h"
+#include "access/monitor/live/MonitorPaneBase.h"
 #include "access/monitor/map/DoorCommands.h"
 #include "access/monitor/map/MapBlinkTimer.h"
-#include "access/shell/AcSitePane.h"
-#include "ui/dock/DockPane.h"
-#include "ui/frame/CommandTarget.h"
 
 #include <memory>
 
@@ -45,24 +42,18 @@ private:
     QTableView* m_view;
 };
 
-class CAcDockMonitorPane : public CDockPane, public CCommandTarget, public IAcSitePane {
+class CAcDockMonitorPane : public CAcMonitorPaneBase {
     Q_OBJECT
 public:
     enum : unsigned {
         kCmdEditMap = 18,
         kCmdCctv = 26,
         kCmdOpenMap = 17,
-        kCmdMonitor = 19,
-        kCmdOptions = 20,
         kCmdFit = 10,
         kCmdZoomIn = 11,
         kCmdZoomOut = 12,
         kCmdZoomTool = 13,
-        kCmdEventSound = 21,
-        kCmdAlarmSound = 22,
         kCmdLabels = 16,
-        kCmdClearEvents = 23,
-        kCmdClearAlarms = 24,
         kCmdRecentAccess = 32893,
     };
 
@@ -70,37 +61,22 @@ public:
     ~CAcDockMonitorPane() override;
 
     CMapWnd& Map() { return *m_map; }
-    MonitorEngine& Engine() { return m_engine; }
     CRecentAccess& RecentAccess();
-    // Starts monitoring the controllers of the map's points; false when nothing started.
-    bool StartMonitoring();
-    void StopMonitoring(bool confirmed);
     // The door commands' target: the element under the mouse.
     void SetCommandTarget(DoorTarget target) { m_target = target; }
     // Shows the recent access of the target door.
     void ShowRecentAccess(QPoint screen);
 
-    // The site's view.
-    int WorkerRunning() const override { return m_engine.Running() ? 1 : 0; }
-    int StopValue() const override { return m_engine.Stopping() ? 1 : 0; }
-    void SetStop(int value) override;
-    void WaitWorker() override { m_engine.WaitEnded(); }
     void OnPaneCreated() override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    std::vector<CMapElement2*> MonitoredElements() const override;
 
 private:
-    void Link();
-    void ReportLine(const QString& text, uint32_t colour);
     void ShowMenu(QPoint viewportPoint);
-    void OnMonitorCommand();
 
-    CExPaneToolBar* m_bar = nullptr;
     CMapWnd* m_map;
-    MonitorEngine m_engine;
     CRecentAccess* m_recent = nullptr;
-    IAcSitePane* m_cameraView = nullptr;
     DoorTarget m_target;
-    bool m_linked = false;
 };

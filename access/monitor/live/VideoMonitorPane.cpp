@@ -26,9 +26,6 @@ constexpr unsigned kTexts = 0xD000001A;
 constexpr int kLastPicture = 35;
 constexpr int kMaxRotateSeconds = 360000;
 constexpr int kIntervalWidth = 55;
-constexpr int kFirstPicture = 635;
-constexpr int kPictureStep = 23;
-constexpr unsigned kBoxStyle = MB_OKCANCEL | MB_ICONWARNING;
 
 } // namespace
 
@@ -95,9 +92,8 @@ void CContainWnd::closeEvent(QCloseEvent* e)
     emit leaveFullScreen();
 }
 
-CAcDockVideo::CAcDockVideo() : m_wall(new CVideoBackground(this)), m_engine(MonitorVariant::Video, this)
+CAcDockVideo::CAcDockVideo() : CAcMonitorPaneBase(MonitorVariant::Video), m_wall(new CVideoBackground(this))
 {
-    m_engine.SetReport([this](const QString& text, uint32_t colour) { ReportLine(text, colour); });
     // A pop-up takes the caption of the wall pane that shows its camera; closed, the camera shows
     // on the wall again.
     m_engine.SetPopupTitle([this](int camera, const QString&) {
@@ -113,33 +109,6 @@ CAcDockVideo::CAcDockVideo() : m_wall(new CVideoBackground(this)), m_engine(Moni
             GetVideoManage()->StartPaneLive(camera, m_wall->Pane(pane));
     });
 
-    AddCommand(kCmdMonitor, [this] {
-        if (m_engine.Running())
-            StopMonitoring(ExMessageBox(LangText(1, 2, 51), kBoxStyle) == IDOK);
-        else
-            StartMonitoring();
-    });
-    AddUpdate(kCmdMonitor, [this](CCmdUI& ui) {
-        ui.Enable(!m_engine.Stopping());
-        ui.SetCheck(m_engine.Running() ? 1 : 0);
-    });
-    AddCommand(kCmdOptions, [this] {
-        CAcDlgMonitorOption1 dialog(m_engine.Options(), this);
-        if (dialog.exec() == IDOK)
-            m_engine.SaveOptions();
-    });
-    AddCommand(kCmdEventSound, [this] { m_engine.Core().Settings().eventSound = !m_engine.Core().Settings().eventSound; });
-    AddUpdate(kCmdEventSound, [this](CCmdUI& ui) { ui.SetCheck(m_engine.Core().Settings().eventSound ? 1 : 0); });
-    AddCommand(kCmdAlarmSound, [this] { m_engine.Core().Settings().alarmSound = !m_engine.Core().Settings().alarmSound; });
-    AddUpdate(kCmdAlarmSound, [this](CCmdUI& ui) { ui.SetCheck(m_engine.Core().Settings().alarmSound ? 1 : 0); });
-    AddCommand(kCmdClearEvents, [this] {
-        if (m_engine.EventList())
-            m_engine.EventList()->Clear();
-    });
-    AddCommand(kCmdClearAlarms, [this] {
-        if (m_engine.AlarmList())
-            m_engine.AlarmList()->Clear();
-    });
     AddCommand(kCmdFullScreen, [this] { SetFullScreen(!m_fullScreen); });
     AddCommandRange(kCmdFirstSplit, kCmdLastSplit, [this](unsigned id) {
         m_wall->SetSplitMode(int(id - kCmdFirstSplit));
@@ -171,35 +140,12 @@ CAcDockVideo::~CAcDockVideo()
 
 void CAcDockVideo::OnPaneCreated()
 {
-    m_bar = new CExPaneToolBar(this);
-    m_bar->SetToolTipSection(int(kTexts));
-    m_bar->SetOwner(this);
-    m_bar->Create(this, QRect(0, 0, 65535, 65535), 1);
-    int picture = kFirstPicture;
-    const auto add = [this, &picture](unsigned id, int check) {
-        m_bar->AddButton(picture, 0, id, check);
-        picture += kPictureStep;
-    };
-    add(kCmdMonitor, 1);
-    add(kCmdOptions, 0);
-    m_bar->AddSeparator();
-    add(kCmdFullScreen, 0);
-    m_bar->AddSeparator();
-    for (unsigned id = kCmdFirstSplit; id <= kCmdLastSplit; ++id)
-        add(id, 1);
-    m_bar->AddSeparator();
-    add(kCmdPrevPage, 0);
-    add(kCmdNextPage, 0);
-    m_bar->AddSeparator();
-    add(kCmdRotate, 1);
+    BuildToolBar({{kCmdMonitor, true}, {kCmdOptions}, {0}, {kCmdFullScreen}, {0}, {kCmdFirstSplit, true},
+                  {kCmdFirstSplit + 1, true}, {kCmdFirstSplit + 2, true}, {kCmdFirstSplit + 3, true},
+                  {kCmdFirstSplit + 4, true}, {kCmdFirstSplit + 5, true}, {kCmdFirstSplit + 6, true},
+                  {kCmdLastSplit, true}, {0}, {kCmdPrevPage}, {kCmdNextPage}, {0}, {kCmdRotate, true}});
     m_interval = m_bar->AddEdit(kIntervalWidth, kIntervalEdit, 1, 0);
-    m_bar->AddSeparator();
-    add(kCmdEventSound, 1);
-    add(kCmdAlarmSound, 1);
-    m_bar->AddSeparator();
-    add(kCmdClearEvents, 0);
-    add(kCmdClearAlarms, 0);
-    m_bar->show();
+    AddBarButtons({{0}, {kCmdEventSound, true}, {kCmdAlarmSound, true}, {0}, {kCmdClearEvents}, {kCmdClearAlarms}});
     m_engine.LoadOptions();
 
     const VideoWallSettings wall = LoadVideoWallSettings(UiProfile());
@@ -222,15 +168,9 @@ void CAcDockVideo::resizeEvent(QResizeEvent* e)
 
 void CAcDockVideo::PlaceWall()
 {
-    const QRect client = ClientRect();
-    int top = client.top();
-    if (m_bar) {
-        const int height = m_bar->Relayout(client.width());
-        m_bar->setGeometry(client.left(), top, client.width(), height);
-        top += height;
-    }
+    const QRect below = PlaceToolBar();
     if (!m_fullScreen)
-        m_wall->setGeometry(client.left(), top, client.width(), client.bottom() + 1 - top);
+        m_wall->setGeometry(below);
 }
 
 void CAcDockVideo::SetFullScreen(bool on)
@@ -295,47 +235,10 @@ void CAcDockVideo::SetMapElements(std::vector<std::unique_ptr<CMapElement2>> ele
     m_mapElements = std::move(elements);
 }
 
-void CAcDockVideo::ReportLine(const QString& text, uint32_t colour)
+std::vector<CMapElement2*> CAcDockVideo::MonitoredElements() const
 {
-    CDockSiteBase* site = HomeSite();
-    ReportText(site ? site->ReportPane() : nullptr, text, ColorRef(colour));
-}
-
-bool CAcDockVideo::StartMonitoring()
-{
-    if (!m_linked) {
-        m_linked = true;
-        MonitorSitePanes::Of(this).Link(m_engine);
-    }
-    ReportLine(QString(), kColourBlack);
     std::vector<CMapElement2*> elements;
     for (const auto& e : m_mapElements)
         elements.push_back(e.get());
-    MonitorElementIndex& map = m_engine.CameraElements();
-    map.Clear();
-    map.Register(elements);
-    m_engine.StateElements().Clear();
-    m_engine.StateElements().Register(elements);
-    std::vector<MonitorTarget> targets = map.Targets();
-    if (targets.empty()) {
-        ReportLine(LangText(1, kTexts, 10), kColourOrange);
-        return false;
-    }
-    if (!m_engine.Start(std::move(targets))) {
-        ReportLine(LangText(0, 0, 7), kColourRed);
-        return false;
-    }
-    return true;
-}
-
-void CAcDockVideo::StopMonitoring(bool confirmed)
-{
-    if (confirmed)
-        m_engine.Stop();
-}
-
-void CAcDockVideo::SetStop(int value)
-{
-    if (value == 1)
-        m_engine.Stop();
+    return elements;
 }

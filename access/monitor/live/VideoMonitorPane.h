@@ -5,11 +5,8 @@
 // and fill the lists; no states are drawn), paging and rotation of the wall, and a full-screen
 // host for it.
 
-#include "access/monitor/live/MonitorEngine.h"
+#include "access/monitor/live/MonitorPaneBase.h"
 #include "access/monitor/map/MapElement.h"
-#include "access/shell/AcSitePane.h"
-#include "ui/dock/DockPane.h"
-#include "ui/frame/CommandTarget.h"
 
 #include <QWidget>
 #include <memory>
@@ -59,17 +56,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 };
 
-class CAcDockVideo : public CDockPane, public CCommandTarget, public IAcSitePane {
+class CAcDockVideo : public CAcMonitorPaneBase {
     Q_OBJECT
 public:
     enum : unsigned {
         kCmdOpenMap = 17,
-        kCmdMonitor = 19,
-        kCmdOptions = 20,
-        kCmdEventSound = 21,
-        kCmdAlarmSound = 22,
-        kCmdClearEvents = 23,
-        kCmdClearAlarms = 24,
         kCmdFullScreen = 100,
         kCmdFirstSplit = 101,
         kCmdLastSplit = 108,
@@ -83,12 +74,9 @@ public:
     ~CAcDockVideo() override;
 
     CVideoBackground& Wall() { return *m_wall; }
-    MonitorEngine& Engine() { return m_engine; }
     // The floor map whose points are monitored: its elements (names and cameras).
     void SetMapElements(std::vector<std::unique_ptr<CMapElement2>> elements);
     DetachedMapOwner& MapOwner() { return m_mapOwner; }
-    bool StartMonitoring();
-    void StopMonitoring(bool confirmed);
     // Full screen (WM_USER+419 1) and back (0).
     void SetFullScreen(bool on);
     bool FullScreen() const { return m_fullScreen; }
@@ -97,28 +85,21 @@ public:
     void ToggleRotation();
     CMaskEdit* IntervalEdit() const { return m_interval; }
 
-    int WorkerRunning() const override { return m_engine.Running() ? 1 : 0; }
-    int StopValue() const override { return m_engine.Stopping() ? 1 : 0; }
-    void SetStop(int value) override;
-    void WaitWorker() override { m_engine.WaitEnded(); }
     void OnPaneCreated() override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    std::vector<CMapElement2*> MonitoredElements() const override;
 
 private:
-    void ReportLine(const QString& text, uint32_t colour);
     void PlaceWall();
     // The wall pane that shows a camera (-1 none).
     int WallPaneOf(int camera) const;
 
-    CExPaneToolBar* m_bar = nullptr;
     CMaskEdit* m_interval = nullptr;
     CVideoBackground* m_wall;
     CContainWnd* m_container = nullptr;
     bool m_fullScreen = false;
-    MonitorEngine m_engine;
     DetachedMapOwner m_mapOwner;
     std::vector<std::unique_ptr<CMapElement2>> m_mapElements;
-    bool m_linked = false;
 };

@@ -2,89 +2,36 @@
 // simulated recorder: points that are not on the map are filtered, a mapped reader pops up its
 // door's camera and stores its clip name, a door alarm blinks on the map, and a door's recent
 // access. Renders build/test-output/map_monitor_live.png.
-#include "core/PropertiesManager.h"
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/MapMonitorPane.h"
 #include "access/monitor/map/MapWnd.h"
-#include "access/monitor/video/VideoManage.h"
-#include "access/monitor/video/VideoParam.h"
 #include "access/monitor/video/VideoWindows.h"
-#include "access/service/AcServer.h"
-#include "access/service/tests/ServiceTestSupport.h"
-#include "access/shell/AcSites.h"
-#include "communication/tests/CommTestSupport.h"
 #include "core/Language.h"
-#include "tools/recsim/SimRecorder.h"
-#include "ui/UiServices.h"
+#include "MonitorSiteFixture.h"
 
 #include <QDir>
-#include <QTableView>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QTableView>
 
 namespace {
 
 constexpr int kMapMonitorSite = 31;
-constexpr quint32 kTypeVN610 = 0x10222;
 constexpr uint16_t kRecorderPort = 18731;
 constexpr int kCamera = 2;
 
-class MapMonitorSiteTest : public ::testing::Test {
+class MapMonitorSiteTest : public monitor_test::MonitorSiteFixture {
 protected:
+    MapMonitorSiteTest() : MonitorSiteFixture(kRecorderPort) {}
     void SetUp() override
     {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(profileDir.isValid());
-        g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
-
-        // A 16-channel simulated recorder that the adapter logs in to.
-        savedLink = GlobalDvrLink();
-        savedSystem = VideoSystemSetting();
-        SimRecorderSettings recorderSettings;
-        recorderSettings.port = kRecorderPort;
-        recorderSettings.password = QStringLiteral("pw");
-        recorder = std::make_unique<SimRecorder>(recorderSettings);
-        SetVideoSystemSetting(kVideoDvr);
-        SetRecorderSdkMaker([](RecorderDialect d) { return SimRecorderSdk(d); });
-        DvrLinkParam& link = GlobalDvrLink();
-        link.DVRAddress = QStringLiteral("127.0.0.1");
-        link.Port = kRecorderPort;
-        link.UserName = QStringLiteral("admin");
-        link.Password = QStringLiteral("pw");
-        link.NoDevice = 0;
-
-        CAcServer server;
-        hallEndpoint = sim.AddTcpEndpoint();
-        access_test::AddSimulated(sim, hallEndpoint, "VN-610");
-        CControllerData hall = access_test::TcpController(QStringLiteral("Hall"), sim.Port(hallEndpoint), 1, kTypeVN610, 2);
-        ASSERT_EQ(server.CtrlAdd(hall), 0);
-        hallId = hall.CtrlID;
-        wingEndpoint = sim.AddTcpEndpoint();
-        access_test::AddSimulated(sim, wingEndpoint, "QN-610");
-        CControllerData wing = access_test::TcpController(QStringLiteral("Wing"), sim.Port(wingEndpoint));
-        ASSERT_EQ(server.CtrlAdd(wing), 0);
-        wingId = wing.CtrlID;
-
-        site = CreateAcSite(kMapMonitorSite);
-        ASSERT_TRUE(site);
-        site->resize(1200, 760);
-        ASSERT_EQ(site->Create(nullptr, kMapMonitorSite), 1);
-        site->show();
+        MonitorSiteFixture::SetUp();
+        hallId = AddController("Hall", "VN-610", monitor_test::kTypeVN610, 2, hallEndpoint);
+        wingId = AddController("Wing", "QN-610", monitor_test::kTypeQN610, 2, wingEndpoint);
+        Open(kMapMonitorSite);
         pane = dynamic_cast<CAcDockMonitorPane*>(site->Pane(1));
         events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
         alarms = dynamic_cast<CAcDockAlarmList*>(site->Pane(2));
         ASSERT_TRUE(pane && events && alarms);
-    }
-    void TearDown() override
-    {
-        if (site)
-            site->DestroySite();
-        site.reset();
-        SetRecorderSdkMaker(nullptr);
-        GlobalDvrLink() = savedLink;
-        SetVideoSystemSetting(savedSystem);
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
     }
     // Hall's door 1 with only its first reader and camera 2; Wing's door 1.
     void PlaceMap()
@@ -102,16 +49,8 @@ protected:
     }
     bool Wait(const std::function<bool()>& done) { return commtest::WaitUntil(done); }
 
-    commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir profileDir;
-    DvrLinkParam savedLink;
-    int savedSystem = 0;
-    std::unique_ptr<SimRecorder> recorder;
-    ctrlsim::ControllerSim sim;
     int hallEndpoint = -1, wingEndpoint = -1;
     int hallId = -1, wingId = -1;
-    std::unique_ptr<CAcSite> site;
     CAcDockMonitorPane* pane = nullptr;
     CAcDockEventList* events = nullptr;
     CAcDockAlarmList* alarms = nullptr;

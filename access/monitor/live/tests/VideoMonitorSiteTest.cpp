@@ -1,24 +1,15 @@
 // The video monitor: its paging and rotation rules, the wall's profile settings, full screen and
 // back with Escape, and the CCTV site over a simulated recorder where a map reader's event pops
 // up its camera titled after the wall pane. Renders build/test-output/video_monitor.png.
-#include "core/PropertiesManager.h"
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/VideoMonitorPane.h"
-#include "access/monitor/video/VideoManage.h"
-#include "access/monitor/video/VideoParam.h"
 #include "access/monitor/video/VideoWindows.h"
-#include "access/service/AcServer.h"
-#include "access/service/tests/ServiceTestSupport.h"
-#include "access/shell/AcSites.h"
-#include "communication/tests/CommTestSupport.h"
-#include "tools/recsim/SimRecorder.h"
-#include "ui/UiServices.h"
 #include "ui/maskedit/MaskEdit.h"
+#include "MonitorSiteFixture.h"
 
 #include <QDir>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTemporaryDir>
 
 TEST(VideoMonitorRules, PagingWrapsAndTheIntervalIsClamped)
 {
@@ -54,70 +45,24 @@ TEST(VideoMonitorRules, PagingWrapsAndTheIntervalIsClamped)
 namespace {
 
 constexpr int kCctvSite = 32;
-constexpr quint32 kTypeVN610 = 0x10222;
 constexpr uint16_t kRecorderPort = 18732;
 constexpr int kCamera = 2;
 
-class VideoMonitorSiteTest : public ::testing::Test {
+class VideoMonitorSiteTest : public monitor_test::MonitorSiteFixture {
 protected:
+    VideoMonitorSiteTest() : MonitorSiteFixture(kRecorderPort) {}
     void SetUp() override
     {
-        SetUiProfile(&profile);
-        ASSERT_TRUE(profileDir.isValid());
-        g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
-        savedLink = GlobalDvrLink();
-        savedSystem = VideoSystemSetting();
-        SimRecorderSettings recorderSettings;
-        recorderSettings.port = kRecorderPort;
-        recorderSettings.password = QStringLiteral("pw");
-        recorder = std::make_unique<SimRecorder>(recorderSettings);
-        SetVideoSystemSetting(kVideoDvr);
-        SetRecorderSdkMaker([](RecorderDialect d) { return SimRecorderSdk(d); });
-        DvrLinkParam& link = GlobalDvrLink();
-        link.DVRAddress = QStringLiteral("127.0.0.1");
-        link.Port = kRecorderPort;
-        link.UserName = QStringLiteral("admin");
-        link.Password = QStringLiteral("pw");
-        link.NoDevice = 0;
-
-        endpoint = sim.AddTcpEndpoint();
-        access_test::AddSimulated(sim, endpoint, "VN-610");
-        CControllerData hall = access_test::TcpController(QStringLiteral("Hall"), sim.Port(endpoint), 1, kTypeVN610, 2);
-        CAcServer server;
-        ASSERT_EQ(server.CtrlAdd(hall), 0);
-        hallId = hall.CtrlID;
-
-        site = CreateAcSite(kCctvSite);
-        ASSERT_TRUE(site);
-        site->resize(1200, 760);
-        ASSERT_EQ(site->Create(nullptr, kCctvSite), 1);
-        site->show();
+        MonitorSiteFixture::SetUp();
+        hallId = AddController("Hall", "VN-610", monitor_test::kTypeVN610, 2, endpoint);
+        Open(kCctvSite);
         pane = dynamic_cast<CAcDockVideo*>(site->Pane(1));
         events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
         ASSERT_TRUE(pane && events);
     }
-    void TearDown() override
-    {
-        if (site)
-            site->DestroySite();
-        site.reset();
-        SetRecorderSdkMaker(nullptr);
-        GlobalDvrLink() = savedLink;
-        SetVideoSystemSetting(savedSystem);
-        g_property.Uninitialize();
-        SetUiProfile(nullptr);
-    }
 
-    commtest::ProgramEnvironment environment;
-    CMemoryProfile profile;
-    QTemporaryDir profileDir;
-    DvrLinkParam savedLink;
-    int savedSystem = 0;
-    std::unique_ptr<SimRecorder> recorder;
-    ctrlsim::ControllerSim sim;
     int endpoint = -1;
     int hallId = -1;
-    std::unique_ptr<CAcSite> site;
     CAcDockVideo* pane = nullptr;
     CAcDockEventList* events = nullptr;
 };
