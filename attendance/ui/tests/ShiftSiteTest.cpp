@@ -102,8 +102,15 @@ protected:
         if (names.size() == 0)
             tree.SetSelectSilence(employees->Root(), true);
         for (const char* name : names) {
-            QTreeWidgetItem* item = EmployeeItem(QString::fromLatin1(name));
-            ASSERT_NE(item, nullptr) << name;
+            // The employee's row, once the list has it; the report tells why when it never comes.
+            QTreeWidgetItem* item = nullptr;
+            const bool listed = commtest::WaitUntil(
+                [&] { return (item = EmployeeItem(QString::fromLatin1(name))) != nullptr; }, 20000);
+            if (!listed) {
+                const std::vector<QString> report = ReportTexts();
+                FAIL() << name << " is not listed; the report says: "
+                       << QStringList(report.begin(), report.end()).join(QLatin1String(" | ")).toStdString();
+            }
             tree.SetSelectSilence(item, true);
         }
         employees->OnTreeNotify(&tree, CMultiTree::kSelChanged);
