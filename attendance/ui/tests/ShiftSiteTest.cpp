@@ -74,9 +74,19 @@ protected:
         employees = dynamic_cast<CAtDockTeamRegularPane*>(site->Pane(CAtSiteTeamRegular::kEmployeePane));
         pattern = dynamic_cast<CAtDockTeamRegularPaneDay*>(site->Pane(CAtSiteTeamRegular::kPatternPane));
         page = dynamic_cast<CAtDockTeamRegularPropCal*>(site->Pane(CAtSiteTeamRegular::kCalendarPane));
-        if (!employees || !pattern || !page)
+        if (!employees || !pattern || !page || !Idle())
             return false;
+        // Every test stores employees: the first page of them is listed, or the report says why not.
+        if (!commtest::WaitUntil([this] { return employees->Root() && employees->Root()->childCount() > 0; }, 20000)) {
+            ADD_FAILURE() << "no employee is listed; the report says: " << ReportText();
+            return false;
+        }
         return Idle();
+    }
+    std::string ReportText() const
+    {
+        const std::vector<QString> report = ReportTexts();
+        return QStringList(report.begin(), report.end()).join(QLatin1String(" | ")).toStdString();
     }
     // Every worker of the site has ended and was collected.
     bool Idle()
@@ -106,11 +116,7 @@ protected:
             QTreeWidgetItem* item = nullptr;
             const bool listed = commtest::WaitUntil(
                 [&] { return (item = EmployeeItem(QString::fromLatin1(name))) != nullptr; }, 20000);
-            if (!listed) {
-                const std::vector<QString> report = ReportTexts();
-                FAIL() << name << " is not listed; the report says: "
-                       << QStringList(report.begin(), report.end()).join(QLatin1String(" | ")).toStdString();
-            }
+            ASSERT_TRUE(listed) << name << " is not listed; the report says: " << ReportText();
             tree.SetSelectSilence(item, true);
         }
         employees->OnTreeNotify(&tree, CMultiTree::kSelChanged);
