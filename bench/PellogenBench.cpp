@@ -138,6 +138,8 @@ bool RunLink(int baud, int cards, Figures& out)
     controller.password = kPassword;
     controller.model = *ctrlsim::FindModel(serial ? "QB-610" : "QN-610");
     sim.AddController(endpoint, controller);
+    // Only a serial line's figures count the bytes moved.
+    sim.KeepLog(serial);
 
     CommParams params{PELLOGEN_LINK_TCP, INADDR_LOOPBACK, sim.Port(endpoint)};
     if (serial) {

@@ -45,6 +45,8 @@ int AbortCheck(const AbortContext& ctx, int failCode)
         return kErrCancelled;
     if (ctx.stopEvent < 0)
         return kOk;
+    if (ctx.stopRaised)
+        return ctx.stopRaised->load(std::memory_order_acquire) ? kErrCancelled : kOk;
     int r = AnySignalled(&ctx.stopEvent, 1);
     return r > 0 ? kErrCancelled : r == 0 ? kOk : failCode;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace pellogen {
 
 // What may cut a channel's wait short. Every member is owned by someone else.
@@ -7,6 +9,10 @@ struct AbortContext {
     const int* cancelFlag = nullptr; // the caller's flag; non-zero means stop
     int cancelEvent = -1;            // the caller's event descriptor (eventfd), signalled when readable
     int stopEvent = -1;              // the monitor's stop event descriptor
+    // Where the stop event has one: raised before the event is signalled and never lowered, so
+    // that a check between waits reads memory instead of asking the kernel. Whoever changes
+    // stopEvent sets this with it (null: the event alone tells).
+    const std::atomic<bool>* stopRaised = nullptr;
 };
 
 // Slices of a wait when a cancel flag must be looked at between them.

@@ -16,6 +16,7 @@ CtrlHandle HandleTable::Add(std::unique_ptr<CController> object)
     if (!entry || !entry->closing.IsValid())
         return nullptr;
     object->Abort().stopEvent = entry->closing.Fd();
+    object->Abort().stopRaised = &entry->closingRaised;
     entry->object = std::move(object);
     std::lock_guard lock(mutex_);
     const uintptr_t id = next_++;
@@ -44,6 +45,7 @@ void HandleTable::Close(CtrlHandle handle)
     {
         std::unique_lock lock(entry->mutex);
         entry->closed = true;
+        entry->closingRaised.store(true, std::memory_order_release);
         entry->closing.Set();
         entry->changed.notify_all();
         entry->changed.wait(lock, [&] { return !entry->busy; });

@@ -9,6 +9,7 @@
 #include "protocol/ErrorCodes.h"
 #include "protocol/Event.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,7 @@ public:
 private:
     struct Entry {
         Event closing;   // signalled by Close; outlives the object, whose stop event it is
+        std::atomic<bool> closingRaised{false};   // raised just before closing is signalled
         std::unique_ptr<CController> object;
         std::mutex mutex;
         std::condition_variable changed;

@@ -34,6 +34,7 @@ int PushMonitor::Start(CTamritController& first, PellogenMonitorCallback callbac
         return kErrOutOfMemory;
     CTamritController& o = *push->object_;
     o.Abort().stopEvent = push->wake_.Fd();
+    o.Abort().stopRaised = nullptr;
     o.Monitor().callback = callback;
     o.Monitor().user = user;
     PushMonitor* raw = push.get();
@@ -70,6 +71,7 @@ bool PushMonitor::CallerCancelled() const
 {
     AbortContext caller = object_->Abort();
     caller.stopEvent = -1;
+    caller.stopRaised = nullptr;
     return AbortCheck(caller, kErrCancelled) != kOk;
 }
 

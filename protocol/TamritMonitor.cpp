@@ -62,6 +62,7 @@ std::unique_ptr<CTamritController> CTamritController::MakeMonitorObject(CCommuni
     // The caller's cancel reaches the monitor too; the monitor's own stop ends it.
     o->Abort() = Abort();
     o->Abort().stopEvent = monitor_.stop ? monitor_.stop->Fd() : -1;
+    o->Abort().stopRaised = nullptr;
     o->SetClock(clock_);
     o->SetMonitorTimings(monitorTimings_);
     o->monitor_.callback = monitor_.callback;
@@ -182,11 +183,12 @@ void CTamritController::SendEndFrame()
     if (!channel || !channel->IsOpen())
         return;
     // The stop event is set by now; the farewell must still go out.
-    const int stopEvent = Abort().stopEvent;
+    const AbortContext kept = Abort();
     Abort().stopEvent = -1;
+    Abort().stopRaised = nullptr;
     if (BuildShortFrame({Request(), kRequestSize}, busAddress, true, moncmd::kEnd, {}) >= 0)
         ExchangeShort(0, kMonitorEndFrameMs);
-    Abort().stopEvent = stopEvent;
+    Abort() = kept;
 }
 
 }  // namespace pellogen

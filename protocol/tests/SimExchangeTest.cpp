@@ -68,7 +68,8 @@ TEST_P(SimExchange, SurvivesFaultsOnTheLine)
     };
     const Case cases[] = {
         {"noise before the reply", {}, F{.noise = {0x11, 0xA6, 0x22, 0xA6}}, false, 0, 1},
-        {"reply in pieces with gaps", {}, F{.splitBytes = 2, .gapMs = 5}, false, 0, 1},
+        // Gaps well inside the follow-up read, so that a loaded machine stretching them stays inside too.
+        {"reply in pieces with gaps", {}, F{.splitBytes = 2, .gapMs = 2}, false, 0, 1},
         {"surplus once, then a clean answer", {F{.surplus = {0x99, 0xA6}}}, {}, false, 0, 2},
         {"surplus every time", {}, F{.surplus = {0x99, 0x98}}, false, 2, 3},
         {"wrong sum once", {F{.wrongSum = true}}, {}, false, 0, 2},

@@ -89,6 +89,7 @@ void CProperty::SetOwnerList(IPropGrid* grid)
         child->SetOwnerList(grid);
 }
 
+// Takes ownership of the row when it returns true; a refused row stays the caller's.
 bool CProperty::AddSubItem(CProperty* row)
 {
     if (!m_group || row == nullptr || row == this || row->m_parent != nullptr || row->IsSubItem(this))

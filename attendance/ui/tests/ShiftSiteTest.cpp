@@ -74,9 +74,19 @@ protected:
         employees = dynamic_cast<CAtDockTeamRegularPane*>(site->Pane(CAtSiteTeamRegular::kEmployeePane));
         pattern = dynamic_cast<CAtDockTeamRegularPaneDay*>(site->Pane(CAtSiteTeamRegular::kPatternPane));
         page = dynamic_cast<CAtDockTeamRegularPropCal*>(site->Pane(CAtSiteTeamRegular::kCalendarPane));
-        if (!employees || !pattern || !page)
+        if (!employees || !pattern || !page || !Idle())
             return false;
+        // Every test stores employees: the first page of them is listed, or the report says why not.
+        if (!commtest::WaitUntil([this] { return employees->Root() && employees->Root()->childCount() > 0; }, 20000)) {
+            ADD_FAILURE() << "no employee is listed; the report says: " << ReportText();
+            return false;
+        }
         return Idle();
+    }
+    std::string ReportText() const
+    {
+        const std::vector<QString> report = ReportTexts();
+        return QStringList(report.begin(), report.end()).join(QLatin1String(" | ")).toStdString();
     }
     // Every worker of the site has ended and was collected.
     bool Idle()
@@ -97,6 +107,12 @@ protected:
     // Selects the named employees (none: the root) and waits for the calendar.
     void Select(std::initializer_list<const char*> names)
     {
+        for (const char* name : names) {
+            // The employee's row, once the list has it; the report tells why when it never comes.
+            const bool listed = commtest::WaitUntil(
+                [&] { return EmployeeItem(QString::fromLatin1(name)) != nullptr; }, 20000);
+            ASSERT_TRUE(listed) << name << " is not listed; the report says: " << ReportText();
+        }
         MarkEmployees(*employees, names);
         ASSERT_TRUE(Idle());
     }

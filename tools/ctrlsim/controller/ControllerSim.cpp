@@ -263,10 +263,14 @@ void ControllerSim::SetAcceptMode(int endpoint, AcceptMode mode)
             addr.sin_port = htons(ep.port);
             inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr);
             connect(ep.fillerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-            // Ours must be in the queue before anyone else's connect arrives. (Where the kernel
-            // drops even ours, every connect hangs, which is the point.)
+            // Ours must be in the queue before anyone else's connect arrives: connected on our
+            // side is not enough, since the kernel may take its last step later (under load, after
+            // a connect from another processor). The listener is readable once it holds ours.
+            // (Where the kernel drops even ours, every connect hangs, which is the point.)
             pollfd p{ep.fillerFd, POLLOUT, 0};
             poll(&p, 1, kFillerConnectMs);
+            pollfd queued{ep.listenFd, POLLIN, 0};
+            poll(&queued, 1, kFillerConnectMs);
         } else {
             listen(ep.listenFd, kListenBacklog);
         }
@@ -337,6 +341,12 @@ void ControllerSim::ClearLog()
     log_.clear();
 }
 
+void ControllerSim::KeepLog(bool keep)
+{
+    std::lock_guard lock(mutex_);
+    keepLog_ = keep;
+}
+
 bool ControllerSim::WaitForLog(const std::function<bool(const std::vector<LogEntry>&)>& done, int timeoutMs) const
 {
     std::unique_lock lock(mutex_);
@@ -346,6 +356,8 @@ bool ControllerSim::WaitForLog(const std::function<bool(const std::vector<LogEnt
 void ControllerSim::AddLog(LogEntry::Kind kind, const Connection& c, int address, uint8_t command,
                            std::vector<uint8_t> bytes)
 {
+    if (!keepLog_)
+        return;
     log_.push_back({kind, c.endpoint, c.index, address, command, std::move(bytes), Clock::now()});
     logChanged_.notify_all();
 }

@@ -84,6 +84,9 @@ public:
 
     std::vector<LogEntry> Log() const;
     void ClearLog();
+    // On by default. A load benchmark that reads no log turns it off: two entries an exchange
+    // would otherwise grow with every request, on the thread that answers.
+    void KeepLog(bool keep);
     // Waits until `done(log)` holds or the time-out passes; the last result of `done`.
     bool WaitForLog(const std::function<bool(const std::vector<LogEntry>&)>& done, int timeoutMs) const;
 
@@ -115,6 +118,7 @@ private:
     std::map<int, std::unique_ptr<Connection>> connections_;
     int nextConnection_ = 0;
     std::vector<LogEntry> log_;
+    bool keepLog_ = true;
     int wakeFd_ = -1;
     bool stop_ = false;
     std::thread thread_;

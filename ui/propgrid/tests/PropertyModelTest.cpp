@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 struct FormatCase {
@@ -289,7 +291,10 @@ TEST(PropertyModel, StructureRefusesRowsAlreadyInTheTree)
     grid.Add(second);
 
     EXPECT_FALSE(second->AddSubItem(child)) << "a child of another group of the same grid";
-    EXPECT_FALSE(child->AddSubItem(new CProperty("x", PropVariant::I4(0)))) << "a value row is no group";
+    // A refused row stays the caller's.
+    auto refused = std::make_unique<CProperty>("x", PropVariant::I4(0));
+    EXPECT_FALSE(child->AddSubItem(refused.get())) << "a value row is no group";
+    EXPECT_EQ(refused->GetParent(), nullptr);
     EXPECT_FALSE(first->AddSubItem(first));
     EXPECT_EQ(first->FindSubItemByData(7), child);
     EXPECT_EQ(child->GetHierarchyLevel(), 1);

@@ -106,9 +106,12 @@ TEST_F(GateCommandTest, EachCommandReachesTheSelectedDoorsAlone)
         {&CAcDockGatePane::OpenOnce, kOpenOnceTexts, 0xBF, ctrlsim::SimDoor::None, 1},
     };
     fixture.Select({"C1-2", "C2-1"});
+    // Called through a local: GCC 12's vptr check reads the fixture's own member as null in
+    // a member-pointer call on it.
+    CAcDockGatePane* const target = pane;
     for (const auto& c : cases) {
         sims.sim.ClearLog();
-        (pane->*c.command)();
+        (target->*c.command)();
         ASSERT_TRUE(Idle());
         EXPECT_EQ(Requests(c.frame), 2u) << c.texts << ": one frame per door";
         EXPECT_EQ(DoorOf(0, 1).kept, c.kept) << c.texts;

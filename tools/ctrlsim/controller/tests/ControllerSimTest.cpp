@@ -281,6 +281,30 @@ TEST(ControllerSim, RefusesStallsAndAcceptsConnections)
     close(fd);
 }
 
+TEST(ControllerSim, WithoutALogRequestsAreStillAnswered)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "QN-610"));
+    RawClient client = RawClient::Tcp(sim.Port(ep));
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(sim.WaitForLog([](const std::vector<LogEntry>& log) { return !log.empty(); }, kWaitMs));
+    sim.ClearLog();
+
+    sim.KeepLog(false);
+    client.Send(kIdentify1);
+    EXPECT_EQ(Hex(client.Receive(Identity(131).size(), kWaitMs)), Hex(Identity(131)));
+    EXPECT_TRUE(sim.Log().empty());
+
+    sim.KeepLog(true);
+    client.Send(kIdentify1);
+    EXPECT_EQ(Hex(client.Receive(Identity(131).size(), kWaitMs)), Hex(Identity(131)));
+    ASSERT_TRUE(sim.WaitForLog([](const std::vector<LogEntry>& log) { return log.size() >= 2; }, kWaitMs));
+    const std::vector<LogEntry> log = sim.Log();
+    EXPECT_EQ(log[0].kind, LogEntry::Kind::Request);
+    EXPECT_EQ(log[1].kind, LogEntry::Kind::Reply);
+}
+
 TEST(ControllerSim, CommandTableIsExtendable)
 {
     ControllerSim sim;
