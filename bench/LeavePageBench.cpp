@@ -4,6 +4,7 @@
 // them are chosen, and the page lists the month of today (its first page, the next one and the
 // last) R times each. The time runs from the command to the worker's end, with the rows in the
 // list. Goal: a 200-row page under 100 ms. With KEEP set the temporary program folder stays.
+#include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtPanes.h"
 #include "attendance/ui/AtSites.h"
 #include "attendance/ui/AtToday.h"
@@ -135,6 +136,19 @@ int main(int argc, char** argv)
         next.push_back(Timed(*page, [&] { page->OnCmdMsg(17); }));
         last.push_back(Timed(*page, [&] { page->OnCmdMsg(18); }));
     }
+    // The service's part: the same pages listed without the page.
+    std::vector<double> service;
+    QVector<int> ids;
+    for (const auto& e : people)
+        ids << e.id;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        CAtServer server;
+        server.LeaveList(QDateTime(page->From(), QTime(0, 0)), QDateTime(page->To(), QTime(0, 0)), ids, 2,
+                         page->PageSize(), [](void*, CLeave1&, int, int) { return 0; }, nullptr);
+        service.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
     const int shown = page->List().GetItemCount();
     std::printf("%d leaves, %d employees, %d chosen, %s to %s: %d pages of %d\n", rows, employees, chosen,
                 qPrintable(page->From().toString(Qt::ISODate)), qPrintable(page->To().toString(Qt::ISODate)),
@@ -142,5 +156,6 @@ int main(int argc, char** argv)
     Report("first page (choose)", first, page->PageSize());
     Report("next page", next, page->PageSize());
     Report("last page", last, shown);
+    Report("service alone (page 2)", service, page->PageSize());
     return 0;
 }

@@ -605,10 +605,13 @@ template <class Record>
 void CAtRecordPage<Record>::AppendRecords(std::vector<Record>&& records)
 {
     CExListCtrl& list = List();
+    // One repaint for the batch.
+    list.setUpdatesEnabled(false);
     for (const Record& record : records) {
         const int row = list.InsertItem(list.GetItemCount(), QString());
         WriteRow(row, m_record.rowTexts(record), m_record.itemData(record));
     }
+    list.setUpdatesEnabled(true);
 }
 
 template <class Record>
