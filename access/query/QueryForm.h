@@ -82,6 +82,9 @@ struct QueryStatement {
     QStringList seekKeys;
     // Run on the query's connection before its count: the temporary tables it reads.
     QList<BoundStatement> setup = {};
+    // Where each listed row sums rows of the tables: the grouping of the row columns. The count
+    // and the keys then read `countTables` (one row per group), which the conditions select.
+    QString groupBy = {};
 
     PagedQuery Paged() const;
 };
