@@ -85,7 +85,7 @@ PagedQuery QueryStatement::Paged() const
     if (!seekKeys.isEmpty() && !distinct) {
         PageSeek& seek = query.seek;
         seek.keys = seekKeys;
-        seek.keyTables = countTables.isEmpty() ? tables : countTables;
+        seek.keyTables = !seekTables.isEmpty() ? seekTables : countTables.isEmpty() ? tables : countTables;
         seek.columns = columns;
         seek.tables = tables;
         using Seek = QueryConditions::Seek;

@@ -70,7 +70,12 @@ QueryStatement DutyStatement(const ReportFilter& f)
     // index; a missing first punch (NULL) sorts first, as it would unkeyed.
     QueryStatement s;
     s.setup = StaffSetup(f);
-    s.countTables = QStringLiteral("temp.ReportStaff AS Staff CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
+    s.seekTables = QStringLiteral("temp.ReportStaff AS Staff CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
+    // A type reads columns of the rows themselves: the count reads them in the order they are
+    // stored, by date, rather than employee by employee.
+    s.countTables = f.type > 0
+        ? QStringLiteral("AttResult CROSS JOIN temp.ReportStaff AS Staff ON Staff.EmployeeID = AttResult.EmployeeID")
+        : s.seekTables;
     s.tables = QStringLiteral("AttResult") + kStaffJoin.arg(QStringLiteral("AttResult")) + kPersonJoins;
     s.columns = kEmployeeColumns
                 + QStringLiteral(", AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
