@@ -78,19 +78,21 @@ PagedQuery QueryStatement::Paged() const
     query.countSql = distinct ? QStringLiteral("SELECT count(*) AS TotalNum FROM (") + select + columns + fromWhere
                                     + QStringLiteral(") AS Listed")
                               : QStringLiteral("SELECT count(*) AS TotalNum") + countFrom;
-    query.rowsSql = select + columns + fromWhere + QStringLiteral(" ORDER BY ") + order;
+    const QString grouped = groupBy.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + groupBy;
+    query.rowsSql = select + columns + fromWhere + grouped + QStringLiteral(" ORDER BY ") + order;
     query.params = conditions.Values();
     query.setup = setup;
     if (!seekKeys.isEmpty() && !distinct) {
         PageSeek& seek = query.seek;
         seek.keys = seekKeys;
-        seek.keyTables = countTables.isEmpty() ? tables : countTables;
+        seek.keyTables = !seekTables.isEmpty() ? seekTables : countTables.isEmpty() ? tables : countTables;
         seek.columns = columns;
         seek.tables = tables;
         using Seek = QueryConditions::Seek;
         seek.where = conditions.Terms();
         seek.whereAfter = conditions.Terms(Seek::After, seekKeys.first());
         seek.whereBefore = conditions.Terms(Seek::Before, seekKeys.first());
+        seek.groupBy = groupBy;
     }
     return query;
 }

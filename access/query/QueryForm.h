@@ -80,8 +80,14 @@ struct QueryStatement {
     // of the first table: its columns. Pages are then found by key instead of by skipping rows
     // (`order` is then these columns, ascending; not for distinct queries).
     QStringList seekKeys;
+    // Where the keys of a page are best read from other tables than the count's (the same rows in
+    // another join order): those tables (empty: the count's).
+    QString seekTables = {};
     // Run on the query's connection before its count: the temporary tables it reads.
     QList<BoundStatement> setup = {};
+    // Where each listed row sums rows of the tables: the grouping of the row columns. The count
+    // and the keys then read `countTables` (one row per group), which the conditions select.
+    QString groupBy = {};
 
     PagedQuery Paged() const;
 };

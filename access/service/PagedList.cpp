@@ -73,9 +73,10 @@ int ListSeekingRows(CDataBase& db, const PagedQuery& query, const QueryPage& spa
     QStringList keyColumns;
     for (int i = 0; i < seek.keys.size(); ++i)
         keyColumns << seek.keys[i] + QStringLiteral(" AS ") + KeyColumn(i);
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 IN (%5) ORDER BY %6")
+    const QString grouped = seek.groupBy.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + seek.groupBy;
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 IN (%5)%6 ORDER BY %7")
                             .arg(seek.columns, keyColumns.join(QStringLiteral(", ")), seek.tables, rowId, pageIds,
-                                 Order(seek.keys, true));
+                                 grouped, Order(seek.keys, true));
 
     const int last = span.offset + span.rows - 1;
     int row = span.offset;

@@ -28,6 +28,9 @@ struct PageSeek {
     QString where;
     QString whereAfter;
     QString whereBefore;
+    // Where each listed row sums rows of the tables: the grouping of the row columns (one group
+    // per key), else empty.
+    QString groupBy = {};
 
     bool IsSet() const { return !keys.isEmpty(); }
 };

@@ -1,6 +1,7 @@
 #include "core/db/SqliteExtensions.h"
 
 #include <QString>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -19,6 +20,32 @@ QString Folded(const char16_t* s, int length)
 int CollateNoCase(void*, int bytesA, const void* a, int bytesB, const void* b)
 {
     return CompareNoCase(static_cast<const char16_t*>(a), bytesA / 2, static_cast<const char16_t*>(b), bytesB / 2);
+}
+
+// The same comparison on the file's own UTF-8 text, which spares SQLite a conversion of both
+// texts for every comparison (a sort of names makes hundreds of thousands). ASCII letters fold in
+// place, which gives the order of the folded UTF-16 texts; a text with any other character is
+// compared as UTF-16.
+int CollateNoCaseUtf8(void*, int bytesA, const void* a, int bytesB, const void* b)
+{
+    const auto* textA = static_cast<const unsigned char*>(a);
+    const auto* textB = static_cast<const unsigned char*>(b);
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+    const int common = std::min(bytesA, bytesB);
+    for (int i = 0; i < common; ++i) {
+        if ((textA[i] | textB[i]) & 0x80) {
+            const QString wideA = QString::fromUtf8(reinterpret_cast<const char*>(textA), bytesA);
+            const QString wideB = QString::fromUtf8(reinterpret_cast<const char*>(textB), bytesB);
+            return CompareNoCase(reinterpret_cast<const char16_t*>(wideA.utf16()), int(wideA.size()),
+                                 reinterpret_cast<const char16_t*>(wideB.utf16()), int(wideB.size()));
+        }
+        const unsigned char foldedA = fold(textA[i]);
+        const unsigned char foldedB = fold(textB[i]);
+        if (foldedA != foldedB)
+            return foldedA < foldedB ? -1 : 1;
+    }
+    // Equal so far: the longer text is greater, whatever its remaining characters.
+    return bytesA == bytesB ? 0 : (bytesA < bytesB ? -1 : 1);
 }
 
 bool MatchFrom(const QString& pattern, int p, const QString& text, int t, QChar escape)
@@ -95,6 +122,8 @@ int InstallSqliteExtensions(sqlite3* db)
     if (!db)
         return -3004;
     int rc = sqlite3_create_collation(db, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, &CollateNoCase);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation(db, "UNOCASE", SQLITE_UTF8, nullptr, &CollateNoCaseUtf8);
     const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function(db, "like", 2, flags, nullptr, &LikeFunction, nullptr, nullptr);

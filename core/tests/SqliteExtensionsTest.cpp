@@ -1,6 +1,10 @@
 #include "core/db/SqliteExtensions.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <numeric>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -76,4 +80,38 @@ TEST_F(SqliteFixture, LikeMatchesWithoutRegardToCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Scalar(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(SqliteFixture, NamesStoredAsUtf8SortAsTheirUtf16Comparison)
+{
+    // ASCII alone, ASCII against other scripts at the first difference or after an equal start,
+    // prefixes, letters around the ASCII case gap ('[', '_', '`'), equal but for case (the id decides).
+    const QStringList names = {"ann",    "Ann",   "Änne", "anna",   "B",      "a%b_",   "Zoe",  "zoe1",
+                               "éclair", "Eclair", "ΣΑΣ",  "σας",    "",       "a",      "A[",   "a_",
+                               "a`",     "aB",     "Müller", "MULLER", "Muller", "Иван",  "иванов", "z",    "Zß"};
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT COLLATE UNOCASE)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO T (Id, Name) VALUES (?, ?)", -1, &insert, nullptr), SQLITE_OK);
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray utf8 = names[i].toUtf8();
+        sqlite3_bind_int(insert, 1, i);
+        sqlite3_bind_text(insert, 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+
+    QList<int> expected(names.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int x, int y) { return Compare(names[x], names[y]) < 0; });
+    QList<int> sorted;
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Id FROM T ORDER BY Name, Id", -1, &select, nullptr), SQLITE_OK);
+    while (sqlite3_step(select) == SQLITE_ROW)
+        sorted << sqlite3_column_int(select, 0);
+    sqlite3_finalize(select);
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T WHERE Name = 'ANNE' OR Name = 'ANN'"), 2) << "Ann and ann, not Änne";
 }

@@ -70,7 +70,12 @@ QueryStatement DutyStatement(const ReportFilter& f)
     // index; a missing first punch (NULL) sorts first, as it would unkeyed.
     QueryStatement s;
     s.setup = StaffSetup(f);
-    s.countTables = QStringLiteral("temp.ReportStaff AS Staff CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
+    s.seekTables = QStringLiteral("temp.ReportStaff AS Staff CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
+    // A type reads columns of the rows themselves: the count reads them in the order they are
+    // stored, by date, rather than employee by employee.
+    s.countTables = f.type > 0
+        ? QStringLiteral("AttResult CROSS JOIN temp.ReportStaff AS Staff ON Staff.EmployeeID = AttResult.EmployeeID")
+        : s.seekTables;
     s.tables = QStringLiteral("AttResult") + kStaffJoin.arg(QStringLiteral("AttResult")) + kPersonJoins;
     s.columns = kEmployeeColumns
                 + QStringLiteral(", AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
@@ -134,41 +139,42 @@ QueryStatement SignStatement(const ReportFilter& f)
 
 QueryStatement WorkResultStatement(const ReportFilter& f)
 {
-    // The sums of each employee's rows in the range, worked out once per run into a temporary
-    // table numbered as the employees are; the count and the pages read that table.
-    QueryConditions inner;
-    inner.Add(QStringLiteral("AttResult.CauseDate BETWEEN ? AND ?"), DayRange(f));
+    // The count and the keys read the employees with rows in the range (for a type, rows whose sums
+    // meet it); the rows of a page sum each of its employees' rows, one group per employee.
     static const char* const kDayKinds[] = {nullptr, "RegularType <> 1", "RegularType <> 0", "RegularType = 0",
                                             "RegularType = 1"};
-    if (f.dayKind > 0 && f.dayKind < int(std::size(kDayKinds)))
-        inner.Add(QLatin1String(kDayKinds[f.dayKind]));
-    const QString sums = QStringLiteral("FactTime, OTTime, OTTime2, Late, LateTime, Late2, LateTime2, Early, EarlyTime, "
-                                        "Early2, EarlyTime2, Absent, AbsentTime, Lost");
+    const QString dayKind = f.dayKind > 0 && f.dayKind < int(std::size(kDayKinds))
+        ? QStringLiteral(" AND ") + QLatin1String(kDayKinds[f.dayKind])
+        : QString();
+    const QString sums = QStringLiteral(
+        "sum(FactTimes) AS FactTime, sum(OTTimes) AS OTTime, sum(OTTimes * OTRate / 10.0) AS OTTime2, "
+        "sum(CASE WHEN LateType = 1 THEN 1 ELSE 0 END) AS Late, "
+        "sum(CASE WHEN LateType = 1 THEN LateTimes ELSE 0 END) AS LateTime, "
+        "sum(CASE WHEN LateType = 2 THEN 1 ELSE 0 END) AS Late2, "
+        "sum(CASE WHEN LateType = 2 THEN LateTimes ELSE 0 END) AS LateTime2, "
+        "sum(CASE WHEN LeaveEarType = 1 THEN 1 ELSE 0 END) AS Early, "
+        "sum(CASE WHEN LeaveEarType = 1 THEN LeaveEarTimes ELSE 0 END) AS EarlyTime, "
+        "sum(CASE WHEN LeaveEarType = 2 THEN 1 ELSE 0 END) AS Early2, "
+        "sum(CASE WHEN LeaveEarType = 2 THEN LeaveEarTimes ELSE 0 END) AS EarlyTime2, "
+        "sum(CASE WHEN AbsentTimes > 0 THEN 1 ELSE 0 END) AS Absent, sum(AbsentTimes) AS AbsentTime, "
+        "sum(CASE WHEN FactOnDuty = -1 THEN 1 ELSE 0 END + CASE WHEN FactOffDuty = -1 THEN 1 ELSE 0 END) AS Lost");
+    const QString ownRows = QStringLiteral("AttResult.EmployeeID = Staff.EmployeeID AND AttResult.CauseDate BETWEEN %1 AND %2")
+                            + dayKind;
     QueryStatement s;
     s.setup = StaffSetup(f);
-    s.setup << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS temp.ReportTotals"), {}}
-            << BoundStatement{QStringLiteral("CREATE TEMP TABLE ReportTotals (Position INTEGER PRIMARY KEY, %1)").arg(sums), {}}
-            << BoundStatement{
-                   QStringLiteral(
-                       "INSERT INTO temp.ReportTotals (Position, %1) "
-                       "SELECT Staff.Position, sum(FactTimes), sum(OTTimes), sum(OTTimes * OTRate / 10.0), "
-                       "sum(CASE WHEN LateType = 1 THEN 1 ELSE 0 END), sum(CASE WHEN LateType = 1 THEN LateTimes ELSE 0 END), "
-                       "sum(CASE WHEN LateType = 2 THEN 1 ELSE 0 END), sum(CASE WHEN LateType = 2 THEN LateTimes ELSE 0 END), "
-                       "sum(CASE WHEN LeaveEarType = 1 THEN 1 ELSE 0 END), "
-                       "sum(CASE WHEN LeaveEarType = 1 THEN LeaveEarTimes ELSE 0 END), "
-                       "sum(CASE WHEN LeaveEarType = 2 THEN 1 ELSE 0 END), "
-                       "sum(CASE WHEN LeaveEarType = 2 THEN LeaveEarTimes ELSE 0 END), "
-                       "sum(CASE WHEN AbsentTimes > 0 THEN 1 ELSE 0 END), sum(AbsentTimes), "
-                       "sum(CASE WHEN FactOnDuty = -1 THEN 1 ELSE 0 END + CASE WHEN FactOffDuty = -1 THEN 1 ELSE 0 END) "
-                       "FROM temp.ReportStaff AS Staff CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID%2 "
-                       "GROUP BY Staff.Position")
-                       .arg(sums, inner.Where()),
-                   inner.Values()};
-    s.countTables = QStringLiteral("temp.ReportTotals AS Totals");
-    s.tables = s.countTables + QStringLiteral(" JOIN temp.ReportStaff AS Staff ON Staff.Position = Totals.Position")
+    // The range once more as a one-row table: the rows of a page read it without values of their own.
+    s.setup << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS temp.ReportRange"), {}}
+            << BoundStatement{QStringLiteral("CREATE TEMP TABLE ReportRange AS SELECT ? AS FirstDay, ? AS LastDay"),
+                              DayRange(f)};
+    s.countTables = QStringLiteral("temp.ReportStaff AS Staff");
+    s.tables = s.countTables
+               + QStringLiteral(" CROSS JOIN AttResult ON ")
+               + ownRows.arg(QStringLiteral("(SELECT FirstDay FROM temp.ReportRange)"),
+                             QStringLiteral("(SELECT LastDay FROM temp.ReportRange)"))
                + kPersonJoins;
     s.columns = kEmployeeColumns + QStringLiteral(", ") + sums;
-    s.seekKeys = QStringList{QStringLiteral("Totals.Position")};
+    s.groupBy = QStringLiteral("Staff.Position");
+    s.seekKeys = QStringList{QStringLiteral("Staff.Position")};
     s.order = s.seekKeys.first();
     static const char* const kTypes[] = {
         nullptr,
@@ -179,8 +185,15 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
         "Late <> 0 OR Late2 <> 0 OR Early <> 0 OR Early2 <> 0 OR Absent <> 0 OR Lost <> 0",
         "OTTime <> 0",
     };
+    const QString own = ownRows.arg(QStringLiteral("?"), QStringLiteral("?"));
     if (f.type > 0 && f.type < int(std::size(kTypes)))
-        s.conditions.Add(QLatin1String(kTypes[f.type]));
+        // The employee's sums over his rows, as the row shows them.
+        s.conditions.Add(QStringLiteral("EXISTS (SELECT 1 FROM (SELECT count(*) AS Days, %1 FROM AttResult WHERE %2) "
+                                        "WHERE Days > 0 AND (%3))")
+                             .arg(sums, own, QLatin1String(kTypes[f.type])),
+                         DayRange(f));
+    else
+        s.conditions.Add(QStringLiteral("EXISTS (SELECT 1 FROM AttResult WHERE %1)").arg(own), DayRange(f));
     return s;
 }
 
