@@ -8,15 +8,11 @@
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/PropList.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
 
 using namespace record_frame;
 
 namespace {
 
-constexpr unsigned kSavingSection = 0xD0010001;
-constexpr unsigned kSavingText = 110;
 constexpr unsigned kSavedText = 51;
 constexpr unsigned kFailedText = 52;
 constexpr int kServerMax = 255;
@@ -31,7 +27,10 @@ const test_mail::MailLines kCareMailLines{CAtDockCareProp::kSection, 53, 54, 55,
 
 } // namespace
 
-CAtDockCareProp::CAtDockCareProp() : CAtSettingsPage(kHelpTopic) {}
+CAtDockCareProp::CAtDockCareProp() : SettingsPageBase(kHelpTopic)
+{
+    SetContextMenu(kMenuSection, {{kCmdSendTest, QStringLiteral("Send Test")}});
+}
 
 void CAtDockCareProp::AddPageCommands()
 {
@@ -145,7 +144,7 @@ int CAtDockCareProp::OnPropertyModified(int, CProperty* row)
 
 bool CAtDockCareProp::SaveEnabled() const
 {
-    return m_readOk && CAtSettingsPage::SaveEnabled();
+    return m_readOk && SettingsPageBase::SaveEnabled();
 }
 
 bool CAtDockCareProp::SendTestEnabled() const
@@ -225,20 +224,4 @@ void CAtDockCareProp::OnSendTest()
     StartWorker([sender, account, message, stop](StatusSink& sink) {
         test_mail::SendMailWithLines(*sender, account, message, kCareMailLines, stop, sink);
     });
-}
-
-QMenu* CAtDockCareProp::CreatePopupMenu()
-{
-    auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Send Test"))->setData(kCmdSendTest);
-    HarbixChangeMenu(menu, kMenuSection, 0, 0);
-    AttachPopupMenu(menu);
-    return menu;
-}
-
-void CAtDockCareProp::contextMenuEvent(QContextMenuEvent* e)
-{
-    QMenu* menu = CreatePopupMenu();
-    menu->exec(e->globalPos());
-    delete menu;
 }

@@ -7,14 +7,12 @@
 
 #include "access/config/email/MailSender.h"
 #include "attendance/engine/CareSettings.h"
-#include "attendance/ui/rules/AtSettingsPage.h"
+#include "access/personnel/frame/SettingsPageBase.h"
 
 #include <map>
 #include <memory>
 
-class QMenu;
-
-class CAtDockCareProp : public CAtSettingsPage {
+class CAtDockCareProp : public SettingsPageBase {
 public:
     static constexpr unsigned kSection = 0xD0010018;
     static constexpr unsigned kMenuSection = 0xD0011780;
@@ -43,7 +41,6 @@ public:
     bool SettingsRead() const { return m_readOk; }
     void OnSendTest();
     bool SendTestEnabled() const;
-    QMenu* CreatePopupMenu();
 
     const CCareSettings& Settings() const { return m_settings; }
     CProperty* Row(uint32_t id) const;
@@ -54,7 +51,6 @@ public:
 
 protected:
     void AddPageCommands() override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void CreateRows();

@@ -12,8 +12,6 @@ using namespace record_frame;
 
 namespace {
 
-constexpr unsigned kSavingSection = 0xD0010001;
-constexpr unsigned kSavingText = 110;
 constexpr unsigned kSavedText = 51;
 constexpr unsigned kFailedText = 52;
 constexpr unsigned kLogSaved = 101;
@@ -61,7 +59,7 @@ Kind KindOf(int id)
 
 } // namespace
 
-CAtDockGRegularProp::CAtDockGRegularProp() : CAtSettingsPage(kPageTopic) {}
+CAtDockGRegularProp::CAtDockGRegularProp() : SettingsPageBase(kPageTopic) {}
 
 CProperty* CAtDockGRegularProp::Row(int id) const
 {
@@ -85,7 +83,7 @@ int CAtDockGRegularProp::InitPropList()
 
 void CAtDockGRegularProp::OnPaneCreated()
 {
-    CAtSettingsPage::OnPaneCreated();
+    SettingsPageBase::OnPaneCreated();
     if (m_rows.empty() && m_propList)
         BuildRows();
 }

@@ -4,12 +4,12 @@
 // page's worker. A changed mode is asked about first; the mode counts as saved only once the
 // save went well, so a failed switch to basic mode asks again.
 
-#include "attendance/ui/rules/AtSettingsPage.h"
+#include "access/personnel/frame/SettingsPageBase.h"
 #include "attendance/ui/rules/GlobalRuleEditModel.h"
 
 #include <map>
 
-class CAtDockGRegularProp : public CAtSettingsPage {
+class CAtDockGRegularProp : public SettingsPageBase {
 public:
     static constexpr unsigned kSection = 0xD001000C;
     static constexpr unsigned kPageTopic = 131;

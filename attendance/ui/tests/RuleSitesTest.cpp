@@ -84,18 +84,6 @@ protected:
         }
         pane->OnTreeNotify(&tree, CMultiTree::kSelChanged);
     }
-    std::vector<QString> ReportTexts() const
-    {
-        std::vector<QString> lines;
-        const CReportLog& log = AccessSite()->ReportPane()->Log();
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString text = log.Line(i);
-            const int stamp = text.indexOf(QStringLiteral("] : "));
-            if (!text.isEmpty())
-                lines.push_back(stamp >= 0 ? text.mid(stamp + 4) : text);
-        }
-        return lines;
-    }
     bool Reported(const QString& text) const
     {
         for (const QString& line : ReportTexts())

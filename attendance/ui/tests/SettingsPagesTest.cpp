@@ -53,15 +53,8 @@ protected:
     }
     QString NewestLine() const
     {
-        const CReportLog& log = AccessSite()->ReportPane()->Log();
-        for (int i = 0; i < log.LineCount(); ++i) {
-            const QString text = log.Line(i);
-            if (!text.isEmpty()) {
-                const int stamp = text.indexOf(QStringLiteral("] : "));
-                return stamp >= 0 ? text.mid(stamp + 4) : text;
-            }
-        }
-        return {};
+        const std::vector<QString> lines = ReportTexts();
+        return lines.empty() ? QString() : lines.back();
     }
     QString AllLines() const
     {

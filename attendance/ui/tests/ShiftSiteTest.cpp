@@ -123,18 +123,6 @@ protected:
     }
     bool SaveEnabled() { return page->IsCommandEnabled(CAtDockTeamRegularPropCal::kCmdSave); }
     bool SiteEnabled() const { return employees->Tree().isEnabled() && page->Calendar().isEnabled(); }
-    std::vector<QString> ReportTexts() const
-    {
-        std::vector<QString> lines;
-        const CReportLog& log = AccessSite()->ReportPane()->Log();
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString text = log.Line(i);
-            const int stamp = text.indexOf(QStringLiteral("] : "));
-            if (!text.isEmpty())
-                lines.push_back(stamp >= 0 ? text.mid(stamp + 4) : text);
-        }
-        return lines;
-    }
     // Pixels of a calendar cell that differ from the cell's background, in a rendered picture.
     int InkIn(const QImage& shot, int day) const
     {

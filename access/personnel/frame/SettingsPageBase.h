@@ -1,8 +1,9 @@
 #pragma once
 
-// A settings page alone in its site (the global rule, the employee care): one record in a
-// property grid, a modified mask of its property ids, its own worker slot (the site is disabled
-// while it runs), report lines to the site's report pane and help topics on mouse presses.
+// A settings page alone in its site (e-mail notification, global attendance rule, employee care):
+// one record in a property grid, a modified mask of its property ids, its own worker slot (the
+// site is disabled while it runs), report lines to the site's report pane and help topics on
+// mouse presses.
 
 #include "access/personnel/frame/StatusLine.h"
 #include "access/shell/AcSitePane.h"
@@ -10,11 +11,19 @@
 #include "ui/propgrid/DockPropPane.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
-class CAtSettingsPage : public CDockPropPane, public IAcSitePane {
+class QMenu;
+
+class SettingsPageBase : public CDockPropPane, public IAcSitePane {
 public:
-    explicit CAtSettingsPage(unsigned helpTopic);
-    ~CAtSettingsPage() override;
+    // The first line of a save (1, kSavingSection, kSavingText).
+    static constexpr unsigned kSavingSection = 0xD0010001;
+    static constexpr unsigned kSavingText = 110;
+
+    explicit SettingsPageBase(unsigned helpTopic);
+    ~SettingsPageBase() override;
 
     // The site's view.
     void OnPaneCreated() override;
@@ -29,6 +38,8 @@ public:
     void OnContextHelp(uint32_t propId) override;
 
     uint32_t ModifiedMask() const { return m_modifiedMask; }
+    // The page's context menu (caller owns it); null when the page has none.
+    QMenu* CreatePopupMenu();
     WorkerSlot& Slot() { return m_slot; }
     const WorkerSlot& Slot() const { return m_slot; }
     virtual bool SaveEnabled() const { return m_modifiedMask != 0 && !m_slot.busy(); }
@@ -36,6 +47,9 @@ public:
 protected:
     // The page's own commands, registered before the base's (the first handler decides).
     virtual void AddPageCommands() {}
+    // A context menu of commands with their built-in captions, re-texted from menuSection.
+    void SetContextMenu(unsigned menuSection, std::vector<std::pair<unsigned, QString>> items);
+    void contextMenuEvent(QContextMenuEvent* e) override;
     // The help topic of a property id (the page's topic by default).
     virtual unsigned RowHelpTopic(uint32_t) const { return m_helpTopic; }
     // A line in the site's report pane.
@@ -54,5 +68,7 @@ protected:
 
 private:
     unsigned m_helpTopic;
+    unsigned m_menuSection = 0;
+    std::vector<std::pair<unsigned, QString>> m_menu;
     WorkerSlot m_slot;
 };

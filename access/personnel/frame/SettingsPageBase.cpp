@@ -1,18 +1,21 @@
-#include "attendance/ui/rules/AtSettingsPage.h"
+#include "access/personnel/frame/SettingsPageBase.h"
 
 #include "access/personnel/frame/WorkerSinks.h"
 #include "core/Language.h"
+#include "ui/bars/MenuModel.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ListPaneShell.h"
 #include "ui/panes/ReportLog.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 using namespace record_frame;
 
-CAtSettingsPage::CAtSettingsPage(unsigned helpTopic) : m_helpTopic(helpTopic)
+SettingsPageBase::SettingsPageBase(unsigned helpTopic) : m_helpTopic(helpTopic)
 {
     m_slot.setSiteDisable([this](int disable) {
         if (CDockSiteBase* site = HomeSite())
@@ -23,12 +26,12 @@ CAtSettingsPage::CAtSettingsPage(unsigned helpTopic) : m_helpTopic(helpTopic)
     });
 }
 
-CAtSettingsPage::~CAtSettingsPage()
+SettingsPageBase::~SettingsPageBase()
 {
     m_slot.endNow();
 }
 
-void CAtSettingsPage::OnPaneCreated()
+void SettingsPageBase::OnPaneCreated()
 {
     AddUpdate(kCmdSave, [this](CCmdUI& ui) { ui.Enable(SaveEnabled() ? 1 : 0); });
     AddPageCommands();
@@ -40,24 +43,24 @@ void CAtSettingsPage::OnPaneCreated()
     UpdateCommandUI();
 }
 
-void CAtSettingsPage::ClearModify()
+void SettingsPageBase::ClearModify()
 {
     m_modifiedMask = 0;
     UpdateCommandUI();
 }
 
-void CAtSettingsPage::OnContextHelp(uint32_t propId)
+void SettingsPageBase::OnContextHelp(uint32_t propId)
 {
     SendContextHelp(this, RowHelpTopic(propId));
 }
 
-void CAtSettingsPage::Report(const QString& text, uint32_t colour) const
+void SettingsPageBase::Report(const QString& text, uint32_t colour) const
 {
     CDockSiteBase* site = HomeSite();
     ReportText(site ? site->ReportPane() : nullptr, text, ColorRef{colour});
 }
 
-int CAtSettingsPage::StartWorker(std::function<void(StatusSink&)> body)
+int SettingsPageBase::StartWorker(std::function<void(StatusSink&)> body)
 {
     CDockSiteBase* site = HomeSite();
     CDockReportPane* report = site ? site->ReportPane() : nullptr;
@@ -71,7 +74,7 @@ int CAtSettingsPage::StartWorker(std::function<void(StatusSink&)> body)
     return r;
 }
 
-void CAtSettingsPage::AddOptions(CProperty* row, const std::vector<std::pair<QString, uint32_t>>& options)
+void SettingsPageBase::AddOptions(CProperty* row, const std::vector<std::pair<QString, uint32_t>>& options)
 {
     for (const auto& [text, value] : options)
         row->AddOption(text, value);
@@ -79,13 +82,13 @@ void CAtSettingsPage::AddOptions(CProperty* row, const std::vector<std::pair<QSt
     row->SetSortList(false);
 }
 
-void CAtSettingsPage::ShowOption(CProperty* row, uint32_t value)
+void SettingsPageBase::ShowOption(CProperty* row, uint32_t value)
 {
     row->SetValue(PropVariant::Bstr(row->GetOptionByData(value)));
     row->SetCurOptionItemData(value);
 }
 
-bool CAtSettingsPage::eventFilter(QObject* watched, QEvent* e)
+bool SettingsPageBase::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonPress) {
         const auto button = static_cast<const QMouseEvent*>(e)->button();
@@ -93,4 +96,30 @@ bool CAtSettingsPage::eventFilter(QObject* watched, QEvent* e)
             SendContextHelp(this, m_helpTopic);
     }
     return CDockPropPane::eventFilter(watched, e);
+}
+
+void SettingsPageBase::SetContextMenu(unsigned menuSection, std::vector<std::pair<unsigned, QString>> items)
+{
+    m_menuSection = menuSection;
+    m_menu = std::move(items);
+}
+
+QMenu* SettingsPageBase::CreatePopupMenu()
+{
+    if (m_menu.empty())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    for (const auto& [command, caption] : m_menu)
+        menu->addAction(caption)->setData(command);
+    HarbixChangeMenu(menu, m_menuSection, 0, 0);
+    AttachPopupMenu(menu);
+    return menu;
+}
+
+void SettingsPageBase::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (QMenu* menu = CreatePopupMenu()) {
+        menu->exec(e->globalPos());
+        delete menu;
+    }
 }
