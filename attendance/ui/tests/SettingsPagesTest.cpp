@@ -223,15 +223,11 @@ TEST_F(SettingsPagesTest, TestMailLogsInOnlyAfterStartTlsAndReportsAnAbsentServe
     EXPECT_FALSE(AllLines().contains(QStringLiteral("secret")));
 
     // A port where nobody listens: a red line, well within the time-out.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    quint16 absent = 0;
+    const int probe = ListenOnLoopback(absent);
+    ASSERT_GE(probe, 0);
     close(probe);
-    Run(QStringLiteral("UPDATE SMTPServer SET Port = ? WHERE SmtpID = 1"), {ntohs(address.sin_port)});
+    Run(QStringLiteral("UPDATE SMTPServer SET Port = ? WHERE SmtpID = 1"), {absent});
     ASSERT_TRUE(page->ReadSettings());
     page->OnSendTest();
     ASSERT_TRUE(Idle(page));

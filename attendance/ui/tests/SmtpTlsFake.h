@@ -5,6 +5,8 @@
 // every command (credentials left out) with "<TLS>" where the link became encrypted, and every
 // message.
 
+#include "access/config/email/tests/SmtpFake.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,16 +32,9 @@ public:
     {
         if (!MakeCertificate())
             return;
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
+        m_listener = ListenOnLoopback(m_port);
+        if (m_listener >= 0)
+            m_thread = std::thread([this] { Serve(); });
     }
     ~SmtpTlsFake()
     {
