@@ -90,6 +90,13 @@ QString Escaped(const QString& value)
     return out;
 }
 
+// A copy with characters of its own: a caller's text may live in the code of a library that is
+// unloaded while the profile still holds it (a literal of a plug-in), or in a raw buffer.
+QString Owned(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
+
 QString ProfileText(const std::vector<ProfileNode>& nodes)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\" ?>\r\n");
@@ -357,7 +364,7 @@ int CPropertiesManager::FindContainer(const QString& name, int create)
                 return 0;
             ProfileNode node;
             node.name = kContainer;
-            node.attributes.emplace_back(kNameKey, name);
+            node.attributes.emplace_back(kNameKey, Owned(name));
             nodes.push_back(std::move(node));
             index = nodes.size() - 1;
         }
@@ -398,11 +405,11 @@ int CPropertiesManager::SetProperty(const QString& key, const QString& value)
     auto& attributes = doc->nodes[index].attributes;
     for (auto& [k, v] : attributes) {
         if (k == name) {
-            v = value;
+            v = Owned(value);
             return 1;
         }
     }
-    attributes.emplace_back(name, value);
+    attributes.emplace_back(Owned(name), Owned(value));
     return 1;
 }
 

@@ -251,3 +251,27 @@ TEST_F(ProfileTest, CopiesShareTheDocument)
 }
 
 } // namespace
+
+// Names and values may come from memory that goes away while the profile lives (a literal of a
+// plug-in that is unloaded before the last flush): the profile keeps its own copies.
+TEST_F(ProfileTest, KeepsItsOwnCopiesOfNamesAndValues)
+{
+    CPropertiesManager p;
+    ASSERT_EQ(p.Initialize(path), 1);
+    char16_t container[] = u"Layout";
+    char16_t key[] = u"Width";
+    char16_t value[] = u"640";
+    ASSERT_EQ(p.FindContainer(QString::fromRawData(reinterpret_cast<const QChar*>(container), 6), 1), 1);
+    ASSERT_EQ(p.SetProperty(QString::fromRawData(reinterpret_cast<const QChar*>(key), 5),
+                            QString::fromRawData(reinterpret_cast<const QChar*>(value), 3)),
+              1);
+    std::fill(std::begin(container), std::end(container) - 1, u'x');
+    std::fill(std::begin(key), std::end(key) - 1, u'y');
+    std::fill(std::begin(value), std::end(value) - 1, u'9');
+    p.Flush();
+
+    CPropertiesManager reread;
+    ASSERT_EQ(reread.Initialize(path), 1);
+    ASSERT_EQ(reread.FindContainer("Layout", 0), 1);
+    EXPECT_EQ(reread.GetString("Width"), "640");
+}
