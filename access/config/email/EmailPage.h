@@ -36,6 +36,8 @@ public:
     using SenderMaker = std::function<std::unique_ptr<IMailSender>()>;
 
     CAcDockEmailProp();
+    // The worker calls this page: it ends before the page's members go.
+    ~CAcDockEmailProp() override { Slot().endNow(); }
 
     void SetSenderMaker(SenderMaker maker) { m_senderMaker = std::move(maker); }
 

@@ -27,6 +27,8 @@ public:
     using SenderMaker = std::function<std::unique_ptr<IMailSender>()>;
 
     CAtDockCareProp();
+    // The worker calls this page: it ends before the page's members go.
+    ~CAtDockCareProp() override { Slot().endNow(); }
 
     void SetSenderMaker(SenderMaker maker) { m_senderMaker = std::move(maker); }
 

@@ -15,6 +15,8 @@ public:
     static constexpr unsigned kPageTopic = 131;
 
     CAtDockGRegularProp();
+    // The worker calls this page: it ends before the page's members go.
+    ~CAtDockGRegularProp() override { Slot().endNow(); }
 
     // Builds the rows once the page window exists.
     void OnPaneCreated() override;
