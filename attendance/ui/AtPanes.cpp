@@ -11,6 +11,11 @@
 #include "attendance/ui/records/RecordPage.h"
 #include "attendance/ui/records/RecordTreePanes.h"
 #include "attendance/ui/report/ReportForms.h"
+#include "attendance/ui/rules/AtDockCareProp.h"
+#include "attendance/ui/rules/AtDockDayRegularProp.h"
+#include "attendance/ui/rules/AtDockGRegularProp.h"
+#include "attendance/ui/rules/AtDockHolidayProp.h"
+#include "attendance/ui/rules/AtRuleListPane.h"
 #include "attendance/ui/shift/AtDockTeamRegularPane.h"
 #include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
 #include "attendance/ui/shift/AtDockTeamRegularPropCal.h"
@@ -23,6 +28,13 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
     using Maker = std::function<std::unique_ptr<CDockPane>()>;
     static const std::pair<const char*, Maker> kMakers[] = {
         {"CAtDockCountPane", [] { return std::make_unique<CAtDockCountPane>(); }},
+        // The rule editors.
+        {"CAtDockGRegularProp", [] { return std::make_unique<CAtDockGRegularProp>(); }},
+        {"CAtDockDayRegularPane", [] { return std::make_unique<CAtDockDayRegularPane>(); }},
+        {"CAtDockDayRegularProp", [] { return std::make_unique<CAtDockDayRegularProp>(); }},
+        {"CAtDockHolidayPane", [] { return std::make_unique<CAtDockHolidayPane>(); }},
+        {"CAtDockHolidayProp", [] { return std::make_unique<CAtDockHolidayProp>(); }},
+        {"CAtDockCareProp", [] { return std::make_unique<CAtDockCareProp>(); }},
         {"CAtDockTeamRegularPane", [] { return std::make_unique<CAtDockTeamRegularPane>(); }},
         {"CAtDockTeamRegularPaneDay", [] { return std::make_unique<CAtDockTeamRegularPaneDay>(); }},
         {"CAtDockTeamRegularPropCal", [] { return std::make_unique<CAtDockTeamRegularPropCal>(); }},

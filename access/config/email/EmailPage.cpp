@@ -17,15 +17,11 @@
 #include "ui/panes/ReportLog.h"
 #include "ui/propgrid/Property.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QMouseEvent>
 
 using namespace record_frame;
 
 namespace {
 
-constexpr unsigned kSavingSection = 0xD0010001;
 constexpr int kServerMax = 255;
 constexpr int kAccountMax = 100;
 constexpr int kPasswordMax = 50;
@@ -35,43 +31,17 @@ PropVariant Text(const QString& s) { return PropVariant::Bstr(s); }
 
 QString Lang(int type, unsigned mainId, unsigned stringId) { return LangText(type, mainId, stringId); }
 
-bool IsHelpPress(const QEvent* e)
-{
-    if (e->type() != QEvent::MouseButtonPress)
-        return false;
-    const auto button = static_cast<const QMouseEvent*>(e)->button();
-    return button == Qt::LeftButton || button == Qt::RightButton;
-}
-
 } // namespace
 
-CAcDockEmailProp::CAcDockEmailProp()
+CAcDockEmailProp::CAcDockEmailProp() : SettingsPageBase(kHelpTopic)
 {
-    m_slot.setSiteDisable([this](int disable) {
-        if (CDockSiteBase* site = HomeSite())
-            site->DisableForOp(disable);
-        else
-            DisableForOp(disable);
-    });
+    SetContextMenu(kMenuSection, {{kCmdSendTest, QStringLiteral("Send Test")}});
 }
 
-CAcDockEmailProp::~CAcDockEmailProp()
+void CAcDockEmailProp::AddPageCommands()
 {
-    m_slot.endNow();
-}
-
-void CAcDockEmailProp::OnPaneCreated()
-{
-    // Registered before the base's own: the first handler of a command decides.
-    AddUpdate(kCmdSave, [this](CCmdUI& ui) { ui.Enable(SaveEnabled() ? 1 : 0); });
     AddCommand(kCmdSendTest, [this] { OnSendTest(); });
     AddUpdate(kCmdSendTest, [this](CCmdUI& ui) { ui.Enable(SendTestEnabled() ? 1 : 0); });
-    if (OnCreate() < 0)
-        return;
-    installEventFilter(this);
-    ToolBar().installEventFilter(this);
-    PropList().installEventFilter(this);
-    UpdateCommandUI();
 }
 
 void CAcDockEmailProp::StartFirstLoad()
@@ -188,20 +158,14 @@ int CAcDockEmailProp::OnPropertyModified(int, CProperty* row)
     return 0;
 }
 
-void CAcDockEmailProp::ClearModify()
-{
-    m_modifiedMask = 0;
-    UpdateCommandUI();
-}
-
 bool CAcDockEmailProp::SaveEnabled() const
 {
-    return m_readOk && m_modifiedMask != 0 && !m_slot.busy();
+    return m_readOk && SettingsPageBase::SaveEnabled();
 }
 
 bool CAcDockEmailProp::SendTestEnabled() const
 {
-    return m_modifiedMask == 0 && !m_slot.busy();
+    return m_modifiedMask == 0 && !Slot().busy();
 }
 
 CMailSettings CAcDockEmailProp::PageValues() const
@@ -222,33 +186,13 @@ CMailSettings CAcDockEmailProp::PageValues() const
     return s;
 }
 
-void CAcDockEmailProp::Report(const QString& text, uint32_t colour) const
-{
-    CDockSiteBase* site = HomeSite();
-    ReportText(site ? site->ReportPane() : nullptr, text, ColorRef{colour});
-}
-
-int CAcDockEmailProp::StartWorker(std::function<void(StatusSink&)> body)
-{
-    CDockSiteBase* site = HomeSite();
-    CDockReportPane* report = site ? site->ReportPane() : nullptr;
-    auto sink = std::make_shared<ReportSink>(
-        this, [report](const QString& text, uint32_t colour) { ReportText(report, text, ColorRef{colour}); },
-        [report] { SendReportLine(report, nullptr, kReportNormal); });
-    const int r = m_slot.start([sink, body = std::move(body)] { body(*sink); });
-    if (r < 0)
-        Report(Lang(0, 0, 7), kRed);
-    UpdateCommandUI();
-    return r;
-}
-
 void CAcDockEmailProp::OnSave()
 {
     if (!SaveEnabled())
         return;
     const CMailSettings values = PageValues();
     StartWorker([this, values](StatusSink& sink) {
-        sink.line({{1, kSavingSection, kTextSaving}, {}, 0, kBlack});
+        sink.line({{1, kSavingSection, kSavingText}, {}, 0, kBlack});
         CMailSettings written = values;
         const int r = written.MailSettingsSave();
         if (r < 0) {
@@ -282,36 +226,8 @@ void CAcDockEmailProp::OnSendTest()
         break;
     }
     std::shared_ptr<IMailSender> sender = m_senderMaker ? m_senderMaker() : MakeSmtpMailSender();
-    std::atomic<int>* stop = m_slot.stopFlag();
+    std::atomic<int>* stop = Slot().stopFlag();
     StartWorker([sender, account, recipient, stop](StatusSink& sink) {
         test_mail::SendTestMail(*sender, account, recipient, stop, sink);
     });
-}
-
-QMenu* CAcDockEmailProp::CreatePopupMenu()
-{
-    auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Send Test"))->setData(kCmdSendTest);
-    HarbixChangeMenu(menu, kMenuSection, 0, 0);
-    AttachPopupMenu(menu);
-    return menu;
-}
-
-void CAcDockEmailProp::contextMenuEvent(QContextMenuEvent* e)
-{
-    QMenu* menu = CreatePopupMenu();
-    menu->exec(e->globalPos());
-    delete menu;
-}
-
-bool CAcDockEmailProp::eventFilter(QObject* watched, QEvent* e)
-{
-    if (IsHelpPress(e))
-        SendContextHelp(this, kHelpTopic);
-    return CDockPropPane::eventFilter(watched, e);
-}
-
-void CAcDockEmailProp::OnContextHelp(uint32_t)
-{
-    SendContextHelp(this, kHelpTopic);
 }

@@ -6,18 +6,14 @@
 
 #include "access/config/email/MailSender.h"
 #include "access/config/email/TestMail.h"
+#include "access/personnel/frame/SettingsPageBase.h"
 #include "access/service/MailSettings.h"
-#include "access/shell/AcSitePane.h"
-#include "ui/panes/WorkerSlot.h"
-#include "ui/propgrid/DockPropPane.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 
-class QMenu;
-
-class CAcDockEmailProp : public CDockPropPane, public IAcSitePane {
+class CAcDockEmailProp : public SettingsPageBase {
 public:
     static constexpr unsigned kSection = test_mail::kSection;
     static constexpr unsigned kServerSection = 0xD0010018;
@@ -34,32 +30,21 @@ public:
     static constexpr unsigned kTextSaved = 51;
     static constexpr unsigned kTextSaveFailed = 52;
     static constexpr unsigned kTextReadFailed = 59;
-    static constexpr unsigned kTextSaving = 110;   // in section 0xD0010001
+    static constexpr unsigned kTextSaving = kSavingText;   // in section kSavingSection
 
     // Makes the sender of the test mail (the SMTP sender by default; tests stand a fake in).
     using SenderMaker = std::function<std::unique_ptr<IMailSender>()>;
 
     CAcDockEmailProp();
-    ~CAcDockEmailProp() override;
+    // The worker calls this page: it ends before the page's members go.
+    ~CAcDockEmailProp() override { Slot().endNow(); }
 
     void SetSenderMaker(SenderMaker maker) { m_senderMaker = std::move(maker); }
 
-    // The site's view.
-    void OnPaneCreated() override;
     void StartFirstLoad() override;
-    int WorkerRunning() const override { return m_slot.busy() ? 1 : 0; }
-    int StopValue() const override { return m_slot.worker().StopValue(); }
-    void SetStop(int value) override { m_slot.worker().SetStop(value); }
-    void WaitWorker() override { m_slot.waitForEnd(); }
-    int FirstLoadPending() const override { return 0; }
-    int IsModified() const override { return m_modifiedMask != 0 ? 1 : 0; }
-    void Save() override { OnSave(); }
-    void ClearModify() override;
-
     int InitPropList() override;
     int OnPropertyModified(int controlId, CProperty* row) override;
     void OnSave() override;
-    void OnContextHelp(uint32_t propId) override;
 
     // Reads the settings into the grid; false (and the error reported) when they cannot be read:
     // Save then stays off until a read succeeds.
@@ -68,29 +53,21 @@ public:
     // Send Test: refused with a message without a sender account or a first recipient.
     void OnSendTest();
     bool SendTestEnabled() const;
-    bool SaveEnabled() const;
-    // The context menu of the page (caller owns it).
-    QMenu* CreatePopupMenu();
+    bool SaveEnabled() const override;
 
     const CMailSettings& Settings() const { return m_settings; }
     CProperty* Row(uint32_t id) const;
-    WorkerSlot& Slot() { return m_slot; }
 
 protected:
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    void AddPageCommands() override;
 
 private:
     void CreateRows();
     void ShowSettings();
     CMailSettings PageValues() const;
-    void Report(const QString& text, uint32_t colour) const;
-    int StartWorker(std::function<void(record_frame::StatusSink&)> body);
 
     CMailSettings m_settings;
-    uint32_t m_modifiedMask = 0;
     bool m_readOk = false;
     std::map<uint32_t, CProperty*> m_rows;
     SenderMaker m_senderMaker;
-    WorkerSlot m_slot;
 };

@@ -47,9 +47,12 @@ public:
 };
 
 // The sender over libcurl's SMTP: smtp://host:port, STARTTLS whenever the server offers it and
-// required when a login is set, the server's certificate checked, UTF-8 addresses.
+// required when a login is set (port 465: SMTPS, encrypted from the start), the server's
+// certificate checked against the system's authorities, or against trustedCaFile when one is
+// given (a PEM file: an installation's own authority, tests), UTF-8 addresses.
 struct SmtpTimeouts {
     int connectMs = 10000;
     int totalMs = 60000;
 };
-std::unique_ptr<IMailSender> MakeSmtpMailSender(SmtpTimeouts timeouts = {});
+inline constexpr quint16 kSmtpsPort = 465;
+std::unique_ptr<IMailSender> MakeSmtpMailSender(SmtpTimeouts timeouts = {}, const QString& trustedCaFile = {});

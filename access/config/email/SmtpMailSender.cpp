@@ -1,6 +1,7 @@
 #include "access/config/email/MailSender.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -91,7 +92,7 @@ int StopCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 class SmtpMailSender : public IMailSender {
 public:
-    explicit SmtpMailSender(SmtpTimeouts timeouts) : m_timeouts(timeouts) {}
+    SmtpMailSender(SmtpTimeouts timeouts, QString caFile) : m_timeouts(timeouts), m_caFile(std::move(caFile)) {}
 
     int Send(const MailAccount& account, const MailMessage& message, const std::atomic<int>* stop,
              QString* error) override
@@ -100,7 +101,7 @@ public:
         QString& why = error ? *error : ignored;
         why.clear();
         QUrl url;
-        url.setScheme(QStringLiteral("smtp"));
+        url.setScheme(account.port == kSmtpsPort ? QStringLiteral("smtps") : QStringLiteral("smtp"));
         url.setHost(account.host.trimmed(), QUrl::StrictMode);
         url.setPort(account.port);
         const QByteArray from = EnvelopeAddress(account.sender);
@@ -140,6 +141,9 @@ public:
         // The password never crosses an open link: with a login the link must be encrypted.
         const bool withLogin = !account.login.isEmpty();
         curl_easy_setopt(c, CURLOPT_USE_SSL, withLogin ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+        const QByteArray caFile = QFile::encodeName(m_caFile);
+        if (!caFile.isEmpty())
+            curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
         if (withLogin) {
             curl_easy_setopt(c, CURLOPT_USERNAME, login.constData());
             curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
@@ -163,11 +167,12 @@ public:
 
 private:
     SmtpTimeouts m_timeouts;
+    QString m_caFile;
 };
 
 } // namespace
 
-std::unique_ptr<IMailSender> MakeSmtpMailSender(SmtpTimeouts timeouts)
+std::unique_ptr<IMailSender> MakeSmtpMailSender(SmtpTimeouts timeouts, const QString& trustedCaFile)
 {
-    return std::make_unique<SmtpMailSender>(timeouts);
+    return std::make_unique<SmtpMailSender>(timeouts, trustedCaFile);
 }

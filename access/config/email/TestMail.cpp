@@ -9,10 +9,10 @@ namespace {
 
 constexpr const char* kProtectedPrefix = "$enc1$";
 
-record_frame::StatusLine Line(unsigned id, QVariantList args, uint32_t colour)
+record_frame::StatusLine Line(unsigned section, unsigned id, QVariantList args, uint32_t colour)
 {
     record_frame::StatusLine line;
-    line.text = {1, kSection, id};
+    line.text = {1, section, id};
     line.args = std::move(args);
     line.colour = colour;
     return line;
@@ -79,20 +79,26 @@ MailMessage TestMessage(const QString& recipient)
 int SendTestMail(IMailSender& sender, const MailAccount& account, const QString& recipient,
                  const std::atomic<int>* stop, record_frame::StatusSink& sink)
 {
+    return SendMailWithLines(sender, account, TestMessage(recipient), MailLines{}, stop, sink);
+}
+
+int SendMailWithLines(IMailSender& sender, const MailAccount& account, const MailMessage& message,
+                      const MailLines& lines, const std::atomic<int>* stop, record_frame::StatusSink& sink)
+{
     using namespace record_frame;
-    const QString to = recipient.trimmed();
+    const QString to = message.recipients.join(QStringLiteral(", "));
     sink.toTop();
-    sink.line(Line(kTextSending, {to}, kBlack));
+    sink.line(Line(lines.section, lines.sending, {to}, kBlack));
     QString error;
-    const int r = sender.Send(account, TestMessage(to), stop, &error);
+    const int r = sender.Send(account, message, stop, &error);
     if (r == kMailSent)
-        sink.line(Line(kTextSent, {to}, kGreen));
+        sink.line(Line(lines.section, lines.sent, {to}, kGreen));
     else if (r == kMailStopped)
         sink.line({kStoppedText, {}, 0, kRed});
     else if (r == kMailNoTls)
-        sink.line(Line(kTextNoTls, {to}, kRed));
+        sink.line(Line(lines.section, lines.noTls, {to}, kRed));
     else
-        sink.line(Line(kTextFailed, {to, error}, kRed));
+        sink.line(Line(lines.section, lines.failed, {to, error}, kRed));
     return r;
 }
 

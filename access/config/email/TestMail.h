@@ -47,4 +47,17 @@ MailMessage TestMessage(const QString& recipient);
 int SendTestMail(IMailSender& sender, const MailAccount& account, const QString& recipient,
                  const std::atomic<int>* stop, record_frame::StatusSink& sink);
 
+// The lines of a test mail in a page's section: sending, sent, failed (with the server's words)
+// and refused for want of encryption; each takes the recipient first.
+struct MailLines {
+    unsigned section = kSection;
+    unsigned sending = kTextSending;
+    unsigned sent = kTextSent;
+    unsigned failed = kTextFailed;
+    unsigned noTls = kTextNoTls;
+};
+// Sends a message on the worker with those lines around it. Returns the sender's result.
+int SendMailWithLines(IMailSender& sender, const MailAccount& account, const MailMessage& message,
+                      const MailLines& lines, const std::atomic<int>* stop, record_frame::StatusSink& sink);
+
 } // namespace test_mail

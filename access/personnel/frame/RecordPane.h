@@ -90,7 +90,7 @@ protected:
                 for (Record& record : batch)
                     AppendRecord(std::make_unique<Record>(std::move(record)));
             });
-            record_frame::runListWalk(record_frame::ListTextIds(Spec().section), sink, [&] {
+            record_frame::runListWalk(ListTexts(), sink, [&] {
                 const int r = ListRecords(stop, page, pageSize, [&](const Record& record) {
                     int current = 0;
                     int total = 0;
@@ -113,7 +113,7 @@ protected:
             if (const Record* record = RecordOf(item))
                 target->victims.push_back({item, *record});
         std::atomic<int>* stop = Slot().stopFlag();
-        const record_frame::TextIds ids = record_frame::DeleteTextIds(Spec().section, Spec().logRemoved);
+        const record_frame::TextIds ids = DeleteTexts();
         return [target, stop, ids](record_frame::StatusSink& sink) {
             record_frame::runDeleteWalk(ids, *stop, sink, *target);
         };

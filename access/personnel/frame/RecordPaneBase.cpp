@@ -74,6 +74,16 @@ unsigned RecordPaneBase::RefreshCommand() const
     return StopCommand() == kCmdPagedStop ? kCmdPagedRefresh : kCmdRefresh;
 }
 
+TextIds RecordPaneBase::ListTexts() const
+{
+    return m_spec.listTexts.section ? m_spec.listTexts : ListTextIds(m_spec.section);
+}
+
+TextIds RecordPaneBase::DeleteTexts() const
+{
+    return m_spec.deleteTexts.section ? m_spec.deleteTexts : DeleteTextIds(m_spec.section, m_spec.logRemoved);
+}
+
 QString RecordPaneBase::TextOf(const TextRef& text)
 {
     QString s;
@@ -87,12 +97,12 @@ void RecordPaneBase::AddCommands()
     AddCommand(RefreshCommand(), [this] { Refresh(); });
     AddUpdate(RefreshCommand(), [](CCmdUI& ui) { ui.Enable(1); });
     if (m_spec.newRecordText.type >= 0) {
-        AddCommand(kCmdAdd, [this] { AddRecord(); });
-        AddUpdate(kCmdAdd, [](CCmdUI& ui) { ui.Enable(1); });
+        AddCommand(AddCommandId(), [this] { AddRecord(); });
+        AddUpdate(AddCommandId(), [](CCmdUI& ui) { ui.Enable(1); });
     }
     if (m_spec.deleteCommand) {
-        AddCommand(kCmdDelete, [this] { DeleteSelection(); });
-        AddUpdate(kCmdDelete, [this](CCmdUI& ui) { ui.Enable(DeleteEnabled() ? 1 : 0); });
+        AddCommand(DeleteCommandId(), [this] { DeleteSelection(); });
+        AddUpdate(DeleteCommandId(), [this](CCmdUI& ui) { ui.Enable(DeleteEnabled() ? 1 : 0); });
     }
     if (m_spec.hasDownloadSetup) {
         AddCommand(kCmdDownloadSetup, [this] { StartSmartDownload(*this); });
@@ -463,7 +473,11 @@ void RecordPaneBase::DeleteSelection()
         }
         return;
     }
-    if (m_spec.deleteQuestion.type >= 0 && ExMessageBox(TextOf(m_spec.deleteQuestion), kDeleteBoxStyle) != IDYES)
-        return;
+    if (m_spec.deleteQuestion.type >= 0) {
+        const int answer = ExMessageBox(TextOf(m_spec.deleteQuestion),
+                                        m_spec.deleteQuestionStyle ? m_spec.deleteQuestionStyle : kDeleteBoxStyle);
+        if (answer != IDYES && answer != IDOK)
+            return;
+    }
     StartSinkWorker(MakeDeleteWorker());
 }

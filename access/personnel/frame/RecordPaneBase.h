@@ -63,6 +63,15 @@ struct RecordPaneSpec {
     std::vector<ListColumn> columns;
     // False: the pane has no Delete, and 32788 is a command of its own (the lift pane's Paste).
     bool deleteCommand = true;
+    // Panes whose Add and Delete have other command ids (0: 32787 and 32788).
+    unsigned addCommandId = 0;
+    unsigned deleteCommandId = 0;
+    // The delete question's box style (0: Yes/No with the question icon; OK also confirms).
+    unsigned deleteQuestionStyle = 0;
+    // Panes whose list and delete texts sit elsewhere in their section (section 0: the usual
+    // places, from section and logRemoved).
+    TextIds listTexts;
+    TextIds deleteTexts;
 };
 
 } // namespace record_frame
@@ -81,6 +90,12 @@ public:
     static constexpr unsigned kCmdPageSize = 21;
     static constexpr unsigned kCmdAdd = 32787;
     static constexpr unsigned kCmdDelete = 32788;
+    // The pane's Add and Delete commands (kCmdAdd and kCmdDelete unless its spec says others).
+    unsigned AddCommandId() const { return m_spec.addCommandId ? m_spec.addCommandId : kCmdAdd; }
+    unsigned DeleteCommandId() const { return m_spec.deleteCommandId ? m_spec.deleteCommandId : kCmdDelete; }
+    // The texts of the list and delete walks.
+    record_frame::TextIds ListTexts() const;
+    record_frame::TextIds DeleteTexts() const;
     static constexpr unsigned kCmdDownloadSetup = record_frame::kCmdDownloadSetup;
     static constexpr int kRootImage = 0;
 

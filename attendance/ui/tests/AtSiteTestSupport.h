@@ -41,6 +41,19 @@ protected:
     {
         ASSERT_GE(db.Excute(sql, params), 0) << sql.toStdString();
     }
+    // The site's report lines without their time stamps, the oldest first.
+    std::vector<QString> ReportTexts() const
+    {
+        std::vector<QString> lines;
+        const CReportLog& log = AccessSite()->ReportPane()->Log();
+        for (int i = log.LineCount() - 1; i >= 0; --i) {
+            const QString text = log.Line(i);
+            const int stamp = text.indexOf(QStringLiteral("] : "));
+            if (!text.isEmpty())
+                lines.push_back(stamp >= 0 ? text.mid(stamp + 4) : text);
+        }
+        return lines;
+    }
     int Count(const QString& sql, const QVariantList& params = {})
     {
         EXPECT_GE(db.Query(sql, params), 0);

@@ -1,0 +1,125 @@
+#include "access/personnel/frame/SettingsPageBase.h"
+
+#include "access/personnel/frame/WorkerSinks.h"
+#include "core/Language.h"
+#include "ui/bars/MenuModel.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/dock/DockSiteBase.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ListPaneShell.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+using namespace record_frame;
+
+SettingsPageBase::SettingsPageBase(unsigned helpTopic) : m_helpTopic(helpTopic)
+{
+    m_slot.setSiteDisable([this](int disable) {
+        if (CDockSiteBase* site = HomeSite())
+            site->DisableForOp(disable);
+        else
+            DisableForOp(disable);
+        UpdateCommandUI();
+    });
+}
+
+SettingsPageBase::~SettingsPageBase()
+{
+    m_slot.endNow();
+}
+
+void SettingsPageBase::OnPaneCreated()
+{
+    AddUpdate(kCmdSave, [this](CCmdUI& ui) { ui.Enable(SaveEnabled() ? 1 : 0); });
+    AddPageCommands();
+    if (OnCreate() < 0)
+        return;
+    installEventFilter(this);
+    ToolBar().installEventFilter(this);
+    PropList().installEventFilter(this);
+    UpdateCommandUI();
+}
+
+void SettingsPageBase::ClearModify()
+{
+    m_modifiedMask = 0;
+    UpdateCommandUI();
+}
+
+void SettingsPageBase::OnContextHelp(uint32_t propId)
+{
+    SendContextHelp(this, RowHelpTopic(propId));
+}
+
+void SettingsPageBase::Report(const QString& text, uint32_t colour) const
+{
+    CDockSiteBase* site = HomeSite();
+    ReportText(site ? site->ReportPane() : nullptr, text, ColorRef{colour});
+}
+
+int SettingsPageBase::StartWorker(std::function<void(StatusSink&)> body)
+{
+    CDockSiteBase* site = HomeSite();
+    CDockReportPane* report = site ? site->ReportPane() : nullptr;
+    auto sink = std::make_shared<ReportSink>(
+        this, [report](const QString& text, uint32_t colour) { ReportText(report, text, ColorRef{colour}); },
+        [report] { SendReportLine(report, nullptr, kReportNormal); });
+    const int r = m_slot.start([sink, body = std::move(body)] { body(*sink); });
+    if (r < 0)
+        Report(LangText(0, 0, 7), kRed);
+    UpdateCommandUI();
+    return r;
+}
+
+void SettingsPageBase::AddOptions(CProperty* row, const std::vector<std::pair<QString, uint32_t>>& options)
+{
+    for (const auto& [text, value] : options)
+        row->AddOption(text, value);
+    row->AllowEdit(false);
+    row->SetSortList(false);
+}
+
+void SettingsPageBase::ShowOption(CProperty* row, uint32_t value)
+{
+    row->SetValue(PropVariant::Bstr(row->GetOptionByData(value)));
+    row->SetCurOptionItemData(value);
+}
+
+bool SettingsPageBase::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress) {
+        const auto button = static_cast<const QMouseEvent*>(e)->button();
+        if (button == Qt::LeftButton || button == Qt::RightButton)
+            SendContextHelp(this, m_helpTopic);
+    }
+    return CDockPropPane::eventFilter(watched, e);
+}
+
+void SettingsPageBase::SetContextMenu(unsigned menuSection, std::vector<std::pair<unsigned, QString>> items)
+{
+    m_menuSection = menuSection;
+    m_menu = std::move(items);
+}
+
+QMenu* SettingsPageBase::CreatePopupMenu()
+{
+    if (m_menu.empty())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    for (const auto& [command, caption] : m_menu)
+        menu->addAction(caption)->setData(command);
+    HarbixChangeMenu(menu, m_menuSection, 0, 0);
+    AttachPopupMenu(menu);
+    return menu;
+}
+
+void SettingsPageBase::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (QMenu* menu = CreatePopupMenu()) {
+        menu->exec(e->globalPos());
+        delete menu;
+    }
+}

@@ -1,0 +1,201 @@
+#include "attendance/ui/rules/AtDockGRegularProp.h"
+
+#include "attendance/engine/AtServer.h"
+#include "core/Language.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/PropList.h"
+
+using namespace global_rule;
+using namespace record_frame;
+
+namespace {
+
+constexpr unsigned kSavedText = 51;
+constexpr unsigned kFailedText = 52;
+constexpr unsigned kLogSaved = 101;
+constexpr int kUnusedId = 11;
+
+QString Text(unsigned id) { return LangText(1, CAtDockGRegularProp::kSection, id); }
+
+enum class Kind { Number, List, Rate };
+
+struct RowDef {
+    int id;            // -1: a group
+    unsigned label;
+    Kind kind;
+    int min, max;      // spin range of a number
+};
+
+// The rows in display order; a group row starts each group.
+const RowDef kRows[] = {
+    {-1, 60, Kind::List, 0, 0},
+    {kMode, 61, Kind::List, 0, 0},
+    {kOTLimit, 84, Kind::Number, 5, 1440},
+    {-1, 62, Kind::List, 0, 0},
+    {kFault1, 63, Kind::Number, 0, 1440},
+    {kFault2, 64, Kind::Number, 0, 1440},
+    {kFault3, 65, Kind::Number, 0, 1440},
+    {kAbsentMode, 66, Kind::List, 0, 0},
+    {kAbsentMode2, 85, Kind::List, 0, 0},
+    {kDefaultTimes, 86, Kind::Number, 0, 1440},
+    {-1, 67, Kind::List, 0, 0},
+    {kShiftDayFlag, 68, Kind::List, 0, 0},
+    {kShiftDayRate, 69, Kind::Rate, 0, 0},
+    {kRestDayFlag, 70, Kind::List, 0, 0},
+    {kRestDayRate, 71, Kind::Rate, 0, 0},
+    {kHolidayFlag, 72, Kind::List, 0, 0},
+    {kHolidayRate, 73, Kind::Rate, 0, 0},
+};
+
+Kind KindOf(int id)
+{
+    for (const RowDef& def : kRows)
+        if (def.id == id)
+            return def.kind;
+    return Kind::Number;
+}
+
+} // namespace
+
+CAtDockGRegularProp::CAtDockGRegularProp() : SettingsPageBase(kPageTopic) {}
+
+CProperty* CAtDockGRegularProp::Row(int id) const
+{
+    const auto it = m_rows.find(id);
+    return it == m_rows.end() ? nullptr : it->second;
+}
+
+unsigned CAtDockGRegularProp::RowHelpTopic(uint32_t id) const
+{
+    return id <= uint32_t(kLastProp) && id != uint32_t(kUnusedId) ? 132 + id : kPageTopic;
+}
+
+int CAtDockGRegularProp::InitPropList()
+{
+    CGlobalRegular rule;
+    GetGlobalRegular(rule);
+    m_model.Load(rule);
+    PropList().MarkModifiedProperties(true, true);
+    return 0;
+}
+
+void CAtDockGRegularProp::OnPaneCreated()
+{
+    SettingsPageBase::OnPaneCreated();
+    if (m_rows.empty() && m_propList)
+        BuildRows();
+}
+
+void CAtDockGRegularProp::BuildRows()
+{
+    CPropList& grid = PropList();
+    grid.setUpdatesEnabled(false);
+    const CGlobalRegular& rule = m_model.Rule();
+    CProperty* group = nullptr;
+    for (const RowDef& def : kRows) {
+        if (def.id < 0) {
+            group = new CProperty(Text(def.label), uint32_t(0x100 + def.label), false);
+            grid.AddProperty(group, false, false);
+            continue;
+        }
+        const int value = ValueOf(rule, def.id);
+        CProperty* row = nullptr;
+        switch (def.kind) {
+        case Kind::Number:
+            row = new CProperty(Text(def.label), PropVariant::Int(value), QString(), uint32_t(def.id));
+            row->EnableSpinControl(true, def.min, def.max);
+            break;
+        case Kind::Rate:
+            row = new CPropDPointD(Text(def.label), PropVariant::Bstr(RateDigits(value)), QString(), uint32_t(def.id),
+                                   QStringLiteral("d d"), QStringLiteral("_._"), QStringLiteral("0123456789 "),
+                                   QString());
+            break;
+        case Kind::List:
+            row = new CProperty(Text(def.label), PropVariant::Bstr(QString()), QString(), uint32_t(def.id));
+            if (def.id == kMode)
+                AddOptions(row, {{Text(80), 0}, {Text(81), 1}});
+            else if (def.id == kAbsentMode || def.id == kAbsentMode2)
+                AddOptions(row, {{Text(82), 0}, {Text(83), 1}});
+            else
+                AddOptions(row, {{LangText(0, 0, 4), 0}, {LangText(0, 0, 5), 1}});
+            ShowOption(row, uint32_t(value));
+            row->SetOriginalValue(row->GetValue());
+            break;
+        }
+        group->AddSubItem(row);
+        m_rows[def.id] = row;
+    }
+    ApplyStates();
+    grid.setUpdatesEnabled(true);
+}
+
+void CAtDockGRegularProp::ApplyStates()
+{
+    for (const auto& [id, row] : m_rows) {
+        row->Show(m_model.Shown(id), false);
+        row->Enable(m_model.Enabled(id));
+    }
+    PropList().AdjustLayout();
+    PropList().viewport()->update();
+}
+
+int CAtDockGRegularProp::RowValue(int id) const
+{
+    const CProperty* row = Row(id);
+    switch (KindOf(id)) {
+    case Kind::List: return int(row->GetCurOptionItemData());
+    case Kind::Rate: return RateFromDigits(row->GetValue().ToString());
+    case Kind::Number: break;
+    }
+    return row->GetValue().ToString().toInt();
+}
+
+int CAtDockGRegularProp::OnPropertyModified(int, CProperty* row)
+{
+    const int id = int(row->GetData());
+    if (Row(id) == row) {
+        for (int moved : m_model.Edit(id, RowValue(id))) {
+            CProperty* flag = Row(moved);
+            ShowOption(flag, uint32_t(ValueOf(m_model.Rule(), moved)));
+            flag->SetModifiedFlag();
+        }
+        ApplyStates();
+    }
+    uint32_t marks = 0;
+    for (const auto& [rowId, r] : m_rows)
+        if (r->IsModified())
+            marks |= uint32_t(1) << rowId;
+    m_modifiedMask = m_model.TrimMask(marks);
+    UpdateCommandUI();
+    return 0;
+}
+
+void CAtDockGRegularProp::OnSave()
+{
+    if (!SaveEnabled())
+        return;
+    if (const unsigned question = m_model.SaveQuestion();
+        question != 0 && ExMessageBox(Text(question), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return;
+    const CGlobalRegular rule = m_model.Rule();
+    std::atomic<int>* stop = Slot().stopFlag();
+    StartWorker([this, rule, stop](StatusSink& sink) {
+        sink.line({{1, kSavingSection, kSavingText}, {}, 0, kBlack});
+        CGlobalRegular written = rule;
+        CAtServer server(stop);
+        const int r = server.SaveGlobalRegular(written);
+        if (r < 0) {
+            sink.line({{1, kSection, kFailedText}, {}, r, kRed});
+            return;
+        }
+        sink.line({{1, kSection, kSavedText}, {}, 0, kGreen});
+        sink.operatorLog({0, 3, kLogSaved}, {});
+        RunOnUiThread(this, [this] {
+            m_model.Saved();
+            PropList().CommitModifiedValues(true);
+            ClearModify();
+        });
+    });
+}

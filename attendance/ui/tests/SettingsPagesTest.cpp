@@ -1,0 +1,240 @@
+// The global rule page and the employee-care page in their sites on a fixture database: the mode
+// with its flags, rates and question, a failed switch to basic mode that rolls back and asks
+// again; the care defaults, a failed read that keeps Save off, and the test mail over STARTTLS to
+// a loopback fake (the login only once encrypted) or to a server that is not there.
+
+// The profile first: its rectangle type shares a name with a helper of the property grid.
+#include "core/PropertiesManager.h"
+
+#include "attendance/engine/CareSettings.h"
+#include "attendance/ui/rules/AtDockCareProp.h"
+#include "attendance/ui/rules/AtDockGRegularProp.h"
+#include "attendance/ui/tests/AtSiteTestSupport.h"
+#include "attendance/ui/tests/SmtpTlsFake.h"
+
+#include "ui/panes/DockReportPane.h"
+#include "ui/propgrid/PropKinds.h"
+
+#include <algorithm>
+
+using namespace sitetest;
+using namespace global_rule;
+
+namespace {
+
+const QDate kToday(2026, 5, 4);
+
+class SettingsPagesTest : public AtSiteTest {
+protected:
+    SettingsPagesTest() : AtSiteTest(kToday) {}
+    void SetUp() override
+    {
+        AtSiteTest::SetUp();
+        ResetCareSettingsCopy();
+    }
+    void TearDown() override
+    {
+        AtSiteTest::TearDown();
+        ResetCareSettingsCopy();
+    }
+
+    template <class Page>
+    Page* OpenPage(int site)
+    {
+        subsystem.ChangeSite(site);
+        return AccessSite() ? dynamic_cast<Page*>(AccessSite()->Pane(1)) : nullptr;
+    }
+    template <class Page>
+    bool Idle(Page* page)
+    {
+        const bool idle = commtest::WaitUntil([page] { return !page->WorkerRunning(); }, 20000);
+        QApplication::processEvents();
+        return idle;
+    }
+    QString NewestLine() const
+    {
+        const std::vector<QString> lines = ReportTexts();
+        return lines.empty() ? QString() : lines.back();
+    }
+    QString AllLines() const
+    {
+        QString all;
+        const CReportLog& log = AccessSite()->ReportPane()->Log();
+        for (int i = 0; i < log.LineCount(); ++i)
+            all += log.Line(i) + QLatin1Char('\n');
+        return all;
+    }
+    template <class Page>
+    void Choose(Page* page, int id, int option)
+    {
+        CProperty* row = page->Row(id);
+        row->SetValue(PropVariant::Bstr(row->GetOptionByData(uint32_t(option))));
+        row->SetCurOptionItemData(uint32_t(option));
+        row->SetModifiedFlag();
+        page->OnPropertyModified(0, row);
+    }
+    template <class Page>
+    void Type(Page* page, int id, const PropVariant& value)
+    {
+        CProperty* row = page->Row(id);
+        row->SetValue(value);
+        row->SetModifiedFlag();
+        page->OnPropertyModified(0, row);
+    }
+    int GlobalField(const char* column)
+    {
+        return Count(QStringLiteral("SELECT %1 FROM AttGlobalRegular WHERE GRegularID = 1").arg(QLatin1String(column)));
+    }
+    static QString GlobalText(unsigned id) { return LangText(1, CAtDockGRegularProp::kSection, id); }
+};
+
+TEST_F(SettingsPagesTest, ModeOneSetsTheFlagsShowsTheRatesAndStoresTwoDigitRates)
+{
+    auto* page = OpenPage<CAtDockGRegularProp>(12);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Row(kShiftDayRate), nullptr);
+    EXPECT_FALSE(page->Row(kShiftDayRate)->IsVisible());
+    EXPECT_FALSE(page->Row(kShiftDayFlag)->IsEnabled());
+    Choose(page, kMode, 1);
+    for (int id : {kShiftDayFlag, kRestDayFlag, kHolidayFlag}) {
+        EXPECT_EQ(page->Row(id)->GetCurOptionItemData(), 1u) << id;
+        EXPECT_TRUE(page->Row(id)->IsEnabled()) << id;
+    }
+    for (int id : {kShiftDayRate, kRestDayRate, kHolidayRate, kOTLimit, kDefaultTimes})
+        EXPECT_TRUE(page->Row(id)->IsVisible()) << id;
+    EXPECT_EQ(page->Row(kShiftDayRate)->FormatProperty(), QStringLiteral("1.5"));
+    Type(page, kShiftDayRate, PropVariant::Bstr(QStringLiteral("05")));
+    Type(page, kRestDayRate, PropVariant::Bstr(QStringLiteral("99")));
+    {
+        commtest::BoxAnswer ok(0);
+        page->OnSave();
+        EXPECT_EQ(ok.Text(), GlobalText(GlobalRuleEditModel::kAskToExtended));
+    }
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(GlobalField("Mode"), 1);
+    EXPECT_EQ(GlobalField("ShiftDayOTRate"), 5);
+    EXPECT_EQ(GlobalField("RestDayOTRate"), 99);
+    EXPECT_EQ(GlobalField("HolidayOTFlag"), 1);
+    EXPECT_EQ(page->IsModified(), 0);
+
+    // No mode change: no question.
+    Type(page, kFault1, PropVariant::Int(20));
+    commtest::BoxAnswer none(1);
+    page->OnSave();
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(none.Seen(), 0);
+    EXPECT_EQ(GlobalField("FaultTime1"), 20);
+}
+
+TEST_F(SettingsPagesTest, FailedSwitchToBasicModeRollsBackAndAsksAgain)
+{
+    Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 1, ShiftDayOTFlag = 1 WHERE GRegularID = 1"));
+    Run(QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName) VALUES (1, 'Early')"));
+    Run(QStringLiteral("CREATE TRIGGER NoRule BEFORE UPDATE ON AttGlobalRegular BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    auto* page = OpenPage<CAtDockGRegularProp>(12);
+    ASSERT_NE(page, nullptr);
+    Choose(page, kMode, 0);
+    EXPECT_FALSE(page->Row(kShiftDayRate)->IsVisible());
+    {
+        commtest::BoxAnswer ok(0);
+        page->OnSave();
+        EXPECT_EQ(ok.Text(), GlobalText(GlobalRuleEditModel::kAskToBasic));
+    }
+    ASSERT_TRUE(Idle(page));
+    EXPECT_TRUE(NewestLine().startsWith(GlobalText(52))) << NewestLine().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttDayRegular")), 1) << "rolled back";
+    EXPECT_EQ(GlobalField("Mode"), 1);
+    EXPECT_EQ(page->IsModified(), 1);
+    {
+        commtest::BoxAnswer cancel(1);
+        page->OnSave();
+        EXPECT_EQ(cancel.Text(), GlobalText(GlobalRuleEditModel::kAskToBasic)) << "the retry asks again";
+    }
+    EXPECT_FALSE(page->WorkerRunning());
+    Run(QStringLiteral("DROP TRIGGER NoRule"));
+    commtest::BoxAnswer ok(0);
+    page->OnSave();
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(GlobalField("Mode"), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttDayRegular")), 0);
+}
+
+TEST_F(SettingsPagesTest, NewDatabaseShowsCareDefaults)
+{
+    auto* page = OpenPage<CAtDockCareProp>(15);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->SettingsRead());
+    EXPECT_EQ(page->Row(CAtDockCareProp::kEnableCare)->GetCurOptionItemData(), 0u);
+    EXPECT_EQ(page->Row(CAtDockCareProp::kArriveTime)->FormatProperty(), QStringLiteral("09:00"));
+    EXPECT_EQ(page->Row(CAtDockCareProp::kPort)->GetValue().ToString(), QStringLiteral("25"));
+    EXPECT_TRUE(page->SendTestEnabled());
+    Type(page, CAtDockCareProp::kMail1, PropVariant::Bstr(QStringLiteral("boss@example.test")));
+    EXPECT_FALSE(page->SendTestEnabled()) << "the test mail uses the stored settings only";
+    EXPECT_TRUE(page->SaveEnabled());
+}
+
+TEST_F(SettingsPagesTest, FailedReadKeepsSaveOff)
+{
+    Run(QStringLiteral("ALTER TABLE SMTPServer RENAME TO SMTPServerAway"));
+    auto* page = OpenPage<CAtDockCareProp>(15);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->SettingsRead());
+    EXPECT_TRUE(NewestLine().startsWith(LangText(1, CAtDockCareProp::kSection, CAtDockCareProp::kTextReadFailed)));
+    Type(page, CAtDockCareProp::kServer, PropVariant::Bstr(QStringLiteral("mail.example.test")));
+    EXPECT_FALSE(page->SaveEnabled());
+    page->OnSave();
+    EXPECT_FALSE(page->WorkerRunning());
+    Run(QStringLiteral("ALTER TABLE SMTPServerAway RENAME TO SMTPServer"));
+    EXPECT_TRUE(page->ReadSettings());
+    Type(page, CAtDockCareProp::kServer, PropVariant::Bstr(QStringLiteral("mail.example.test")));
+    EXPECT_TRUE(page->SaveEnabled());
+}
+
+TEST_F(SettingsPagesTest, TestMailLogsInOnlyAfterStartTlsAndReportsAnAbsentServer)
+{
+    SmtpTlsFake fake;
+    ASSERT_NE(fake.Port(), 0);
+    Run(QStringLiteral("UPDATE SMTPServer SET Server = 'localhost', Port = ?, Account = 'care@example.test', "
+                       "Password = 'secret', CareMail1 = 'boss@example.test', CareMail2 = 'other@example.test' "
+                       "WHERE SmtpID = 1"),
+        {fake.Port()});
+    auto* page = OpenPage<CAtDockCareProp>(15);
+    ASSERT_NE(page, nullptr);
+    const QString caFile = fake.CaFile();
+    page->SetSenderMaker([caFile] { return MakeSmtpMailSender({2000, 5000}, caFile); });
+    page->OnSendTest();
+    ASSERT_TRUE(Idle(page));
+    const QString sent = LangText(1, CAtDockCareProp::kSection, 54).replace(QStringLiteral("%s"),
+                                                                            QStringLiteral("boss@example.test"));
+    EXPECT_EQ(NewestLine(), sent) << AllLines().toStdString();
+    const std::vector<std::string> commands = fake.Commands();
+    const auto at = [&commands](const std::string& start) {
+        return std::find_if(commands.begin(), commands.end(),
+                            [&start](const std::string& c) { return c.rfind(start, 0) == 0; })
+               - commands.begin();
+    };
+    ASSERT_LT(at("<TLS>"), long(commands.size()));
+    ASSERT_LT(at("AUTH"), long(commands.size()));
+    EXPECT_LT(at("STARTTLS"), at("<TLS>"));
+    EXPECT_LT(at("<TLS>"), at("AUTH")) << "the password crosses only the encrypted link";
+    EXPECT_EQ(at("RCPT TO:<other"), long(commands.size())) << "the test goes to the first address only";
+    ASSERT_EQ(fake.Messages().size(), 1u);
+    EXPECT_NE(fake.Messages().front().find("This is a test mail for employee care."), std::string::npos);
+    EXPECT_FALSE(AllLines().contains(QStringLiteral("secret")));
+
+    // A port where nobody listens: a red line, well within the time-out.
+    quint16 absent = 0;
+    const int probe = ListenOnLoopback(absent);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    Run(QStringLiteral("UPDATE SMTPServer SET Port = ? WHERE SmtpID = 1"), {absent});
+    ASSERT_TRUE(page->ReadSettings());
+    page->OnSendTest();
+    ASSERT_TRUE(Idle(page));
+    const QString failed = LangText(1, CAtDockCareProp::kSection, 55);
+    EXPECT_TRUE(NewestLine().startsWith(failed.left(failed.indexOf(QStringLiteral("%s")))))
+        << NewestLine().toStdString();
+    EXPECT_FALSE(AllLines().contains(QStringLiteral("secret")));
+}
+
+} // namespace
