@@ -133,10 +133,6 @@ CAcDockVideo::CAcDockVideo() : CAcMonitorPaneBase(MonitorVariant::Video), m_wall
         ui.SetCheck(m_wall->Model().RotationState() != Rotation::Off ? 1 : 0);
     });
     AddUpdate(kIntervalEdit, [this](CCmdUI& ui) { ui.Enable(m_wall->Model().RotationState() == Rotation::Off); });
-    for (unsigned id : {DoorCommands::kOpen, DoorCommands::kKeepOpen, DoorCommands::kKeepClosed, DoorCommands::kEndKeep,
-                        DoorCommands::kOpenAll, DoorCommands::kKeepAllOpen, DoorCommands::kKeepAllClosed,
-                        DoorCommands::kEndAllKeep})
-        AddCommand(id, [this, id] { DoorCommands::Run(id, m_target); });
     connect(m_wall, &CVideoBackground::paneSelected, this, [this](int index) {
         CMenuModel model;
         PrepareWallMenu(index, model);

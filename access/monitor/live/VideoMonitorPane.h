@@ -102,7 +102,6 @@ private:
     int WallPaneOf(int camera) const;
 
     CMaskEdit* m_interval = nullptr;
-    DoorTarget m_target;
     CVideoBackground* m_wall;
     CContainWnd* m_container = nullptr;
     bool m_fullScreen = false;
