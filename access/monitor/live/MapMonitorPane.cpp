@@ -122,10 +122,6 @@ CAcDockMonitorPane::CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTime
     AddUpdate(kCmdZoomTool, [this](CCmdUI& ui) { ui.SetCheck(m_map->ZoomTool() ? 1 : 0); });
     AddCommand(kCmdLabels, [this] { m_map->SetLabelsShown(!m_map->LabelsShown()); });
     AddUpdate(kCmdLabels, [this](CCmdUI& ui) { ui.SetCheck(m_map->LabelsShown() ? 1 : 0); });
-    for (unsigned id : {DoorCommands::kOpen, DoorCommands::kKeepOpen, DoorCommands::kKeepClosed, DoorCommands::kEndKeep,
-                        DoorCommands::kOpenAll, DoorCommands::kKeepAllOpen, DoorCommands::kKeepAllClosed,
-                        DoorCommands::kEndAllKeep})
-        AddCommand(id, [this, id] { DoorCommands::Run(id, m_target); });
 }
 
 CAcDockMonitorPane::~CAcDockMonitorPane() = default;

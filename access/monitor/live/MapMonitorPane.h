@@ -78,5 +78,4 @@ private:
 
     CMapWnd* m_map;
     CRecentAccess* m_recent = nullptr;
-    DoorTarget m_target;
 };

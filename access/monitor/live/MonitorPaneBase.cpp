@@ -50,6 +50,11 @@ CAcMonitorPaneBase::CAcMonitorPaneBase(MonitorVariant variant) : m_engine(varian
         if (m_engine.AlarmList())
             m_engine.AlarmList()->Clear();
     });
+    // The door menus' commands, on the door under the mouse or every door.
+    for (unsigned id : {DoorCommands::kOpen, DoorCommands::kKeepOpen, DoorCommands::kKeepClosed, DoorCommands::kEndKeep,
+                        DoorCommands::kOpenAll, DoorCommands::kKeepAllOpen, DoorCommands::kKeepAllClosed,
+                        DoorCommands::kEndAllKeep})
+        AddCommand(id, [this, id] { DoorCommands::Run(id, m_target); });
 }
 
 CExPaneToolBar* CAcMonitorPaneBase::BuildToolBar(std::initializer_list<BarButton> buttons)

@@ -5,6 +5,7 @@
 // fills and the site's view of the running monitor.
 
 #include "access/monitor/live/MonitorEngine.h"
+#include "access/monitor/map/DoorCommands.h"
 #include "access/shell/AcSitePane.h"
 #include "ui/dock/DockPane.h"
 #include "ui/frame/CommandTarget.h"
@@ -59,6 +60,8 @@ protected:
 
     MonitorEngine m_engine;
     CExPaneToolBar* m_bar = nullptr;
+    // The door the door commands run on (none: every door's commands only).
+    DoorTarget m_target;
 
 private:
     bool m_linked = false;

@@ -8,6 +8,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
+#include "ui/bars/MenuModel.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/maskedit/MaskEdit.h"
@@ -16,7 +17,9 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 #include <algorithm>
 
@@ -130,6 +133,29 @@ CAcDockVideo::CAcDockVideo() : CAcMonitorPaneBase(MonitorVariant::Video), m_wall
         ui.SetCheck(m_wall->Model().RotationState() != Rotation::Off ? 1 : 0);
     });
     AddUpdate(kIntervalEdit, [this](CCmdUI& ui) { ui.Enable(m_wall->Model().RotationState() == Rotation::Off); });
+    connect(m_wall, &CVideoBackground::paneSelected, this, [this](int index) {
+        CMenuModel model;
+        PrepareWallMenu(index, model);
+        if (model.Count() == 0)
+            return;
+        std::unique_ptr<QMenu> menu(BuildQMenu(model, QString(), this));
+        if (QAction* chosen = menu->exec(QCursor::pos()))
+            OnCmdMsg(chosen->data().toUInt());
+    });
+}
+
+void CAcDockVideo::PrepareWallMenu(int pane, CMenuModel& menu)
+{
+    m_target = {};
+    if (pane < 0 || pane >= kVideoPanes)
+        return;
+    const auto [ctrlId, door] = m_wall->Pane(pane)->PaneInfo();
+    if (ctrlId != -1) {
+        m_target = {ctrlId, door};
+        DoorCommands::AddDoorItems(menu);
+    } else {
+        DoorCommands::AddAllDoorItems(menu);
+    }
 }
 
 CAcDockVideo::~CAcDockVideo()

@@ -6,6 +6,7 @@
 // host for it.
 
 #include "access/monitor/live/MonitorPaneBase.h"
+#include "access/monitor/map/DoorCommands.h"
 #include "access/monitor/map/MapElement.h"
 
 #include <QWidget>
@@ -84,6 +85,10 @@ public:
     void Page(bool forward);
     void ToggleRotation();
     CMaskEdit* IntervalEdit() const { return m_interval; }
+    // The menu of a wall pane: its linked door's commands, or those of every door when it has
+    // none. The door becomes the commands' target.
+    void PrepareWallMenu(int pane, class CMenuModel& menu);
+    const DoorTarget& CommandTarget() const { return m_target; }
 
     void OnPaneCreated() override;
 

@@ -4,6 +4,8 @@
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/VideoMonitorPane.h"
 #include "access/monitor/video/VideoWindows.h"
+#include "core/User.h"
+#include "ui/bars/MenuModel.h"
 #include "ui/maskedit/MaskEdit.h"
 #include "MonitorSiteFixture.h"
 
@@ -133,4 +135,28 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
 
     pane->StopMonitoring(true);
     ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+}
+
+TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsAndOpensThatDoor)
+{
+    const QString rights = g_user.m_strRight;
+    g_user.SetRight(21, 1);
+    g_user.SetRight(22, 1);
+    pane->Wall().SetPaneInfo(kCamera, hallId, 1, QString());
+    CMenuModel linked;
+    pane->PrepareWallMenu(kCamera, linked);
+    int commands = 0;
+    for (int i = 0; i < linked.Count(); ++i)
+        commands += linked.Item(i).kind == CMenuItem::Kind::Command;
+    EXPECT_EQ(commands, 4) << "keep open, keep closed, end, open";
+    EXPECT_EQ(pane->CommandTarget().ctrlId, hallId);
+    EXPECT_EQ(pane->CommandTarget().ordinal, 1);
+    pane->OnCmdMsg(DoorCommands::kOpen);
+    EXPECT_TRUE(commtest::WaitUntil([this] { return sim.Controller(endpoint, 1).doors[1].openCount == 1; }));
+
+    CMenuModel unlinked;
+    pane->PrepareWallMenu(0, unlinked);
+    EXPECT_FALSE(pane->CommandTarget().IsSet());
+    EXPECT_GT(unlinked.Count(), 0) << "the commands of every door";
+    g_user.m_strRight = rights;
 }
