@@ -59,20 +59,6 @@ protected:
         EXPECT_GE(db.Query(sql, params), 0);
         return db.HasData() ? db.GetField(0).toInt() : -1;
     }
-
-    // The site's report lines, oldest first, without their time stamps.
-    std::vector<QString> ReportTexts() const
-    {
-        std::vector<QString> lines;
-        const CReportLog& log = AccessSite()->ReportPane()->Log();
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString text = log.Line(i);
-            const int stamp = text.indexOf(QStringLiteral("] : "));
-            if (!text.isEmpty())
-                lines.push_back(stamp >= 0 ? text.mid(stamp + 4) : text);
-        }
-        return lines;
-    }
     // Selects the named employees of a paged employee tree (none: the root) and tells its page,
     // without waiting for what the page starts.
     static void MarkEmployees(RecordPaneBase& employees, std::initializer_list<const char*> names)
