@@ -104,6 +104,8 @@ int main(int argc, char** argv)
     MeasureQueryPage("daily, one day, first page", DutyStatement(oneDay), duty, 0, pageSize, runs);
     MeasureQueryPage("daily, month, first page", DutyStatement(month), duty, 0, pageSize, runs);
     MeasureQueryPage("daily, month, page 600", DutyStatement(month), duty, 600, pageSize, runs);
+    MeasureQueryPage("daily, month, page 600 after 599", DutyStatement(month), duty, 600, pageSize, runs, 599);
+    MeasureQueryPage("daily, month, page 599 after 600", DutyStatement(month), duty, 599, pageSize, runs, 600);
     MeasureQueryPage("daily, month, last page", DutyStatement(month), duty, -1, pageSize, runs);
     MeasureQueryPage("daily, month, one department, first", DutyStatement(department), duty, 0, pageSize, runs);
     MeasureQueryPage("daily, month, name contains, first", DutyStatement(name), duty, 0, pageSize, runs);
@@ -111,6 +113,7 @@ int main(int argc, char** argv)
     const QueryRowCells totals = WorkTotalsRowReader(0, 0);
     MeasureQueryPage("totals, month, first page", WorkResultStatement(month), totals, 0, pageSize, runs);
     MeasureQueryPage("totals, month, last page", WorkResultStatement(month), totals, -1, pageSize, runs);
+    MeasureQueryPage("totals, month, page 21 after 20", WorkResultStatement(month), totals, 21, pageSize, runs, 20);
     MeasureQueryPage("totals, month, missing punches, first", WorkResultStatement(missing), totals, 0, pageSize, runs);
     MeasureQueryPage("totals, month, one department, first", WorkResultStatement(department), totals, 0, pageSize, runs);
     return 0;

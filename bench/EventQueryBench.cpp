@@ -133,7 +133,10 @@ int main(int argc, char** argv)
     Measure("one department, page 50 at once", byDepartment, 50, pageSize, runs);
     Measure("one department, page 50 after 49", byDepartment, 50, pageSize, runs, 49);
     Measure("all days, one event type, first", byType, 0, pageSize, runs);
+    Measure("all days, one event type, last", byType, -1, pageSize, runs);
     Measure("all days, one door, first", byDoor, 0, pageSize, runs);
+    Measure("one door, page 50 after 49", byDoor, 50, pageSize, runs, 49);
     Measure("all days, one reader, first", byReader, 0, pageSize, runs);
+    Measure("all days, one reader, last", byReader, -1, pageSize, runs);
     return 0;
 }

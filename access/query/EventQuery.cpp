@@ -40,18 +40,34 @@ QueryStatement EventQuery(const EventQueryFilter& filter, const QString& table)
             .arg(table);
     QueryStatement statement;
     statement.tables = table + employee + places;
-    // The count joins only what its conditions read.
-    const bool byPlace = !filter.doorName.isEmpty() || filter.readerId != 0;
+    // The count joins only what its conditions read: the place filters read the record's own
+    // controller, ordinal and type, which the (CtrlID, Ordinal, EventType, AriseTime) index holds.
     const bool byEmployee = filter.departmentId != 0 || !filter.employeeName.isEmpty() || !filter.employeeCode.isEmpty();
-    statement.countTables = byPlace ? statement.tables : byEmployee ? table + employee : table;
+    statement.countTables = byEmployee ? table + employee : table;
     QueryConditions& where = statement.conditions;
     where.AddMinuteRange(Text(table, "AriseTime"), filter.from, filter.to);
     where.AddChosen(QStringLiteral("Employee.DepartmentID"), filter.departmentId);
     where.AddText(QStringLiteral("Employee.EmployeeName"), filter.employeeName, filter.fuzzy);
     where.AddText(QStringLiteral("Employee.Code"), filter.employeeCode, filter.fuzzy);
-    where.AddText(QStringLiteral("Door.DoorName"), filter.doorName, filter.fuzzy);
+    if (!filter.doorName.isEmpty()) {
+        // The door the record shows: a door event's own door, any other record's reader's door. The
+        // unary + keeps the type out of the index search, so that both branches search the place
+        // index (which holds the type).
+        const TextMatch door = MatchText(QStringLiteral("d.DoorName"), filter.doorName, filter.fuzzy);
+        where.Add(QStringLiteral("(+%1.EventType = 4 AND (%1.CtrlID, %1.Ordinal) IN"
+                                 " (SELECT d.CtrlID, d.Ordinal FROM Door AS d WHERE %2))"
+                                 " OR (+%1.EventType <> 4 AND (%1.CtrlID, %1.Ordinal) IN"
+                                 " (SELECT d.CtrlID, r.Ordinal FROM Door AS d JOIN Reader AS r ON r.DoorID = d.DoorID"
+                                 " WHERE %2))")
+                      .arg(table, door.term),
+                  {door.value, door.value});
+    }
     if (filter.readerId != 0)
-        where.Add(QStringLiteral("Reader.ReaderID = ? AND %1.EventType NOT IN (4, 7)").arg(table), {filter.readerId});
+        where.Add(QStringLiteral("(%1.CtrlID, %1.Ordinal) IN (SELECT d.CtrlID, r.Ordinal FROM Reader AS r"
+                                 " JOIN Door AS d ON d.DoorID = r.DoorID WHERE r.ReaderID = ?)"
+                                 " AND %1.EventType NOT IN (4, 7)")
+                      .arg(table),
+                  {filter.readerId});
     if (filter.eventOption != 0)
         where.Add(Text(table, "EventType") + QStringLiteral(" = ?"), {filter.eventOption - 1});
     statement.columns = QStringLiteral("%1.EventType AS EventType, %1.CardLow AS CardLow, %1.CardHigh AS CardHigh,"

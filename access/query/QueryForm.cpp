@@ -10,19 +10,23 @@ void QueryConditions::Add(const QString& condition, const QVariantList& values)
     m_values << values;
 }
 
-void QueryConditions::AddText(const QString& column, const QString& text, bool fuzzy)
+TextMatch MatchText(const QString& column, const QString& text, bool fuzzy)
 {
-    if (text.isEmpty())
-        return;
-    if (!fuzzy) {
-        Add(column + QStringLiteral(" = ?"), {text});
-        return;
-    }
+    if (!fuzzy)
+        return {column + QStringLiteral(" = ?"), text};
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
         .replace(QLatin1Char('%'), QStringLiteral("\\%"))
         .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    Add(column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {QLatin1Char('%') + escaped + QLatin1Char('%')});
+    return {column + QStringLiteral(" LIKE ? ESCAPE '\\'"), QLatin1Char('%') + escaped + QLatin1Char('%')};
+}
+
+void QueryConditions::AddText(const QString& column, const QString& text, bool fuzzy)
+{
+    if (text.isEmpty())
+        return;
+    const TextMatch match = MatchText(column, text, fuzzy);
+    Add(match.term, {match.value});
 }
 
 void QueryConditions::AddChosen(const QString& column, qint64 value)
@@ -76,6 +80,7 @@ PagedQuery QueryStatement::Paged() const
                               : QStringLiteral("SELECT count(*) AS TotalNum") + countFrom;
     query.rowsSql = select + columns + fromWhere + QStringLiteral(" ORDER BY ") + order;
     query.params = conditions.Values();
+    query.setup = setup;
     if (!seekKeys.isEmpty() && !distinct) {
         PageSeek& seek = query.seek;
         seek.keys = seekKeys;

@@ -24,6 +24,14 @@ constexpr int NoEmployeeGiven = -4001;    // the doors of a person: neither a na
 constexpr int NoDoorChosen = -4002;       // the persons of a door: no door
 } // namespace QueryError
 
+// A typed text as one term (equal when exact, contains when fuzzy with the operator's % and _
+// matching themselves) and its bound value, for conditions that hold it inside a larger one.
+struct TextMatch {
+    QString term;   // "column = ?", or a LIKE with its escape character
+    QVariant value;
+};
+TextMatch MatchText(const QString& column, const QString& text, bool fuzzy);
+
 // The conditions of one query, joined with AND. Every value is bound; the statement text holds only
 // the column names the code passes.
 class QueryConditions {
@@ -72,6 +80,8 @@ struct QueryStatement {
     // of the first table: its columns. Pages are then found by key instead of by skipping rows
     // (`order` is then these columns, ascending; not for distinct queries).
     QStringList seekKeys;
+    // Run on the query's connection before its count: the temporary tables it reads.
+    QList<BoundStatement> setup = {};
 
     PagedQuery Paged() const;
 };

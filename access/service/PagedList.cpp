@@ -55,13 +55,14 @@ int ListSeekingRows(CDataBase& db, const PagedQuery& query, const QueryPage& spa
     QVariantList params = query.params;
     QString where = start.key == nullptr ? seek.where : start.forward ? seek.whereAfter : seek.whereBefore;
     if (start.key != nullptr) {
+        // The first key's own bound lets the database search from it also where the keys come
+        // from more than one table, which a comparison of the whole key does not.
         const QStringList placeholders(start.key->size(), QStringLiteral("?"));
-        const QString from = QStringLiteral("(%1) %2 (%3)")
-                                 .arg(seek.keys.join(QStringLiteral(", ")),
-                                      start.forward ? QStringLiteral(">=") : QStringLiteral("<="),
-                                      placeholders.join(QStringLiteral(", ")));
+        const QString from = QStringLiteral("%1 %2 ? AND (%3) %2 (%4)")
+                                 .arg(seek.keys.first(), start.forward ? QStringLiteral(">=") : QStringLiteral("<="),
+                                      seek.keys.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
         where = where.isEmpty() ? from : QStringLiteral("(%1) AND %2").arg(where, from);
-        params << *start.key;
+        params << start.key->first() << *start.key;
     }
     const QString rowId = seek.keys.last();
     const QString pageIds = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
@@ -123,12 +124,17 @@ int ListSkippingRows(CDataBase& db, const PagedQuery& query, const QueryPage& sp
 void PageMarks::Follow(const PagedQuery& query, int total)
 {
     const PageSeek& seek = query.seek;
-    const QString listing = QStringList{query.countSql, seek.keys.join(QLatin1Char(',')), seek.keyTables, seek.where}
-                                .join(QLatin1Char('\n'));
-    if (listing == m_listing && query.params == m_params && total == m_total)
+    QStringList parts{query.countSql, seek.keys.join(QLatin1Char(',')), seek.keyTables, seek.where};
+    QVariantList params = query.params;
+    for (const BoundStatement& step : query.setup) {
+        parts << step.sql;
+        params << step.params;
+    }
+    const QString listing = parts.join(QLatin1Char('\n'));
+    if (listing == m_listing && params == m_params && total == m_total)
         return;
     m_listing = listing;
-    m_params = query.params;
+    m_params = params;
     m_total = total;
     m_keys.clear();
 }
@@ -167,6 +173,10 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
         reading.emplace(db);
         if (reading->Begun() < 0)
             return reading->Begun();
+    }
+    for (const BoundStatement& step : query.setup) {
+        if (const int made = db.Excute(step.sql, step.params); made < 0)
+            return made;
     }
     int result = db.Query(query.countSql, query.params);
     if (result < 0)

@@ -32,6 +32,12 @@ struct PageSeek {
     bool IsSet() const { return !keys.isEmpty(); }
 };
 
+// A statement with its bound values.
+struct BoundStatement {
+    QString sql;
+    QVariantList params;
+};
+
 // One paged list. `countSql` yields the row count in a column named TotalNum; `rowsSql` (without
 // LIMIT) the ordered rows; both take `params`. With `seek` set, pages are found by key (the count
 // and the page are then read in one transaction, so they come from the same rows). `header` fills
@@ -42,6 +48,9 @@ struct PagedQuery {
     QString rowsSql;
     QVariantList params;
     PageSeek seek = {}; // empty: pages skip rows
+    // Run first, in the count's transaction when there is one: the temporary tables that the
+    // statements read. They belong to what identifies the listing.
+    QList<BoundStatement> setup = {};
 };
 
 // The keys of rows listed before, by their place in the listing: what a later page of the same

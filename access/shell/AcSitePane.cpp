@@ -21,6 +21,9 @@
 #include "access/monitor/live/MapMonitorPane.h"
 #include "access/monitor/live/VideoMonitorPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
+#include "access/monitor/map/DockMapPane.h"
+#include "access/monitor/map/DockMapVList.h"
+#include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
@@ -122,6 +125,9 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         {QStringLiteral("CAcDockFacePane"), &MakePane<CAcDockFacePane>},
         {QStringLiteral("CAcDockSnapshot"), &MakePane<CAcDockSnapshot>},
         {QStringLiteral("CAcDockCtrlIcon"), &MakePane<CAcDockCtrlIcon>},
+        {QStringLiteral("CAcDockMapPane"), &MakePane<CAcDockMapPane>},
+        {QStringLiteral("CAcDockMapVList"), &MakePane<CAcDockMapVList>},
+        {QStringLiteral("CAcDockMapVideo"), &MakePane<CAcDockMapVideo>},
         {QStringLiteral("CAcDockListMonitorPane"), &MakePane<CAcDockListMonitorPane>},
         {QStringLiteral("CAcDockMonitorPane"), &MakePane<CAcDockMonitorPane>},
         {QStringLiteral("CAcDockVideo"), &MakePane<CAcDockVideo>},

@@ -340,6 +340,10 @@ int CDataBase::OpenSystemFile(const QString& fileName)
         db.close();
         return DbError::OpenFailed;
     }
+    // Indexes added to the schema reach older files here. Without them queries are slower, never
+    // wrong, so a failure (a file another connection is writing, one opened read-only) is left for
+    // a later open.
+    AddMissingIndexes(db);
     m_shared->open = true;
     return 0;
 }

@@ -356,7 +356,11 @@ QList<TableDef> RecordTables()
         {"EventRecord", Create("EventRecord", event),
          {Index("EventRecordTimeIdx", "EventRecord", "AriseTime"),
           Index("EventRecordEmployeeIdx", "EventRecord", "EmployeeID, AriseTime"),
-          Index("EventRecordCtrlIdx", "EventRecord", "CtrlID")}},
+          Index("EventRecordCtrlIdx", "EventRecord", "CtrlID"),
+          // The door and reader filters of the event query (which also read the type: the count
+          // reads this index alone), then its type filter.
+          Index("EventRecordPlaceIdx", "EventRecord", "CtrlID, Ordinal, EventType, AriseTime"),
+          Index("EventRecordTypeIdx", "EventRecord", "EventType, AriseTime")}},
         {"EventRecordRT", Create("EventRecordRT", event + QStringList{snapshot}),
          {Index("EventRecordRTTimeIdx", "EventRecordRT", "AriseTime"),
           Index("EventRecordRTEmployeeIdx", "EventRecordRT", "EmployeeID, AriseTime"),
@@ -574,6 +578,31 @@ int CreateSchema(QSqlDatabase& db)
         return kErrStatement;
     }
     return 0;
+}
+
+int AddMissingIndexes(QSqlDatabase& db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return 0;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")))
+        return kErrStatement;
+    QStringList present;
+    while (query.next())
+        present << query.value(0).toString();
+    query.finish();
+    int made = 0;
+    for (const TableDef& table : Tables()) {
+        for (const QString& index : table.indexes) {
+            // "CREATE INDEX <name> ON ..."
+            if (present.contains(index.section(u' ', 2, 2)))
+                continue;
+            // A table or column the file does not have yet leaves its index to a later open.
+            if (Run(db, index))
+                ++made;
+        }
+    }
+    return made;
 }
 
 QStringList SchemaTableNames()

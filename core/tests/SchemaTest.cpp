@@ -264,3 +264,27 @@ TEST_F(SchemaTest, RefusesAnOccupiedDatabaseAndLeavesNothingHalfCreated)
     EXPECT_EQ(TablesInFile(), QSet<QString>{QStringLiteral("AttResult")});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'")).toInt(), 0);
 }
+
+TEST_F(SchemaTest, AnOlderFileGainsTheIndexesItLacksAsANewFileHasThem)
+{
+    ASSERT_EQ(CreateSchema(db), 0);
+    auto indexSql = [this](const QString& name) {
+        return Scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(name))
+            .toString();
+    };
+    const QStringList lacking = {QStringLiteral("EventRecordPlaceIdx"), QStringLiteral("EventRecordTypeIdx")};
+    QStringList made;
+    for (const QString& name : lacking) {
+        made << indexSql(name);
+        ASSERT_FALSE(made.last().isEmpty()) << name.toStdString();
+        ASSERT_TRUE(Exec(QStringLiteral("DROP INDEX %1").arg(name))) << lastError.toStdString();
+    }
+    // A table the file does not have: its indexes stay out, the others are made.
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE AttResult")));
+
+    EXPECT_EQ(AddMissingIndexes(db), 2);
+    for (int i = 0; i < lacking.size(); ++i)
+        EXPECT_EQ(indexSql(lacking[i]), made[i]);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = 'AttResult'")).toInt(), 0);
+    EXPECT_EQ(AddMissingIndexes(db), 0) << "nothing more to make";
+}

@@ -116,6 +116,7 @@ TEST_F(EventQueryTest, FiltersSelectTheirRecords)
     Event(1, 4, 1, 1, At(10, 15, 30)); // 100x, Main out
     Event(4, 0, 1, 0, At(10, 16));    // door event at Main
     Event(7, 0, 1, 0, At(10, 17));    // type 7 at Main
+    Event(4, 0, 1, 1, At(10, 18));    // door event at Side: its ordinal is a door's, not Main out's
     Event(0, 1, 1, 0, At(0, 0).addDays(-1)); // yesterday
     struct Case {
         const char* name;
@@ -124,7 +125,7 @@ TEST_F(EventQueryTest, FiltersSelectTheirRecords)
     };
     const Case cases[] = {
         {"everything today", [](EventQueryFilter&) {},
-         {"09:00", "09:01", "09:02", "10:15", "10:16", "10:17"}},
+         {"09:00", "09:01", "09:02", "10:15", "10:16", "10:17", "10:18"}},
         {"department", [](EventQueryFilter& f) { f.departmentId = 10; }, {"09:00"}},
         {"name exact", [](EventQueryFilter& f) { f.employeeName = "Ann"; }, {"09:00"}},
         {"name contains", [](EventQueryFilter& f) { f.employeeName = "nn"; f.fuzzy = true; }, {"09:00", "09:01"}},
@@ -133,7 +134,10 @@ TEST_F(EventQueryTest, FiltersSelectTheirRecords)
         {"underscore contains is literal", [](EventQueryFilter& f) { f.employeeName = "10_"; f.fuzzy = true; }, {}},
         {"code exact", [](EventQueryFilter& f) { f.employeeCode = "P2"; }, {"10:15"}},
         {"code contains", [](EventQueryFilter& f) { f.employeeCode = "P"; f.fuzzy = true; }, {"09:02", "10:15"}},
-        {"door", [](EventQueryFilter& f) { f.doorName = "Side"; }, {"09:01", "09:02"}},
+        {"door", [](EventQueryFilter& f) { f.doorName = "Side"; }, {"09:01", "09:02", "10:18"}},
+        {"door contains", [](EventQueryFilter& f) { f.doorName = "ai"; f.fuzzy = true; },
+         {"09:00", "10:15", "10:16", "10:17"}},
+        {"door matches no door", [](EventQueryFilter& f) { f.doorName = "Sid"; }, {}},
         {"reader leaves out door and type 7 events", [](EventQueryFilter& f) { f.readerId = 1; }, {"09:00"}},
         {"event type", [](EventQueryFilter& f) { f.eventOption = 2; }, {"10:15"}},
         {"to minute includes its seconds", [](EventQueryFilter& f) { f.from = At(10, 15, 45); f.to = At(10, 15); },
@@ -154,7 +158,7 @@ TEST_F(EventQueryTest, FiltersSelectTheirRecords)
     // Yesterday's record needs the from row moved back.
     EventQueryFilter twoDays = Today();
     twoDays.from = twoDays.from.addDays(-1);
-    EXPECT_EQ(Run(twoDays).info.total, 7);
+    EXPECT_EQ(Run(twoDays).info.total, 8);
 }
 
 TEST_F(EventQueryTest, PagesAgreeWithTheCountAndCoverEveryRowOnce)

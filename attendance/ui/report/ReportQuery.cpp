@@ -6,67 +6,59 @@ namespace at_report {
 
 namespace {
 
-// Every employee once, with his department, his lowest card and his place in the reports' order
-// (department name, name, id), worked out once per statement instead of once per row. The
-// conditions read the employee's columns under the name Staff, which the counts give the
-// Employee table itself.
-const QString kStaff = QStringLiteral(
-    "(SELECT Employee.EmployeeID AS EmployeeID, Employee.Code AS Code, Employee.EmployeeName AS EmployeeName, "
-    "Employee.DepartmentID AS DepartmentID, Department.DepartmentName AS DepartmentName, "
-    "FirstCard.CardNumber AS CardNumber, "
-    "row_number() OVER (ORDER BY Department.DepartmentName, Employee.EmployeeName, Employee.EmployeeID) AS StaffOrder "
-    "FROM Employee LEFT JOIN Department ON Employee.DepartmentID = Department.DepartmentID "
-    "LEFT JOIN (SELECT EmployeeID, min(CardHigh * 4294967296 + (CardLow & 4294967295)) AS CardNumber "
-    "FROM Card GROUP BY EmployeeID) AS FirstCard ON FirstCard.EmployeeID = Employee.EmployeeID) AS Staff");
-
-QString StaffJoin(const QString& table)
+// The employees the filters keep, numbered in the reports' order (department name, name, id) by
+// the row id of a temporary table. The reports join it instead of sorting every row by names: the
+// long ones read each employee's rows from his index in that order, and their pages seek by it.
+QList<BoundStatement> StaffSetup(const ReportFilter& f)
 {
-    return QStringLiteral(" LEFT JOIN %1 ON Staff.EmployeeID = %2.EmployeeID").arg(kStaff, table);
-}
-
-// The Employee table under the name the conditions read.
-QString EmployeeJoin(const QString& table)
-{
-    return QStringLiteral(" LEFT JOIN Employee AS Staff ON Staff.EmployeeID = %1.EmployeeID").arg(table);
-}
-
-const QString kEmployeeColumns = QStringLiteral(
-    "Staff.DepartmentName AS DepartmentName, Staff.Code AS Code, Staff.EmployeeName AS EmployeeName, "
-    "Staff.CardNumber AS CardNumber");
-
-bool HasEmployeeFilter(const ReportFilter& f)
-{
-    return !f.name.isEmpty() || f.card != card_number::kNoCard || f.department != 0;
-}
-
-// The name, card and department conditions.
-void AddEmployeeConditions(QueryConditions& conditions, const ReportFilter& f)
-{
-    conditions.AddText(QStringLiteral("Staff.EmployeeName"), f.name, f.nameContains);
+    QueryConditions who;
+    who.AddText(QStringLiteral("Employee.EmployeeName"), f.name, f.nameContains);
     if (f.card != card_number::kNoCard)
-        conditions.Add(QStringLiteral("EXISTS (SELECT 1 FROM Card AS Held WHERE Held.EmployeeID = Staff.EmployeeID "
-                                      "AND Held.CardLow = ? AND Held.CardHigh = ?)"),
-                       CardKeyValues(f.card));
-    conditions.AddChosen(QStringLiteral("Staff.DepartmentID"), f.department);
+        who.Add(QStringLiteral("EXISTS (SELECT 1 FROM Card AS Held WHERE Held.EmployeeID = Employee.EmployeeID "
+                               "AND Held.CardLow = ? AND Held.CardHigh = ?)"),
+                CardKeyValues(f.card));
+    who.AddChosen(QStringLiteral("Employee.DepartmentID"), f.department);
+    return {
+        {QStringLiteral("DROP TABLE IF EXISTS temp.ReportStaff"), {}},
+        {QStringLiteral("CREATE TEMP TABLE ReportStaff (Position INTEGER PRIMARY KEY, EmployeeID INTEGER NOT NULL UNIQUE)"),
+         {}},
+        // Inserted in the order of the select, each row takes the next row id.
+        {QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID FROM Employee "
+                        "LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID%1 "
+                        "ORDER BY Department.DepartmentName, Employee.EmployeeName, Employee.EmployeeID")
+             .arg(who.Where()),
+         who.Values()},
+    };
 }
+
+const QString kStaffJoin = QStringLiteral(" JOIN temp.ReportStaff AS Staff ON Staff.EmployeeID = %1.EmployeeID");
+
+// The employee's own columns, for the rows of a page.
+const QString kPersonJoins = QStringLiteral(" LEFT JOIN Employee ON Employee.EmployeeID = Staff.EmployeeID "
+                                            "LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID");
+
+// His lowest card: one row per employee whatever his cards.
+const QString kEmployeeColumns = QStringLiteral(
+    "Department.DepartmentName AS DepartmentName, Employee.Code AS Code, Employee.EmployeeName AS EmployeeName, "
+    "(SELECT min(CardHigh * 4294967296 + (CardLow & 4294967295)) FROM Card WHERE Card.EmployeeID = Staff.EmployeeID) "
+    "AS CardNumber");
 
 QVariantList DayRange(const ReportFilter& f)
 {
     return {DayStartText(f.start), DayEndText(f.end)};
 }
 
-// A record table with its employee, selected by its range condition and the employee's filters;
-// the count reads the employee table alone.
+// A record table with its employee, selected by its range condition and the employee's filters.
 QueryStatement RecordStatement(const ReportFilter& f, const QString& table, const QString& columns,
                                const QString& order, const QString& range, const QVariantList& rangeValues)
 {
     QueryStatement s;
-    s.tables = table + StaffJoin(table);
-    s.countTables = table + EmployeeJoin(table);
+    s.setup = StaffSetup(f);
+    s.countTables = table + kStaffJoin.arg(table);
+    s.tables = s.countTables + kPersonJoins;
     s.columns = kEmployeeColumns + QStringLiteral(", ") + columns;
     s.order = order;
     s.conditions.Add(range, rangeValues);
-    AddEmployeeConditions(s.conditions, f);
     return s;
 }
 
@@ -74,13 +66,20 @@ QueryStatement RecordStatement(const ReportFilter& f, const QString& table, cons
 
 QueryStatement DutyStatement(const ReportFilter& f)
 {
-    QueryStatement s = RecordStatement(
-        f, QStringLiteral("AttResult"),
-        QStringLiteral("AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
-                       "FactOffDuty, FactTimes, LateType, LateTimes, LeaveEarType, LeaveEarTimes, AbsentTimes, OTType, "
-                       "OTTimes, OTRate"),
-        QStringLiteral("Staff.StaffOrder, AttResult.CauseDate, AttResult.FactOnDuty"),
-        QStringLiteral("AttResult.CauseDate BETWEEN ? AND ?"), DayRange(f));
+    // The count and the keys of a page walk the employees in order and each one's days in his
+    // index; a missing first punch (NULL) sorts first, as it would unkeyed.
+    QueryStatement s;
+    s.setup = StaffSetup(f);
+    s.countTables = QStringLiteral("temp.ReportStaff AS Staff CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
+    s.tables = QStringLiteral("AttResult") + kStaffJoin.arg(QStringLiteral("AttResult")) + kPersonJoins;
+    s.columns = kEmployeeColumns
+                + QStringLiteral(", AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
+                                 "FactOffDuty, FactTimes, LateType, LateTimes, LeaveEarType, LeaveEarTimes, AbsentTimes, "
+                                 "OTType, OTTimes, OTRate");
+    s.seekKeys = QStringList{QStringLiteral("Staff.Position"), QStringLiteral("AttResult.CauseDate"),
+                             QStringLiteral("coalesce(AttResult.FactOnDuty, -4294967296)"), QStringLiteral("AttResult.rowid")};
+    s.order = s.seekKeys.join(QStringLiteral(", "));
+    s.conditions.Add(QStringLiteral("AttResult.CauseDate BETWEEN ? AND ?"), DayRange(f));
     static const char* const kTypes[] = {
         nullptr,
         "LateType <> 0",
@@ -135,40 +134,44 @@ QueryStatement SignStatement(const ReportFilter& f)
 
 QueryStatement WorkResultStatement(const ReportFilter& f)
 {
-    // The sums of each employee's rows in the range, grouped by the database.
+    // The sums of each employee's rows in the range, worked out once per run into a temporary
+    // table numbered as the employees are; the count and the pages read that table.
     QueryConditions inner;
     inner.Add(QStringLiteral("AttResult.CauseDate BETWEEN ? AND ?"), DayRange(f));
-    AddEmployeeConditions(inner, f);
     static const char* const kDayKinds[] = {nullptr, "RegularType <> 1", "RegularType <> 0", "RegularType = 0",
                                             "RegularType = 1"};
     if (f.dayKind > 0 && f.dayKind < int(std::size(kDayKinds)))
         inner.Add(QLatin1String(kDayKinds[f.dayKind]));
-    const QString totals =
-        QStringLiteral(
-            "(SELECT AttResult.EmployeeID AS EmployeeID, sum(FactTimes) AS FactTime, sum(OTTimes) AS OTTime, "
-            "sum(OTTimes * OTRate / 10.0) AS OTTime2, "
-            "sum(CASE WHEN LateType = 1 THEN 1 ELSE 0 END) AS Late, "
-            "sum(CASE WHEN LateType = 1 THEN LateTimes ELSE 0 END) AS LateTime, "
-            "sum(CASE WHEN LateType = 2 THEN 1 ELSE 0 END) AS Late2, "
-            "sum(CASE WHEN LateType = 2 THEN LateTimes ELSE 0 END) AS LateTime2, "
-            "sum(CASE WHEN LeaveEarType = 1 THEN 1 ELSE 0 END) AS Early, "
-            "sum(CASE WHEN LeaveEarType = 1 THEN LeaveEarTimes ELSE 0 END) AS EarlyTime, "
-            "sum(CASE WHEN LeaveEarType = 2 THEN 1 ELSE 0 END) AS Early2, "
-            "sum(CASE WHEN LeaveEarType = 2 THEN LeaveEarTimes ELSE 0 END) AS EarlyTime2, "
-            "sum(CASE WHEN AbsentTimes > 0 THEN 1 ELSE 0 END) AS Absent, sum(AbsentTimes) AS AbsentTime, "
-            "sum(CASE WHEN FactOnDuty = -1 THEN 1 ELSE 0 END + CASE WHEN FactOffDuty = -1 THEN 1 ELSE 0 END) AS Lost "
-            "FROM AttResult%1%2 GROUP BY AttResult.EmployeeID) AS Totals")
-            .arg(HasEmployeeFilter(f) ? EmployeeJoin(QStringLiteral("AttResult")) : QString(), inner.Where());
-
+    const QString sums = QStringLiteral("FactTime, OTTime, OTTime2, Late, LateTime, Late2, LateTime2, Early, EarlyTime, "
+                                        "Early2, EarlyTime2, Absent, AbsentTime, Lost");
     QueryStatement s;
-    s.tables = totals + StaffJoin(QStringLiteral("Totals"));
-    s.countTables = totals;
-    s.columns = kEmployeeColumns
-                + QStringLiteral(", FactTime, OTTime, OTTime2, Late, LateTime, Late2, LateTime2, Early, EarlyTime, "
-                                 "Early2, EarlyTime2, Absent, AbsentTime, Lost");
-    s.order = QStringLiteral("Staff.StaffOrder");
+    s.setup = StaffSetup(f);
+    s.setup << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS temp.ReportTotals"), {}}
+            << BoundStatement{QStringLiteral("CREATE TEMP TABLE ReportTotals (Position INTEGER PRIMARY KEY, %1)").arg(sums), {}}
+            << BoundStatement{
+                   QStringLiteral(
+                       "INSERT INTO temp.ReportTotals (Position, %1) "
+                       "SELECT Staff.Position, sum(FactTimes), sum(OTTimes), sum(OTTimes * OTRate / 10.0), "
+                       "sum(CASE WHEN LateType = 1 THEN 1 ELSE 0 END), sum(CASE WHEN LateType = 1 THEN LateTimes ELSE 0 END), "
+                       "sum(CASE WHEN LateType = 2 THEN 1 ELSE 0 END), sum(CASE WHEN LateType = 2 THEN LateTimes ELSE 0 END), "
+                       "sum(CASE WHEN LeaveEarType = 1 THEN 1 ELSE 0 END), "
+                       "sum(CASE WHEN LeaveEarType = 1 THEN LeaveEarTimes ELSE 0 END), "
+                       "sum(CASE WHEN LeaveEarType = 2 THEN 1 ELSE 0 END), "
+                       "sum(CASE WHEN LeaveEarType = 2 THEN LeaveEarTimes ELSE 0 END), "
+                       "sum(CASE WHEN AbsentTimes > 0 THEN 1 ELSE 0 END), sum(AbsentTimes), "
+                       "sum(CASE WHEN FactOnDuty = -1 THEN 1 ELSE 0 END + CASE WHEN FactOffDuty = -1 THEN 1 ELSE 0 END) "
+                       "FROM temp.ReportStaff AS Staff CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID%2 "
+                       "GROUP BY Staff.Position")
+                       .arg(sums, inner.Where()),
+                   inner.Values()};
+    s.countTables = QStringLiteral("temp.ReportTotals AS Totals");
+    s.tables = s.countTables + QStringLiteral(" JOIN temp.ReportStaff AS Staff ON Staff.Position = Totals.Position")
+               + kPersonJoins;
+    s.columns = kEmployeeColumns + QStringLiteral(", ") + sums;
+    s.seekKeys = QStringList{QStringLiteral("Totals.Position")};
+    s.order = s.seekKeys.first();
     static const char* const kTypes[] = {
-        "1 = 1",
+        nullptr,
         "Late <> 0 OR Late2 <> 0",
         "Early <> 0 OR Early2 <> 0",
         "Absent <> 0",
@@ -176,10 +179,8 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
         "Late <> 0 OR Late2 <> 0 OR Early <> 0 OR Early2 <> 0 OR Absent <> 0 OR Lost <> 0",
         "OTTime <> 0",
     };
-    // The grouped statement's values come first in the text: they travel with the one outer
-    // condition, which binds none of its own.
-    const int type = f.type >= 0 && f.type < int(std::size(kTypes)) ? f.type : 0;
-    s.conditions.Add(QLatin1String(kTypes[type]), inner.Values());
+    if (f.type > 0 && f.type < int(std::size(kTypes)))
+        s.conditions.Add(QLatin1String(kTypes[f.type]));
     return s;
 }
 

@@ -4,6 +4,8 @@
 // Each report counts and pages over the same tables and conditions; an employee is joined with one
 // card (the lowest number), so that a result row is listed once and the counts size the paging
 // right. Dates select whole days: from 00:00:00 of the start day to 23:59:59 of the end day.
+// Rows come in the order of department name, employee name and id; the daily results and the
+// totals find their pages by key, from temporary tables each statement fills first (`setup`).
 
 #include "access/query/QueryForm.h"
 

@@ -178,7 +178,8 @@ protected:
         return DbDateText(QDateTime(QDate(2026, month, day), QTime(hour, minute)));
     }
     // The rows of page 1 (500 a page): the cells after the running number, from the named columns.
-    Sink Report(const QueryStatement& statement, const QStringList& columns, int page = 1, int pageSize = 500)
+    Sink Report(const QueryStatement& statement, const QStringList& columns, int page = 1, int pageSize = 500,
+                PageMarks* marks = nullptr)
     {
         Sink sink;
         const QueryRowCells cells = [columns](CDataBase& row) {
@@ -187,7 +188,7 @@ protected:
                 values << FieldText(row, c);
             return values;
         };
-        EXPECT_GE(RunQueryPage(db, statement, cells, page, pageSize, nullptr, sink), 0);
+        EXPECT_GE(RunQueryPage(db, statement, cells, page, pageSize, nullptr, sink, marks), 0);
         return sink;
     }
     static ReportFilter March()
@@ -376,4 +377,90 @@ TEST_F(ReportQueryTest, WorkResultTotalsSumEachEmployeeOnce)
     const Sink second = Report(WorkResultStatement(March()), sums, 2, 1);
     EXPECT_EQ(second.info.pages, 2);
     EXPECT_EQ(Names(second.rows), (QStringList{"Bob"}));
+}
+
+TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
+{
+    // Names that sort apart from their ids, one equal to another but for its letter case (the id
+    // decides), one without a department (first); days with two rows, a missing punch (NULL) and
+    // two rows alike but for their row ids.
+    Run("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (3, 'archive')");
+    Run("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES "
+        "(5, 'bob', 'E5', 1), (6, 'Zoe', 'E6', 3), (7, 'Carl', 'E7', NULL), (8, 'Abe', 'E8', 3), (9, 'ann', 'E9', 2)");
+    const QString columns = QStringLiteral("FactOnDuty, LateType, FactTimes");
+    for (int employee = 1; employee <= 9; ++employee) {
+        for (int day = 1; day <= employee % 4 + 2; ++day) {
+            AddResult(employee, day, columns, {0x0800 + day, employee % 3 == 0 ? 1 : 0, 480});
+            if (day == 2)
+                AddResult(employee, day, columns, {QVariant(), 0, 60});
+            if (day == 3 && employee % 2 == 1) {
+                AddResult(employee, day, columns, {0x0700, 2, 30});
+                AddResult(employee, day, columns, {0x0700, 2, 30});
+            }
+        }
+    }
+    const QStringList shown{"EmployeeName", "CauseDate", "FactOnDuty", "FactTimes"};
+    const Sink all = Report(DutyStatement(March()), shown, 1, 0);
+    ASSERT_EQ(all.rows.size(), all.info.total);
+    QStringList order;
+    for (const QStringList& row : all.rows)
+        if (order.isEmpty() || order.last() != row[1])
+            order << row[1];
+    EXPECT_EQ(order, (QStringList{"Carl", "Abe", "Zoe", "a%b_", "ann", "axbyz", "Ann", "Bob", "bob"}));
+    EXPECT_EQ(all.rows[0].mid(2, 2), (QStringList{Day(3, 1), "2049"}));
+    EXPECT_EQ(all.rows[1].mid(2, 3), (QStringList{Day(3, 2), "", "60"})) << "the missing punch first on its day";
+
+    ReportFilter works = March();
+    works.department = 1;
+    ReportFilter late = March();
+    late.type = 1;
+    ReportFilter named = March();
+    named.name = "b";
+    named.nameContains = true;
+    struct Case {
+        const char* name;
+        QueryStatement statement;
+        QStringList columns;
+        int pageSize;
+    };
+    const Case cases[] = {
+        {"daily results", DutyStatement(March()), shown, 4},
+        {"one department", DutyStatement(works), shown, 3},
+        {"late days", DutyStatement(late), shown, 2},
+        {"names containing b", DutyStatement(named), shown, 5},
+        {"totals", WorkResultStatement(March()), {"EmployeeName", "FactTime", "Late", "Late2"}, 2},
+        {"totals of late employees", WorkResultStatement(late), {"EmployeeName", "FactTime"}, 1},
+    };
+    // Next, back, the last, jumps both ways, beyond the last, the first again.
+    const int visits[] = {1, 2, 3, -1, 11, 10, 5, 9, 4, 30, 8, 2, 1, 7, 6, 12, 3};
+    for (const Case& c : cases) {
+        const Sink whole = Report(c.statement, c.columns, 1, 0);
+        ASSERT_EQ(whole.rows.size(), whole.info.total) << c.name;
+        ASSERT_GT(whole.info.total, 2 * c.pageSize) << c.name;
+        const int pages = (whole.info.total + c.pageSize - 1) / c.pageSize;
+        PageMarks kept;
+        for (PageMarks* marks : {&kept, static_cast<PageMarks*>(nullptr)}) {
+            for (const int asked : visits) {
+                const Sink sink = Report(c.statement, c.columns, asked, c.pageSize, marks);
+                const int page = asked >= 1 && asked <= pages ? asked : pages;
+                ASSERT_EQ(sink.info.page, page) << c.name << " page " << asked;
+                EXPECT_EQ(sink.info.total, whole.info.total) << c.name;
+                EXPECT_EQ(sink.rows, whole.rows.mid((page - 1) * c.pageSize, c.pageSize)) << c.name << " page " << asked;
+            }
+        }
+        EXPECT_GT(kept.Count(), 1) << c.name << ": the pages left their keys";
+    }
+
+    // Another name with as many rows: the kept keys belong to the first one's listing.
+    ReportFilter abe = March();
+    abe.name = "Abe";
+    ReportFilter other = March();
+    other.name = "axbyz";
+    const Sink otherAll = Report(DutyStatement(other), shown, 1, 0);
+    ASSERT_EQ(Report(DutyStatement(abe), shown, 1, 0).info.total, otherAll.info.total)
+        << "the names below list as many rows";
+    PageMarks kept;
+    for (const int page : {1, 2, 3})
+        Report(DutyStatement(abe), shown, page, 1, &kept);
+    EXPECT_EQ(Report(DutyStatement(other), shown, 2, 1, &kept).rows, otherAll.rows.mid(1, 1));
 }
