@@ -19,9 +19,11 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <vector>
 
 class CControllerData;
 class CDataBase;
+struct IdRange;
 
 // Opens "Property2.mdb" with the database kind of the settings (construct `db` with the
 // service's stop flag).
@@ -117,6 +119,13 @@ public:
     // employee is added for the card (AutoOwnerName); the record then names him. AddTime and
     // AddNum are set on success.
     int CardAdd(CCardData& card);
+    // Adds cards as CardAdd does, all on one connection in one transaction (a range of new cards
+    // without a connection per card and owner). results receives one result per card tried, in
+    // order, and each card the fields CardAdd sets; a refused or failing card leaves nothing behind
+    // and the next one is tried. -3501 (no id left for an owner) ends the batch at that card. When
+    // the batch cannot be stored (open, begin or commit failed) every card tried gets that error,
+    // which is also the result; else 0.
+    int CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& results);
     // Enrols the cards held to the controller's readers, each with a new owner, until the stop
     // flag holds 1; every outcome is reported through `callback` (CardReadReport codes) on the
     // caller's thread. 0 when the controller has no row; else the result of ending card reading
@@ -162,6 +171,13 @@ private:
     int DetachRecords(CDataBase& db, int ctrlId) const;
     int ValidateEmployee(CDataBase& db, CEmployeeData& employee, bool adding, int& freeCard) const;
     int BindCard(CDataBase& db, const CEmployeeData& employee, bool freeCardRow) const;
+    // The insert of a validated new employee inside the caller's transaction: an id of `ids`, the
+    // stored photo name (from `givenPhoto`) and the card binding are set in `added`.
+    int InsertEmployee(CDataBase& tx, CEmployeeData& added, bool freeCardRow, const QString& givenPhoto,
+                       const IdRange& ids) const;
+    // CardAdd's steps inside the caller's transaction. Owner ids are taken from `ownerIds.lo` up;
+    // it is raised past each id taken, since every id below a taken one is in use.
+    int AddCardOn(CDataBase& db, CCardData& card, IdRange& ownerIds) const;
     QStringList EmployeeColumns() const;
     QVariantList EmployeeValues(const CEmployeeData& employee, const QString& photo) const;
 

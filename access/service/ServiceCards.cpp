@@ -6,7 +6,9 @@
 #include "access/service/DataService.h"
 #include "access/service/ModifyFlag.h"
 #include "access/service/PagedList.h"
+#include "access/service/RecordIds.h"
 #include "access/service/ServiceStop.h"
+#include "access/service/Transaction.h"
 #include "controller/ControllerData.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
@@ -161,14 +163,11 @@ int CDataService::CardCancelLost(qint64 cardNumber)
     return r < 0 ? r : db.Excute(QStringLiteral("UPDATE Card SET CardState = 0 WHERE CardLow = ? AND CardHigh = ?"), CardKey(cardNumber));
 }
 
-int CDataService::CardAdd(CCardData& card)
+int CDataService::AddCardOn(CDataBase& db, CCardData& card, IdRange& ownerIds) const
 {
     card.ErrorFlags = 0;
-    CDataBase db;
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
-    result = db.Query(QStringLiteral("SELECT CardState FROM Card WHERE CardLow = ? AND CardHigh = ?"), CardKey(card.CardNumber));
+    int result = db.Query(QStringLiteral("SELECT CardState FROM Card WHERE CardLow = ? AND CardHigh = ?"),
+                          CardKey(card.CardNumber));
     if (result < 0)
         return result;
     if (db.HasData()) {
@@ -187,22 +186,68 @@ int CDataService::CardAdd(CCardData& card)
         }
         return result;
     }
-    db.Close();
+    if (ownerIds.lo > ownerIds.hi)
+        return ServiceError::IdRangeFull; // the batch took the last id
     CEmployeeData owner;
     owner.EmployeeName = AutoOwnerName(quint64(card.CardNumber), now);
     owner.CardNumber = card.CardNumber;
-    CDataService unstoppable(nullptr, m_flavour);
-    if ((result = unstoppable.EmployeeAdd(owner)) < 0)
+    int freeCard = 0;
+    if ((result = ValidateEmployee(db, owner, true, freeCard)) < 0
+        || (result = InsertEmployee(db, owner, freeCard != 0, QString(), ownerIds)) < 0)
         return result;
+    ownerIds.lo = owner.EmployeeID + 1;
     card.EmployeeID = owner.EmployeeID;
     card.EmployeeName = owner.EmployeeName;
     card.AddTime = now;
-    CDataBase added;
-    if (OpenDatabase(added) >= 0
-        && added.Query(QStringLiteral("SELECT AddNum FROM Card WHERE CardLow = ? AND CardHigh = ?"), CardKey(card.CardNumber)) >= 0
-        && added.HasData())
-        card.AddNum = added.GetField(0).toInt();
+    if (db.Query(QStringLiteral("SELECT AddNum FROM Card WHERE CardLow = ? AND CardHigh = ?"), CardKey(card.CardNumber)) >= 0
+        && db.HasData())
+        card.AddNum = db.GetField(0).toInt();
     return result;
+}
+
+int CDataService::CardAdd(CCardData& card)
+{
+    std::vector<CCardData> one{card};
+    std::vector<int> results;
+    const int batch = CardAddBatch(one, results);
+    card = one.front();
+    return results.empty() ? batch : results.front();
+}
+
+int CDataService::CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& results)
+{
+    results.clear();
+    // Like a single add, a batch runs to its end; a stop is looked at between batches.
+    const auto failAll = [&](int error) {
+        results.assign(cards.size(), error);
+        return error;
+    };
+    CDataBase db;
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return failAll(result);
+    Transaction transaction(db);
+    if ((result = transaction.Begun()) < 0)
+        return failAll(result);
+    IdRange ownerIds = IdRanges::Employee;
+    for (CCardData& card : cards) {
+        // Each card in a savepoint: a card that fails half way leaves nothing behind.
+        int r = db.Excute(QStringLiteral("SAVEPOINT card_add"));
+        if (r >= 0) {
+            r = AddCardOn(db, card, ownerIds);
+            if (const int released = r < 0 ? r : db.Excute(QStringLiteral("RELEASE SAVEPOINT card_add")); released < 0) {
+                r = released;
+                db.Excute(QStringLiteral("ROLLBACK TO SAVEPOINT card_add"));
+                db.Excute(QStringLiteral("RELEASE SAVEPOINT card_add"));
+            }
+        }
+        results.push_back(r);
+        if (r == ServiceError::IdRangeFull)
+            break;
+    }
+    if ((result = transaction.Commit()) < 0)
+        results.assign(results.size(), result);
+    return result < 0 ? result : 0;
 }
 
 int CDataService::CardRead(int ctrlId, RecordCallback<CCardData> callback, void* context)

@@ -235,6 +235,29 @@ int CheckNameAndPin(CEmployeeData& e)
 
 } // namespace
 
+int CDataService::InsertEmployee(CDataBase& tx, CEmployeeData& added, bool freeCardRow, const QString& givenPhoto,
+                                 const IdRange& ids) const
+{
+    int r = AllocateId(added.EmployeeID, tx, ids);
+    if (r < 0)
+        return r;
+    added.Photo = givenPhoto.isEmpty() ? QString() : PhotoNameFor(added.EmployeeID, givenPhoto);
+    const bool credential = added.CardNumber != kNoCardNumber || !added.Password.isEmpty()
+                            || (m_flavour == ServiceFlavour::Access && added.NFCNumber != kNoCardNumber);
+    const QStringList columns = QStringList{QStringLiteral("EmployeeID")} + EmployeeColumns()
+                                + QStringList{QStringLiteral("ModifyFlag")};
+    const QVariantList values = QVariantList{added.EmployeeID} + EmployeeValues(added, added.Photo)
+                                + QVariantList{credential ? ModifyFlagRule::EmployeeCredentials : 0};
+    if (!added.Password.isEmpty() && values[12].toString().isEmpty())
+        return int(DbError::Failed); // the PIN cannot be protected: store nothing
+    r = tx.Excute(QStringLiteral("INSERT INTO Employee (%1) VALUES (%2)")
+                      .arg(columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+                  values);
+    if (r < 0 || added.CardNumber == kNoCardNumber)
+        return r;
+    return BindCard(tx, added, freeCardRow);
+}
+
 int CDataService::EmployeeAdd(CEmployeeData& e)
 {
     int result = CheckNameAndPin(e);
@@ -251,31 +274,12 @@ int CDataService::EmployeeAdd(CEmployeeData& e)
         return result;
     }
     db.Close();
-    QString photo;
-    result = InTransaction([&](CDataBase& tx) {
-        int r = AllocateId(added.EmployeeID, tx, IdRanges::Employee);
-        if (r < 0)
-            return r;
-        photo = e.Photo.isEmpty() ? QString() : PhotoNameFor(added.EmployeeID, e.Photo);
-        const bool credential = added.CardNumber != kNoCardNumber || !added.Password.isEmpty()
-                                || (m_flavour == ServiceFlavour::Access && added.NFCNumber != kNoCardNumber);
-        const QStringList columns = QStringList{QStringLiteral("EmployeeID")} + EmployeeColumns()
-                                    + QStringList{QStringLiteral("ModifyFlag")};
-        const QVariantList values = QVariantList{added.EmployeeID} + EmployeeValues(added, photo)
-                                    + QVariantList{credential ? ModifyFlagRule::EmployeeCredentials : 0};
-        if (!added.Password.isEmpty() && values[12].toString().isEmpty())
-            return int(DbError::Failed); // the PIN cannot be protected: store nothing
-        r = tx.Excute(QStringLiteral("INSERT INTO Employee (%1) VALUES (%2)")
-                          .arg(columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
-                      values);
-        if (r < 0 || added.CardNumber == kNoCardNumber)
-            return r;
-        return BindCard(tx, added, freeCard != 0);
-    });
+    result = InTransaction(
+        [&](CDataBase& tx) { return InsertEmployee(tx, added, freeCard != 0, e.Photo, IdRanges::Employee); });
     if (result < 0)
         return result;
     e.EmployeeID = added.EmployeeID;
-    e.Photo = photo;
+    e.Photo = added.Photo;
     return result;
 }
 

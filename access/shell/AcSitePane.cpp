@@ -15,7 +15,15 @@
 #include "access/config/schedule/HolidayPane.h"
 #include "access/config/schedule/WeekPage.h"
 #include "access/config/schedule/WeekPane.h"
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/DockPhoto.h"
+#include "access/monitor/live/ListMonitorPane.h"
+#include "access/monitor/live/MapMonitorPane.h"
+#include "access/monitor/live/VideoMonitorPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
+#include "access/monitor/map/DockMapPane.h"
+#include "access/monitor/map/DockMapVList.h"
+#include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/department/DepartmentSite.h"
@@ -117,6 +125,15 @@ std::unique_ptr<CDockPane> MakeAcPane(const QString& className)
         {QStringLiteral("CAcDockFacePane"), &MakePane<CAcDockFacePane>},
         {QStringLiteral("CAcDockSnapshot"), &MakePane<CAcDockSnapshot>},
         {QStringLiteral("CAcDockCtrlIcon"), &MakePane<CAcDockCtrlIcon>},
+        {QStringLiteral("CAcDockMapPane"), &MakePane<CAcDockMapPane>},
+        {QStringLiteral("CAcDockMapVList"), &MakePane<CAcDockMapVList>},
+        {QStringLiteral("CAcDockMapVideo"), &MakePane<CAcDockMapVideo>},
+        {QStringLiteral("CAcDockListMonitorPane"), &MakePane<CAcDockListMonitorPane>},
+        {QStringLiteral("CAcDockMonitorPane"), &MakePane<CAcDockMonitorPane>},
+        {QStringLiteral("CAcDockVideo"), &MakePane<CAcDockVideo>},
+        {QStringLiteral("CAcDockEventList"), &MakePane<CAcDockEventList>},
+        {QStringLiteral("CAcDockAlarmList"), &MakePane<CAcDockAlarmList>},
+        {QStringLiteral("CDockPhoto"), &MakePane<CDockPhoto>},
         {QStringLiteral("CAcDockCtrlPane"), &MakePane<CAcDockCtrlPane>},
         {QStringLiteral("CAcDockCtrlProp"), &MakePane<CAcDockCtrlProp>},
         {QStringLiteral("CAcDockAlarmPane"), &MakePane<CAcDockAlarmPane>},

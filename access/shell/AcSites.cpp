@@ -1,5 +1,6 @@
 #include "access/shell/AcSites.h"
 
+#include "access/monitor/map/MapStore.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "access/query/panes/RealTimeResult.h"
 #include "access/shell/AcSitePane.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr unsigned kBusyBoxStyle = MB_ICONWARNING;                   // 48
 constexpr unsigned kSaveBoxStyle = MB_SAVECHANGES | MB_ICONWARNING;  // 55
 constexpr unsigned kNotSavedBoxStyle = MB_OKCANCEL | MB_ICONERROR;   // 17
-constexpr unsigned kChannelSelectBit = 0x80000000u;
 
 const QString kHelpPane = QStringLiteral("CDockWebPane");
 const QString kReportPane = QStringLiteral("CDockReportPane");
@@ -373,11 +373,7 @@ const AcSiteSpec* AcSiteSpecOf(int site)
 
 int LastMapId()
 {
-    int map = -1;
-    CUiProfile* profile = UiProfile();
-    if (profile && profile->FindContainer(QStringLiteral("AcMonitorOption"), 0) > 0)
-        profile->GetProperty(QStringLiteral("DebugMode"), map);
-    return map;
+    return ReadLastMapId();
 }
 
 // ---- the site ----
@@ -616,9 +612,9 @@ int CAcSite::OnCameraChannel(unsigned channel)
     if (!camera)
         return 0;
     // Only the map editor has a camera list to select in.
-    if ((channel & kChannelSelectBit) && m_spec.site == 30) {
+    if ((channel & kCameraSelectBit) && m_spec.site == 30) {
         if (IAcSitePane* list = SitePane(2))
-            list->SelectChannel(int(channel & ~kChannelSelectBit));
+            list->SelectChannel(int(channel & ~kCameraSelectBit));
         return 0;
     }
     camera->ShowChannel(int(channel));

@@ -5,6 +5,7 @@
 // it disables and loads first, its help page) and built by one site class, CAcSite; the named
 // classes below only pick their description.
 
+#include "access/monitor/map/MapSiteEvents.h"
 #include "ui/dock/DockSiteBase.h"
 
 #include <QRect>
@@ -120,7 +121,7 @@ AcSiteSpec QueryFormSite(int site, const char* cls, const char* form, AcText for
 const AcSiteSpec* AcSiteSpecOf(int site);
 const std::vector<AcSiteSpec>& AcSiteSpecs();
 
-class CAcSite : public CDockSiteBase {
+class CAcSite : public CDockSiteBase, public IMapSiteEvents {
 public:
     // The child id of the playback window of the monitoring sites.
     static constexpr int kPlaybackWindowId = 8;
@@ -142,9 +143,9 @@ public:
 
     // Camera messages of the map panes: a channel (bit 31: select it in the camera list), a
     // caption, the camera settings changed. 0.
-    int OnCameraChannel(unsigned channel);
-    int OnCameraCaption(const QString& caption);
-    int OnCameraSettingsChanged();
+    int OnCameraChannel(unsigned channel) override;
+    int OnCameraCaption(const QString& caption) override;
+    int OnCameraSettingsChanged() override;
 
 protected:
     int OnCreate() override;

@@ -1,5 +1,6 @@
 #include "attendance/engine/AtDatabase.h"
 
+#include "core/VersionControl.h"
 #include "core/db/DbDate.h"
 
 #include <QStringList>
@@ -24,6 +25,23 @@ QVector<QVector<int>> MarkGroups(const QVector<int>& ids)
     for (qsizetype at = 0; at < ids.size(); at += kMarkGroupSize)
         groups << ids.mid(at, std::min<qsizetype>(kMarkGroupSize, ids.size() - at));
     return groups;
+}
+
+QString IdListCondition(const QString& column)
+{
+    if (GetDBType() == DbKind::Server)
+        return QStringLiteral("%1 IN (SELECT CAST(value AS integer) FROM json_array_elements_text(CAST(? AS json)))")
+            .arg(column);
+    return QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(column);
+}
+
+QVariant IdListValue(const QVector<int>& ids)
+{
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (int id : ids)
+        texts << QString::number(id);
+    return QStringLiteral("[%1]").arg(texts.join(QLatin1Char(',')));
 }
 
 int MarkSelected(CDataBase& db, const QString& table, const QString& keyColumn, const QVector<int>& ids,

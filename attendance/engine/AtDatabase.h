@@ -44,3 +44,8 @@ int MarkSelected(CDataBase& db, const QString& table, const QString& keyColumn, 
                  const QString& extraCondition = {}, const QVariantList& extraParams = {});
 // The groups MarkSelected uses, in order: every id exactly once.
 QVector<QVector<int>> MarkGroups(const QVector<int>& ids);
+
+// "column IN (the ids)" with the ids as one bound value (IdListValue): any number of ids, nothing
+// written, so that lists of several employees may run side by side.
+QString IdListCondition(const QString& column);
+QVariant IdListValue(const QVector<int>& ids);

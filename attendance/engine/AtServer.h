@@ -83,8 +83,7 @@ public:
     // Paged lists over the days from..to for the given employees: first a header record (employee
     // id -1) with the page count and the page shown, then the rows of that page. Page 0 shows the
     // first page, a negative page or one beyond the last the last; a page size of 0 or less lists
-    // every row. Several employees are marked in the table's Selected column: two such lists of one
-    // table must not run at once.
+    // every row.
     using LeaveCallback = int (*)(void* user, CLeave1& leave, int pages, int page);
     using OvertimeCallback = int (*)(void* user, COvertime& overtime, int pages);  // header: page in OMinutes
     using SourceSignCallback = int (*)(void* user, CSourceSign& sign, int pages, int page);

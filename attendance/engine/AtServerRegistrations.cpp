@@ -13,7 +13,7 @@ struct RegistrationQuery {
     QString table;
     QString oneEmployee;   // the range condition for one employee, with its values
     QVariantList oneParams;
-    QString marking;       // the range condition of the rows marked for several employees
+    QString marking;       // the range condition for several employees, with its values
     QVariantList markParams;
     QString order;
 };
@@ -32,10 +32,9 @@ int ListRegistrations(CDataBase& db, const std::atomic<int>* stop, const Registr
         paged.params = QVariantList() << employees.front();
         paged.params << query.oneParams;
     } else {
-        const int rc = MarkSelected(db, query.table, QStringLiteral("EmployeeID"), employees, query.marking, query.markParams);
-        if (rc < 0)
-            return rc;
-        where = QStringLiteral("t.Selected <> 0");
+        where = QStringLiteral("%1 AND (%2)").arg(IdListCondition(QStringLiteral("t.EmployeeID")), query.marking);
+        paged.params = QVariantList() << IdListValue(employees);
+        paged.params << query.markParams;
     }
     paged.countSql = QStringLiteral("SELECT count(*) AS TotalNum FROM %1 t WHERE %2").arg(query.table, where);
     paged.rowsSql = QStringLiteral("SELECT t.*, e.EmployeeName, e.Code FROM %1 t LEFT JOIN Employee e "

@@ -2,10 +2,14 @@
 
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
+#include "access/personnel/employee/EmployeePage.h"
+#include "access/personnel/employee/EmployeeSite.h"
 #include "access/shell/AcSitePane.h"
 #include "access/transfer/TransferPanes.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtDockCountPane.h"
+#include "attendance/ui/records/RecordPage.h"
+#include "attendance/ui/records/RecordTreePanes.h"
 #include "attendance/ui/report/ReportForms.h"
 #include "attendance/ui/shift/AtDockTeamRegularPane.h"
 #include "attendance/ui/shift/AtDockTeamRegularPaneDay.h"
@@ -22,6 +26,12 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         {"CAtDockTeamRegularPane", [] { return std::make_unique<CAtDockTeamRegularPane>(); }},
         {"CAtDockTeamRegularPaneDay", [] { return std::make_unique<CAtDockTeamRegularPaneDay>(); }},
         {"CAtDockTeamRegularPropCal", [] { return std::make_unique<CAtDockTeamRegularPropCal>(); }},
+        {"CAtDockLeavePane", [] { return std::make_unique<CAtDockLeavePane>(); }},
+        {"CAtDockLeaveProp", [] { return std::make_unique<CAtDockLeaveProp>(); }},
+        {"CAtDockOvertimePane", [] { return std::make_unique<CAtDockOvertimePane>(); }},
+        {"CAtDockOvertimeProp", [] { return std::make_unique<CAtDockOvertimeProp>(); }},
+        {"CAtDockSourceSignPane", [] { return std::make_unique<CAtDockSourceSignPane>(); }},
+        {"CAtDockSourceSignProp", [] { return std::make_unique<CAtDockSourceSignProp>(); }},
         {"CAtDockQueryDuty", [] { return std::make_unique<CAtDockQueryDuty>(); }},
         {"CAtDockQueryWorkResult", [] { return std::make_unique<CAtDockQueryWorkResult>(); }},
         {"CAtDockQueryLeave", [] { return std::make_unique<CAtDockQueryLeave>(); }},
@@ -33,6 +43,9 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         // The controller site in its attendance form.
         {"CAcDockCtrlPane", [] { return std::make_unique<CAcDockCtrlPane>(ServiceFlavour::Attendance); }},
         {"CAcDockCtrlProp", [] { return std::make_unique<CAcDockCtrlProp>(ServiceFlavour::Attendance); }},
+        // The employee site in its attendance form (care flag, no access groups).
+        {"CAcDockEmployeePane", [] { return std::make_unique<CAcDockEmployeePane>(ServiceFlavour::Attendance); }},
+        {"CAcDockEmployeeProp", [] { return std::make_unique<CAcDockEmployeeProp>(ServiceFlavour::Attendance); }},
     };
     for (const auto& [name, make] : kMakers)
         if (className == QLatin1String(name))

@@ -1,6 +1,7 @@
 #include "tests/system/RoadDriver.h"
 
 #include "core/User.h"
+#include "ui/ExMessageBox.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
@@ -79,7 +80,9 @@ void ModalAnswers::Poll()
     }
     if (modal == m_current)
         return;
-    const QString name = QString::fromLatin1(modal->metaObject()->className());
+    // Message boxes go by the framework's class; other windows by their own.
+    const QString name = dynamic_cast<CExMessageBox*>(modal) ? QStringLiteral("CExMessageBox")
+                                                             : QString::fromLatin1(modal->metaObject()->className());
     const auto it = m_answers.find(name);
     if (it == m_answers.end()) {
         m_current = modal;
@@ -101,9 +104,9 @@ void ModalAnswers::Poll()
     }
 }
 
-ProgramRun::ProgramRun(const ProgramCopy& copy)
+ProgramRun::ProgramRun(const QString& folder)
     : m_app(std::make_unique<CKorvelApp>(
-          m_runtime, QStringList{QStringLiteral("Velmora"), QStringLiteral("Quentil")}, copy.Path()))
+          m_runtime, QStringList{QStringLiteral("Velmora"), QStringLiteral("Quentil")}, folder))
 {
 }
 
@@ -182,8 +185,13 @@ bool Operator::ListCommand(unsigned id)
 bool Operator::WaitIdle() const
 {
     return WaitUntil([this] {
-        const CListPaneShell* list = List();
-        return !list || !list->Slot().busy();
+        CDockSiteBase* site = Site();
+        if (!site)
+            return true;
+        for (CDockPane* pane : site->Panes())
+            if (auto* list = dynamic_cast<CListPaneShell*>(pane); list && list->Slot().busy())
+                return false;
+        return true;
     });
 }
 

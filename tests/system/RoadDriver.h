@@ -87,10 +87,10 @@ private:
     QPointer<QWidget> m_current;
 };
 
-// The program as main() runs it, on the folder of the copy, with both plug-ins of the copy.
+// The program as main() runs it, with both plug-ins of its folder (the program's folder).
 class ProgramRun {
 public:
-    explicit ProgramRun(const ProgramCopy& copy);
+    explicit ProgramRun(const QString& folder);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

@@ -1,5 +1,7 @@
 #include "access/monitor/map/DockCtrlIcon.h"
 
+#include "access/monitor/map/MapPointRows.h"
+
 #include "access/service/DataService.h"
 #include "controller/ControllerData.h"
 #include "core/Language.h"
@@ -31,34 +33,6 @@ constexpr ColumnTitle kColumns[] = {
     {0xD0000018u, 5, 140}, {0xD0000018u, 6, 280}, {0xD000001Bu, 32, 116},
     {0xD000001Bu, 35, 116}, {0xD000001Bu, 55, 116}, {0xD000001Bu, 56, 116},
 };
-
-// A door's name, lock relay and its first two readers in reader order; ordinals -1 when absent.
-struct DoorRow {
-    QString name;
-    int lockRelay = 0;
-    int readers[2] = {-1, -1};
-    QString readerNames[2];
-};
-
-int ReadDoor(CDataBase& db, int ctrlId, int door, DoorRow& row)
-{
-    row = DoorRow();
-    row.lockRelay = door;
-    int result = db.Query(QStringLiteral("SELECT d.DoorName, d.LockRelay, r.ReaderName, r.Ordinal FROM Door d "
-                                         "LEFT JOIN Reader r ON r.DoorID = d.DoorID "
-                                         "WHERE d.CtrlID = ? AND d.Ordinal = ? ORDER BY r.Ordinal"),
-                          {ctrlId, door});
-    int readers = 0;
-    for (; result >= 0 && db.HasData(); result = db.MoveNext()) {
-        row.name = db.GetField(0).toString();
-        row.lockRelay = db.GetField(1).toInt();
-        if (!db.IsNullField(3) && readers < 2) {
-            row.readerNames[readers] = db.GetField(2).toString();
-            row.readers[readers++] = db.GetField(3).toInt();
-        }
-    }
-    return result < 0 ? result : 0;
-}
 
 // One kind of alarm point: its column, element type, Alarm name columns and how many there are.
 struct PointColumn {
@@ -114,12 +88,15 @@ bool CAcDockCtrlIcon::AddController(CMonitorDevice device)
     auto doors = std::make_unique<CGridCellIcon>(kDoorCell.firstX, kDoorCell.y, kDoorCell.gap);
     int rowHeight = kDoorStates.entries[0].bottom - kDoorStates.entries[0].top;
     for (int door = 0; door < device.DoorNum; ++door) {
-        DoorRow row;
-        if (ReadDoor(db, ctrlId, door, row) < 0)
+        // A door without a row keeps its number as lock relay; the grid shows its first two readers.
+        MapDoorRow row;
+        row.lockRelay = door;
+        if (ReadMapDoor(db, ctrlId, door, row) < 0)
             return false;
+        row.readers.resize(2, {-1, QString()});
         auto element = std::make_unique<CElemDoor>(doors.get(), kStartState, ctrlId, door, doors->Count(), row.name,
-                                                   row.lockRelay, row.readers[0], row.readers[1], row.readerNames[0],
-                                                   row.readerNames[1]);
+                                                   row.lockRelay, row.readers[0].first, row.readers[1].first,
+                                                   row.readers[0].second, row.readers[1].second);
         rowHeight = element->GetExtent().height();
         doors->AddElement(std::move(element));
     }

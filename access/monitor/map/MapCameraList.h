@@ -20,4 +20,8 @@ public:
     // Deletes a link item the list knows; others are ignored.
     virtual void RemoveLink(MapLinkItem item) = 0;
     virtual void ExpandChannel(int channel) = 0;
+    // Whether the list has an item for the channel.
+    virtual bool HasChannel(int channel) const = 0;
+    // Deletes every link item.
+    virtual void RemoveAllLinks() = 0;
 };

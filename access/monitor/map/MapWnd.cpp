@@ -1,9 +1,12 @@
 #include "access/monitor/map/MapWnd.h"
 
 #include "access/monitor/map/MapCameraList.h"
+#include "access/monitor/map/MapPresenters.h"
 #include "access/monitor/map/SkinMapPainter.h"
 #include "access/monitor/video/VideoManage.h"
 #include "core/Language.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 
 #include <QFileDialog>
@@ -17,8 +20,19 @@
 
 namespace {
 
-constexpr unsigned kMapTexts = 0xD000001Bu;
 constexpr unsigned kChoosePictureTitle = 5;
+// Texts of the storage operations.
+constexpr unsigned kTextSaveFailed = 44;
+constexpr unsigned kTextPictureNotCopied = 45;
+constexpr unsigned kTextDeleteQuestion = 46;
+constexpr unsigned kTextDeleted = 47;
+constexpr unsigned kTextDeleteFailed = 48;
+constexpr unsigned kTextSaveQuestion = 49;
+constexpr unsigned kTextNotSaved = 50;
+constexpr unsigned kTextLoadFailed = 52;
+// Elements start at rest while edited and offline while monitored.
+constexpr int kEditingState = 1;
+constexpr int kMonitoringState = 0;
 constexpr int kCheckerSize = 80;
 constexpr int kCheckerSquare = 8;
 constexpr int kHoverMargin = 2;
@@ -166,6 +180,237 @@ void CMapWnd::ResetMap()
     m_changed = false;
     m_view = MapViewport();
     ViewChanged();
+}
+
+// ---- storage ----
+
+IMapQuestions& MapMessageBoxQuestions()
+{
+    struct MessageBoxes : IMapQuestions {
+        int Message(unsigned, const QString& text, unsigned boxType) override { return ExMessageBox(text, boxType); }
+        bool AskMapName(QString&, int) override { return false; }
+        int ChooseMap() override { return -1; }
+        bool EditPoints(CMapWnd&) override { return false; }
+    };
+    static MessageBoxes questions;
+    return questions;
+}
+
+IMapQuestions& CMapWnd::Questions() const
+{
+    return m_questions ? *m_questions : MapMessageBoxQuestions();
+}
+
+void CMapWnd::ShowError(unsigned textId, int error)
+{
+    Questions().Message(textId, MapMessageText(MapFailure(textId, error)), MB_ICONERROR);
+}
+
+void CMapWnd::ClearMap()
+{
+    if (m_cameraList)
+        m_cameraList->RemoveAllLinks();
+    ResetMap();
+}
+
+void CMapWnd::NewMap(bool redraw)
+{
+    if (!SaveModified())
+        return;
+    ClearMap();
+    if (redraw)
+        viewport()->update();
+}
+
+bool CMapWnd::SaveModified()
+{
+    if (!m_changed)
+        return true;
+    switch (Questions().Message(kTextSaveQuestion, LangText(1, kMapTexts, kTextSaveQuestion),
+                                MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDCANCEL:
+        return false;
+    case IDNO:
+        SetChanged(false);
+        return true;
+    default:
+        break;
+    }
+    if (SaveMap(m_mapId)) {
+        SetChanged(false);
+        return true;
+    }
+    Questions().Message(kTextNotSaved, LangText(1, kMapTexts, kTextNotSaved), MB_ICONERROR);
+    return false;
+}
+
+bool CMapWnd::SaveMap(int mapId)
+{
+    return SaveMapExcluding(mapId, m_mapId);
+}
+
+bool CMapWnd::SaveMapExcluding(int mapId, int excludedFromNameCheck)
+{
+    if (m_name.isEmpty()) {
+        QString name;
+        if (!Questions().AskMapName(name, excludedFromNameCheck))
+            return false;
+        SetName(name);
+    }
+    MapSaveInput input;
+    input.mapId = mapId;
+    input.name = m_name;
+    input.picturePath = HasPicture() ? m_picturePath : QString();
+    input.channelCount = GetVideoManage()->GetChannelCount();
+    input.points = StoredPoints();
+    MapSaveOutcome outcome;
+    const int result = MapStore().Save(input, outcome);
+    if (result < 0) {
+        ShowError(kTextSaveFailed, result);
+        return false;
+    }
+    if (outcome.pictureCopyFailed)
+        Questions().Message(kTextPictureNotCopied, LangText(1, kMapTexts, kTextPictureNotCopied), MB_ICONWARNING);
+    // The map refers to its stored picture from now on, so the next save copies nothing.
+    if (HasPicture())
+        m_picturePath = outcome.picturePath;
+    m_mapId = outcome.mapId;
+    return true;
+}
+
+bool CMapWnd::SaveMapAs()
+{
+    const QString previous = m_name;
+    m_name.clear();
+    // The new name may be no stored map's, the map saved from included.
+    if (!SaveMapExcluding(-1, -1)) {
+        SetName(previous);
+        return false;
+    }
+    SetChanged(false);
+    return true;
+}
+
+bool CMapWnd::LoadMap(int mapId)
+{
+    if (mapId == -1) {
+        mapId = Questions().ChooseMap();
+        if (mapId == -1)
+            return false;
+    }
+    if (!SaveModified())
+        return false;
+    ClearMap();
+
+    CVideoManage* video = GetVideoManage();
+    MapContent content;
+    const int result = MapStore().Load(mapId, video->GetChannelCount(),
+                                       [video](int channel) { return video->GetChannelName(channel); }, content);
+    if (result < 0) {
+        ShowError(kTextLoadFailed, result);
+        ClearMap();
+        return false;
+    }
+    if (result == 0)
+        return false;
+
+    m_name = content.name;
+    m_mapId = content.mapId;
+    if (!content.picturePath.isEmpty() && m_picture.Load(content.picturePath)) {
+        m_picturePath = content.picturePath;
+        m_view.SetBaseSize(QSize(int(m_picture.GetWidth()), int(m_picture.GetHeight())));
+    }
+    for (const MapStoredPoint& stored : content.points) {
+        CMapElement2* element = AddPoint(stored.point, stored.position, stored.videoId);
+        if (!element || element->Type() == kElemCamera || element->VideoId() == -1)
+            continue;
+        if (m_editing) {
+            if (m_cameraList && m_cameraList->HasChannel(element->VideoId()))
+                element->SetLinkItem(m_cameraList->AddLink(element->VideoId(), element->Type(), element->Name()));
+        } else if (element->Type() == kElemDoor) {
+            m_cameraDoors[element->VideoId()] = element;
+        }
+    }
+    ViewChanged();
+    WriteLastMapId(mapId);
+    return true;
+}
+
+void CMapWnd::DeleteMap()
+{
+    if (m_mapId == -1)
+        return;
+    if (Questions().Message(kTextDeleteQuestion, LangText(1, kMapTexts, kTextDeleteQuestion),
+                            MB_OKCANCEL | MB_ICONWARNING)
+        != IDOK)
+        return;
+    MapDeleteOutcome outcome;
+    const int result = MapStore().Delete(m_mapId, HasPicture() ? m_picturePath : QString(), outcome);
+    if (result < 0) {
+        ShowError(kTextDeleteFailed, result);
+        return;
+    }
+    // The picture on screen now comes from its copy.
+    if (!outcome.temporaryPicture.isEmpty() && m_picture.Load(outcome.temporaryPicture))
+        m_picturePath = outcome.temporaryPicture;
+    m_name.clear();
+    m_mapId = -1;
+    SetChanged(true);
+    viewport()->update();
+    Questions().Message(kTextDeleted, LangText(1, kMapTexts, kTextDeleted), MB_OK);
+}
+
+void CMapWnd::RenameMap()
+{
+    QString name = m_name;
+    if (!Questions().AskMapName(name, m_mapId))
+        return;
+    if (m_name.isEmpty() || m_name.compare(name, Qt::CaseInsensitive) != 0) {
+        m_name = name;
+        SetChanged(true);
+    }
+}
+
+void CMapWnd::EditPoints()
+{
+    if (Questions().EditPoints(*this))
+        SetChanged(true);
+}
+
+std::vector<MapStoredPoint> CMapWnd::StoredPoints() const
+{
+    std::vector<MapStoredPoint> points;
+    points.reserve(m_elements.size());
+    for (const auto& element : m_elements) {
+        MapStoredPoint p;
+        p.point.type = element->Type();
+        p.point.ctrlId = element->CtrlId();
+        p.point.ordinal = element->Ordinal();
+        p.point.name = element->Name();
+        p.position = element->MapPosition();
+        p.videoId = element->VideoId();
+        points.push_back(std::move(p));
+    }
+    return points;
+}
+
+CMapElement2* CMapWnd::AddPoint(const MapPointRecord& point, QPoint position, int videoId)
+{
+    std::unique_ptr<CMapElement2> element =
+        MakeMapElement(point, this, m_editing ? kEditingState : kMonitoringState);
+    if (!element)
+        return nullptr;
+    element->SetMapPosition(position);
+    if (point.type != kElemCamera)
+        element->SetVideoId(videoId);
+    return AddElement(std::move(element));
+}
+
+bool CMapWnd::HasElement(int type, int ctrlId, int ordinal) const
+{
+    return std::any_of(m_elements.begin(), m_elements.end(), [&](const auto& e) {
+        return e->Type() == type && e->CtrlId() == ctrlId && e->Ordinal() == ordinal;
+    });
 }
 
 // ---- elements ----

@@ -8,6 +8,8 @@
 
 #include "access/monitor/map/MapBlinkTimer.h"
 #include "access/monitor/map/MapElement.h"
+#include "access/monitor/map/MapQuestions.h"
+#include "access/monitor/map/MapStore.h"
 #include "access/monitor/map/MapViewport.h"
 #include "ui/skin/Picture.h"
 
@@ -58,6 +60,33 @@ public:
     const QString& PicturePath() const { return m_picturePath; }
     // Forgets name, id, picture and elements (a new, unchanged map at zoom 1).
     void ResetMap();
+
+    // ---- storage: the map tables and the Maps folder of the program folder ----
+    // Who answers the questions of these operations (nullptr: message boxes only).
+    void SetQuestions(IMapQuestions* questions) { m_questions = questions; }
+    IMapQuestions& Questions() const;
+    // A new, empty map once the operator agreed to what happens to unsaved changes.
+    void NewMap(bool redraw);
+    // Offers to save unsaved changes; false when the operator cancelled or the save failed.
+    bool SaveModified();
+    // Saves under mapId (-1: a new map; an empty name is asked first). The map id becomes the
+    // saved one; the changed mark stays for the caller.
+    bool SaveMap(int mapId);
+    // Saves as a new map under a new name that no stored map has.
+    bool SaveMapAs();
+    // Loads a map (-1: the operator chooses one) once unsaved changes are dealt with.
+    bool LoadMap(int mapId);
+    // Deletes the stored map after a confirmation; the drawing stays as a new, changed map.
+    void DeleteMap();
+    void RenameMap();
+    void EditPoints();
+    // The points as a save stores them.
+    std::vector<MapStoredPoint> StoredPoints() const;
+    // Adds an element made from a point record at a map position; nullptr for a type a map
+    // does not hold.
+    CMapElement2* AddPoint(const MapPointRecord& point, QPoint position = QPoint(), int videoId = -1);
+    // Whether an element with these values is on the map.
+    bool HasElement(int type, int ctrlId, int ordinal) const;
 
     // ---- elements (owned; list order is drawing and hit order) ----
     CMapElement2* AddElement(std::unique_ptr<CMapElement2> element);
@@ -133,6 +162,9 @@ private:
     void DropOnCamera();
     void UpdateHover(QPoint point);
     void Detach(CMapElement2* element);
+    bool SaveMapExcluding(int mapId, int excludedFromNameCheck);
+    void ShowError(unsigned textId, int error);
+    void ClearMap();
 
     bool m_editing;
     QString m_name;
@@ -176,4 +208,5 @@ private:
     QString m_status;
     int m_cursor = kMapCursorArrow;
     bool m_syncingBars = false;
+    IMapQuestions* m_questions = nullptr;
 };

@@ -1,8 +1,6 @@
 #include "access/personnel/card/CardDialogs.h"
 
 #include "access/personnel/card/CardNumber.h"
-#include "access/personnel/frame/PagingBar.h"
-#include "access/personnel/frame/PagingCommands.h"
 #include "access/service/AcServer.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -10,7 +8,6 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 #include "ui/bars/PaneToolBar.h"
-#include "ui/dialogs/DlgPrintOption.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 
@@ -23,10 +20,6 @@ using namespace card_rules;
 namespace {
 
 constexpr QSize kAddCardSize(200, 90);
-constexpr QSize kSelCardSize(285, 233);
-constexpr int kButtonsSpace = 26;
-constexpr int kToolBarHeight = 25;
-constexpr int kToolBarId = 20;
 constexpr int kLoadPicture = 451;
 constexpr unsigned kListFailed = 22;
 
@@ -95,25 +88,11 @@ void CAcDlgAddCard::accept()
 
 const record_frame::PageSizeSetting CAcDlgSelCard::kPageSizeSetting{QStringLiteral("AcCardSel"), kPageSizeCap};
 
-CAcDlgSelCard::CAcDlgSelCard(QWidget* parent, quint8 kind) : CDlgBase(parent), m_kind(kind)
+CAcDlgSelCard::CAcDlgSelCard(QWidget* parent, quint8 kind)
+    : PagedPickerDialog(parent, LangText(1, kSelCardSection, kind >= 1 && kind <= 3 ? kind : 0), kPageSizeSetting,
+                        {{kLoadPicture, kCmdLoad}}),
+      m_kind(kind)
 {
-    setWindowTitle(LangText(1, kSelCardSection, kind >= 1 && kind <= 3 ? kind : 0));
-    const QSize size(DluX(kSelCardSize.width()), DluY(kSelCardSize.height()));
-    setFixedSize(size);
-    // The property-list layout gives the separator and the buttons; the list takes the grid's place.
-    CPropList* grid = BuildPropListFrame(this, size, size.height() - DluY(kButtonsSpace), m_ok);
-    const QRect area = grid->geometry().adjusted(1, 1, -1, -1);
-    grid->hide();
-
-    m_bar = new CExPaneToolBar(this);
-    m_bar->SetOwner(this);
-    m_bar->Create(this, QRect(area.left(), area.top(), area.width(), kToolBarHeight), kToolBarId);
-    m_bar->AddButton(kLoadPicture, 0, kCmdLoad, 0);
-    m_bar->AddSeparator();
-    record_frame::AddPagingButtons(*m_bar);
-    m_bar->setGeometry(area.left(), area.top(), area.width(), kToolBarHeight);
-    m_bar->Relayout(area.width());
-
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -130,15 +109,13 @@ CAcDlgSelCard::CAcDlgSelCard(QWidget* parent, quint8 kind) : CDlgBase(parent), m
     m_list->setHeaderLabels(titles);
     for (int i = 0; i < widths.size(); ++i)
         m_list->header()->resizeSection(i, widths[i]);
-    m_list->setGeometry(area.adjusted(0, kToolBarHeight, 0, 0));
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { m_ok->setEnabled(!m_list->selectedItems().isEmpty()); });
+    PlaceView(m_list);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this,
+            [this] { OkButton()->setEnabled(!m_list->selectedItems().isEmpty()); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
-    m_pageSize = kPageSizeSetting.read();
     AddCommand(kCmdLoad, [this] { Load(); });
     AddUpdate(kCmdLoad, [](CCmdUI& ui) { ui.Enable(1); });
-    record_frame::AddPagingCommands(*this, *m_bar, m_currentPage, m_totalPages, [this] { Load(); },
-                                    [this] { AskPageSize(); });
     ApplyLanguageFont();
 }
 
@@ -148,17 +125,14 @@ void CAcDlgSelCard::Load()
 {
     m_list->clear();
     std::vector<CCardData> rows;
-    const int r = CAcServer().CardList(m_currentPage, m_pageSize, m_kind, &CollectCard, &rows);
+    const int r = CAcServer().CardList(CurrentPage(), PageSize(), m_kind, &CollectCard, &rows);
     const int format = card_number::CurrentCardFormat();
     const bool withOwner = m_kind != CardKind::FreeValid && m_kind != CardKind::FreeLost;
     for (const CCardData& card : rows) {
-        if (card.CardNumber == -1) {
-            m_currentPage = card.EmployeeID;
-            m_totalPages = card.AddNum;
-            m_bar->UpdateInfo(Fmt(LangText(1, 10, 10), m_currentPage, m_totalPages));
-            continue;
-        }
-        new QTreeWidgetItem(m_list, CardRowTexts(card, format, withOwner));
+        if (card.CardNumber == -1)
+            ShowPage(card.EmployeeID, card.AddNum);
+        else
+            new QTreeWidgetItem(m_list, CardRowTexts(card, format, withOwner));
     }
     if (r < 0)
         ExMessageBox(LangText(1, kCardSection, kListFailed), MB_ICONERROR);
@@ -167,20 +141,8 @@ void CAcDlgSelCard::Load()
 
 void CAcDlgSelCard::UpdateCommands()
 {
-    m_bar->RunIdleUpdate();
-    m_ok->setEnabled(!m_list->selectedItems().isEmpty());
-}
-
-void CAcDlgSelCard::AskPageSize()
-{
-    CDlgPageNum dialog(this);
-    dialog.m_nPageNum = m_pageSize;
-    dialog.m_nMaxPageNum = kPageSizeSetting.cap;
-    if (dialog.exec() == QDialog::Accepted) {
-        m_pageSize = dialog.m_nPageNum;
-        kPageSizeSetting.write(m_pageSize);
-    }
-    Load();
+    Bar().RunIdleUpdate();
+    OkButton()->setEnabled(!m_list->selectedItems().isEmpty());
 }
 
 void CAcDlgSelCard::accept()

@@ -4,13 +4,11 @@
 // CAcDlgSelCard lets the employee page pick a free card from a paged list.
 
 #include "access/personnel/card/CardRules.h"
-#include "access/personnel/frame/PageSizeSetting.h"
+#include "access/personnel/frame/PagedPickerDialog.h"
 #include "access/personnel/frame/PropertyDialogBase.h"
-#include "ui/frame/CommandTarget.h"
 
 #include <map>
 
-class CExPaneToolBar;
 class CProperty;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -41,7 +39,7 @@ private:
     card_rules::CardRange m_range;
 };
 
-class CAcDlgSelCard : public CDlgBase, public CCommandTarget {
+class CAcDlgSelCard : public PagedPickerDialog {
     Q_OBJECT
 public:
     static constexpr unsigned kCmdLoad = 11;
@@ -54,31 +52,18 @@ public:
     const QString& SelectedCardText() const { return m_selected; }
 
     // Lists the current page on this thread.
-    void Load();
-    int CurrentPage() const { return m_currentPage; }
-    int TotalPages() const { return m_totalPages; }
+    void Load() override;
     QTreeWidget& List() { return *m_list; }
-    CExPaneToolBar& Bar() { return *m_bar; }
-    QPushButton* OkButton() const { return m_ok; }
 
     // Nothing selected: nothing happens.
     void accept() override;
 
-protected:
-    void OnInitDialog() override { Load(); }
-
 private:
-    void AskPageSize();
     void UpdateCommands();
 
     static const record_frame::PageSizeSetting kPageSizeSetting;
 
     quint8 m_kind;
-    CExPaneToolBar* m_bar = nullptr;
     QTreeWidget* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
-    int m_currentPage = 1;
-    int m_totalPages = 1;
-    int m_pageSize = record_frame::kDefaultPageSize;
     QString m_selected;
 };

@@ -7,6 +7,8 @@
 #include "core/Language.h"
 #include "core/OperatorLog.h"
 #include "core/TextFormat.h"
+#include "core/VersionControl.h"
+#include "core/db/DataBase.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 
@@ -139,12 +141,31 @@ int CAcDockCardPane::ListRecords(std::atomic<int>* stop, int page, int pageSize,
     return server.CardList(page, pageSize, CardKind::All, &ForwardRow<CCardData>, const_cast<RowFn*>(&row));
 }
 
-void CAcDockCardPane::InsertNewCard(const CCardData& card)
+QString CAcDockCardPane::PutNewCardOnTop(const CCardData& card)
 {
     QTreeWidgetItem* item = AppendRecord(std::make_unique<CCardData>(card));
     Root()->takeChild(Root()->indexOfChild(item));
     Root()->insertChild(0, item);
-    InsertLog(Fmt(LangText(0, 3, 40), item->text(0), card.EmployeeName));
+    return Fmt(LangText(0, 3, 40), item->text(0), card.EmployeeName);
+}
+
+void CAcDockCardPane::InsertNewCard(const CCardData& card)
+{
+    InsertLog(PutNewCardOnTop(card));
+}
+
+void CAcDockCardPane::InsertNewCards(const std::vector<CCardData>& cards)
+{
+    // The log entries of a batch on one connection, in one transaction.
+    CDataBase db;
+    const bool logging = db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType()) >= 0 && db.TransBegin() >= 0;
+    for (const CCardData& card : cards) {
+        const QString entry = PutNewCardOnTop(card);
+        if (logging)
+            InsertLog(db, entry);
+    }
+    if (logging && db.TransCommit() < 0)
+        db.TransRollback();
 }
 
 void CAcDockCardPane::AddByController()
@@ -187,8 +208,9 @@ void CAcDockCardPane::StartRange(CardRange range)
     StartSinkWorker([this, range, stop, format](StatusSink& sink) {
         CAcServer server(stop);
         card_walks::runRangeAdd(
-            range, format, *stop, sink, [&](CCardData& card) { return server.CardAdd(card); },
-            [this](const CCardData& card) { RunOnUiThread(this, [this, &card] { InsertNewCard(card); }); });
+            range, format, *stop, sink,
+            [&](std::vector<CCardData>& cards, std::vector<int>& results) { server.CardAddBatch(cards, results); },
+            [this](const std::vector<CCardData>& cards) { RunOnUiThread(this, [this, &cards] { InsertNewCards(cards); }); });
     });
 }
 

@@ -43,6 +43,8 @@ public:
 
     // A new card's row at the top of the list and its log entry.
     void InsertNewCard(const CCardData& card);
+    // The cards of a range batch, each on top of the one before, with their log entries.
+    void InsertNewCards(const std::vector<CCardData>& cards);
 
 protected:
     void OnWorkerDeleted() override;
@@ -52,6 +54,8 @@ private:
     void AddByController();
     void AddByIssuer();
     void AddRange();
+    // Puts a new card's row at the top; its log entry.
+    QString PutNewCardOnTop(const CCardData& card);
     // An entry of the issuer, added at once on this thread.
     void IssueCard(quint64 typed, bool eightDigits);
 

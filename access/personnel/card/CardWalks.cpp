@@ -64,39 +64,78 @@ int AddIssuedCard(quint64 typed, bool eightDigits, StatusSink& sink, const AddFn
     return AddOne(card, numberText, sink, add, added);
 }
 
+namespace {
+
+// One number of a range batch: its card, or none when it names no card.
+struct RangeEntry {
+    quint64 typed = 0;
+    int card = -1; // index into the batch's cards
+    int error = 0; // why it names no card
+};
+
+} // namespace
+
 int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<int>& stop, StatusSink& sink,
-                const AddFn& add, const AddedFn& added)
+                const AddBatchFn& addBatch, const AddedBatchFn& added)
 {
     sink.toTop();
     sink.line({CardText(38), {}, 0, kBlack});
     bool stopped = false;
     bool failed = false;
+    bool ended = false;
     int last = 0;
     // Numbers beyond the last card name none: the walk ends there.
     const quint64 end = std::min(range.end, card_number::kLastCard);
-    for (quint64 v = range.start; v <= end; ++v) {
+    quint64 v = range.start;
+    std::vector<RangeEntry> entries;
+    std::vector<CCardData> cards;
+    std::vector<int> results;
+    std::vector<CCardData> addedCards;
+    while (v <= end && !ended) {
         if (StopAsked(stop)) {
             stopped = true;
             break;
         }
-        const QString numberText = QString::number(v);
-        quint64 number = 0;
-        if (const int r = card_rules::RangeCard(v, cardFormat, number); r < 0) {
-            sink.line(NotACardLine(numberText));
-            failed = true;
-            last = r;
-        } else {
-            CCardData card;
-            card.CardNumber = qint64(number);
-            const int result = AddOne(card, numberText, sink, add, added);
-            if (result < 0) {
+        entries.clear();
+        cards.clear();
+        for (; v <= end && entries.size() < size_t(kRangeBatch); ++v) {
+            RangeEntry entry{v};
+            quint64 number = 0;
+            if ((entry.error = card_rules::RangeCard(v, cardFormat, number)) >= 0) {
+                entry.card = int(cards.size());
+                cards.emplace_back().CardNumber = qint64(number);
+            }
+            entries.push_back(entry);
+        }
+        results.clear();
+        addedCards.clear();
+        if (!cards.empty())
+            addBatch(cards, results);
+        // Each number's outcome in order; a card without a result was not tried.
+        for (const RangeEntry& entry : entries) {
+            const QString numberText = QString::number(entry.typed);
+            if (entry.card < 0) {
+                sink.line(NotACardLine(numberText));
                 failed = true;
-                last = result;
+                last = entry.error;
+                continue;
+            }
+            const int result = size_t(entry.card) < results.size() ? results[size_t(entry.card)] : kNoRecordNumberLeft;
+            if (result >= 0) {
+                addedCards.push_back(cards[size_t(entry.card)]);
+                continue;
+            }
+            sink.line(AddFailedLine(numberText, result));
+            failed = true;
+            last = result;
+            if (result == kStopped || result == kNoRecordNumberLeft) {
                 stopped = result == kStopped;
-                if (result == kStopped || result == kNoRecordNumberLeft)
-                    break;
+                ended = true;
+                break;
             }
         }
+        if (!addedCards.empty())
+            added(addedCards);
     }
     if (stopped)
         sink.line({kStoppedText, {}, 0, kRed});

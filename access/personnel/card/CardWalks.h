@@ -14,8 +14,16 @@ namespace card_walks {
 
 // The service's add of a card without an owner (it makes one); its result.
 using AddFn = std::function<int(CCardData&)>;
+// The service's add of a batch of cards without owners (CardAddBatch): one result per card
+// tried, in order; -3501 ends the batch at its card.
+using AddBatchFn = std::function<void(std::vector<CCardData>& cards, std::vector<int>& results)>;
 // A card was added: the pane puts its row at the top.
 using AddedFn = std::function<void(const CCardData&)>;
+// The cards a batch of a range added, in order (called after each batch that added any).
+using AddedBatchFn = std::function<void(const std::vector<CCardData>&)>;
+
+// Numbers a range hands to the service at a time; the stop flag is looked at between batches.
+constexpr int kRangeBatch = 50;
 
 // "Card N was not added----reason": the reason is "the card number already exists" for -3502,
 // else the error's text.
@@ -27,12 +35,12 @@ record_frame::StatusLine NotACardLine(const QString& numberText);
 int AddIssuedCard(quint64 typed, bool eightDigits, record_frame::StatusSink& sink, const AddFn& add,
                   const AddedFn& added);
 
-// Adds the cards start..end (a start above the end adds nothing). A failing card is reported
-// and the next one tried; the stop flag, a stop of the service and "no record number left"
-// (-3501, every card would need a new owner) end the walk. 0, -53 when stopped, or the last
-// failure.
+// Adds the cards start..end (a start above the end adds nothing) in batches of kRangeBatch
+// numbers. A failing card is reported and the next one tried; the stop flag, a stop of the
+// service and "no record number left" (-3501, every card would need a new owner) end the walk.
+// 0, -53 when stopped, or the last failure.
 int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<int>& stop,
-                record_frame::StatusSink& sink, const AddFn& add, const AddedFn& added);
+                record_frame::StatusSink& sink, const AddBatchFn& addBatch, const AddedBatchFn& added);
 
 // One report of card reading at a controller (CardReadReport codes in CardState).
 void onCardReadReport(const CCardData& report, int cardFormat, record_frame::StatusSink& sink, const AddedFn& added);

@@ -38,6 +38,7 @@ constexpr unsigned kLogChanged = 48;
 constexpr uint32_t kEmptyNameFlag = EmployeeInvalid::EmptyName;
 constexpr uint32_t kPinFlag = EmployeeInvalid::PinLength;
 constexpr unsigned kPhotoNotCopied = 69;
+constexpr unsigned kCareSection = 0xD0010018;
 constexpr int kStripWidth = 97;
 const QString kCardMask = QStringLiteral("DDDDDDDDDDDDD");
 const QString kCardTemplate = QStringLiteral("_____________");
@@ -67,39 +68,56 @@ FieldRow<CEmployeeData> TextField(int id, QString CEmployeeData::*member)
         id, [member](const CEmployeeData& e) { return e.*member; }, [member](CEmployeeData& e, const QVariant& v) { e.*member = v.toString(); });
 }
 
-const FieldTable<CEmployeeData>& EmployeeFields()
+// Property 29: Flag bit 4 in the access build, the care flag (nonzero = yes) in the attendance build.
+FieldRow<CEmployeeData> CareField()
 {
-    static const FieldTable<CEmployeeData> fields([] {
-        using E = CEmployeeData;
-        std::vector<FieldRow<E>> rows = {
-            TextField(Prop::Name, &E::EmployeeName),
-            TextField(Prop::Code, &E::Code),
-            Field(Prop::Department, [](const E& e) { return e.DepartmentID; }, [](E& e, const QVariant& v) { e.DepartmentID = v.toInt(); }),
-            Field(Prop::Gender, [](const E& e) { return int(e.Gender); }, [](E& e, const QVariant& v) { e.Gender = quint8(v.toUInt()); }),
-            Field(Prop::Birthday, [](const E& e) { return DateOf(e.Birthday); },
-                  [](E& e, const QVariant& v) { e.Birthday = QDateTime(v.toDate(), QTime(0, 0)); }),
-            TextField(Prop::Job, &E::Job),
-            TextField(Prop::Education, &E::Education),
-            TextField(Prop::Telephone, &E::Telephone),
-            TextField(Prop::Address, &E::Address),
-            TextField(Prop::Remark, &E::Remark),
-            Field(Prop::Card, [](const E& e) { return e.CardNumber; }, [](E& e, const QVariant& v) { e.CardNumber = v.toLongLong(); }),
-            TextField(Prop::Pin, &E::Password),
-            Field(Prop::Group, [](const E& e) { return e.EmployeesID; }, [](E& e, const QVariant& v) { e.EmployeesID = v.toInt(); }),
-            FlagField(Prop::Flag0, 0),
-            FlagField(Prop::Flag1, 1),
-            FlagField(Prop::Flag4, 4),
-            FlagField(Prop::Flag2, 2),
-            Field(Prop::ValidNum, [](const E& e) { return int(e.ValidNum); }, [](E& e, const QVariant& v) { e.ValidNum = quint8(v.toUInt()); }),
-            FlagField(Prop::Flag3, 3),
-            Field(Prop::ValidDate, [](const E& e) { return ToHour(e.ValidDate); }, [](E& e, const QVariant& v) { e.ValidDate = v.toDateTime(); }),
-        };
-        for (int i = 0; i < 4; ++i)
-            rows.push_back(Field(
-                Prop::Ext1 + i, [i](const E& e) { return e.ExtInfo[i]; }, [i](E& e, const QVariant& v) { e.ExtInfo[i] = v.toString(); }));
-        return rows;
-    }());
-    return fields;
+    return Field(
+        Prop::Flag4, [](const CEmployeeData& e) { return e.Care != 0 ? 1 : 0; },
+        [](CEmployeeData& e, const QVariant& v) { e.Care = v.toInt(); });
+}
+
+std::vector<FieldRow<CEmployeeData>> EmployeeFieldRows(FieldRow<CEmployeeData> row29)
+{
+    using E = CEmployeeData;
+    std::vector<FieldRow<E>> rows = {
+        TextField(Prop::Name, &E::EmployeeName),
+        TextField(Prop::Code, &E::Code),
+        Field(Prop::Department, [](const E& e) { return e.DepartmentID; }, [](E& e, const QVariant& v) { e.DepartmentID = v.toInt(); }),
+        Field(Prop::Gender, [](const E& e) { return int(e.Gender); }, [](E& e, const QVariant& v) { e.Gender = quint8(v.toUInt()); }),
+        Field(Prop::Birthday, [](const E& e) { return DateOf(e.Birthday); },
+              [](E& e, const QVariant& v) { e.Birthday = QDateTime(v.toDate(), QTime(0, 0)); }),
+        TextField(Prop::Job, &E::Job),
+        TextField(Prop::Education, &E::Education),
+        TextField(Prop::Telephone, &E::Telephone),
+        TextField(Prop::Address, &E::Address),
+        TextField(Prop::Remark, &E::Remark),
+        Field(Prop::Card, [](const E& e) { return e.CardNumber; }, [](E& e, const QVariant& v) { e.CardNumber = v.toLongLong(); }),
+        TextField(Prop::Pin, &E::Password),
+        Field(Prop::Group, [](const E& e) { return e.EmployeesID; }, [](E& e, const QVariant& v) { e.EmployeesID = v.toInt(); }),
+        FlagField(Prop::Flag0, 0),
+        FlagField(Prop::Flag1, 1),
+        std::move(row29),
+        FlagField(Prop::Flag2, 2),
+        Field(Prop::ValidNum, [](const E& e) { return int(e.ValidNum); }, [](E& e, const QVariant& v) { e.ValidNum = quint8(v.toUInt()); }),
+        FlagField(Prop::Flag3, 3),
+        Field(Prop::ValidDate, [](const E& e) { return ToHour(e.ValidDate); }, [](E& e, const QVariant& v) { e.ValidDate = v.toDateTime(); }),
+    };
+    for (int i = 0; i < 4; ++i)
+        rows.push_back(Field(
+            Prop::Ext1 + i, [i](const E& e) { return e.ExtInfo[i]; }, [i](E& e, const QVariant& v) { e.ExtInfo[i] = v.toString(); }));
+    return rows;
+}
+
+const FieldTable<CEmployeeData>& EmployeeFields(ServiceFlavour flavour)
+{
+    static const FieldTable<CEmployeeData> access(EmployeeFieldRows(FlagField(Prop::Flag4, 4)));
+    static const FieldTable<CEmployeeData> attendance(EmployeeFieldRows(CareField()));
+    return flavour == ServiceFlavour::Access ? access : attendance;
+}
+
+uint32_t BitOf(int id)
+{
+    return FieldTable<CEmployeeData>::bitOf(id);
 }
 
 unsigned EmployeeRowHelpTopic(uint32_t id)
@@ -149,7 +167,7 @@ const QTemporaryDir& ReaderFolder()
 } // namespace
 
 CAcDockEmployeeProp::CAcDockEmployeeProp(ServiceFlavour flavour)
-    : PropertyPage({SaveTextIds(kSaveSection, kLogAdded, kLogChanged), kHelpTopic, &EmployeeRowHelpTopic}, EmployeeFields()),
+    : PropertyPage({SaveTextIds(kSaveSection, kLogAdded, kLogChanged), kHelpTopic, &EmployeeRowHelpTopic}, EmployeeFields(flavour)),
       m_flavour(flavour), m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_strip = new EmployeePhotoStrip(*this);
@@ -186,7 +204,9 @@ CProperty* CAcDockEmployeeProp::Row(int id) const
 
 bool CAcDockEmployeeProp::ReadChoices()
 {
-    if (!m_departments.empty() && !m_accessGroups.empty())
+    // The attendance build has no group list: its group row only carries the stored id.
+    const bool groupList = m_flavour == ServiceFlavour::Access;
+    if (!m_departments.empty() && (!groupList || !m_accessGroups.empty()))
         return true;
     CAcServer server;
     std::map<int, QString> departments;
@@ -196,7 +216,7 @@ bool CAcDockEmployeeProp::ReadChoices()
         return false;
     }
     std::map<int, QString> groups;
-    r = server.EmployeesList(0, 0, &CollectGroup, &groups);
+    r = groupList ? server.EmployeesList(0, 0, &CollectGroup, &groups) : 0;
     if (r < 0) {
         ReportLine(PageText(62) + HarbixGetErrorMessage(r) + PageText(63), ColorRef{kRed});
         return false;
@@ -271,16 +291,23 @@ bool CAcDockEmployeeProp::CreateRows()
     pin->SetLimitText(kPinLength);
     pin->ForceNumber();
     pin->EnablePassword();
-    auto* group = new CPropFunc(PageText(15), Text({}), {}, Prop::Group);
-    for (const auto& [id, name] : m_accessGroups)
-        group->AddOption(name, uint32_t(id));
-    group->AllowEdit(false);
-    group->SetFunction(&PickGroup);
-    group->SetParam(group);
-    add(1, Prop::Group, group);
-    const std::pair<int, unsigned> flags[] = {{Prop::Flag0, 16}, {Prop::Flag1, 17}, {Prop::Flag4, 23}, {Prop::Flag2, 18}};
+    if (m_flavour == ServiceFlavour::Access) {
+        auto* group = new CPropFunc(PageText(15), Text({}), {}, Prop::Group);
+        for (const auto& [id, name] : m_accessGroups)
+            group->AddOption(name, uint32_t(id));
+        group->AllowEdit(false);
+        group->SetFunction(&PickGroup);
+        group->SetParam(group);
+        add(1, Prop::Group, group);
+    } else {
+        add(1, Prop::Group, new CProperty(PageText(15), Text({}), {}, Prop::Group));
+    }
+    // Property 29 is the care flag in the attendance build.
+    const QString row29 = m_flavour == ServiceFlavour::Access ? PageText(23) : LangText(1, kCareSection, 0);
+    const std::pair<int, QString> flags[] = {
+        {Prop::Flag0, PageText(16)}, {Prop::Flag1, PageText(17)}, {Prop::Flag4, row29}, {Prop::Flag2, PageText(18)}};
     for (const auto& [id, label] : flags)
-        AddYesNo(add(1, id, new CProperty(PageText(label), Text({}), {}, uint32_t(id))));
+        AddYesNo(add(1, id, new CProperty(label, Text({}), {}, uint32_t(id))));
     CProperty* validNum = add(1, Prop::ValidNum, new CProperty(PageText(19), PropVariant::UI4(1), {}, Prop::ValidNum));
     validNum->EnableSpinControl(true, 1, 50);
     AddYesNo(add(1, Prop::Flag3, new CProperty(PageText(20), Text({}), {}, Prop::Flag3)));
@@ -314,6 +341,9 @@ void CAcDockEmployeeProp::ShowRecords(const CEmployeeData& e, uint32_t mixed, in
     const bool single = count == 1;
     const CVersionControl* version = GetVersionControl();
     const bool expert = version && version->m_bExpertMode != 0;
+    const bool access = m_flavour == ServiceFlavour::Access;
+    // Property 29: Flag bit 4 in expert mode, or the care flag, shown with its group.
+    const uint32_t row29 = access ? (e.Flag >> 4) & 1U : uint32_t(e.Care != 0);
     const auto flagText = [&](int id, int bit) { return Text(OptionText(Row(id), (e.Flag >> bit) & 1U)); };
     const QString cardText =
         e.CardNumber < 0 ? QString() : card_number::FormatCardNumber(quint64(e.CardNumber), card_number::CurrentCardFormat());
@@ -324,8 +354,8 @@ void CAcDockEmployeeProp::ShowRecords(const CEmployeeData& e, uint32_t mixed, in
         bool enable;
         uint32_t option;   // option data for option rows
     };
-    const bool flag2 = (e.Flag & 0x4) && !(mixed & EmployeeFields().bitOf(Prop::Flag2));
-    const bool flag3 = (e.Flag & 0x8) && !(mixed & EmployeeFields().bitOf(Prop::Flag3));
+    const bool flag2 = (e.Flag & 0x4) && !(mixed & BitOf(Prop::Flag2));
+    const bool flag3 = (e.Flag & 0x8) && !(mixed & BitOf(Prop::Flag3));
     std::vector<Plan> plans = {
         {Prop::Name, Text(e.EmployeeName), shown, single, 0},
         {Prop::Code, Text(e.Code), shown, single, 0},
@@ -340,11 +370,11 @@ void CAcDockEmployeeProp::ShowRecords(const CEmployeeData& e, uint32_t mixed, in
         {Prop::Remark, Text(e.Remark), shown, shown, 0},
         {Prop::Card, Text(cardText), shown, single, 0},
         {Prop::Pin, Text(e.Password), shown, shown, 0},
-        {Prop::Group, Text(m_accessGroups.count(e.EmployeesID) ? m_accessGroups[e.EmployeesID] : QString()), shown, shown,
-         uint32_t(e.EmployeesID)},
+        {Prop::Group, Text(m_accessGroups.count(e.EmployeesID) ? m_accessGroups[e.EmployeesID] : QString()),
+         shown && access, shown && access, uint32_t(e.EmployeesID)},
         {Prop::Flag0, flagText(Prop::Flag0, 0), shown && expert, shown, (e.Flag >> 0) & 1U},
         {Prop::Flag1, flagText(Prop::Flag1, 1), shown && expert, shown, (e.Flag >> 1) & 1U},
-        {Prop::Flag4, flagText(Prop::Flag4, 4), shown && expert, shown, (e.Flag >> 4) & 1U},
+        {Prop::Flag4, Text(OptionText(Row(Prop::Flag4), row29)), shown && (expert || !access), shown, row29},
         {Prop::Flag2, flagText(Prop::Flag2, 2), false, shown, (e.Flag >> 2) & 1U},
         {Prop::ValidNum, PropVariant::UI4(e.ValidNum), false, shown && flag2, 0},
         {Prop::Flag3, flagText(Prop::Flag3, 3), shown && expert, shown, (e.Flag >> 3) & 1U},
@@ -357,7 +387,7 @@ void CAcDockEmployeeProp::ShowRecords(const CEmployeeData& e, uint32_t mixed, in
         g->Show(shown, false);
     for (const Plan& p : plans) {
         CProperty* row = Row(p.id);
-        const bool rowMixed = count > 1 && (mixed & EmployeeFields().bitOf(p.id)) != 0;
+        const bool rowMixed = count > 1 && (mixed & BitOf(p.id)) != 0;
         LoadRow(row, shown && !rowMixed ? &p.value : nullptr, rowMixed, p.show, p.enable);
         if (shown && !rowMixed && row->GetOptionCount() > 0)
             row->SetCurOptionItemData(p.option);
@@ -391,7 +421,7 @@ void CAcDockEmployeeProp::EnableDependent(int flagId, int dependentId)
     dependent->Enable(on);
     if (!on) {
         dependent->ResetOriginalValue();
-        m_modifiedMask &= ~uint64_t(EmployeeFields().bitOf(dependentId));
+        m_modifiedMask &= ~uint64_t(BitOf(dependentId));
     }
 }
 
@@ -401,7 +431,7 @@ CEmployeeData CAcDockEmployeeProp::PageValues() const
     if (m_rows.empty())
         return e;
     const uint32_t modified = Modified();
-    const auto edited = [&](int id) { return (modified & EmployeeFields().bitOf(id)) != 0; };
+    const auto edited = [&](int id) { return (modified & BitOf(id)) != 0; };
     const auto text = [this](int id) { return Row(id)->GetValue().ToString(); };
     const auto option = [this](int id) { return Row(id)->GetCurOptionItemData(); };
     const auto setFlag = [&](int id, int bit) {
@@ -440,7 +470,10 @@ CEmployeeData CAcDockEmployeeProp::PageValues() const
         e.EmployeesID = int(option(Prop::Group));
     setFlag(Prop::Flag0, 0);
     setFlag(Prop::Flag1, 1);
-    setFlag(Prop::Flag4, 4);
+    if (m_flavour == ServiceFlavour::Access)
+        setFlag(Prop::Flag4, 4);
+    else if (edited(Prop::Flag4))
+        e.Care = option(Prop::Flag4) != 0 ? 1 : 0;
     setFlag(Prop::Flag2, 2);
     if ((e.Flag & 0x4) && edited(Prop::ValidNum))
         e.ValidNum = quint8(Row(Prop::ValidNum)->GetValue().ToUInt64());
@@ -453,7 +486,7 @@ CEmployeeData CAcDockEmployeeProp::PageValues() const
 bool CAcDockEmployeeProp::CheckBeforeSave(const CEmployeeData& values)
 {
     const uint32_t modified = Modified();
-    const auto edited = [&](int id) { return (modified & EmployeeFields().bitOf(id)) != 0; };
+    const auto edited = [&](int id) { return (modified & BitOf(id)) != 0; };
     uint32_t flags = 0;
     if (edited(Prop::Name) && values.EmployeeName.trimmed().isEmpty())
         flags |= kEmptyNameFlag;
@@ -474,7 +507,8 @@ bool CAcDockEmployeeProp::CheckBeforeSave(const CEmployeeData& values)
             return false;
         }
     }
-    if (SecondCardWithoutFirst(values.CardNumber, values.NFCNumber)) {
+    // The attendance build's record has no second card.
+    if (m_flavour == ServiceFlavour::Access && SecondCardWithoutFirst(values.CardNumber, values.NFCNumber)) {
         ExMessageBox(PageText(kNoSecondCardWithoutFirst), MB_ICONERROR);
         return false;
     }

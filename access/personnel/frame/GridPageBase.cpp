@@ -73,7 +73,7 @@ void GridPageBase::ShowGrids(bool show)
 
 record_frame::GridPageGeometry GridPageBase::Geometry() const
 {
-    return record_frame::LayoutGridPage(contentsRect(), kToolBarHeight, m_rowHeight, m_gridSpec.propertyRows,
+    return record_frame::LayoutGridPage(contentsRect(), PageToolBarHeight(), m_rowHeight, m_gridSpec.propertyRows,
                                         int(m_gridSpec.bands.size()));
 }
 

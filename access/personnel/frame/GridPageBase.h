@@ -62,6 +62,8 @@ public:
     bool PageEnabled() const { return m_enabled; }
     // Where the parts lie now.
     record_frame::GridPageGeometry Geometry() const;
+    // The height of the page's tool bar (a page with a tool bar of its own that wraps says more).
+    virtual int PageToolBarHeight() const { return kToolBarHeight; }
 
     // ---- rows and their record keys -----------------------------------------------------------
     void SetRowKey(int row, int key);

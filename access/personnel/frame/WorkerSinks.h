@@ -5,6 +5,7 @@
 // queued call, so the worker goes on only once the pane has them.
 
 #include "access/personnel/frame/StatusLine.h"
+#include "ui/dock/DockPane.h"
 #include "ui/panes/WorkerSlot.h"
 
 #include <QCoreApplication>
@@ -73,5 +74,13 @@ private:
     size_t m_batchSize;
     std::vector<Row> m_pending;
 };
+
+// A pane or page that runs operations on a worker slot of its own (not its list pane's): while a
+// worker runs its site is disabled (the pane alone when it is in no site), and its lines go to
+// the site's report pane.
+void JoinSite(WorkerSlot& slot, CDockPane& pane);
+// Runs body on slot with a sink of the site's report pane; when it cannot start, reports
+// (0, 0, 7) there in red. 0, or -1.
+int StartSiteWorker(WorkerSlot& slot, CDockPane& pane, std::function<void(StatusSink&)> body);
 
 } // namespace record_frame

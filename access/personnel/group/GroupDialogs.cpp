@@ -1,18 +1,14 @@
 #include "access/personnel/group/GroupDialogs.h"
 
 #include "access/personnel/frame/NameProperty.h"
-#include "access/personnel/frame/PagingBar.h"
-#include "access/personnel/frame/PagingCommands.h"
 #include "access/personnel/frame/RecordPaneBase.h"
 #include "access/personnel/group/GroupRights.h"
 #include "access/service/AcServer.h"
 #include "core/Language.h"
-#include "core/TextFormat.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 #include "ui/bars/PaneToolBar.h"
-#include "ui/dialogs/DlgPrintOption.h"
 #include "ui/panes/ListPaneShell.h"
 
 #include <QPushButton>
@@ -23,11 +19,6 @@ using group_rights::kPaneSection;
 namespace {
 
 constexpr QSize kFilterDialogSize(262, 185);
-constexpr QSize kPickerSize(285, 233);
-constexpr int kMargin = 7;
-constexpr int kButtonsSpace = 26;   // below the tree: separator, OK and Cancel
-constexpr int kToolBarHeight = 25;
-constexpr int kToolBarId = 20;
 constexpr int kFilterPicture = 1118;
 constexpr int kRefreshPicture = 451;
 constexpr unsigned kListFailedText = 22;
@@ -66,56 +57,26 @@ void CAcDlgGroupFilter::accept()
 
 const record_frame::PageSizeSetting CAcDlgSelGroup::kPageSizeSetting{QStringLiteral("AcGroupSel"), kPageSizeCap};
 
-CAcDlgSelGroup::CAcDlgSelGroup(QWidget* parent) : CDlgBase(parent)
+CAcDlgSelGroup::CAcDlgSelGroup(QWidget* parent)
+    : PagedPickerDialog(parent, LangText(1, kPaneSection, 1), kPageSizeSetting,
+                        {{kFilterPicture, kCmdFilter}, {kRefreshPicture, kCmdRefresh}})
 {
-    setWindowTitle(LangText(1, kPaneSection, 1));
-    const QSize size(DluX(kPickerSize.width()), DluY(kPickerSize.height()));
-    setFixedSize(size);
-    // The property-list layout gives the separator and the buttons; the tree takes the list's place.
-    CPropList* list = BuildPropListFrame(this, size, size.height() - DluY(kButtonsSpace), m_ok);
-    const QRect area = list->geometry();
-    list->hide();
-
-    m_bar = new CExPaneToolBar(this);
-    m_bar->SetOwner(this);
-    m_bar->Create(this, QRect(area.left(), area.top(), area.width(), kToolBarHeight), kToolBarId);
-    m_bar->AddButton(kFilterPicture, 0, kCmdFilter, 0);
-    m_bar->AddSeparator();
-    m_bar->AddButton(kRefreshPicture, 0, kCmdRefresh, 0);
-    m_bar->AddSeparator();
-    record_frame::AddPagingButtons(*m_bar);
-    m_bar->setGeometry(area.left(), area.top(), area.width(), kToolBarHeight);
-    m_bar->Relayout(area.width());
-
     m_tree = new CMultiTree(this);
     m_tree->SetOwner(this);
     m_tree->setHeaderHidden(true);
     m_tree->setFont(UiFont());
-    m_tree->setGeometry(area.adjusted(1, kToolBarHeight + 1, -1, -1));
+    PlaceView(m_tree);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
-    m_pageSize = kPageSizeSetting.read();
-    AddCommands();
-    ApplyLanguageFont();
-}
-
-CAcDlgSelGroup::~CAcDlgSelGroup() = default;
-
-void CAcDlgSelGroup::AddCommands()
-{
     const auto always = [](CCmdUI& ui) { ui.Enable(1); };
     AddCommand(kCmdFilter, [this] { OnFilter(); });
     AddUpdate(kCmdFilter, always);
     AddCommand(kCmdRefresh, [this] { Load(); });
     AddUpdate(kCmdRefresh, always);
-    record_frame::AddPagingCommands(*this, *m_bar, m_currentPage, m_totalPages, [this] { Load(); },
-                                    [this] { AskPageSize(); });
+    ApplyLanguageFont();
 }
 
-void CAcDlgSelGroup::OnInitDialog()
-{
-    Load();
-}
+CAcDlgSelGroup::~CAcDlgSelGroup() = default;
 
 const CEmployeesData* CAcDlgSelGroup::RecordOf(const QTreeWidgetItem* item) const
 {
@@ -132,12 +93,10 @@ void CAcDlgSelGroup::Load()
     std::vector<CEmployeesData> rows;
     CEmployeesFilter filter;
     filter.Name = m_filterText;
-    const int r = CAcServer().EmployeesList(m_currentPage, m_pageSize, &CollectGroup, &rows, &filter);
+    const int r = CAcServer().EmployeesList(CurrentPage(), PageSize(), &CollectGroup, &rows, &filter);
     for (const CEmployeesData& group : rows) {
         if (group.EmployeesID == -1) {
-            m_currentPage = group.Page;
-            m_totalPages = group.PageCount;
-            m_bar->UpdateInfo(FormatText(LangText(1, 10, 10), {m_currentPage, m_totalPages}));
+            ShowPage(group.Page, group.PageCount);
             continue;
         }
         auto* item = new QTreeWidgetItem(m_root, QStringList{group.EmployeesName});
@@ -155,15 +114,9 @@ void CAcDlgSelGroup::Load()
 
 void CAcDlgSelGroup::UpdateCommands()
 {
-    m_bar->RunIdleUpdate();
+    Bar().RunIdleUpdate();
     QTreeWidgetItem* caret = m_tree->GetFocusedItem();
-    m_ok->setEnabled(caret == nullptr || caret->childCount() == 0);
-}
-
-void CAcDlgSelGroup::GoToPage(int page)
-{
-    m_currentPage = page;
-    Load();
+    OkButton()->setEnabled(caret == nullptr || caret->childCount() == 0);
 }
 
 bool CAcDlgSelGroup::TakeFilter(const QString& text, uint32_t modifiedMask)
@@ -182,22 +135,11 @@ void CAcDlgSelGroup::OnFilter()
         TakeFilter(dialog.FilterText(), dialog.ModifiedMask());
 }
 
-void CAcDlgSelGroup::AskPageSize()
-{
-    CDlgPageNum dialog(this);
-    dialog.m_nPageNum = m_pageSize;
-    if (dialog.exec() == QDialog::Accepted) {
-        m_pageSize = dialog.m_nPageNum;
-        kPageSizeSetting.write(m_pageSize);
-    }
-    Load();
-}
-
 int CAcDlgSelGroup::OnTreeNotify(CMultiTree*, int code)
 {
     if (code == CMultiTree::kSelChanged) {
         QTreeWidgetItem* caret = m_tree->GetFocusedItem();
-        m_ok->setEnabled(caret == nullptr || caret->childCount() == 0);
+        OkButton()->setEnabled(caret == nullptr || caret->childCount() == 0);
     }
     return 0;
 }

@@ -4,16 +4,14 @@
 // that chooses one group from a paged tree (the employee page and the employee query use it).
 // Neither starts a worker: the picker reads its page of groups on the user-interface thread.
 
-#include "access/personnel/frame/PageSizeSetting.h"
+#include "access/personnel/frame/PagedPickerDialog.h"
 #include "access/personnel/frame/PropertyDialogBase.h"
 #include "access/service/AccessRecords.h"
-#include "ui/frame/CommandTarget.h"
 #include "ui/panes/MultiTree.h"
 
 #include <map>
 #include <memory>
 
-class CExPaneToolBar;
 class CNameProperty;
 class QTreeWidgetItem;
 
@@ -35,7 +33,7 @@ private:
     QString m_filterText;
 };
 
-class CAcDlgSelGroup : public CDlgBase, public CCommandTarget, public IMultiTreeOwner {
+class CAcDlgSelGroup : public PagedPickerDialog, public IMultiTreeOwner {
     Q_OBJECT
 public:
     static constexpr unsigned kCmdFilter = 23;
@@ -52,16 +50,11 @@ public:
     void SetChosenId(int id) { m_chosenId = id; }
 
     // Lists the current page again (commands 11, 15 to 21 and the filter end here).
-    void Load();
-    void GoToPage(int page);
-    int CurrentPage() const { return m_currentPage; }
-    int TotalPages() const { return m_totalPages; }
-    int PageSize() const { return m_pageSize; }
+    void Load() override;
     const QString& FilterText() const { return m_filterText; }
     // A filter text from the filter dialog: taken when the mask is not 0, then the first page.
     bool TakeFilter(const QString& text, uint32_t modifiedMask);
     CMultiTree& Tree() { return *m_tree; }
-    CExPaneToolBar& Bar() { return *m_bar; }
     QTreeWidgetItem* Root() const { return m_root; }
     // The group shown by a tree item; null for the root.
     const CEmployeesData* RecordOf(const QTreeWidgetItem* item) const;
@@ -69,25 +62,15 @@ public:
     void accept() override;
     int OnTreeNotify(CMultiTree* tree, int code) override;
 
-protected:
-    void OnInitDialog() override;
-
 private:
-    void AddCommands();
     void OnFilter();
-    void AskPageSize();
     void UpdateCommands();
 
     static const record_frame::PageSizeSetting kPageSizeSetting;
 
-    CExPaneToolBar* m_bar = nullptr;
     CMultiTree* m_tree = nullptr;
-    QPushButton* m_ok = nullptr;
     QTreeWidgetItem* m_root = nullptr;
     std::map<const QTreeWidgetItem*, CEmployeesData> m_records;
-    int m_currentPage = 1;
-    int m_totalPages = 1;
-    int m_pageSize = record_frame::kDefaultPageSize;
     QString m_chosenName;
     int m_chosenId = -1;
     QString m_filterText;

@@ -114,6 +114,51 @@ TEST_F(Cards, AddingBindsAnOwnerOrCreatesOne)
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Employee")), 2);
 }
 
+TEST_F(Cards, ABatchAddsEachCardOnItsOwnAndStopsWhenNoOwnerIdIsLeft)
+{
+    // Owner ids 0, 1 and 3 are taken: the batch fills the gap, then goes on above.
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (0, 'A', 0), (1, 'B', 0), (3, 'C', 0)"));
+    Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState) VALUES (21, 0, NULL, 0)"));
+    // Card 23 fails after its owner was written: nothing of it may stay.
+    Exec(QStringLiteral("CREATE TRIGGER refuse_23 BEFORE INSERT ON Card WHEN NEW.CardLow = 23 "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    CAcServer server;
+    std::vector<CCardData> cards(5);
+    for (size_t i = 0; i < cards.size(); ++i)
+        cards[i].CardNumber = 20 + qint64(i);
+    cards[4].EmployeeID = 3; // a card for a known owner
+    std::vector<int> results;
+    ASSERT_EQ(server.CardAddBatch(cards, results), 0);
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_GE(results[0], 0);
+    EXPECT_EQ(results[1], ServiceError::InvalidFields);
+    EXPECT_EQ(cards[1].ErrorFlags, InvalidField::CardExists);
+    EXPECT_GE(results[2], 0);
+    EXPECT_LT(results[3], 0);
+    EXPECT_NE(results[3], ServiceError::InvalidFields);
+    EXPECT_GE(results[4], 0);
+    EXPECT_EQ(cards[0].EmployeeID, 2);
+    EXPECT_EQ(cards[2].EmployeeID, 4);
+    EXPECT_EQ(cards[4].EmployeeID, 3);
+    EXPECT_TRUE(cards[2].EmployeeName.startsWith(QStringLiteral("22__")));
+    EXPECT_GT(cards[2].AddNum, cards[0].AddNum);
+    EXPECT_EQ(Ints(QStringLiteral("SELECT EmployeeID FROM Employee ORDER BY EmployeeID")), (std::vector<qint64>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Ints(QStringLiteral("SELECT CardLow FROM Card ORDER BY CardLow")), (std::vector<qint64>{20, 21, 22, 24}));
+    EXPECT_EQ(Int(QStringLiteral("SELECT AddNum FROM Card WHERE CardLow = 22")), cards[2].AddNum);
+
+    // The last owner id: the next card takes it, the one after ends the batch.
+    Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 19998) "
+                        "INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) SELECT i, 'E' || i, 0 FROM n"));
+    std::vector<CCardData> more(3);
+    for (size_t i = 0; i < more.size(); ++i)
+        more[i].CardNumber = 30 + qint64(i);
+    ASSERT_EQ(server.CardAddBatch(more, results), 0);
+    EXPECT_EQ(results, (std::vector<int>{results[0], ServiceError::IdRangeFull}));
+    EXPECT_GE(results[0], 0);
+    EXPECT_EQ(more[0].EmployeeID, 19999);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardLow >= 30")), 1);
+}
+
 TEST_F(Cards, LosingOrDeletingABoundCardFreesItAndMarksTheOwner)
 {
     CAcServer server;

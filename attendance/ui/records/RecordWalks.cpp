@@ -120,7 +120,8 @@ bool RunUpdateWalk(const RecordMember<Record>& member, Record record, const Reco
 
 template <class Record>
 std::vector<bool> RunDeleteWalk(const RecordMember<Record>& member, const std::vector<DeleteRow<Record>>& rows,
-                                std::atomic<int>& stop, record_frame::StatusSink& sink)
+                                std::atomic<int>& stop, record_frame::StatusSink& sink,
+                                const std::function<void(std::size_t)>& gone)
 {
     const unsigned s = member.section;
     std::vector<bool> deleted(rows.size(), false);
@@ -137,6 +138,8 @@ std::vector<bool> RunDeleteWalk(const RecordMember<Record>& member, const std::v
         if (rc >= 0) {
             deleted[i] = true;
             sink.line({In(s, kDeleted), rows[i].name, 0, kGreen, 0, {}, rows[i].start});
+            if (gone)
+                gone(i);
             sink.operatorLog({0, 3, member.logDelete}, rows[i].name);
             continue;
         }
@@ -163,7 +166,8 @@ std::vector<bool> RunDeleteWalk(const RecordMember<Record>& member, const std::v
     template bool RunUpdateWalk<Record>(const RecordMember<Record>&, Record, const Record&, record_frame::StatusSink&);   \
     template std::vector<bool> RunDeleteWalk<Record>(const RecordMember<Record>&,                                        \
                                                      const std::vector<DeleteRow<Record>>&, std::atomic<int>&,           \
-                                                     record_frame::StatusSink&);
+                                                     record_frame::StatusSink&,                                          \
+                                                     const std::function<void(std::size_t)>&);
 AT_RECORD_WALKS(CLeave1)
 AT_RECORD_WALKS(COvertime)
 AT_RECORD_WALKS(CSourceSign)

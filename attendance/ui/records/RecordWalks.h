@@ -54,9 +54,11 @@ template <class Record>
 bool RunUpdateWalk(const RecordMember<Record>& member, Record record, const Record& old,
                    record_frame::StatusSink& sink);
 
-// Deletes the rows in order while no stop is asked; the result says, per row, whether it was deleted.
+// Deletes the rows in order while no stop is asked; the result says, per row, whether it was
+// deleted. `deleted` hears of each row (its index) as soon as it is gone.
 template <class Record>
 std::vector<bool> RunDeleteWalk(const RecordMember<Record>& member, const std::vector<DeleteRow<Record>>& rows,
-                                std::atomic<int>& stop, record_frame::StatusSink& sink);
+                                std::atomic<int>& stop, record_frame::StatusSink& sink,
+                                const std::function<void(std::size_t)>& deleted = {});
 
 } // namespace at_records

@@ -58,12 +58,7 @@ CAtDockTeamRegularPropCal::CAtDockTeamRegularPropCal() : PropertyPageBase(Calend
     AddUpdate(kCmdStop, [this](CCmdUI& ui) {
         ui.Enable(m_slot.canStop() && m_employees && m_employees->BusyState() == kCalendarWork ? 1 : 0);
     });
-    m_slot.setSiteDisable([this](int disable) {
-        if (CDockSiteBase* site = HomeSite())
-            site->DisableForOp(disable);
-        else
-            DisableForOp(disable);
-    });
+    record_frame::JoinSite(m_slot, *this);
     m_slot.setCollected([this] { UpdateBar(); });
 }
 
@@ -314,12 +309,7 @@ void CAtDockTeamRegularPropCal::SetCalendarWork()
 
 int CAtDockTeamRegularPropCal::StartPageWorker(std::function<void(record_frame::StatusSink&)> body)
 {
-    auto sink = std::make_shared<record_frame::ReportSink>(
-        this, [this](const QString& text, uint32_t colour) { ReportLine(text, ColorRef{colour}); },
-        [this] { SendReportLine(m_listShell ? m_listShell->Report() : nullptr, nullptr, kReportNormal); });
-    const int started = m_slot.start([sink, body = std::move(body)] { body(*sink); });
-    if (started < 0)
-        ReportLine(LangText(0, 0, 7), kReportFailure);
+    const int started = record_frame::StartSiteWorker(m_slot, *this, std::move(body));
     UpdateBar();
     return started;
 }

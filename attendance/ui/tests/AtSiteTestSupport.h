@@ -10,7 +10,10 @@
 
 #include "access/shell/tests/SiteTestSupport.h"
 
+#include "access/personnel/frame/RecordPaneBase.h"
 #include "core/db/DataBase.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
 
 class AtSiteTest : public sitetest::WorkspaceTest<CSystemAttendance> {
 protected:
@@ -42,6 +45,39 @@ protected:
     {
         EXPECT_GE(db.Query(sql, params), 0);
         return db.HasData() ? db.GetField(0).toInt() : -1;
+    }
+
+    // The site's report lines, oldest first, without their time stamps.
+    std::vector<QString> ReportTexts() const
+    {
+        std::vector<QString> lines;
+        const CReportLog& log = AccessSite()->ReportPane()->Log();
+        for (int i = log.LineCount() - 1; i >= 0; --i) {
+            const QString text = log.Line(i);
+            const int stamp = text.indexOf(QStringLiteral("] : "));
+            if (!text.isEmpty())
+                lines.push_back(stamp >= 0 ? text.mid(stamp + 4) : text);
+        }
+        return lines;
+    }
+    // Selects the named employees of a paged employee tree (none: the root) and tells its page,
+    // without waiting for what the page starts.
+    static void MarkEmployees(RecordPaneBase& employees, std::initializer_list<const char*> names)
+    {
+        CMultiTree& tree = employees.Tree();
+        tree.SelectAll(false);
+        if (names.size() == 0)
+            tree.SetSelectSilence(employees.Root(), true);
+        QTreeWidgetItem* root = employees.Root();
+        for (const char* name : names) {
+            QTreeWidgetItem* item = nullptr;
+            for (int i = 0; root && i < root->childCount(); ++i)
+                if (root->child(i)->text(0) == QLatin1String(name))
+                    item = root->child(i);
+            ASSERT_NE(item, nullptr) << name;
+            tree.SetSelectSilence(item, true);
+        }
+        employees.OnTreeNotify(&tree, CMultiTree::kSelChanged);
     }
 
     CDataBase db;

@@ -97,16 +97,7 @@ protected:
     // Selects the named employees (none: the root) and waits for the calendar.
     void Select(std::initializer_list<const char*> names)
     {
-        CMultiTree& tree = employees->Tree();
-        tree.SelectAll(false);
-        if (names.size() == 0)
-            tree.SetSelectSilence(employees->Root(), true);
-        for (const char* name : names) {
-            QTreeWidgetItem* item = EmployeeItem(QString::fromLatin1(name));
-            ASSERT_NE(item, nullptr) << name;
-            tree.SetSelectSilence(item, true);
-        }
-        employees->OnTreeNotify(&tree, CMultiTree::kSelChanged);
+        MarkEmployees(*employees, names);
         ASSERT_TRUE(Idle());
     }
     void PickRule(const QString& name)
@@ -123,18 +114,6 @@ protected:
     }
     bool SaveEnabled() { return page->IsCommandEnabled(CAtDockTeamRegularPropCal::kCmdSave); }
     bool SiteEnabled() const { return employees->Tree().isEnabled() && page->Calendar().isEnabled(); }
-    std::vector<QString> ReportTexts() const
-    {
-        std::vector<QString> lines;
-        const CReportLog& log = AccessSite()->ReportPane()->Log();
-        for (int i = log.LineCount() - 1; i >= 0; --i) {
-            const QString text = log.Line(i);
-            const int stamp = text.indexOf(QStringLiteral("] : "));
-            if (!text.isEmpty())
-                lines.push_back(stamp >= 0 ? text.mid(stamp + 4) : text);
-        }
-        return lines;
-    }
     // Pixels of a calendar cell that differ from the cell's background, in a rendered picture.
     int InkIn(const QImage& shot, int day) const
     {

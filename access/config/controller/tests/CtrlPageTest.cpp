@@ -338,13 +338,7 @@ TEST_F(CtrlPageTest, SavesWriteTheChangedRowsWithTheirChangeMask)
 
 TEST_F(CtrlPageTest, TheAttendanceFormHasRowsUpTo34AndShowsItsReaderRows)
 {
-    SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
-        if (name == QLatin1String("CAcDockCtrlPane"))
-            return std::make_unique<CAcDockCtrlPane>(ServiceFlavour::Attendance);
-        if (name == QLatin1String("CAcDockCtrlProp"))
-            return std::make_unique<CAcDockCtrlProp>(ServiceFlavour::Attendance);
-        return nullptr;
-    });
+    SetAcPaneMaker(AttendanceForm<CAcDockCtrlPane, CAcDockCtrlProp>("CAcDockCtrlPane", "CAcDockCtrlProp"));
     Store("Gate", 0x10312);   // family 64: no reader format on the access page
     Open();
     fixture.Select({"Gate"});

@@ -4,13 +4,48 @@
 // shows.
 
 #include "MapProbes.h"
+#include "access/monitor/map/MapCameraList.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/skin/Picture.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <map>
 
 namespace map_test {
+
+// A stored point of a map; a camera's controller is 0 and its camera its own channel.
+inline MapStoredPoint StoredPoint(int type, int ctrlId, int ordinal, QPoint at, int video = -1)
+{
+    MapStoredPoint p;
+    p.point.type = type;
+    p.point.ctrlId = type == kElemCamera ? 0 : ctrlId;
+    p.point.ordinal = ordinal;
+    p.position = at;
+    p.videoId = type == kElemCamera ? ordinal : video;
+    return p;
+}
+
+// A camera list whose channel under the mouse the test decides.
+struct FakeCameraList : IMapCameraList {
+    int channelUnderMouse = -1;
+    int selected = -1;
+    int channels = 16;
+    std::map<MapLinkItem, int> links;  // item -> channel
+    MapLinkItem next = 1;
+
+    int ChannelFromScreenPoint(QPoint) override { return channelUnderMouse; }
+    void SelectChannel(int channel) override { selected = channel; }
+    MapLinkItem AddLink(int channel, int, const QString&) override
+    {
+        links[next] = channel;
+        return next++;
+    }
+    void RemoveLink(MapLinkItem item) override { links.erase(item); }
+    void ExpandChannel(int) override {}
+    bool HasChannel(int channel) const override { return channel >= 0 && channel < channels; }
+    void RemoveAllLinks() override { links.clear(); }
+};
 
 inline void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {

@@ -19,24 +19,6 @@ using namespace map_test;
 
 namespace {
 
-// A camera list whose channel under the mouse the test decides.
-struct FakeCameraList : IMapCameraList {
-    int channelUnderMouse = -1;
-    int selected = -1;
-    std::map<MapLinkItem, int> links;  // item -> channel
-    MapLinkItem next = 1;
-
-    int ChannelFromScreenPoint(QPoint) override { return channelUnderMouse; }
-    void SelectChannel(int channel) override { selected = channel; }
-    MapLinkItem AddLink(int channel, int, const QString&) override
-    {
-        links[next] = channel;
-        return next++;
-    }
-    void RemoveLink(MapLinkItem item) override { links.erase(item); }
-    void ExpandChannel(int) override {}
-};
-
 class MapWndTest : public ::testing::Test {
 protected:
     void SetUp() override { LoadEnglishTexts(); }

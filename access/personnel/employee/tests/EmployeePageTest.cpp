@@ -90,7 +90,9 @@ protected:
             page->ClearModify();
         fixture.Close();
         SetIdCardReaderMaker({});
+        SetAcPaneMaker({});
         GetVersionControl()->m_nCardFormat = 0;
+        GetVersionControl()->m_bExpertMode = 1;
         SetUiProfile(nullptr);
     }
 
@@ -224,6 +226,33 @@ TEST_F(EmployeePageTest, ASaveWritesTheChangedFieldsToEverySelectedEmployee)
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Employee WHERE Password IS NULL OR Password = ''")),
               QStringList{"0"});
     EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(EmployeePageTest, TheAttendanceFormEditsTheCareFlagAndHasNoGroupPicker)
+{
+    // The attendance program makes the site's panes in their attendance form.
+    SetAcPaneMaker(AttendanceForm<CAcDockEmployeePane, CAcDockEmployeeProp>("CAcDockEmployeePane", "CAcDockEmployeeProp"));
+    GetVersionControl()->m_bExpertMode = 0;
+    Store(QStringLiteral("Ann"), 1);
+    Store(QStringLiteral("Bob"), 1);
+    Exec(QStringLiteral("UPDATE Employee SET Care = 2 WHERE EmployeeName = 'Bob'"));
+    Open();
+
+    Select({"Ann"});
+    EXPECT_EQ(Row(Prop::Flag4)->GetName(), LangText(1, 0xD0010018, 0));
+    EXPECT_TRUE(Row(Prop::Flag4)->IsVisible()) << "shown outside expert mode";
+    EXPECT_FALSE(Row(Prop::Flag0)->IsVisible()) << "the access flags stay expert only";
+    EXPECT_EQ(Row(Prop::Flag4)->GetValue().ToString(), LangText(0, 0, 4));
+    EXPECT_FALSE(Row(Prop::Group)->IsVisible());
+    EXPECT_EQ(Row(Prop::Group)->GetOptionCount(), 0) << "no group list is read";
+
+    Select({"Ann", "Bob"});
+    EXPECT_TRUE(Row(Prop::Flag4)->IsMultiValue());
+    Choose(Prop::Flag4, 1);
+    ASSERT_TRUE(Saves());
+    EXPECT_EQ(Column(QStringLiteral("SELECT EmployeeName || ':' || Care || '/' || (Flag & 16) FROM Employee ORDER BY EmployeeID")),
+              (QStringList{"Ann:1/0", "Bob:2/0"}))
+        << "care set where it was not, Flag bit 4 untouched";
 }
 
 TEST_F(EmployeePageTest, RefusalsComeBeforeAnyWorker)

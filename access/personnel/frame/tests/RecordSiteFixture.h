@@ -5,6 +5,8 @@
 // and selecting as the operator does.
 
 #include "access/personnel/frame/RecordPaneBase.h"
+#include "access/service/DataService.h"
+#include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
 #include "core/db/DataBase.h"
@@ -60,6 +62,20 @@ inline void SelectRecords(RecordPaneBase& pane, const QStringList& names)
     for (QTreeWidgetItem* item : pane.Tree().VisibleItems())
         pane.Tree().SetSelectSilence(item, item != pane.Root() && names.contains(item->text(0)));
     pane.Tree()._SendSelChangeNotify();
+}
+
+// Makes the sites' panes of these two classes in their attendance form, as the attendance
+// program does (install with SetAcPaneMaker; every other pane is made as usual).
+template <class Pane, class Page>
+AcPaneMaker AttendanceForm(const char* paneClass, const char* pageClass)
+{
+    return [paneClass, pageClass](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name == QLatin1String(paneClass))
+            return std::make_unique<Pane>(ServiceFlavour::Attendance);
+        if (name == QLatin1String(pageClass))
+            return std::make_unique<Page>(ServiceFlavour::Attendance);
+        return nullptr;
+    };
 }
 
 template <class Pane, class Page>

@@ -1,12 +1,23 @@
-// The card dialogs offscreen: the add dialog's bounds while typing and its count question.
+// The card dialogs offscreen: the add dialog's bounds while typing and its count question; the
+// picker's pages of free cards and the digits it gives. Renders build/test-output/card-picker.png.
 #include "access/personnel/card/CardDialogs.h"
 #include "access/personnel/card/CardNumber.h"
+#include "access/personnel/frame/RecordPaneBase.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "core/PropertiesManager.h"
+#include "core/VersionControl.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +72,60 @@ TEST(CardDialogs, TheAddDialogKeepsItsNumbersInOrderAndAsksForTheCount)
     ASSERT_EQ(dialog.questions.size(), 2);
     EXPECT_TRUE(dialog.questions[0].contains(QStringLiteral("(1 "))) << dialog.questions[0].toStdString();
     EXPECT_TRUE(dialog.questions[1].contains(QStringLiteral("5 to 12 (8 "))) << dialog.questions[1].toStdString();
+}
+
+TEST(CardDialogs, ThePickerPagesFreeValidCardsAndGivesTheChosenOneAsDigits)
+{
+    commtest::ProgramEnvironment environment;
+    QTemporaryDir profileDir;
+    g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
+    g_property.FindContainer(QStringLiteral("AcCardSel"), 1);
+    g_property.SetProperty(QStringLiteral("PageNum"), QStringLiteral("2"));
+    GetVersionControl()->m_nCardFormat = 1;
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code) VALUES (1, 'Ann', '')"));
+    // Five free valid cards (facility 7), one owned and one lost: the picker lists the five.
+    struct Stored {
+        int card;
+        QVariant owner;
+        int state;
+    };
+    const Stored stored[] = {{7 * 65536 + 1, {}, 0}, {7 * 65536 + 2, {}, 0}, {7 * 65536 + 3, 1, 0}, {7 * 65536 + 4, {}, 1},
+                             {7 * 65536 + 5, {}, 0}, {7 * 65536 + 6, {}, 0}, {7 * 65536 + 7, {}, 0}};
+    for (const Stored& c : stored)
+        ExecSystem(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState, AddTime, AddNum) "
+                                  "VALUES (?, 0, ?, ?, '2026-12-01 08:00:00', 1)"),
+                   {c.card, c.owner, c.state});
+
+    CAcDlgSelCard picker;
+    picker.show();
+    ASSERT_TRUE(commtest::WaitUntil([&] { return picker.List().topLevelItemCount() == 2; }));
+    EXPECT_EQ(picker.TotalPages(), 3);
+    EXPECT_EQ(picker.List().columnCount(), 3) << "free cards have no owner column";
+    EXPECT_FALSE(picker.OkButton()->isEnabled()) << "nothing chosen yet";
+    picker.accept();
+    EXPECT_EQ(picker.result(), 0) << "OK without a card keeps the dialog open";
+
+    auto* box = qobject_cast<QLineEdit*>(picker.Bar().GetCtrlByID(RecordPaneBase::kCmdPageBox));
+    ASSERT_NE(box, nullptr);
+    box->setText(QStringLiteral("2"));
+    picker.OnCmdMsg(RecordPaneBase::kCmdGoPage);
+    EXPECT_EQ(picker.CurrentPage(), 2);
+    ASSERT_EQ(picker.List().topLevelItemCount(), 2);
+    EXPECT_EQ(picker.List().topLevelItem(0)->text(0), QStringLiteral("007 00005")) << "the owned and the lost card are skipped";
+    picker.OnCmdMsg(RecordPaneBase::kCmdLastPage);
+    EXPECT_EQ(picker.CurrentPage(), 3);
+    ASSERT_EQ(picker.List().topLevelItemCount(), 1);
+
+    picker.List().topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(picker.OkButton()->isEnabled());
+    const QImage picture = SaveAndGrabPicture(picker, "card-picker.png");
+    EXPECT_TRUE(PictureShowsChild(picture, picker, picker.List()));
+    picker.accept();
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_EQ(picker.SelectedCardText(), QStringLiteral("00700007")) << "digits without the blank";
+
+    GetVersionControl()->m_nCardFormat = 0;
+    g_property.Uninitialize();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
@@ -133,13 +134,18 @@ TEST_F(CardPaneTest, ARangeAddsItsCardsAndAReversedOneNothing)
     EXPECT_EQ(pane->RecordCount(), 0u);
     EXPECT_TRUE(Reported(39));
 
+    g_user.m_nUserID = 1; // the log keeps operator actions while someone is logged in
     pane->StartRange({10, 12});
     ASSERT_TRUE(Idle());
+    g_user.m_nUserID = 0;
     ASSERT_EQ(pane->RecordCount(), 3u);
     EXPECT_EQ(Row(0).value(0), QStringLiteral("12")) << "each new card on top";
     EXPECT_EQ(Row(2).value(0), QStringLiteral("10"));
     EXPECT_EQ(SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Card c JOIN Employee e ON e.EmployeeID = c.EmployeeID")),
               QStringList{QStringLiteral("3")});
+    const QStringList logged = SystemColumn(QStringLiteral("SELECT LogContent FROM Log ORDER BY rowid"));
+    ASSERT_EQ(logged.size(), 3) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged[0], Fmt(LangText(0, 3, 40), QStringLiteral("10"), pane->RecordOf(pane->Root()->child(2))->EmployeeName));
 
     pane->StartRange({11, 13});
     ASSERT_TRUE(Idle());

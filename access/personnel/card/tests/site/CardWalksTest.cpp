@@ -19,25 +19,50 @@ struct ScriptedAdd {
     std::map<qint64, int> results;
     std::vector<qint64> calls;
     std::vector<qint64> added;
+    std::vector<size_t> batches; // the size of each batch asked for
     std::atomic<int>* stopOnCall = nullptr;
 
+    int AddOne(CCardData& card)
+    {
+        calls.push_back(card.CardNumber);
+        EXPECT_EQ(card.EmployeeID, -1) << "a new card asks for a new owner";
+        if (stopOnCall)
+            *stopOnCall = 1;
+        const auto it = results.find(card.CardNumber);
+        const int r = it == results.end() ? 0 : it->second;
+        if (r >= 0)
+            card.EmployeeName = QStringLiteral("owner of %1").arg(card.CardNumber);
+        return r;
+    }
     AddFn Add()
     {
-        return [this](CCardData& card) {
-            calls.push_back(card.CardNumber);
-            EXPECT_EQ(card.EmployeeID, -1) << "a new card asks for a new owner";
-            if (stopOnCall)
-                *stopOnCall = 1;
-            const auto it = results.find(card.CardNumber);
-            const int r = it == results.end() ? 0 : it->second;
-            if (r >= 0)
-                card.EmployeeName = QStringLiteral("owner of %1").arg(card.CardNumber);
-            return r;
-        };
+        return [this](CCardData& card) { return AddOne(card); };
     }
     AddedFn Added()
     {
         return [this](const CCardData& card) { added.push_back(card.CardNumber); };
+    }
+    // The batch form: -3501 ends a batch at its card, as the service does; a stopped service
+    // tries no more.
+    AddBatchFn AddBatch()
+    {
+        return [this](std::vector<CCardData>& cards, std::vector<int>& out) {
+            batches.push_back(cards.size());
+            for (CCardData& card : cards) {
+                out.push_back(AddOne(card));
+                if (out.back() == -3501 || out.back() == kStopped)
+                    break;
+            }
+        };
+    }
+    AddedBatchFn AddedBatch()
+    {
+        return [this](const std::vector<CCardData>& cards) {
+            for (const CCardData& card : cards) {
+                EXPECT_TRUE(card.EmployeeName.startsWith(QStringLiteral("owner of"))) << "the card as the service left it";
+                added.push_back(card.CardNumber);
+            }
+        };
     }
 };
 
@@ -68,7 +93,7 @@ TEST(CardRangeWalk, AddsEachNumberAndEndsWithItsLine)
         service.results = c.results;
         RecordingSink sink;
         std::atomic<int> stop{0};
-        EXPECT_EQ(runRangeAdd(c.range, 0, stop, sink, service.Add(), service.Added()), c.result) << c.label;
+        EXPECT_EQ(runRangeAdd(c.range, 0, stop, sink, service.AddBatch(), service.AddedBatch()), c.result) << c.label;
         EXPECT_EQ(service.calls, c.calls) << c.label;
         EXPECT_EQ(service.added, c.added) << c.label;
         EXPECT_EQ(sink.Ids(), c.ids) << c.label;
@@ -76,14 +101,22 @@ TEST(CardRangeWalk, AddsEachNumberAndEndsWithItsLine)
     }
 }
 
-TEST(CardRangeWalk, TheStopFlagEndsItBeforeTheNextNumber)
+TEST(CardRangeWalk, GoesInBatchesAndTheStopFlagEndsItBeforeTheNextBatch)
 {
     ScriptedAdd service;
     RecordingSink sink;
     std::atomic<int> stop{0};
-    service.stopOnCall = &stop;
-    EXPECT_EQ(runRangeAdd({1, 1000}, 0, stop, sink, service.Add(), service.Added()), kStopped);
-    EXPECT_EQ(service.calls, (std::vector<qint64>{1}));
+    const size_t batch = kRangeBatch;
+    EXPECT_EQ(runRangeAdd({1, 2 * batch + 20}, 0, stop, sink, service.AddBatch(), service.AddedBatch()), 0);
+    EXPECT_EQ(service.batches, (std::vector<size_t>{batch, batch, 20}));
+    EXPECT_EQ(service.added.size(), 2 * batch + 20);
+    EXPECT_EQ(service.added.back(), qint64(2 * batch + 20));
+
+    ScriptedAdd stopping;
+    stopping.stopOnCall = &stop;
+    EXPECT_EQ(runRangeAdd({1, 1000}, 0, stop, sink, stopping.AddBatch(), stopping.AddedBatch()), kStopped);
+    EXPECT_EQ(stopping.batches, (std::vector<size_t>{size_t(kRangeBatch)}));
+    EXPECT_EQ(stopping.added.size(), size_t(kRangeBatch)) << "the cards of the batch are shown";
     EXPECT_EQ(sink.lines.back().text, kStoppedText);
 }
 
@@ -93,7 +126,7 @@ TEST(CardRangeWalk, TheLastCardEndsTheRange)
     RecordingSink sink;
     std::atomic<int> stop{0};
     const quint64 last = card_number::kLastCard;
-    EXPECT_EQ(runRangeAdd({last - 1, last}, 0, stop, sink, service.Add(), service.Added()), 0);
+    EXPECT_EQ(runRangeAdd({last - 1, last}, 0, stop, sink, service.AddBatch(), service.AddedBatch()), 0);
     EXPECT_EQ(service.calls.size(), 2u);
 }
 
@@ -102,7 +135,7 @@ TEST(CardRangeWalk, TheFacilityFormatConvertsEachNumber)
     ScriptedAdd service;
     RecordingSink sink;
     std::atomic<int> stop{0};
-    EXPECT_LT(runRangeAdd({765535, 765536}, 1, stop, sink, service.Add(), service.Added()), 0);
+    EXPECT_LT(runRangeAdd({765535, 765536}, 1, stop, sink, service.AddBatch(), service.AddedBatch()), 0);
     EXPECT_EQ(service.calls, (std::vector<qint64>{7 * 65536 + 65535}));
     ASSERT_EQ(sink.lines.size(), 3u);
     EXPECT_EQ(sink.lines[1].name, QStringLiteral("765536")) << "the refused number as typed";

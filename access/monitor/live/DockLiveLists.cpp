@@ -1,0 +1,127 @@
+#include "access/monitor/live/DockLiveLists.h"
+
+#include "access/monitor/live/DockPhoto.h"
+#include "core/Language.h"
+#include "ui/UiServices.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace {
+
+QStringList Titles(std::initializer_list<std::pair<unsigned, unsigned>> ids)
+{
+    QStringList titles;
+    for (const auto& [main, id] : ids)
+        titles << (main == 0 && id == 0 ? QString() : LangText(main == 0 ? 0 : 1, main, id));
+    return titles;
+}
+
+} // namespace
+
+QColor RefusedRowColour()
+{
+    return QColor(0xFF, 0x64, 0x64);
+}
+
+QColor GrantedRowColour()
+{
+    return QColor(0x64, 0xFF, 0x64);
+}
+
+CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int cameraColumn,
+                                 int snapshotColumn)
+    : m_model(new LiveRecordModel(headers, this)), m_view(new QTableView(this)), m_cameraColumn(cameraColumn),
+      m_snapshotColumn(snapshotColumn)
+{
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setDefaultSectionSize(QFontMetrics(UiFont()).height() + 4);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->setFont(UiFont());
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (size_t c = 0; c < widths.size(); ++c) {
+        m_view->setColumnWidth(int(c), widths[c]);
+        m_view->setColumnHidden(int(c), widths[c] == 0);
+    }
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) { OnRowClicked(index.row()); });
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        const QModelIndex index = m_view->indexAt(at);
+        if (index.isValid()) {
+            m_view->selectRow(index.row());
+            OnRowClicked(index.row());
+        }
+    });
+}
+
+void CAcDockLiveList::resizeEvent(QResizeEvent* e)
+{
+    CDockPane::resizeEvent(e);
+    m_view->setGeometry(ClientRect());
+}
+
+int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
+{
+    const int number = m_model->AddRow(texts, background);
+    m_view->selectRow(0);
+    // Forward in its tab group.
+    ActivePane();
+    return number;
+}
+
+void CAcDockLiveList::OnRowClicked(int row)
+{
+    if (row < 0 || row >= m_model->Count())
+        return;
+    const int camera = m_model->Text(row, m_cameraColumn).toInt(); // an empty cell reads as 0
+    if (camera != -1 && m_liveVideo)
+        m_liveVideo->ShowChannel(camera);
+    if (m_snapshot)
+        m_snapshot->ShowSnapshot(m_model->Text(row, m_snapshotColumn), true);
+}
+
+QStringList EventListTitles()
+{
+    return Titles({{0, 16},
+                   {0xD0000018, 2},
+                   {0xD0000018, 3},
+                   {0xD0000018, 4},
+                   {0xD0000015, 3},
+                   {0, 17},
+                   {0xD0000018, 5},
+                   {0xD0000018, 6},
+                   {0xD0000018, 7},
+                   {0xD000001A, 4},
+                   {0xD000001A, 6},
+                   {0xD000001A, 5},
+                   {0, 0}});
+}
+
+std::vector<int> EventListWidths()
+{
+    return {40, 110, 70, 70, 70, 130, 70, 70, 70, 100, 0, 0, 0};
+}
+
+CAcDockEventList::CAcDockEventList()
+    : CAcDockLiveList(EventListTitles(), EventListWidths(), EventColumn::kCamera, EventColumn::kSnapshot)
+{
+}
+
+void CAcDockEventList::OnRowClicked(int row)
+{
+    if (row < 0 || row >= Model().Count())
+        return;
+    if (m_photo)
+        m_photo->ShowEmployee(Model().Text(row, EventColumn::kEmployee));
+    CAcDockLiveList::OnRowClicked(row);
+}
+
+CAcDockAlarmList::CAcDockAlarmList()
+    : CAcDockLiveList(Titles({{0, 16}, {0xD0000019, 2}, {0, 17}, {0xD0000019, 3}, {0xD0000019, 4}, {0xD000001A, 4},
+                              {0xD000001A, 5}}),
+                      {40, 100, 140, 80, 80, 145, 0}, AlarmColumn::kCamera, AlarmColumn::kSnapshot)
+{
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// The live event and alarm lists of the monitor sites. The monitor puts each new row on top and
+// selects it; a click on a row shows its employee, its camera live and its snapshot where the
+// site has panes for them.
+
+#include "access/monitor/live/LiveRecordModel.h"
+#include "access/shell/AcSitePane.h"
+#include "ui/dock/DockPane.h"
+
+#include <vector>
+
+class CDockPhoto;
+class QTableView;
+
+// Event list columns.
+namespace EventColumn {
+enum : int { kNumber, kType, kCard, kName, kCode, kTime, kController, kDoor, kReader, kSnapshot, kPhoto, kCamera,
+             kEmployee, kCount };
+}
+// Alarm list columns.
+namespace AlarmColumn {
+enum : int { kNumber, kType, kTime, kController, kPoint, kSnapshot, kCamera, kCount };
+}
+
+// The event list's column titles and widths (0: hidden).
+QStringList EventListTitles();
+std::vector<int> EventListWidths();
+
+// Row colours: a refused access in red, every other row in green.
+QColor RefusedRowColour();
+QColor GrantedRowColour();
+
+class CAcDockLiveList : public CDockPane, public IAcSitePane {
+    Q_OBJECT
+public:
+    LiveRecordModel& Model() { return *m_model; }
+    QTableView& View() { return *m_view; }
+    // Adds a row on top, selects it and brings the list forward; the row's number.
+    int AddRow(const QStringList& texts, const QColor& background);
+    void Clear() { m_model->Clear(); }
+
+    // Where clicks go: a pane that shows a camera live, a snapshot viewer (either may be null).
+    void SetTargets(IAcSitePane* liveVideo, IAcSitePane* snapshot)
+    {
+        m_liveVideo = liveVideo;
+        m_snapshot = snapshot;
+    }
+    // A click on a row (left or right button).
+    virtual void OnRowClicked(int row);
+
+protected:
+    CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int cameraColumn, int snapshotColumn);
+    void resizeEvent(QResizeEvent* e) override;
+
+    IAcSitePane* m_liveVideo = nullptr;
+    IAcSitePane* m_snapshot = nullptr;
+
+private:
+    LiveRecordModel* m_model;
+    QTableView* m_view;
+    int m_cameraColumn;
+    int m_snapshotColumn;
+};
+
+class CAcDockEventList : public CAcDockLiveList {
+    Q_OBJECT
+public:
+    CAcDockEventList();
+    void SetPhotoPane(CDockPhoto* photo) { m_photo = photo; }
+    void OnRowClicked(int row) override;
+
+private:
+    CDockPhoto* m_photo = nullptr;
+};
+
+class CAcDockAlarmList : public CAcDockLiveList {
+    Q_OBJECT
+public:
+    CAcDockAlarmList();
+};

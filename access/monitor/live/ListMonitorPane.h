@@ -1,0 +1,98 @@
+#pragma once
+
+// The control pane of the list-monitor site: a check-box tree of every controller, the start and
+// stop of monitoring on the checked ones, and the monitor engine whose states the door icon grid
+// draws. A floor map loaded here only gives the cameras of doors.
+
+#include "access/monitor/live/MonitorEngine.h"
+#include "access/service/AccessRecords.h"
+#include "access/shell/AcSitePane.h"
+#include "ui/panes/ListPaneShell.h"
+
+#include <QHash>
+#include <memory>
+#include <vector>
+
+class CAcDockCtrlIcon;
+class CMapElement2;
+class QTreeWidgetItem;
+
+// Check boxes of a tree: a checked or cleared item passes its state to every descendant, then
+// each ancestor is checked exactly when one of its children is.
+void PropagateCheck(QTreeWidgetItem* item);
+// Every item checked, or each inverted; the root ends checked when any item is.
+void CheckAllItems(QTreeWidgetItem* root);
+void InvertItemChecks(QTreeWidgetItem* root);
+
+// Finds the panes of the site a monitor pane works with.
+struct MonitorSitePanes {
+    CAcDockCtrlIcon* grid = nullptr;
+    class CAcDockEventList* events = nullptr;
+    class CAcDockAlarmList* alarms = nullptr;
+    class CDockPhoto* photo = nullptr;
+    IAcSitePane* cameraView = nullptr;
+    static MonitorSitePanes Of(CDockPane* pane);
+    // The engine's lists and photo pane, and where the lists' clicks go.
+    void Link(MonitorEngine& engine) const;
+};
+
+class CAcDockListMonitorPane : public CListPaneShell, public IAcSitePane {
+    Q_OBJECT
+public:
+    static constexpr unsigned kCmdMonitor = 19;
+    static constexpr unsigned kCmdClearEvents = 23;
+    static constexpr unsigned kCmdClearAlarms = 24;
+    static constexpr unsigned kHelpTopic = 260;
+
+    CAcDockListMonitorPane();
+    ~CAcDockListMonitorPane() override;
+
+    // The tree of controllers is loaded on a worker.
+    void LoadDevices();
+    // The floor map whose door cameras pop up (-1: ask for one); 1 when loaded.
+    int LoadMapId(int mapId);
+    // Starts monitoring the checked controllers; false when nothing started.
+    bool StartMonitoring();
+    // Stops monitoring (the operator was asked); the door icon grid empties either way.
+    void StopMonitoring(bool confirmed);
+    MonitorEngine& Engine() { return m_engine; }
+    QTreeWidgetItem* Root() const { return m_root; }
+    // Links the site's grid, lists and photo pane (done at the first load).
+    void LinkSite(const MonitorSitePanes& panes);
+    int OnCmdMsg(unsigned id) override;
+
+    // The site's view.
+    void StartFirstLoad() override { LoadDevices(); }
+    int WorkerRunning() const override { return Slot().busy() || m_engine.Running() ? 1 : 0; }
+    // The first load of the tree is stopped quietly when the site is left.
+    int StopValue() const override;
+    void SetStop(int value) override;
+    void WaitWorker() override;
+    int FirstLoadPending() const override { return Slot().firstLoad() && Slot().busy() ? 1 : 0; }
+    void OnPaneCreated() override;
+    void LoadMap(int mapId) override { LoadMapId(mapId); }
+
+protected:
+    unsigned HelpTopic() const override { return kHelpTopic; }
+    int ToolTipSection() const override { return 0xD0000002; }
+    unsigned MenuSection() const override { return 0xD0001775; }
+    void AddToolButtons(CPaneToolBar& bar) override;
+    void FillMenu(QMenu& menu) const override;
+
+private:
+    void AddDevice(const CMonitorDevice& device);
+    void OnItemChanged(QTreeWidgetItem* item);
+    void OnMonitorCommand();
+    void ReportLine(const QString& text, uint32_t colour);
+
+    MonitorEngine m_engine;
+    QTreeWidgetItem* m_root = nullptr;
+    QHash<QTreeWidgetItem*, CMonitorDevice> m_devices;
+    CAcDockCtrlIcon* m_grid = nullptr;
+    bool m_linked = false;
+    bool m_propagating = false;
+    // The loaded floor map's elements (cameras of doors only).
+    int m_mapId = -1;
+    QString m_mapName;
+    std::vector<std::unique_ptr<CMapElement2>> m_mapElements;
+};

@@ -1,0 +1,74 @@
+#include "access/monitor/live/LiveRecordModel.h"
+
+LiveRecordModel::LiveRecordModel(QStringList headers, QObject* parent, int capacity)
+    : QAbstractTableModel(parent), m_headers(std::move(headers)), m_capacity(capacity > 0 ? capacity : kCapacity)
+{
+}
+
+int LiveRecordModel::AddRow(const QStringList& texts, const QColor& background)
+{
+    if (int(m_rows.size()) >= m_capacity) {
+        const int last = int(m_rows.size()) - 1;
+        beginRemoveRows(QModelIndex(), last, last);
+        m_rows.pop_back();
+        endRemoveRows();
+    }
+    Row row;
+    row.texts.reserve(m_headers.size());
+    row.texts << QString::number(++m_counter) << texts;
+    while (row.texts.size() < m_headers.size())
+        row.texts << QString();
+    row.background = background;
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_rows.push_front(std::move(row));
+    endInsertRows();
+    return m_counter;
+}
+
+void LiveRecordModel::Clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_counter = 0;
+    endResetModel();
+}
+
+QString LiveRecordModel::Text(int row, int column) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= m_rows[size_t(row)].texts.size())
+        return {};
+    return m_rows[size_t(row)].texts[column];
+}
+
+QColor LiveRecordModel::Background(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].background : QColor();
+}
+
+int LiveRecordModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int LiveRecordModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_headers.size());
+}
+
+QVariant LiveRecordModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return Text(index.row(), index.column());
+    if (role == Qt::BackgroundRole)
+        return Background(index.row());
+    return {};
+}
+
+QVariant LiveRecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+        return m_headers[section];
+    return {};
+}

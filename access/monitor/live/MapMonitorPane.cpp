@@ -1,0 +1,197 @@
+#include "access/monitor/live/MapMonitorPane.h"
+
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/ListMonitorPane.h"
+#include "access/monitor/map/MapWnd.h"
+#include "access/service/ServiceCards.h"
+#include "core/Language.h"
+#include "core/VersionControl.h"
+#include "core/db/DataBase.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/bars/MenuModel.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/dock/DockSiteBase.h"
+#include "ui/panes/ListPaneShell.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+
+namespace {
+
+constexpr unsigned kTexts = 0xD000001A;
+constexpr unsigned kEventTexts = 0xD0000018;
+
+} // namespace
+
+// ---- recent access ----
+
+int ReadRecentAccess(int ctrlId, int door, std::vector<RecentAccessRow>& rows)
+{
+    rows.clear();
+    CDataBase db;
+    int r = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+    if (r < 0)
+        return r;
+    r = db.Query(QStringLiteral(
+                     "SELECT r.EventType, r.CardLow, r.CardHigh, e.EmployeeName, e.Code, r.AriseTime, c.CtrlName, "
+                     "d.DoorName, rd.ReaderName, r.Snapshot FROM EventRecordRT r "
+                     "LEFT JOIN Employee e ON r.EmployeeID = e.EmployeeID "
+                     "LEFT JOIN Controller c ON r.CtrlID = c.CtrlID "
+                     "JOIN Door d ON d.CtrlID = r.CtrlID "
+                     "LEFT JOIN Reader rd ON rd.DoorID = d.DoorID "
+                     "WHERE d.CtrlID = ? AND d.Ordinal = ? AND ("
+                     "(r.EventType IN (0, 2, 5) AND rd.Ordinal = r.Ordinal) OR "
+                     "(r.EventType = 4 AND d.Ordinal = r.Ordinal AND rd.Ordinal = d.Ordinal * d.ReaderNum AND r.State <> 0)) "
+                     "ORDER BY r.AriseTime DESC LIMIT 5"),
+                 {ctrlId, door});
+    if (r < 0)
+        return r;
+    const int cardFormat = GetVersionControl()->m_nCardFormat;
+    for (; db.HasData(); db.MoveNext()) {
+        const auto text = [&db](int column) { return db.IsNullField(column) ? QString() : db.GetField(column).toString(); };
+        const int type = db.GetField(0).toInt();
+        const QString card = type == 0 || type == 1 || type == 6
+                                 ? CardDisplayText(quint64(CardFromWords(db.GetField(2).toUInt(), db.GetField(1).toUInt())),
+                                                   cardFormat)
+                                 : QString();
+        rows.push_back({{LangText(1, kEventTexts, unsigned(type + 10)), card, text(3), text(4), text(5), text(6), text(7),
+                         type == 4 ? QString() : text(8), text(9)}});
+    }
+    return 0;
+}
+
+CRecentAccess::CRecentAccess(QWidget* owner)
+    : QWidget(owner, Qt::Tool), m_model(new LiveRecordModel(EventListTitles().mid(0, EventColumn::kPhoto), this, kRows)),
+      m_view(new QTableView(this))
+{
+    setWindowTitle(LangText(1, kTexts, 31));
+    setGeometry(200, 200, 740, 200);
+    m_view->setModel(m_model);
+    m_view->verticalHeader()->hide();
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The event list's titles and widths, the snapshot column hidden.
+    const std::vector<int> widths = EventListWidths();
+    for (int c = 0; c < EventColumn::kPhoto; ++c)
+        m_view->setColumnWidth(c, widths[size_t(c)]);
+    m_view->setColumnHidden(EventColumn::kSnapshot, true);
+}
+
+int CRecentAccess::Fill(int ctrlId, int door)
+{
+    m_model->Clear();
+    std::vector<RecentAccessRow> rows;
+    const int r = ReadRecentAccess(ctrlId, door, rows);
+    // Oldest first onto the top: the newest ends first, numbered 1.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        m_model->AddRow(it->texts, QColor());
+    return r;
+}
+
+void CRecentAccess::closeEvent(QCloseEvent* e)
+{
+    hide();
+    e->ignore();
+}
+
+void CRecentAccess::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    m_view->setGeometry(rect());
+}
+
+// ---- the pane ----
+
+CAcDockMonitorPane::CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTimer)
+    : CAcMonitorPaneBase(MonitorVariant::Map), m_map(new CMapWnd(CMapWnd::Mode::Monitoring, this, std::move(blinkTimer)))
+{
+    m_map->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_map, &QWidget::customContextMenuRequested, this, &CAcDockMonitorPane::ShowMenu);
+    connect(m_map, &CMapWnd::cameraRequested, this, [this](int channel, const QString&) {
+        if (IAcSitePane* camera = LinkSite())
+            camera->ShowChannel(channel);
+    });
+    AddCommand(kCmdFit, [this] { m_map->ToggleActualSize(); });
+    AddCommand(kCmdZoomIn, [this] { m_map->ZoomIn(); });
+    AddCommand(kCmdZoomOut, [this] { m_map->ZoomOut(); });
+    AddCommand(kCmdZoomTool, [this] { m_map->ToggleZoomTool(); });
+    AddUpdate(kCmdZoomTool, [this](CCmdUI& ui) { ui.SetCheck(m_map->ZoomTool() ? 1 : 0); });
+    AddCommand(kCmdLabels, [this] { m_map->SetLabelsShown(!m_map->LabelsShown()); });
+    AddUpdate(kCmdLabels, [this](CCmdUI& ui) { ui.SetCheck(m_map->LabelsShown() ? 1 : 0); });
+    for (unsigned id : {DoorCommands::kOpen, DoorCommands::kKeepOpen, DoorCommands::kKeepClosed, DoorCommands::kEndKeep,
+                        DoorCommands::kOpenAll, DoorCommands::kKeepAllOpen, DoorCommands::kKeepAllClosed,
+                        DoorCommands::kEndAllKeep})
+        AddCommand(id, [this, id] { DoorCommands::Run(id, m_target); });
+}
+
+CAcDockMonitorPane::~CAcDockMonitorPane() = default;
+
+void CAcDockMonitorPane::OnPaneCreated()
+{
+    BuildToolBar({{kCmdOpenMap}, {kCmdMonitor, true}, {kCmdOptions}, {0}, {kCmdFit, true}, {kCmdZoomIn}, {kCmdZoomOut},
+                  {kCmdZoomTool, true}, {0}, {kCmdEventSound, true}, {kCmdAlarmSound, true}, {kCmdLabels, true}, {0},
+                  {kCmdClearEvents}, {kCmdClearAlarms}});
+    m_engine.LoadOptions();
+    m_map->setGeometry(PlaceToolBar());
+}
+
+void CAcDockMonitorPane::resizeEvent(QResizeEvent* e)
+{
+    CDockPane::resizeEvent(e);
+    m_map->setGeometry(PlaceToolBar());
+}
+
+CRecentAccess& CAcDockMonitorPane::RecentAccess()
+{
+    if (!m_recent)
+        m_recent = new CRecentAccess(this);
+    return *m_recent;
+}
+
+void CAcDockMonitorPane::ShowRecentAccess(QPoint screen)
+{
+    if (!m_target.IsSet())
+        return;
+    RecentAccess().Fill(m_target.ctrlId, m_target.ordinal);
+    m_recent->move(screen);
+    m_recent->show();
+    m_recent->raise();
+}
+
+void CAcDockMonitorPane::ShowMenu(QPoint viewportPoint)
+{
+    const QRect map = m_map->GetMapRect();
+    CMapElement2* element = m_map->ElementFromPoint(viewportPoint, map);
+    m_target = {};
+    CMenuModel model;
+    if (element && element->Type() == kElemDoor) {
+        m_target = {element->CtrlId(), element->Ordinal()};
+        DoorCommands::AddDoorItems(model);
+        model.AddCommand(kCmdRecentAccess, LangText(1, kTexts, 31));
+    } else {
+        DoorCommands::AddAllDoorItems(model);
+    }
+    if (model.Count() == 0)
+        return;
+    const QPoint screen = m_map->mapToGlobal(viewportPoint);
+    std::unique_ptr<QMenu> menu(BuildQMenu(model, QString(), this));
+    if (QAction* chosen = menu->exec(screen)) {
+        const unsigned id = chosen->data().toUInt();
+        if (id == kCmdRecentAccess)
+            ShowRecentAccess(screen);
+        else
+            OnCmdMsg(id);
+    }
+}
+
+std::vector<CMapElement2*> CAcDockMonitorPane::MonitoredElements() const
+{
+    std::vector<CMapElement2*> elements;
+    for (int i = 0; i < m_map->ElementCount(); ++i)
+        elements.push_back(m_map->Element(i));
+    return elements;
+}

@@ -1,0 +1,578 @@
+#include "access/monitor/live/MonitorEngine.h"
+
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/DockPhoto.h"
+#include "access/monitor/map/MapElement.h"
+#include "access/monitor/video/SnapshotName.h"
+#include "access/monitor/video/VideoManage.h"
+#include "access/monitor/video/VideoParam.h"
+#include "access/monitor/video/VideoWindows.h"
+#include "access/service/PinSecret.h"
+#include "access/service/ServiceCards.h"
+#include "core/Language.h"
+#include "core/OperatorLog.h"
+#include "core/User.h"
+#include "core/VersionControl.h"
+#include "core/db/DataBase.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/UiServices.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QWidget>
+
+namespace {
+
+constexpr unsigned kEventTexts = 0xD0000018;
+constexpr unsigned kAlarmTexts = 0xD0000019;
+constexpr int kRightRemoteOpen = 22;
+constexpr int kResultTexts = 40;
+constexpr int kStateEventTexts = 17;
+
+QString KeyedPin(uint64_t value)
+{
+    return QString::asprintf("%06llx", static_cast<unsigned long long>(value));
+}
+
+QDateTime TimeOf(const SystemTime& t)
+{
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+}
+
+} // namespace
+
+// ---- elements ----
+
+void MonitorElementIndex::Register(const std::vector<CMapElement2*>& elements)
+{
+    for (CMapElement2* e : elements) {
+        if (!e)
+            continue;
+        m_elements[e->Key()] = e;
+        if (auto* group = dynamic_cast<CElemGroup*>(e))
+            for (int i = 0; i < group->ChildCount(); ++i)
+                if (CMapElement2* child = group->Child(i))
+                    m_elements.emplace(child->Key(), child);
+    }
+}
+
+void MonitorElementIndex::Clear()
+{
+    m_elements.clear();
+}
+
+CMapElement2* MonitorElementIndex::Element(int ctrlId, int ordinal, int type) const
+{
+    if (m_finder)
+        return m_finder(ctrlId, ordinal, type);
+    const auto it = m_elements.find(MapElementKey(ctrlId, ordinal, type));
+    return it == m_elements.end() ? nullptr : it->second;
+}
+
+bool MonitorElementIndex::Find(int ctrlId, int ordinal, int type, MonitorElementInfo& info) const
+{
+    CMapElement2* e = Element(ctrlId, ordinal, type);
+    if (!e)
+        return false;
+    info.name = e->Name();
+    CMapElement2* door = e->Type() == kElemDoor ? e : e->Parent();
+    if (door && door->Type() == kElemDoor) {
+        info.doorOrdinal = door->Ordinal();
+        info.doorName = door->Name();
+        info.camera = door->VideoId();
+    } else {
+        info.doorOrdinal = -1;
+        info.doorName.clear();
+        info.camera = e->VideoId();
+    }
+    return true;
+}
+
+void MonitorElementIndex::Apply(const StateIntent& s) const
+{
+    CMapElement2* e = Element(s.ctrlId, s.ordinal, s.type);
+    if (!e)
+        return;
+    e->SetState(s.state, true);
+    auto* group = dynamic_cast<CElemGroup*>(e);
+    if (!group || (!s.withReaders && !s.withChildren))
+        return;
+    for (int i = 0; i < group->ChildCount(); ++i) {
+        CMapElement2* child = group->Child(i);
+        if (s.withChildren)
+            child->SetState(s.state, true);
+        else if (child->Type() == kElemReader)
+            child->SetState(1, true);
+    }
+}
+
+std::vector<MonitorTarget> MonitorElementIndex::Targets() const
+{
+    std::map<int, MonitorTarget> byCtrl;
+    for (const auto& [key, e] : m_elements) {
+        if (e->Type() == kElemCamera)
+            continue;
+        MonitorTarget& t = byCtrl[e->CtrlId()];
+        t.ctrlId = e->CtrlId();
+        const int ordinal = e->Ordinal();
+        if (ordinal < 0 || ordinal >= 8)
+            continue;
+        const auto mark = [&t, ordinal](int mask) { t.masks[size_t(mask)] |= uint8_t(1u << ordinal); };
+        switch (e->Type()) {
+        case kElemDoor: mark(MonitorContext::kDoors); break;
+        case kElemReader: mark(MonitorContext::kReaders); break;
+        case kElemAlarmInput: mark(MonitorContext::kInputs); break;
+        case kElemExtAlarmInput: mark(MonitorContext::kExtInputs); break;
+        case kElemRelay: mark(MonitorContext::kRelays); break;
+        case kElemExtRelay: mark(MonitorContext::kExtRelays); break;
+        default: break;
+        }
+    }
+    std::vector<MonitorTarget> targets;
+    for (auto& [id, t] : byCtrl)
+        targets.push_back(t);
+    return targets;
+}
+
+// ---- stored rows ----
+
+LiveRecordStore::~LiveRecordStore()
+{
+    Close();
+}
+
+int LiveRecordStore::Open()
+{
+    Close();
+    m_db = std::make_unique<CDataBase>();
+    const int r = m_db->Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+    if (r < 0) {
+        m_db.reset();
+        return r;
+    }
+    m_closing = false;
+    m_writer = std::thread(&LiveRecordStore::WriteRows, this);
+    return 0;
+}
+
+void LiveRecordStore::Close()
+{
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        m_writer.join();
+    }
+    m_db.reset();
+}
+
+void LiveRecordStore::Queue(Row row)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_rows.push_back(std::move(row));
+    }
+    m_wake.notify_all();
+}
+
+void LiveRecordStore::WriteRows()
+{
+    constexpr int kRetryMs = 50;
+    constexpr int kTries = 100;
+    CDataBase db;
+    const bool open = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) >= 0;
+    const QString event = QStringLiteral("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, "
+                                         "AriseTime, Ordinal, Snapshot, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString alarm = QStringLiteral("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot, State) "
+                                         "VALUES (?, ?, ?, ?, ?, ?)");
+    for (;;) {
+        std::vector<Row> rows;
+        bool closing = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_closing || !m_rows.empty(); });
+            rows.swap(m_rows);
+            closing = m_closing;
+        }
+        // The rows at hand in one transaction; a refused one (another connection writing) is
+        // tried again.
+        int tries = 0;
+        while (!rows.empty() && open) {
+            int r = db.TransBegin();
+            for (size_t i = 0; r >= 0 && i < rows.size(); ++i)
+                r = rows[i].kind == Kind::Log ? InsertLog(db, rows[i].values.value(0).toString())
+                                              : db.Excute(rows[i].kind == Kind::Alarm ? alarm : event, rows[i].values);
+            if (r >= 0)
+                r = db.TransCommit();
+            if (r >= 0) {
+                m_written += int(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.kind != Kind::Log; }));
+                break;
+            }
+            db.TransRollback();
+            if (++tries >= kTries) {
+                m_failed += int(rows.size());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+        }
+        if (!open)
+            m_failed += int(rows.size());
+        if (closing) {
+            std::lock_guard lock(m_mutex);
+            if (m_rows.empty())
+                return;
+        }
+    }
+}
+
+int LiveRecordStore::FindOwner(const RecordIntent& r, Owner& owner)
+{
+    owner = Owner();
+    if (!m_db || r.owner == OwnerBy::None)
+        return 0;
+    int result = 0;
+    switch (r.owner) {
+    case OwnerBy::Card:
+        result = m_db->Query(QStringLiteral("SELECT e.EmployeeID, e.EmployeeName, e.Code, e.Photo FROM Card c "
+                                            "JOIN Employee e ON e.EmployeeID = c.EmployeeID "
+                                            "WHERE c.CardLow = ? AND c.CardHigh = ?"),
+                             {CardLowWord(qint64(r.value)), CardHighWord(qint64(r.value))});
+        break;
+    case OwnerBy::Pin: {
+        // The PIN is stored protected; its owner is found by the keyed hash beside it.
+        const QString key = PinLookupKey(KeyedPin(r.value));
+        result = m_db->Query(QStringLiteral("SELECT EmployeeID, EmployeeName, Code, Photo FROM Employee WHERE PinKey = ? "
+                                            "ORDER BY EmployeeID LIMIT 1"),
+                             {key.isEmpty() ? QStringLiteral("-") : key});
+        break;
+    }
+    case OwnerBy::EmployeeId:
+        result = m_db->Query(QStringLiteral("SELECT EmployeeID, EmployeeName, Code, Photo FROM Employee WHERE EmployeeID = ?"),
+                             {qint64(r.value & 0xFFFFFFFFu)});
+        break;
+    case OwnerBy::None: break;
+    }
+    if (result < 0)
+        return result;
+    if (m_db->HasData()) {
+        owner.employeeId = m_db->GetField(0).toInt();
+        owner.name = m_db->GetField(1).toString();
+        owner.code = m_db->GetField(2).toString();
+        owner.photo = m_db->IsNullField(3) ? QString() : m_db->GetField(3).toString();
+    }
+    return 0;
+}
+
+void LiveRecordStore::StoreEvent(const RecordIntent& r, int employeeId, const QString& snapshot)
+{
+    Queue({Kind::Event,
+           {r.type, qint32(r.cardLow), qint32(r.cardHigh), employeeId >= 0 ? QVariant(employeeId) : QVariant(), r.ctrlId,
+            r.time, r.controllerEvent ? 0 : r.ordinal, snapshot, r.result & 0xFF}});
+}
+
+void LiveRecordStore::StoreAlarm(const RecordIntent& r, const QString& snapshot)
+{
+    Queue({Kind::Alarm, {r.type, r.ctrlId, r.time, r.ordinal, snapshot, r.result & 0xFF}});
+}
+
+void LiveRecordStore::StoreLog(const QString& text)
+{
+    Queue({Kind::Log, {text}});
+}
+
+// ---- the engine ----
+
+MonitorEngine::MonitorEngine(MonitorVariant variant, QWidget* popupOwner)
+    : m_variant(variant), m_owner(popupOwner), m_core(variant, &m_stateElements, &m_cameraElements), m_sound(&m_ownSound)
+{
+}
+
+MonitorEngine::~MonitorEngine()
+{
+    if (m_runner) {
+        m_runner->Stop();
+        m_runner->Join();
+        m_runner.reset();
+    }
+    m_store.Close();
+    for (CVideoPopWnd*& p : m_popups)
+        delete p;
+}
+
+void MonitorEngine::LoadOptions()
+{
+    LoadMonitorOptions(UiProfile(), m_options);
+    RefreshSettings();
+}
+
+void MonitorEngine::SaveOptions()
+{
+    SaveMonitorOptions(UiProfile(), m_options);
+    RefreshSettings();
+}
+
+void MonitorEngine::RefreshSettings()
+{
+    m_core.Settings().typeMask = m_options.TypeMask;
+    m_ownSound.SetBeep(m_options.SoundDevice == 1);
+}
+
+void MonitorEngine::SetLists(CAcDockEventList* events, CAcDockAlarmList* alarms)
+{
+    m_events = events;
+    m_alarms = alarms;
+}
+
+void MonitorEngine::Report(const QString& text, uint32_t colour)
+{
+    if (m_report)
+        m_report(text, colour);
+}
+
+bool MonitorEngine::Start(std::vector<MonitorTarget> targets)
+{
+    if (m_runner)
+        return false;
+    RefreshSettings();
+    MonitorSettings& s = m_core.Settings();
+    s.mayOpenRemotely = g_user.HasRight(kRightRemoteOpen) != 0;
+    s.videoDevice = !GlobalDvrLink().NoDevice;
+    m_core.Reset();
+    m_monitored.clear();
+    m_stopping = false;
+    m_store.Open();
+    MonitorRunnerHost host;
+    host.receiver = this;
+    host.report = [this](const QString& text, uint32_t colour) { Report(text, colour); };
+    host.log = [this](const QString& text) { m_store.StoreLog(text); };
+    host.started = [this](const MonitorContext& c) { m_monitored.push_back(c); };
+    host.batch = [this](const MonitorContext& c, const MonitorBatch& b) { OnBatch(c, b); };
+    host.ended = [this](int result, const std::vector<MonitorContext>& contexts) { OnEnded(result, contexts); };
+    m_runner = std::make_unique<MonitorRunner>(std::move(host), m_pending);
+    if (!m_runner->Start(std::move(targets))) {
+        m_runner.reset();
+        m_store.Close();
+        return false;
+    }
+    return true;
+}
+
+void MonitorEngine::Stop()
+{
+    if (!m_runner)
+        return;
+    m_stopping = true;
+    m_pending.Clear();
+    m_runner->Stop();
+}
+
+void MonitorEngine::WaitEnded()
+{
+    while (m_runner) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_runner && m_runner->Finished())
+            QCoreApplication::sendPostedEvents(this);
+    }
+}
+
+void MonitorEngine::OnEnded(int result, const std::vector<MonitorContext>& contexts)
+{
+    // Batches posted before the end are carried out first.
+    HandlePending();
+    MonitorOutput out;
+    for (const MonitorContext& c : contexts)
+        m_core.Offline(c, out);
+    Apply(out);
+    if (m_runner)
+        m_runner->Join();
+    m_runner.reset();
+    m_monitored.clear();
+    m_stopping = false;
+    m_store.Close();
+    if (m_remoteDialog)
+        m_remoteDialog->reject();
+    emit ended(result);
+}
+
+void MonitorEngine::OnBatch(const MonitorContext& context, const MonitorBatch& batch)
+{
+    m_pendingBatches.emplace_back(context, batch);
+    if (m_pendingBatches.size() == 1)
+        QMetaObject::invokeMethod(this, &MonitorEngine::HandlePending, Qt::QueuedConnection);
+}
+
+void MonitorEngine::HandlePending()
+{
+    if (m_handling || m_pendingBatches.empty())
+        return;
+    m_handling = true;
+    std::vector<std::pair<MonitorContext, MonitorBatch>> batches;
+    batches.swap(m_pendingBatches);
+    bool shown = false;
+    for (const auto& [context, batch] : batches) {
+        const MonitorOutput out = m_core.Handle(context, batch);
+        ApplyRecords(out);
+        shown = shown || !out.records.empty();
+    }
+    m_handling = false;
+    if (shown)
+        emit recordsShown();
+    if (!m_pendingBatches.empty())
+        QMetaObject::invokeMethod(this, &MonitorEngine::HandlePending, Qt::QueuedConnection);
+}
+
+void MonitorEngine::ApplyRecords(const MonitorOutput& out)
+{
+    for (const StateIntent& s : out.states)
+        m_stateElements.Apply(s);
+    for (const ReportIntent& r : out.reports)
+        Report(r.text, r.colour);
+    for (const RecordIntent& r : out.records) {
+        if (r.alarm)
+            ShowAlarm(r);
+        else
+            ShowEvent(r);
+    }
+}
+
+void MonitorEngine::Apply(const MonitorOutput& out)
+{
+    ApplyRecords(out);
+    if (!out.records.empty())
+        emit recordsShown();
+}
+
+QString MonitorEngine::TakeSnapshot(const RecordIntent& r)
+{
+    if (r.camera < 0 || !m_core.Settings().videoDevice)
+        return {};
+    ShowCamera(r.camera, r.doorName);
+    const int n = m_snapshots.Next();
+    const QDateTime at = TimeOf(r.at);
+    QString name = VideoSystemSetting() != 0 ? RecorderSnapshotName(at, n, r.camera) : PictureSnapshotName(at, n);
+    if (GetVideoManage()->StartRecord(r.camera, name) < 0)
+        name.clear();
+    return name;
+}
+
+void MonitorEngine::ShowEvent(const RecordIntent& r)
+{
+    QStringList row;
+    if (r.controllerEvent) {
+        m_store.StoreEvent(r, -1, QString());
+        ++m_storedEvents;
+        row = {LangText(1, kEventTexts, unsigned(r.result + kStateEventTexts)), QString(), QString(), QString(), r.time,
+               r.ctrlName, QString(), QString(), QString(), QString(), QStringLiteral("-1"), QString()};
+        if (m_events)
+            m_events->AddRow(row, GrantedRowColour());
+        if (r.sound)
+            m_sound->Play(MonitorSound::Event);
+        return;
+    }
+    const QString snapshot = TakeSnapshot(r);
+    LiveRecordStore::Owner owner;
+    m_store.FindOwner(r, owner);
+    m_store.StoreEvent(r, owner.employeeId, snapshot);
+    ++m_storedEvents;
+
+    QString type = LangText(1, kEventTexts, unsigned(r.type + 10));
+    if (r.type == 4 && r.result != -1)
+        type += LangText(1, kEventTexts, unsigned(r.result + kResultTexts));
+    const QString card = r.owner == OwnerBy::Card
+                             ? CardDisplayText(r.value, GetVersionControl()->m_nCardFormat)
+                             : QString();
+    const QString camera = r.camera >= 0 ? QString::number(r.camera)
+                                         : m_core.Policy().cameraNoneAsDash ? QStringLiteral("-1") : QString();
+    const QString employee = QString::number(owner.employeeId);
+    row = {type,       card,        owner.name, owner.code, r.time,   r.ctrlName,
+           r.doorName, r.pointName, snapshot,   owner.photo, camera, employee};
+    if (m_events)
+        m_events->AddRow(row, r.refused ? RefusedRowColour() : GrantedRowColour());
+    if (m_photo)
+        m_photo->ShowEmployee(employee);
+    if (r.remoteOpen) {
+        const QString text = r.ctrlName + QStringLiteral("-") + r.doorName;
+        QMetaObject::invokeMethod(
+            this, [this, id = r.ctrlId, door = r.remoteDoor, text] { AskRemoteOpen(id, door, text); }, Qt::QueuedConnection);
+    }
+    if (r.sound)
+        m_sound->Play(MonitorSound::Event);
+}
+
+void MonitorEngine::ShowAlarm(const RecordIntent& r)
+{
+    const QString snapshot = TakeSnapshot(r);
+    m_store.StoreAlarm(r, snapshot);
+    ++m_storedAlarms;
+    QString type = LangText(1, kAlarmTexts, unsigned(r.type + 10));
+    if (r.result != -1)
+        type += LangText(1, kAlarmTexts, unsigned(r.result + kResultTexts));
+    if (m_alarms)
+        m_alarms->AddRow({type, r.time, r.ctrlName, r.pointName, snapshot, QString::number(r.camera)}, GrantedRowColour());
+    if (r.sound)
+        m_sound->Play(MonitorSound::Alarm);
+}
+
+void MonitorEngine::ShowCamera(int camera, const QString& elementName)
+{
+    bool fresh = false;
+    const int index = m_recency.Take(camera, fresh);
+    CVideoPopWnd*& popup = m_popups[size_t(index)];
+    if (!popup) {
+        popup = new CVideoPopWnd(m_owner, index);
+        connect(popup, &CVideoPopWnd::popupClosed, this, [this](int number, int) { OnPopupClosed(number); });
+    }
+    if (fresh) {
+        QString title;
+        if (m_popupTitle) {
+            title = m_popupTitle(camera, elementName);
+        } else {
+            title = GetVideoManage()->GetChannelName(camera);
+            if (!elementName.isEmpty())
+                title += QStringLiteral(" | ") + elementName;
+        }
+        popup->setWindowTitle(title);
+        popup->ShowChannel(camera);
+    }
+    popup->show();
+    popup->raise();
+}
+
+void MonitorEngine::OnPopupClosed(int popup)
+{
+    if (popup < 0 || popup >= PopupRecency::kPopups)
+        return;
+    const int camera = m_recency.Camera(popup);
+    m_recency.Close(popup);
+    if (m_popupClosed && camera >= 0)
+        m_popupClosed(camera);
+}
+
+void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)
+{
+    // The target is the one stored last; an open dialog shows it and counts from 10 s again.
+    m_remoteTarget = {ctrlId, door, text, {}};
+    if (m_remoteDialog) {
+        m_remoteDialog->Restart(text);
+        return;
+    }
+    auto* dialog = new CAcDlgRemoteOpen(text, m_owner, m_tickClock);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_remoteDialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog](int answer) {
+        if (answer == IDOK && m_runner && !m_stopping) {
+            PendingOpen::Request request = m_remoteTarget;
+            // The opening is good as long as the countdown would have run.
+            request.expires =
+                PendingOpen::Clock::now() + std::chrono::milliseconds(dialog->Countdown().RemainingMs());
+            m_pending.Set(request);
+            m_runner->Wake();
+        }
+        m_remoteDialog = nullptr;
+    });
+    dialog->open();
+}

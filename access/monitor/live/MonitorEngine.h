@@ -1,0 +1,211 @@
+#pragma once
+
+// What the three monitor panes share on the user-interface thread: the monitor thread, the rules
+// of MonitorCore, and carrying out their intents — element states, stored rows in EventRecordRT
+// and AlarmRecordRT, list rows, the employee's photo, camera pop-ups and snapshots, sounds and the
+// remote door opening confirmation. A pane gives it its element maps, lists, photo pane and
+// report line; the pane's own controls stay the pane's.
+
+#include "access/monitor/live/MonitorCore.h"
+#include "access/monitor/live/MonitorOptions.h"
+#include "access/monitor/live/MonitorRunner.h"
+#include "access/monitor/live/RemoteOpen.h"
+#include "access/monitor/live/SoundSink.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class CAcDockAlarmList;
+class CAcDockEventList;
+class CDockPhoto;
+class CMapElement2;
+class CVideoPopWnd;
+class QWidget;
+
+// Elements found by (CtrlID, ordinal, type): registered ones (a floor map's, doors with their
+// points) or those a finder gives (the door icon grid's). States are set through it.
+class MonitorElementIndex : public IMonitorElements {
+public:
+    using Finder = std::function<CMapElement2*(int ctrlId, int ordinal, int type)>;
+
+    void SetFinder(Finder finder) { m_finder = std::move(finder); }
+    // Registers top-level elements and the points of doors.
+    void Register(const std::vector<CMapElement2*>& elements);
+    void Clear();
+    bool Empty() const { return m_elements.empty() && !m_finder; }
+    CMapElement2* Element(int ctrlId, int ordinal, int type) const;
+    bool Find(int ctrlId, int ordinal, int type, MonitorElementInfo& info) const override;
+    // Sets a state; nothing for an element that does not exist.
+    void Apply(const StateIntent& state) const;
+    // The CtrlIDs that own elements, and each one's point masks.
+    std::vector<MonitorTarget> Targets() const;
+
+private:
+    Finder m_finder;
+    std::unordered_map<uint64_t, CMapElement2*> m_elements;
+};
+
+// The stored rows of live records and the owners of events. Owners are read on the caller's
+// connection; rows are written by a thread of their own, so that no commit holds the
+// user-interface thread. A row that meets a lock is written again a little later.
+class LiveRecordStore {
+public:
+    struct Owner {
+        int employeeId = -1;
+        QString name;
+        QString code;
+        QString photo;
+    };
+    LiveRecordStore() = default;
+    ~LiveRecordStore();
+    LiveRecordStore(const LiveRecordStore&) = delete;
+    LiveRecordStore& operator=(const LiveRecordStore&) = delete;
+
+    int Open();
+    // Writes what is queued, then ends the writer.
+    void Close();
+    int FindOwner(const RecordIntent& record, Owner& owner);
+    void StoreEvent(const RecordIntent& record, int employeeId, const QString& snapshot);
+    void StoreAlarm(const RecordIntent& record, const QString& snapshot);
+    // An operator log line on the writer's connection (another writer would meet its lock).
+    void StoreLog(const QString& text);
+    // Rows written so far, and rows given up after the database kept refusing them.
+    int Written() const { return m_written.load(); }
+    int Failed() const { return m_failed.load(); }
+
+private:
+    enum class Kind { Event, Alarm, Log };
+    struct Row {
+        Kind kind = Kind::Event;
+        QVariantList values;
+    };
+    void Queue(Row row);
+    void WriteRows();
+
+    std::unique_ptr<class CDataBase> m_db;
+    std::thread m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Row> m_rows;
+    bool m_closing = false;
+    std::atomic<int> m_written{0};
+    std::atomic<int> m_failed{0};
+};
+
+class MonitorEngine : public QObject {
+    Q_OBJECT
+public:
+    // popupOwner: the window that owns the camera pop-ups and the confirmation dialog.
+    MonitorEngine(MonitorVariant variant, QWidget* popupOwner);
+    ~MonitorEngine() override;
+
+    MonitorCore& Core() { return m_core; }
+    MonitorOptions& Options() { return m_options; }
+    // Reads "AcMonitorOption" (at the pane's creation).
+    void LoadOptions();
+    void SaveOptions();
+    MonitorElementIndex& StateElements() { return m_stateElements; }
+    MonitorElementIndex& CameraElements() { return m_cameraElements; }
+
+    void SetLists(CAcDockEventList* events, CAcDockAlarmList* alarms);
+    void SetPhoto(CDockPhoto* photo) { m_photo = photo; }
+    void SetReport(std::function<void(const QString&, uint32_t)> report) { m_report = std::move(report); }
+    void SetSound(ISoundSink* sound) { m_sound = sound ? sound : &m_ownSound; }
+    void SetTickClock(CAcDlgRemoteOpen::TickClock clock) { m_tickClock = std::move(clock); }
+    // The video monitor titles its pop-ups after its wall panes and shows a camera on the wall
+    // again once its pop-up closes.
+    void SetPopupTitle(std::function<QString(int camera, const QString& elementName)> title)
+    {
+        m_popupTitle = std::move(title);
+    }
+    void SetPopupClosed(std::function<void(int camera)> closed) { m_popupClosed = std::move(closed); }
+    CAcDockEventList* EventList() const { return m_events; }
+    CAcDockAlarmList* AlarmList() const { return m_alarms; }
+
+    // Starts the monitor thread on the targets; false when it cannot start.
+    bool Start(std::vector<MonitorTarget> targets);
+    // Asks the thread to end; ended() follows once it has cleaned up.
+    void Stop();
+    bool Running() const { return m_runner != nullptr; }
+    bool Stopping() const { return m_runner && m_stopping; }
+    // Serves events until the thread has ended (stop it first).
+    void WaitEnded();
+
+    // A batch of a controller (the thread posts them here). Batches that arrive together are
+    // carried out together, their rows stored in one transaction.
+    void OnBatch(const MonitorContext& context, const MonitorBatch& batch);
+    // Carries out the batches received so far.
+    void HandlePending();
+    // The controllers monitored right now.
+    const std::vector<MonitorContext>& Monitored() const { return m_monitored; }
+
+    // The confirmation shown now, or null.
+    CAcDlgRemoteOpen* RemoteDialog() const { return m_remoteDialog; }
+    PendingOpen& Pending() { return m_pending; }
+    // A pop-up closed (WM_USER+420).
+    void OnPopupClosed(int popup);
+    CVideoPopWnd* Popup(int index) const { return m_popups[size_t(index)]; }
+    const PopupRecency& Popups() const { return m_recency; }
+
+    int StoredEvents() const { return m_storedEvents; }
+    int StoredAlarms() const { return m_storedAlarms; }
+    // Rows the writer has put into the database.
+    int RowsWritten() const { return m_store.Written(); }
+
+signals:
+    void ended(int result);
+    void recordsShown();
+
+private:
+    void Report(const QString& text, uint32_t colour);
+    void Apply(const MonitorOutput& out);
+    void ApplyRecords(const MonitorOutput& out);
+    void ShowEvent(const RecordIntent& r);
+    void ShowAlarm(const RecordIntent& r);
+    QString TakeSnapshot(const RecordIntent& r);
+    void ShowCamera(int camera, const QString& elementName);
+    void AskRemoteOpen(int ctrlId, int door, const QString& text);
+    void OnEnded(int result, const std::vector<MonitorContext>& contexts);
+    void RefreshSettings();
+
+    MonitorVariant m_variant;
+    QPointer<QWidget> m_owner;
+    MonitorElementIndex m_stateElements;
+    MonitorElementIndex m_cameraElements;
+    MonitorCore m_core;
+    MonitorOptions m_options;
+    SoundSink m_ownSound;
+    ISoundSink* m_sound;
+    CAcDockEventList* m_events = nullptr;
+    CAcDockAlarmList* m_alarms = nullptr;
+    CDockPhoto* m_photo = nullptr;
+    std::function<void(const QString&, uint32_t)> m_report;
+    LiveRecordStore m_store;
+    PendingOpen m_pending;
+    std::unique_ptr<MonitorRunner> m_runner;
+    bool m_stopping = false;
+    std::vector<MonitorContext> m_monitored;
+    QPointer<CAcDlgRemoteOpen> m_remoteDialog;
+    PendingOpen::Request m_remoteTarget;
+    CAcDlgRemoteOpen::TickClock m_tickClock;
+    std::array<CVideoPopWnd*, PopupRecency::kPopups> m_popups{};
+    std::function<QString(int, const QString&)> m_popupTitle;
+    std::function<void(int)> m_popupClosed;
+    PopupRecency m_recency;
+    SnapshotCounter m_snapshots;
+    std::vector<std::pair<MonitorContext, MonitorBatch>> m_pendingBatches;
+    bool m_handling = false;
+    int m_storedEvents = 0;
+    int m_storedAlarms = 0;
+};

@@ -1,0 +1,138 @@
+#include "access/monitor/live/MonitorPaneBase.h"
+
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/ListMonitorPane.h"
+#include "core/Language.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/dock/DockSiteBase.h"
+#include "ui/panes/ListPaneShell.h"
+
+namespace {
+
+constexpr unsigned kTexts = 0xD000001A;
+constexpr unsigned kStopBoxStyle = MB_OKCANCEL | MB_ICONWARNING;
+// Tool-bar pictures: the generic strip of the skin, one per command.
+constexpr int kFirstPicture = 635;
+constexpr int kPictureStep = 23;
+
+} // namespace
+
+CAcMonitorPaneBase::CAcMonitorPaneBase(MonitorVariant variant) : m_engine(variant, this)
+{
+    m_engine.SetReport([this](const QString& text, uint32_t colour) { ReportLine(text, colour); });
+    AddCommand(kCmdMonitor, [this] {
+        if (m_engine.Running())
+            StopMonitoring(ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK);
+        else
+            StartMonitoring();
+    });
+    AddUpdate(kCmdMonitor, [this](CCmdUI& ui) {
+        ui.Enable(!m_engine.Stopping());
+        ui.SetCheck(m_engine.Running() ? 1 : 0);
+    });
+    AddCommand(kCmdOptions, [this] {
+        CAcDlgMonitorOption dialog(m_engine.Options(), this);
+        if (dialog.exec() == IDOK)
+            m_engine.SaveOptions();
+    });
+    MonitorSettings& settings = m_engine.Core().Settings();
+    AddCommand(kCmdEventSound, [&settings] { settings.eventSound = !settings.eventSound; });
+    AddUpdate(kCmdEventSound, [&settings](CCmdUI& ui) { ui.SetCheck(settings.eventSound ? 1 : 0); });
+    AddCommand(kCmdAlarmSound, [&settings] { settings.alarmSound = !settings.alarmSound; });
+    AddUpdate(kCmdAlarmSound, [&settings](CCmdUI& ui) { ui.SetCheck(settings.alarmSound ? 1 : 0); });
+    AddCommand(kCmdClearEvents, [this] {
+        if (m_engine.EventList())
+            m_engine.EventList()->Clear();
+    });
+    AddCommand(kCmdClearAlarms, [this] {
+        if (m_engine.AlarmList())
+            m_engine.AlarmList()->Clear();
+    });
+}
+
+CExPaneToolBar* CAcMonitorPaneBase::BuildToolBar(std::initializer_list<BarButton> buttons)
+{
+    m_bar = new CExPaneToolBar(this);
+    m_bar->SetToolTipSection(int(kTexts));
+    m_bar->SetOwner(this);
+    m_bar->Create(this, QRect(0, 0, 65535, 65535), 1);
+    m_nextPicture = kFirstPicture;
+    AddBarButtons(buttons);
+    m_bar->show();
+    return m_bar;
+}
+
+void CAcMonitorPaneBase::AddBarButtons(std::initializer_list<BarButton> buttons)
+{
+    for (const BarButton& b : buttons) {
+        if (b.command == 0) {
+            m_bar->AddSeparator();
+            continue;
+        }
+        m_bar->AddButton(m_nextPicture, 0, b.command, b.check ? 1 : 0);
+        m_nextPicture += kPictureStep;
+    }
+}
+
+QRect CAcMonitorPaneBase::PlaceToolBar()
+{
+    QRect client = ClientRect();
+    if (m_bar) {
+        const int height = m_bar->Relayout(client.width());
+        m_bar->setGeometry(client.left(), client.top(), client.width(), height);
+        client.setTop(client.top() + height);
+    }
+    return client;
+}
+
+IAcSitePane* CAcMonitorPaneBase::LinkSite()
+{
+    if (!m_linked) {
+        m_linked = true;
+        const MonitorSitePanes panes = MonitorSitePanes::Of(this);
+        m_cameraView = panes.cameraView;
+        panes.Link(m_engine);
+    }
+    return m_cameraView;
+}
+
+void CAcMonitorPaneBase::ReportLine(const QString& text, uint32_t colour)
+{
+    CDockSiteBase* site = HomeSite();
+    ReportText(site ? site->ReportPane() : nullptr, text, ColorRef(colour));
+}
+
+bool CAcMonitorPaneBase::StartMonitoring()
+{
+    LinkSite();
+    ReportLine(QString(), kColourBlack);
+    const std::vector<CMapElement2*> elements = MonitoredElements();
+    for (MonitorElementIndex* index : {&m_engine.StateElements(), &m_engine.CameraElements()}) {
+        index->Clear();
+        index->Register(elements);
+    }
+    std::vector<MonitorTarget> targets = m_engine.StateElements().Targets();
+    if (targets.empty()) {
+        ReportLine(LangText(1, kTexts, 10), kColourOrange);
+        return false;
+    }
+    if (!m_engine.Start(std::move(targets))) {
+        ReportLine(LangText(0, 0, 7), kColourRed);
+        return false;
+    }
+    return true;
+}
+
+void CAcMonitorPaneBase::StopMonitoring(bool confirmed)
+{
+    if (confirmed)
+        m_engine.Stop();
+}
+
+void CAcMonitorPaneBase::SetStop(int value)
+{
+    if (value == 1)
+        m_engine.Stop();
+}

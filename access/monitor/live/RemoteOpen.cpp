@@ -1,0 +1,159 @@
+#include "access/monitor/live/RemoteOpen.h"
+
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "ui/FrameworkMessages.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr unsigned kTexts = 0xD0000026;
+
+uint32_t SteadyTicks()
+{
+    static QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return uint32_t(started.elapsed());
+}
+
+} // namespace
+
+void RemoteOpenCountdown::Restart(uint32_t now)
+{
+    m_remaining = kStartMs;
+    m_last = now;
+}
+
+bool RemoteOpenCountdown::Step(uint32_t now)
+{
+    const uint32_t elapsed = now - m_last; // unsigned: right across the wrap
+    m_last = now;
+    if (m_paused)
+        return false;
+    if (elapsed >= uint32_t(m_remaining)) {
+        m_remaining = 0;
+        return true;
+    }
+    m_remaining -= int(elapsed);
+    return false;
+}
+
+void RemoteOpenCountdown::SetPaused(bool paused, uint32_t now)
+{
+    if (m_paused && !paused)
+        m_last = now; // the pause does not count
+    m_paused = paused;
+}
+
+CAcDlgRemoteOpen::CAcDlgRemoteOpen(const QString& request, QWidget* parent, TickClock clock)
+    : CDlgBase(parent), m_clock(clock ? std::move(clock) : TickClock(&SteadyTicks))
+{
+    setWindowTitle(LangText(1, kTexts, 0));
+    setFixedSize(DluX(220), DluY(86));
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setGeometry(DluX(7), DluY(7), DluX(206), DluY(30));
+    m_remaining = new QLabel(this);
+    m_remaining->setGeometry(DluX(7), DluY(40), DluX(130), DluY(10));
+    m_pause = new QCheckBox(LangText(1, kTexts, 3), this);
+    m_pause->setGeometry(DluX(140), DluY(40), DluX(73), DluY(10));
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(DluX(7), DluY(56), DluX(206), 2);
+    auto* ok = new QPushButton(LangText(1, 2, 1), this);
+    auto* cancel = new QPushButton(LangText(1, 2, 2), this);
+    ok->setGeometry(DluX(83), DluY(64), DluX(62), DluY(14));
+    cancel->setGeometry(DluX(151), DluY(64), DluX(62), DluY(14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pause, &QCheckBox::toggled, this, &CAcDlgRemoteOpen::SetPaused);
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &CAcDlgRemoteOpen::OnTimer);
+    m_timer->start(kTimerMs);
+    Restart(request);
+    ApplyLanguageFont();
+}
+
+void CAcDlgRemoteOpen::Restart(const QString& request)
+{
+    m_request = request;
+    m_countdown.Restart(m_clock());
+    m_message->setText(MessageText());
+    ShowCountdown();
+}
+
+void CAcDlgRemoteOpen::SetPaused(bool paused)
+{
+    m_countdown.SetPaused(paused, m_clock());
+    if (m_pause->isChecked() != paused)
+        m_pause->setChecked(paused);
+    ShowCountdown();
+}
+
+void CAcDlgRemoteOpen::OnTimer()
+{
+    const bool expired = m_countdown.Step(m_clock());
+    ShowCountdown();
+    if (expired) {
+        m_timer->stop();
+        reject();
+    }
+}
+
+QString CAcDlgRemoteOpen::MessageText() const
+{
+    return Fmt(LangText(1, kTexts, 1), m_request);
+}
+
+QString CAcDlgRemoteOpen::CountdownText() const
+{
+    return m_remaining->text();
+}
+
+void CAcDlgRemoteOpen::ShowCountdown()
+{
+    m_remaining->setText(m_countdown.Paused() ? LangText(1, kTexts, 4)
+                                              : Fmt(LangText(1, kTexts, 2), m_countdown.RemainingSeconds()));
+}
+
+void PendingOpen::Set(Request request)
+{
+    std::lock_guard lock(m_mutex);
+    m_request = std::move(request);
+    m_pending = true;
+}
+
+bool PendingOpen::Take(Request& request, Clock::time_point now)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_pending)
+        return false;
+    m_pending = false;
+    if (now >= m_request.expires)
+        return false;
+    request = m_request;
+    return true;
+}
+
+void PendingOpen::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_pending = false;
+}
+
+bool PendingOpen::Pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pending;
+}

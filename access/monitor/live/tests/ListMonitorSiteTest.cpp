@@ -1,0 +1,152 @@
+// The list-monitor site as the program opens it: the controller tree with its check boxes, the
+// start refused with the root unchecked, monitoring the checked controllers into the door icon
+// grid and the event list, and a stop that the operator cancels. Renders
+// build/test-output/list_monitor.png.
+#include "core/PropertiesManager.h"
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/ListMonitorPane.h"
+#include "access/monitor/map/DockCtrlIcon.h"
+#include "access/service/AcServer.h"
+#include "access/service/tests/ServiceTestSupport.h"
+#include "access/shell/AcSites.h"
+#include "communication/tests/CommTestSupport.h"
+#include "core/Language.h"
+#include "ui/UiServices.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+
+namespace {
+
+constexpr int kListMonitorSite = 33;
+constexpr unsigned kMonitorPane = 5;
+
+class ListMonitorSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetUiProfile(&profile);
+        ASSERT_TRUE(profileDir.isValid());
+        g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
+        CAcServer server;
+        for (const char* name : {"North", "South"}) {
+            endpoint = sim.AddTcpEndpoint(); // South's is the last
+            access_test::AddSimulated(sim, endpoint, "QN-610");
+            CControllerData c = access_test::TcpController(QString::fromLatin1(name), sim.Port(endpoint));
+            ASSERT_EQ(server.CtrlAdd(c), 0);
+            ids.push_back(c.CtrlID);
+        }
+        site = CreateAcSite(kListMonitorSite);
+        ASSERT_TRUE(site);
+        site->resize(1100, 700);
+        ASSERT_EQ(site->Create(nullptr, kListMonitorSite), 1);
+        site->show();
+        pane = dynamic_cast<CAcDockListMonitorPane*>(site->Pane(kMonitorPane));
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy(); }));
+        grid = dynamic_cast<CAcDockCtrlIcon*>(site->Pane(1));
+        events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
+        ASSERT_TRUE(grid && events);
+    }
+    void TearDown() override
+    {
+        if (site)
+            site->DestroySite();
+        site.reset();
+        g_property.Uninitialize();
+        SetUiProfile(nullptr);
+    }
+    bool ReportHas(const QString& text, ColorRef colour) const
+    {
+        const CReportLog& log = site->ReportPane()->Log();
+        for (int i = 0; i < log.LineCount(); ++i)
+            if (log.Line(i).endsWith(text) && log.LineColor(i) == colour)
+                return true;
+        return false;
+    }
+    std::vector<int> Checks() const
+    {
+        std::vector<int> states{pane->Root()->checkState(0) == Qt::Checked};
+        for (int i = 0; i < pane->Root()->childCount(); ++i)
+            states.push_back(pane->Root()->child(i)->checkState(0) == Qt::Checked);
+        return states;
+    }
+
+    commtest::ProgramEnvironment environment;
+    CMemoryProfile profile;
+    QTemporaryDir profileDir;
+    ctrlsim::ControllerSim sim;
+    int endpoint = -1;
+    std::vector<int> ids;
+    std::unique_ptr<CAcSite> site;
+    CAcDockListMonitorPane* pane = nullptr;
+    CAcDockCtrlIcon* grid = nullptr;
+    CAcDockEventList* events = nullptr;
+};
+
+} // namespace
+
+TEST_F(ListMonitorSiteTest, CheckBoxesPassDownAndUpTheTree)
+{
+    ASSERT_EQ(pane->Root()->childCount(), 2);
+    EXPECT_EQ(Checks(), (std::vector<int>{1, 1, 1})) << "every controller starts checked";
+    struct Step {
+        char op;  // 'c' click an item's box (-1 the root), 'a' select all, 'i' invert
+        int item;
+        std::vector<int> checks; // root, North, South
+    };
+    const Step steps[] = {
+        {'c', 0, {1, 0, 1}}, {'c', 1, {0, 0, 0}}, {'c', -1, {1, 1, 1}}, {'c', -1, {0, 0, 0}},
+        {'i', 0, {1, 1, 1}}, {'c', 1, {1, 1, 0}}, {'i', 0, {1, 0, 1}}, {'a', 0, {1, 1, 1}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.op << " " << s.item);
+        if (s.op == 'c') {
+            QTreeWidgetItem* item = s.item < 0 ? pane->Root() : pane->Root()->child(s.item);
+            item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        } else {
+            pane->OnCmdMsg(s.op == 'a' ? CListPaneShell::kCmdSelectAll : CListPaneShell::kCmdSelectInvert);
+        }
+        EXPECT_EQ(Checks(), s.checks);
+    }
+}
+
+TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheStopIsCancelled)
+{
+    pane->Root()->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(pane->StartMonitoring());
+    EXPECT_TRUE(ReportHas(LangText(1, 0xD000001A, 10), kReportItemFailed));
+    EXPECT_FALSE(pane->Engine().Running());
+
+    pane->Root()->child(1)->setCheckState(0, Qt::Checked); // South only
+    ASSERT_TRUE(pane->StartMonitoring());
+    EXPECT_EQ(pane->WorkerRunning(), 1);
+    ASSERT_EQ(grid->Grid().RowCount(), 1);
+    EXPECT_EQ(grid->Grid().RowName(1), QStringLiteral("South"));
+    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+
+    sim.PresentCardAt(endpoint, 1, 1, 4242, 1);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return events->Model().Count() == 1; }));
+    EXPECT_EQ(events->Model().Text(0, EventColumn::kController), QStringLiteral("South"));
+
+    pane->StopMonitoring(false);
+    EXPECT_TRUE(pane->Engine().Running()) << "cancel goes on monitoring";
+    EXPECT_EQ(grid->Grid().RowCount(), 1) << "and keeps the door icon grid";
+
+    events->View().clearSelection(); // the selection's colour would cover the row's
+    QDir().mkpath(TestOutputDir());
+    const QImage shot = site->grab().toImage();
+    ASSERT_TRUE(shot.save(TestOutputDir() + QStringLiteral("/list_monitor.png")));
+    // The event row's refused colour shows in the picture.
+    const QRect rowArea = events->View().visualRect(events->Model().index(0, EventColumn::kName));
+    const QPoint at = events->View().viewport()->mapTo(site.get(), rowArea.center());
+    EXPECT_EQ(shot.pixelColor(at), RefusedRowColour());
+
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    EXPECT_EQ(grid->Grid().RowCount(), 0) << "the grid empties once monitoring has ended";
+    EXPECT_TRUE(ReportHas(LangText(1, 0xD000001A, 14), kReportNormal));
+}

@@ -1,0 +1,125 @@
+// The map-monitor site as the program opens it, over a map of two simulated controllers and a
+// simulated recorder: points that are not on the map are filtered, a mapped reader pops up its
+// door's camera and stores its clip name, a door alarm blinks on the map, and a door's recent
+// access. Renders build/test-output/map_monitor_live.png.
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/MapMonitorPane.h"
+#include "access/monitor/map/MapWnd.h"
+#include "access/monitor/video/VideoWindows.h"
+#include "core/Language.h"
+#include "MonitorSiteFixture.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTableView>
+
+namespace {
+
+constexpr int kMapMonitorSite = 31;
+constexpr uint16_t kRecorderPort = 18731;
+constexpr int kCamera = 2;
+
+class MapMonitorSiteTest : public monitor_test::MonitorSiteFixture {
+protected:
+    MapMonitorSiteTest() : MonitorSiteFixture(kRecorderPort) {}
+    void SetUp() override
+    {
+        MonitorSiteFixture::SetUp();
+        hallId = AddController("Hall", "VN-610", monitor_test::kTypeVN610, 2, hallEndpoint);
+        wingId = AddController("Wing", "QN-610", monitor_test::kTypeQN610, 2, wingEndpoint);
+        Open(kMapMonitorSite);
+        pane = dynamic_cast<CAcDockMonitorPane*>(site->Pane(1));
+        events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
+        alarms = dynamic_cast<CAcDockAlarmList*>(site->Pane(2));
+        ASSERT_TRUE(pane && events && alarms);
+    }
+    // Hall's door 1 with only its first reader and camera 2; Wing's door 1.
+    void PlaceMap()
+    {
+        CMapWnd& map = pane->Map();
+        map.SetName(QStringLiteral("Ground floor"));
+        CMapElement2* hallDoor = map.AddElement(std::make_unique<CElemDoor>(
+            &map, 0, hallId, 0, 0, QStringLiteral("Front"), 0, 0, -1, QStringLiteral("Front in"), QString()));
+        hallDoor->SetVideoId(kCamera);
+        hallDoor->MoveTo(120, 140, map.GetMapRect());
+        CMapElement2* wingDoor = map.AddElement(std::make_unique<CElemDoor>(
+            &map, 0, wingId, 0, 0, QStringLiteral("Wing door"), 0, 0, 1, QStringLiteral("In"), QStringLiteral("Out")));
+        wingDoor->MoveTo(420, 260, map.GetMapRect());
+        map.CameraDoors()[kCamera] = hallDoor;
+    }
+    bool Wait(const std::function<bool()>& done) { return commtest::WaitUntil(done); }
+
+    int hallEndpoint = -1, wingEndpoint = -1;
+    int hallId = -1, wingId = -1;
+    CAcDockMonitorPane* pane = nullptr;
+    CAcDockEventList* events = nullptr;
+    CAcDockAlarmList* alarms = nullptr;
+};
+
+} // namespace
+
+TEST_F(MapMonitorSiteTest, WithoutPointsNothingStarts)
+{
+    EXPECT_FALSE(pane->StartMonitoring());
+    EXPECT_FALSE(pane->Engine().Running());
+}
+
+TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
+{
+    PlaceMap();
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+
+    sim.PresentCardAt(hallEndpoint, 1, 2, 777, 2); // reader 2 is not on the map
+    sim.PresentCardAt(hallEndpoint, 1, 1, 778, 2); // reader 1 is
+    ASSERT_TRUE(Wait([this] { return events->Model().Count() >= 1; }));
+    ASSERT_TRUE(Wait([this] { return pane->Engine().RowsWritten() >= 1; }));
+    EXPECT_EQ(events->Model().Count(), 1) << "the unmapped reader's event was filtered";
+    EXPECT_EQ(events->Model().Text(0, EventColumn::kReader), QStringLiteral("Front in"));
+    EXPECT_EQ(events->Model().Text(0, EventColumn::kCamera), QString::number(kCamera));
+
+    // Its door's camera pops up, and the clip name is stored with the row.
+    const int popup = pane->Engine().Popups().PopupOf(kCamera);
+    ASSERT_GE(popup, 0);
+    ASSERT_NE(pane->Engine().Popup(popup), nullptr);
+    EXPECT_EQ(pane->Engine().Popup(popup)->Channel(), kCamera);
+    const QString snapshot = events->Model().Text(0, EventColumn::kSnapshot);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{12}[1-9A-F]\\.02l$")).match(snapshot).hasMatch()) << snapshot.toStdString();
+    CDataBase db = access_test::FreshConnection();
+    ASSERT_GE(db.Query(QStringLiteral("SELECT Snapshot FROM EventRecordRT")), 0);
+    ASSERT_TRUE(db.HasData());
+    EXPECT_EQ(db.GetField(0).toString(), snapshot);
+
+    // A door alarm of the other controller blinks its door on the map.
+    sim.AlarmAt(wingEndpoint, 1, 1, 1);
+    ASSERT_TRUE(Wait([this] { return alarms->Model().Count() == 1; }));
+    CMapElement2* wingDoor = pane->Map().Element(1);
+    EXPECT_EQ(wingDoor->BaseState(), 5);
+    EXPECT_GT(wingDoor->BlinkCounter(), 0) << "mid-blink";
+
+    events->View().clearSelection();
+    alarms->View().clearSelection();
+    QDir().mkpath(TestOutputDir());
+    const QImage shot = site->grab().toImage();
+    ASSERT_TRUE(shot.save(TestOutputDir() + QStringLiteral("/map_monitor_live.png")));
+    // The alarm row shows in its green.
+    const QRect row = alarms->View().visualRect(alarms->Model().index(0, 2));
+    EXPECT_EQ(shot.pixelColor(alarms->View().viewport()->mapTo(site.get(), row.center() + QPoint(60, 0))),
+              GrantedRowColour());
+
+    // The recent access of Hall's door: its one access event.
+    pane->SetCommandTarget({hallId, 0});
+    pane->ShowRecentAccess(QPoint(10, 10));
+    ASSERT_EQ(pane->RecentAccess().Model().Count(), 1);
+    EXPECT_EQ(pane->RecentAccess().Model().Text(0, EventColumn::kController), QStringLiteral("Hall"));
+    CDataBase names = access_test::FreshConnection();
+    ASSERT_GE(names.Query(QStringLiteral("SELECT r.ReaderName FROM Reader r JOIN Door d ON r.DoorID = d.DoorID "
+                                         "WHERE d.CtrlID = ? AND r.Ordinal = 0"),
+                          {hallId}),
+              0);
+    ASSERT_TRUE(names.HasData());
+    EXPECT_EQ(pane->RecentAccess().Model().Text(0, EventColumn::kReader), names.GetField(0).toString());
+
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+}

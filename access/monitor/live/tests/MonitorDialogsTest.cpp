@@ -1,0 +1,132 @@
+// The options dialog keeps the mask bits it does not show; the remote-open confirmation counts
+// down on a test clock; the pending opening expires; the live lists keep their newest rows.
+#include "access/monitor/live/LiveRecordModel.h"
+#include "access/monitor/live/MonitorOptions.h"
+#include "access/monitor/live/RemoteOpen.h"
+#include "ui/FrameworkMessages.h"
+#include "MonitorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(MonitorOptions, TheDialogChangesOnlyTheBitsItShowsAndCancelChangesNothing)
+{
+    struct Case {
+        uint32_t mask;
+        bool events[6];
+        bool alarms[2];
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, {1, 1, 1, 1, 1, 1}, {1, 1}, 0xFFFFFFFFu},
+        {0xFFFFFFFFu, {0, 1, 0, 1, 1, 1}, {0, 1}, 0xFFFEFFFAu},
+        {0x00000000u, {1, 0, 0, 0, 0, 1}, {1, 1}, 0x00030021u},
+        // Bits 6..15 and 18..31 keep whatever the profile holds.
+        {0xA5C0A5C0u, {0, 0, 0, 0, 0, 0}, {0, 0}, 0xA5C0A5C0u},
+        {0x5A3F5A00u, {1, 1, 1, 1, 1, 1}, {0, 0}, 0x5A3C5A3Fu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mask);
+        MonitorOptions options;
+        options.TypeMask = c.mask;
+        options.Retry = 250; // out of range in the profile: shown and kept as 200
+        CAcDlgMonitorOption dialog(options);
+        const MonitorOptionChoices shown = dialog.Choices();
+        for (int n = 0; n < 6; ++n)
+            EXPECT_EQ(shown.events[n], (c.mask >> n & 1u) != 0) << "event " << n;
+        EXPECT_EQ(shown.retry, 200);
+
+        MonitorOptionChoices edited = shown;
+        std::copy(std::begin(c.events), std::end(c.events), edited.events);
+        std::copy(std::begin(c.alarms), std::end(c.alarms), edited.alarms);
+        edited.soundDevice = 1;
+        dialog.SetChoices(edited);
+        dialog.reject();
+        EXPECT_EQ(options.TypeMask, c.mask) << "cancel";
+        EXPECT_EQ(options.SoundDevice, 0);
+
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), IDOK);
+        EXPECT_EQ(options.TypeMask, c.expected);
+        EXPECT_EQ(options.SoundDevice, 1);
+        EXPECT_EQ(options.Retry, 200);
+    }
+}
+
+TEST(RemoteOpen, TheCountdownRunsOnItsClockPausesAndRestartsWithANewRequest)
+{
+    monitor_test::LoadEnglish();
+    uint32_t now = 0xFFFFF000u; // the tick count wraps during the test
+    CAcDlgRemoteOpen dialog(QStringLiteral("Hall-Front"), nullptr, [&now] { return now; });
+    EXPECT_TRUE(dialog.MessageText().contains(QStringLiteral("Hall-Front")));
+
+    struct Step {
+        char op;   // 't' timer after ms, 'p' pause, 'u' unpause, 'r' new request
+        int ms;
+        int remaining;
+        bool closed;
+    };
+    const Step steps[] = {
+        {'t', 900, 9100, false},  {'t', 6100, 3000, false}, {'p', 0, 3000, false}, {'t', 60000, 3000, false},
+        {'u', 0, 3000, false},    {'t', 900, 2100, false},  {'r', 0, 10000, false}, {'t', 8000, 2000, false},
+        {'t', 1999, 1, false},    {'t', 1, 0, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.op << " " << s.ms);
+        now += uint32_t(s.ms);
+        switch (s.op) {
+        case 't': dialog.OnTimer(); break;
+        case 'p': dialog.SetPaused(true); break;
+        case 'u': dialog.SetPaused(false); break;
+        case 'r': dialog.Restart(QStringLiteral("Hall-Back")); break;
+        }
+        EXPECT_EQ(dialog.Countdown().RemainingMs(), s.remaining);
+        EXPECT_EQ(dialog.result() == IDCANCEL, s.closed);
+    }
+    EXPECT_TRUE(dialog.MessageText().contains(QStringLiteral("Hall-Back"))) << "a second request retargets";
+}
+
+TEST(RemoteOpen, APendingOpeningIsTakenOnceAndNotAfterItExpired)
+{
+    using Clock = PendingOpen::Clock;
+    const Clock::time_point t0 = Clock::now();
+    PendingOpen pending;
+    PendingOpen::Request taken;
+    EXPECT_FALSE(pending.Take(taken, t0));
+
+    pending.Set({3, 1, QStringLiteral("Hall-Back"), t0 + std::chrono::seconds(4)});
+    pending.Set({3, 0, QStringLiteral("Hall-Front"), t0 + std::chrono::seconds(4)}); // the last one stored wins
+    ASSERT_TRUE(pending.Take(taken, t0 + std::chrono::seconds(1)));
+    EXPECT_EQ(taken.door, 0);
+    EXPECT_FALSE(pending.Take(taken, t0 + std::chrono::seconds(1))) << "taken once";
+
+    pending.Set({3, 0, QStringLiteral("Hall-Front"), t0 + std::chrono::seconds(4)});
+    EXPECT_FALSE(pending.Take(taken, t0 + std::chrono::seconds(4))) << "expired with the countdown";
+    EXPECT_FALSE(pending.Pending()) << "and dropped";
+
+    pending.Set({3, 0, QStringLiteral("Hall-Front"), t0 + std::chrono::seconds(4)});
+    pending.Clear();
+    EXPECT_FALSE(pending.Take(taken, t0));
+}
+
+TEST(LiveRecordModel, KeepsTheNewestRowsOnTopNumberedAsTheyCame)
+{
+    LiveRecordModel model({QStringLiteral("No."), QStringLiteral("Type"), QStringLiteral("Card")}, nullptr, 3);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(model.AddRow({QStringLiteral("T%1").arg(i)}, QColor(Qt::green)), i);
+    ASSERT_EQ(model.Count(), 3);
+    EXPECT_EQ(model.Text(0, 0), QStringLiteral("5"));
+    EXPECT_EQ(model.Text(0, 1), QStringLiteral("T5"));
+    EXPECT_EQ(model.Text(0, 2), QString()) << "missing texts are empty";
+    EXPECT_EQ(model.Text(2, 1), QStringLiteral("T3")) << "the oldest rows went";
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(Qt::green));
+
+    model.Clear();
+    EXPECT_EQ(model.Count(), 0);
+    EXPECT_EQ(model.AddRow({QStringLiteral("T")}, QColor()), 1) << "numbers start again";
+
+    LiveRecordModel full({QStringLiteral("No.")});
+    for (int i = 0; i < LiveRecordModel::kCapacity + 50; ++i)
+        full.AddRow({}, QColor());
+    EXPECT_EQ(full.Count(), LiveRecordModel::kCapacity);
+    EXPECT_EQ(full.Text(LiveRecordModel::kCapacity - 1, 0), QStringLiteral("51"));
+}

@@ -1,0 +1,270 @@
+// Monitoring simulated controllers end to end: a D-family controller on loopback TCP, an M-family
+// one on a pseudo-terminal bus and a third that cannot be reached. Card events, alarms, states,
+// a remote opening, a dropped connection and the stop reach the rows, lists, photo, door icon
+// grid, report lines and operator log.
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/DockPhoto.h"
+#include "access/monitor/live/MonitorEngine.h"
+#include "access/monitor/map/DockCtrlIcon.h"
+#include "access/monitor/map/MapElement.h"
+#include "access/service/AcServer.h"
+#include "access/service/ServiceCards.h"
+#include "access/service/tests/ServiceTestSupport.h"
+#include "core/Language.h"
+#include "core/User.h"
+#include "../../map/tests/MapProbes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+
+using namespace access_test;
+
+namespace {
+
+constexpr quint32 kTypeVN610 = 0x10222; // D family, network
+constexpr uint32_t kMissingComIndex = 9;
+constexpr int kWaitMs = 8000;           // a bound, not a pace: the waits end when the effect is seen
+
+class RecordingSound : public ISoundSink {
+public:
+    void Play(MonitorSound sound) override { played.push_back(sound); }
+    std::vector<MonitorSound> played;
+};
+
+struct Line {
+    QString text;
+    uint32_t colour;
+};
+
+class MonitorRunnerTest : public ServiceDatabase {
+protected:
+    void SetUp() override
+    {
+        ServiceDatabase::SetUp();
+        g_user.m_nUserID = 1;
+        g_user.m_strRight = QString(CUser::kRightDigits, u'0');
+
+        tcp = sim.AddTcpEndpoint();
+        pty = sim.AddPtyEndpoint();
+        Pellogen_SetComDevicePath(kTestComIndex, sim.PtyPath(pty).c_str());
+        AddSimulated(sim, tcp, "VN-610");
+        AddSimulated(sim, pty, "QB-610");
+
+        hall = Store(TcpController(QStringLiteral("Hall"), sim.Port(tcp), 1, kTypeVN610, 2));
+        bus = Store(SerialController(QStringLiteral("Bus")));
+        // A bus controller on a line that does not exist: it cannot be opened.
+        Pellogen_SetComDevicePath(kMissingComIndex, "/dev/korvel-missing-line");
+        CControllerData missing = SerialController(QStringLiteral("Gone"));
+        missing.CommData1 = int(kMissingComIndex);
+        gone = Store(missing);
+
+        Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code, Photo, ModifyFlag) VALUES (5, 'Ann', 'A-1', ?, 0)"),
+             {QStringLiteral("ann.png")});
+        Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState, AddNum) VALUES (?, ?, 5, 0, 1)"),
+             {CardLowWord(kAnnsCard), CardHighWord(kAnnsCard)});
+        QDir(ProgramFolder()).mkpath(QStringLiteral("Photos"));
+        QImage photo(40, 50, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        ASSERT_TRUE(photo.save(ProgramFolder() + QStringLiteral("/Photos/ann.png")));
+
+        auto timer = std::make_unique<map_test::ManualBlinkTimer>();
+        blink = timer.get();
+        grid = std::make_unique<CAcDockCtrlIcon>(std::move(timer));
+        engine = std::make_unique<MonitorEngine>(MonitorVariant::List, nullptr);
+        engine->StateElements().SetFinder(
+            [this](int c, int o, int t) { return grid->FindElement(c, o, t); });
+        engine->SetLists(&events, &alarms);
+        engine->SetPhoto(&photoPane);
+        engine->SetSound(&sound);
+        engine->SetReport([this](const QString& text, uint32_t colour) { lines.push_back({text, colour}); });
+        for (int id : {hall, bus})
+            ASSERT_TRUE(grid->AddController(Device(id)));
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        grid.reset();
+        Pellogen_SetComDevicePath(kTestComIndex, nullptr);
+        Pellogen_SetComDevicePath(kMissingComIndex, nullptr);
+        g_user.m_nUserID = 0;
+        g_user.m_strRight = QString(CUser::kRightDigits, u'0');
+        ServiceDatabase::TearDown();
+    }
+
+    int Store(CControllerData c)
+    {
+        EXPECT_EQ(server.CtrlAdd(c), 0);
+        return c.CtrlID;
+    }
+    CMonitorDevice Device(int ctrlId)
+    {
+        std::vector<CMonitorDevice> all;
+        server.MonitorDeviceList(&CollectInto<CMonitorDevice>, &all);
+        for (const CMonitorDevice& d : all)
+            if (d.CtrlID == ctrlId)
+                return d;
+        return {};
+    }
+    // Serves events until done holds or the bound passes.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > kWaitMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    bool HasLine(const QString& part, uint32_t colour) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const Line& l) { return l.colour == colour && l.text.contains(part); });
+    }
+    int CountLines(const QString& part, uint32_t colour) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const Line& l) { return l.colour == colour && l.text.contains(part); }));
+    }
+    void StartAll()
+    {
+        std::vector<MonitorTarget> targets(3);
+        targets[0].ctrlId = hall;
+        targets[1].ctrlId = bus;
+        targets[2].ctrlId = gone;
+        ASSERT_TRUE(engine->Start(targets));
+        ASSERT_TRUE(WaitFor([&] { return HasLine(LangText(1, 0xD000001A, 12), kColourGreen); }));
+        // Both report their doors once they are watched: the pushing controller its state, the
+        // polled one that it is on line.
+        ASSERT_TRUE(WaitFor([&] {
+            return Element(hall, 0, kElemDoor)->BaseState() == 1 && Element(bus, 0, kElemDoor)->BaseState() == 1;
+        }));
+    }
+    CMapElement2* Element(int ctrl, int ordinal, int type) const { return grid->FindElement(ctrl, ordinal, type); }
+
+    static constexpr qint64 kAnnsCard = 0x12004711;
+    CAcServer server;
+    ctrlsim::ControllerSim sim;
+    int tcp = -1, pty = -1;
+    int hall = -1, bus = -1, gone = -1;
+    map_test::ManualBlinkTimer* blink = nullptr;
+    std::unique_ptr<CAcDockCtrlIcon> grid;
+    CAcDockEventList events;
+    CAcDockAlarmList alarms;
+    CDockPhoto photoPane;
+    RecordingSound sound;
+    std::vector<Line> lines;
+    std::unique_ptr<MonitorEngine> engine;
+};
+
+} // namespace
+
+TEST_F(MonitorRunnerTest, CardsAlarmsAndStatesReachRowsListsPhotoAndTheDoorIconGrid)
+{
+    StartAll();
+    EXPECT_TRUE(HasLine(QStringLiteral("Gone-"), kColourRed)) << "the unreachable controller is skipped";
+    EXPECT_EQ(engine->Monitored().size(), 2u);
+
+    sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2); // granted
+    sim.PresentCardAt(pty, 1, 1, 999, 1);                // refused, no owner
+    ASSERT_TRUE(WaitFor([&] { return events.Model().Count() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsWritten() == 2; })) << "the writer stores the rows";
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT")), 2);
+    EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM EventRecordRT WHERE CtrlID = ?"), {hall}), 5);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT WHERE CtrlID = ? AND EmployeeID IS NULL"), {bus}), 1);
+
+    LiveRecordModel& list = events.Model();
+    const int annRow = list.Text(0, EventColumn::kController) == QStringLiteral("Hall") ? 0 : 1;
+    EXPECT_EQ(list.Text(annRow, EventColumn::kName), QStringLiteral("Ann"));
+    EXPECT_EQ(list.Text(annRow, EventColumn::kEmployee), QStringLiteral("5"));
+    EXPECT_EQ(list.Background(annRow), GrantedRowColour());
+    EXPECT_EQ(list.Background(1 - annRow), RefusedRowColour());
+    EXPECT_EQ(list.Text(1 - annRow, EventColumn::kEmployee), QStringLiteral("-1"));
+
+    // The photo pane shows the newest event's owner: show Ann's row as a click does.
+    events.SetPhotoPane(&photoPane);
+    events.OnRowClicked(annRow);
+    ASSERT_FALSE(photoPane.Lines().isEmpty());
+    EXPECT_TRUE(photoPane.Lines()[0].endsWith(QStringLiteral("Ann")));
+    EXPECT_FALSE(photoPane.Photo().isNull());
+
+    // Reader states flash 2 (granted) and 3 (refused), then rest in 1.
+    EXPECT_EQ(Element(hall, 0, kElemReader)->BaseState(), 2);
+    EXPECT_EQ(Element(bus, 0, kElemReader)->BaseState(), 3);
+    blink->Fire(11);
+    EXPECT_EQ(Element(hall, 0, kElemReader)->BaseState(), 1);
+    EXPECT_EQ(Element(bus, 0, kElemReader)->BaseState(), 1);
+
+    // An input alarm of the bus controller flashes 5 and rests in 1; its row is stored.
+    sim.AlarmAt(pty, 1, 1, 4);
+    ASSERT_TRUE(WaitFor([&] { return alarms.Model().Count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsWritten() == 3; }));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecordRT WHERE CtrlID = ? AND AlarmType = 1 AND Ordinal = 0"), {bus}), 1);
+    CMapElement2* input = Element(bus, 0, kElemAlarmInput);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->BaseState(), 5);
+    blink->Fire(11);
+    EXPECT_EQ(input->BaseState(), 1);
+    EXPECT_FALSE(sound.played.empty());
+
+    // A state change opens door 1 of the network controller.
+    sim.ChangeState(tcp, 1, {0x02});
+    ASSERT_TRUE(WaitFor([&] { return Element(hall, 0, kElemDoor)->BaseState() == 2; }));
+
+    // Stop: the thread ends, the elements go offline, the operator log has both lines.
+    engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+    EXPECT_EQ(Element(hall, 0, kElemDoor)->BaseState(), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Log WHERE LogContent = ?"), {LangText(0, 3, 65)}), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Log WHERE LogContent = ?"), {LangText(0, 3, 66)}), 1);
+}
+
+TEST_F(MonitorRunnerTest, ARemoteOpeningConfirmedOpensTheDoorOnceAndIsLogged)
+{
+    g_user.SetRight(22, 1);
+    StartAll();
+    sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2); // the network controller asks for every event
+    ASSERT_TRUE(WaitFor([&] { return engine->RemoteDialog() != nullptr; }));
+    EXPECT_TRUE(engine->RemoteDialog()->MessageText().contains(QStringLiteral("Hall-")));
+    engine->RemoteDialog()->accept();
+    ASSERT_TRUE(WaitFor([&] { return sim.Controller(tcp, 1).doors[0].openCount == 1; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Int(QStringLiteral("SELECT COUNT(*) FROM Log WHERE LogContent LIKE ?"),
+                   {LangText(0, 3, 67).section(u'%', 0, 0) + u'%'}) == 1;
+    }));
+
+    // A confirmation that runs out opens nothing.
+    sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2);
+    ASSERT_TRUE(WaitFor([&] { return engine->RemoteDialog() != nullptr; }));
+    engine->RemoteDialog()->reject();
+    // A request for a controller that is not monitored gets a red line and is dropped.
+    engine->Pending().Set({gone, 0, QStringLiteral("Gone-1"), PendingOpen::Clock::now() + std::chrono::seconds(5)});
+    ASSERT_TRUE(WaitFor([&] { return HasLine(QStringLiteral("Gone-1"), kColourRed); }));
+    EXPECT_FALSE(engine->Pending().Pending());
+    EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 1);
+    engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+}
+
+TEST_F(MonitorRunnerTest, ADroppedConnectionGivesOneRedLineAndOfflineStatesThenGreenOnRecovery)
+{
+    StartAll();
+    sim.ChangeState(tcp, 1, {0x00});
+    ASSERT_TRUE(WaitFor([&] { return Element(hall, 0, kElemDoor)->BaseState() == 1; }));
+    // The controller restarts and takes no connection for a while.
+    sim.SetAcceptMode(tcp, ctrlsim::AcceptMode::Refuse);
+    sim.DropConnections(tcp);
+    ASSERT_TRUE(WaitFor([&] { return Element(hall, 0, kElemDoor)->BaseState() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return CountLines(QStringLiteral("Hall - "), kColourRed) == 1; }));
+    sim.SetAcceptMode(tcp, ctrlsim::AcceptMode::Accept);
+    // Back: its next state brings the green line and the door's state.
+    sim.ChangeState(tcp, 1, {0x00});
+    ASSERT_TRUE(WaitFor([&] { return HasLine(QStringLiteral("Hall - "), kColourGreen); }));
+    EXPECT_EQ(CountLines(QStringLiteral("Hall - "), kColourRed), 1) << "one red line per outage";
+    EXPECT_EQ(Element(hall, 0, kElemDoor)->BaseState(), 1);
+    engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+}

@@ -1,0 +1,136 @@
+// The video monitor: its paging and rotation rules, the wall's profile settings, full screen and
+// back with Escape, and the CCTV site over a simulated recorder where a map reader's event pops
+// up its camera titled after the wall pane. Renders build/test-output/video_monitor.png.
+#include "access/monitor/live/DockLiveLists.h"
+#include "access/monitor/live/VideoMonitorPane.h"
+#include "access/monitor/video/VideoWindows.h"
+#include "ui/maskedit/MaskEdit.h"
+#include "MonitorSiteFixture.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QPainter>
+
+TEST(VideoMonitorRules, PagingWrapsAndTheIntervalIsClamped)
+{
+    struct Page {
+        int first, perPage;
+        bool forward;
+        int expected;
+    };
+    const Page pages[] = {
+        {32, 4, true, 0},   {0, 4, true, 4},    {0, 4, false, 32}, {8, 4, false, 4},  {30, 9, true, 0},
+        {0, 9, false, 27},  {27, 9, true, 0},   {13, 4, true, 16}, {5, 16, false, 32}, {0, 36, true, 0},
+    };
+    for (const Page& p : pages)
+        EXPECT_EQ(PagedFirstPicture(p.first, p.perPage, p.forward), p.expected)
+            << p.first << " by " << p.perPage << (p.forward ? " forward" : " back");
+
+    const std::pair<const char*, int> typed[] = {{"0", 1}, {"", 1}, {"5", 5}, {"999999", 360000}, {"-3", 1}};
+    for (const auto& [text, seconds] : typed)
+        EXPECT_EQ(RotationSeconds(QString::fromLatin1(text)), seconds) << text;
+
+    CMemoryProfile profile;
+    EXPECT_EQ(LoadVideoWallSettings(&profile).rotateSeconds, 5) << "no container";
+    profile.FindContainer(QStringLiteral("MnVideo"), 1);
+    profile.SetProperty(QStringLiteral("CurrentPic"), 99);
+    profile.SetProperty(QStringLiteral("RotateScrInterval"), 0);
+    profile.SetProperty(QStringLiteral("IsRotateScr"), 1);
+    const VideoWallSettings s = LoadVideoWallSettings(&profile);
+    EXPECT_EQ(s.currentPic, 35);
+    EXPECT_EQ(s.rotateSeconds, 1);
+    EXPECT_TRUE(s.rotate);
+}
+
+namespace {
+
+constexpr int kCctvSite = 32;
+constexpr uint16_t kRecorderPort = 18732;
+constexpr int kCamera = 2;
+
+class VideoMonitorSiteTest : public monitor_test::MonitorSiteFixture {
+protected:
+    VideoMonitorSiteTest() : MonitorSiteFixture(kRecorderPort) {}
+    void SetUp() override
+    {
+        MonitorSiteFixture::SetUp();
+        hallId = AddController("Hall", "VN-610", monitor_test::kTypeVN610, 2, endpoint);
+        Open(kCctvSite);
+        pane = dynamic_cast<CAcDockVideo*>(site->Pane(1));
+        events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
+        ASSERT_TRUE(pane && events);
+    }
+
+    int endpoint = -1;
+    int hallId = -1;
+    CAcDockVideo* pane = nullptr;
+    CAcDockEventList* events = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoMonitorSiteTest, FullScreenHoldsTheWallAndEscapeBringsItBack)
+{
+    QWidget* home = pane->Wall().parentWidget();
+    pane->OnCmdMsg(CAcDockVideo::kCmdFullScreen);
+    ASSERT_TRUE(pane->FullScreen());
+    EXPECT_EQ(pane->Wall().parentWidget(), pane->Container());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane->Container(), &escape);
+    EXPECT_FALSE(pane->FullScreen());
+    EXPECT_EQ(pane->Wall().parentWidget(), home);
+    EXPECT_TRUE(pane->Wall().geometry().top() > 0) << "back under the tool bar";
+
+    // Rotation starts from the typed interval ("0" gives 1 s) and locks the split modes.
+    pane->IntervalEdit()->SetWindowText(QStringLiteral("0"));
+    pane->ToggleRotation();
+    EXPECT_EQ(pane->Wall().Model().RotationState(), Rotation::Running);
+    EXPECT_EQ(pane->Wall().Model().IntervalMs(), 1000);
+    CCmdUI split(CAcDockVideo::kCmdFirstSplit);
+    pane->OnUpdateCmdMsg(split);
+    EXPECT_FALSE(split.Enabled());
+    pane->ToggleRotation();
+    EXPECT_EQ(pane->Wall().Model().RotationState(), Rotation::Off);
+}
+
+TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPane)
+{
+    pane->OnCmdMsg(CAcDockVideo::kCmdFirstSplit + 2);
+    EXPECT_EQ(pane->Wall().Model().Mode(), 2);
+
+    std::vector<std::unique_ptr<CMapElement2>> map;
+    map.push_back(std::make_unique<CElemDoor>(&pane->MapOwner(), 1, hallId, 0, 0, QStringLiteral("Front"), 0, 0, -1,
+                                              QStringLiteral("Front in"), QString()));
+    map.back()->SetVideoId(kCamera);
+    pane->SetMapElements(std::move(map));
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 1; }));
+
+    sim.PresentCardAt(endpoint, 1, 1, 4711, 2);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return events->Model().Count() == 1; }));
+    const int popupIndex = pane->Engine().Popups().PopupOf(kCamera);
+    ASSERT_GE(popupIndex, 0);
+    CVideoPopWnd* popup = pane->Engine().Popup(popupIndex);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->windowTitle(), pane->Wall().Pane(kCamera)->Caption());
+    ASSERT_TRUE(commtest::WaitUntil([popup] { return popup->HasFrame(); })) << "the recorder's live picture";
+
+    // The site with the pop-up over it.
+    QImage shot = site->grab().toImage();
+    const QImage popped = popup->grab().toImage();
+    {
+        QPainter p(&shot);
+        p.drawImage(QPoint(shot.width() - popped.width() - 20, 60), popped);
+    }
+    QDir().mkpath(TestOutputDir());
+    ASSERT_TRUE(shot.save(TestOutputDir() + QStringLiteral("/video_monitor.png")));
+    EXPECT_FALSE(popped.isNull());
+
+    // Closed, the camera shows on the wall again and the pop-up is the next one taken.
+    popup->close();
+    EXPECT_EQ(pane->Engine().Popups().PopupOf(kCamera), -1);
+    EXPECT_EQ(pane->Engine().Popups().Number(popupIndex), 0);
+
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+}

@@ -1,0 +1,185 @@
+#include "access/monitor/map/DockMapVideo.h"
+
+#include "access/config/dialogs/DlgSelTime.h"
+#include "access/monitor/map/MapWnd.h"
+#include "access/monitor/video/SnapshotName.h"
+#include "access/monitor/video/VideoManage.h"
+#include "access/monitor/video/VideoWindows.h"
+#include "core/Language.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/panes/ListPaneShell.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <memory>
+
+namespace camera_view {
+
+CMenuModel Menu(bool hasChannel, bool hasDoor)
+{
+    CMenuModel menu;
+    if (hasChannel && hasDoor) {
+        DoorCommands::AddDoorItems(menu);
+        if (menu.Count() > 0)
+            menu.AddSeparator();
+    }
+    DoorCommands::AddAllDoorItems(menu);
+    if (hasChannel) {
+        if (menu.Count() > 0)
+            menu.AddSeparator();
+        menu.AddCommand(kPlayback, LangText(2, DoorCommands::kMenuTexts, kPlayback));
+        menu.AddCommand(kPlaybackByTime, LangText(2, DoorCommands::kMenuTexts, kPlaybackByTime));
+    }
+    return menu;
+}
+
+} // namespace camera_view
+
+namespace {
+
+constexpr int kSurfaceId = 1;
+constexpr unsigned kHelpTopic = 254;
+constexpr unsigned kViewTexts = 0xD000001Au;
+constexpr unsigned kTextCamera = 1;
+
+constexpr unsigned kDoorCommandsOfView[] = {DoorCommands::kKeepOpen,     DoorCommands::kKeepClosed,
+                                           DoorCommands::kEndKeep,      DoorCommands::kOpen,
+                                           DoorCommands::kKeepAllOpen,  DoorCommands::kKeepAllClosed,
+                                           DoorCommands::kEndAllKeep,   DoorCommands::kOpenAll};
+
+} // namespace
+
+CAcDockMapVideo::CAcDockMapVideo()
+    : m_surface(new CVideoSurfaceOrg(this, kSurfaceId)), m_clock([] { return QDateTime::currentDateTime(); })
+{
+    m_surface->installEventFilter(this);
+    for (unsigned command : kDoorCommandsOfView)
+        AddCommand(command, [this, command] {
+            // The one-door commands need a linked door.
+            if (DoorCommands::IsDoorCommand(command) && !m_door.IsSet())
+                return;
+            DoorCommands::Run(command, m_door);
+        });
+    AddCommand(camera_view::kPlayback, [this] { PlayBack(); });
+    AddCommand(camera_view::kPlaybackByTime, [this] { PlayBackByTime(); });
+}
+
+CAcDockMapVideo::~CAcDockMapVideo()
+{
+    if (m_channel != -1)
+        GetVideoManage()->StopLive(m_channel);
+}
+
+void CAcDockMapVideo::resizeEvent(QResizeEvent* e)
+{
+    CDockPane::resizeEvent(e);
+    m_surface->setGeometry(ClientRect());
+}
+
+bool CAcDockMapVideo::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_surface && e->type() == QEvent::MouseButtonPress)
+        SendContextHelp(this, kHelpTopic);
+    return CDockPane::eventFilter(watched, e);
+}
+
+void CAcDockMapVideo::DropChannel()
+{
+    m_channel = -1;
+    m_surface->ClearFrame();
+    m_surface->update();
+    m_doorName.clear();
+    SetCaption(QString());
+}
+
+void CAcDockMapVideo::ShowChannel(int channel)
+{
+    if (channel == m_channel)
+        return;
+    m_door = {};
+    m_doorName.clear();
+    if (m_map) {
+        const auto& doors = m_map->CameraDoors();
+        if (const auto it = doors.find(channel); it != doors.end() && it->second) {
+            m_door = {it->second->CtrlId(), it->second->Ordinal()};
+            m_doorName = it->second->Name();
+        }
+    }
+    CVideoManage* video = GetVideoManage();
+    if (m_channel != -1)
+        video->StopLive(m_channel);
+    if (!video->Login(channel)) {
+        DropChannel();
+        return;
+    }
+    m_channel = channel;
+    if (video->StartLive(m_surface, channel)) {
+        SetCaption(video->GetChannelName(channel));
+        return;
+    }
+    DropChannel();
+    video->StopLive(channel);
+}
+
+void CAcDockMapVideo::ResetVideo()
+{
+    CVideoManage* video = GetVideoManage();
+    if (m_channel != -1)
+        video->StopLive(m_channel);
+    m_channel = -1;
+    m_door = {};
+    m_doorName.clear();
+    SetCaption(video->GetChannelName(0));
+    if (video->Login(0) && video->StartLive(m_surface, 0))
+        m_channel = 0;
+}
+
+void CAcDockMapVideo::SetCaption(const QString& name)
+{
+    QString caption = LangText(1, kViewTexts, kTextCamera);
+    if (!name.isEmpty())
+        caption += QStringLiteral(" - ") + name;
+    if (!m_doorName.isEmpty())
+        caption += QStringLiteral(" | ") + m_doorName;
+    setWindowTitle(caption);
+    update();
+}
+
+CMenuModel CAcDockMapVideo::ContextMenu() const
+{
+    CMenuModel menu = camera_view::Menu(m_channel != -1, m_door.IsSet());
+    HarbixChangeMenu(&menu, DoorCommands::kMenuTexts, 0, 0);
+    return menu;
+}
+
+void CAcDockMapVideo::contextMenuEvent(QContextMenuEvent* e)
+{
+    CMenuModel model = ContextMenu();
+    if (model.Count() == 0)
+        return;
+    std::unique_ptr<QMenu> menu(BuildQMenu(model, QString(), this));
+    AttachPopupMenu(menu.get());
+    menu->exec(e->globalPos());
+}
+
+void CAcDockMapVideo::PlayBackFrom(const QDateTime& start)
+{
+    if (!m_playback || m_channel == -1 || !start.isValid())
+        return;
+    m_playback->SetCaption(GetVideoManage()->GetChannelName(m_channel));
+    m_playback->Play(RecorderSnapshotName(start, 0, m_channel));
+}
+
+void CAcDockMapVideo::PlayBack()
+{
+    PlayBackFrom(m_clock().addSecs(-camera_view::kPlaybackLeadSeconds));
+}
+
+void CAcDockMapVideo::PlayBackByTime()
+{
+    if (!m_playback || m_channel == -1)
+        return;
+    CDlgSelTime dialog(this);
+    if (dialog.exec() == IDOK)
+        PlayBackFrom(dialog.m_result);
+}

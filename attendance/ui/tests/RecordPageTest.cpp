@@ -1,0 +1,390 @@
+// The leave, overtime and manual-sign sites on a fixture database with the real engine: the
+// employees chosen in the tree and the list of their records with its page text, what is offered
+// with none chosen and during the first loads, Add for several employees with a clash, Add through
+// the dialog, a delete that keeps its failed row selected, the update of a vanished leave, an
+// overtime rebuilt from its row, signs added twice. Renders build/test-output/leave-site.png.
+
+// The profile first: its rectangle type shares a name with a helper of the property grid.
+#include "core/PropertiesManager.h"
+
+#include "attendance/ui/records/RecordDialogs.h"
+#include "attendance/ui/records/RecordPage.h"
+#include "attendance/ui/records/RecordTreePanes.h"
+#include "attendance/ui/tests/AtSiteTestSupport.h"
+
+#include "access/personnel/frame/PageSizeSetting.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace sitetest;
+using namespace at_records;
+
+namespace {
+
+const QDate kToday(2026, 3, 14);
+constexpr unsigned kSiteList = 1;
+constexpr unsigned kSitePage = 2;
+
+QDateTime At(int day, int hour = 0, int minute = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute));
+}
+
+bool Enabled(CCommandTarget& target, unsigned command)
+{
+    CCmdUI ui(command);
+    target.OnUpdateCmdMsg(ui);
+    return ui.Enabled() != 0;
+}
+
+// Accepts the next record dialog once it is up (queued, so that its question can be answered).
+class DialogAccept {
+public:
+    DialogAccept()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* dialog = dynamic_cast<CAtRecordDialog*>(QApplication::activeModalWidget())) {
+                m_timer.stop();
+                QMetaObject::invokeMethod(dialog, [dialog] { dialog->accept(); }, Qt::QueuedConnection);
+            }
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+class RecordPageTest : public AtSiteTest {
+protected:
+    RecordPageTest() : AtSiteTest(kToday) {}
+    void SetUp() override
+    {
+        AtSiteTest::SetUp();
+        ASSERT_TRUE(m_profileDir.isValid());
+        g_property.Initialize(m_profileDir.filePath(QStringLiteral("profile.xml")));
+        for (const char* container : {"AtLeaveEdit", "AtOvertimeEdit", "AtSourceSignEdit"})
+            record_frame::PageSizeSetting{QString::fromLatin1(container), CAtEmployeeTreePane::kPageSizeCap}.write(200);
+        const char* names[] = {"Ann", "Ben", "Cid", "Dan", "Eve"};
+        for (int i = 0; i < 5; ++i)
+            Run(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code) VALUES (?, ?, ?)"),
+                {i + 1, QString::fromLatin1(names[i]), QStringLiteral("E%1").arg(i + 1)});
+    }
+    void TearDown() override
+    {
+        g_property.Uninitialize();
+        AtSiteTest::TearDown();
+    }
+
+    template <class Page>
+    Page* OpenSite(int site, bool waitForIt = true)
+    {
+        subsystem.ChangeSite(site);
+        CAcSite* s = AccessSite();
+        if (!s)
+            return nullptr;
+        tree = dynamic_cast<CAtEmployeeTreePane*>(s->Pane(kSiteList));
+        page = dynamic_cast<CAtRecordPageBase*>(s->Pane(kSitePage));
+        if (!tree || !page || (waitForIt && !Idle()))
+            return nullptr;
+        return dynamic_cast<Page*>(page);
+    }
+    bool Idle()
+    {
+        const bool idle =
+            commtest::WaitUntil([this] { return !tree->WorkerRunning() && !page->WorkerRunning(); }, 20000);
+        QApplication::processEvents();
+        return idle;
+    }
+    void Mark(std::initializer_list<const char*> names) { MarkEmployees(*tree, names); }
+    void Select(std::initializer_list<const char*> names)
+    {
+        Mark(names);
+        ASSERT_TRUE(Idle());
+    }
+    std::vector<QStringList> Rows() const
+    {
+        std::vector<QStringList> rows;
+        CExListCtrl& list = page->List();
+        for (int r = 0; r < list.GetItemCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < list.GetColumnCount(); ++c)
+                row << list.GetItemText(r, c);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    std::vector<QString> Lines() const { return ReportTexts(); }
+    static QString Text(unsigned section, unsigned id, const QString& name = {})
+    {
+        const QString format = LangText(1, section, id);
+        return name.isEmpty() ? format : Fmt(format, name);
+    }
+    static QString PageText(int page, int pages) { return Fmt(LangText(1, 10, 10), page, pages); }
+    void AddLeave(int employee, const QDateTime& start, uint8_t type = LeaveKind::WholeDays)
+    {
+        CLeave1 leave;
+        leave.EmployeeID = employee;
+        leave.LeaveType = type;
+        leave.LDateStart = leave.LDateEnd = start;
+        leave.TimeStart = MakeClock(9, 0);
+        leave.TimeEnd = MakeClock(11, 30);
+        CAtServer server;
+        ASSERT_GE(server.LeaveAdd(leave), 0);
+    }
+
+    QTemporaryDir m_profileDir;
+    CAtEmployeeTreePane* tree = nullptr;
+    CAtRecordPageBase* page = nullptr;
+};
+
+TEST_F(RecordPageTest, ChosenEmployeesListTheirRecordsAndTheCommandsFollow)
+{
+    AddLeave(1, At(10));
+    AddLeave(2, At(12), LeaveKind::PartOfDay);
+    AddLeave(2, QDateTime(QDate(2026, 4, 2), QTime(0, 0)));  // after the month shown
+
+    ASSERT_NE(OpenSite<CAtDockLeaveProp>(18, false), nullptr);
+    EXPECT_TRUE(tree->WorkerRunning());
+    EXPECT_FALSE(Enabled(*tree, RecordPaneBase::kCmdPagedStop)) << "no Stop during the first employee load";
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(tree->Root()->childCount(), 5);
+    EXPECT_EQ(page->From(), QDate(2026, 3, 1));
+    EXPECT_EQ(page->To(), QDate(2026, 3, 31));
+
+    // Nothing chosen: no Add, no reload, an empty list on page 0 of 0.
+    EXPECT_EQ(page->ChosenCount(), 0);
+    EXPECT_FALSE(Enabled(*page, 32792));
+    EXPECT_FALSE(Enabled(*page, CAtRecordPageBase::kCmdReload));
+    EXPECT_EQ(page->PageText(), PageText(0, 0));
+    EXPECT_TRUE(Rows().empty());
+
+    Mark({"Ann", "Ben"});
+    EXPECT_TRUE(page->WorkerRunning());
+    EXPECT_FALSE(Enabled(*page, CAtRecordPageBase::kCmdStop)) << "no Stop during the first record load";
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(page->ChosenCount(), 2);
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{
+                          {"E1", "Ann", Text(kLeaveSection, 24), "2026-03-10", "2026-03-10", "", "", "", ""},
+                          {"E2", "Ben", Text(kLeaveSection, 25), "2026-03-12 09:00", "2026-03-12 11:30", "", "", "", ""}}));
+    EXPECT_EQ(page->PageText(), PageText(1, 1));
+    EXPECT_EQ(Lines().back(), Text(kLeaveSection, 63));
+    EXPECT_TRUE(Enabled(*page, 32792));
+    EXPECT_FALSE(Enabled(*page, 32793)) << "Update needs one selected row";
+    page->List().SetItemSelected(0);
+    EXPECT_TRUE(Enabled(*page, 32793));
+    EXPECT_TRUE(Enabled(*page, 32794));
+
+    // A later load may be stopped; meanwhile the site is disabled.
+    page->OnCmdMsg(CAtRecordPageBase::kCmdReload);
+    EXPECT_TRUE(Enabled(*page, CAtRecordPageBase::kCmdStop));
+    EXPECT_FALSE(tree->Tree().isEnabled());
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(tree->Tree().isEnabled());
+    EXPECT_EQ(Rows().size(), 2u);
+
+    // The page's menu carries the member's commands with their language texts.
+    std::unique_ptr<QMenu> menu(page->CreatePageMenu());
+    ASSERT_NE(menu, nullptr);
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"Select All", "Invert Select", "Add Leave", "Update Leave", "Delete Leave"}));
+
+    // Only what the tree shows is chosen: a collapsed root chooses none.
+    tree->Root()->setExpanded(false);
+    Mark({"Ann", "Ben"});
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(page->ChosenCount(), 0);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(page->PageText(), PageText(0, 0));
+
+    tree->Root()->setExpanded(true);
+    Select({"Ann", "Ben", "Cid"});
+    frame->resize(1500, 700);
+    const QImage shot = Render(QStringLiteral("leave-site.png"));
+    CExListCtrl& list = page->List();
+    const QRect firstRow = list.visualRect(list.model()->index(0, 1));
+    const QPoint origin = list.viewport()->mapTo(frame.get(), firstRow.topLeft());
+    int ink = 0;
+    const QColor background = shot.pixelColor(origin + QPoint(firstRow.width() - 2, 1));
+    for (int y = 0; y < firstRow.height(); ++y)
+        for (int x = 0; x < firstRow.width(); ++x)
+            ink += shot.pixelColor(origin + QPoint(x, y)) != background ? 1 : 0;
+    EXPECT_GT(ink, 20) << "the first row shows Ann's name";
+}
+
+TEST_F(RecordPageTest, AddForThreeWithTheSecondCollidingPutsTheNewRowsOnTop)
+{
+    AddLeave(2, At(10));
+    auto* leave = OpenSite<CAtDockLeaveProp>(18);
+    ASSERT_NE(leave, nullptr);
+    Select({"Ann", "Ben", "Cid"});
+    ASSERT_EQ(Rows().size(), 1u);
+
+    int offeredCount = 0;
+    CLeave1 offered;
+    leave->SetEditor([&](QWidget*, const CLeave1& r, bool edit, int count) -> std::optional<CLeave1> {
+        EXPECT_FALSE(edit);
+        offered = r;
+        offeredCount = count;
+        CLeave1 written = r;
+        written.LDateStart = written.LDateEnd = At(10);
+        written.Memo = QStringLiteral("trip");
+        return written;
+    });
+    leave->OnAdd();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(offeredCount, 3);
+    EXPECT_EQ(offered.EmployeeID, -1) << "several employees: none put into the dialog";
+    const std::vector<QString> lines = Lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<QString>(lines.end() - 5, lines.end()),
+              (std::vector<QString>{Text(kLeaveSection, 74), Text(kLeaveSection, 59, "Ann"),
+                                    Text(kLeaveSection, 57, "Ben"), Text(kLeaveSection, 59, "Cid"),
+                                    Text(kLeaveSection, 58)}));
+    const std::vector<QStringList> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].mid(1, 4), (QStringList{"Cid", Text(kLeaveSection, 24), "2026-03-10", "2026-03-10"}));
+    EXPECT_EQ(rows[1].at(1), "Ann");
+    EXPECT_EQ(rows[0].at(8), "trip");
+    EXPECT_EQ(int(page->List().ExListView::GetItemData(0)),
+              Count(QStringLiteral("SELECT LeaveID FROM AttLeave WHERE EmployeeID = 3")));
+}
+
+TEST_F(RecordPageTest, AddThroughTheDialogAndUpdateOfAVanishedLeave)
+{
+    ASSERT_NE(OpenSite<CAtDockLeaveProp>(18), nullptr);
+    Select({"Dan"});
+    {
+        DialogAccept dialog;
+        commtest::BoxAnswer confirm(0);
+        page->OnCmdMsg(32792);
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(confirm.Text(), Text(kLeaveSection, 51));
+    }
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].mid(0, 4), (QStringList{"E4", "Dan", Text(kLeaveSection, 24), "2026-03-14"}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttLeave WHERE EmployeeID = 4")), 1);
+
+    Run(QStringLiteral("DELETE FROM AttLeave"));
+    page->List().SetItemSelected(0);
+    commtest::BoxAnswer told(0);
+    page->OnUpdate();
+    EXPECT_EQ(told.Seen(), 1);
+    EXPECT_TRUE(told.Text().startsWith(Text(kLeaveSection, 82)));
+    EXPECT_TRUE(told.Text().endsWith(Text(kLeaveSection, 83)));
+    EXPECT_FALSE(page->WorkerRunning());
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(RecordPageTest, DeleteRemovesEachRowAndKeepsTheFailedOneSelected)
+{
+    for (int day : {2, 3, 4})
+        AddLeave(1, At(day));
+    const int kept = Count(QStringLiteral("SELECT LeaveID FROM AttLeave WHERE LDateStart LIKE '2026-03-03%'"));
+    Run(QStringLiteral("CREATE TRIGGER KeepLeave BEFORE DELETE ON AttLeave WHEN old.LeaveID = %1 "
+                       "BEGIN SELECT RAISE(ABORT, 'kept'); END")
+            .arg(kept));
+    ASSERT_NE(OpenSite<CAtDockLeaveProp>(18), nullptr);
+    Select({"Ann"});
+    ASSERT_EQ(Rows().size(), 3u);
+    page->OnCmdMsg(CListPaneShell::kCmdSelectAll);
+    EXPECT_EQ(page->List().GetSelectedCount(), 3);
+
+    commtest::BoxAnswer sure(0);
+    page->OnCmdMsg(32794);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(sure.Text(), Text(kLeaveSection, 80));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].at(3), "2026-03-03");
+    EXPECT_EQ(page->List().GetSelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(Lines().back(), Text(kLeaveSection, 68));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttLeave")), 1);
+}
+
+TEST_F(RecordPageTest, OvertimeIsRebuiltFromItsRowAndAnOverlapIsRefused)
+{
+    CAtServer server;
+    COvertime night;
+    night.EmployeeID = 1;
+    night.ODateStart = At(31, 22);
+    night.ODateEnd = QDateTime(QDate(2026, 4, 1), QTime(2, 0));
+    night.OMinutes = 241;
+    night.OTRate = 23;
+    ASSERT_GE(server.OvertimeAdd(night), 0);
+
+    auto* overtime = OpenSite<CAtDockOvertimeProp>(19);
+    ASSERT_NE(overtime, nullptr);
+    Select({"Ann"});
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].mid(2, 4), (QStringList{"2026-03-31 22:00", "2026-04-01 02:00", "241", "2.3"}));
+
+    // Update reads the row: the rate shown is the rate stored again.
+    overtime->SetEditor([&](QWidget*, const COvertime& r, bool edit, int) -> std::optional<COvertime> {
+        EXPECT_TRUE(edit);
+        EXPECT_EQ(r.OTRate, 23);
+        EXPECT_EQ(r.ODateStart, At(31, 22));
+        COvertime written = r;
+        written.Memo = QStringLiteral("late delivery");
+        return written;
+    });
+    page->List().SetItemSelected(0);
+    overtime->OnUpdate();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Rows()[0].at(7), "late delivery");
+    EXPECT_EQ(Rows()[0].at(5), "2.3");
+    EXPECT_EQ(Count(QStringLiteral("SELECT OTRate FROM AttOvertime WHERE EmployeeID = 1")), 23);
+
+    overtime->SetEditor([&](QWidget*, const COvertime& r, bool, int) -> std::optional<COvertime> {
+        COvertime written = r;
+        written.ODateStart = At(31, 23);
+        written.ODateEnd = At(31, 23, 59);
+        return written;
+    });
+    overtime->OnAdd();
+    ASSERT_TRUE(Idle());
+    const std::vector<QString> lines = Lines();
+    EXPECT_EQ(lines.end()[-2], Text(kOvertimeSection, 57, "Ann"));
+    EXPECT_EQ(lines.back(), Text(kOvertimeSection, 58));
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(RecordPageTest, SignsForFiveAddedTwiceAndTheLastMinuteListed)
+{
+    auto* signs = OpenSite<CAtDockSourceSignProp>(20);
+    ASSERT_NE(signs, nullptr);
+    Select({"Ann", "Ben", "Cid", "Dan", "Eve"});
+    signs->SetEditor([](QWidget*, const CSourceSign& r, bool, int) -> std::optional<CSourceSign> {
+        CSourceSign written = r;
+        written.AriseTime = At(31, 23, 59);
+        return written;
+    });
+    signs->OnAdd();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Lines().back(), Text(kSourceSignSection, 60));
+    signs->OnAdd();
+    ASSERT_TRUE(Idle());
+    const std::vector<QString> lines = Lines();
+    EXPECT_EQ(std::count_if(lines.end() - 6, lines.end(),
+                            [](const QString& l) { return l.endsWith(LangText(1, kSourceSignSection, 57).mid(2)); }),
+              5);
+    EXPECT_EQ(lines.back(), Text(kSourceSignSection, 58));
+
+    // Listed again: the sign at 23:59 of the To day is in, its role column empty in basic mode.
+    page->OnCmdMsg(CAtRecordPageBase::kCmdReload);
+    ASSERT_TRUE(Idle());
+    const std::vector<QStringList> rows = Rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].mid(2, 2), (QStringList{"2026-03-31 23:59", ""}));
+}
+
+} // namespace
