@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSet>
 
 namespace road {
@@ -69,6 +72,22 @@ QStringList ModalAnswers::Pending() const
     for (const auto& [name, answer] : m_answers)
         pending << name;
     return pending;
+}
+
+bool ChooseFile(QWidget* modal, const QString& path)
+{
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    if (!files)
+        return false;
+    const QFileInfo info(path);
+    files->setDirectory(info.absolutePath());
+    // selectFile() leaves the name field alone while it has the focus: type the name, as an operator does.
+    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(info.fileName());
+    else
+        files->selectFile(info.fileName());
+    static_cast<QDialog*>(files)->accept();
+    return !files->isVisible();
 }
 
 void ModalAnswers::Poll()

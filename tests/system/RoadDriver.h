@@ -87,6 +87,10 @@ private:
     QPointer<QWidget> m_current;
 };
 
+// Chooses `path` in an open or save file dialog as a typed name does, without waiting for the
+// dialog's folder listing; true once the dialog has closed (an answer is asked again until then).
+bool ChooseFile(QWidget* modal, const QString& path);
+
 // The program as main() runs it, with both plug-ins of its folder (the program's folder).
 class ProgramRun {
 public:

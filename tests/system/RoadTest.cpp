@@ -617,12 +617,7 @@ void Road::ImportPhoto()
     QImage face(240, 320, QImage::Format_RGB888);
     face.fill(QColor(200, 160, 120));
     ASSERT_TRUE(face.save(file));
-    answers.Expect("QFileDialog", [file](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        files->selectFile(file);
-        static_cast<QDialog*>(files)->accept();
-        return true;
-    });
+    answers.Expect("QFileDialog", [file](QWidget* modal) { return ChooseFile(modal, file); });
     ASSERT_TRUE(Operator::Command(dynamic_cast<CCommandTarget*>(op->Page()), kCmdImportPhoto));
     EXPECT_TRUE(answers.Pending().isEmpty());
 }
@@ -663,17 +658,18 @@ void Road::CardHolders()
         static_cast<CExMessageBox*>(modal)->Button(0)->click();
         return true;
     });
-    answers.Expect("QFileDialog", [sheet, workbook](QWidget* modal) {
+    auto written = std::make_shared<bool>(false);
+    answers.Expect("QFileDialog", [sheet, workbook, written](QWidget* modal) {
+        if (*written)
+            return ChooseFile(modal, workbook);
+        *written = true;
         XlsTestSheet rows{*sheet, {}};
         for (int i = kTypedHolders + 1; i <= kTypedHolders + kImportedHolders; ++i)
             rows.rows.append({QVariant(), HolderName(i), QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')),
                               kDepartmentName, int(HolderCard(i)), QVariant(), QVariant(), QVariant(), QVariant(),
                               QVariant(), i % 2 == 0, QDate(1990, 1, i - kTypedHolders)});
         EXPECT_TRUE(WriteXlsWorkbook(workbook, {rows}));
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        files->selectFile(workbook);
-        static_cast<QDialog*>(files)->accept();
-        return true;
+        return ChooseFile(modal, workbook);
     });
     ASSERT_TRUE(op->ListCommand(kCmdImport));
     EXPECT_TRUE(answers.Pending().isEmpty()) << answers.Pending().join(u',').toStdString();
@@ -758,12 +754,7 @@ void Road::Face()
         qobject_cast<QDialog*>(modal)->accept();
         return true;
     });
-    answers.Expect("QFileDialog", [file](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        files->selectFile(file);
-        static_cast<QDialog*>(files)->accept();
-        return true;
-    });
+    answers.Expect("QFileDialog", [file](QWidget* modal) { return ChooseFile(modal, file); });
     ASSERT_TRUE(op->ListCommand(kCmdFaceFromPhoto));
     const int id = Count(QStringLiteral("SELECT EmployeeID FROM Employee WHERE EmployeeName = 'Holder 01'"));
     EXPECT_TRUE(building.face.HasPerson(id)) << op->ReportLines().join(u'\n').toStdString()
@@ -1009,12 +1000,7 @@ void Road::DailyReport()
 
     // The page as a workbook, read back: the titles, then its rows.
     const QString workbook = copy.File(QStringLiteral("daily.xlsx"));
-    answers.Expect("QFileDialog", [workbook](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        files->selectFile(workbook);
-        static_cast<QDialog*>(files)->accept();
-        return true;
-    });
+    answers.Expect("QFileDialog", [workbook](QWidget* modal) { return ChooseFile(modal, workbook); });
     answers.Expect("CExMessageBox", [](QWidget* modal) {
         static_cast<CExMessageBox*>(modal)->Button(0)->click();
         return true;
