@@ -90,7 +90,7 @@ public:
     static constexpr unsigned kCmdPageSize = 21;
     static constexpr unsigned kCmdAdd = 32787;
     static constexpr unsigned kCmdDelete = 32788;
-    // The pane's Add and Delete commands (kCmdAdd and kCmdDelete unless its spec says others).
+    // The pane's Add and Delete commands (kCmdAdd and kCmdDelete unless its RecordPaneSpec names others).
     unsigned AddCommandId() const { return m_spec.addCommandId ? m_spec.addCommandId : kCmdAdd; }
     unsigned DeleteCommandId() const { return m_spec.deleteCommandId ? m_spec.deleteCommandId : kCmdDelete; }
     // The texts of the list and delete walks.
