@@ -99,10 +99,15 @@ int main(int argc, char** argv)
     name.nameContains = true;
     ReportFilter missing = month;
     missing.type = 4;
+    ReportFilter late = month;
+    late.type = 1;
+    ReportFilter overtime = month;
+    overtime.type = 6;
 
     const QueryRowCells duty = DutyRowReader(0, 0);
     MeasureQueryPage("daily, one day, first page", DutyStatement(oneDay), duty, 0, pageSize, runs);
     MeasureQueryPage("daily, month, first page", DutyStatement(month), duty, 0, pageSize, runs);
+    MeasureQueryPage("daily, month, first page again", DutyStatement(month), duty, 0, pageSize, runs, 1);
     MeasureQueryPage("daily, month, page 600", DutyStatement(month), duty, 600, pageSize, runs);
     MeasureQueryPage("daily, month, page 600 after 599", DutyStatement(month), duty, 600, pageSize, runs, 599);
     MeasureQueryPage("daily, month, page 599 after 600", DutyStatement(month), duty, 599, pageSize, runs, 600);
@@ -110,11 +115,15 @@ int main(int argc, char** argv)
     MeasureQueryPage("daily, month, one department, first", DutyStatement(department), duty, 0, pageSize, runs);
     MeasureQueryPage("daily, month, name contains, first", DutyStatement(name), duty, 0, pageSize, runs);
     MeasureQueryPage("daily, month, missing punches, first", DutyStatement(missing), duty, 0, pageSize, runs);
+    MeasureQueryPage("daily, month, late, first", DutyStatement(late), duty, 0, pageSize, runs);
+    MeasureQueryPage("daily, month, late, page 40 after 39", DutyStatement(late), duty, 40, pageSize, runs, 39);
     const QueryRowCells totals = WorkTotalsRowReader(0, 0);
     MeasureQueryPage("totals, month, first page", WorkResultStatement(month), totals, 0, pageSize, runs);
     MeasureQueryPage("totals, month, last page", WorkResultStatement(month), totals, -1, pageSize, runs);
     MeasureQueryPage("totals, month, page 21 after 20", WorkResultStatement(month), totals, 21, pageSize, runs, 20);
     MeasureQueryPage("totals, month, missing punches, first", WorkResultStatement(missing), totals, 0, pageSize, runs);
+    MeasureQueryPage("totals, month, late, first", WorkResultStatement(late), totals, 0, pageSize, runs);
+    MeasureQueryPage("totals, month, overtime, first", WorkResultStatement(overtime), totals, 0, pageSize, runs);
     MeasureQueryPage("totals, month, one department, first", WorkResultStatement(department), totals, 0, pageSize, runs);
     return 0;
 }
