@@ -79,8 +79,8 @@ QStringList KindIndexes()
 {
     QStringList indexes;
     for (const att_result_kind::Indexed& kind : att_result_kind::kIndexed)
-        indexes << Index(kind.index, "AttResult", "EmployeeID, CauseDate")
-                       + QStringLiteral(" WHERE ") + QLatin1String(kind.condition);
+        indexes << QStringLiteral("CREATE INDEX %1 ON AttResult (EmployeeID, CauseDate, %2) WHERE %3")
+                       .arg(QLatin1String(kind.index), QLatin1String(kind.columns), QLatin1String(kind.condition));
     return indexes;
 }
 
