@@ -153,6 +153,8 @@ public:
     // The confirmation shown now, or null.
     CAcDlgRemoteOpen* RemoteDialog() const { return m_remoteDialog; }
     PendingOpen& Pending() { return m_pending; }
+    // Shows a camera in a pop-up (the least recent one unless it shows already).
+    void ShowCamera(int camera, const QString& elementName);
     // A pop-up closed (WM_USER+420).
     void OnPopupClosed(int popup);
     CVideoPopWnd* Popup(int index) const { return m_popups[size_t(index)]; }
@@ -166,6 +168,8 @@ public:
 signals:
     void ended(int result);
     void recordsShown();
+    // The operator asked for the menu of a pop-up's camera.
+    void popupMenuRequested(int camera);
 
 private:
     void Report(const QString& text, uint32_t colour);
@@ -174,7 +178,6 @@ private:
     void ShowEvent(const RecordIntent& r);
     void ShowAlarm(const RecordIntent& r);
     QString TakeSnapshot(const RecordIntent& r);
-    void ShowCamera(int camera, const QString& elementName);
     void AskRemoteOpen(int ctrlId, int door, const QString& text);
     void OnEnded(int result, const std::vector<MonitorContext>& contexts);
     void RefreshSettings();

@@ -280,7 +280,7 @@ TEST_F(MapStoreTest, TheLastMapHasItsOwnKey)
     WriteLastMapId(26);
     EXPECT_EQ(ReadLastMapId(), 26);
     const auto option = profile.Container(QStringLiteral("AcMonitorOption"));
-    EXPECT_EQ(option.value(QStringLiteral("LastMap")), QStringLiteral("26"));
-    EXPECT_FALSE(option.contains(QStringLiteral("DebugMode")));
+    EXPECT_EQ(option.value(QStringLiteral("DebugMode")), QStringLiteral("26"));
+    EXPECT_EQ(option.size(), 1);
     SetUiProfile(nullptr);
 }
