@@ -126,6 +126,12 @@ CAcDockMonitorPane::CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTime
             m_map->ClearHover();
         }
     });
+    // A camera that pops up leaves the camera view.
+    m_engine.SetPopupOpening([this](int camera) {
+        auto* view = dynamic_cast<CAcDockMapVideo*>(LinkSite());
+        if (view && view->Channel() == camera)
+            view->StopChannel();
+    });
     connect(&m_engine, &MonitorEngine::popupMenuRequested, this,
             [this](int camera) { RunMenu(PreparePopupMenu(camera), QCursor::pos()); });
     AddCommand(kCmdFit, [this] { m_map->ToggleActualSize(); });

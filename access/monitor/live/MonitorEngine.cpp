@@ -546,6 +546,8 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
                 title += QStringLiteral(" | ") + elementName;
         }
         popup->setWindowTitle(title);
+        if (m_popupOpening)
+            m_popupOpening(camera);
         popup->ShowChannel(camera);
     }
     popup->show();

@@ -130,6 +130,8 @@ public:
         m_popupTitle = std::move(title);
     }
     void SetPopupClosed(std::function<void(int camera)> closed) { m_popupClosed = std::move(closed); }
+    // Called before a pop-up starts showing a camera (the map monitor's camera view lets go of it).
+    void SetPopupOpening(std::function<void(int camera)> opening) { m_popupOpening = std::move(opening); }
     CAcDockEventList* EventList() const { return m_events; }
     CAcDockAlarmList* AlarmList() const { return m_alarms; }
 
@@ -205,6 +207,7 @@ private:
     std::array<CVideoPopWnd*, PopupRecency::kPopups> m_popups{};
     std::function<QString(int, const QString&)> m_popupTitle;
     std::function<void(int)> m_popupClosed;
+    std::function<void(int)> m_popupOpening;
     PopupRecency m_recency;
     SnapshotCounter m_snapshots;
     std::vector<std::pair<MonitorContext, MonitorBatch>> m_pendingBatches;

@@ -143,6 +143,14 @@ void CAcDockMapVideo::ShowChannel(int channel)
     video->StopLive(channel);
 }
 
+void CAcDockMapVideo::StopChannel()
+{
+    if (m_channel != -1)
+        GetVideoManage()->StopLive(m_channel);
+    m_door = {};
+    DropChannel();
+}
+
 void CAcDockMapVideo::ResetVideo()
 {
     CVideoManage* video = GetVideoManage();

@@ -52,6 +52,8 @@ public:
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     void ShowChannel(int channel) override;
+    // Stops the live video and shows no camera.
+    void StopChannel();
     void ResetVideo() override;
     void SetCaption(const QString& name) override;
 

@@ -185,14 +185,18 @@ TEST_F(MonitorMapLoadTest, TheMapMonitorWatchesThePickedMapsPoints)
     CMapElement2* door = pane->Map().CameraDoors()[kCamera];
     CMapElement2* reader = pane->Engine().StateElements().Element(hallId, 0, kElemReader);
     ASSERT_TRUE(door && reader);
+    auto* view = dynamic_cast<CAcDockMapVideo*>(site->Pane(5));
+    ASSERT_NE(view, nullptr);
+    view->ShowChannel(kCamera);
     sim.AlarmAt(hallEndpoint, 1, 1, 1);
     ASSERT_TRUE(commtest::WaitUntil([door] { return door->BaseState() == 5; })) << "the door alarm blinks";
     EXPECT_GT(door->BlinkCounter(), 0);
+    EXPECT_GE(pane->Engine().Popups().PopupOf(kCamera), 0) << "the door's camera pops up";
+    EXPECT_EQ(view->Channel(), -1) << "and leaves the camera view";
     sim.PresentCardAt(hallEndpoint, 1, 1, 5150, 2);
     ASSERT_TRUE(commtest::WaitUntil([events] { return events->Model().Count() == 1; }));
     EXPECT_EQ(reader->BaseState(), 2);
     EXPECT_EQ(events->Model().Text(0, EventColumn::kCamera), QString::number(kCamera));
-    EXPECT_GE(pane->Engine().Popups().PopupOf(kCamera), 0) << "the door's camera pops up";
 
     pane->StopMonitoring(true);
     ASSERT_TRUE(commtest::WaitUntil([pane] { return !pane->Engine().Running(); }));

@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         ServiceDatabase::SetUp();
+        // The maps go to this test's own program folder, not to one shared with other test runs.
+        store = MapStore();
         CControllerData hall = TcpController(QStringLiteral("Hall"), 5005, 1, kTypeQN630, 4);
         ASSERT_EQ(server.CtrlAdd(hall), 0);
         hallId = hall.CtrlID;
