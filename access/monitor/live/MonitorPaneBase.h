@@ -38,7 +38,8 @@ public:
 
     MonitorEngine& Engine() { return m_engine; }
     // Opens a floor map (-1: the operator picks one) while monitoring does not run, and empties
-    // the engine's element maps when the map changed: 1 loaded, 0 nothing changed, or an error.
+    // the engine's element maps (they fill again at the start): 1 loaded, 0 nothing changed, or
+    // an error.
     int OpenMap(int mapId);
     void LoadMap(int mapId) override { OpenMap(mapId); }
     // The door the door commands run on.
