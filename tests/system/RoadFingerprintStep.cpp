@@ -6,6 +6,7 @@
 #include "core/Language.h"
 #include "tests/support/ScopedEnv.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 // The reader library's fake names a member after Qt's keyword; every Qt header is in by now.
@@ -104,19 +105,23 @@ void Road::Fingerprint()
     OneReader reader;
     ASSERT_NE(op->Open(kFingerprintSite), nullptr);
     op->Select({HolderName(1)}, kNameColumn);
-    // The enrolment window: Start, three presses, the template stored; then it is closed.
+    // The enrolment window: Start, three presses, the template stored. While its worker runs the
+    // finger cannot be changed; once that is offered again the window is closed.
     const QString start = LangText(1, kFingerTexts, kStartText);
     auto started = std::make_shared<bool>(false);
     answers.Expect("CAcDlgReadFinger", [start, started](QWidget* modal) {
+        auto* finger = modal->findChild<QComboBox*>();
+        if (!finger)
+            return false;
         if (!*started) {
             for (QPushButton* button : modal->findChildren<QPushButton*>())
-                if (button->text() == start) {
+                if (button->text() == start && button->isEnabled()) {
                     button->click();
-                    *started = true;
+                    *started = !finger->isEnabled();
                 }
             return false;
         }
-        if (StoredTemplate(HolderName(1)).isEmpty())
+        if (!finger->isEnabled())
             return false;
         qobject_cast<QDialog*>(modal)->reject();
         return true;
@@ -124,7 +129,7 @@ void Road::Fingerprint()
     ASSERT_TRUE(Operator::Command(op->List(), kCmdEnrolUsb)) << answers.unexpected.join(u'\n').toStdString();
     EXPECT_TRUE(answers.Pending().isEmpty()) << op->ReportLines().join(u'\n').toStdString();
     const QString stored = StoredTemplate(HolderName(1));
-    EXPECT_EQ(stored.size(), 2 * kTemplateBytes) << stored.toStdString();
+    EXPECT_EQ(stored.size(), 2 * kTemplateBytes) << stored.toStdString() << op->ReportLines().join(u'\n').toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Fingerprint")), 1) << "his alone";
     EXPECT_GT(ColourCount(op->Shot(QStringLiteral("3-fingerprint.png"))), 8);
     KeepLayout(kFingerprintSite);
