@@ -77,6 +77,8 @@ void SetExtendedCounting(Operator& op, ModalAnswers& answers)
     ASSERT_TRUE(WaitUntil([page] { return page->PropList().isEnabled() && !page->IsModified(); }))
         << op.ReportLines().join(u'\n').toStdString();
     EXPECT_TRUE(answers.Pending().isEmpty()) << "the mode change is asked about";
+    // The saving line is shared by every settings page: it names none of them.
+    EXPECT_FALSE(op.ReportLines().join(u'\n').contains(QStringLiteral("e-mail"))) << op.ReportLines().join(u'\n').toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT Mode, ShiftDayOTFlag FROM AttGlobalRegular"), {}, 2),
               QList<QVariantList>({{1, 1}}));
 }
