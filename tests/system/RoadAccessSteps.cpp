@@ -406,14 +406,14 @@ void Road::RecordUpload()
     constexpr int kCardEvent = 2, kAlarm = 1;  // a card let through; an input alarm
     constexpr uint64_t kUnknownCard = 99999999;
     int events = 0, alarms = 0;
-    // The month's punches at the first controller's reader, at the hours of the table below.
+    // The month's punches at the first controller's readers, at the hours of the table below.
     const int first = building.network.front();
     for (const Punch& punch : kPunches) {
         building.sim.Update(first, 0, [&punch](ctrlsim::SimController& c) {
             const QDate day = MonthStart().addDays(punch.day - 1);
             c.clock = {day.year(), day.month(), day.day(), punch.at.hour(), punch.at.minute(), 0, day.dayOfWeek() % 7};
         });
-        building.sim.PresentCardAt(first, 0, 1, uint64_t(HolderCard(punch.holder)), kCardEvent);
+        building.sim.PresentCardAt(first, 0, punch.reader, uint64_t(HolderCard(punch.holder)), kCardEvent);
         ++events;
     }
     // Passages, a stranger and an alarm at every controller, now.

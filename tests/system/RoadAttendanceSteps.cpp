@@ -10,6 +10,7 @@
 #include "ui/calendar/ExCalendar.h"
 #include "ui/ExMessageBox.h"
 #include "ui/dialogs/DlgLogin.h"
+#include "ui/propgrid/DockPropPane.h"
 #include "ui/propgrid/PropKinds.h"
 
 #include <QPageSize>
@@ -34,73 +35,201 @@ void SetDateRow(CPropList& grid, int rowId, const QDate& date)
         owner->OnPropertyModified(grid.GetDlgCtrlID(), row);
 }
 
+
+// The global rule site and the day rule site, and the rows of their pages.
+constexpr int kGlobalRuleSite = 12, kDayRuleSite = 13;
+constexpr int kGlobalMode = 0;
+constexpr uint32_t kExtendedMode = 1;
+constexpr unsigned kCmdAddDayRule = 32808;
+constexpr int kRuleName = 0, kRuleCountOT = 8, kRuleShiftOT = 9, kRuleShiftCount = 13, kRuleOnDuty = 14, kRuleOffDuty = 15;
+constexpr uint32_t kYes = 1;
+constexpr unsigned kCmdPreviousMonth = 3;
+
+// The day rules of the plan as the operator types them: one segment each, the night's ending on
+// the next morning.
+struct TypedDayRule {
+    const QString& name;
+    const char* on;
+    const char* off;
+    bool overtime;  // overtime within the day counted
+    int onClock, offClock;
+};
+const TypedDayRule kDayRules[] = {{kDayRuleName, "09:00", "18:00", true, T(9, 0), T(18, 0)},
+                                  {kNightRuleName, "22:00", "30:00", false, T(22, 0), T(30, 0)}};
+
+bool FirstButton(QWidget* modal)
+{
+    static_cast<CExMessageBox*>(modal)->Button(0)->click();
+    return true;
+}
+
+// Counting in extended mode (overtime, night shifts), set on the global rule page; the page asks
+// before the mode changes.
+void SetExtendedCounting(Operator& op, ModalAnswers& answers)
+{
+    ASSERT_NE(op.Open(kGlobalRuleSite), nullptr);
+    auto* page = op.PaneOf<CDockPropPane>();
+    ASSERT_NE(page, nullptr);
+    ChooseOption(*page, kGlobalMode, kExtendedMode);
+    answers.Expect("CExMessageBox", FirstButton);
+    ASSERT_TRUE(Operator::Command(page, CDockPropPane::kCmdSave));
+    // Saved once the page is on again (its worker turns it off) and nothing is left to save.
+    ASSERT_TRUE(WaitUntil([page] { return page->PropList().isEnabled() && !page->IsModified(); }))
+        << op.ReportLines().join(u'\n').toStdString();
+    EXPECT_TRUE(answers.Pending().isEmpty()) << "the mode change is asked about";
+    // The saving line is shared by every settings page: it names none of them.
+    EXPECT_FALSE(op.ReportLines().join(u'\n').contains(QStringLiteral("e-mail"))) << op.ReportLines().join(u'\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Mode, ShiftDayOTFlag FROM AttGlobalRegular"), {}, 2),
+              QList<QVariantList>({{1, 1}}));
+}
+
+QString PaneNames(Operator& op)
+{
+    QStringList names;
+    for (CDockPane* pane : op.Site()->Panes())
+        names << QString::fromLatin1(pane->metaObject()->className());
+    return names.join(u',');
+}
+
+// The day and the night rule, each added and typed on the day rule page.
+void TypeDayRules(Operator& op)
+{
+    ASSERT_NE(op.Open(kDayRuleSite), nullptr);
+    for (const TypedDayRule& rule : kDayRules) {
+        SCOPED_TRACE(rule.name.toStdString());
+        ASSERT_TRUE(Operator::Command(op.List(), kCmdAddDayRule))
+            << PaneNames(op).toStdString();
+        op.Type(kRuleName, rule.name);
+        op.Choose(kRuleShiftCount, 1);
+        op.Type(kRuleOnDuty, QLatin1String(rule.on));
+        op.Type(kRuleOffDuty, QLatin1String(rule.off));
+        if (rule.overtime) {
+            op.Choose(kRuleCountOT, kYes);
+            op.Choose(kRuleShiftOT, kYes);
+        }
+        ASSERT_TRUE(op.Save()) << op.ReportLines().join(u'\n').toStdString();
+    }
+    const auto stored = Rows(QStringLiteral("SELECT RegularName, ShiftCount, OnDuty1, OffDuty1, CountOTFlag, ShiftOTFlag "
+                                            "FROM AttDayRegular ORDER BY RegularID"),
+                             {}, 6);
+    ASSERT_EQ(stored.size(), int(std::size(kDayRules)));
+    for (size_t i = 0; i < std::size(kDayRules); ++i) {
+        const TypedDayRule& rule = kDayRules[i];
+        const int overtime = rule.overtime ? 1 : 0;
+        EXPECT_EQ(stored[int(i)], QVariantList({rule.name, 1, rule.onClock, rule.offClock, overtime, overtime}));
+    }
+}
+
+// A pick in a pane's tree as clicks make it, and the loads it starts.
+void Pick(Operator& op, CDockPane* pane, const std::function<void(CMultiTree&)>& choose)
+{
+    auto* tree = pane->findChild<CMultiTree*>();
+    ASSERT_NE(tree, nullptr);
+    choose(*tree);
+    dynamic_cast<IMultiTreeOwner*>(pane)->OnTreeNotify(tree, CMultiTree::kSelChanged);
+    ASSERT_TRUE(op.WaitIdle());
+    QApplication::processEvents();
+}
+
+void PickNamed(Operator& op, CDockPane* pane, const QString& name)
+{
+    Pick(op, pane, [&name](CMultiTree& tree) {
+        tree.SelectAll(false);
+        for (QTreeWidgetItem* item : tree.VisibleItems())
+            if (item->text(0) == name)
+                tree.SelectOneItem(item);
+    });
+}
+
+// The shift plan's calendar page: clicked days and its Save.
+class PlanCalendar {
+public:
+    explicit PlanCalendar(CDockPane* page) : m_target(dynamic_cast<CCommandTarget*>(page)), m_calendar(page->findChild<CExCalendar*>()) {}
+    bool IsValid() const { return m_target && m_calendar; }
+    CExCalendar& Calendar() const { return *m_calendar; }
+    // The page is on again (it is off while its worker loads or saves) and offers neither Save nor Stop.
+    bool Idle() const
+    {
+        if (!m_calendar->isEnabled())
+            return false;
+        for (unsigned command : {kCmdSaveCalendar, kCmdStopCalendar}) {
+            CCmdUI ui(command);
+            m_target->OnUpdateCmdMsg(ui);
+            if (ui.Enabled())
+                return false;
+        }
+        return true;
+    }
+    bool ShowPreviousMonth()
+    {
+        const QDate shown = m_calendar->Model().GetShownMonth();
+        return Operator::Command(m_target, kCmdPreviousMonth)
+               && WaitUntil([this, shown] { return Idle() && m_calendar->Model().GetShownMonth() != shown; });
+    }
+    void Click(int day, const QString& rule)
+    {
+        QRect cell;
+        ASSERT_TRUE(m_calendar->GetItemRect(day, cell)) << day;
+        QTest::mouseClick(m_calendar->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(m_calendar->GetItemText(day), rule) << day;
+    }
+    bool Save() { return Operator::Command(m_target, kCmdSaveCalendar) && WaitUntil([this] { return Idle(); }); }
+
+private:
+    CCommandTarget* m_target;
+    CExCalendar* m_calendar;
+};
+
 } // namespace
 
-// 7: the attendance of the month is counted from the count pane.
+// 7: the attendance of the month: the counting rules and the day rules set on their pages, the
+// shift plan on its calendar, and the count run from the count pane.
 void Road::AttendanceCount()
 {
     StepClock clock("7 attendance month");
-    // The day rule editors are not in the program yet: the one rule the plan uses is stored as
-    // they would store it (one session, 09:00-18:00).
-    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttDayRegular")), 0);
-    {
-        CDataBase db;
-        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile), 0);
-        ASSERT_GE(db.Excute(QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName, ShiftCount, OnDuty1, OffDuty1) "
-                                           "VALUES (1, ?, 1, ?, ?)"),
-                            {kDayRuleName, 9 * 256, 18 * 256}),
-                  0);
-        db.Close();
-    }
     op->Switch(kAttendance);
     ASSERT_EQ(run->App().ActiveSubSystem()->GetSystemID(), kAttendance);
+    SetExtendedCounting(*op, answers);
+    if (HasFatalFailure())
+        return;
+    EXPECT_GT(ColourCount(op->Shot(QStringLiteral("7-global-rule.png"))), 8);
+    KeepLayout(kGlobalRuleSite);
+    TypeDayRules(*op);
+    if (HasFatalFailure())
+        return;
+    EXPECT_GT(ColourCount(op->Shot(QStringLiteral("7-day-rules.png"))), 8);
+    KeepLayout(kDayRuleSite);
 
-    // The plan: every employee on the day rule, every day of the month so far.
+    // The plan: every employee on the day rule every day of the month; the night holder on the
+    // night rule on his night.
     ASSERT_NE(op->Open(kShiftSite), nullptr);
     CDockPane* employees = op->PaneNamed("CAtDockTeamRegularPane");
     CDockPane* patterns = op->PaneNamed("CAtDockTeamRegularPaneDay");
     CDockPane* calendarPage = op->PaneNamed("CAtDockTeamRegularPropCal");
     ASSERT_TRUE(employees && patterns && calendarPage);
-    const auto pick = [this](CDockPane* pane, const std::function<void(CMultiTree&)>& choose) {
-        auto* tree = pane->findChild<CMultiTree*>();
-        ASSERT_NE(tree, nullptr);
-        choose(*tree);
-        dynamic_cast<IMultiTreeOwner*>(pane)->OnTreeNotify(tree, CMultiTree::kSelChanged);
-        ASSERT_TRUE(op->WaitIdle());
-        QApplication::processEvents();
-    };
-    pick(employees, [](CMultiTree& tree) { tree.SelectAll(true); });
-    pick(patterns, [](CMultiTree& tree) {
-        for (QTreeWidgetItem* item : tree.VisibleItems())
-            if (item->text(0) == kDayRuleName)
-                tree.SelectOneItem(item);
-    });
-    auto* calendar = calendarPage->findChild<CExCalendar*>();
-    ASSERT_NE(calendar, nullptr);
-    ASSERT_TRUE(WaitUntil([calendar] { return calendar->isEnabled(); }));
-    for (int day = 1; day <= QDate::currentDate().day(); ++day) {
-        QRect cell;
-        ASSERT_TRUE(calendar->GetItemRect(day, cell)) << day;
-        QTest::mouseClick(calendar->viewport(), Qt::LeftButton, {}, cell.center());
-        EXPECT_EQ(calendar->GetItemText(day), kDayRuleName) << day;
-    }
-    auto* saving = dynamic_cast<CCommandTarget*>(calendarPage);
-    ASSERT_TRUE(Operator::Command(saving, kCmdSaveCalendar));
-    // Saved when the site is on again and neither Save nor Stop is offered.
-    ASSERT_TRUE(WaitUntil([saving, calendar] {
-        if (!calendar->isEnabled())
-            return false;  // the site is off while the page's worker runs
-        for (unsigned command : {kCmdSaveCalendar, kCmdStopCalendar}) {
-            CCmdUI ui(command);
-            saving->OnUpdateCmdMsg(ui);
-            if (ui.Enabled())
-                return false;
-        }
-        return true;
-    }));
-    ASSERT_TRUE(op->WaitIdle());
+    PlanCalendar plan(calendarPage);
+    ASSERT_TRUE(plan.IsValid());
+    Pick(*op, employees, [](CMultiTree& tree) { tree.SelectAll(true); });
+    PickNamed(*op, patterns, kDayRuleName);
+    ASSERT_TRUE(WaitUntil([&plan] { return plan.Calendar().isEnabled(); }));
+    ASSERT_TRUE(plan.ShowPreviousMonth());
+    ASSERT_EQ(plan.Calendar().Model().GetShownMonth().month(), MonthStart().month());
+    for (int day = 1; day <= MonthEnd().day(); ++day)
+        plan.Click(day, kDayRuleName);
+    ASSERT_TRUE(plan.Save()) << op->ReportLines().join(u'\n').toStdString();
+    PickNamed(*op, employees, HolderName(kNightHolder));
+    ASSERT_TRUE(WaitUntil([&plan] { return plan.Idle(); }));
+    EXPECT_EQ(plan.Calendar().GetItemText(kNightDay), kDayRuleName) << "his stored plan is shown";
+    PickNamed(*op, patterns, kNightRuleName);
+    plan.Click(kNightDay, kNightRuleName);
+    ASSERT_TRUE(plan.Save()) << op->ReportLines().join(u'\n').toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttShift")), kTypedHolders + kImportedHolders)
         << op->ReportLines().join(u'\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT r.RegularName FROM AttShift s JOIN Employee e ON e.EmployeeID = s.EmployeeID "
+                                  "JOIN AttDayRegular r ON r.RegularID = s.D%1 WHERE e.EmployeeName = ?")
+                       .arg(kNightDay),
+                   {HolderName(kNightHolder)}, 1),
+              QList<QVariantList>({{kNightRuleName}}));
     EXPECT_GT(ColourCount(op->Shot(QStringLiteral("7-shift-plan.png"))), 8);
     KeepLayout(kShiftSite);
 
@@ -111,27 +240,29 @@ void Road::AttendanceCount()
     auto* grid = pane->findChild<CPropList*>();
     ASSERT_NE(grid, nullptr);
     SetDateRow(*grid, kCountStartRow, MonthStart());
-    SetDateRow(*grid, kCountEndRow, QDate::currentDate());
-    answers.Expect("CExMessageBox", [](QWidget* modal) {
-        static_cast<CExMessageBox*>(modal)->Button(0)->click();
-        return true;
-    });
+    SetDateRow(*grid, kCountEndRow, MonthEnd());
+    answers.Expect("CExMessageBox", FirstButton);
     ASSERT_TRUE(op->ListCommand(kCmdCountAll)) << op->ReportLines().join(u'\n').toStdString();
     results = Count(QStringLiteral("SELECT COUNT(*) FROM AttResult"));
-    EXPECT_EQ(results, (kTypedHolders + kImportedHolders) * QDate::currentDate().day())
-        << op->ReportLines().join(u'\n').toStdString();
+    // One row a holder and day: the overtime of the day rule is counted within its row.
+    EXPECT_EQ(results, (kTypedHolders + kImportedHolders) * MonthEnd().day()) << op->ReportLines().join(u'\n').toStdString();
     for (const DayResult& expected : kResults) {
         SCOPED_TRACE(QStringLiteral("holder %1 day %2").arg(expected.holder).arg(expected.day).toStdString());
-        const auto rows = Rows(QStringLiteral("SELECT r.FactOnDuty, r.FactOffDuty, r.LateTimes, r.LeaveEarTimes FROM AttResult r "
+        const auto rows = Rows(QStringLiteral("SELECT r.FactOnDuty, r.FactOffDuty, r.FactTimes, r.LateTimes, r.LeaveEarTimes, "
+                                              "r.AbsentTimes, r.OTTimes FROM AttResult r "
                                               "JOIN Employee e ON e.EmployeeID = r.EmployeeID WHERE e.EmployeeName = ? "
                                               "AND date(r.CauseDate) = ?"),
-                               {HolderName(expected.holder), MonthStart().addDays(expected.day - 1).toString(Qt::ISODate)}, 4);
+                               {HolderName(expected.holder), MonthStart().addDays(expected.day - 1).toString(Qt::ISODate)}, 7);
         ASSERT_EQ(rows.size(), 1);
+        const QVariantList& row = rows[0];
         // 16-bit values in the column: "no punch" comes back as -1.
-        EXPECT_EQ(rows[0][0].toInt() & 0xFFFF, expected.on);
-        EXPECT_EQ(rows[0][1].toInt() & 0xFFFF, expected.off);
-        EXPECT_EQ(rows[0][2].toInt(), expected.late);
-        EXPECT_EQ(rows[0][3].toInt(), expected.early);
+        EXPECT_EQ(row[0].toInt() & 0xFFFF, expected.on);
+        EXPECT_EQ(row[1].toInt() & 0xFFFF, expected.off);
+        EXPECT_EQ(row[2].toInt(), expected.worked);
+        EXPECT_EQ(row[3].toInt(), expected.late);
+        EXPECT_EQ(row[4].toInt(), expected.early);
+        EXPECT_EQ(row[5].toInt(), expected.absent);
+        EXPECT_EQ(row[6].toInt(), expected.overtime);
     }
     EXPECT_GT(ColourCount(op->Shot(QStringLiteral("7-count.png"))), 8);
     KeepLayout(kCountSite);
@@ -152,7 +283,7 @@ void Road::DailyReport()
     auto* filter = dynamic_cast<QWidget*>(form)->findChild<CPropList*>();
     ASSERT_NE(filter, nullptr);
     SetDateRow(*filter, kReportStartRow, MonthStart());
-    SetDateRow(*filter, kReportEndRow, QDate::currentDate());
+    SetDateRow(*filter, kReportEndRow, MonthEnd());
     constexpr int kPageSize = 25;
     result->m_pageSize = kPageSize;
     const auto shownRows = [result] { return result->GetList()->GetItemCount(); };

@@ -253,15 +253,8 @@ void Operator::Type(int rowId, const QString& text)
 
 void Operator::Choose(int rowId, uint32_t data)
 {
-    CProperty* row = Row(rowId);
-    ASSERT_NE(row, nullptr) << rowId;
-    bool found = false;
-    const QString text = row->GetOptionByData(data, &found);
-    ASSERT_TRUE(found) << rowId << " has no option " << data;
-    row->SetValue(PropVariant::Bstr(text));
-    row->SetCurOptionItemData(data);
-    row->SetModifiedFlag();
-    Page()->OnPropertyModified(Page()->PropList().GetDlgCtrlID(), row);
+    ASSERT_NE(Page(), nullptr);
+    ChooseOption(*Page(), rowId, data);
 }
 
 bool Operator::Save()
@@ -301,6 +294,19 @@ int ColourCount(const QImage& picture)
         for (int x = 0; x < picture.width(); x += 3)
             colours.insert(picture.pixel(x, y));
     return int(colours.size());
+}
+
+void ChooseOption(CDockPropPane& page, int rowId, uint32_t data)
+{
+    CProperty* row = page.PropList().FindItemByData(uint32_t(rowId));
+    ASSERT_NE(row, nullptr) << rowId;
+    bool found = false;
+    const QString text = row->GetOptionByData(data, &found);
+    ASSERT_TRUE(found) << rowId << " has no option " << data;
+    row->SetValue(PropVariant::Bstr(text));
+    row->SetCurOptionItemData(data);
+    row->SetModifiedFlag();
+    page.OnPropertyModified(page.PropList().GetDlgCtrlID(), row);
 }
 
 } // namespace road

@@ -162,4 +162,8 @@ private:
 // How many colours a picture uses (a blank or one-colour picture has one or two).
 int ColourCount(const QImage& picture);
 
+// Chooses an option of a page's row as its list does, and tells the page: a list's page, or a
+// settings page alone in its site.
+void ChooseOption(CDockPropPane& page, int rowId, uint32_t data);
+
 } // namespace road
