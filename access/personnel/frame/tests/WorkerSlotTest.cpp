@@ -107,6 +107,21 @@ TEST(WorkerSlot, EndedWorkerIsCollectedOnceAndOneSlotRunsOneWorker)
     EXPECT_EQ(WorkerSlot::leaveRule(false, false, false), WorkerSlot::Leave::AskPage);
 }
 
+TEST(WorkerSlot, EndNowStopsAndJoinsWithoutCollectingAndRefusesLaterStarts)
+{
+    // The owner is about to go: a timer or a call served while its site ends the other panes'
+    // workers must not start this slot again.
+    SlowPane pane;
+    ASSERT_EQ(pane.startSlow(), 0);
+    ASSERT_TRUE(pane.runsOn());
+    pane.slot.endNow();
+    EXPECT_FALSE(pane.slot.busy());
+    EXPECT_EQ(pane.collected, 0) << "nothing of the pane is called";
+    EXPECT_EQ(pane.startSlow(), -1);
+    EXPECT_FALSE(pane.slot.busy());
+    EXPECT_EQ(pane.siteDisabled, (std::vector<int>{1})) << "a refused start leaves the site alone";
+}
+
 TEST(WorkerSinks, LinesAndRowsReachTheUiThreadAsValuesInOrder)
 {
     QObject context;
