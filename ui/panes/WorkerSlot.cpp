@@ -1,6 +1,7 @@
 #include "ui/panes/WorkerSlot.h"
 
 #include "core/WaitStopThread.h"
+#include "ui/panes/UiThreadPost.h"
 
 #include <QTimerEvent>
 
@@ -134,6 +135,11 @@ void RunOnUiThread(QObject* context, const std::function<void()>& call)
     PostCall(context, [&call, signal = std::make_shared<CallEndSignal>(end)] { call(); });
     std::unique_lock guard(end->lock);
     end->ended.wait(guard, [&] { return end->over; });
+}
+
+void PostToUiThread(QObject* context, std::function<void()> call)
+{
+    PostCall(context, std::move(call));
 }
 
 WorkerSlot::Leave WorkerSlot::leaveRule(bool busy, bool firstLoad, bool stopAsked)
