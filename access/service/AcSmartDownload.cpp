@@ -46,8 +46,17 @@ private:
     bool Skipped(int ctrlId) const { return m_skip.count(ctrlId) != 0; }
     // The cached handle of a controller, opened at most once per run: 0, or the open's error.
     int Open(int ctrlId, Bind*& bind);
+    // One record's step on its controller: the stop's error once the run is stopped, 0 when the
+    // run no longer serves the controller, the open's error, else what `step` returns (a
+    // negative result ends the phase).
+    int OnController(int ctrlId, const std::function<int(Bind&)>& step);
+    // The card holder `employeeId` with the lift floors of controller `ctrlId`: 1 with `holder`
+    // read, 0 when he has no row, or the query's error.
+    int ReadHolder(int ctrlId, int employeeId, CardHolder& holder);
     // Records a refused record: the controller gets a full download next time.
     int MarkForFullDownload(const Bind& bind, int error);
+    // 0 for a sent record; a refused one (negative `sent`) marks the controller as above.
+    int MarkIfRefused(const Bind& bind, int sent) { return sent < 0 ? MarkForFullDownload(bind, sent) : 0; }
     void StepFailed(const Bind& bind, int error) { m_report.Failure(ProgressStepFailed, bind.controller.CtrlName, error); }
     void WriteMark(const QString& sql, const QVariantList& params, const QString& name)
     {
@@ -65,6 +74,8 @@ private:
     int Readers();
     int Schedules(bool week);
     int GroupRights();
+    // The rights of one group on one controller; a group new there takes its members in step along.
+    int GroupRightsOn(Bind& bind, int ctrlId, int group);
     int ChangedData();
     int ChangedAndDeparted();
 
@@ -107,6 +118,26 @@ int IncrementalRun::Open(int ctrlId, Bind*& bind)
     bind = fresh.get();
     m_cache.emplace(ctrlId, std::move(fresh));
     return 0;
+}
+
+int IncrementalRun::OnController(int ctrlId, const std::function<int(Bind&)>& step)
+{
+    if (Stopped())
+        return ServiceError::Stopped;
+    if (Skipped(ctrlId))
+        return 0;
+    Bind* bind = nullptr;
+    const int r = Open(ctrlId, bind);
+    return r < 0 ? r : step(*bind);
+}
+
+int IncrementalRun::ReadHolder(int ctrlId, int employeeId, CardHolder& holder)
+{
+    const int r = m_db2.Query(HolderSelect() + QStringLiteral(" WHERE e.EmployeeID = ?"), {ctrlId, employeeId});
+    if (r < 0 || !m_db2.HasData())
+        return r < 0 ? r : 0;
+    holder = CardHolderOf(m_db2);
+    return 1;
 }
 
 int IncrementalRun::MarkForFullDownload(const Bind& bind, int error)
@@ -197,24 +228,20 @@ int IncrementalRun::AlarmPoints()
     if (r < 0)
         return r;
     for (const auto& row : rows) {
-        if (Stopped())
-            return ServiceError::Stopped;
         const int ctrlId = row[0].toInt();
-        if (Skipped(ctrlId))
-            continue;
-        Bind* bind = nullptr;
-        if ((r = Open(ctrlId, bind)) < 0)
+        r = OnController(ctrlId, [&](Bind& bind) {
+            m_report.Step(ProgressAlarmPointsOf, bind.controller.CtrlName);
+            int sent = m_db2.Query(QStringLiteral("SELECT * FROM Alarm WHERE CtrlID = ?"), {ctrlId});
+            if (sent < 0 || !m_db2.HasData())
+                return sent;
+            if ((sent = SendAlarmPoints(m_db2, bind.device.Handle(), bind.controller.CtrlType, false, &m_report)) < 0)
+                StepFailed(bind, sent);
+            else
+                WriteMark(QStringLiteral("UPDATE Alarm SET ModifyFlag = 0 WHERE CtrlID = ?"), {ctrlId}, bind.controller.CtrlName);
+            return 0;
+        });
+        if (r < 0)
             return r;
-        m_report.Step(ProgressAlarmPointsOf, bind->controller.CtrlName);
-        if ((r = m_db2.Query(QStringLiteral("SELECT * FROM Alarm WHERE CtrlID = ?"), {ctrlId})) < 0)
-            return r;
-        if (!m_db2.HasData())
-            continue;
-        if ((r = SendAlarmPoints(m_db2, bind->device.Handle(), bind->controller.CtrlType, false, &m_report)) < 0) {
-            StepFailed(*bind, r);
-            continue;
-        }
-        WriteMark(QStringLiteral("UPDATE Alarm SET ModifyFlag = 0 WHERE CtrlID = ?"), {ctrlId}, bind->controller.CtrlName);
     }
     return 0;
 }
@@ -233,26 +260,24 @@ int IncrementalRun::Doors()
         return r;
     int previous = -1;
     for (size_t i = 0; i < doors.size(); ++i) {
-        if (Stopped())
-            return ServiceError::Stopped;
         const int ctrlId = owners[i];
-        if (Skipped(ctrlId))
-            continue;
-        Bind* bind = nullptr;
-        if ((r = Open(ctrlId, bind)) < 0)
+        r = OnController(ctrlId, [&](Bind& bind) {
+            if (ctrlId != previous)
+                m_report.Step(ProgressDoorsOf, bind.controller.CtrlName);
+            previous = ctrlId;
+            bool fatal = false;
+            const int sent = SendDoor(m_db2, bind.device.Handle(), doors[i].second, fatal, &m_report);
+            if (sent < 0 && fatal)
+                return sent;
+            if (sent < 0)
+                StepFailed(bind, sent);
+            else
+                WriteMark(QStringLiteral("UPDATE Door SET ModifyFlag = 0 WHERE DoorID = ?"), {doors[i].first},
+                          bind.controller.CtrlName);
+            return 0;
+        });
+        if (r < 0)
             return r;
-        if (ctrlId != previous)
-            m_report.Step(ProgressDoorsOf, bind->controller.CtrlName);
-        previous = ctrlId;
-        bool fatal = false;
-        if ((r = SendDoor(m_db2, bind->device.Handle(), doors[i].second, fatal, &m_report)) < 0) {
-            if (fatal)
-                return r;
-            StepFailed(*bind, r);
-            continue;
-        }
-        WriteMark(QStringLiteral("UPDATE Door SET ModifyFlag = 0 WHERE DoorID = ?"), {doors[i].first},
-                  bind->controller.CtrlName);
     }
     return 0;
 }
@@ -268,31 +293,27 @@ int IncrementalRun::Readers()
         return r;
     int previous = -1;
     for (const auto& row : rows) {
-        if (Stopped())
-            return ServiceError::Stopped;
         const int readerId = row[0].toInt(), ctrlId = row[1].toInt();
-        if (Skipped(ctrlId))
-            continue;
-        Bind* bind = nullptr;
-        if ((r = Open(ctrlId, bind)) < 0)
+        r = OnController(ctrlId, [&](Bind& bind) {
+            if (ctrlId != previous)
+                m_report.Step(ProgressReadersOf, bind.controller.CtrlName);
+            previous = ctrlId;
+            int sent = m_db2.Query(QStringLiteral("SELECT * FROM Reader WHERE ReaderID = ?"), {readerId});
+            if (sent < 0 || !m_db2.HasData())
+                return sent;
+            const int ordinal = m_db2.GetField(QStringLiteral("Ordinal")).toInt();
+            m_report.Step(ProgressReaderSettings, QString::number(ordinal + 1));
+            std::u16string urgency;
+            const ReaderParam reader = ReaderParamOf(m_db2, urgency);
+            if ((sent = QV_CT_SetReader(bind.device.Handle(), ordinal, &reader)) < 0)
+                StepFailed(bind, sent);
+            else
+                WriteMark(QStringLiteral("UPDATE Reader SET ModifyFlag = 0 WHERE ReaderID = ?"), {readerId},
+                          bind.controller.CtrlName);
+            return 0;
+        });
+        if (r < 0)
             return r;
-        if (ctrlId != previous)
-            m_report.Step(ProgressReadersOf, bind->controller.CtrlName);
-        previous = ctrlId;
-        if ((r = m_db2.Query(QStringLiteral("SELECT * FROM Reader WHERE ReaderID = ?"), {readerId})) < 0)
-            return r;
-        if (!m_db2.HasData())
-            continue;
-        const int ordinal = m_db2.GetField(QStringLiteral("Ordinal")).toInt();
-        m_report.Step(ProgressReaderSettings, QString::number(ordinal + 1));
-        std::u16string urgency;
-        const ReaderParam reader = ReaderParamOf(m_db2, urgency);
-        if ((r = QV_CT_SetReader(bind->device.Handle(), ordinal, &reader)) < 0) {
-            StepFailed(*bind, r);
-            continue;
-        }
-        WriteMark(QStringLiteral("UPDATE Reader SET ModifyFlag = 0 WHERE ReaderID = ?"), {readerId},
-                  bind->controller.CtrlName);
     }
     return 0;
 }
@@ -315,29 +336,25 @@ int IncrementalRun::Schedules(bool week)
     WeekTable weekTable{};
     HolidayTable holidayTable{};
     for (const auto& row : rows) {
-        if (Stopped())
-            return ServiceError::Stopped;
         const int scheduleId = row[0].toInt(), ctrlId = row[1].toInt();
-        if (Skipped(ctrlId))
-            continue;
-        Bind* bind = nullptr;
-        if ((r = Open(ctrlId, bind)) < 0)
-            return r;
-        if (scheduleId != previous) {
-            QString name;
-            r = week ? ReadSchedule(m_db2, true, scheduleId, weekTable, &name)
-                     : ReadSchedule(m_db2, false, scheduleId, holidayTable, &name);
-            if (r < 0)
-                return r;
-            m_report.Step(week ? ProgressWeekSchedule : ProgressHolidaySchedule, ScheduleName(week, scheduleId, name));
-            if (previous != -1)
-                WriteMark(QStringLiteral("UPDATE %1 SET ModifyFlag = 0 WHERE %2 = ?").arg(table, id), {previous},
-                          bind->controller.CtrlName);
-            previous = scheduleId;
-        }
-        r = week ? QV_CT_SetWeekSchedule(bind->device.Handle(), uint32_t(scheduleId), weekTable.data())
-                 : QV_CT_SetHolidaySchedule(bind->device.Handle(), uint32_t(scheduleId), holidayTable.data());
-        if (r < 0 && (r = MarkForFullDownload(*bind, r)) < 0)
+        r = OnController(ctrlId, [&](Bind& bind) {
+            if (scheduleId != previous) {
+                QString name;
+                const int read = week ? ReadSchedule(m_db2, true, scheduleId, weekTable, &name)
+                                      : ReadSchedule(m_db2, false, scheduleId, holidayTable, &name);
+                if (read < 0)
+                    return read;
+                m_report.Step(week ? ProgressWeekSchedule : ProgressHolidaySchedule, ScheduleName(week, scheduleId, name));
+                if (previous != -1)
+                    WriteMark(QStringLiteral("UPDATE %1 SET ModifyFlag = 0 WHERE %2 = ?").arg(table, id), {previous},
+                              bind.controller.CtrlName);
+                previous = scheduleId;
+            }
+            return MarkIfRefused(bind, week ? QV_CT_SetWeekSchedule(bind.device.Handle(), uint32_t(scheduleId), weekTable.data())
+                                            : QV_CT_SetHolidaySchedule(bind.device.Handle(), uint32_t(scheduleId),
+                                                                       holidayTable.data()));
+        });
+        if (r < 0)
             return r;
     }
     WriteMark(QStringLiteral("UPDATE %1 SET ModifyFlag = 0 WHERE %2 <> 0").arg(table, id), {}, QString());
@@ -355,84 +372,74 @@ int IncrementalRun::GroupRights()
     if (r < 0)
         return r;
     for (const auto& pair : pairs) {
-        if (Stopped())
-            return ServiceError::Stopped;
         const int group = pair[0].toInt(), ctrlId = pair[1].toInt();
-        if (Skipped(ctrlId))
-            continue;
-        Bind* bind = nullptr;
-        if ((r = Open(ctrlId, bind)) < 0)
+        if ((r = OnController(ctrlId, [&](Bind& bind) { return GroupRightsOn(bind, ctrlId, group); })) < 0)
             return r;
-        const CControllerData& c = bind->controller;
-        const bool fingerprint = IsFingerprintController(c.CtrlType);
-        m_report.Step(ProgressGroupRightsOn, c.CtrlName);
+    }
+    return 0;
+}
 
-        GroupParam record{};
-        bool added = false, inStep = false;
-        QString groupName;
-        r = m_db2.Query(QStringLiteral("SELECT r.Ordinal, er.WeekID, er.HolidayID, er.ModifyFlag, g.EmployeesName "
+int IncrementalRun::GroupRightsOn(Bind& bind, int ctrlId, int group)
+{
+    const CControllerData& c = bind.controller;
+    const bool fingerprint = IsFingerprintController(c.CtrlType);
+    m_report.Step(ProgressGroupRightsOn, c.CtrlName);
+
+    GroupParam record{};
+    bool added = false, inStep = false;
+    QString groupName;
+    int r = m_db2.Query(QStringLiteral("SELECT r.Ordinal, er.WeekID, er.HolidayID, er.ModifyFlag, g.EmployeesName "
                                        "FROM EmployeesReader er JOIN Reader r ON r.ReaderID = er.ReaderID "
                                        "JOIN Door d ON d.DoorID = r.DoorID JOIN Employees g ON g.EmployeesID = er.EmployeesID "
                                        "WHERE er.EmployeesID = ? AND d.CtrlID = ?"),
                         {group, ctrlId});
-        for (; r >= 0 && m_db2.HasData(); r = m_db2.MoveNext()) {
-            const int ordinal = m_db2.GetField(0).toInt(), mark = m_db2.GetField(3).toInt();
-            groupName = GroupName(group, m_db2.GetField(4).toString());
-            added |= mark == ModifyFlagRule::RightAdded;
-            inStep |= mark == 0 || mark == 1;
-            if (ordinal < 0 || ordinal >= 16)
-                continue;
-            if (mark == ModifyFlagRule::RightRemoval) {
-                record.ReaderMask &= ~(1u << ordinal);
-                record.WeekTable[ordinal] = 1;
-                record.HolidayTable[ordinal] = 0;
-            } else {
-                record.ReaderMask |= 1u << ordinal;
-                record.WeekTable[ordinal] = m_db2.GetField(1).toInt();
-                record.HolidayTable[ordinal] = m_db2.GetField(2).toInt();
-            }
+    for (; r >= 0 && m_db2.HasData(); r = m_db2.MoveNext()) {
+        const int ordinal = m_db2.GetField(0).toInt(), mark = m_db2.GetField(3).toInt();
+        groupName = GroupName(group, m_db2.GetField(4).toString());
+        added |= mark == ModifyFlagRule::RightAdded;
+        inStep |= mark == 0 || mark == 1;
+        if (ordinal < 0 || ordinal >= 16)
+            continue;
+        if (mark == ModifyFlagRule::RightRemoval) {
+            record.ReaderMask &= ~(1u << ordinal);
+            record.WeekTable[ordinal] = 1;
+            record.HolidayTable[ordinal] = 0;
+        } else {
+            record.ReaderMask |= 1u << ordinal;
+            record.WeekTable[ordinal] = m_db2.GetField(1).toInt();
+            record.HolidayTable[ordinal] = m_db2.GetField(2).toInt();
         }
+    }
+    if (r < 0)
+        return r;
+    if ((r = QV_CT_SetGroup(bind.device.Handle(), group, &record)) < 0)
+        return MarkForFullDownload(bind, r);
+    if (added && !inStep) {
+        // A group new on the controller: its members in step follow it.
+        m_report.Step(ProgressGroupGranted, groupName, c.CtrlName);
+        std::vector<CardHolder> members;
+        r = m_db2.Query(HolderSelect()
+                            + QStringLiteral(" WHERE e.EmployeesID = ? AND e.ModifyFlag = 0 AND %1 ORDER BY e.EmployeeID")
+                                  .arg(CredentialCondition(fingerprint)),
+                        {ctrlId, group});
+        for (; r >= 0 && m_db2.HasData(); r = m_db2.MoveNext())
+            members.push_back(CardHolderOf(m_db2));
         if (r < 0)
             return r;
-        if ((r = QV_CT_SetGroup(bind->device.Handle(), group, &record)) < 0) {
-            if ((r = MarkForFullDownload(*bind, r)) < 0)
-                return r;
-            continue;
+        if (!members.empty())
+            m_report.Step(ProgressGroupMembers, groupName, c.CtrlName);
+        for (const CardHolder& member : members) {
+            if (Stopped())
+                return ServiceError::Stopped;
+            if ((r = SendCardHolder(bind.device.Handle(), member, 1, fingerprint, false, false)) < 0)
+                return MarkForFullDownload(bind, r);
         }
-        if (added && !inStep) {
-            // A group new on the controller: its members in step follow it.
-            m_report.Step(ProgressGroupGranted, groupName, c.CtrlName);
-            std::vector<CardHolder> members;
-            r = m_db2.Query(HolderSelect()
-                                + QStringLiteral(" WHERE e.EmployeesID = ? AND e.ModifyFlag = 0 AND %1 ORDER BY e.EmployeeID")
-                                      .arg(CredentialCondition(fingerprint)),
-                            {ctrlId, group});
-            for (; r >= 0 && m_db2.HasData(); r = m_db2.MoveNext())
-                members.push_back(CardHolderOf(m_db2));
-            if (r < 0)
-                return r;
-            if (!members.empty())
-                m_report.Step(ProgressGroupMembers, groupName, c.CtrlName);
-            bool refused = false;
-            for (const CardHolder& member : members) {
-                if (Stopped())
-                    return ServiceError::Stopped;
-                if ((r = SendCardHolder(bind->device.Handle(), member, 1, fingerprint, false, false)) < 0) {
-                    if ((r = MarkForFullDownload(*bind, r)) < 0)
-                        return r;
-                    refused = true;
-                    break;
-                }
-            }
-            if (refused)
-                continue;
-        }
-        const QString rightsOfPair = QStringLiteral("EmployeesID = ? AND ReaderID IN (%1)").arg(kReadersOf);
-        WriteMark(QStringLiteral("DELETE FROM EmployeesReader WHERE ModifyFlag = 2 AND ") + rightsOfPair, {group, ctrlId},
-                  c.CtrlName);
-        WriteMark(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = 0 WHERE ModifyFlag > 0 AND ") + rightsOfPair,
-                  {group, ctrlId}, c.CtrlName);
     }
+    const QString rightsOfPair = QStringLiteral("EmployeesID = ? AND ReaderID IN (%1)").arg(kReadersOf);
+    WriteMark(QStringLiteral("DELETE FROM EmployeesReader WHERE ModifyFlag = 2 AND ") + rightsOfPair, {group, ctrlId},
+              c.CtrlName);
+    WriteMark(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = 0 WHERE ModifyFlag > 0 AND ") + rightsOfPair,
+              {group, ctrlId}, c.CtrlName);
     return 0;
 }
 
@@ -461,24 +468,18 @@ int IncrementalRun::ChangedData()
         if (r < 0)
             return r;
         for (const auto& target : controllers) {
-            if (Stopped())
-                return ServiceError::Stopped;
             const int ctrlId = target[0].toInt();
-            if (Skipped(ctrlId))
-                continue;
-            Bind* bind = nullptr;
-            if ((r = Open(ctrlId, bind)) < 0)
-                return r;
-            if ((r = m_db2.Query(HolderSelect() + QStringLiteral(" WHERE e.EmployeeID = ?"), {ctrlId, employeeId})) < 0)
-                return r;
-            if (!m_db2.HasData())
-                continue;
-            const CardHolder holder = CardHolderOf(m_db2);
-            const bool fingerprint = IsFingerprintController(bind->controller.CtrlType);
-            if (!fingerprint && !holder.hasCard && holder.pin.size() < 6)
-                continue;
-            if ((r = SendCardHolder(bind->device.Handle(), holder, 1, false, false, false)) < 0
-                && (r = MarkForFullDownload(*bind, r)) < 0)
+            r = OnController(ctrlId, [&](Bind& bind) {
+                CardHolder holder;
+                const int read = ReadHolder(ctrlId, employeeId, holder);
+                if (read <= 0)
+                    return read;
+                const bool fingerprint = IsFingerprintController(bind.controller.CtrlType);
+                if (!fingerprint && !holder.hasCard && holder.pin.size() < 6)
+                    return 0;
+                return MarkIfRefused(bind, SendCardHolder(bind.device.Handle(), holder, 1, false, false, false));
+            });
+            if (r < 0)
                 return r;
         }
         WriteMark(QStringLiteral("UPDATE Employee SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId}, row[1].toString());
@@ -508,29 +509,25 @@ int IncrementalRun::ChangedAndDeparted()
         const int employeeId = row[0].toInt(), mark = row[2].toInt();
         m_report.Step(ProgressEmployee, row[1].toString());
         for (int ctrlId : allControllers) {
-            if (Skipped(ctrlId))
-                continue;
-            Bind* bind = nullptr;
-            if ((r = Open(ctrlId, bind)) < 0)
-                return r;
-            if ((r = m_db2.Query(HolderSelect() + QStringLiteral(" WHERE e.EmployeeID = ?"), {ctrlId, employeeId})) < 0)
-                return r;
-            if (!m_db2.HasData())
-                continue;
-            const CardHolder holder = CardHolderOf(m_db2);
-            const bool removeEverywhere = mark == ModifyFlagRule::EmployeeLeft
-                                          || (!holder.hasCard && holder.pin.size() != 6 && !HolderHasTemplate(holder))
-                                          || holder.group == 0;
-            if ((r = m_db2.Query(QStringLiteral("SELECT 1 FROM EmployeesReader er JOIN Reader r ON r.ReaderID = er.ReaderID "
-                                                "JOIN Door d ON d.DoorID = r.DoorID WHERE er.EmployeesID = ? AND d.CtrlID = ?"),
-                                 {holder.group, ctrlId}))
-                < 0)
-                return r;
-            const bool hasRight = m_db2.HasData() != 0;
-            const bool fingerprint = IsFingerprintController(bind->controller.CtrlType);
-            const bool remove = removeEverywhere || !hasRight || (!fingerprint && !holder.hasCard && holder.pin.size() != 6);
-            if ((r = SendCardHolder(bind->device.Handle(), holder, 1, fingerprint, remove, true)) < 0
-                && (r = MarkForFullDownload(*bind, r)) < 0)
+            r = OnController(ctrlId, [&](Bind& bind) {
+                CardHolder holder;
+                int step = ReadHolder(ctrlId, employeeId, holder);
+                if (step <= 0)
+                    return step;
+                const bool removeEverywhere = mark == ModifyFlagRule::EmployeeLeft
+                                              || (!holder.hasCard && holder.pin.size() != 6 && !HolderHasTemplate(holder))
+                                              || holder.group == 0;
+                if ((step = m_db2.Query(QStringLiteral("SELECT 1 FROM EmployeesReader er JOIN Reader r ON r.ReaderID = er.ReaderID "
+                                                       "JOIN Door d ON d.DoorID = r.DoorID WHERE er.EmployeesID = ? AND d.CtrlID = ?"),
+                                        {holder.group, ctrlId}))
+                    < 0)
+                    return step;
+                const bool hasRight = m_db2.HasData() != 0;
+                const bool fingerprint = IsFingerprintController(bind.controller.CtrlType);
+                const bool remove = removeEverywhere || !hasRight || (!fingerprint && !holder.hasCard && holder.pin.size() != 6);
+                return MarkIfRefused(bind, SendCardHolder(bind.device.Handle(), holder, 1, fingerprint, remove, true));
+            });
+            if (r < 0)
                 return r;
         }
         WriteMark(QStringLiteral("UPDATE Employee SET ModifyFlag = ? WHERE EmployeeID = ?"),

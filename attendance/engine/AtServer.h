@@ -132,6 +132,15 @@ private:
     // The employee and day loop of a count.
     int CountEmployees(CountRun& run, CountCallback callback, void* user, PunchCursor& punches, AttResultSink& sink);
 
+    // Opens the database on a connection of its own (one that sees `stop`) and runs `body(db)` on
+    // it: the body's result, or the open's error.
+    template <class Body>
+    static int WithDatabase(Body body, std::atomic<int>* stop = nullptr)
+    {
+        CDataBase db(stop);
+        const int rc = OpenDatabase(db);
+        return rc < 0 ? rc : body(db);
+    }
     // Opens the database on `db` and runs `body(db)` in one transaction, committed when the body
     // succeeds and rolled back otherwise: the body's result, or the error of the open, begin or commit.
     template <class Body>

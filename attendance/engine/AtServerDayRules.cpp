@@ -209,9 +209,7 @@ int CAtServer::HolidayUpdate(CHoliday& holiday)
 
 int CAtServer::HolidayDel(int holidayId)
 {
-    CDataBase db(StopFlag());
-    const int rc = OpenDatabase(db);
-    if (rc < 0)
-        return rc;
-    return db.Excute(QStringLiteral("DELETE FROM AttHoliday WHERE HolidayID = ?"), {holidayId});
+    return WithDatabase(
+        [&](CDataBase& db) { return db.Excute(QStringLiteral("DELETE FROM AttHoliday WHERE HolidayID = ?"), {holidayId}); },
+        StopFlag());
 }

@@ -175,9 +175,9 @@ int CAtServer::LeaveAdd(CLeave1& leave)
 
 int CAtServer::LeaveDel(const CLeave1& leave)
 {
-    CDataBase db;
-    const int rc = OpenDatabase(db);
-    return rc < 0 ? rc : db.Excute(QStringLiteral("DELETE FROM AttLeave WHERE LeaveID = ?"), {leave.LeaveID});
+    return WithDatabase([&](CDataBase& db) {
+        return db.Excute(QStringLiteral("DELETE FROM AttLeave WHERE LeaveID = ?"), {leave.LeaveID});
+    });
 }
 
 int CAtServer::LeaveUpdate(CLeave1& leave, const CLeave1&)
@@ -234,11 +234,10 @@ int CAtServer::OvertimeAdd(COvertime& overtime)
 
 int CAtServer::OvertimeDel(const COvertime& overtime)
 {
-    CDataBase db;
-    const int rc = OpenDatabase(db);
-    return rc < 0 ? rc
-                  : db.Excute(QStringLiteral("DELETE FROM AttOvertime WHERE EmployeeID = ? AND ODateStart = ?"),
-                              {overtime.EmployeeID, MinuteStartText(overtime.ODateStart)});
+    return WithDatabase([&](CDataBase& db) {
+        return db.Excute(QStringLiteral("DELETE FROM AttOvertime WHERE EmployeeID = ? AND ODateStart = ?"),
+                         {overtime.EmployeeID, MinuteStartText(overtime.ODateStart)});
+    });
 }
 
 int CAtServer::OvertimeUpdate(COvertime& overtime, const COvertime& old)
@@ -289,11 +288,10 @@ int CAtServer::SourceSignAdd(CSourceSign& sign)
 
 int CAtServer::SourceSignDel(const CSourceSign& sign)
 {
-    CDataBase db;
-    const int rc = OpenDatabase(db);
-    return rc < 0 ? rc
-                  : db.Excute(QStringLiteral("DELETE FROM AttSignCard WHERE EmployeeID = ? AND AriseTime = ?"),
-                              {sign.EmployeeID, MinuteStartText(sign.AriseTime)});
+    return WithDatabase([&](CDataBase& db) {
+        return db.Excute(QStringLiteral("DELETE FROM AttSignCard WHERE EmployeeID = ? AND AriseTime = ?"),
+                         {sign.EmployeeID, MinuteStartText(sign.AriseTime)});
+    });
 }
 
 int CAtServer::SourceSignUpdate(CSourceSign& sign, const CSourceSign& old)

@@ -59,9 +59,7 @@ int CAtServer::DeleteEmptyPlans(CDataBase& db)
 
 int CAtServer::TeamRegularDel()
 {
-    CDataBase db;
-    const int rc = OpenDatabase(db);
-    return rc < 0 ? rc : DeleteEmptyPlans(db);
+    return WithDatabase([&](CDataBase& db) { return DeleteEmptyPlans(db); });
 }
 
 int CAtServer::OpenShiftSession(CDataBase& db)
@@ -72,9 +70,7 @@ int CAtServer::OpenShiftSession(CDataBase& db)
 int CAtServer::ShiftList(int employeeId, int& first, const QDate& month, std::array<CTeamRegularCalendar, 31>& calendar,
                          CTeamRegularData& data)
 {
-    CDataBase db;
-    const int rc = OpenDatabase(db);
-    return rc < 0 ? rc : ShiftList(db, employeeId, first, month, calendar, data);
+    return WithDatabase([&](CDataBase& db) { return ShiftList(db, employeeId, first, month, calendar, data); });
 }
 
 int CAtServer::ShiftList(CDataBase& db, int employeeId, int& first, const QDate& month,
@@ -118,9 +114,7 @@ int CAtServer::TeamRegularSegmentUpdate(const CTeamRegular& day, int employeeId,
 
 int CAtServer::TeamRegularMonthUpdate(const QVector<CTeamRegular>& days, int employeeId, const QDate& month)
 {
-    CDataBase db;
-    const int rc = OpenDatabase(db);
-    return rc < 0 ? rc : TeamRegularMonthUpdate(db, days, employeeId, month);
+    return WithDatabase([&](CDataBase& db) { return TeamRegularMonthUpdate(db, days, employeeId, month); });
 }
 
 int CAtServer::TeamRegularMonthUpdate(CDataBase& db, const QVector<CTeamRegular>& days, int employeeId,
@@ -177,9 +171,7 @@ int CAtServer::TeamRegularMonthUpdate(CDataBase& db, const QVector<CTeamRegular>
 
 int CAtServer::TeamRegularFind(const CTeamRegularType& type, int employeeId)
 {
-    CDataBase db;
-    const int rc = OpenDatabase(db);
-    return rc < 0 ? rc : TeamRegularFind(db, type, employeeId);
+    return WithDatabase([&](CDataBase& db) { return TeamRegularFind(db, type, employeeId); });
 }
 
 int CAtServer::TeamRegularFind(CDataBase& db, const CTeamRegularType& type, int employeeId)
@@ -198,9 +190,7 @@ int CAtServer::TeamRegularFind(CDataBase& db, const CTeamRegularType& type, int 
 
 int CAtServer::TeamRegularUpdate(const CTeamRegularType& type, int employeeId, const TeamPattern& pattern, int mode)
 {
-    CDataBase db;
-    const int rc = OpenDatabase(db);
-    return rc < 0 ? rc : TeamRegularUpdate(db, type, employeeId, pattern, mode);
+    return WithDatabase([&](CDataBase& db) { return TeamRegularUpdate(db, type, employeeId, pattern, mode); });
 }
 
 int CAtServer::TeamRegularUpdate(CDataBase& db, const CTeamRegularType& type, int employeeId, const TeamPattern& pattern,

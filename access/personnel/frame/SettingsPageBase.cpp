@@ -62,14 +62,7 @@ void SettingsPageBase::Report(const QString& text, uint32_t colour) const
 
 int SettingsPageBase::StartWorker(std::function<void(StatusSink&)> body)
 {
-    CDockSiteBase* site = HomeSite();
-    CDockReportPane* report = site ? site->ReportPane() : nullptr;
-    auto sink = std::make_shared<ReportSink>(
-        this, [report](const QString& text, uint32_t colour) { ReportText(report, text, ColorRef{colour}); },
-        [report] { SendReportLine(report, nullptr, kReportNormal); });
-    const int r = m_slot.start([sink, body = std::move(body)] { body(*sink); });
-    if (r < 0)
-        Report(LangText(0, 0, 7), kRed);
+    const int r = StartSiteWorker(m_slot, *this, std::move(body));
     UpdateCommandUI();
     return r;
 }

@@ -1,6 +1,7 @@
 // Face terminals against the face-terminal stub: records with the protected password, the face
 // pass of the incremental download (new person and face, removal), enrolment.
 #include "ServiceTestSupport.h"
+#include "FaceStubRequests.h"
 
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
@@ -35,21 +36,8 @@ protected:
         SetDataProtectionKeyFile(QString());
         ServiceDatabase::TearDown();
     }
-    std::vector<facesim::HttpRequest> Requests(const std::string& path) const
-    {
-        std::vector<facesim::HttpRequest> found;
-        for (const auto& r : stub.Requests())
-            if (r.path == path)
-                found.push_back(r);
-        return found;
-    }
-    static std::string Field(const facesim::HttpRequest& r, const std::string& name)
-    {
-        for (const auto& [key, value] : r.fields)
-            if (key == name)
-                return value;
-        return {};
-    }
+    std::vector<facesim::HttpRequest> Requests(const std::string& path) const { return facetest::RequestsTo(stub, path); }
+    static std::string Field(const facesim::HttpRequest& r, const std::string& name) { return facetest::FieldOf(r, name); }
 
     facesim::FaceTerminalSim stub{kTerminalPassword};
     CAcServer server;

@@ -11,6 +11,7 @@
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/ErrorMessage.h"
+#include "core/db/DbDate.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "core/ProgramFolder.h"
@@ -303,6 +304,8 @@ TEST_F(EmployeePageTest, RefusalsComeBeforeAnyWorker)
 TEST_F(EmployeePageTest, TheValidityAsksOnlyBeforeTheCurrentHourAndItsFlagResetsIt)
 {
     Store(QStringLiteral("Ann"));
+    // A stored validity apart from every case's: an edit equal to it is no edit.
+    Exec(QStringLiteral("UPDATE Employee SET ValidDate = ?"), {DbDateText(QDateTime(QDate(2026, 1, 2), QTime(8, 0)))});
     Open();
     page->SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); });
     Select({"Ann"});

@@ -1,5 +1,6 @@
 // Delete, Employee Left and Employee Return over a selection, on a fresh database.
 #include "access/personnel/employee/EmployeeWalks.h"
+#include "access/personnel/frame/tests/RecordingSink.h"
 #include "access/service/tests/ServiceTestSupport.h"
 
 #include <QDir>
@@ -8,16 +9,6 @@
 namespace {
 
 using namespace employee_pane;
-using record_frame::StatusLine;
-
-class RecordingSink : public record_frame::StatusSink {
-public:
-    void toTop() override {}
-    void line(const StatusLine& l) override { lines.push_back(l); }
-    void operatorLog(const record_frame::TextRef& text, const QString& name) override { logs << qMakePair(text.stringId, name); }
-    std::vector<StatusLine> lines;
-    QList<QPair<unsigned, QString>> logs;
-};
 
 // The pane's selection as a plain list; items are the records' positions.
 class FakeSelection : public SelectedEmployees {
@@ -87,7 +78,9 @@ TEST_F(EmployeeWalks, DeleteTakesOnlyEmployeesRemovedFromTheControllers)
     EXPECT_EQ(selection.reselects, 1);
     EXPECT_EQ(selection.m_counts.left, 1);
     EXPECT_EQ(selection.m_counts.present, 1);
-    EXPECT_EQ(sink.logs, (QList<QPair<unsigned, QString>>{{49u, QStringLiteral("Removed")}}));
+    ASSERT_EQ(sink.logs.size(), 1u);
+    EXPECT_EQ(sink.logs[0].text.stringId, 49u);
+    EXPECT_EQ(sink.logs[0].name, QStringLiteral("Removed"));
 
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Employee")), 2);
     EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = 77")), -999);   // released
@@ -117,8 +110,8 @@ TEST_F(EmployeeWalks, LeftAndReturnChangeOnlyTheEmployeesTheyApplyTo)
     EXPECT_EQ(Mark(2), 3);
     EXPECT_EQ(Mark(3), 3);
     EXPECT_EQ(selection.images, (QList<int>{kPresentImage, kPresentImage, kPresentImage}));
-    EXPECT_EQ(sink.logs.size(), 3);
-    EXPECT_EQ(sink.logs.front().first, 144u);
+    ASSERT_EQ(sink.logs.size(), 3u);
+    EXPECT_EQ(sink.logs.front().text.stringId, 144u);
     EXPECT_EQ(selection.m_counts.present, 3);
 
     // A stop before the walk leaves everything as it was.

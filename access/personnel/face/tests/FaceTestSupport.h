@@ -4,8 +4,9 @@
 // loopback with the enrolment terminal stored for it, employees with and without a card, and a
 // sink that records the report lines and operator-log entries of a walk.
 
-#include "access/personnel/frame/StatusLine.h"
+#include "access/personnel/frame/tests/RecordingSink.h"
 #include "access/service/AcServer.h"
+#include "access/service/tests/FaceStubRequests.h"
 #include "communication/tests/CommTestSupport.h"
 #include "core/ProgramFolder.h"
 #include "core/crypto/DataProtection.h"
@@ -22,25 +23,10 @@ namespace facetest {
 
 constexpr const char* kTerminalPassword = "5eed1234";
 
-struct Logged {
-    record_frame::TextRef text;
-    QString name;
-};
-
-// Lines as values, in order; the walks call it on their own thread.
-class RecordingSink : public record_frame::StatusSink {
+// The shared recording sink with the lines' ids and colours and the log entries' ids as lists.
+class WalkSink : public RecordingSink {
 public:
-    void toTop() override {}
-    void line(const record_frame::StatusLine& l) override { lines.push_back(l); }
-    void operatorLog(const record_frame::TextRef& text, const QString& name) override { logs.push_back({text, name}); }
-
-    std::vector<unsigned> Ids() const
-    {
-        std::vector<unsigned> ids;
-        for (const auto& l : lines)
-            ids.push_back(l.text.stringId);
-        return ids;
-    }
+    std::vector<unsigned> Ids() const { return StringIds(lines); }
     std::vector<uint32_t> Colours() const
     {
         std::vector<uint32_t> colours;
@@ -48,16 +34,16 @@ public:
             colours.push_back(l.colour);
         return colours;
     }
-    std::vector<unsigned> LogIds() const
+    std::vector<unsigned> LogIds() const { return StringIds(logs); }
+
+private:
+    static std::vector<unsigned> StringIds(const std::vector<record_frame::StatusLine>& entries)
     {
         std::vector<unsigned> ids;
-        for (const auto& l : logs)
+        for (const auto& l : entries)
             ids.push_back(l.text.stringId);
         return ids;
     }
-
-    std::vector<record_frame::StatusLine> lines;
-    std::vector<Logged> logs;
 };
 
 class FaceDatabase : public ::testing::Test {
@@ -111,21 +97,8 @@ protected:
             return QStringLiteral("<none>");
         return db.GetField(0).toString();
     }
-    std::vector<facesim::HttpRequest> Requests(const std::string& path) const
-    {
-        std::vector<facesim::HttpRequest> found;
-        for (const auto& r : stub.Requests())
-            if (r.path == path)
-                found.push_back(r);
-        return found;
-    }
-    static std::string Field(const facesim::HttpRequest& r, const std::string& name)
-    {
-        for (const auto& [key, value] : r.fields)
-            if (key == name)
-                return value;
-        return {};
-    }
+    std::vector<facesim::HttpRequest> Requests(const std::string& path) const { return facetest::RequestsTo(stub, path); }
+    static std::string Field(const facesim::HttpRequest& r, const std::string& name) { return facetest::FieldOf(r, name); }
 
     commtest::ProgramEnvironment environment;
     facesim::FaceTerminalSim stub{kTerminalPassword};

@@ -77,7 +77,7 @@ protected:
     }
 
     std::atomic<int> stop{0};
-    RecordingSink sink;
+    WalkSink sink;
     ScriptedQuestions questions;
     std::unique_ptr<CaptureService> service = MakeServiceCapture(&stop);
 };

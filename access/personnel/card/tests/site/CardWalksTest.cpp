@@ -12,7 +12,7 @@ namespace {
 
 using namespace card_walks;
 using namespace record_frame;
-using facetest::RecordingSink;
+using facetest::WalkSink;
 
 // CardAdd with scripted results by card; every call is kept.
 struct ScriptedAdd {
@@ -91,7 +91,7 @@ TEST(CardRangeWalk, AddsEachNumberAndEndsWithItsLine)
     for (const Case& c : cases) {
         ScriptedAdd service;
         service.results = c.results;
-        RecordingSink sink;
+        WalkSink sink;
         std::atomic<int> stop{0};
         EXPECT_EQ(runRangeAdd(c.range, 0, stop, sink, service.AddBatch(), service.AddedBatch()), c.result) << c.label;
         EXPECT_EQ(service.calls, c.calls) << c.label;
@@ -104,7 +104,7 @@ TEST(CardRangeWalk, AddsEachNumberAndEndsWithItsLine)
 TEST(CardRangeWalk, GoesInBatchesAndTheStopFlagEndsItBeforeTheNextBatch)
 {
     ScriptedAdd service;
-    RecordingSink sink;
+    WalkSink sink;
     std::atomic<int> stop{0};
     const size_t batch = kRangeBatch;
     EXPECT_EQ(runRangeAdd({1, 2 * batch + 20}, 0, stop, sink, service.AddBatch(), service.AddedBatch()), 0);
@@ -123,7 +123,7 @@ TEST(CardRangeWalk, GoesInBatchesAndTheStopFlagEndsItBeforeTheNextBatch)
 TEST(CardRangeWalk, TheLastCardEndsTheRange)
 {
     ScriptedAdd service;
-    RecordingSink sink;
+    WalkSink sink;
     std::atomic<int> stop{0};
     const quint64 last = card_number::kLastCard;
     EXPECT_EQ(runRangeAdd({last - 1, last}, 0, stop, sink, service.AddBatch(), service.AddedBatch()), 0);
@@ -133,7 +133,7 @@ TEST(CardRangeWalk, TheLastCardEndsTheRange)
 TEST(CardRangeWalk, TheFacilityFormatConvertsEachNumber)
 {
     ScriptedAdd service;
-    RecordingSink sink;
+    WalkSink sink;
     std::atomic<int> stop{0};
     EXPECT_LT(runRangeAdd({765535, 765536}, 1, stop, sink, service.AddBatch(), service.AddedBatch()), 0);
     EXPECT_EQ(service.calls, (std::vector<qint64>{7 * 65536 + 65535}));
@@ -162,7 +162,7 @@ TEST(CardIssuerEntry, AddsTheCardOrSaysWhyNot)
         ScriptedAdd service;
         if (!c.calls.empty())
             service.results[c.calls.front()] = c.addResult;
-        RecordingSink sink;
+        WalkSink sink;
         AddIssuedCard(c.typed, c.eight, sink, service.Add(), service.Added());
         EXPECT_EQ(service.calls, c.calls) << c.label;
         EXPECT_EQ(!service.added.empty(), c.added) << c.label;
@@ -198,7 +198,7 @@ TEST(CardReadReports, EachCodeGivesItsRowOrLine)
         report.CardState = c.code;
         report.CardNumber = c.card;
         report.AddNum = c.error;
-        RecordingSink sink;
+        WalkSink sink;
         bool added = false;
         onCardReadReport(report, 0, sink, [&](const CCardData& card) {
             added = true;
