@@ -501,7 +501,11 @@ QList<TableDef> AttendanceTables()
                  Col("LeaveEarTimes", kInt), Col("AbsentTimes", kInt), Col("OTType", kInt), Col("OTTimes", kInt),
                  Col("OTRate", kInt), Col("LeaveType", kInt)}),
          QStringList{Index("AttResultEmployeeIdx", "AttResult", "EmployeeID, CauseDate"),
-                     Index("AttResultDateIdx", "AttResult", "CauseDate")}
+                     Index("AttResultDateIdx", "AttResult", "CauseDate"),
+                     // Each employee's days in the order reports list them, a missing first punch
+                     // first: pages far into a report step through it without sorting.
+                     Index("AttResultEmployeeDayIdx", "AttResult",
+                           "EmployeeID, CauseDate, (coalesce(FactOnDuty, -4294967296))")}
              + KindIndexes()},
     };
 }

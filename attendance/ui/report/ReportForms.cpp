@@ -46,9 +46,16 @@ QString Text(CDataBase& db, const char* column)
     return FieldText(db, QLatin1String(column));
 }
 
+// A stored time as the wall-clock time it names, kept apart from the local time zone: no zone
+// lookup for each cell, and an hour that a daylight-saving change skips stays as stored.
 QDateTime Time(CDataBase& db, const char* column)
 {
-    return ParseDbDate(Text(db, column));
+    const QString text = Text(db, column).trimmed();
+    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid() || (text.size() != 10 && (text.size() != 19 || text[10] != QLatin1Char(' '))))
+        return {};
+    const QTime clock = text.size() == 10 ? QTime(0, 0) : QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+    return clock.isValid() ? QDateTime(day, clock, Qt::UTC) : QDateTime();
 }
 
 EmployeeCells EmployeeOf(CDataBase& db)

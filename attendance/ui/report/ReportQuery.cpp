@@ -116,8 +116,13 @@ QueryStatement DutyStatement(const ReportFilter& f)
                 + QStringLiteral(", AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
                                  "FactOffDuty, FactTimes, LateType, LateTimes, LeaveEarType, LeaveEarTimes, AbsentTimes, "
                                  "OTType, OTTimes, OTRate");
+    // All rows: the keys are the order of the result index AttResultEmployeeDayIdx (keep the two
+    // alike), which deep pages step through without sorting. A type reads its kind's own index
+    // instead, a few rows of each employee sorted: the unary + keeps the day index, which would
+    // read every row, from answering the order.
+    const QString punch = QStringLiteral("coalesce(AttResult.FactOnDuty, -4294967296)");
     s.seekKeys = QStringList{QStringLiteral("Staff.Position"), QStringLiteral("AttResult.CauseDate"),
-                             QStringLiteral("coalesce(AttResult.FactOnDuty, -4294967296)"), QStringLiteral("AttResult.rowid")};
+                             f.type > 0 ? QLatin1Char('+') + punch : punch, QStringLiteral("AttResult.rowid")};
     s.order = s.seekKeys.join(QStringLiteral(", "));
     s.conditions.Add(QStringLiteral("AttResult.CauseDate BETWEEN ? AND ?"), DayRange(f));
     using namespace att_result_kind;

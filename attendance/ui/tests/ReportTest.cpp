@@ -2,6 +2,7 @@
 // card formats, empty cells) and the statements over a fixture database (overlap rules, whole days,
 // the type conditions, the totals, one row per employee whatever his cards, literal wildcards).
 #include "attendance/ui/report/ReportColumns.h"
+#include "attendance/ui/report/ReportForms.h"
 #include "attendance/ui/report/ReportQuery.h"
 #include "attendance/ui/report/RowFormatter.h"
 
@@ -535,4 +536,30 @@ TEST_F(ReportQueryTest, EachRunListsTheEmployeesAndRowsAsTheyAreThen)
             }
         }
     }
+}
+
+TEST_F(ReportQueryTest, StoredTimesShowAsStoredWhereTheLocalClockSkipsAnHour)
+{
+    // 02:30 on the day clocks move forward in Berlin is no local time, yet a stored one.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    Run("INSERT INTO AttSignCard (EmployeeID, AriseTime, Ordinal) VALUES (1, ?, 0), (1, ?, 0)",
+        {QStringLiteral("2026-03-29 02:30:00"), QStringLiteral("2026-03-29 03:30:00")});
+    Run("INSERT INTO AttLeave (EmployeeID, LeaveType, LDateStart, LDateEnd, TimeStart, TimeEnd) VALUES (1, 0, ?, ?, 0, 0)",
+        {QStringLiteral("2026-03-29 00:00:00"), QStringLiteral("2026-03-29 00:00:00")});
+    Sink signs;
+    EXPECT_GE(RunQueryPage(db, SignStatement(March()), SignRowReader(0, 0), 1, 500, nullptr, signs), 0);
+    Sink leave;
+    EXPECT_GE(RunQueryPage(db, LeaveStatement(March()), LeaveRowReader(0, 0), 1, 500, nullptr, leave), 0);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    ASSERT_EQ(signs.rows.size(), 2);
+    EXPECT_EQ(signs.rows[0].value(4), QStringLiteral("2026-03-29 02:30"));
+    EXPECT_EQ(signs.rows[1].value(4), QStringLiteral("2026-03-29 03:30"));
+    ASSERT_EQ(leave.rows.size(), 1);
+    EXPECT_EQ(leave.rows[0].value(5), QStringLiteral("2026-03-29"));
 }
