@@ -109,6 +109,26 @@ bool Monitoring(CCommandTarget* pane)
     return ui.Checked() != 0;
 }
 
+// The operator's answer to a reader's question whether to open its door.
+ModalAnswers::Answer RemoteOpening(bool confirm)
+{
+    return [confirm](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        confirm ? dialog->accept() : dialog->reject();
+        return true;
+    };
+}
+
+// Stops monitoring on a monitor pane; the operator is asked first and says yes.
+bool StopMonitoring(ModalAnswers& answers, CCommandTarget* pane)
+{
+    answers.Expect("CExMessageBox", [](QWidget* modal) {
+        static_cast<CExMessageBox*>(modal)->Button(0)->click();
+        return true;
+    });
+    return Operator::Command(pane, kCmdMonitor) && WaitUntil([pane] { return !Monitoring(pane); });
+}
+
 // Waits for each scripted happening to show and keeps how long it took.
 struct ShownAfter {
     bool operator()(const char* what, const std::function<bool()>& shown)
@@ -201,10 +221,7 @@ void Road::LiveMonitoring()
         const uint64_t value = p.pin ? HolderPin(p.holder).toULongLong(nullptr, 16)
                                : p.holder ? uint64_t(HolderCard(p.holder))
                                           : kUnknownCard;
-        answers.Expect("CAcDlgRemoteOpen", [](QWidget* modal) {
-            qobject_cast<QDialog*>(modal)->reject();
-            return true;
-        });
+        answers.Expect("CAcDlgRemoteOpen", RemoteOpening(false));
         building.sim.PresentCardAt(busEndpoint, Building::kBusAddresses[0], 1, value, p.code);
         ASSERT_TRUE(timed(p.what, [&] { return events->rowCount() == before + 1; }));
         ASSERT_TRUE(WaitUntil([this] { return answers.Pending().isEmpty(); })) << answers.unexpected.join(u'\n').toStdString();
@@ -230,10 +247,7 @@ void Road::LiveMonitoring()
     EXPECT_TRUE(timed("door closed", [&] { return doors(open) == 0 && doors(closed) == allDoors; }));
 
     // A card there asks the operator to open the door; he confirms, and the door opens once.
-    answers.Expect("CAcDlgRemoteOpen", [](QWidget* modal) {
-        qobject_cast<QDialog*>(modal)->accept();
-        return true;
-    });
+    answers.Expect("CAcDlgRemoteOpen", RemoteOpening(true));
     const int eventsBefore = events->rowCount();
     building.sim.PresentCardAt(doorEndpoint, 0, 1, uint64_t(HolderCard(kGrantedHolder)), kCodeCardGranted);
     ++monitoredEvents;
@@ -264,12 +278,7 @@ void Road::LiveMonitoring()
     AppendTime(QStringLiteral("5 shown after (goal %1 ms each): %2").arg(kShowWithinMs).arg(timed.Joined()));
 
     // The operator stops monitoring (he is asked first).
-    answers.Expect("CExMessageBox", [](QWidget* modal) {
-        static_cast<CExMessageBox*>(modal)->Button(0)->click();
-        return true;
-    });
-    ASSERT_TRUE(Operator::Command(pane, kCmdMonitor));
-    ASSERT_TRUE(WaitUntil([pane] { return !Monitoring(pane); }));
+    ASSERT_TRUE(StopMonitoring(answers, pane));
 
     MapMonitoring();
 }
@@ -315,10 +324,7 @@ void Road::MapMonitoring()
 
     ShownAfter timed;
     // A card at the door's reader: the reader asks for a remote opening, the operator declines.
-    answers.Expect("CAcDlgRemoteOpen", [](QWidget* modal) {
-        qobject_cast<QDialog*>(modal)->reject();
-        return true;
-    });
+    answers.Expect("CAcDlgRemoteOpen", RemoteOpening(false));
     const int before = events->rowCount();
     building.sim.PresentCardAt(doorEndpoint, 0, 1, uint64_t(HolderCard(kGrantedHolder)), kCodeCardGranted);
     ++monitoredEvents;
@@ -334,12 +340,7 @@ void Road::MapMonitoring()
     EXPECT_TRUE(timed("map: door closed", [&] { return doors(open) == 0 && doors(closed) == 1; }));
     AppendTime(QStringLiteral("5 map shown after (goal %1 ms each): %2").arg(kShowWithinMs).arg(timed.Joined()));
 
-    answers.Expect("CExMessageBox", [](QWidget* modal) {
-        static_cast<CExMessageBox*>(modal)->Button(0)->click();
-        return true;
-    });
-    ASSERT_TRUE(Operator::Command(map, kCmdMonitor));
-    ASSERT_TRUE(WaitUntil([map] { return !Monitoring(map); }));
+    ASSERT_TRUE(StopMonitoring(answers, map));
 }
 
 } // namespace road
