@@ -348,6 +348,7 @@ public:
     void Fingerprint();  // RoadFingerprintStep.cpp
     void SmartDownload();
     void LiveMonitoring();  // RoadMonitorStep.cpp
+    void MapMonitoring();   // RoadMonitorStep.cpp, part of LiveMonitoring
     void RecordUpload();
     void ImportPhoto();
     void Face();

@@ -1,7 +1,9 @@
 // Step 5 of the road: live monitoring on the list monitor. Cards let through and refused, an
 // unknown card, a PIN, an input alarm, a door left open, a remote opening confirmed and a
 // controller that drops off and comes back, each seen on the live lists, the door icon grid and
-// the report lines. How long each took to show is written to times.txt.
+// the report lines. Then the map monitor on a floor map with a door: a card there and the door
+// left open, seen on the map and its event list. How long each took to show is written to
+// times.txt.
 #include "tests/system/RoadFixture.h"
 
 #include "ui/ExMessageBox.h"
@@ -12,13 +14,19 @@
 #include <QAbstractItemModel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTreeWidget>
 
 namespace road {
 
 namespace {
 
 constexpr int kListMonitorSite = 33;
+constexpr int kMapMonitorSite = 31;
 constexpr unsigned kCmdMonitor = 19;
+constexpr unsigned kCmdOpenMap = 17;
+// A door point of a floor map (its readers come with it), at a place given in 1/65535 of the map.
+constexpr int kMapDoorPoint = 1;
+constexpr int kMapDoorX = 20000, kMapDoorY = 30000;
 // Codes of the controllers' records: a card let through or refused, a PIN let through; an
 // input alarm.
 constexpr int kCodeCardGranted = 2, kCodeCardRefused = 1, kCodePinGranted = 3;
@@ -101,6 +109,58 @@ bool Monitoring(CCommandTarget* pane)
     return ui.Checked() != 0;
 }
 
+// The operator's answer to a reader's question whether to open its door.
+ModalAnswers::Answer RemoteOpening(bool confirm)
+{
+    return [confirm](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        confirm ? dialog->accept() : dialog->reject();
+        return true;
+    };
+}
+
+// Stops monitoring on a monitor pane; the operator is asked first and says yes.
+bool StopMonitoring(ModalAnswers& answers, CCommandTarget* pane)
+{
+    answers.Expect("CExMessageBox", [](QWidget* modal) {
+        static_cast<CExMessageBox*>(modal)->Button(0)->click();
+        return true;
+    });
+    return Operator::Command(pane, kCmdMonitor) && WaitUntil([pane] { return !Monitoring(pane); });
+}
+
+// Waits for each scripted happening to show and keeps how long it took.
+struct ShownAfter {
+    bool operator()(const char* what, const std::function<bool()>& shown)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = WaitUntil(shown);
+        lines << QStringLiteral("%1 %2 ms").arg(QLatin1String(what)).arg(timer.elapsed());
+        return ok;
+    }
+    QString Joined() const { return lines.join(QStringLiteral(", ")); }
+    QStringList lines;
+};
+
+// Picks the map in the map chooser as a click and OK do; false while its list is not filled yet.
+bool ChooseMap(QWidget* modal, int mapId)
+{
+    auto* list = modal->findChild<QTreeWidget*>();
+    if (!list)
+        return false;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == mapId) {
+            list->setCurrentItem(item);
+            item->setSelected(true);
+            qobject_cast<QDialog*>(modal)->accept();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // 5: the list monitor shows what happens at the doors as it happens.
@@ -137,14 +197,7 @@ void Road::LiveMonitoring()
     EXPECT_EQ(doors(offline), 0);
 
     // How long each scripted happening took to show.
-    QStringList shownAfter;
-    const auto timed = [&shownAfter](const char* what, const std::function<bool()>& shown) {
-        QElapsedTimer timer;
-        timer.start();
-        const bool ok = WaitUntil(shown);
-        shownAfter << QStringLiteral("%1 %2 ms").arg(QLatin1String(what)).arg(timer.elapsed());
-        return ok;
-    };
+    ShownAfter timed;
 
     // Cards and a PIN at the first reader of the bus's first controller. Its reader asks the
     // operator to open the door for each; he declines.
@@ -168,10 +221,7 @@ void Road::LiveMonitoring()
         const uint64_t value = p.pin ? HolderPin(p.holder).toULongLong(nullptr, 16)
                                : p.holder ? uint64_t(HolderCard(p.holder))
                                           : kUnknownCard;
-        answers.Expect("CAcDlgRemoteOpen", [](QWidget* modal) {
-            qobject_cast<QDialog*>(modal)->reject();
-            return true;
-        });
+        answers.Expect("CAcDlgRemoteOpen", RemoteOpening(false));
         building.sim.PresentCardAt(busEndpoint, Building::kBusAddresses[0], 1, value, p.code);
         ASSERT_TRUE(timed(p.what, [&] { return events->rowCount() == before + 1; }));
         ASSERT_TRUE(WaitUntil([this] { return answers.Pending().isEmpty(); })) << answers.unexpected.join(u'\n').toStdString();
@@ -197,10 +247,7 @@ void Road::LiveMonitoring()
     EXPECT_TRUE(timed("door closed", [&] { return doors(open) == 0 && doors(closed) == allDoors; }));
 
     // A card there asks the operator to open the door; he confirms, and the door opens once.
-    answers.Expect("CAcDlgRemoteOpen", [](QWidget* modal) {
-        qobject_cast<QDialog*>(modal)->accept();
-        return true;
-    });
+    answers.Expect("CAcDlgRemoteOpen", RemoteOpening(true));
     const int eventsBefore = events->rowCount();
     building.sim.PresentCardAt(doorEndpoint, 0, 1, uint64_t(HolderCard(kGrantedHolder)), kCodeCardGranted);
     ++monitoredEvents;
@@ -228,15 +275,72 @@ void Road::LiveMonitoring()
     EXPECT_TRUE(WaitUntil([this] { return Count(QStringLiteral("SELECT COUNT(*) FROM AlarmRecordRT")) == monitoredAlarms; }));
     EXPECT_GT(ColourCount(op->Shot(QStringLiteral("5-list-monitor.png"))), 8);
     KeepLayout(kListMonitorSite);
-    AppendTime(QStringLiteral("5 shown after (goal %1 ms each): %2").arg(kShowWithinMs).arg(shownAfter.join(QStringLiteral(", "))));
+    AppendTime(QStringLiteral("5 shown after (goal %1 ms each): %2").arg(kShowWithinMs).arg(timed.Joined()));
 
     // The operator stops monitoring (he is asked first).
-    answers.Expect("CExMessageBox", [](QWidget* modal) {
-        static_cast<CExMessageBox*>(modal)->Button(0)->click();
-        return true;
-    });
-    ASSERT_TRUE(Operator::Command(pane, kCmdMonitor));
-    ASSERT_TRUE(WaitUntil([pane] { return !Monitoring(pane); }));
+    ASSERT_TRUE(StopMonitoring(answers, pane));
+
+    MapMonitoring();
+}
+
+// The map monitor on a floor map with the first network controller's front door (and its
+// readers): a card at its reader and the door left open show on the map and its event list.
+void Road::MapMonitoring()
+{
+    const QString doorController = controllerNames.value(0);
+    const int doorEndpoint = building.network.front();
+    const int ctrlId = Rows(QStringLiteral("SELECT CtrlID FROM Controller WHERE CtrlName = ?"), {doorController}, 1)
+                           .value(0)
+                           .value(0, -1)
+                           .toInt();
+    ASSERT_GT(ctrlId, 0);
+    // A shortcut: the map is written as the map editor stores it (the map editor's point dialog
+    // is not driven here; the monitor reads it from the database the same way).
+    const int mapId = Count(QStringLiteral("SELECT COALESCE(MAX(MapID), 0) + 1 FROM Map"));
+    {
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile), 0);
+        ASSERT_GE(db.Excute(QStringLiteral("INSERT INTO Map (MapID, MapName) VALUES (?, ?)"), {mapId, QStringLiteral("Ground floor")}), 0);
+        ASSERT_GE(db.Excute(QStringLiteral("INSERT INTO MapElement (MapID, CtrlID, ReaderID, AlarmSource, Type, RelPos, VideoID) "
+                                           "VALUES (?, ?, NULL, 0, ?, ?, -1)"),
+                            {mapId, ctrlId, kMapDoorPoint, int32_t(uint32_t(kMapDoorX) << 16 | uint32_t(kMapDoorY))}),
+                  0);
+        db.Close();
+    }
+
+    ASSERT_NE(op->Open(kMapMonitorSite), nullptr);
+    CDockPane* mapPane = op->PaneNamed("CAcDockMonitorPane");
+    auto* map = dynamic_cast<CCommandTarget*>(mapPane);
+    QAbstractItemModel* events = ListOf(*op, "CAcDockEventList");
+    ASSERT_TRUE(map && events);
+    answers.Expect("CDlgMapSelect", [mapId](QWidget* modal) { return ChooseMap(modal, mapId); });
+    ASSERT_TRUE(Operator::Command(map, kCmdOpenMap));
+    ASSERT_TRUE(WaitUntil([this] { return answers.Pending().isEmpty(); })) << answers.unexpected.join(u'\n').toStdString();
+    ASSERT_TRUE(Operator::Command(map, kCmdMonitor)) << op->ReportLines().join(u'\n').toStdString();
+    ASSERT_TRUE(WaitUntil([map] { return Monitoring(map); }));
+    const QImage closed = DoorPicture(kClosed), open = DoorPicture(kOpen);
+    const auto doors = [mapPane](const QImage& picture) { return Occurrences(mapPane->grab().toImage(), picture); };
+    ASSERT_TRUE(WaitUntil([&] { return doors(closed) == 1; })) << "the map's door shows its state";
+
+    ShownAfter timed;
+    // A card at the door's reader: the reader asks for a remote opening, the operator declines.
+    answers.Expect("CAcDlgRemoteOpen", RemoteOpening(false));
+    const int before = events->rowCount();
+    building.sim.PresentCardAt(doorEndpoint, 0, 1, uint64_t(HolderCard(kGrantedHolder)), kCodeCardGranted);
+    ++monitoredEvents;
+    EXPECT_TRUE(timed("map: card", [&] { return events->rowCount() == before + 1 && answers.Pending().isEmpty(); }))
+        << answers.Pending().join(u',').toStdString();
+    EXPECT_EQ(Cell(*events, 0, kEventName), HolderName(kGrantedHolder));
+    EXPECT_EQ(Cell(*events, 0, kEventController), doorController);
+
+    building.sim.ChangeState(doorEndpoint, 0, {0x02});
+    EXPECT_TRUE(timed("map: door left open", [&] { return doors(open) == 1; })) << doors(open);
+    EXPECT_GT(ColourCount(op->Shot(QStringLiteral("5-map-monitor.png"))), 8);
+    building.sim.ChangeState(doorEndpoint, 0, {0x00});
+    EXPECT_TRUE(timed("map: door closed", [&] { return doors(open) == 0 && doors(closed) == 1; }));
+    AppendTime(QStringLiteral("5 map shown after (goal %1 ms each): %2").arg(kShowWithinMs).arg(timed.Joined()));
+
+    ASSERT_TRUE(StopMonitoring(answers, map));
 }
 
 } // namespace road
