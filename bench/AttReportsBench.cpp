@@ -1,10 +1,11 @@
 // att_reports_bench: pages of the attendance reports over a generated database of their own.
-//   att_reports_bench [--employees N] [--days D] [--page-size S] [--runs R]
+//   att_reports_bench [--employees N] [--days D] [--page-size S] [--runs R] [--only TEXT]
 // N employees (20,000) in 20 departments, each with a card, and D days (30) of daily results each
 // (600,000 rows by default, some late, absent or with a missing punch). Prints the time of one
 // report run (count, page pick and the rows of the page with their cells) for the daily results
 // and the work-result totals, best and median of R runs. Goals: a daily-result page of 500 rows
-// under 100 ms, a page of monthly totals under 1 s. With KEEP set the temporary folder stays.
+// under 100 ms, a page of monthly totals under 1 s. --only runs the cases whose name holds TEXT. With
+// KEEP set the temporary folder stays.
 #include "QueryPageBench.h"
 
 #include "attendance/ui/report/ReportForms.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     int days = 30;
     int pageSize = 500;
     int runs = 5;
+    const char* only = "";
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--employees") && i + 1 < argc) {
             employees = std::max(1, std::atoi(argv[++i]));
@@ -72,8 +74,11 @@ int main(int argc, char** argv)
             pageSize = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            only = argv[++i];
         } else {
-            std::printf("att_reports_bench [--employees N (20000)] [--days D (30)] [--page-size S (500)] [--runs R (5)]\n");
+            std::printf("att_reports_bench [--employees N (20000)] [--days D (30)] [--page-size S (500)] [--runs R (5)]"
+                        " [--only TEXT]\n");
             return std::strcmp(argv[i], "--help") ? 2 : 0;
         }
     }
@@ -99,22 +104,36 @@ int main(int argc, char** argv)
     name.nameContains = true;
     ReportFilter missing = month;
     missing.type = 4;
+    ReportFilter late = month;
+    late.type = 1;
+    ReportFilter overtime = month;
+    overtime.type = 6;
 
+    auto measure = [&](const char* name, const QueryStatement& statement, const QueryRowCells& cells, int page,
+                       int after = 0) {
+        if (std::strstr(name, only))
+            MeasureQueryPage(name, statement, cells, page, pageSize, runs, after);
+    };
     const QueryRowCells duty = DutyRowReader(0, 0);
-    MeasureQueryPage("daily, one day, first page", DutyStatement(oneDay), duty, 0, pageSize, runs);
-    MeasureQueryPage("daily, month, first page", DutyStatement(month), duty, 0, pageSize, runs);
-    MeasureQueryPage("daily, month, page 600", DutyStatement(month), duty, 600, pageSize, runs);
-    MeasureQueryPage("daily, month, page 600 after 599", DutyStatement(month), duty, 600, pageSize, runs, 599);
-    MeasureQueryPage("daily, month, page 599 after 600", DutyStatement(month), duty, 599, pageSize, runs, 600);
-    MeasureQueryPage("daily, month, last page", DutyStatement(month), duty, -1, pageSize, runs);
-    MeasureQueryPage("daily, month, one department, first", DutyStatement(department), duty, 0, pageSize, runs);
-    MeasureQueryPage("daily, month, name contains, first", DutyStatement(name), duty, 0, pageSize, runs);
-    MeasureQueryPage("daily, month, missing punches, first", DutyStatement(missing), duty, 0, pageSize, runs);
+    measure("daily, one day, first page", DutyStatement(oneDay), duty, 0);
+    measure("daily, month, first page", DutyStatement(month), duty, 0);
+    measure("daily, month, first page again", DutyStatement(month), duty, 0, 1);
+    measure("daily, month, page 600", DutyStatement(month), duty, 600);
+    measure("daily, month, page 600 after 599", DutyStatement(month), duty, 600, 599);
+    measure("daily, month, page 599 after 600", DutyStatement(month), duty, 599, 600);
+    measure("daily, month, last page", DutyStatement(month), duty, -1);
+    measure("daily, month, one department, first", DutyStatement(department), duty, 0);
+    measure("daily, month, name contains, first", DutyStatement(name), duty, 0);
+    measure("daily, month, missing punches, first", DutyStatement(missing), duty, 0);
+    measure("daily, month, late, first", DutyStatement(late), duty, 0);
+    measure("daily, month, late, page 40 after 39", DutyStatement(late), duty, 40, 39);
     const QueryRowCells totals = WorkTotalsRowReader(0, 0);
-    MeasureQueryPage("totals, month, first page", WorkResultStatement(month), totals, 0, pageSize, runs);
-    MeasureQueryPage("totals, month, last page", WorkResultStatement(month), totals, -1, pageSize, runs);
-    MeasureQueryPage("totals, month, page 21 after 20", WorkResultStatement(month), totals, 21, pageSize, runs, 20);
-    MeasureQueryPage("totals, month, missing punches, first", WorkResultStatement(missing), totals, 0, pageSize, runs);
-    MeasureQueryPage("totals, month, one department, first", WorkResultStatement(department), totals, 0, pageSize, runs);
+    measure("totals, month, first page", WorkResultStatement(month), totals, 0);
+    measure("totals, month, last page", WorkResultStatement(month), totals, -1);
+    measure("totals, month, page 21 after 20", WorkResultStatement(month), totals, 21, 20);
+    measure("totals, month, missing punches, first", WorkResultStatement(missing), totals, 0);
+    measure("totals, month, late, first", WorkResultStatement(late), totals, 0);
+    measure("totals, month, overtime, first", WorkResultStatement(overtime), totals, 0);
+    measure("totals, month, one department, first", WorkResultStatement(department), totals, 0);
     return 0;
 }

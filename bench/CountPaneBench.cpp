@@ -4,6 +4,7 @@
 // counts. Prints the count's wall time, the longest gap between progress lines in the report pane
 // (goal: at most 1 s) and the longest time the user-interface thread did not run its timer
 // (goal: at most 50 ms). With KEEP set the temporary program folder stays.
+#include "BenchProgram.h"
 #include "CountFill.h"
 
 #include "attendance/ui/AtDockCountPane.h"
@@ -42,12 +43,7 @@ int main(int argc, char** argv)
             return std::strcmp(argv[i], "--help") ? 2 : 0;
         }
     }
-    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
-    g_language.Initialize();
-    GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR) + QStringLiteral("/ioskin.dat"));
-    QTemporaryDir folder;
-    folder.setAutoRemove(!qEnvironmentVariableIsSet("KEEP"));
-    SetProgramFolder(folder.path());
+    const BenchProgram program;
     const QDate first(2026, 3, 1);
     FillCountMonth(employees, days, first);
 

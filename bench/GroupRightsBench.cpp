@@ -5,6 +5,7 @@
 // another group without rights takes every right by Copy to All, then Save writes them through
 // the scratch rights (goal under 2 s). Best and median of K runs (5). With KEEP set the
 // temporary program folder stays.
+#include "BenchProgram.h"
 #include "access/personnel/group/GroupSite.h"
 #include "access/shell/AcSites.h"
 #include "core/Language.h"
@@ -99,12 +100,7 @@ int main(int argc, char** argv)
             return std::strcmp(argv[i], "--help") ? 2 : 0;
         }
     }
-    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
-    g_language.Initialize();
-    GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR) + QStringLiteral("/ioskin.dat"));
-    QTemporaryDir folder;
-    folder.setAutoRemove(!qEnvironmentVariableIsSet("KEEP"));
-    SetProgramFolder(folder.path());
+    const BenchProgram program;
     Fill(readers);
 
     std::unique_ptr<CAcSite> site = CreateAcSite(12);

@@ -4,6 +4,7 @@
 // them are chosen, and the page lists the month of today (its first page, the next one and the
 // last) R times each. The time runs from the command to the worker's end, with the rows in the
 // list. Goal: a 200-row page under 100 ms. With KEEP set the temporary program folder stays.
+#include "BenchProgram.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtPanes.h"
 #include "attendance/ui/AtSites.h"
@@ -83,12 +84,7 @@ int main(int argc, char** argv)
         return std::strcmp(argv[i], "--help") ? 2 : 0;
     }
     chosen = std::min(chosen, employees);
-    SetProgramFolder(QStringLiteral(KORVEL_PROGRAM_DIR));
-    g_language.Initialize();
-    GetGlobalPicture()->Load(QStringLiteral(KORVEL_PROGRAM_DIR) + QStringLiteral("/ioskin.dat"));
-    QTemporaryDir folder;
-    folder.setAutoRemove(!qEnvironmentVariableIsSet("KEEP"));
-    SetProgramFolder(folder.path());
+    const BenchProgram program;
     const QDate today(2026, 3, 14);
     {
         CDataBase db;

@@ -122,22 +122,33 @@ int ListSkippingRows(CDataBase& db, const PagedQuery& query, const QueryPage& sp
 
 } // namespace
 
-void PageMarks::Follow(const PagedQuery& query, int total)
+PageMarks::Listing PageMarks::ListingOf(const PagedQuery& query)
 {
     const PageSeek& seek = query.seek;
     QStringList parts{query.countSql, seek.keys.join(QLatin1Char(',')), seek.keyTables, seek.where};
-    QVariantList params = query.params;
+    Listing listing{{}, query.params};
     for (const BoundStatement& step : query.setup) {
         parts << step.sql;
-        params << step.params;
+        listing.params << step.params;
     }
-    const QString listing = parts.join(QLatin1Char('\n'));
-    if (listing == m_listing && params == m_params && total == m_total)
+    listing.statements = parts.join(QLatin1Char('\n'));
+    return listing;
+}
+
+void PageMarks::Follow(const PagedQuery& query, int total, const std::optional<CommittedState>& state)
+{
+    Listing listing = ListingOf(query);
+    if (listing == m_listing && total == m_total && state == m_state)
         return;
-    m_listing = listing;
-    m_params = params;
+    m_listing = std::move(listing);
     m_total = total;
+    m_state = state;
     m_keys.clear();
+}
+
+int PageMarks::KnownTotal(const PagedQuery& query, const CommittedState& state) const
+{
+    return m_state == state && ListingOf(query) == m_listing ? m_total : -1;
 }
 
 void PageMarks::Mark(int row, const QVariantList& key)
@@ -167,6 +178,10 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
                   PageMarks* marks)
 {
     const bool seeking = query.seek.IsSet() && pageSize > 0;
+    // Kept marks hold for the committed state the transaction reads: the state seen before its
+    // first read and after it, where both are the same (else nothing is kept for it).
+    const QString watched = seeking && marks != nullptr ? WatchedFile(db) : QString();
+    const std::optional<CommittedState> before = CommittedStateOf(watched);
     // A seeking page reads its count and its rows in one read transaction: both see the same rows,
     // and the marks it keeps are checked against that count.
     std::optional<Transaction> reading;
@@ -175,22 +190,37 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
         if (reading->Begun() < 0)
             return reading->Begun();
     }
+    std::optional<CommittedState> state;
+    if (before) {
+        // The transaction's first read fixes what it reads.
+        if (const int read = db.Excute(QStringLiteral("PRAGMA schema_version")); read < 0)
+            return read;
+        if (CommittedStateOf(watched) == before)
+            state = before;
+    }
     for (const BoundStatement& step : query.setup) {
         if (const int made = db.Excute(step.sql, step.params); made < 0)
             return made;
     }
-    int result = db.Query(query.countSql, query.params);
+    // Counted once for a listing in one committed state; the count is read back as the row that
+    // the header reads.
+    const int known = state ? marks->KnownTotal(query, *state) : -1;
+    int result = known >= 0 ? db.Query(QStringLiteral("SELECT ? AS TotalNum"), {known})
+                            : db.Query(query.countSql, query.params);
     if (result < 0)
         return result;
     const int total = db.GetField(QStringLiteral("TotalNum")).toInt();
     const QueryPage span = PageOf(total, pageSize, page);
     result = onHeader(span);
-    if (result < 0 || span.pages == 0)
+    if (result < 0 || span.pages == 0) {
+        if (result >= 0 && marks != nullptr && seeking)
+            marks->Follow(query, total, state);
         return result < 0 ? result : 0;
+    }
     if (!seeking)
         return ListSkippingRows(db, query, span, pageSize, stop, onRow);
     PageMarks once;
     PageMarks& kept = marks != nullptr ? *marks : once;
-    kept.Follow(query, total);
+    kept.Follow(query, total, state);
     return ListSeekingRows(db, query, span, total, stop, onRow, kept);
 }

@@ -3,6 +3,7 @@
 // Paged lists: count first, hand a header record (id -1 with the page shown and the page count),
 // then the rows of the page.
 
+#include "access/service/CommittedState.h"
 #include "access/service/ServiceTypes.h"
 #include "core/Paging.h"
 
@@ -11,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <map>
+#include <optional>
 
 class CDataBase;
 
@@ -57,12 +59,16 @@ struct PagedQuery {
 };
 
 // The keys of rows listed before, by their place in the listing: what a later page of the same
-// listing seeks from. They stay while the listing (its statements, values and row count) stays the
-// same, and are dropped as soon as it differs. One thread at a time.
+// listing seeks from, and the listing's row count. They stay while the listing (its statements,
+// values and row count) and the committed state of the database stay the same, and are dropped as
+// soon as either differs; where the state cannot be known (no SQLite file), the keys stay while the
+// listing does. One thread at a time.
 class PageMarks {
 public:
     // Forgets the marks when the listing is not the one they belong to.
-    void Follow(const PagedQuery& query, int total);
+    void Follow(const PagedQuery& query, int total, const std::optional<CommittedState>& state = std::nullopt);
+    // The row count of the listing, when it was counted in the same committed state; else -1.
+    int KnownTotal(const PagedQuery& query, const CommittedState& state) const;
     void Mark(int row, const QVariantList& key);
     // The known row nearest to the page of rows first..last: its place, or -1 with none.
     int Nearest(int first, int last) const;
@@ -70,9 +76,16 @@ public:
     int Count() const { return int(m_keys.size()); }
 
 private:
-    QString m_listing;
-    QVariantList m_params;
+    struct Listing {
+        QString statements;
+        QVariantList params;
+        bool operator==(const Listing& other) const { return statements == other.statements && params == other.params; }
+    };
+    static Listing ListingOf(const PagedQuery& query);
+
+    Listing m_listing;
     int m_total = -1;
+    std::optional<CommittedState> m_state;
     std::map<int, QVariantList> m_keys;
 };
 

@@ -1,5 +1,6 @@
 #include "access/shell/AcSites.h"
 
+#include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/map/MapStore.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "access/query/panes/RealTimeResult.h"
@@ -453,9 +454,12 @@ void CAcSite::CreatePanes()
     if (auto* realTime = dynamic_cast<CAcDockQueryRTResult*>(Pane(m_spec.printList)))
         realTime->SetSnapshotPane(SitePane(m_spec.snapshotPane), m_spec.snapshotColumn);
     if (m_spec.playback) {
-        m_playback = new CVideoPlayback(this);
+        auto* playback = new CVideoPlayback(this);
+        m_playback = playback;
         m_playback->setProperty("controlId", kPlaybackWindowId);
         m_playback->hide();
+        if (auto* view = dynamic_cast<CAcDockMapVideo*>(Pane(m_spec.cameraPane)))
+            view->SetPlaybackWindow(playback);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/db/DbSchema.h"
 
+#include "core/db/AttResultKinds.h"
+
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -70,6 +72,16 @@ QString Index(const char* name, const char* table, const char* columns)
 {
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
         .arg(QLatin1String(name), QLatin1String(table), QLatin1String(columns));
+}
+
+// The daily results of each kind that reports select by, indexed apart (partial indexes).
+QStringList KindIndexes()
+{
+    QStringList indexes;
+    for (const att_result_kind::Indexed& kind : att_result_kind::kIndexed)
+        indexes << QStringLiteral("CREATE INDEX %1 ON AttResult (EmployeeID, CauseDate, %2) WHERE %3")
+                       .arg(QLatin1String(kind.index), QLatin1String(kind.columns), QLatin1String(kind.condition));
+    return indexes;
 }
 
 // Week schedule columns W0Seg1 .. W6Seg3: day 0 (Sunday) to 6, segments 1 to 3.
@@ -243,6 +255,8 @@ QList<TableDef> PersonnelTables()
                  Num("Care", 0),
                  Col("ModifyFlag", kMark)}),
          {Index("EmployeeNameIdx", "Employee", "EmployeeName"), Index("EmployeeDeptIdx", "Employee", "DepartmentID"),
+          // The employees of a department in name order, as the reports list them.
+          Index("EmployeeDeptNameIdx", "Employee", "DepartmentID, EmployeeName"),
           Index("EmployeePinIdx", "Employee", "PinKey"),
           Index("EmployeeGroupIdx", "Employee", "EmployeesID")}},
         // The 40-bit number is the key: CardHigh the upper 8 bits, CardLow the lower 32 (signed).
@@ -486,8 +500,9 @@ QList<TableDef> AttendanceTables()
                  Col("FactTimes", kInt), Col("LateType", kInt), Col("LateTimes", kInt), Col("LeaveEarType", kInt),
                  Col("LeaveEarTimes", kInt), Col("AbsentTimes", kInt), Col("OTType", kInt), Col("OTTimes", kInt),
                  Col("OTRate", kInt), Col("LeaveType", kInt)}),
-         {Index("AttResultEmployeeIdx", "AttResult", "EmployeeID, CauseDate"),
-          Index("AttResultDateIdx", "AttResult", "CauseDate")}},
+         QStringList{Index("AttResultEmployeeIdx", "AttResult", "EmployeeID, CauseDate"),
+                     Index("AttResultDateIdx", "AttResult", "CauseDate")}
+             + KindIndexes()},
     };
 }
 

@@ -33,8 +33,11 @@ int LoadPlugin(const QString& folder, const QString& fileName, LoadedPlugin& plu
     if (path.isEmpty())
         return fail(kPluginMissing, QStringLiteral("no library %1 in %2").arg(fileName, folder));
     // Symbols resolved now and kept local, so that two plug-ins with shared sources stay apart.
+    // The code stays mapped after the shell unloads the plug-in: the Qt libraries a plug-in brings
+    // in (Qt Network, Qt Multimedia) leave clean-ups with the application object, which run only
+    // at the program's very end.
     plugin.library = std::make_unique<QLibrary>(path);
-    plugin.library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    plugin.library->setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
     if (!plugin.library->load())
         return fail(kPluginLoadFailed, plugin.library->errorString());
     // The interface version is checked before anything of the plug-in runs: a GetSubSystem built

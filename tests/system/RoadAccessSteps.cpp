@@ -325,6 +325,17 @@ void ExpectHoldsItsShare(const ctrlsim::SimController& device, const QString& na
               {name}, 1))
         expectedCards.insert(card[0].toLongLong());
     EXPECT_EQ(cards, expectedCards);
+
+    // Each card record carries its holder's PIN: six digits packed two to a byte behind the group,
+    // the options, the end of validity and the count of passages (all ones: no PIN).
+    constexpr size_t kPinAt = 8;
+    for (const auto& [record, card] : device.cards) {
+        SCOPED_TRACE(testing::Message() << "card " << card.card);
+        ASSERT_GE(card.rest.size(), kPinAt + 3);
+        const int holder = int(qint64(card.card) - HolderCard(0));
+        const QString pin = QString::asprintf("%02x%02x%02x", card.rest[kPinAt], card.rest[kPinAt + 1], card.rest[kPinAt + 2]);
+        EXPECT_EQ(pin, holder <= kTypedHolders ? HolderPin(holder) : QStringLiteral("ffffff"));
+    }
 }
 
 } // namespace
@@ -424,8 +435,8 @@ void Road::RecordUpload()
         const char* table;
         int scripted;
         const char* picture;
-    } kUploads[] = {{kEventUploadSite, "EventRecord", events, "6-event-upload.png"},
-                    {kAlarmUploadSite, "AlarmRecord", alarms, "6-alarm-upload.png"}};
+    } kUploads[] = {{kEventUploadSite, "EventRecord", events + monitoredEvents, "6-event-upload.png"},
+                    {kAlarmUploadSite, "AlarmRecord", alarms + monitoredAlarms, "6-alarm-upload.png"}};
     for (const auto& upload : kUploads) {
         SCOPED_TRACE(upload.table);
         const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(upload.table));

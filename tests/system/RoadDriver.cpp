@@ -214,13 +214,13 @@ bool Operator::WaitIdle() const
     });
 }
 
-void Operator::Select(const QStringList& names)
+void Operator::Select(const QStringList& names, int column)
 {
     CMultiTree& tree = List()->Tree();
     if (tree._SendSelChangingNotify() != 0)
         return;
     for (QTreeWidgetItem* item : tree.VisibleItems())
-        tree.SetSelectSilence(item, names.contains(item->text(0)));
+        tree.SetSelectSilence(item, names.contains(item->text(column)));
     tree._SendSelChangeNotify();
     QApplication::processEvents();
 }

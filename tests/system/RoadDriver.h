@@ -140,8 +140,8 @@ public:
     bool ListCommand(unsigned id);
     bool WaitIdle() const;
 
-    // Selects the list's items with these texts (all others cleared), as clicks do.
-    void Select(const QStringList& names);
+    // Selects the list's items with these texts in a column (all others cleared), as clicks do.
+    void Select(const QStringList& names, int column = 0);
     QStringList ItemTexts() const;
     // Page rows: typed text, a chosen option, a check.
     void Type(int rowId, const QString& text);

@@ -345,7 +345,9 @@ public:
     void Controllers();
     void SchedulesAndGroup();
     void CardHolders();
+    void Fingerprint();  // RoadFingerprintStep.cpp
     void SmartDownload();
+    void LiveMonitoring();  // RoadMonitorStep.cpp
     void RecordUpload();
     void ImportPhoto();
     void Face();
@@ -361,6 +363,8 @@ public:
     QString offeredName;
     CUser savedUser;
     int results = 0;  // daily results of the month
+    // Records the live monitor showed: they stay in the controllers' memories for the upload.
+    int monitoredEvents = 0, monitoredAlarms = 0;
     QStringList controllerNames;
     // The layout of every visited site as it was left, by subsystem and site.
     std::map<std::pair<int, int>, QList<QPair<QRect, bool>>> layouts;

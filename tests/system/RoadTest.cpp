@@ -11,8 +11,8 @@ TEST_F(Road, FromTheFirstStartToTheAttendanceReport)
 {
     // Each step builds on the one before: the road ends at the first step that cannot go on.
     for (void (Road::*step)() : {&Road::FirstStart, &Road::Controllers, &Road::SchedulesAndGroup, &Road::CardHolders,
-                                 &Road::Face, &Road::SmartDownload, &Road::RecordUpload, &Road::AttendanceCount, &Road::DailyReport,
-                                 &Road::Restart}) {
+                                 &Road::Fingerprint, &Road::Face, &Road::SmartDownload, &Road::LiveMonitoring,
+                                 &Road::RecordUpload, &Road::AttendanceCount, &Road::DailyReport, &Road::Restart}) {
         (this->*step)();
         if (HasFatalFailure())
             return;

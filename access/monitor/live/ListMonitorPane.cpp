@@ -273,9 +273,12 @@ void CAcDockListMonitorPane::OnItemChanged(QTreeWidgetItem* item)
 
 int CAcDockListMonitorPane::LoadMapId(int mapId)
 {
-    // The floor map's cameras of doors; maps are read through the map storage.
-    (void)mapId;
-    return 0;
+    // The engine's camera map points into the map's elements.
+    if (m_engine.Running())
+        return 0;
+    const int result = m_map.Load(mapId);
+    m_engine.CameraElements().Clear();
+    return result;
 }
 
 void CAcDockListMonitorPane::SetStop(int value)
@@ -331,10 +334,7 @@ bool CAcDockListMonitorPane::StartMonitoring()
         targets.push_back(t);
     }
     m_engine.CameraElements().Clear();
-    std::vector<CMapElement2*> elements;
-    for (const auto& e : m_mapElements)
-        elements.push_back(e.get());
-    m_engine.CameraElements().Register(elements);
+    m_engine.CameraElements().Register(m_map.Elements());
     if (!m_engine.Start(std::move(targets))) {
         ReportText(report, LangText(0, 0, 7), kReportFailure);
         return false;

@@ -4,6 +4,7 @@
 // stop of monitoring on the checked ones, and the monitor engine whose states the door icon grid
 // draws. A floor map loaded here only gives the cameras of doors.
 
+#include "access/monitor/live/DetachedMap.h"
 #include "access/monitor/live/MonitorEngine.h"
 #include "access/service/AccessRecords.h"
 #include "access/shell/AcSitePane.h"
@@ -49,8 +50,11 @@ public:
 
     // The tree of controllers is loaded on a worker.
     void LoadDevices();
-    // The floor map whose door cameras pop up (-1: ask for one); 1 when loaded.
+    // The floor map whose door cameras pop up (-1: ask for one) while monitoring does not run: 1
+    // loaded, 0 nothing changed, or an error.
     int LoadMapId(int mapId);
+    const DetachedMap& FloorMap() const { return m_map; }
+    void SetMapQuestions(IMapQuestions* questions) { m_map.SetQuestions(questions); }
     // Starts monitoring the checked controllers; false when nothing started.
     bool StartMonitoring();
     // Stops monitoring (the operator was asked); the door icon grid empties either way.
@@ -91,8 +95,6 @@ private:
     CAcDockCtrlIcon* m_grid = nullptr;
     bool m_linked = false;
     bool m_propagating = false;
-    // The loaded floor map's elements (cameras of doors only).
-    int m_mapId = -1;
-    QString m_mapName;
-    std::vector<std::unique_ptr<CMapElement2>> m_mapElements;
+    // The loaded floor map (cameras of doors only).
+    DetachedMap m_map;
 };

@@ -2,6 +2,7 @@
 
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/ListMonitorPane.h"
+#include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/map/MapWnd.h"
 #include "access/service/ServiceCards.h"
 #include "core/Language.h"
@@ -16,6 +17,7 @@
 #include "ui/panes/ReportLog.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -109,12 +111,29 @@ void CRecentAccess::resizeEvent(QResizeEvent* e)
 CAcDockMonitorPane::CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTimer)
     : CAcMonitorPaneBase(MonitorVariant::Map), m_map(new CMapWnd(CMapWnd::Mode::Monitoring, this, std::move(blinkTimer)))
 {
+    m_map->SetQuestions(&MapDialogQuestions());
     m_map->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_map, &QWidget::customContextMenuRequested, this, &CAcDockMonitorPane::ShowMenu);
     connect(m_map, &CMapWnd::cameraRequested, this, [this](int channel, const QString&) {
         if (IAcSitePane* camera = LinkSite())
             camera->ShowChannel(channel);
     });
+    AddSiteCommand(kCmdEditMap, kMapEditSite, kRightMapEdit);
+    AddSiteCommand(kCmdCctv, kCctvSite, kRightMonitorSites);
+    AddCommand(kCmdShowCamera, [this] {
+        if (m_camera != -1) {
+            m_engine.ShowCamera(m_camera, QString());
+            m_map->ClearHover();
+        }
+    });
+    // A camera that pops up leaves the camera view.
+    m_engine.SetPopupOpening([this](int camera) {
+        auto* view = dynamic_cast<CAcDockMapVideo*>(LinkSite());
+        if (view && view->Channel() == camera)
+            view->StopChannel();
+    });
+    connect(&m_engine, &MonitorEngine::popupMenuRequested, this,
+            [this](int camera) { RunMenu(PreparePopupMenu(camera), QCursor::pos()); });
     AddCommand(kCmdFit, [this] { m_map->ToggleActualSize(); });
     AddCommand(kCmdZoomIn, [this] { m_map->ZoomIn(); });
     AddCommand(kCmdZoomOut, [this] { m_map->ZoomOut(); });
@@ -128,7 +147,7 @@ CAcDockMonitorPane::~CAcDockMonitorPane() = default;
 
 void CAcDockMonitorPane::OnPaneCreated()
 {
-    BuildToolBar({{kCmdOpenMap}, {kCmdMonitor, true}, {kCmdOptions}, {0}, {kCmdFit, true}, {kCmdZoomIn}, {kCmdZoomOut},
+    BuildToolBar({{kCmdEditMap}, {kCmdCctv}, {0}, {kCmdOpenMap}, {kCmdMonitor, true}, {kCmdOptions}, {0}, {kCmdFit, true}, {kCmdZoomIn}, {kCmdZoomOut},
                   {kCmdZoomTool, true}, {0}, {kCmdEventSound, true}, {kCmdAlarmSound, true}, {kCmdLabels, true}, {0},
                   {kCmdClearEvents}, {kCmdClearAlarms}});
     m_engine.LoadOptions();
@@ -158,22 +177,50 @@ void CAcDockMonitorPane::ShowRecentAccess(QPoint screen)
     m_recent->raise();
 }
 
-void CAcDockMonitorPane::ShowMenu(QPoint viewportPoint)
+CMenuModel CAcDockMonitorPane::PrepareMenu(const CMapElement2* element)
 {
-    const QRect map = m_map->GetMapRect();
-    CMapElement2* element = m_map->ElementFromPoint(viewportPoint, map);
     m_target = {};
+    m_camera = -1;
     CMenuModel model;
     if (element && element->Type() == kElemDoor) {
         m_target = {element->CtrlId(), element->Ordinal()};
+        m_camera = element->VideoId();
         DoorCommands::AddDoorItems(model);
         model.AddCommand(kCmdRecentAccess, LangText(1, kTexts, 31));
+        if (m_camera != -1) {
+            model.AddSeparator();
+            camera_view::AddPlaybackItems(model);
+        }
+    } else if (element && element->Type() == kElemCamera) {
+        m_camera = element->Ordinal();
+        model.AddCommand(kCmdShowCamera, LangText(2, DoorCommands::kMenuTexts, kCmdShowCamera));
+        camera_view::AddPlaybackItems(model);
     } else {
         DoorCommands::AddAllDoorItems(model);
     }
+    return model;
+}
+
+CMenuModel CAcDockMonitorPane::PreparePopupMenu(int camera)
+{
+    m_target = {};
+    m_camera = camera;
+    const auto door = m_map->CameraDoors().find(camera);
+    const bool hasDoor = door != m_map->CameraDoors().end() && door->second && door->second->CtrlId() != -1;
+    if (hasDoor)
+        m_target = {door->second->CtrlId(), door->second->Ordinal()};
+    return camera_view::Menu(true, hasDoor);
+}
+
+void CAcDockMonitorPane::ShowMenu(QPoint viewportPoint)
+{
+    RunMenu(PrepareMenu(m_map->ElementFromPoint(viewportPoint, m_map->GetMapRect())), m_map->mapToGlobal(viewportPoint));
+}
+
+void CAcDockMonitorPane::RunMenu(CMenuModel model, QPoint screen)
+{
     if (model.Count() == 0)
         return;
-    const QPoint screen = m_map->mapToGlobal(viewportPoint);
     std::unique_ptr<QMenu> menu(BuildQMenu(model, QString(), this));
     if (QAction* chosen = menu->exec(screen)) {
         const unsigned id = chosen->data().toUInt();
@@ -182,6 +229,11 @@ void CAcDockMonitorPane::ShowMenu(QPoint viewportPoint)
         else
             OnCmdMsg(id);
     }
+}
+
+int CAcDockMonitorPane::LoadMapId(int mapId)
+{
+    return m_map->LoadMap(mapId) ? 1 : 0;
 }
 
 std::vector<CMapElement2*> CAcDockMonitorPane::MonitoredElements() const

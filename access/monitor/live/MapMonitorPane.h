@@ -9,6 +9,7 @@
 #include "access/monitor/live/MonitorPaneBase.h"
 #include "access/monitor/map/DoorCommands.h"
 #include "access/monitor/map/MapBlinkTimer.h"
+#include "ui/bars/MenuModel.h"
 
 #include <memory>
 
@@ -46,15 +47,15 @@ class CAcDockMonitorPane : public CAcMonitorPaneBase {
     Q_OBJECT
 public:
     enum : unsigned {
-        kCmdEditMap = 18,
         kCmdCctv = 26,
-        kCmdOpenMap = 17,
         kCmdFit = 10,
         kCmdZoomIn = 11,
         kCmdZoomOut = 12,
         kCmdZoomTool = 13,
         kCmdLabels = 16,
         kCmdRecentAccess = 32893,
+        kCmdShowCamera = 32895,
+        kCctvSite = 32,
     };
 
     explicit CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTimer = nullptr);
@@ -64,6 +65,13 @@ public:
     CRecentAccess& RecentAccess();
     // The door commands' target: the element under the mouse.
     void SetCommandTarget(DoorTarget target) { m_target = target; }
+    // The menu of the element under the mouse (null: none): a door's commands, recent access and
+    // playback of its camera; a camera's pop-up and playback; else every door's commands. The
+    // element's door and camera become the commands' target.
+    CMenuModel PrepareMenu(const CMapElement2* element);
+    // The menu of a pop-up's camera: its door's commands when a door of the map has the camera,
+    // else every door's, then playback. The door and camera become the commands' target.
+    CMenuModel PreparePopupMenu(int camera);
     // Shows the recent access of the target door.
     void ShowRecentAccess(QPoint screen);
 
@@ -71,10 +79,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    int LoadMapId(int mapId) override;
     std::vector<CMapElement2*> MonitoredElements() const override;
 
 private:
     void ShowMenu(QPoint viewportPoint);
+    void RunMenu(CMenuModel model, QPoint screen);
 
     CMapWnd* m_map;
     CRecentAccess* m_recent = nullptr;

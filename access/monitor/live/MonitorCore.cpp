@@ -67,11 +67,11 @@ MonitorBatch MonitorBatch::Copy(const MonitorRecord& batch)
 MonitorPolicy MonitorPolicy::Of(MonitorVariant variant)
 {
     switch (variant) {
-    case MonitorVariant::List: return {false, true, kListLockSlots, false, false};
-    case MonitorVariant::Map: return {true, true, kRelaySlots, true, true};
-    case MonitorVariant::Video: return {true, false, kRelaySlots, true, true};
+    case MonitorVariant::List: return {false, true, kListLockSlots, false, false, "MonPopWnd1"};
+    case MonitorVariant::Map: return {true, true, kRelaySlots, true, true, "MonPopWnd1"};
+    case MonitorVariant::Video: return {true, false, kRelaySlots, true, true, "MonPopWnd"};
     }
-    return {false, true, kListLockSlots, false, false};
+    return {false, true, kListLockSlots, false, false, "MonPopWnd1"};
 }
 
 bool EventElementState(int type, int index, int result, int& elementType, int& ordinal, int& state)

@@ -57,6 +57,7 @@ struct MonitorPolicy {
     int lockSlots;         // first state slot of the door locks
     bool cameraNoneAsDash; // the hidden camera column says -1 (else empty) without a camera
     bool soundSwitches;    // the event and alarm sounds can be switched off
+    const char* popupContainer; // the profile container of the pop-ups' rectangles
 
     static MonitorPolicy Of(MonitorVariant variant);
 };

@@ -1,5 +1,7 @@
 #include "access/monitor/live/MonitorEngine.h"
 
+#include "access/monitor/live/PopupPlaces.h"
+
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/DockPhoto.h"
 #include "access/monitor/map/MapElement.h"
@@ -299,6 +301,11 @@ MonitorEngine::~MonitorEngine()
         m_runner.reset();
     }
     m_store.Close();
+    std::vector<std::pair<int, QRect>> places;
+    for (int k = 0; k < PopupRecency::kPopups; ++k)
+        if (m_popups[size_t(k)])
+            places.emplace_back(k, m_popups[size_t(k)]->geometry());
+    StorePopupRects(UiProfile(), QString::fromLatin1(MonitorPolicy::Of(m_variant).popupContainer), places);
     for (CVideoPopWnd*& p : m_popups)
         delete p;
 }
@@ -524,7 +531,10 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
     CVideoPopWnd*& popup = m_popups[size_t(index)];
     if (!popup) {
         popup = new CVideoPopWnd(m_owner, index);
+        popup->setGeometry(
+            PopupStartRect(UiProfile(), QString::fromLatin1(MonitorPolicy::Of(m_variant).popupContainer), index));
         connect(popup, &CVideoPopWnd::popupClosed, this, [this](int number, int) { OnPopupClosed(number); });
+        connect(popup, &CVideoPopWnd::selectChannel, this, &MonitorEngine::popupMenuRequested);
     }
     if (fresh) {
         QString title;
@@ -536,6 +546,8 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
                 title += QStringLiteral(" | ") + elementName;
         }
         popup->setWindowTitle(title);
+        if (m_popupOpening)
+            m_popupOpening(camera);
         popup->ShowChannel(camera);
     }
     popup->show();

@@ -130,6 +130,8 @@ public:
         m_popupTitle = std::move(title);
     }
     void SetPopupClosed(std::function<void(int camera)> closed) { m_popupClosed = std::move(closed); }
+    // Called before a pop-up starts showing a camera (the map monitor's camera view lets go of it).
+    void SetPopupOpening(std::function<void(int camera)> opening) { m_popupOpening = std::move(opening); }
     CAcDockEventList* EventList() const { return m_events; }
     CAcDockAlarmList* AlarmList() const { return m_alarms; }
 
@@ -153,6 +155,8 @@ public:
     // The confirmation shown now, or null.
     CAcDlgRemoteOpen* RemoteDialog() const { return m_remoteDialog; }
     PendingOpen& Pending() { return m_pending; }
+    // Shows a camera in a pop-up (the least recent one unless it shows already).
+    void ShowCamera(int camera, const QString& elementName);
     // A pop-up closed (WM_USER+420).
     void OnPopupClosed(int popup);
     CVideoPopWnd* Popup(int index) const { return m_popups[size_t(index)]; }
@@ -166,6 +170,8 @@ public:
 signals:
     void ended(int result);
     void recordsShown();
+    // The operator asked for the menu of a pop-up's camera.
+    void popupMenuRequested(int camera);
 
 private:
     void Report(const QString& text, uint32_t colour);
@@ -174,7 +180,6 @@ private:
     void ShowEvent(const RecordIntent& r);
     void ShowAlarm(const RecordIntent& r);
     QString TakeSnapshot(const RecordIntent& r);
-    void ShowCamera(int camera, const QString& elementName);
     void AskRemoteOpen(int ctrlId, int door, const QString& text);
     void OnEnded(int result, const std::vector<MonitorContext>& contexts);
     void RefreshSettings();
@@ -202,6 +207,7 @@ private:
     std::array<CVideoPopWnd*, PopupRecency::kPopups> m_popups{};
     std::function<QString(int, const QString&)> m_popupTitle;
     std::function<void(int)> m_popupClosed;
+    std::function<void(int)> m_popupOpening;
     PopupRecency m_recency;
     SnapshotCounter m_snapshots;
     std::vector<std::pair<MonitorContext, MonitorBatch>> m_pendingBatches;

@@ -2,12 +2,18 @@
 
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/ListMonitorPane.h"
+#include "access/monitor/map/DockMapVideo.h"
+#include "access/monitor/video/VideoWindows.h"
+#include "access/shell/AcSites.h"
 #include "core/Language.h"
+#include "core/User.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/ListPaneShell.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -32,6 +38,8 @@ CAcMonitorPaneBase::CAcMonitorPaneBase(MonitorVariant variant) : m_engine(varian
         ui.Enable(!m_engine.Stopping());
         ui.SetCheck(m_engine.Running() ? 1 : 0);
     });
+    AddCommand(kCmdOpenMap, [this] { OpenMap(-1); });
+    AddUpdate(kCmdOpenMap, [this](CCmdUI& ui) { ui.Enable(!m_engine.Running()); });
     AddCommand(kCmdOptions, [this] {
         CAcDlgMonitorOption dialog(m_engine.Options(), this);
         if (dialog.exec() == IDOK)
@@ -50,11 +58,45 @@ CAcMonitorPaneBase::CAcMonitorPaneBase(MonitorVariant variant) : m_engine(varian
         if (m_engine.AlarmList())
             m_engine.AlarmList()->Clear();
     });
+    AddCommand(camera_view::kPlayback, [this] {
+        camera_view::PlayBack(PlaybackWindow(), m_camera, m_clock().addSecs(-camera_view::kPlaybackLeadSeconds));
+    });
+    AddCommand(camera_view::kPlaybackByTime, [this] { camera_view::PlayBackByTime(PlaybackWindow(), m_camera, this); });
     // The door menus' commands, on the door under the mouse or every door.
     for (unsigned id : {DoorCommands::kOpen, DoorCommands::kKeepOpen, DoorCommands::kKeepClosed, DoorCommands::kEndKeep,
                         DoorCommands::kOpenAll, DoorCommands::kKeepAllOpen, DoorCommands::kKeepAllClosed,
                         DoorCommands::kEndAllKeep})
         AddCommand(id, [this, id] { DoorCommands::Run(id, m_target); });
+}
+
+int CAcMonitorPaneBase::OpenMap(int mapId)
+{
+    // The engine's maps point into the map's elements.
+    if (m_engine.Running())
+        return 0;
+    const int result = LoadMapId(mapId);
+    ForgetElements();
+    return result;
+}
+
+void CAcMonitorPaneBase::AddSiteCommand(unsigned command, int site, int right)
+{
+    AddCommand(command, [this, site] {
+        // Posted: the frame closes the site that holds this pane before it opens the other.
+        CDockSiteBase* home = HomeSite();
+        QWidget* frame = home ? home->window() : window();
+        QTimer::singleShot(0, frame, [frame, site] {
+            if (auto* target = dynamic_cast<CCommandTarget*>(frame))
+                target->OnCmdMsg(kSiteCommandBase + unsigned(site));
+        });
+    });
+    AddUpdate(command, [right](CCmdUI& ui) { ui.Enable(g_user.HasRight(right) != 0); });
+}
+
+CVideoPlayback* CAcMonitorPaneBase::PlaybackWindow() const
+{
+    auto* site = dynamic_cast<CAcSite*>(HomeSite());
+    return site ? qobject_cast<CVideoPlayback*>(site->PlaybackWindow()) : nullptr;
 }
 
 CExPaneToolBar* CAcMonitorPaneBase::BuildToolBar(std::initializer_list<BarButton> buttons)
@@ -114,10 +156,9 @@ bool CAcMonitorPaneBase::StartMonitoring()
     LinkSite();
     ReportLine(QString(), kColourBlack);
     const std::vector<CMapElement2*> elements = MonitoredElements();
-    for (MonitorElementIndex* index : {&m_engine.StateElements(), &m_engine.CameraElements()}) {
-        index->Clear();
-        index->Register(elements);
-    }
+    ForgetElements();
+    m_engine.StateElements().Register(elements);
+    m_engine.CameraElements().Register(elements);
     std::vector<MonitorTarget> targets = m_engine.StateElements().Targets();
     if (targets.empty()) {
         ReportLine(LangText(1, kTexts, 10), kColourOrange);
@@ -128,6 +169,12 @@ bool CAcMonitorPaneBase::StartMonitoring()
         return false;
     }
     return true;
+}
+
+void CAcMonitorPaneBase::ForgetElements()
+{
+    m_engine.StateElements().Clear();
+    m_engine.CameraElements().Clear();
 }
 
 void CAcMonitorPaneBase::StopMonitoring(bool confirmed)

@@ -10,10 +10,13 @@
 #include "ui/dock/DockPane.h"
 #include "ui/frame/CommandTarget.h"
 
+#include <QDateTime>
+#include <functional>
 #include <vector>
 
 class CExPaneToolBar;
 class CMapElement2;
+class CVideoPlayback;
 
 class CAcMonitorPaneBase : public CDockPane, public CCommandTarget, public IAcSitePane {
     Q_OBJECT
@@ -25,9 +28,25 @@ public:
         kCmdAlarmSound = 22,
         kCmdClearEvents = 23,
         kCmdClearAlarms = 24,
+        kCmdOpenMap = 17,
+        kCmdEditMap = 18,
+        kMapEditSite = 30,
+        // The rights that open the map editor and the other monitoring sites.
+        kRightMapEdit = 18,
+        kRightMonitorSites = 19,
     };
 
     MonitorEngine& Engine() { return m_engine; }
+    // Opens a floor map (-1: the operator picks one) while monitoring does not run, and empties
+    // the engine's element maps when the map changed: 1 loaded, 0 nothing changed, or an error.
+    int OpenMap(int mapId);
+    void LoadMap(int mapId) override { OpenMap(mapId); }
+    // The door the door commands run on.
+    const DoorTarget& CommandTarget() const { return m_target; }
+    // The camera the playback commands play (-1 none): the one of the last menu.
+    int PlaybackCamera() const { return m_camera; }
+    // The clock playback counts back from (tests set one).
+    void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // Starts monitoring every controller with a point among the pane's map elements; false when
     // there is none or the thread cannot start (a report line says which).
     bool StartMonitoring();
@@ -42,8 +61,12 @@ public:
 protected:
     explicit CAcMonitorPaneBase(MonitorVariant variant);
 
+    // Loads a floor map into the pane: 1 loaded, 0 nothing changed, or an error.
+    virtual int LoadMapId(int mapId) = 0;
     // The floor map's elements whose controllers are monitored.
     virtual std::vector<CMapElement2*> MonitoredElements() const = 0;
+    // Empties the engine's element maps (another map was loaded; monitoring is not running).
+    void ForgetElements();
     // Links the site's lists and photo pane once; the site's camera view (or null).
     IAcSitePane* LinkSite();
     void ReportLine(const QString& text, uint32_t colour);
@@ -55,6 +78,11 @@ protected:
     CExPaneToolBar* BuildToolBar(std::initializer_list<BarButton> buttons);
     // More buttons at the end of the tool bar.
     void AddBarButtons(std::initializer_list<BarButton> buttons);
+    // A command that asks the program's frame to open a site, enabled while the operator holds
+    // the right.
+    void AddSiteCommand(unsigned command, int site, int right);
+    // The site's playback window, or null.
+    CVideoPlayback* PlaybackWindow() const;
     // Lays the tool bar across the top of the client area; the area below it.
     QRect PlaceToolBar();
 
@@ -62,9 +90,11 @@ protected:
     CExPaneToolBar* m_bar = nullptr;
     // The door the door commands run on (none: every door's commands only).
     DoorTarget m_target;
+    int m_camera = -1;
 
 private:
     bool m_linked = false;
     int m_nextPicture = 0;
     IAcSitePane* m_cameraView = nullptr;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

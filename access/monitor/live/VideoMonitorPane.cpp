@@ -2,6 +2,7 @@
 
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/ListMonitorPane.h"
+#include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/video/VideoManage.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "core/Language.h"
@@ -15,7 +16,6 @@
 #include "ui/panes/ListPaneShell.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -70,11 +70,6 @@ VideoWallSettings LoadVideoWallSettings(CUiProfile* profile)
     return s;
 }
 
-QSize DetachedMapOwner::TextSize(const QString& text) const
-{
-    return QFontMetrics(UiFont()).size(0, text);
-}
-
 CContainWnd::CContainWnd(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -112,6 +107,8 @@ CAcDockVideo::CAcDockVideo() : CAcMonitorPaneBase(MonitorVariant::Video), m_wall
             GetVideoManage()->StartPaneLive(camera, m_wall->Pane(pane));
     });
 
+    AddSiteCommand(kCmdEditMap, kMapEditSite, kRightMapEdit);
+    AddSiteCommand(kCmdMapMonitor, kMapMonitorSite, kRightMonitorSites);
     AddCommand(kCmdFullScreen, [this] { SetFullScreen(!m_fullScreen); });
     AddCommandRange(kCmdFirstSplit, kCmdLastSplit, [this](unsigned id) {
         m_wall->SetSplitMode(int(id - kCmdFirstSplit));
@@ -147,6 +144,7 @@ CAcDockVideo::CAcDockVideo() : CAcMonitorPaneBase(MonitorVariant::Video), m_wall
 void CAcDockVideo::PrepareWallMenu(int pane, CMenuModel& menu)
 {
     m_target = {};
+    m_camera = -1;
     if (pane < 0 || pane >= kVideoPanes)
         return;
     const auto [ctrlId, door] = m_wall->Pane(pane)->PaneInfo();
@@ -155,6 +153,13 @@ void CAcDockVideo::PrepareWallMenu(int pane, CMenuModel& menu)
         DoorCommands::AddDoorItems(menu);
     } else {
         DoorCommands::AddAllDoorItems(menu);
+    }
+    // Wall pane n shows camera n.
+    if (pane < VideoChannelRange(GetVideoManage())) {
+        m_camera = pane;
+        if (menu.Count() > 0)
+            menu.AddSeparator();
+        camera_view::AddPlaybackItems(menu);
     }
 }
 
@@ -166,7 +171,7 @@ CAcDockVideo::~CAcDockVideo()
 
 void CAcDockVideo::OnPaneCreated()
 {
-    BuildToolBar({{kCmdMonitor, true}, {kCmdOptions}, {0}, {kCmdFullScreen}, {0}, {kCmdFirstSplit, true},
+    BuildToolBar({{kCmdEditMap}, {kCmdMapMonitor}, {0}, {kCmdOpenMap}, {kCmdMonitor, true}, {kCmdOptions}, {0}, {kCmdFullScreen}, {0}, {kCmdFirstSplit, true},
                   {kCmdFirstSplit + 1, true}, {kCmdFirstSplit + 2, true}, {kCmdFirstSplit + 3, true},
                   {kCmdFirstSplit + 4, true}, {kCmdFirstSplit + 5, true}, {kCmdFirstSplit + 6, true},
                   {kCmdLastSplit, true}, {0}, {kCmdPrevPage}, {kCmdNextPage}, {0}, {kCmdRotate, true}});
@@ -256,15 +261,32 @@ int CAcDockVideo::WallPaneOf(int camera) const
     return camera >= 0 && camera < kVideoPanes ? camera : -1;
 }
 
+int CAcDockVideo::LoadMapId(int mapId)
+{
+    const int result = m_map.Load(mapId);
+    if (result != 0)
+        LinkWallPanes();
+    return result;
+}
+
 void CAcDockVideo::SetMapElements(std::vector<std::unique_ptr<CMapElement2>> elements)
 {
-    m_mapElements = std::move(elements);
+    m_map.SetElements(std::move(elements));
+    LinkWallPanes();
+}
+
+void CAcDockVideo::LinkWallPanes()
+{
+    for (int pane = 0; pane < kVideoPanes; ++pane) {
+        const CMapElement2* door = m_map.CameraDoor(pane);
+        if (door)
+            m_wall->SetPaneInfo(pane, door->CtrlId(), door->Ordinal(), door->Name());
+        else
+            m_wall->SetPaneInfo(pane, -1, -1, QString());
+    }
 }
 
 std::vector<CMapElement2*> CAcDockVideo::MonitoredElements() const
 {
-    std::vector<CMapElement2*> elements;
-    for (const auto& e : m_mapElements)
-        elements.push_back(e.get());
-    return elements;
+    return m_map.Elements();
 }

@@ -6,8 +6,8 @@
 // host for it.
 
 #include "access/monitor/live/MonitorPaneBase.h"
+#include "access/monitor/live/DetachedMap.h"
 #include "access/monitor/map/DoorCommands.h"
-#include "access/monitor/map/MapElement.h"
 
 #include <QWidget>
 #include <memory>
@@ -33,16 +33,6 @@ struct VideoWallSettings {
 };
 VideoWallSettings LoadVideoWallSettings(CUiProfile* profile);
 
-// The owner of floor-map elements that are not drawn (the video and list monitors look up only
-// names and cameras).
-class DetachedMapOwner : public IMapOwner, public IMapSurface {
-public:
-    IMapSurface* GetWnd() override { return this; }
-    bool GetCltPoint(int, QPoint&) override { return false; }
-    void Invalidate(const QRect&) override {}
-    QSize TextSize(const QString& text) const override;
-};
-
 // The borderless window that holds the wall in full screen; Escape and closing bring it back.
 class CContainWnd : public QWidget {
     Q_OBJECT
@@ -61,7 +51,8 @@ class CAcDockVideo : public CAcMonitorPaneBase {
     Q_OBJECT
 public:
     enum : unsigned {
-        kCmdOpenMap = 17,
+        kCmdMapMonitor = 5,
+        kMapMonitorSite = 31,
         kCmdFullScreen = 100,
         kCmdFirstSplit = 101,
         kCmdLastSplit = 108,
@@ -75,9 +66,12 @@ public:
     ~CAcDockVideo() override;
 
     CVideoBackground& Wall() { return *m_wall; }
-    // The floor map whose points are monitored: its elements (names and cameras).
+    // The floor map whose points are monitored; wall pane n is linked to the door of camera n.
+    const DetachedMap& FloorMap() const { return m_map; }
+    void SetMapQuestions(IMapQuestions* questions) { m_map.SetQuestions(questions); }
+    // A map made by the caller: its elements (names and cameras).
     void SetMapElements(std::vector<std::unique_ptr<CMapElement2>> elements);
-    DetachedMapOwner& MapOwner() { return m_mapOwner; }
+    IMapOwner& MapOwner() { return m_map.Owner(); }
     // Full screen (WM_USER+419 1) and back (0).
     void SetFullScreen(bool on);
     bool FullScreen() const { return m_fullScreen; }
@@ -88,16 +82,18 @@ public:
     // The menu of a wall pane: its linked door's commands, or those of every door when it has
     // none. The door becomes the commands' target.
     void PrepareWallMenu(int pane, class CMenuModel& menu);
-    const DoorTarget& CommandTarget() const { return m_target; }
 
     void OnPaneCreated() override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    int LoadMapId(int mapId) override;
     std::vector<CMapElement2*> MonitoredElements() const override;
 
 private:
     void PlaceWall();
+    // Links each wall pane to the door of its camera on the map.
+    void LinkWallPanes();
     // The wall pane that shows a camera (-1 none).
     int WallPaneOf(int camera) const;
 
@@ -105,6 +101,5 @@ private:
     CVideoBackground* m_wall;
     CContainWnd* m_container = nullptr;
     bool m_fullScreen = false;
-    DetachedMapOwner m_mapOwner;
-    std::vector<std::unique_ptr<CMapElement2>> m_mapElements;
+    DetachedMap m_map;
 };

@@ -27,10 +27,32 @@ CMenuModel Menu(bool hasChannel, bool hasDoor)
     if (hasChannel) {
         if (menu.Count() > 0)
             menu.AddSeparator();
-        menu.AddCommand(kPlayback, LangText(2, DoorCommands::kMenuTexts, kPlayback));
-        menu.AddCommand(kPlaybackByTime, LangText(2, DoorCommands::kMenuTexts, kPlaybackByTime));
+        AddPlaybackItems(menu);
     }
     return menu;
+}
+
+void AddPlaybackItems(CMenuModel& menu)
+{
+    menu.AddCommand(kPlayback, LangText(2, DoorCommands::kMenuTexts, kPlayback));
+    menu.AddCommand(kPlaybackByTime, LangText(2, DoorCommands::kMenuTexts, kPlaybackByTime));
+}
+
+void PlayBack(CVideoPlayback* window, int channel, const QDateTime& start)
+{
+    if (!window || channel < 0 || !start.isValid())
+        return;
+    window->SetCaption(GetVideoManage()->GetChannelName(channel));
+    window->Play(RecorderSnapshotName(start, 0, channel));
+}
+
+void PlayBackByTime(CVideoPlayback* window, int channel, QWidget* parent)
+{
+    if (!window || channel < 0)
+        return;
+    CDlgSelTime dialog(parent);
+    if (dialog.exec() == IDOK)
+        PlayBack(window, channel, dialog.m_result);
 }
 
 } // namespace camera_view
@@ -121,6 +143,14 @@ void CAcDockMapVideo::ShowChannel(int channel)
     video->StopLive(channel);
 }
 
+void CAcDockMapVideo::StopChannel()
+{
+    if (m_channel != -1)
+        GetVideoManage()->StopLive(m_channel);
+    m_door = {};
+    DropChannel();
+}
+
 void CAcDockMapVideo::ResetVideo()
 {
     CVideoManage* video = GetVideoManage();
@@ -164,10 +194,7 @@ void CAcDockMapVideo::contextMenuEvent(QContextMenuEvent* e)
 
 void CAcDockMapVideo::PlayBackFrom(const QDateTime& start)
 {
-    if (!m_playback || m_channel == -1 || !start.isValid())
-        return;
-    m_playback->SetCaption(GetVideoManage()->GetChannelName(m_channel));
-    m_playback->Play(RecorderSnapshotName(start, 0, m_channel));
+    camera_view::PlayBack(m_playback, m_channel, start);
 }
 
 void CAcDockMapVideo::PlayBack()
@@ -177,9 +204,5 @@ void CAcDockMapVideo::PlayBack()
 
 void CAcDockMapVideo::PlayBackByTime()
 {
-    if (!m_playback || m_channel == -1)
-        return;
-    CDlgSelTime dialog(this);
-    if (dialog.exec() == IDOK)
-        PlayBackFrom(dialog.m_result);
+    camera_view::PlayBackByTime(m_playback, m_channel, this);
 }

@@ -28,6 +28,13 @@ inline constexpr int kPlaybackLeadSeconds = 120;
 // The view's menu: the all-doors commands, playback while a channel is shown, and the door
 // commands first when the channel has a door.
 CMenuModel Menu(bool hasChannel, bool hasDoor);
+// The two playback items.
+void AddPlaybackItems(CMenuModel& menu);
+// Plays a channel's recording from a moment in the playback window; nothing without a window, a
+// channel or a valid moment.
+void PlayBack(CVideoPlayback* window, int channel, const QDateTime& start);
+// The same from a moment the operator picks with the time picker.
+void PlayBackByTime(CVideoPlayback* window, int channel, QWidget* parent);
 
 } // namespace camera_view
 
@@ -45,6 +52,8 @@ public:
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     void ShowChannel(int channel) override;
+    // Stops the live video and shows no camera.
+    void StopChannel();
     void ResetVideo() override;
     void SetCaption(const QString& name) override;
 

@@ -148,6 +148,17 @@ void WriteLastMapId(int mapId)
         profile->SetProperty(QString::fromLatin1(kLastMapKey), mapId);
 }
 
+std::unique_ptr<CMapElement2> MakeStoredElement(const MapStoredPoint& stored, IMapOwner* owner, int initialState)
+{
+    std::unique_ptr<CMapElement2> element = MakeMapElement(stored.point, owner, initialState);
+    if (!element)
+        return nullptr;
+    element->SetMapPosition(stored.position);
+    if (stored.point.type != kElemCamera)
+        element->SetVideoId(stored.videoId);
+    return element;
+}
+
 MapStore::MapStore(QString folder) : m_folder(folder.isEmpty() ? ProgramFolder() : std::move(folder))
 {
     if (!m_folder.endsWith(QLatin1Char('/')))

@@ -15,13 +15,15 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Where the pictures lie, under the program folder.
 inline constexpr char kMapsFolder[] = "Maps/";
-// The profile container and key of the last map opened.
+// The profile container and key of the last map opened (the monitor options keep their own
+// keys beside it).
 inline constexpr char kMapProfileContainer[] = "AcMonitorOption";
-inline constexpr char kLastMapKey[] = "LastMap";
+inline constexpr char kLastMapKey[] = "DebugMode";
 
 // The stored form of a map position and back.
 int32_t PackMapPosition(QPoint position);
@@ -41,6 +43,10 @@ struct MapStoredPoint {
     QPoint position;
     int videoId = -1;
 };
+
+// The element of a stored point at its position, with its camera; nullptr for a type a map does
+// not hold.
+std::unique_ptr<CMapElement2> MakeStoredElement(const MapStoredPoint& stored, IMapOwner* owner, int initialState);
 
 struct MapSaveInput {
     int mapId = -1;           // -1: a new map

@@ -397,13 +397,8 @@ std::vector<MapStoredPoint> CMapWnd::StoredPoints() const
 CMapElement2* CMapWnd::AddPoint(const MapPointRecord& point, QPoint position, int videoId)
 {
     std::unique_ptr<CMapElement2> element =
-        MakeMapElement(point, this, m_editing ? kEditingState : kMonitoringState);
-    if (!element)
-        return nullptr;
-    element->SetMapPosition(position);
-    if (point.type != kElemCamera)
-        element->SetVideoId(videoId);
-    return AddElement(std::move(element));
+        MakeStoredElement({point, position, videoId}, this, m_editing ? kEditingState : kMonitoringState);
+    return element ? AddElement(std::move(element)) : nullptr;
 }
 
 bool CMapWnd::HasElement(int type, int ctrlId, int ordinal) const

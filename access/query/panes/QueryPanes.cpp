@@ -106,6 +106,12 @@ CProperty* AddLinkRow(CAcDockQueryPane& pane, CProperty& group, uint32_t id)
     return row;
 }
 
+// Row cells that show card numbers in the given card format.
+QueryRowCells InCardFormat(QStringList (*cells)(CDataBase&, int), int cardFormat)
+{
+    return [cells, cardFormat](CDataBase& db) { return cells(db, cardFormat); };
+}
+
 QueryLink LinkOf(const CProperty* row)
 {
     QueryLink link;
@@ -163,14 +169,8 @@ void CAcDockQueryEvent::ReadForm()
 QueryJob CAcDockQueryEvent::MakeJob() const
 {
     QueryJob job;
-    const int cardFormat = CardFormat();
-    if (m_realTime) {
-        job.statement = RealTimeEventQuery(m_filter);
-        job.cells = [cardFormat](CDataBase& db) { return RealTimeEventRowCells(db, cardFormat); };
-    } else {
-        job.statement = EventQuery(m_filter);
-        job.cells = [cardFormat](CDataBase& db) { return EventRowCells(db, cardFormat); };
-    }
+    job.statement = m_realTime ? RealTimeEventQuery(m_filter) : EventQuery(m_filter);
+    job.cells = InCardFormat(m_realTime ? RealTimeEventRowCells : EventRowCells, CardFormat());
     return job;
 }
 
@@ -240,9 +240,8 @@ void CAcDockQueryCard::ReadForm()
 QueryJob CAcDockQueryCard::MakeJob() const
 {
     QueryJob job;
-    const int cardFormat = CardFormat();
     job.statement = CardQuery(m_filter);
-    job.cells = [cardFormat](CDataBase& db) { return CardRowCells(db, cardFormat); };
+    job.cells = InCardFormat(CardRowCells, CardFormat());
     job.refused = m_refused;
     return job;
 }
@@ -516,9 +515,8 @@ void CAcDockQueryDoorPassEmp::ReadForm()
 QueryJob CAcDockQueryDoorPassEmp::MakeJob() const
 {
     QueryJob job;
-    const int cardFormat = CardFormat();
     job.statement = DoorPassQuery(m_doorId);
-    job.cells = [cardFormat](CDataBase& db) { return DoorPassRowCells(db, cardFormat); };
+    job.cells = InCardFormat(DoorPassRowCells, CardFormat());
     job.refused = CheckDoorPass(m_doorId);
     return job;
 }

@@ -2,10 +2,13 @@
 #include "ServiceTestSupport.h"
 
 #include "access/service/APRequests.h"
+#include "access/service/CommittedState.h"
 #include "access/service/DataService.h"
 #include "access/service/ModifyFlag.h"
 #include "access/service/PagedList.h"
 #include "access/service/RecordIds.h"
+
+#include <QFile>
 
 #include <atomic>
 
@@ -217,6 +220,37 @@ TEST_F(RecordIds, PagedListHandsHeaderThenPage)
     EXPECT_EQ(ListDepartments(db, 1, 10, nullptr, rows), 0);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].second, QStringLiteral("0/0")) << "the header of an empty result";
+}
+
+TEST_F(RecordIds, CommittedStateChangesWithEveryCommitAndWithTheFileReplaced)
+{
+    const QString file = WatchedFile(db);
+    ASSERT_FALSE(file.isEmpty());
+    const std::optional<CommittedState> first = CommittedStateOf(file);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(CommittedStateOf(file), first) << "nothing committed";
+    Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (1, 'D1')"));
+    const std::optional<CommittedState> written = CommittedStateOf(file);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_NE(*written, *first) << "a commit of another connection";
+    {
+        CDataBase reading = Fresh();
+        ASSERT_EQ(reading.Query(QStringLiteral("SELECT count(*) FROM Department")), 0);
+        EXPECT_EQ(CommittedStateOf(file), written) << "a read commits nothing";
+    }
+
+    // Another file put in its place (a restored copy) is watched anew.
+    db.Close();
+    const QString copy = file + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(file, copy));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(copy, file));
+    const std::optional<CommittedState> replaced = CommittedStateOf(file);
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_NE(replaced->watch, written->watch);
+
+    EXPECT_EQ(CommittedStateOf(QString()), std::nullopt);
+    EXPECT_EQ(CommittedStateOf(file + QStringLiteral(".missing")), std::nullopt);
 }
 
 TEST_F(RecordIds, APRequestsDefaultToAskedAndKeepWhatIsWritten)

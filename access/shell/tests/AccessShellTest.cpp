@@ -272,7 +272,7 @@ TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
 {
     UseProbePanes();
     profile.FindContainer(QStringLiteral("AcMonitorOption"), 1);
-    profile.SetProperty(QStringLiteral("LastMap"), 7);
+    profile.SetProperty(QStringLiteral("DebugMode"), 7);
     subsystem.ChangeSite(31);
     ASSERT_NE(AccessSite(), nullptr);
     EXPECT_EQ(Probe(1)->calls, (std::vector<std::string>{"map 7"}));
@@ -289,7 +289,7 @@ TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
     EXPECT_EQ(Probe(5)->calls.back(), "channel 3");
 
     profile.FindContainer(QStringLiteral("AcMonitorOption"), 1);
-    profile.SetProperty(QStringLiteral("LastMap"), -1);
+    profile.SetProperty(QStringLiteral("DebugMode"), -1);
     subsystem.ChangeSite(32);
     EXPECT_TRUE(Probe(1)->calls.empty()) << "no map without a last map";
     // The map editor selects the first camera of its list and opens no map either.

@@ -1,14 +1,20 @@
 #include "attendance/ui/report/ReportQuery.h"
 
 #include "attendance/engine/AtTime.h"
+#include "core/db/AttResultKinds.h"
 
 namespace at_report {
 
 namespace {
 
 // The employees the filters keep, numbered in the reports' order (department name, name, id) by
-// the row id of a temporary table. The reports join it instead of sorting every row by names: the
-// long ones read each employee's rows from his index in that order, and their pages seek by it.
+// the row id of a temporary table, and the same numbers by employee id in a second one. The reports
+// join them instead of sorting every row by names: the long ones read each employee's rows from his
+// index in that order, and their pages seek by it; counts walk the employees by id, along the
+// result index.
+// Where the department names are set and distinct, the order is read from the employee index by
+// department and name, department by department, after the employees without a department (first,
+// as their missing name sorts); other names are sorted as they stand.
 QList<BoundStatement> StaffSetup(const ReportFilter& f)
 {
     QueryConditions who;
@@ -18,20 +24,51 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f)
                                "AND Held.CardLow = ? AND Held.CardHigh = ?)"),
                 CardKeyValues(f.card));
     who.AddChosen(QStringLiteral("Employee.DepartmentID"), f.department);
+    const QString namesDistinct = QStringLiteral(
+        "NOT EXISTS (SELECT 1 FROM Department GROUP BY DepartmentName HAVING count(*) > 1 OR DepartmentName IS NULL)");
+    QueryConditions walked = who;
+    walked.Add(namesDistinct);
+    QueryConditions apart = walked;
+    apart.Add(QStringLiteral("Employee.DepartmentID IS NULL OR NOT EXISTS "
+                             "(SELECT 1 FROM Department WHERE Department.DepartmentID = Employee.DepartmentID)"));
+    QueryConditions sorted = who;
+    sorted.Add(QStringLiteral("NOT ") + namesDistinct);
+    const QString insert = QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID ");
     return {
         {QStringLiteral("DROP TABLE IF EXISTS temp.ReportStaff"), {}},
-        {QStringLiteral("CREATE TEMP TABLE ReportStaff (Position INTEGER PRIMARY KEY, EmployeeID INTEGER NOT NULL UNIQUE)"),
+        {QStringLiteral("DROP TABLE IF EXISTS temp.ReportStaffById"), {}},
+        {QStringLiteral("DROP TABLE IF EXISTS temp.ReportDepartment"), {}},
+        {QStringLiteral("CREATE TEMP TABLE ReportStaff (Position INTEGER PRIMARY KEY, EmployeeID INTEGER NOT NULL)"), {}},
+        {QStringLiteral("CREATE TEMP TABLE ReportDepartment (Position INTEGER PRIMARY KEY, DepartmentID INTEGER NOT NULL)"),
+         {}},
+        {QStringLiteral("INSERT INTO temp.ReportDepartment (DepartmentID) SELECT DepartmentID FROM Department "
+                        "ORDER BY DepartmentName, DepartmentID"),
          {}},
         // Inserted in the order of the select, each row takes the next row id.
-        {QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID FROM Employee "
-                        "LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID%1 "
-                        "ORDER BY Department.DepartmentName, Employee.EmployeeName, Employee.EmployeeID")
-             .arg(who.Where()),
-         who.Values()},
+        {insert + QStringLiteral("FROM Employee%1 ORDER BY Employee.EmployeeName, Employee.EmployeeID").arg(apart.Where()),
+         apart.Values()},
+        {insert + QStringLiteral("FROM temp.ReportDepartment AS Listed CROSS JOIN Employee "
+                                 "ON Employee.DepartmentID = Listed.DepartmentID%1 "
+                                 "ORDER BY Listed.Position, Employee.EmployeeName, Employee.EmployeeID")
+                      .arg(walked.Where()),
+         walked.Values()},
+        {insert + QStringLiteral("FROM Employee LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID%1 "
+                                 "ORDER BY Department.DepartmentName, Employee.EmployeeName, Employee.EmployeeID")
+                      .arg(sorted.Where()),
+         sorted.Values()},
+        {QStringLiteral("CREATE TEMP TABLE ReportStaffById (EmployeeID INTEGER PRIMARY KEY, Position INTEGER NOT NULL)"),
+         {}},
+        {QStringLiteral("INSERT INTO temp.ReportStaffById (EmployeeID, Position) SELECT EmployeeID, Position "
+                        "FROM temp.ReportStaff ORDER BY EmployeeID"),
+         {}},
     };
 }
 
-const QString kStaffJoin = QStringLiteral(" JOIN temp.ReportStaff AS Staff ON Staff.EmployeeID = %1.EmployeeID");
+// The employee of a row with his place in the order.
+const QString kStaffJoin = QStringLiteral(" JOIN temp.ReportStaffById AS Staff ON Staff.EmployeeID = %1.EmployeeID");
+// The employees in their order, and by id.
+const QString kStaffInOrder = QStringLiteral("temp.ReportStaff AS Staff");
+const QString kStaffById = QStringLiteral("temp.ReportStaffById AS Staff");
 
 // The employee's own columns, for the rows of a page.
 const QString kPersonJoins = QStringLiteral(" LEFT JOIN Employee ON Employee.EmployeeID = Staff.EmployeeID "
@@ -66,16 +103,14 @@ QueryStatement RecordStatement(const ReportFilter& f, const QString& table, cons
 
 QueryStatement DutyStatement(const ReportFilter& f)
 {
-    // The count and the keys of a page walk the employees in order and each one's days in his
-    // index; a missing first punch (NULL) sorts first, as it would unkeyed.
+    // The keys of a page walk the employees in order and each one's days in his index; a missing
+    // first punch (NULL) sorts first, as it would unkeyed. The count walks them by id, along the
+    // index; a type reads the index of the rows of its kind.
     QueryStatement s;
     s.setup = StaffSetup(f);
-    s.seekTables = QStringLiteral("temp.ReportStaff AS Staff CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
-    // A type reads columns of the rows themselves: the count reads them in the order they are
-    // stored, by date, rather than employee by employee.
-    s.countTables = f.type > 0
-        ? QStringLiteral("AttResult CROSS JOIN temp.ReportStaff AS Staff ON Staff.EmployeeID = AttResult.EmployeeID")
-        : s.seekTables;
+    const QString ownRows = QStringLiteral(" CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
+    s.seekTables = kStaffInOrder + ownRows;
+    s.countTables = kStaffById + ownRows;
     s.tables = QStringLiteral("AttResult") + kStaffJoin.arg(QStringLiteral("AttResult")) + kPersonJoins;
     s.columns = kEmployeeColumns
                 + QStringLiteral(", AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
@@ -85,16 +120,8 @@ QueryStatement DutyStatement(const ReportFilter& f)
                              QStringLiteral("coalesce(AttResult.FactOnDuty, -4294967296)"), QStringLiteral("AttResult.rowid")};
     s.order = s.seekKeys.join(QStringLiteral(", "));
     s.conditions.Add(QStringLiteral("AttResult.CauseDate BETWEEN ? AND ?"), DayRange(f));
-    static const char* const kTypes[] = {
-        nullptr,
-        "LateType <> 0",
-        "LeaveEarType <> 0",
-        "AbsentTimes <> 0",
-        "FactOnDuty = -1 OR FactOffDuty = -1",
-        "LateType <> 0 OR LeaveEarType <> 0 OR AbsentTimes <> 0 OR FactOnDuty = -1 OR FactOffDuty = -1",
-        "OTTimes <> 0",
-        "LeaveType <> 0",
-    };
+    using namespace att_result_kind;
+    static const char* const kTypes[] = {nullptr, kLate, kEarlyLeave, kAbsent, kMissingPunch, kException, kOvertime, kLeave};
     if (f.type > 0 && f.type < int(std::size(kTypes)))
         s.conditions.Add(QLatin1String(kTypes[f.type]));
     return s;
@@ -139,8 +166,9 @@ QueryStatement SignStatement(const ReportFilter& f)
 
 QueryStatement WorkResultStatement(const ReportFilter& f)
 {
-    // The count and the keys read the employees with rows in the range (for a type, rows whose sums
-    // meet it); the rows of a page sum each of its employees' rows, one group per employee.
+    // The count and the keys read the employees with rows in the range (for a type, a row that
+    // makes his sums meet it); the rows of a page sum each of its employees' rows, one group per
+    // employee.
     static const char* const kDayKinds[] = {nullptr, "RegularType <> 1", "RegularType <> 0", "RegularType = 0",
                                             "RegularType = 1"};
     const QString dayKind = f.dayKind > 0 && f.dayKind < int(std::size(kDayKinds))
@@ -166,8 +194,9 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
     s.setup << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS temp.ReportRange"), {}}
             << BoundStatement{QStringLiteral("CREATE TEMP TABLE ReportRange AS SELECT ? AS FirstDay, ? AS LastDay"),
                               DayRange(f)};
-    s.countTables = QStringLiteral("temp.ReportStaff AS Staff");
-    s.tables = s.countTables
+    s.countTables = kStaffById;
+    s.seekTables = kStaffInOrder;
+    s.tables = kStaffInOrder
                + QStringLiteral(" CROSS JOIN AttResult ON ")
                + ownRows.arg(QStringLiteral("(SELECT FirstDay FROM temp.ReportRange)"),
                              QStringLiteral("(SELECT LastDay FROM temp.ReportRange)"))
@@ -176,24 +205,37 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
     s.groupBy = QStringLiteral("Staff.Position");
     s.seekKeys = QStringList{QStringLiteral("Staff.Position")};
     s.order = s.seekKeys.first();
-    static const char* const kTypes[] = {
-        nullptr,
-        "Late <> 0 OR Late2 <> 0",
-        "Early <> 0 OR Early2 <> 0",
-        "Absent <> 0",
-        "Lost <> 0",
-        "Late <> 0 OR Late2 <> 0 OR Early <> 0 OR Early2 <> 0 OR Absent <> 0 OR Lost <> 0",
-        "OTTime <> 0",
+    // A type holds when one of the employee's rows counts towards the sums it names (a count of
+    // such rows is above 0), read from the index of that kind of row; overtime sums minutes,
+    // which its rows decide only together: the sum of the rows with overtime, as the others add 0.
+    using namespace att_result_kind;
+    struct Type {
+        const char* kind;
+        const char* row;
+    };
+    static const Type kTypes[] = {
+        {nullptr, nullptr},
+        {kLate, "LateType IN (1, 2)"},
+        {kEarlyLeave, "LeaveEarType IN (1, 2)"},
+        {kAbsent, "AbsentTimes > 0"},
+        {kMissingPunch, nullptr},
+        {kException, "LateType IN (1, 2) OR LeaveEarType IN (1, 2) OR AbsentTimes > 0 OR FactOnDuty = -1 "
+                     "OR FactOffDuty = -1"},
+        {kOvertime, nullptr},
     };
     const QString own = ownRows.arg(QStringLiteral("?"), QStringLiteral("?"));
-    if (f.type > 0 && f.type < int(std::size(kTypes)))
-        // The employee's sums over his rows, as the row shows them.
-        s.conditions.Add(QStringLiteral("EXISTS (SELECT 1 FROM (SELECT count(*) AS Days, %1 FROM AttResult WHERE %2) "
-                                        "WHERE Days > 0 AND (%3))")
-                             .arg(sums, own, QLatin1String(kTypes[f.type])),
-                         DayRange(f));
-    else
-        s.conditions.Add(QStringLiteral("EXISTS (SELECT 1 FROM AttResult WHERE %1)").arg(own), DayRange(f));
+    const QString rowExists = QStringLiteral("EXISTS (SELECT 1 FROM AttResult WHERE %1%2)");
+    if (f.type > 0 && f.type < int(std::size(kTypes))) {
+        const Type& type = kTypes[f.type];
+        QString terms = QStringLiteral(" AND (%1)").arg(QLatin1String(type.kind));
+        if (type.row)
+            terms += QStringLiteral(" AND (%1)").arg(QLatin1String(type.row));
+        const QString holds = type.kind == kOvertime ? QStringLiteral("(SELECT sum(OTTimes) FROM AttResult WHERE %1%2) <> 0")
+                                                     : rowExists;
+        s.conditions.Add(holds.arg(own, terms), DayRange(f));
+    } else {
+        s.conditions.Add(rowExists.arg(own, QString()), DayRange(f));
+    }
     return s;
 }
 

@@ -338,8 +338,11 @@ TEST_F(ReportQueryTest, WorkResultTotalsSumEachEmployeeOnce)
     AddResult(1, 4, columns, {1, 1, 20, 30, 20, 0x0900, 0x1230, 510});
     AddResult(1, 5, columns, {1, 2, 40, 0, 0, 0x0900, 0x1200, 480});
     AddResult(1, 6, columns, {0, 0, 0, 0, 0, -1, -1, 0});
-    // Bob: one plain day.
+    // Bob: one plain day, an early leave of grade 2, an absence, and a late kind that is neither grade.
     AddResult(2, 2, columns, {1, 0, 0, 0, 0, 0x0900, 0x1200, 480});
+    AddResult(2, 3, QStringLiteral("RegularType, LeaveEarType, LeaveEarTimes, FactTimes"), {1, 2, 15, 465});
+    AddResult(2, 4, QStringLiteral("RegularType, AbsentTimes, FactTimes"), {1, 480, 0});
+    AddResult(2, 5, QStringLiteral("RegularType, LateType, LateTimes, FactTimes"), {1, 3, 5, 480});
     const QStringList sums{"EmployeeName", "Late", "LateTime", "Late2", "LateTime2", "OTTime", "OTTime2", "Lost", "FactTime"};
 
     const Sink all = Report(WorkResultStatement(March()), sums);
@@ -357,6 +360,9 @@ TEST_F(ReportQueryTest, WorkResultTotalsSumEachEmployeeOnce)
         {0, 4, {"Ann"}, "2010"},        // a missing punch
         {0, 1, {"Ann"}, "2010"},        // late
         {0, 6, {"Ann"}, "2010"},        // overtime
+        {0, 2, {"Bob"}, "1425"},        // early leave
+        {0, 3, {"Bob"}, "1425"},        // absent
+        {0, 5, {"Ann", "Bob"}, "2010"}, // any of these
         {0, 0, {"Ann", "Bob"}, "2010"}, // every employee with a result row
         {3, 0, {"Ann"}, "0"},           // free days only
         {1, 0, {"Ann"}, "0"},           // every day without fixed segments
@@ -463,4 +469,70 @@ TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
     for (const int page : {1, 2, 3})
         Report(DutyStatement(abe), shown, page, 1, &kept);
     EXPECT_EQ(Report(DutyStatement(other), shown, 2, 1, &kept).rows, otherAll.rows.mid(1, 1));
+}
+
+TEST_F(ReportQueryTest, EachRunListsTheEmployeesAndRowsAsTheyAreThen)
+{
+    // Between runs, changes that move employees in the order or rows between them. Each run lists
+    // the order anew, whatever form the department names take, and pages turned with the keys kept
+    // from the runs before are the slices of the new listing.
+    for (int employee = 1; employee <= 4; ++employee)
+        for (const int day : {1, 2})
+            AddResult(employee, day, QStringLiteral("FactTimes"), {480 + employee});
+    struct Step {
+        const char* change;
+        std::vector<const char*> statements;
+        QStringList order;
+    };
+    const Step steps[] = {
+        {"as made", {}, {"a%b_", "axbyz", "Ann", "Bob"}},
+        {"a rename", {"UPDATE Employee SET EmployeeName = 'Aaron' WHERE EmployeeID = 2"}, {"a%b_", "axbyz", "Aaron", "Ann"}},
+        {"a department move", {"UPDATE Employee SET DepartmentID = 1 WHERE EmployeeID = 3"}, {"axbyz", "a%b_", "Aaron", "Ann"}},
+        {"a new employee without a department",
+         {"INSERT INTO Employee (EmployeeID, EmployeeName, Code) VALUES (5, 'Zed', 'E5')",
+          "INSERT INTO AttResult (EmployeeID, CauseDate, FactTimes) SELECT 5, CauseDate, 485 FROM AttResult WHERE EmployeeID = 1"},
+         {"Zed", "axbyz", "a%b_", "Aaron", "Ann"}},
+        {"department names equal but for case", {"UPDATE Department SET DepartmentName = 'works' WHERE DepartmentID = 2"},
+         {"Zed", "a%b_", "Aaron", "Ann", "axbyz"}},
+        {"a department without a name", {"UPDATE Department SET DepartmentName = NULL WHERE DepartmentID = 1"},
+         {"a%b_", "Aaron", "Ann", "Zed", "axbyz"}},
+        {"a department gone",
+         {"UPDATE Department SET DepartmentName = 'Works' WHERE DepartmentID = 1", "DELETE FROM Department WHERE DepartmentID = 2"},
+         {"axbyz", "Zed", "a%b_", "Aaron", "Ann"}},
+        {"a result moved to another employee",
+         {"UPDATE AttResult SET EmployeeID = 4 WHERE rowid = (SELECT max(rowid) FROM AttResult WHERE EmployeeID = 3)"},
+         {"axbyz", "Zed", "a%b_", "Aaron", "Ann"}},
+        {"an employee deleted", {"DELETE FROM Employee WHERE EmployeeID = 1"}, {"axbyz", "Zed", "a%b_", "Aaron"}},
+    };
+    struct Listing {
+        const char* name;
+        std::function<QueryStatement(const ReportFilter&)> statement;
+        QStringList columns;
+        int pageSize;
+        PageMarks kept;
+    };
+    Listing listings[] = {
+        {"daily results", DutyStatement, {"EmployeeName", "CauseDate", "FactTimes"}, 3, {}},
+        {"totals", WorkResultStatement, {"EmployeeName", "FactTime"}, 1, {}},
+    };
+    for (const Step& step : steps) {
+        for (const char* sql : step.statements)
+            Run(sql);
+        for (Listing& listing : listings) {
+            const QueryStatement statement = listing.statement(March());
+            const Sink whole = Report(statement, listing.columns, 1, 0);
+            QStringList order;
+            for (const QStringList& row : whole.rows)
+                if (order.isEmpty() || order.last() != row[1])
+                    order << row[1];
+            EXPECT_EQ(order, step.order) << step.change << ", " << listing.name;
+            const int pages = (whole.info.total + listing.pageSize - 1) / listing.pageSize;
+            for (const int asked : {2, 3, 1, -1, 4, 2}) {
+                const Sink sink = Report(statement, listing.columns, asked, listing.pageSize, &listing.kept);
+                const int page = asked >= 1 && asked <= pages ? asked : pages;
+                EXPECT_EQ(sink.rows, whole.rows.mid((page - 1) * listing.pageSize, listing.pageSize))
+                    << step.change << ", " << listing.name << " page " << asked;
+            }
+        }
+    }
 }

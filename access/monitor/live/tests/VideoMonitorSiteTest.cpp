@@ -147,8 +147,10 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsAndOpensThatDo
     pane->PrepareWallMenu(kCamera, linked);
     int commands = 0;
     for (int i = 0; i < linked.Count(); ++i)
-        commands += linked.Item(i).kind == CMenuItem::Kind::Command;
+        commands += linked.Item(i).kind == CMenuItem::Kind::Command && DoorCommands::IsDoorCommand(linked.Item(i).id);
     EXPECT_EQ(commands, 4) << "keep open, keep closed, end, open";
+    EXPECT_EQ(linked.Item(linked.Count() - 1).id, 32891u) << "then playback of its camera";
+    EXPECT_EQ(pane->PlaybackCamera(), kCamera);
     EXPECT_EQ(pane->CommandTarget().ctrlId, hallId);
     EXPECT_EQ(pane->CommandTarget().ordinal, 1);
     pane->OnCmdMsg(DoorCommands::kOpen);

@@ -11,7 +11,6 @@
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/ErrorMessage.h"
-#include "core/db/DbDate.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "core/ProgramFolder.h"
@@ -304,10 +303,11 @@ TEST_F(EmployeePageTest, RefusalsComeBeforeAnyWorker)
 TEST_F(EmployeePageTest, TheValidityAsksOnlyBeforeTheCurrentHourAndItsFlagResetsIt)
 {
     Store(QStringLiteral("Ann"));
-    // A stored validity apart from every case's: an edit equal to it is no edit.
-    Exec(QStringLiteral("UPDATE Employee SET ValidDate = ?"), {DbDateText(QDateTime(QDate(2026, 1, 2), QTime(8, 0)))});
     Open();
-    page->SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); });
+    // A day that is never today: the date row starts at the real hour, and a case on that hour
+    // would count as unchanged.
+    const QDate day(2020, 1, 6);
+    page->SetClock([day] { return QDateTime(day, QTime(10, 30)); });
     Select({"Ann"});
     Choose(Prop::Flag3, 1);
     EXPECT_TRUE(Row(Prop::ValidDate)->IsEnabled());
@@ -316,7 +316,7 @@ TEST_F(EmployeePageTest, TheValidityAsksOnlyBeforeTheCurrentHourAndItsFlagResets
         bool asks;
     };
     for (const Case& c : {Case{QTime(9, 0), true}, Case{QTime(10, 0), false}}) {
-        Row(Prop::ValidDate)->SetValue(PropVariant::Date(QDateTime(QDate(2026, 12, 15), c.valid)));
+        Row(Prop::ValidDate)->SetValue(PropVariant::Date(QDateTime(day, c.valid)));
         Row(Prop::ValidDate)->SetModifiedFlag();
         page->OnPropertyModified(0, Row(Prop::ValidDate));
         commtest::BoxAnswer cancel(2);   // OK and Cancel: the first and the last button
@@ -329,7 +329,7 @@ TEST_F(EmployeePageTest, TheValidityAsksOnlyBeforeTheCurrentHourAndItsFlagResets
         if (c.asks) {
             EXPECT_EQ(Column(QStringLiteral("SELECT Flag & 8 FROM Employee")), QStringList{"0"}) << "nothing saved";
         } else {
-            EXPECT_EQ(Column(QStringLiteral("SELECT substr(ValidDate, 1, 13) FROM Employee")), QStringList{"2026-12-15 10"});
+            EXPECT_EQ(Column(QStringLiteral("SELECT substr(ValidDate, 1, 13) FROM Employee")), QStringList{"2020-01-06 10"});
         }
         page->ClearModify();
         Select({"Ann"});
