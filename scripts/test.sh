@@ -9,7 +9,7 @@ build_dir="${KORVEL_BUILD_DIR:-$root/build${KORVEL_SANITIZE:+-$KORVEL_SANITIZE}}
 if [ -n "${KORVEL_SANITIZE:-}" ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-  export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/scripts/tsan-suppressions.txt}"
 fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"

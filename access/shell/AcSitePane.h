@@ -28,6 +28,13 @@ public:
     virtual void WaitWorker() {}
     // 1 from construction until the pane's first worker has ended.
     virtual int FirstLoadPending() const { return 0; }
+    // Before the site lets its panes go: stops the pane's workers and waits for them, serving
+    // their calls, while every pane is still whole. A pane that can refuses later starts too.
+    virtual void EndWorkers()
+    {
+        SetStop(1);
+        WaitWorker();
+    }
 
     // A page: ends editing, then answers the selection hand-shake (0 allows leaving).
     virtual void CancelMode() {}

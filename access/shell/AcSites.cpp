@@ -395,6 +395,14 @@ CAcSite::CAcSite(const AcSiteSpec& spec) : m_spec(spec)
 
 CAcSite::~CAcSite()
 {
+    // Every worker ends before any pane goes: a worker may still be calling its pane, the page
+    // of its list or the site. All are asked to stop first, so they wind down together.
+    for (const auto& pane : m_panes)
+        if (IAcSitePane* sitePane = SitePaneOf(pane.get()))
+            sitePane->SetStop(1);
+    for (const auto& pane : m_panes)
+        if (IAcSitePane* sitePane = SitePaneOf(pane.get()))
+            sitePane->EndWorkers();
     // Panes go in reverse order of their construction.
     while (!m_panes.empty())
         m_panes.pop_back();

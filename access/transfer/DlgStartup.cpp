@@ -5,6 +5,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
+#include "ui/panes/UiThreadPost.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -29,18 +30,17 @@ public:
     void Status(const QString& text) override
     {
         QPointer<QLabel> label = m_status;
-        QMetaObject::invokeMethod(m_dialog, [label, text] { if (label) label->setText(text); }, Qt::QueuedConnection);
+        PostToUiThread(m_dialog, [label, text] { if (label) label->setText(text); });
     }
     void Step() override
     {
         QPointer<QProgressBar> bar = m_bar;
-        QMetaObject::invokeMethod(m_dialog, [bar] { if (bar) bar->setValue(std::min(bar->value() + 1, bar->maximum())); },
-                                  Qt::QueuedConnection);
+        PostToUiThread(m_dialog, [bar] { if (bar) bar->setValue(std::min(bar->value() + 1, bar->maximum())); });
     }
     void SetPosition(int percent) override
     {
         QPointer<QProgressBar> bar = m_bar;
-        QMetaObject::invokeMethod(m_dialog, [bar, percent] { if (bar) bar->setValue(percent); }, Qt::QueuedConnection);
+        PostToUiThread(m_dialog, [bar, percent] { if (bar) bar->setValue(percent); });
     }
 
 private:
@@ -93,7 +93,7 @@ void CAcDlgStartup::StartWorker()
     const int started = m_worker.Start([this, self] {
         DialogProgress progress(this, m_status, m_bar);
         const int result = StartupUpload(m_tasks, m_worker.StopFlag(), progress, m_pause);
-        QMetaObject::invokeMethod(this, [self, result] { if (self) self->UploadEnded(result); }, Qt::QueuedConnection);
+        PostToUiThread(this, [self, result] { if (self) self->UploadEnded(result); });
     });
     if (started < 0)
         ExMessageBox(LangText(0, 0, 7), kFailedStyle);

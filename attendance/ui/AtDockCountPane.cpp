@@ -13,6 +13,7 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/DockReportPane.h"
+#include "ui/panes/UiThreadPost.h"
 #include "ui/propgrid/PropKinds.h"
 
 #include <QApplication>
@@ -206,12 +207,9 @@ void CAtDockCountPane::ReportToTop()
 
 void CAtDockCountPane::PostLine(const ReportLine& line)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, line] {
-            const QString text = line.text + QLatin1Char('\n');
-            if (CDockReportPane* report = Report())
-                report->OnReportLine(&text, ColorRef(line.colour));
-        },
-        Qt::QueuedConnection);
+    PostToUiThread(this, [this, line] {
+        const QString text = line.text + QLatin1Char('\n');
+        if (CDockReportPane* report = Report())
+            report->OnReportLine(&text, ColorRef(line.colour));
+    });
 }

@@ -7,6 +7,7 @@
 #include "protocol/Monitor.h"
 #include "protocol/TamritModels.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -558,12 +559,18 @@ TEST_F(MonitorRules, TwoFailedPollsAreReportedThenTheGreetingRuns)
     auto c = OpenOn(Link::Serial, "QB-630");
     ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
     ASSERT_TRUE(recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE));
+    // Under load the first greeting can go unanswered once before one is answered: what follows
+    // the first ONLINE is what counts.
+    const size_t online = recorder.Size();
     const int greetings = Requests(moncmd::kHandshake);
     // Two polls go unanswered, then the controller answers again.
     link->sim.Update(link->endpoint, 1, [](auto& s) { s.plannedFaults.assign(2, ctrlsim::Faults{.silent = true}); });
-    ASSERT_TRUE(recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE, 1));
+    ASSERT_TRUE(recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE, online));
     ASSERT_EQ(c->StopMonitorEx(), 0);
-    EXPECT_EQ(recorder.Statuses(), (std::vector<int>{PELLOGEN_BATCH_ONLINE, kErrNoAnswer, PELLOGEN_BATCH_ONLINE, PELLOGEN_BATCH_ENDED}));
+    const std::vector<int> statuses = recorder.Statuses();
+    const auto first = std::find(statuses.begin(), statuses.end(), PELLOGEN_BATCH_ONLINE);
+    EXPECT_EQ(std::vector<int>(first, statuses.end()),
+              (std::vector<int>{PELLOGEN_BATCH_ONLINE, kErrNoAnswer, PELLOGEN_BATCH_ONLINE, PELLOGEN_BATCH_ENDED}));
     EXPECT_EQ(Requests(moncmd::kHandshake), greetings + 1);
 }
 

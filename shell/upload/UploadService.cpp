@@ -2,9 +2,9 @@
 
 #include "core/Language.h"
 #include "core/PropertiesManager.h"
+#include "ui/panes/UiThreadPost.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 namespace {
 
@@ -31,9 +31,7 @@ UploadScheduler::StatusSink PostingSink(std::function<void(int, const QString&)>
         return {};
     return [setText](const QString& text) {
         if (QCoreApplication::instance() != nullptr)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [setText, text] { setText(kUploadStatusPane, text); },
-                Qt::QueuedConnection);
+            PostToUiThread(QCoreApplication::instance(), [setText, text] { setText(kUploadStatusPane, text); });
     };
 }
 

@@ -1,6 +1,7 @@
 #include "tools/recsim/SimRecorder.h"
 
 #include "access/monitor/video/VideoSurface.h"
+#include "ui/panes/UiThreadPost.h"
 
 #include <QObject>
 #include <QPainter>
@@ -237,24 +238,21 @@ private:
     void Deliver(int id, const QImage& frame)
     {
         ++made;
-        QMetaObject::invokeMethod(
-            m_receiver,
-            [this, id, frame] {
-                VideoSurface* surface = nullptr;
-                {
-                    std::lock_guard lock(m_mutex);
-                    const auto it = m_streams.find(id);
-                    if (it == m_streams.end())
-                        return;
-                    it->second.framePending = false;
-                    surface = it->second.surface;
-                }
-                if (surface) {
-                    surface->ShowFrame(frame);
-                    ++shown;
-                }
-            },
-            Qt::QueuedConnection);
+        PostToUiThread(m_receiver, [this, id, frame] {
+            VideoSurface* surface = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                const auto it = m_streams.find(id);
+                if (it == m_streams.end())
+                    return;
+                it->second.framePending = false;
+                surface = it->second.surface;
+            }
+            if (surface) {
+                surface->ShowFrame(frame);
+                ++shown;
+            }
+        });
     }
 
     SimRecorder& m_owner;

@@ -1,6 +1,7 @@
 #include "ui/grid/ExListCtrl.h"
 
 #include "core/Language.h"
+#include "ui/panes/WorkerSlot.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -853,7 +854,7 @@ void CExListCtrlBig::SendSetGridType(GridTypeBig& grid)
         return;
     }
     // The record belongs to the sending thread and is emptied by the call: wait for it.
-    QMetaObject::invokeMethod(this, [this, &grid] { SetGridType(grid); }, Qt::BlockingQueuedConnection);
+    RunOnUiThread(this, [this, &grid] { SetGridType(grid); });
 }
 
 void CExListCtrlBig::Repaint()

@@ -1,6 +1,7 @@
 #include "ui/panes/DockReportPane.h"
 
 #include "ui/UiServices.h"
+#include "ui/panes/WorkerSlot.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -66,12 +67,9 @@ int SendReportLine(CDockReportPane* pane, const QString* text, ColorRef color)
     const bool hasText = text != nullptr;
     const QString copy = hasText ? *text : QString();
     QPointer<CDockReportPane> target(pane);
-    QMetaObject::invokeMethod(
-        pane,
-        [target, hasText, copy, color] {
-            if (target)
-                target->OnReportLine(hasText ? &copy : nullptr, color);
-        },
-        Qt::BlockingQueuedConnection);
+    RunOnUiThread(pane, [target, hasText, copy, color] {
+        if (target)
+            target->OnReportLine(hasText ? &copy : nullptr, color);
+    });
     return 0;
 }

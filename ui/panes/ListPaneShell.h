@@ -102,8 +102,9 @@ protected:
     virtual bool MenuAfterRefusedClick() const { return true; }
     // While the stop question is up the worker runs on, or waits at its gate.
     virtual WorkerSlot::WhileAsking StopHold() const { return WorkerSlot::WhileAsking::RunOn; }
-    // Stops a running worker and waits for it, serving its calls meanwhile. A pane whose worker
-    // calls its virtual functions ends it in its own destructor.
+    // Stops a running worker and waits for it, serving its calls meanwhile; no worker starts
+    // afterwards. A pane whose worker calls its virtual functions ends it in its own destructor
+    // (a site ends its panes' workers before they go).
     void EndWorker();
     // The ended worker has just been collected.
     virtual void OnWorkerDeleted() {}

@@ -1,9 +1,12 @@
 #include "ui/panes/WorkerSlot.h"
 
 #include "core/WaitStopThread.h"
+#include "ui/panes/UiThreadPost.h"
 
 #include <QTimerEvent>
 
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -74,12 +77,69 @@ void CPaneWorker::WaitAtGate()
     m_gateOpened.wait(lock, [this] { return !m_held; });
 }
 
+namespace {
+
+// The end of a queued call: set when the call's functor goes, after it ran or when it was
+// dropped with its receiver.
+struct CallEnd {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool over = false;
+};
+
+struct CallEndSignal {
+    explicit CallEndSignal(std::shared_ptr<CallEnd> end) : end(std::move(end)) {}
+    CallEndSignal(const CallEndSignal&) = delete;
+    CallEndSignal& operator=(const CallEndSignal&) = delete;
+    ~CallEndSignal()
+    {
+        {
+            std::lock_guard guard(end->lock);
+            end->over = true;
+        }
+        end->ended.notify_all();
+    }
+    std::shared_ptr<CallEnd> end;
+};
+
+// Qt's posting of a call is hidden from thread checkers too: the functor, made on the calling
+// thread, is handed over under this lock, which the call takes before it reads anything of it.
+std::mutex g_handOver;
+
+// Queues call on context's thread.
+template <class Call>
+void PostCall(QObject* context, Call call)
+{
+    std::lock_guard publish(g_handOver);
+    QMetaObject::invokeMethod(
+        context,
+        [call = std::move(call)] {
+            { std::lock_guard published(g_handOver); }
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void RunOnUiThread(QObject* context, const std::function<void()>& call)
 {
-    if (QThread::currentThread() == context->thread())
+    if (QThread::currentThread() == context->thread()) {
         call();
-    else
-        QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // A queued call waited for on a lock of our own rather than Qt's blocking connection: the
+    // same hand-over, in a form that thread checkers can follow (Qt's own semaphore is hidden
+    // from them, so every value handed back would look like a race).
+    auto end = std::make_shared<CallEnd>();
+    PostCall(context, [&call, signal = std::make_shared<CallEndSignal>(end)] { call(); });
+    std::unique_lock guard(end->lock);
+    end->ended.wait(guard, [&] { return end->over; });
+}
+
+void PostToUiThread(QObject* context, std::function<void()> call)
+{
+    PostCall(context, std::move(call));
 }
 
 WorkerSlot::Leave WorkerSlot::leaveRule(bool busy, bool firstLoad, bool stopAsked)
@@ -100,6 +160,8 @@ WorkerSlot::~WorkerSlot()
 
 void WorkerSlot::endNow()
 {
+    // A call served meanwhile may try to start another worker: it is refused.
+    m_ended = true;
     // A worker may be inside a blocking call to this thread: keep serving it until it ends.
     if (m_worker.Exists()) {
         m_worker.SetStop(1);
@@ -111,13 +173,13 @@ void WorkerSlot::endNow()
 
 int WorkerSlot::start(std::function<void()> body)
 {
-    if (m_worker.Exists())
+    if (m_ended || m_worker.Exists())
         return -1;
     if (m_disableSite)
         m_disableSite(1);
     const int r = m_worker.Start([this, body = std::move(body)] {
         body();
-        QMetaObject::invokeMethod(this, [this] { armTimer(kEndTimerMs); }, Qt::QueuedConnection);
+        PostCall(this, [this] { armTimer(kEndTimerMs); });
     });
     if (r < 0 && m_disableSite)
         m_disableSite(0);

@@ -104,8 +104,8 @@ public:
     // Called after an ended worker was collected (a pane that reloads after its save does so here).
     void setCollected(std::function<void()> collected) { m_collected = std::move(collected); }
 
-    // Disables the site and runs body on the worker; -1 when a worker exists or no thread can
-    // be made (the site is enabled again and the caller reports it).
+    // Disables the site and runs body on the worker; -1 when a worker exists, the slot was ended
+    // (endNow) or no thread can be made (the site is enabled again and the caller reports it).
     int start(std::function<void()> body);
 
     bool busy() const { return m_worker.Exists(); }
@@ -127,8 +127,9 @@ public:
     void stopAndWait();
     // Waits, serving the worker's calls, until the worker is collected.
     void waitForEnd();
-    // Stops the worker and joins it without collecting it (nothing of the pane is called): for
-    // the pane's destructor, while the worker may still be calling the pane.
+    // Stops the worker and joins it without collecting it (nothing of the pane is called), and
+    // refuses every later start: for an owner about to go (the pane's destructor, or its site
+    // before it lets its panes go), while the worker may still be calling the pane.
     void endNow();
 
 protected:
@@ -141,6 +142,7 @@ private:
     CPaneWorker m_worker;
     QBasicTimer m_timer;
     bool m_firstLoad = true;
+    bool m_ended = false;
     std::function<void(int)> m_disableSite;
     std::function<void()> m_collected;
 };

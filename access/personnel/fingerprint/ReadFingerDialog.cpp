@@ -5,6 +5,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
+#include "ui/panes/UiThreadPost.h"
 #include "ui/skin/Picture.h"
 
 #include <QCheckBox>
@@ -224,9 +225,9 @@ void CAcDlgReadFinger::StartCapture()
     const ProgressFn progress = [shared](int code, int number) {
         std::lock_guard guard(shared->lock);
         if (shared->receiver != nullptr)
-            QMetaObject::invokeMethod(shared->receiver, [receiver = shared->receiver, code, number] {
+            PostToUiThread(shared->receiver, [receiver = shared->receiver, code, number] {
                 receiver->OnProgress(code, number);
-            }, Qt::QueuedConnection);
+            });
     };
     const EnrolTarget target = CurrentTarget();
     std::shared_ptr<IFingerprintDevice> device = m_device;

@@ -54,3 +54,9 @@ void PropertyPageBase::WaitWorker()
     if (m_pane)
         m_pane->Slot().waitForEnd();
 }
+
+void PropertyPageBase::EndWorkers()
+{
+    if (m_pane)
+        m_pane->EndWorkers();
+}

@@ -56,6 +56,8 @@ public:
     int AskLeave() override { return OnSelChanging(); }
     void Save() override { OnSave(); }
     void WaitWorker() override;
+    // The page's walks run on its list pane's worker.
+    void EndWorkers() override;
     void SetPeer(IAcSitePane* peer) override;
 
 protected:

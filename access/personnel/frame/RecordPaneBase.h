@@ -157,6 +157,7 @@ public:
     int StopValue() const override { return Worker().StopValue(); }
     void SetStop(int value) override { Worker().SetStop(value); }
     void WaitWorker() override { Slot().waitForEnd(); }
+    void EndWorkers() override { EndWorker(); }
     int FirstLoadPending() const override { return Slot().firstLoad() ? 1 : 0; }
     void SetPeer(IAcSitePane* peer) override;
 

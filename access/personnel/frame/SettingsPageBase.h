@@ -31,6 +31,7 @@ public:
     int StopValue() const override { return m_slot.worker().StopValue(); }
     void SetStop(int value) override { m_slot.worker().SetStop(value); }
     void WaitWorker() override { m_slot.waitForEnd(); }
+    void EndWorkers() override { m_slot.endNow(); }
     int FirstLoadPending() const override { return 0; }
     int IsModified() const override { return m_modifiedMask != 0 ? 1 : 0; }
     void Save() override { OnSave(); }

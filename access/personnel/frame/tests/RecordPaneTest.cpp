@@ -54,7 +54,12 @@ struct FakeService {
     std::map<QString, int> deleteFails;
     std::map<QString, int> writeFails;
     std::atomic<bool> holdList{false};
+    // >= 0: the list hands over this many rows, then holds until it is stopped.
+    std::atomic<int> holdAfterRows{-1};
+    std::atomic<bool> holding{false};
     std::atomic<int> listCalls{0};
+    // Whether the pane's worker still existed when the derived pane's destructor ran (-1: not yet).
+    int busyAtPaneEnd = -1;
     int listedPage = 0;
     int pageCount = 0;   // > 0: the list starts with a header record
     int nextId = 100;
@@ -82,9 +87,17 @@ struct FakeService {
             header.name = QString::number(pageCount);
             row(header);
         }
-        for (const FakeRecord& r : copy)
+        int handed = 0;
+        for (const FakeRecord& r : copy) {
+            if (handed++ == holdAfterRows.load()) {
+                holding = true;
+                while (!stop->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return kStopped;
+            }
             if (const int result = row(r); result < 0)
                 return result;
+        }
         return 0;
     }
     int Delete(const FakeRecord& record)
@@ -135,6 +148,11 @@ class FakePane : public RecordPane<FakeRecord> {
 public:
     explicit FakePane(bool paged) : RecordPane<FakeRecord>(FakePaneSpec(paged)) {}
     explicit FakePane(RecordPaneSpec spec) : RecordPane<FakeRecord>(std::move(spec)) {}
+    ~FakePane() override
+    {
+        if (g_service)
+            g_service->busyAtPaneEnd = Slot().busy() ? 1 : 0;
+    }
     QString ItemText(const FakeRecord& r) const override { return r.name; }
     bool IsNew(const FakeRecord& r) const override { return r.id == -1; }
     FakeRecord NewRecord(const QString& name) const override { return {0, -1, name}; }
@@ -340,6 +358,18 @@ TEST_F(RecordPaneTest, StopIsNotOfferedInTheFirstLoadAndLeavingThenStopsAndWaits
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back().text, LangText(1, 2, 50));
     EXPECT_EQ(lines.back().colour, kRed);
+}
+
+TEST_F(RecordPaneTest, ClosingTheSiteMidListEndsTheWorkerBeforeAnyPaneGoes)
+{
+    // Two rows are with the worker when the site goes; they reach the pane once the list has
+    // stopped, which needs the whole pane (its item texts are its own).
+    service.holdAfterRows = 2;
+    Open(false, false);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return service.holding.load(); }));
+    ASSERT_TRUE(pane->Slot().busy());
+    fixture.Close();
+    EXPECT_EQ(service.busyAtPaneEnd, 0) << "the worker was still running when the pane went";
 }
 
 TEST_F(RecordPaneTest, DeleteOfThreeWithTheMiddleFailingKeepsItSelected)

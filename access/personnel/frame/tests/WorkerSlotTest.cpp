@@ -2,6 +2,7 @@
 // question while the worker runs on, leaving the site, and the sinks' hand-over to the
 // user-interface thread.
 #include "access/personnel/frame/WorkerSinks.h"
+#include "ui/panes/UiThreadPost.h"
 #include "ui/panes/WorkerSlot.h"
 
 #include <QTest>
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace record_frame {
 namespace {
@@ -107,6 +110,21 @@ TEST(WorkerSlot, EndedWorkerIsCollectedOnceAndOneSlotRunsOneWorker)
     EXPECT_EQ(WorkerSlot::leaveRule(false, false, false), WorkerSlot::Leave::AskPage);
 }
 
+TEST(WorkerSlot, EndNowStopsAndJoinsWithoutCollectingAndRefusesLaterStarts)
+{
+    // The owner is about to go: a timer or a call served while its site ends the other panes'
+    // workers must not start this slot again.
+    SlowPane pane;
+    ASSERT_EQ(pane.startSlow(), 0);
+    ASSERT_TRUE(pane.runsOn());
+    pane.slot.endNow();
+    EXPECT_FALSE(pane.slot.busy());
+    EXPECT_EQ(pane.collected, 0) << "nothing of the pane is called";
+    EXPECT_EQ(pane.startSlow(), -1);
+    EXPECT_FALSE(pane.slot.busy());
+    EXPECT_EQ(pane.siteDisabled, (std::vector<int>{1})) << "a refused start leaves the site alone";
+}
+
 TEST(WorkerSinks, LinesAndRowsReachTheUiThreadAsValuesInOrder)
 {
     QObject context;
@@ -143,6 +161,29 @@ TEST(WorkerSinks, LinesAndRowsReachTheUiThreadAsValuesInOrder)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].second, kRed);
     EXPECT_FALSE(lines[0].first.isEmpty()) << "the error's text";
+}
+
+TEST(WorkerSinks, PostsArriveInOrderOnTheUiThreadAndGoWithTheirReceiver)
+{
+    auto context = std::make_unique<QObject>();
+    auto gone = std::make_unique<QObject>();
+    std::vector<int> arrived;
+    bool allOnUiThread = true;
+    int reachedTheGone = 0;
+    std::thread worker([&] {
+        for (int i = 1; i <= 3; ++i)
+            PostToUiThread(context.get(), [&, i] {
+                allOnUiThread = allOnUiThread && OnUiThread();
+                arrived.push_back(i);
+            });
+        PostToUiThread(gone.get(), [&] { ++reachedTheGone; });
+    });
+    worker.join();
+    gone.reset();   // its queued call goes with it, never run
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 3; }, kWaitMs));
+    EXPECT_EQ(arrived, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(allOnUiThread);
+    EXPECT_EQ(reachedTheGone, 0);
 }
 
 TEST(WorkerSinks, AskOnUiThreadReturnsTheAnswerToTheWorker)
