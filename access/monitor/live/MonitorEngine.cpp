@@ -18,6 +18,7 @@
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
+#include "ui/panes/UiThreadPost.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -409,7 +410,7 @@ void MonitorEngine::OnBatch(const MonitorContext& context, const MonitorBatch& b
 {
     m_pendingBatches.emplace_back(context, batch);
     if (m_pendingBatches.size() == 1)
-        QMetaObject::invokeMethod(this, &MonitorEngine::HandlePending, Qt::QueuedConnection);
+        PostToUiThread(this, [this] { HandlePending(); });
 }
 
 void MonitorEngine::HandlePending()
@@ -429,7 +430,7 @@ void MonitorEngine::HandlePending()
     if (shown)
         emit recordsShown();
     if (!m_pendingBatches.empty())
-        QMetaObject::invokeMethod(this, &MonitorEngine::HandlePending, Qt::QueuedConnection);
+        PostToUiThread(this, [this] { HandlePending(); });
 }
 
 void MonitorEngine::ApplyRecords(const MonitorOutput& out)
@@ -503,8 +504,7 @@ void MonitorEngine::ShowEvent(const RecordIntent& r)
         m_photo->ShowEmployee(employee);
     if (r.remoteOpen) {
         const QString text = r.ctrlName + QStringLiteral("-") + r.doorName;
-        QMetaObject::invokeMethod(
-            this, [this, id = r.ctrlId, door = r.remoteDoor, text] { AskRemoteOpen(id, door, text); }, Qt::QueuedConnection);
+        PostToUiThread(this, [this, id = r.ctrlId, door = r.remoteDoor, text] { AskRemoteOpen(id, door, text); });
     }
     if (r.sound)
         m_sound->Play(MonitorSound::Event);

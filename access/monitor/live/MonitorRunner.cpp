@@ -7,6 +7,7 @@
 #include "core/TextFormat.h"
 #include "core/db/DataBase.h"
 #include "ui/panes/ListPaneShell.h"
+#include "ui/panes/UiThreadPost.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -120,16 +121,14 @@ void MonitorRunner::Report(const QString& text, uint32_t colour)
 {
     if (!m_host.receiver || !m_host.report)
         return;
-    QMetaObject::invokeMethod(
-        m_host.receiver.data(), [report = m_host.report, text, colour] { report(text, colour); }, Qt::QueuedConnection);
+    PostToUiThread(m_host.receiver.data(), [report = m_host.report, text, colour] { report(text, colour); });
 }
 
 void MonitorRunner::Log(const QString& text)
 {
     if (!m_host.receiver || !m_host.log)
         return;
-    QMetaObject::invokeMethod(
-        m_host.receiver.data(), [log = m_host.log, text] { log(text); }, Qt::QueuedConnection);
+    PostToUiThread(m_host.receiver.data(), [log = m_host.log, text] { log(text); });
 }
 
 void MonitorRunner::OnBatch(MonitorRecord* batch, void* user)
@@ -141,10 +140,8 @@ void MonitorRunner::OnBatch(MonitorRecord* batch, void* user)
     if (!batch || !host.receiver || !host.batch)
         return;
     // Copied here: the library's batch lives only during this call. Posted, never waited for.
-    QMetaObject::invokeMethod(
-        host.receiver.data(),
-        [deliver = host.batch, context = helper->context, copy = MonitorBatch::Copy(*batch)] { deliver(context, copy); },
-        Qt::QueuedConnection);
+    PostToUiThread(host.receiver.data(), [deliver = host.batch, context = helper->context,
+                                          copy = MonitorBatch::Copy(*batch)] { deliver(context, copy); });
 }
 
 void MonitorRunner::Run(std::vector<MonitorTarget> targets)
@@ -172,9 +169,7 @@ void MonitorRunner::Run(std::vector<MonitorTarget> targets)
     m_pending.Clear();
     m_finished = true;
     if (m_host.receiver && m_host.ended)
-        QMetaObject::invokeMethod(
-            m_host.receiver.data(), [ended = m_host.ended, result, contexts] { ended(result, contexts); },
-            Qt::QueuedConnection);
+        PostToUiThread(m_host.receiver.data(), [ended = m_host.ended, result, contexts] { ended(result, contexts); });
 }
 
 int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std::unique_ptr<Helper>>& helpers)
@@ -220,9 +215,7 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
             continue;
         }
         if (m_host.receiver && m_host.started)
-            QMetaObject::invokeMethod(
-                m_host.receiver.data(), [started = m_host.started, c = helper->context] { started(c); },
-                Qt::QueuedConnection);
+            PostToUiThread(m_host.receiver.data(), [started = m_host.started, c = helper->context] { started(c); });
         helpers.push_back(std::move(helper));
     }
     if (m_stop)
