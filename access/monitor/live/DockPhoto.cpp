@@ -1,5 +1,6 @@
 #include "access/monitor/live/DockPhoto.h"
 
+#include "access/service/DataService.h"
 #include "access/service/PhotoFiles.h"
 #include "core/Language.h"
 #include "core/db/DataBase.h"
@@ -18,7 +19,7 @@ constexpr unsigned kLabelIds[6] = {2, 3, 5, 4, 7, 9};
 int ReadPhotoEmployee(int employeeId, PhotoEmployee& employee)
 {
     CDataBase db;
-    int r = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+    int r = OpenServiceDatabase(db);
     if (r < 0)
         return r;
     r = db.Query(QStringLiteral("SELECT e.EmployeeName, e.Code, e.Gender, d.DepartmentName, e.Job, e.Telephone, e.Photo "

@@ -4,6 +4,7 @@
 #include "access/monitor/live/ListMonitorPane.h"
 #include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/map/MapWnd.h"
+#include "access/service/DataService.h"
 #include "access/service/ServiceCards.h"
 #include "core/Language.h"
 #include "core/VersionControl.h"
@@ -35,7 +36,7 @@ int ReadRecentAccess(int ctrlId, int door, std::vector<RecentAccessRow>& rows)
 {
     rows.clear();
     CDataBase db;
-    int r = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+    int r = OpenServiceDatabase(db);
     if (r < 0)
         return r;
     r = db.Query(QStringLiteral(

@@ -9,6 +9,7 @@
 #include "access/monitor/video/VideoManage.h"
 #include "access/monitor/video/VideoParam.h"
 #include "access/monitor/video/VideoWindows.h"
+#include "access/service/DataService.h"
 #include "access/service/PinSecret.h"
 #include "access/service/ServiceCards.h"
 #include "core/Language.h"
@@ -150,7 +151,7 @@ int LiveRecordStore::Open()
 {
     Close();
     m_db = std::make_unique<CDataBase>();
-    const int r = m_db->Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+    const int r = OpenServiceDatabase(*m_db);
     if (r < 0) {
         m_db.reset();
         return r;
@@ -187,7 +188,7 @@ void LiveRecordStore::WriteRows()
     constexpr int kRetryMs = 50;
     constexpr int kTries = 100;
     CDataBase db;
-    const bool open = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile) >= 0;
+    const bool open = OpenServiceDatabase(db) >= 0;
     const QString event = QStringLiteral("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, "
                                          "AriseTime, Ordinal, Snapshot, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QString alarm = QStringLiteral("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot, State) "

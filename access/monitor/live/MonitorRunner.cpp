@@ -1,5 +1,6 @@
 #include "access/monitor/live/MonitorRunner.h"
 
+#include "access/service/DataService.h"
 #include "access/service/ControllerLink.h"
 #include "controller/CommSettings.h"
 #include "controller/ControllerData.h"
@@ -33,7 +34,7 @@ struct MonitorRunner::Helper {
 int ReadMonitorContext(int ctrlId, MonitorContext& c)
 {
     CDataBase db;
-    int r = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+    int r = OpenServiceDatabase(db);
     if (r < 0)
         return r;
     r = db.Query(QStringLiteral("SELECT CtrlName, CtrlType, DoorNum, CommMode, CommData1, CommData2, CommString, "
