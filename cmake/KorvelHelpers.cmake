@@ -159,3 +159,24 @@ function(korvel_precompile_test target kind)
     korvel_precompile(${target} ${kind})
   endif()
 endfunction()
+
+# korvel_unity(<target>...): compile the target's sources in batches of KORVEL_UNITY_BATCH. A source
+# that cannot share a translation unit (file-local names that clash, macros it leaves defined) is
+# kept apart with korvel_unity_exclude.
+function(korvel_unity)
+  if(NOT KORVEL_UNITY)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${KORVEL_UNITY_BATCH}
+      UNITY_BUILD_UNIQUE_ID KORVEL_UNITY_ID)
+  endforeach()
+endfunction()
+
+# korvel_unity_exclude(<files>...): these sources always compile on their own.
+function(korvel_unity_exclude)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
