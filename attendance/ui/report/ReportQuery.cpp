@@ -29,8 +29,8 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f)
     QueryConditions walked = who;
     walked.Add(namesDistinct);
     QueryConditions apart = walked;
-    apart.Add(QStringLiteral("Employee.DepartmentID IS NULL OR NOT EXISTS "
-                             "(SELECT 1 FROM Department WHERE Department.DepartmentID = Employee.DepartmentID)"));
+    apart.Add(QStringLiteral("Employee.DepartmentID IS NULL OR Employee.DepartmentID NOT IN "
+                             "(SELECT DepartmentID FROM Department)"));
     QueryConditions sorted = who;
     sorted.Add(QStringLiteral("NOT ") + namesDistinct);
     const QString insert = QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID ");
