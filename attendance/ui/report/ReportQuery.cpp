@@ -28,9 +28,14 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f)
         "NOT EXISTS (SELECT 1 FROM Department GROUP BY DepartmentName HAVING count(*) > 1 OR DepartmentName IS NULL)");
     QueryConditions walked = who;
     walked.Add(namesDistinct);
+    // Those without a department or with one no longer there: the department ids the employees use
+    // are stepped through on the employee index, one seek each, instead of reading every employee.
     QueryConditions apart = walked;
-    apart.Add(QStringLiteral("Employee.DepartmentID IS NULL OR Employee.DepartmentID NOT IN "
-                             "(SELECT DepartmentID FROM Department)"));
+    apart.Add(QStringLiteral("Employee.DepartmentID IS NULL OR Employee.DepartmentID IN "
+                             "(WITH RECURSIVE Used (DepartmentID) AS (SELECT min(DepartmentID) FROM Employee UNION ALL "
+                             "SELECT (SELECT min(Later.DepartmentID) FROM Employee AS Later "
+                             "WHERE Later.DepartmentID > Used.DepartmentID) FROM Used WHERE Used.DepartmentID IS NOT NULL) "
+                             "SELECT DepartmentID FROM Used WHERE DepartmentID NOT IN (SELECT DepartmentID FROM Department))"));
     QueryConditions sorted = who;
     sorted.Add(QStringLiteral("NOT ") + namesDistinct);
     const QString insert = QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID ");

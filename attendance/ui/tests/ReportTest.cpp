@@ -504,6 +504,7 @@ TEST_F(ReportQueryTest, EachRunListsTheEmployeesAndRowsAsTheyAreThen)
          {"UPDATE AttResult SET EmployeeID = 4 WHERE rowid = (SELECT max(rowid) FROM AttResult WHERE EmployeeID = 3)"},
          {"axbyz", "Zed", "a%b_", "Aaron", "Ann"}},
         {"an employee deleted", {"DELETE FROM Employee WHERE EmployeeID = 1"}, {"axbyz", "Zed", "a%b_", "Aaron"}},
+        {"every department gone", {"DELETE FROM Department"}, {"a%b_", "Aaron", "axbyz", "Zed"}},
     };
     struct Listing {
         const char* name;
