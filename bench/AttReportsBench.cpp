@@ -119,6 +119,7 @@ int main(int argc, char** argv)
     measure("daily, month, first page", DutyStatement(month), duty, 0);
     measure("daily, month, first page again", DutyStatement(month), duty, 0, 1);
     measure("daily, month, page 600", DutyStatement(month), duty, 600);
+    measure("daily, month, page 600 after the first", DutyStatement(month), duty, 600, 1);
     measure("daily, month, page 600 after 599", DutyStatement(month), duty, 600, 599);
     measure("daily, month, page 599 after 600", DutyStatement(month), duty, 599, 600);
     measure("daily, month, last page", DutyStatement(month), duty, -1);
