@@ -43,6 +43,23 @@ int BaudOf(speed_t speed)
     }
 }
 
+// Whether a plain socket could bind the port now.
+bool PortIsFree(const std::string& host, uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int one = 1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    const bool free = setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
+        inet_pton(AF_INET, host.c_str(), &addr.sin_addr) == 1 &&
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return free;
+}
+
 void CloseFd(int& fd)
 {
     if (fd >= 0)
@@ -173,6 +190,10 @@ int ControllerSim::OpenListener(Endpoint& ep, int backlog)
 
 int ControllerSim::AddTcpEndpoint(const std::string& host, uint16_t port)
 {
+    // Our own sockets share a port (see BindPort); a port that someone else already uses is
+    // refused all the same.
+    if (port != 0 && !PortIsFree(host, port))
+        return -1;
     auto ep = std::make_unique<Endpoint>();
     ep->host = host;
     ep->port = port;

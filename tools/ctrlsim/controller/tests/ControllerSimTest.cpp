@@ -329,6 +329,8 @@ TEST(ControllerSim, SwitchingModesNeverLeavesThePortFree)
         }
     }
     EXPECT_FALSE(sim.SetAcceptMode(sim.AddPtyEndpoint(), AcceptMode::Refuse)) << "a serial line has no port";
+    ControllerSim second;
+    EXPECT_EQ(second.AddTcpEndpoint("127.0.0.1", port), -1) << "a port that another simulator listens on";
 }
 
 TEST(ControllerSim, AHeldReplyGoesAheadOfTheNextAnswer)
