@@ -151,6 +151,9 @@ TEST_P(SimExchange, TwoThreadsOnOneChannelNeverInterleave)
     for (int address : {1, 2})
         link.sim.Update(link.endpoint, address, [](ctrlsim::SimController& s) { s.steadyFaults.lateMs = 2; });
     constexpr int kRounds = 25;
+    // A wait long enough that a loaded machine never turns a slow answer into a retry: the log
+    // below must hold each request once.
+    constexpr int kPatientMs = 4000;
     std::atomic<int> failures{0};
     auto run = [&](int address) {
         FrameSession own;
@@ -159,7 +162,8 @@ TEST_P(SimExchange, TwoThreadsOnOneChannelNeverInterleave)
             return;
         }
         for (int i = 0; i < kRounds; ++i) {
-            if (Identify(own, address) != 0 || Payload(own).at(0) != (address == 1 ? 140 : 141))
+            if (Transact(own, address, true, ctrlsim::kCmdIdentify, {}, kDefaultAttempts, kPatientMs) != 0 ||
+                Payload(own).at(0) != (address == 1 ? 140 : 141))
                 ++failures;
         }
     };
@@ -191,14 +195,18 @@ TEST(SerialExchange, LateReplyToTheFirstAttemptCompletesTheSecond)
     SimLink link(Link::Serial);
     FrameSession session;
     ASSERT_EQ(session.AttachSharedChannel(link.params), 0);
-    // The first read waits 400 + 100 ms; the first answer comes at 750 ms, during the second
-    // attempt, which itself gets no answer.
+    // The answer to the first request is held until the second request has reached the line, so
+    // it comes during the second attempt whatever the load; the second request gets no answer.
     link.sim.Update(link.endpoint, 1, [](ctrlsim::SimController& s) {
-        s.plannedFaults = {ctrlsim::Faults{.lateMs = 750}, ctrlsim::Faults{.silent = true}};
+        s.plannedFaults = {ctrlsim::Faults{.heldForNextRequest = true}, ctrlsim::Faults{.silent = true}};
     });
-    EXPECT_EQ(Transact(session, 1, true, ctrlsim::kCmdIdentify, {}, kDefaultAttempts, 400), 0);
+    EXPECT_EQ(Transact(session, 1, true, ctrlsim::kCmdIdentify, {}, kDefaultAttempts, 1000), 0);
     EXPECT_EQ(Payload(session).at(0), 140);
-    EXPECT_EQ(link.Entries(ctrlsim::LogEntry::Kind::Request).size(), 2u);
+    std::vector<Kind> order;
+    for (const auto& e : link.sim.Log())
+        if (e.kind == Kind::Request || e.kind == Kind::Reply)
+            order.push_back(e.kind);
+    EXPECT_EQ(order, (std::vector<Kind>{Kind::Request, Kind::Request, Kind::Reply})) << "one answer, after the second request";
 }
 
 TEST(SerialExchange, PacedLineStillCompletes)

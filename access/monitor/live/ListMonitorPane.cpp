@@ -227,7 +227,7 @@ void CAcDockListMonitorPane::LoadDevices()
     m_propagating = false;
     StartWorker([this] {
         CDockReportPane* report = Report();
-        ReportText(report, QString(), kReportNormal);
+        SendReportLine(report, nullptr, kReportNormal);
         ReportText(report, LangText(1, kTexts, 7), kReportNormal);
         std::atomic<int>* stop = Slot().stopFlag();
         CAcServer server(stop);
@@ -313,7 +313,7 @@ bool CAcDockListMonitorPane::StartMonitoring()
     if (!m_linked)
         LinkSite(MonitorSitePanes::Of(this));
     CDockReportPane* report = Report();
-    ReportText(report, QString(), kReportNormal);
+    SendReportLine(report, nullptr, kReportNormal);
     if (!m_root || m_root->checkState(0) != Qt::Checked) {
         ReportText(report, LangText(1, kMonitorTexts, 10), kReportItemFailed);
         return false;

@@ -11,6 +11,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
+#include "ui/panes/DockReportPane.h"
 #include "ui/panes/ListPaneShell.h"
 
 #include <QTimer>
@@ -154,7 +155,8 @@ void CAcMonitorPaneBase::ReportLine(const QString& text, uint32_t colour)
 bool CAcMonitorPaneBase::StartMonitoring()
 {
     LinkSite();
-    ReportLine(QString(), kColourBlack);
+    CDockSiteBase* site = HomeSite();
+    SendReportLine(site ? site->ReportPane() : nullptr, nullptr, kReportNormal);   // back to the top, no line
     const std::vector<CMapElement2*> elements = MonitoredElements();
     ForgetElements();
     m_engine.StateElements().Register(elements);

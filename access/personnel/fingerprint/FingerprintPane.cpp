@@ -18,6 +18,9 @@ constexpr int kNotEnrolment = 2;   // UseType of a controller that does not serv
 constexpr unsigned kNoControllerText = 28;
 constexpr unsigned kNoControllerReason = 29;
 constexpr unsigned kReaderMissingText = 38;
+// A finger column's mark for a stored template: the fingerprint section's own text (the shared
+// employee text at the same place is the face list's column title).
+constexpr unsigned kMarkText = 88;
 
 RecordPaneSpec FingerprintPaneSpec()
 {
@@ -100,7 +103,7 @@ CAcDockFingerprintPane::~CAcDockFingerprintPane() = default;
 
 QString CAcDockFingerprintPane::MarkText()
 {
-    return LangText(1, kEmployeeSection, 3);
+    return LangText(1, kFingerSection, kMarkText);
 }
 
 QStringList CAcDockFingerprintPane::RowTexts(const FingerprintRow& e) const

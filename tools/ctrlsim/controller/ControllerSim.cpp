@@ -43,6 +43,30 @@ int BaudOf(speed_t speed)
     }
 }
 
+// Whether a plain socket could bind the port now.
+bool PortIsFree(const std::string& host, uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int one = 1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    const bool free = setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
+        inet_pton(AF_INET, host.c_str(), &addr.sin_addr) == 1 &&
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return free;
+}
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
 // Time a paced line needs for `bytes` at `baud`: ten bit times a byte (8N1).
 Clock::duration WireTime(size_t bytes, int baud)
 {
@@ -56,6 +80,7 @@ struct ControllerSim::Chunk {
     std::vector<uint8_t> bytes;
     size_t offset = 0;
     bool closeAfter = false;
+    bool held = false;             // waits for the next request (its due time is shifted then)
     bool logReply = false;         // the last piece of an answer: log it once written
     std::vector<uint8_t> answer;
     int address = -1;
@@ -78,6 +103,7 @@ struct ControllerSim::Endpoint {
     std::string host;
     uint16_t port = 0;
     int listenFd = -1;
+    int holdFd = -1;         // refusing: bound to the port without listening, so the port stays ours
     int fillerFd = -1;       // a connection of our own that keeps a stalled port's queue full
     AcceptMode mode = AcceptMode::Accept;
     int masterFd = -1;
@@ -110,7 +136,7 @@ ControllerSim::~ControllerSim()
         if (!c->pty)
             close(c->fd);
     for (auto& ep : endpoints_) {
-        for (int fd : {ep->listenFd, ep->fillerFd, ep->masterFd, ep->slaveFd})
+        for (int fd : {ep->listenFd, ep->holdFd, ep->fillerFd, ep->masterFd, ep->slaveFd})
             if (fd >= 0)
                 close(fd);
     }
@@ -123,34 +149,56 @@ void ControllerSim::Wake()
     [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
 }
 
-int ControllerSim::OpenListener(Endpoint& ep)
+int ControllerSim::BindPort(Endpoint& ep)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    // Both: a socket that takes over the port binds it while the one it replaces still holds it,
+    // so that a mode switch never leaves the port free for someone else.
     int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(ep.port);
-    if (inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr) != 1 ||
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, kListenBacklog) != 0) {
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0 ||
+        inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         return -1;
     }
     socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        close(fd);
+        return -1;
+    }
     ep.port = ntohs(addr.sin_port);
-    ep.listenFd = fd;
-    return 0;
+    return fd;
+}
+
+int ControllerSim::OpenListener(Endpoint& ep, int backlog)
+{
+    const int fd = BindPort(ep);
+    if (fd < 0)
+        return -1;
+    if (listen(fd, backlog) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 int ControllerSim::AddTcpEndpoint(const std::string& host, uint16_t port)
 {
+    // Our own sockets share a port (see BindPort); a port that someone else already uses is
+    // refused all the same.
+    if (port != 0 && !PortIsFree(host, port))
+        return -1;
     auto ep = std::make_unique<Endpoint>();
     ep->host = host;
     ep->port = port;
-    if (OpenListener(*ep) != 0)
+    ep->listenFd = OpenListener(*ep, kListenBacklog);
+    if (ep->listenFd < 0)
         return -1;
     std::lock_guard lock(mutex_);
     ep->id = static_cast<int>(endpoints_.size());
@@ -227,56 +275,71 @@ void ControllerSim::SetPacing(int endpoint, bool on)
     endpoints_.at(endpoint)->pace = on;
 }
 
-void ControllerSim::SetAcceptMode(int endpoint, AcceptMode mode)
+bool ControllerSim::SetAcceptMode(int endpoint, AcceptMode mode)
 {
     std::lock_guard lock(mutex_);
     Endpoint& ep = *endpoints_.at(endpoint);
-    if (ep.pty || ep.mode == mode)
-        return;
-    if (ep.fillerFd >= 0) {
-        close(ep.fillerFd);
-        ep.fillerFd = -1;
-    }
+    if (ep.pty)
+        return false;
+    if (ep.mode == mode)
+        return true;
+    // The socket of the new mode takes the port before the old one lets it go.
     if (mode == AcceptMode::Refuse) {
-        close(ep.listenFd);
-        ep.listenFd = -1;
-        // The port stays ours, bound but not listening, so connects are refused here instead of
-        // reaching whoever else might take the free port meanwhile.
-        ep.fillerFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        int one = 1;
-        setsockopt(ep.fillerFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(ep.port);
-        inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr);
-        bind(ep.fillerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        const int hold = BindPort(ep);
+        if (hold < 0)
+            return false;
+        CloseFd(ep.fillerFd);
+        // Connections still waiting in the queue are reset, as with a controller that goes away.
+        if (ep.listenFd >= 0)
+            shutdown(ep.listenFd, SHUT_RDWR);
+        CloseFd(ep.listenFd);
+        ep.holdFd = hold;
     } else {
-        if (ep.listenFd < 0 && OpenListener(ep) != 0)
-            return;
+        if (ep.listenFd < 0) {
+            ep.listenFd = OpenListener(ep, kListenBacklog);
+            if (ep.listenFd < 0)
+                return false;
+        }
+        CloseFd(ep.holdFd);
+        CloseFd(ep.fillerFd);
         if (mode == AcceptMode::Stall) {
-            // A backlog of 0 holds one connection; ours fills it, so the kernel drops the SYN of
-            // every further connect until the port takes connections again.
-            listen(ep.listenFd, 0);
-            ep.fillerFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_port = htons(ep.port);
-            inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr);
-            connect(ep.fillerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-            // Ours must be in the queue before anyone else's connect arrives: connected on our
-            // side is not enough, since the kernel may take its last step later (under load, after
-            // a connect from another processor). The listener is readable once it holds ours.
-            // (Where the kernel drops even ours, every connect hangs, which is the point.)
-            pollfd p{ep.fillerFd, POLLOUT, 0};
-            poll(&p, 1, kFillerConnectMs);
-            pollfd queued{ep.listenFd, POLLIN, 0};
-            poll(&queued, 1, kFillerConnectMs);
-        } else {
-            listen(ep.listenFd, kListenBacklog);
+            if (!FillQueue(ep))
+                return false;
+        } else if (listen(ep.listenFd, kListenBacklog) != 0) {
+            return false;
         }
     }
     ep.mode = mode;
     Wake();
+    return true;
+}
+
+bool ControllerSim::FillQueue(Endpoint& ep)
+{
+    // A backlog of 0 holds one connection; ours fills it, so the kernel drops the SYN of every
+    // further connect until the port takes connections again.
+    if (listen(ep.listenFd, 0) != 0)
+        return false;
+    ep.fillerFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (ep.fillerFd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(ep.port);
+    inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr);
+    if (connect(ep.fillerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+        CloseFd(ep.fillerFd);
+        return false;
+    }
+    // Ours must be in the queue before anyone else's connect arrives: connected on our side is
+    // not enough, since the kernel may take its last step later (under load, after a connect
+    // from another processor). The listener is readable once it holds ours. (Where the kernel
+    // drops even ours, every connect hangs, which is the point.)
+    pollfd p{ep.fillerFd, POLLOUT, 0};
+    poll(&p, 1, kFillerConnectMs);
+    pollfd queued{ep.listenFd, POLLIN, 0};
+    poll(&queued, 1, kFillerConnectMs);
+    return true;
 }
 
 void ControllerSim::AddController(int endpoint, SimController controller)
@@ -421,6 +484,7 @@ void ControllerSim::ReadFrom(Connection& c)
             AddLog(LogEntry::Kind::BadFrame, c, -1, 0, std::move(taken));
         } else {
             AddLog(LogEntry::Kind::Request, c, request.address, request.command, std::move(taken));
+            ReleaseHeld(c);
             request.connection = c.id;
             Dispatch(c, request);
         }
@@ -496,6 +560,7 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
             due += WireTime(end - at, baud);
         Chunk chunk;
         chunk.due = due;
+        chunk.held = faults.heldForNextRequest;
         chunk.bytes.assign(wire.begin() + at, wire.begin() + end);
         // The answer is logged once the piece holding its last byte is out.
         if (at < answerEnd && answerEnd <= end) {
@@ -516,6 +581,23 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
     for (const auto& payload : reply.more) {
         due += std::chrono::milliseconds(reply.moreGapMs);
         SendUnasked(c, EncodeDataReply(request.longFrame, payload), request.address, request.command, due);
+    }
+}
+
+void ControllerSim::ReleaseHeld(Connection& c)
+{
+    const Clock::time_point now = Clock::now();
+    Clock::duration shift{};
+    bool first = true;
+    for (Chunk& chunk : c.out) {
+        if (!chunk.held)
+            continue;
+        // The pieces keep their gaps; the first goes now.
+        if (first)
+            shift = std::max(now - chunk.due, Clock::duration::zero());
+        first = false;
+        chunk.due += shift;
+        chunk.held = false;
     }
 }
 
@@ -637,7 +719,7 @@ Clock::time_point ControllerSim::ServePushConnections(Clock::time_point now)
 void ControllerSim::Flush(Connection& c, Clock::time_point now)
 {
     const int id = c.id;
-    while (!c.out.empty() && c.out.front().due <= now) {
+    while (!c.out.empty() && !c.out.front().held && c.out.front().due <= now) {
         Chunk& chunk = c.out.front();
         const uint8_t* p = chunk.bytes.data() + chunk.offset;
         const size_t left = chunk.bytes.size() - chunk.offset;
@@ -683,7 +765,7 @@ void ControllerSim::Run()
         Clock::time_point nextDue = ServePushConnections(now);
         for (auto& [id, c] : connections_) {
             short events = POLLIN;
-            if (!c->out.empty()) {
+            if (!c->out.empty() && !c->out.front().held) {
                 if (c->out.front().due <= now)
                     events |= POLLOUT;
                 else

@@ -55,7 +55,9 @@ public:
     // Pty endpoints: answers go at the line's baud rate (baud / 10 bytes a second, 8N1), and the
     // answer starts only once the request would have crossed the line.
     void SetPacing(int endpoint, bool on);
-    void SetAcceptMode(int endpoint, AcceptMode mode);
+    // Switches without an instant in which the port is free. False when a socket of the new mode
+    // could not be made (the old mode then stays); always false on a pty endpoint.
+    bool SetAcceptMode(int endpoint, AcceptMode mode);
 
     void AddController(int endpoint, SimController controller);
     // Runs `change` on a controller under the simulator's lock (faults, password, clock ...).
@@ -101,6 +103,8 @@ private:
     void ReadFrom(Connection& c);
     void Dispatch(Connection& c, const SimRequest& request);
     void Flush(Connection& c, std::chrono::steady_clock::time_point now);
+    // Lets the replies held for the next request go.
+    void ReleaseHeld(Connection& c);
     void SendUnasked(Connection& c, std::vector<uint8_t> answer, int address, uint8_t command,
                      std::chrono::steady_clock::time_point due);
     void Report(int endpoint, int address, const std::function<void(SimController&)>& change);
@@ -108,7 +112,10 @@ private:
     std::chrono::steady_clock::time_point ServePushConnections(std::chrono::steady_clock::time_point now);
     void CloseConnection(int id);
     void AddLog(LogEntry::Kind kind, const Connection& c, int address, uint8_t command, std::vector<uint8_t> bytes);
-    int OpenListener(Endpoint& ep);
+    // A socket bound to the endpoint's port (taking the port it got on a port 0), or -1.
+    int BindPort(Endpoint& ep);
+    int OpenListener(Endpoint& ep, int backlog);
+    bool FillQueue(Endpoint& ep);
     Connection* FindConnection(int id);
 
     mutable std::mutex mutex_;

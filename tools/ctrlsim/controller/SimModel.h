@@ -42,6 +42,7 @@ struct Faults {
     int refuseStatus = 0;          // an acknowledgement carries this status instead of 0
     bool silent = false;           // no answer at all
     bool closeMidReply = false;    // TCP: half the reply, then the connection closes
+    bool heldForNextRequest = false;  // the reply waits for the next request on the line and goes out ahead of its answer
 };
 
 // Status of an acknowledgement to a command whose password does not match, and to one whose

@@ -10,6 +10,7 @@
 #include "access/service/tests/ServiceTestSupport.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
+#include "MonitorTestSupport.h"
 #include "core/Language.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
@@ -116,10 +117,12 @@ TEST_F(ListMonitorSiteTest, CheckBoxesPassDownAndUpTheTree)
 
 TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheStopIsCancelled)
 {
+    ASSERT_TRUE(ReportHas(LangText(1, 0xD0000002, 8), kReportNormal)) << "the tree was loaded";
     pane->Root()->setCheckState(0, Qt::Unchecked);
     EXPECT_FALSE(pane->StartMonitoring());
     EXPECT_TRUE(ReportHas(LangText(1, 0xD000001A, 10), kReportItemFailed));
     EXPECT_FALSE(pane->Engine().Running());
+    EXPECT_EQ(monitor_test::BlankReportLines(site->ReportPane()->Log()), 0) << "neither the tree load nor a start writes an empty line";
 
     pane->Root()->child(1)->setCheckState(0, Qt::Checked); // South only
     ASSERT_TRUE(pane->StartMonitoring());

@@ -7,6 +7,7 @@
 #include "access/monitor/map/MapWnd.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "core/Language.h"
+#include "ui/panes/DockReportPane.h"
 #include "MonitorSiteFixture.h"
 
 #include <QDir>
@@ -62,6 +63,10 @@ TEST_F(MapMonitorSiteTest, WithoutPointsNothingStarts)
 {
     EXPECT_FALSE(pane->StartMonitoring());
     EXPECT_FALSE(pane->Engine().Running());
+    const CReportLog& log = site->ReportPane()->Log();
+    EXPECT_TRUE(log.Line(0).endsWith(LangText(1, 0xD000001A, 10)));
+    EXPECT_EQ(log.LineColor(0), kReportItemFailed);
+    EXPECT_EQ(monitor_test::BlankReportLines(log), 0) << "the start writes no empty line";
 }
 
 TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
@@ -69,6 +74,7 @@ TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
     ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    EXPECT_EQ(monitor_test::BlankReportLines(site->ReportPane()->Log()), 0) << "the start writes no empty line";
 
     sim.PresentCardAt(hallEndpoint, 1, 2, 777, 2); // reader 2 is not on the map
     sim.PresentCardAt(hallEndpoint, 1, 1, 778, 2); // reader 1 is

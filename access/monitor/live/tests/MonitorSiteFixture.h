@@ -11,6 +11,7 @@
 #include "access/monitor/video/VideoManage.h"
 #include "access/monitor/video/VideoParam.h"
 #include "communication/tests/CommTestSupport.h"
+#include "MonitorTestSupport.h"
 #include "tools/recsim/SimRecorder.h"
 #include "ui/UiServices.h"
 

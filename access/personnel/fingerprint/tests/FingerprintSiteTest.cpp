@@ -97,6 +97,8 @@ TEST_F(FingerprintSiteTest, PagesNumberTheirRowsOnAndLeaveOutWhoHasLeft)
     EXPECT_TRUE(second->text(7).isEmpty()) << "no card: an empty card column";
     EXPECT_EQ(second->text(1), QString());
     EXPECT_EQ(second->text(2), CAcDockFingerprintPane::MarkText()) << "finger 2 holds a template";
+    EXPECT_EQ(second->text(2), QStringLiteral("Enrolled")) << "the fingerprint's own mark";
+    EXPECT_NE(second->text(2), LangText(1, kEmployeeSection, 3)) << "not the face list's column title";
 }
 
 TEST_F(FingerprintSiteTest, DeletePassesOverRowsWithoutTemplatesSilently)

@@ -14,9 +14,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace ctrlsim {
 namespace {
@@ -279,6 +281,71 @@ TEST(ControllerSim, RefusesStallsAndAcceptsConnections)
     getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
     EXPECT_EQ(error, 0);
     close(fd);
+}
+
+// Another socket trying for the port all the while never gets it: a switch never leaves the port
+// free, where anyone (another program, or a client's own connect) could take it.
+TEST(ControllerSim, SwitchingModesNeverLeavesThePortFree)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    const uint16_t port = sim.Port(ep);
+    std::atomic<bool> done{false};
+    std::atomic<int> taken{0};
+    std::thread other([&] {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        while (!done) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                ++taken;
+            close(fd);
+        }
+    });
+    constexpr int kRounds = 100;
+    const AcceptMode cycle[] = {AcceptMode::Refuse, AcceptMode::Accept, AcceptMode::Stall, AcceptMode::Refuse,
+                                AcceptMode::Stall, AcceptMode::Accept};
+    int failed = 0;
+    for (int round = 0; round < kRounds; ++round)
+        for (AcceptMode mode : cycle)
+            failed += !sim.SetAcceptMode(ep, mode);
+    done = true;
+    other.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(taken.load(), 0);
+
+    // Each mode still does what it says at once.
+    struct Case {
+        AcceptMode mode;
+        bool connects;
+    };
+    for (const Case& c : {Case{AcceptMode::Refuse, false}, Case{AcceptMode::Accept, true}, Case{AcceptMode::Refuse, false},
+                          Case{AcceptMode::Stall, false}, Case{AcceptMode::Accept, true}}) {
+        ASSERT_TRUE(sim.SetAcceptMode(ep, c.mode));
+        if (c.mode != AcceptMode::Stall) {
+            EXPECT_EQ(RawClient::Tcp(port).Connected(), c.connects) << int(c.mode);
+        }
+    }
+    EXPECT_FALSE(sim.SetAcceptMode(sim.AddPtyEndpoint(), AcceptMode::Refuse)) << "a serial line has no port";
+    ControllerSim second;
+    EXPECT_EQ(second.AddTcpEndpoint("127.0.0.1", port), -1) << "a port that another simulator listens on";
+}
+
+TEST(ControllerSim, AHeldReplyGoesAheadOfTheNextAnswer)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "QN-610"));
+    sim.AddController(ep, Make(2, "VN-630"));
+    RawClient client = RawClient::Tcp(sim.Port(ep));
+    sim.Update(ep, 1, [](SimController& s) { s.plannedFaults = {Faults{.splitBytes = 3, .gapMs = 5, .heldForNextRequest = true}}; });
+    client.Send(kIdentify1);
+    EXPECT_EQ(Hex(client.Receive(1, kQuietMs)), "") << "held";
+    client.Send(kIdentify2);
+    EXPECT_EQ(Hex(client.Receive(Identity(131).size() + Identity(141).size(), kWaitMs)),
+              Hex(Concat({Identity(131), Identity(141)})));
 }
 
 TEST(ControllerSim, WithoutALogRequestsAreStillAnswered)
