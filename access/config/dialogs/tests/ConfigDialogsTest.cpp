@@ -57,9 +57,12 @@ int DarkPixelsInNameColumn(const QImage& shot, const QRect& grid)
 TEST(DlgSelTime, OkAtOnceGivesNowToTheSecondAndEachRowKeepsItsOwnPart)
 {
     LoadEnglishTexts();
+    // Taken before the dialog exists: it reads the clock when it is made, which under load can be a second earlier
+    // than a clock read after show().
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime before = now.addMSecs(-now.time().msec());
     CDlgSelTime dialog;
     dialog.show();
-    const QDateTime before = QDateTime::currentDateTime().addMSecs(-QDateTime::currentDateTime().time().msec());
     dialog.accept();
     const QDateTime after = QDateTime::currentDateTime();
     EXPECT_EQ(dialog.result(), 1);
