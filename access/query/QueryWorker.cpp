@@ -2,12 +2,20 @@
 
 #include "access/service/DataService.h"
 #include "core/db/DataBase.h"
+#include "ui/panes/UiThreadPost.h"
 
 class QueryWorker::ForwardingSink : public QuerySink {
 public:
     explicit ForwardingSink(QueryWorker& worker) : m_worker(worker) {}
-    void OnPage(const QueryPageInfo& info) override { emit m_worker.PageFound(info); }
-    void OnRow(const QStringList& cells) override { emit m_worker.RowFound(cells); }
+    // Copied here and posted; the signals are emitted on the worker object's own thread.
+    void OnPage(const QueryPageInfo& info) override
+    {
+        PostToUiThread(&m_worker, [worker = &m_worker, info] { emit worker->PageFound(info); });
+    }
+    void OnRow(const QStringList& cells) override
+    {
+        PostToUiThread(&m_worker, [worker = &m_worker, cells] { emit worker->RowFound(cells); });
+    }
 
 private:
     QueryWorker& m_worker;
@@ -40,7 +48,7 @@ bool QueryWorker::Start(QueryJob job)
             db.Close();
         }
         if (result < 0)
-            emit Failed(result);
+            PostToUiThread(this, [this, result] { emit Failed(result); });
     }) >= 0;
 }
 

@@ -2,7 +2,8 @@
 
 // The query of a form on the pane's worker slot: one query at a time, on a thread of its own with
 // its own database connection, handing the page, every row and the error code to the thread that
-// owns this object as copied values (queued signals). The worker never touches a widget.
+// owns this object as copied values, posted there through PostToUiThread (a hand-over thread checkers
+// can follow) and emitted there as signals. The worker never touches a widget.
 
 #include "access/query/QueryForm.h"
 #include "ui/panes/WorkerSlot.h"
