@@ -28,7 +28,7 @@ using namespace shift_plan;
 
 namespace {
 
-const QDate kToday(2026, 4, 14);
+const QDate kShiftSiteToday(2026, 4, 14);
 const QString kPageSizeContainer = QStringLiteral("AtTeamRegularEdit");
 
 void StorePageSize(int value)
@@ -38,7 +38,7 @@ void StorePageSize(int value)
 
 class ShiftSiteTest : public AtSiteTest {
 protected:
-    ShiftSiteTest() : AtSiteTest(kToday) {}
+    ShiftSiteTest() : AtSiteTest(kShiftSiteToday) {}
     void SetUp() override
     {
         AtSiteTest::SetUp();
