@@ -1,5 +1,9 @@
 include(GoogleTest)
 
+# Sources per unity translation unit of a test executable (see korvel_unity); test files are small
+# and all share the same heavy headers, so they batch more widely than the library sources.
+set(KORVEL_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity translation unit of a test executable")
+
 # korvel_add_test(NAME <name> [QT] SOURCES <files...> | GLOB <dir>  LIBS <targets...>)
 #
 # One test executable; CTest sees each of its test cases as "<name>.<Suite>.<Case>", so that the
@@ -16,6 +20,17 @@ function(korvel_add_test)
   endif()
   add_executable(${T_NAME} ${sources})
   korvel_moc_follows_sources(${T_NAME} "${sources}")
+  # Test files share translation units, so their file-local names must differ between the files
+  # of one executable (a clash fails to compile).
+  korvel_unity(${T_NAME})
+  if(KORVEL_UNITY)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KORVEL_UNITY_TEST_BATCH})
+    # A fixture in a file's anonymous namespace is a base of TEST_F's class; GCC warns about that
+    # when the file is included, which is how a unity build reads every test file.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
     BUILD_RPATH "${KORVEL_PROGRAM_DIR}")
@@ -37,6 +52,10 @@ function(korvel_add_test)
   else()
     korvel_precompile_test(${T_NAME} GTEST)
   endif()
+  # The moc file of a test target is nearly always empty (tests include their .moc files); loading
+  # the precompiled header there costs more than the file compiles in.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   # Listed when CTest starts (not at build time), so building needs no display or devices.
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."

@@ -8,7 +8,7 @@
 
 namespace {
 
-QByteArray Utf16Le(const QString& text)
+QByteArray Utf16LeOf(const QString& text)
 {
     QByteArray bytes;
     for (const QChar c : text) {
@@ -50,15 +50,15 @@ TEST_F(Utf16FileTest, ReadsEveryEncodingWithLineEndsRemoved)
     const QString longLine = QString(5000, u'ж');  // longer than a read chunk, split mid-character in UTF-8
     struct Case { const char* name; QByteArray bytes; QStringList lines; };
     const Case cases[] = {
-        {"utf16 bom crlf", "\xFF\xFE" + Utf16Le(QStringLiteral("a=1\r\n\r\nÜber\r\n")),
+        {"utf16 bom crlf", "\xFF\xFE" + Utf16LeOf(QStringLiteral("a=1\r\n\r\nÜber\r\n")),
          {QStringLiteral("a=1"), QString(), QStringLiteral("Über")}},
         {"utf8 bom crlf", "\xEF\xBB\xBF" + QStringLiteral("Zoë\r\nΩ=2\r\nlast").toUtf8(),
          {QStringLiteral("Zoë"), QStringLiteral("Ω=2"), QStringLiteral("last")}},
-        {"no bom is utf16", Utf16Le(QStringLiteral("x\ny\n")), {QStringLiteral("x"), QStringLiteral("y")}},
-        {"lone cr stays", "\xFF\xFE" + Utf16Le(QStringLiteral("a\rb\r\n")), {QStringLiteral("a\rb")}},
+        {"no bom is utf16", Utf16LeOf(QStringLiteral("x\ny\n")), {QStringLiteral("x"), QStringLiteral("y")}},
+        {"lone cr stays", "\xFF\xFE" + Utf16LeOf(QStringLiteral("a\rb\r\n")), {QStringLiteral("a\rb")}},
         {"surrogate pair", "\xEF\xBB\xBF" + QStringLiteral("🚪\n").toUtf8(), {QStringLiteral("🚪")}},
         {"long utf8 line", "\xEF\xBB\xBF" + (longLine + "\r\nend").toUtf8(), {longLine, QStringLiteral("end")}},
-        {"long utf16 line", "\xFF\xFE" + Utf16Le(longLine + "\r\nend"), {longLine, QStringLiteral("end")}},
+        {"long utf16 line", "\xFF\xFE" + Utf16LeOf(longLine + "\r\nend"), {longLine, QStringLiteral("end")}},
         {"empty file", QByteArray(), {}},
         {"bom only", "\xFF\xFE", {}},
     };
@@ -79,7 +79,7 @@ TEST_F(Utf16FileTest, WritesOneByteOrderMarkThenTheTextAsItStands)
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "\xFF\xFE" + Utf16Le(QStringLiteral("<a>Ü\r\n")));
+    EXPECT_EQ(file.readAll(), "\xFF\xFE" + Utf16LeOf(QStringLiteral("<a>Ü\r\n")));
     EXPECT_EQ(ReadAll(path), QStringList{QStringLiteral("<a>Ü")});
 
     // Opening for writing again truncates and starts with a fresh byte-order mark.
@@ -88,7 +88,7 @@ TEST_F(Utf16FileTest, WritesOneByteOrderMarkThenTheTextAsItStands)
     EXPECT_EQ(again.WriteString(QStringLiteral("b")), 1);
     EXPECT_EQ(again.Close(), 1);
     file.seek(0);
-    EXPECT_EQ(file.readAll(), "\xFF\xFE" + Utf16Le(QStringLiteral("b")));
+    EXPECT_EQ(file.readAll(), "\xFF\xFE" + Utf16LeOf(QStringLiteral("b")));
 }
 
 TEST_F(Utf16FileTest, ReportsFailuresByResult)

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "protocol/RecordFormats.h"
+#include "protocol/TamritModels.h"
 #include "protocol/include/Pellogen.h"
 
 #include <arpa/inet.h>
@@ -19,7 +20,6 @@
 namespace pellogen::test {
 namespace {
 
-constexpr int kTypeQN610 = 0x10122;
 constexpr int kWaitMs = 10000;
 
 // The ctrlsim command as a child process; its first line tells the port it listens on.

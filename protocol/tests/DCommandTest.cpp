@@ -10,7 +10,7 @@
 namespace pellogen::test {
 namespace {
 
-struct CommandCase {
+struct DCommandCase {
     const char* model;
     const char* name;
     std::function<int(CTamritController&)> call;
@@ -31,7 +31,7 @@ TEST(DCommands, PayloadsOnTheWire)
     MonitorRecord batch[PELLOGEN_BATCH_BUFFER_SIZE / sizeof(MonitorRecord)];
     CtrlStateRecord state{};
 
-    const CommandCase cases[] = {
+    const DCommandCase cases[] = {
         {"VN-610", "global anti-passback service", [](auto& c) { return c.SetGlobalPreventBack(0x01020304, 0xC0A8010A, 4001); },
          0xE4, false, "0A 01 A8 C0 04 03 02 01 0F A1 01"},
         {"VN-610", "anti-passback group", [](auto& c) { return c.SetGlobalPreventBackGroup(1, 200); }, 0xE6, false, "02 C8"},

@@ -8,12 +8,12 @@
 namespace pellogen::test {
 namespace {
 
-using Week = std::array<uint8_t, kWeekArgumentBytes>;
+using WeekArgument = std::array<uint8_t, kWeekArgumentBytes>;
 
 // A schedule whose every segment is unused (00:00-00:00) but one.
-Week WeekWith(int day, int segment, std::array<uint8_t, 4> times)
+WeekArgument WeekWith(int day, int segment, std::array<uint8_t, 4> times)
 {
-    Week w{};
+    WeekArgument w{};
     std::copy(times.begin(), times.end(), w.begin() + (day * 3 + segment) * 4);
     return w;
 }
@@ -39,7 +39,7 @@ TEST(WeekConversion, TurnsSegmentsIntoWordsMondayFirst)
         {"end minute 60 on Sunday", 0, 2, {8, 0, 9, 60}, kErrInvalidArgument, 0, 0},
     };
     for (const auto& c : cases) {
-        const Week w = WeekWith(c.day, c.segment, c.times);
+        const WeekArgument w = WeekWith(c.day, c.segment, c.times);
         std::array<uint32_t, kWeekWords> words{};
         ASSERT_EQ(ConvertWeekSchedule(w.data(), words.data()), c.result) << c.name;
         if (c.result != kOk)

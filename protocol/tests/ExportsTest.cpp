@@ -3,6 +3,7 @@
 #include "SimSupport.h"
 
 #include "protocol/TamritController.h"
+#include "protocol/TamritModels.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +14,6 @@ namespace pellogen::test {
 namespace {
 
 using Kind = ctrlsim::LogEntry::Kind;
-constexpr int kTypeQN610 = 0x10122;
 constexpr int kAddress = 1;
 
 // Offset of a request's arguments behind S 0D, address, LEN, command and the password.

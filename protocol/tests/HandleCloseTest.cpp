@@ -1,6 +1,8 @@
 // Closing a handle while other threads are inside calls on it, or wait for their turn.
 #include "SimSupport.h"
 
+#include "protocol/TamritModels.h"
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -10,9 +12,8 @@ namespace pellogen::test {
 namespace {
 
 using Kind = ctrlsim::LogEntry::Kind;
-constexpr int kTypeQN610 = 0x10122;
 constexpr int kRounds = 100;
-constexpr int kWaitMs = 5000;
+constexpr int kCloseWaitMs = 5000;
 constexpr uint8_t kClearEvents = 0xDD;   // retried for minutes against a silent controller
 
 class HandleClose : public ::testing::Test {
@@ -44,7 +45,7 @@ protected:
                     seen += e.kind == Kind::Request && e.command == command;
                 return seen >= n;
             },
-            kWaitMs);
+            kCloseWaitMs);
     }
 
     SimLink link{Link::Tcp};
@@ -59,9 +60,9 @@ TEST_F(HandleClose, CancelsTheCallInsideAndTheCallsWaitingForTheirTurn)
         // Behind it, a second call on the handle waits for its turn.
         auto waiting = std::async(std::launch::async, [h] { return QV_CT_InitController(h); });
         QV_CT_CloseController(h);
-        ASSERT_EQ(inside.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+        ASSERT_EQ(inside.wait_for(std::chrono::milliseconds(kCloseWaitMs)), std::future_status::ready);
         EXPECT_EQ(inside.get(), kErrCancelled) << "round " << round;
-        ASSERT_EQ(waiting.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+        ASSERT_EQ(waiting.wait_for(std::chrono::milliseconds(kCloseWaitMs)), std::future_status::ready);
         EXPECT_LT(waiting.get(), 0) << "round " << round;
         EXPECT_EQ(QV_CT_GetType(h), kErrInvalidArgument) << "a closed handle is refused";
         QV_CT_CloseController(h);   // twice: ignored
@@ -84,7 +85,7 @@ TEST_F(HandleClose, CancelsACallWaitingForTheSharedChannel)
         while (!entered)
             std::this_thread::yield();
         QV_CT_CloseController(h);
-        ASSERT_EQ(blocked.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+        ASSERT_EQ(blocked.wait_for(std::chrono::milliseconds(kCloseWaitMs)), std::future_status::ready);
         EXPECT_LT(blocked.get(), 0);
     }
     QV_CT_CloseController(busy);

@@ -15,13 +15,6 @@
 namespace pellogen::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
 std::string Narrow(const char16_t* text)
 {
     std::string s;

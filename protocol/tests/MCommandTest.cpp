@@ -14,7 +14,7 @@ namespace {
 
 using Kind = ctrlsim::LogEntry::Kind;
 
-struct CommandCase {
+struct MCommandCase {
     const char* name;
     std::function<int(CTamritController&)> call;
     uint8_t command;
@@ -38,7 +38,7 @@ TEST(MCommands, PayloadsOnTheWire)
     const SystemTime sunday{2024, 3, 0, 31, 23, 59, 58, 0};
     const std::string cardBytes = "00 E9 03 00 00 12 34 56 78 9A 05 01 13 25 12 31 23 09 12 34 56";
 
-    const CommandCase cases[] = {
+    const MCommandCase cases[] = {
         {"platform", [](auto& c) { return c.SetSupervisePlatform(0x0A01A8C0, 8080, u"PLAT-01"); }, 0xEB, false,
          "C0 A8 01 0A 1F 90 50 4C 41 54 2D 30 31 20 20 20 20 20"},
         {"platform id cut at 12 bytes", [](auto& c) { return c.SetSupervisePlatform(0, 1, u"ABCDEFGHIJ\u00e9\u00e9"); }, 0xEB, false,
@@ -263,7 +263,7 @@ TEST(MCommands, ClearingEventsWaitsForABusyController)
     EXPECT_TRUE(on.Model().events.records.empty());
 }
 
-class Batch {
+class RecordBatch {
 public:
     MonitorRecord* get() { return reinterpret_cast<MonitorRecord*>(bytes_); }
     std::vector<int> Days(bool alarms)
@@ -290,7 +290,7 @@ TEST(MCommands, ReadsEventBatchesUntilTheEnd)
     records.push_back(ctrlsim::MEventBytes(0x12345678AB, 2, 1, 12, 31, 23, 59, 59));
     on.Change([&](ctrlsim::SimController& s) { s.events.records = records; });
 
-    Batch b;
+    RecordBatch b;
     ASSERT_EQ(on.controller->GetEventRecord(b.get()), 1) << "a full batch: more follow";
     EXPECT_EQ(b.get()->kind, PELLOGEN_BATCH_EVENTS);
     std::vector<int> first = {1, 2, 3, 4};
@@ -324,7 +324,7 @@ TEST(MCommands, ReadsAlarmBatches)
         s.alarms.records = {ctrlsim::MAlarmBytes(1, 0x4, 99, 12, 31, 23, 0, 0), ctrlsim::MAlarmBytes(3, 0x1, 26, 1, 1, 0, 0, 0),
                             ctrlsim::MAlarmBytes(4, 0x0, 26, 2, 28, 1, 2, 3)};
     });
-    Batch b;
+    RecordBatch b;
     ASSERT_EQ(on.controller->GetAlarmRecord(b.get()), 0);
     EXPECT_EQ(b.get()->kind, PELLOGEN_BATCH_ALARMS);
     ASSERT_EQ(b.Days(true), (std::vector<int>{31, 28})) << "the code 3 alarm is dropped";

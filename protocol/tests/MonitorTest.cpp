@@ -24,7 +24,7 @@ using Kind = ctrlsim::LogEntry::Kind;
 using Clock = std::chrono::steady_clock;
 
 // Generous: the threads run on a loaded machine.
-constexpr int kWaitMs = 8000;
+constexpr int kMonitorWaitMs = 8000;
 const MonitorTimings kFast{100, 600, 100};
 
 // What a monitor callback received, in order.
@@ -54,7 +54,7 @@ public:
         changed_.notify_all();
     }
 
-    bool WaitFor(const std::function<bool(const std::vector<Batch>&)>& done, int ms = kWaitMs)
+    bool WaitFor(const std::function<bool(const std::vector<Batch>&)>& done, int ms = kMonitorWaitMs)
     {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done(batches_); });
@@ -202,7 +202,7 @@ protected:
                         return true;
                 return false;
             },
-            kWaitMs);
+            kMonitorWaitMs);
     }
 
     std::vector<uint8_t> Event(const Watched& w, uint64_t card, int day)
@@ -229,7 +229,7 @@ protected:
                         return true;
                 return false;
             },
-            kWaitMs);
+            kMonitorWaitMs);
     }
     int Requests(int command = -1)
     {
@@ -578,7 +578,7 @@ TEST_F(MonitorRules, ASilentPushConnectionIsReopenedQuietly)
 {
     auto c = OpenOn(Link::Tcp, "VN-620");
     ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
-    ASSERT_TRUE(link->sim.WaitForLog([](const auto& log) { return !log.empty(); }, kWaitMs));
+    ASSERT_TRUE(link->sim.WaitForLog([](const auto& log) { return !log.empty(); }, kMonitorWaitMs));
     link->sim.SetPushSilent(link->endpoint, 1, true);
     ASSERT_TRUE(link->sim.WaitForLog(
         [](const auto& log) {
@@ -587,7 +587,7 @@ TEST_F(MonitorRules, ASilentPushConnectionIsReopenedQuietly)
                 requests += e.kind == Kind::Request && e.command == moncmd::kHandshake;
             return requests >= 2;
         },
-        kWaitMs));
+        kMonitorWaitMs));
     EXPECT_EQ(Requests(moncmd::kPushRequest), 2) << "reopened with the push request, then the greeting";
     link->sim.SetPushSilent(link->endpoint, 1, false);
     link->sim.InjectEvent(link->endpoint, 1, ctrlsim::DEventBytes(77, 1, 2, 0, 1, 3, 8, 0, 0));

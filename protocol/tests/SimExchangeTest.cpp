@@ -12,13 +12,6 @@ namespace pellogen::test {
 namespace {
 
 using Kind = ctrlsim::LogEntry::Kind;
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
 class SimExchange : public ::testing::TestWithParam<Link> {
 protected:
     SimLink link{GetParam()};

@@ -7,7 +7,7 @@
 namespace access_test {
 namespace {
 
-struct Report {
+struct PasswordReport {
     int code;
     QString name;
     int error;
@@ -15,7 +15,7 @@ struct Report {
 
 int Collect(void* context, int code, const char16_t* first, const char16_t* second)
 {
-    static_cast<std::vector<Report>*>(context)->push_back(
+    static_cast<std::vector<PasswordReport>*>(context)->push_back(
         {code, first ? QString::fromUtf16(first) : QString(), ProgressErrorCode(second)});
     return 0;
 }
@@ -64,7 +64,7 @@ TEST_F(CommPassword, EveryControllerIsTriedAndEachIsReportedInRowOrder)
     AddControllers(3);
     sim.SetAcceptMode(endpoints[1], ctrlsim::AcceptMode::Refuse);
     const quint16 next = quint16(GetDefaultCommPassword() + 7);
-    std::vector<Report> reports;
+    std::vector<PasswordReport> reports;
     EXPECT_EQ(server.ChangeAllCommPassword(next, Collect, &reports), 2) << "1 + one failure";
     ASSERT_EQ(reports.size(), 3u);
     const int codes[] = {CommPasswordNewSet, CommPasswordNewFailed, CommPasswordNewSet};
@@ -89,7 +89,7 @@ TEST_F(CommPassword, EveryControllerIsTriedAndEachIsReportedInRowOrder)
 
 TEST_F(CommPassword, NoControllersNoReports)
 {
-    std::vector<Report> reports;
+    std::vector<PasswordReport> reports;
     EXPECT_EQ(server.ChangeAllCommPassword(0x4321, Collect, &reports), 0);
     EXPECT_TRUE(reports.empty());
 }

@@ -15,7 +15,7 @@
 namespace access_test {
 namespace {
 
-constexpr quint32 kTypeVN610 = 0x10222; // D family, TCP, 2 doors
+constexpr quint32 kUploadControllerType = 0x10222; // D family, TCP, 2 doors
 constexpr uint8_t kReadEvents = 0xD3;
 constexpr uint8_t kClearEvents = 0xDD;
 constexpr uint8_t kClearAlarms = 0xDE;
@@ -62,7 +62,7 @@ protected:
         const int endpoint = sim.AddTcpEndpoint();
         AddSimulated(sim, endpoint, "VN-610");
         sim.SetAcceptMode(endpoint, mode);
-        CControllerData record = TcpController(name, sim.Port(endpoint), 1, kTypeVN610, 2);
+        CControllerData record = TcpController(name, sim.Port(endpoint), 1, kUploadControllerType, 2);
         EXPECT_EQ(CAcServer().CtrlAdd(record), 0);
         endpoints[record.CtrlID] = endpoint;
         return record.CtrlID;

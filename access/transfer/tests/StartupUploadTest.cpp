@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr quint32 kTypeVN610 = 0x10222;
-constexpr int kCodeCard = 2;
-constexpr int kAlarmInput = 4;
+constexpr quint32 kStartupControllerType = 0x10222;
+constexpr int kStartupCodeCard = 2;
+constexpr int kStartupAlarmInput = 4;
 constexpr uint8_t kReadEvents = 0xD3;
 constexpr int kRecordsPerBatch = 21;
 
@@ -47,7 +47,7 @@ protected:
     {
         const int endpoint = sim.AddTcpEndpoint();
         access_test::AddSimulated(sim, endpoint, "VN-610");
-        CControllerData record = access_test::TcpController(name, sim.Port(endpoint), 1, kTypeVN610, 2);
+        CControllerData record = access_test::TcpController(name, sim.Port(endpoint), 1, kStartupControllerType, 2);
         EXPECT_EQ(CAcServer().CtrlAdd(record), 0);
         endpoints[record.CtrlID] = endpoint;
         return record.CtrlID;
@@ -60,10 +60,10 @@ protected:
             c.events.records.clear();
             for (int i = 0; i < count; ++i)
                 c.events.records.push_back(
-                    ctrlsim::DEventBytes(uint64_t(first + i), 1, kCodeCard, 0, 1, 5 + i / 3600, 8, i / 60 % 60, i % 60));
+                    ctrlsim::DEventBytes(uint64_t(first + i), 1, kStartupCodeCard, 0, 1, 5 + i / 3600, 8, i / 60 % 60, i % 60));
             c.alarms.records.clear();
             for (int i = 0; i < alarms; ++i)
-                c.alarms.records.push_back(ctrlsim::DAlarmBytes(kAlarmInput, 2, 1, year, 1, 2, 3, 4, i));
+                c.alarms.records.push_back(ctrlsim::DAlarmBytes(kStartupAlarmInput, 2, 1, year, 1, 2, 3, 4, i));
             c.events.readPos = 0;
             c.alarms.readPos = 0;
         });

@@ -18,11 +18,11 @@ using namespace count_pane;
 
 namespace {
 
-const QDate kToday(2026, 3, 14);
+const QDate kCountPaneToday(2026, 3, 14);
 
 class CountPaneTest : public AtSiteTest {
 protected:
-    CountPaneTest() : AtSiteTest(kToday) {}
+    CountPaneTest() : AtSiteTest(kCountPaneToday) {}
     void SetUp() override
     {
         AtSiteTest::SetUp();

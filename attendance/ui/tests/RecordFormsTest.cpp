@@ -10,7 +10,7 @@ using namespace at_records;
 
 namespace {
 
-QDateTime At(int y, int m, int d, int hour = 0, int minute = 0, int second = 0)
+QDateTime DateTimeAt(int y, int m, int d, int hour = 0, int minute = 0, int second = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(hour, minute, second));
 }
@@ -131,19 +131,19 @@ TEST(OvertimeForm, MinutesSpanAndRate)
         QDateTime wantStart, wantEnd;
         int minutes;
     };
-    const QDateTime start = At(2024, 6, 3, 8, 0);
+    const QDateTime start = DateTimeAt(2024, 6, 3, 8, 0);
     const Case cases[] = {
-        {"a working day", true, At(2024, 6, 3, 17, 59), start, At(2024, 6, 3, 17, 59), 600},
-        {"an end a day and more later is pulled back", true, At(2024, 6, 4, 23, 59), start, At(2024, 6, 4, 7, 59), 1440},
-        {"an end before the start pulls the start", true, At(2024, 6, 3, 7, 0), At(2024, 6, 3, 7, 0),
-         At(2024, 6, 3, 7, 0), 1},
-        {"a start after the end pulls the end", false, At(2024, 6, 3, 20, 0), At(2024, 6, 3, 20, 0),
-         At(2024, 6, 3, 20, 0), 1},
+        {"a working day", true, DateTimeAt(2024, 6, 3, 17, 59), start, DateTimeAt(2024, 6, 3, 17, 59), 600},
+        {"an end a day and more later is pulled back", true, DateTimeAt(2024, 6, 4, 23, 59), start, DateTimeAt(2024, 6, 4, 7, 59), 1440},
+        {"an end before the start pulls the start", true, DateTimeAt(2024, 6, 3, 7, 0), DateTimeAt(2024, 6, 3, 7, 0),
+         DateTimeAt(2024, 6, 3, 7, 0), 1},
+        {"a start after the end pulls the end", false, DateTimeAt(2024, 6, 3, 20, 0), DateTimeAt(2024, 6, 3, 20, 0),
+         DateTimeAt(2024, 6, 3, 20, 0), 1},
     };
     for (const Case& c : cases) {
         COvertime overtime;
         overtime.ODateStart = start;
-        overtime.ODateEnd = At(2024, 6, 3, 9, 0);
+        overtime.ODateEnd = DateTimeAt(2024, 6, 3, 9, 0);
         OvertimeForm form(overtime, true);
         c.setEnd ? form.SetEnd(c.value) : form.SetStart(c.value);
         EXPECT_EQ(form.Record().ODateStart, c.wantStart) << c.name;
@@ -156,7 +156,7 @@ TEST(OvertimeForm, MinutesSpanAndRate)
     COvertime read = OvertimeFromRow(row, 7);
     EXPECT_EQ(read.OTRate, 23);
     EXPECT_EQ(RateDigits(read.OTRate), "23");
-    EXPECT_EQ(read.ODateEnd, At(2024, 6, 3, 17, 59, 59));
+    EXPECT_EQ(read.ODateEnd, DateTimeAt(2024, 6, 3, 17, 59, 59));
     OvertimeForm form(read, true);
     form.SetMemo("paid");
     EXPECT_EQ(form.Mask(), 1u << OvertimeForm::Memo);
@@ -176,7 +176,7 @@ TEST(SourceSignForm, RoleOnlyInExtendedMode)
     EXPECT_EQ(basic.Mask(), 0u);
 
     CSourceSign sign;
-    sign.AriseTime = At(2024, 6, 3, 23, 59);
+    sign.AriseTime = DateTimeAt(2024, 6, 3, 23, 59);
     sign.Ordinal = 1;
     EXPECT_EQ(SourceSignRow(sign, 0, "Sign out").at(3), "");
     const QStringList row = SourceSignRow(sign, 1, "Sign out");

@@ -15,7 +15,7 @@ using record_frame::TextRef;
 
 namespace {
 
-class Lines : public RecordingSink {
+class RecordLines : public RecordingSink {
 public:
     // The lines as "id:name".
     std::vector<std::string> Ids() const
@@ -27,7 +27,7 @@ public:
     }
 };
 
-QDateTime At(int day, int hour = 0, int minute = 0)
+QDateTime WalkDayAt(int day, int hour = 0, int minute = 0)
 {
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute));
 }
@@ -47,19 +47,19 @@ protected:
         return employees;
     }
     std::atomic<int> stop{0};
-    Lines sink;
+    RecordLines sink;
 };
 
 TEST_F(RecordWalksTest, WholeDayLeaveForThreeWithTheSecondColliding)
 {
     CLeave1 stored;
     stored.EmployeeID = 2;
-    stored.LDateStart = stored.LDateEnd = At(10);
+    stored.LDateStart = stored.LDateEnd = WalkDayAt(10);
     CAtServer server;
     ASSERT_GE(server.LeaveAdd(stored), 0);
 
     CLeave1 leave;
-    leave.LDateStart = leave.LDateEnd = At(10);
+    leave.LDateStart = leave.LDateEnd = WalkDayAt(10);
     std::vector<int> added;
     RunAddWalk<CLeave1>(LeaveMember(), leave, Chosen({1, 2, 3}), stop, sink,
                         [&](const CLeave1& r) { added.push_back(r.EmployeeID); EXPECT_GT(r.LeaveID, 0); });
@@ -72,18 +72,18 @@ TEST_F(RecordWalksTest, WholeDayLeaveForThreeWithTheSecondColliding)
 TEST_F(RecordWalksTest, OvertimeOverlapAndSignsAddedTwice)
 {
     COvertime first;
-    first.ODateStart = At(4, 18);
-    first.ODateEnd = At(4, 20);
+    first.ODateStart = WalkDayAt(4, 18);
+    first.ODateEnd = WalkDayAt(4, 20);
     RunAddWalk<COvertime>(OvertimeMember(), first, Chosen({1}), stop, sink, [](const COvertime&) {});
     COvertime second = first;
-    second.ODateStart = At(4, 19, 30);
-    second.ODateEnd = At(4, 21);
+    second.ODateStart = WalkDayAt(4, 19, 30);
+    second.ODateEnd = WalkDayAt(4, 21);
     sink.lines.clear();
     RunAddWalk<COvertime>(OvertimeMember(), second, Chosen({1}), stop, sink, [](const COvertime&) {});
     EXPECT_EQ(sink.Ids(), (std::vector<std::string>{"74:", "57:Employee 1", "58:"}));
 
     CSourceSign sign;
-    sign.AriseTime = At(5, 8);
+    sign.AriseTime = WalkDayAt(5, 8);
     sink.lines.clear();
     RunAddWalk<CSourceSign>(SourceSignMember(), sign, Chosen({1, 2, 3, 4, 5}), stop, sink, [](const CSourceSign&) {});
     EXPECT_EQ(sink.lines.back().text.stringId, 60u);
@@ -125,7 +125,7 @@ TEST_F(RecordWalksTest, UpdatesAndAVanishedLeave)
 {
     CLeave1 leave;
     leave.EmployeeID = 1;
-    leave.LDateStart = leave.LDateEnd = At(10);
+    leave.LDateStart = leave.LDateEnd = WalkDayAt(10);
     CAtServer server;
     ASSERT_GE(server.LeaveAdd(leave), 0);
     CLeave1 changed = leave;
@@ -141,12 +141,12 @@ TEST_F(RecordWalksTest, UpdatesAndAVanishedLeave)
 
     CSourceSign a, b;
     a.EmployeeID = b.EmployeeID = 1;
-    a.AriseTime = At(6, 8);
-    b.AriseTime = At(6, 9);
+    a.AriseTime = WalkDayAt(6, 8);
+    b.AriseTime = WalkDayAt(6, 9);
     ASSERT_GE(server.SourceSignAdd(a), 0);
     ASSERT_GE(server.SourceSignAdd(b), 0);
     CSourceSign moved = a;
-    moved.AriseTime = At(6, 9);
+    moved.AriseTime = WalkDayAt(6, 9);
     sink.lines.clear();
     EXPECT_FALSE(RunUpdateWalk(SourceSignMember(), moved, a, sink));
     EXPECT_EQ(sink.lines.back().text.stringId, 71u);
@@ -157,12 +157,12 @@ TEST_F(RecordWalksTest, ListsReachAcrossMidnightAndTheLastMinute)
     CAtServer server;
     COvertime night;
     night.EmployeeID = 1;
-    night.ODateStart = At(31, 22);
+    night.ODateStart = WalkDayAt(31, 22);
     night.ODateEnd = QDateTime(QDate(2026, 4, 1), QTime(2, 0));
     ASSERT_GE(server.OvertimeAdd(night), 0);
     CSourceSign late;
     late.EmployeeID = 1;
-    late.AriseTime = At(31, 23, 59);
+    late.AriseTime = WalkDayAt(31, 23, 59);
     ASSERT_GE(server.SourceSignAdd(late), 0);
 
     std::vector<QStringList> rows;
@@ -176,8 +176,8 @@ TEST_F(RecordWalksTest, ListsReachAcrossMidnightAndTheLastMinute)
             static_cast<std::vector<QStringList>*>(user)->push_back(SourceSignRow(r, 1, QStringLiteral("in")));
         return 0;
     };
-    ASSERT_GE(server.OvertimeList(At(1), At(31), {1}, 0, 200, overtimeRow, &rows), 0);
-    ASSERT_GE(server.SourceSignList(At(1), At(31), {1}, 0, 200, signRow, &rows), 0);
+    ASSERT_GE(server.OvertimeList(WalkDayAt(1), WalkDayAt(31), {1}, 0, 200, overtimeRow, &rows), 0);
+    ASSERT_GE(server.SourceSignList(WalkDayAt(1), WalkDayAt(31), {1}, 0, 200, signRow, &rows), 0);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].mid(2, 2), (QStringList{"2026-03-31 22:00", "2026-04-01 02:00"}));
     EXPECT_EQ(rows[1].at(2), "2026-03-31 23:59");

@@ -91,7 +91,7 @@ TEST(ReportCells, CardsRegistrationsAndTotals)
     EXPECT_EQ(CardText(std::nullopt, 0), QString());
 
     // Leave: the end of a part-day leave on its start date, as stored (26:00 is 02:00 next day).
-    LeaveRow partDay;
+    at_report::LeaveRow partDay;
     partDay.leaveType = 1;
     partDay.start = QDateTime(QDate(2026, 3, 5), QTime());
     partDay.timeStart = 0x1600;
@@ -101,7 +101,7 @@ TEST(ReportCells, CardsRegistrationsAndTotals)
     EXPECT_EQ(cells[4], QStringLiteral("2026-03-05 22:00"));
     EXPECT_EQ(cells[5], QStringLiteral("2026-03-05 26:00"));
     EXPECT_EQ(cells[6], QString()) << "an arrival limit only for the day settings";
-    LeaveRow settings = partDay;
+    at_report::LeaveRow settings = partDay;
     settings.leaveType = 2;
     settings.arriveLimitFlag = 1;
     settings.arriveLimit = 0x0930;

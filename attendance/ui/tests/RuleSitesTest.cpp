@@ -22,7 +22,7 @@ using namespace day_rule;
 
 namespace {
 
-const QDate kToday(2026, 5, 4);
+const QDate kRuleSitesToday(2026, 5, 4);
 
 // A row edited as the operator would: its value, its option, its mark, then the page's notice.
 template <class Page>
@@ -40,7 +40,7 @@ void EditRow(Page& page, CProperty* row, const PropVariant& value, int option = 
 
 class RuleSitesTest : public AtSiteTest {
 protected:
-    RuleSitesTest() : AtSiteTest(kToday) {}
+    RuleSitesTest() : AtSiteTest(kRuleSitesToday) {}
 
     template <class Pane>
     bool Idle(Pane* pane)

@@ -22,11 +22,11 @@ using namespace global_rule;
 
 namespace {
 
-const QDate kToday(2026, 5, 4);
+const QDate kSettingsToday(2026, 5, 4);
 
 class SettingsPagesTest : public AtSiteTest {
 protected:
-    SettingsPagesTest() : AtSiteTest(kToday) {}
+    SettingsPagesTest() : AtSiteTest(kSettingsToday) {}
     void SetUp() override
     {
         AtSiteTest::SetUp();

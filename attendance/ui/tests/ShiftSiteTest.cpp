@@ -28,7 +28,7 @@ using namespace shift_plan;
 
 namespace {
 
-const QDate kToday(2026, 4, 14);
+const QDate kShiftSiteToday(2026, 4, 14);
 const QString kPageSizeContainer = QStringLiteral("AtTeamRegularEdit");
 
 void StorePageSize(int value)
@@ -38,7 +38,7 @@ void StorePageSize(int value)
 
 class ShiftSiteTest : public AtSiteTest {
 protected:
-    ShiftSiteTest() : AtSiteTest(kToday) {}
+    ShiftSiteTest() : AtSiteTest(kShiftSiteToday) {}
     void SetUp() override
     {
         AtSiteTest::SetUp();
@@ -189,9 +189,9 @@ TEST_F(ShiftSiteTest, PlanModeShowsAMultiDayAndSavesOnlyWhereAnEmployeeDiffers)
     EXPECT_FALSE(SaveEnabled());
     const std::vector<QString> lines = ReportTexts();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], LangText(1, kTexts, kSaving));
-    EXPECT_EQ(lines[lines.size() - 2], Fmt(LangText(1, kTexts, kDaySaved), QStringLiteral("Ann"), 5));
-    EXPECT_EQ(lines.back(), LangText(1, kTexts, kSaved));
+    EXPECT_EQ(lines[lines.size() - 3], LangText(1, shift_plan::kTexts, kSaving));
+    EXPECT_EQ(lines[lines.size() - 2], Fmt(LangText(1, shift_plan::kTexts, kDaySaved), QStringLiteral("Ann"), 5));
+    EXPECT_EQ(lines.back(), LangText(1, shift_plan::kTexts, kSaved));
 
     // A day set back to its rule is no longer changed, and save goes off again.
     page->OnDay(CalendarMonthModel::kNotifyChosen, 1);
@@ -257,7 +257,7 @@ TEST_F(ShiftSiteTest, PatternModeShows31DaysAndASelectionChangeDropsItsPositions
     // Months as the unit: the length becomes 1 and the calendar shows 31 numbered days.
     CProperty* unit = pattern->RowOf(CAtDockTeamRegularPaneDay::kUnit);
     unit->SetCurOptionItemData(0);
-    unit->SetValue(PropVariant::Bstr(LangText(1, kTexts, kUnitMonths)));
+    unit->SetValue(PropVariant::Bstr(LangText(1, shift_plan::kTexts, kUnitMonths)));
     pattern->OnPropertyModified(CAtDockTeamRegularPaneDay::kGridId, unit);
     EXPECT_EQ(pattern->Type().DayCycle, 0);
     EXPECT_EQ(pattern->Type().CycleLength, 1);

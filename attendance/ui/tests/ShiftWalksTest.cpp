@@ -17,7 +17,7 @@ using record_frame::TextRef;
 
 namespace {
 
-class Lines : public RecordingSink {
+class ShiftLines : public RecordingSink {
 public:
     // The lines' text ids, names and days, as "id:name:day" (day 0 when none).
     std::vector<std::string> Ids() const
@@ -75,7 +75,7 @@ TEST_F(ShiftWalksTest, LoadMarksTheDaysOnWhichTheSelectedEmployeesDiffer)
 {
     Plan(1, kApril, QStringLiteral("D1, D5=10, 10"));
     Plan(2, kApril, QStringLiteral("D1, D5=10, 20"));
-    Lines sink;
+    ShiftLines sink;
     std::atomic<int> stop = 0;
     const PlanLoad load = RunPlanLoad({Employee(1), Employee(2), Employee(3)}, kApril, &stop, sink);
     EXPECT_EQ(load.error, 0);
@@ -114,14 +114,14 @@ TEST_F(ShiftWalksTest, PlanSaveWritesOnlyWhereTheCachedRuleDiffers)
     Plan(1, kApril, QStringLiteral("D5=10"));
     Plan(2, kApril, QStringLiteral("D5=20"));
     std::atomic<int> stop = 0;
-    Lines loadLines;
+    ShiftLines loadLines;
     const PlanLoad load = RunPlanLoad({Employee(1), Employee(2)}, kApril, &stop, loadLines);
     ASSERT_TRUE(load.calendar[4].Differs);
 
     // Day 5 (multi) gets Late: only employee 1 differs from it.
     PlanDays values = NoRules();
     values[4] = 20;
-    Lines sink;
+    ShiftLines sink;
     const WalkEnd end = RunPlanSave({Employee(1, load.caches[0]), Employee(2, load.caches[1])}, kApril, values,
                                     FollowModified(0, 5, true), &stop, sink);
     EXPECT_TRUE(end.done);
@@ -149,7 +149,7 @@ TEST_F(ShiftWalksTest, PlanSaveCreatesAMissingMonthAndMergesRepeatedRows)
     PlanDays values = NoRules();
     values[6] = 30;
     std::atomic<int> stop = 0;
-    Lines sink;
+    ShiftLines sink;
     const WalkEnd end =
         RunPlanSave({Employee(1), Employee(2)}, kApril, values, FollowModified(0, 7, true), &stop, sink);
     EXPECT_TRUE(end.done);
@@ -174,7 +174,7 @@ TEST_F(ShiftWalksTest, PlanSaveWithoutEmployeesOrWithAFailureKeepsTheMarks)
     PlanDays values = NoRules();
     values[0] = 10;
     {
-        Lines sink;
+        ShiftLines sink;
         const WalkEnd end = RunPlanSave({}, kApril, values, FollowModified(0, 1, true), &stop, sink);
         EXPECT_FALSE(end.done);
         ASSERT_EQ(sink.lines.size(), 2u);
@@ -183,7 +183,7 @@ TEST_F(ShiftWalksTest, PlanSaveWithoutEmployeesOrWithAFailureKeepsTheMarks)
     }
     {
         // Employee 9 does not exist: his write fails, the others go on.
-        Lines sink;
+        ShiftLines sink;
         const WalkEnd end =
             RunPlanSave({Employee(9), Employee(1)}, kApril, values, FollowModified(0, 1, true), &stop, sink);
         EXPECT_FALSE(end.done);
@@ -194,7 +194,7 @@ TEST_F(ShiftWalksTest, PlanSaveWithoutEmployeesOrWithAFailureKeepsTheMarks)
         EXPECT_EQ(end.caches[1][0], 10);
     }
     {
-        Lines sink;
+        ShiftLines sink;
         stop = 1;
         const WalkEnd end = RunPlanSave({Employee(2)}, kApril, values, FollowModified(0, 1, true), &stop, sink);
         EXPECT_FALSE(end.done);
@@ -230,7 +230,7 @@ TEST_F(ShiftWalksTest, PatternSaveAsksOnceAboutExistingPlans)
         Plan(1, kApril, QStringLiteral("D4=5"));
         int asked = 0;
         std::atomic<int> stop = 0;
-        Lines sink;
+        ShiftLines sink;
         const WalkEnd end = RunPatternSave({Employee(1), Employee(2), Employee(3)}, type, pattern, &stop, sink, [&] {
             ++asked;
             return c.answer;
@@ -260,7 +260,7 @@ TEST_F(ShiftWalksTest, PatternSaveWithoutEmployeesEndsWell)
 {
     const CTeamRegularType type = DefaultPattern(kApril);
     std::atomic<int> stop = 0;
-    Lines sink;
+    ShiftLines sink;
     const WalkEnd end = RunPatternSave({}, type, EmptyPattern(type), &stop, sink, [] { return Answer::Yes; });
     EXPECT_TRUE(end.done);
     EXPECT_EQ(sink.Ids(), (std::vector<std::string>{"58::0", "57::0"}));

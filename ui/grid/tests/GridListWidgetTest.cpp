@@ -27,7 +27,7 @@ bool WaitFor(const std::function<bool()>& done)
     return done();
 }
 
-QDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+QDateTime DateTimeAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
 }
@@ -58,9 +58,9 @@ protected:
         list.SetGridType(grid);
         for (int r = 0; r < kRows; ++r) {
             const QVariant values[] = {QVariant(QStringLiteral("%1").arg(r + 1)), QVariant(QStringLiteral("Front door")),
-                                       QVariant(5), QVariant(QStringLiteral("Card")), QVariant(At(2024, 3, 1)),
-                                       QVariant(At(2024, 12, 25)), QVariant(At(2000, 1, 1, 8, 30, 0)),
-                                       QVariant(At(2000, 1, 1, 17, 0))};
+                                       QVariant(5), QVariant(QStringLiteral("Card")), QVariant(DateTimeAt(2024, 3, 1)),
+                                       QVariant(DateTimeAt(2024, 12, 25)), QVariant(DateTimeAt(2000, 1, 1, 8, 30, 0)),
+                                       QVariant(DateTimeAt(2000, 1, 1, 17, 0))};
             for (int c = 0; c < kLines; ++c) {
                 list.SetItemOrgValue(r, c, values[c]);
                 list.SetItemValue(r, c, values[c]);
@@ -108,10 +108,10 @@ TEST_F(GridListWidgetTest, EditingEachKindCommitsTheValue)
              emit combo->activated(1);
          },
          "Card and PIN"},
-        {4, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(At(2025, 1, 2, 3, 4)); }, "2025-01-02"},
-        {5, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(At(2024, 1, 1)); }, "01-01"},
-        {6, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(At(2000, 1, 1, 9, 15, 30)); }, "09:15:30"},
-        {7, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(At(2000, 1, 1, 6, 45)); }, "06:45"},
+        {4, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(DateTimeAt(2025, 1, 2, 3, 4)); }, "2025-01-02"},
+        {5, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(DateTimeAt(2024, 1, 1)); }, "01-01"},
+        {6, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(DateTimeAt(2000, 1, 1, 9, 15, 30)); }, "09:15:30"},
+        {7, [](QWidget* e) { static_cast<QDateTimeEdit*>(e)->setDateTime(DateTimeAt(2000, 1, 1, 6, 45)); }, "06:45"},
     };
     for (const Case& c : cases) {
         QSignalSpy ended(&list, &ExListView::GridEndEdit);
@@ -193,7 +193,7 @@ TEST_F(GridListWidgetTest, Picture)
     list.SetItemValue(1, 1, QVariant(QStringLiteral("Back gate of the loading yard")));
     list.SetItemMultiValue(2, 3, true);
     list.EnableItem(3, 2, false);
-    list.SetItemValue(0, 7, QVariant(At(2000, 1, 1, 9, 0)));
+    list.SetItemValue(0, 7, QVariant(DateTimeAt(2000, 1, 1, 9, 0)));
     EXPECT_FALSE(list.IsItemModified(0, 1));
     EXPECT_TRUE(list.IsItemModified(0, 7));
     const QImage picture = SaveAndGrabPicture(list, "grid-list.png");

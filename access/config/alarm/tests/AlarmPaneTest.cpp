@@ -16,7 +16,7 @@ namespace {
 using record_frame::kGreen;
 using record_frame::kRed;
 
-constexpr int kAlarmSite = 9;
+constexpr int kAlarmPaneSite = 9;
 constexpr uint32_t kLiftType = 0x10216;
 constexpr uint32_t kBlack = 0;
 
@@ -36,7 +36,7 @@ protected:
         ConfigSiteTestOf::TearDown();
         g_user = m_user;
     }
-    void Open() { ConfigSiteTestOf::Open(kAlarmSite); }
+    void Open() { ConfigSiteTestOf::Open(kAlarmPaneSite); }
     std::vector<Line> LinesFrom(const QString& first) const { return ReportedLinesFrom(*fixture.site, first); }
     static QString Text(unsigned id, const QString& name = QString())
     {

@@ -29,7 +29,7 @@ using record_frame::kGreen;
 using record_frame::kRed;
 using record_frame::kUnchanged;
 
-constexpr int kControllerSite = 8;
+constexpr int kCtrlPaneSite = 8;
 constexpr uint32_t kTestComIndex = 7;
 constexpr int kSlowWaitMs = 20000;
 
@@ -49,7 +49,7 @@ protected:
 
     void Open()
     {
-        fixture.Open(kControllerSite);
+        fixture.Open(kCtrlPaneSite);
         pane = fixture.pane;
         page = fixture.page;
     }

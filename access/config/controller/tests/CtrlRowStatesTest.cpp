@@ -16,10 +16,10 @@ namespace {
 
 using namespace ctrl_rows;
 
-constexpr uint32_t kVn610 = 0x10222;   // two doors, family 1
-constexpr uint32_t kVn630 = 0x10244;   // four doors, four readers
-constexpr uint32_t kQb610 = 0x10022;   // family 16, serial bus
-constexpr uint32_t kQn610 = 0x10122;   // family 16, network
+constexpr uint32_t kRowsVn610 = 0x10222;   // two doors, family 1
+constexpr uint32_t kRowsVn630 = 0x10244;   // four doors, four readers
+constexpr uint32_t kRowsQb610 = 0x10022;   // family 16, serial bus
+constexpr uint32_t kRowsQn610 = 0x10122;   // family 16, network
 constexpr uint32_t kVt = 0x10312;      // family 64
 
 CControllerData Controller(uint32_t type, int doors = 0, int commMode = -1)
@@ -57,35 +57,35 @@ TEST(CtrlRowStates, FollowTheSelectedModelsFamiliesAndExpertMode)
 {
     const uint8_t shownEdit = kShown | kEditable;
     const StateCase cases[] = {
-        {"two of one model", {Controller(kQn610), Controller(kQn610)}, true, ServiceFlavour::Access,
+        {"two of one model", {Controller(kRowsQn610), Controller(kRowsQn610)}, true, ServiceFlavour::Access,
          {{kName, kShown | kMixed}, {kType, shownEdit}, {kLinkKind, kShown}, {kHost, kShown}, {kTcpPort, kShown},
           {kComPort, 0}, {kBusAddress, 0}, {kReaderFormat, shownEdit}, {kLed, 0}}},
-        {"one network controller", {Controller(kQn610)}, true, ServiceFlavour::Access,
+        {"one network controller", {Controller(kRowsQn610)}, true, ServiceFlavour::Access,
          {{kName, shownEdit}, {kLinkKind, kShown}, {kHost, shownEdit}, {kComPort, 0}, {kBusAddress, kEditable}}},
-        {"one serial controller", {Controller(kQb610, 0, 0)}, true, ServiceFlavour::Access,
+        {"one serial controller", {Controller(kRowsQb610, 0, 0)}, true, ServiceFlavour::Access,
          {{kLinkKind, shownEdit}, {kComPort, shownEdit}, {kHost, kEditable}, {kBusAddress, shownEdit}}},
-        {"family 64 with family 16", {Controller(kVt), Controller(kQb610)}, true, ServiceFlavour::Access,
+        {"family 64 with family 16", {Controller(kVt), Controller(kRowsQb610)}, true, ServiceFlavour::Access,
          {{kLed, 0}, {kReaderFormat, kShown}, {kArmHoliday, 0}, {kArmSchedule, shownEdit}, {kProgCard, shownEdit}}},
         {"family 64 alone", {Controller(kVt)}, true, ServiceFlavour::Access, {{kLed, shownEdit}, {kReaderFormat, kShown}}},
-        {"two-door model with one door", {Controller(kVn610, 1)}, true, ServiceFlavour::Access,
+        {"two-door model with one door", {Controller(kRowsVn610, 1)}, true, ServiceFlavour::Access,
          {{kDoorCount, shownEdit}, {kInterlockGroupA, kShown}, {kInterlock11, kShown}, {kInterlock12, kShown},
           {kInterlock13, kEditable}, {kInterlock16, kEditable}, {kProgCard, shownEdit}, {kArmSchedule, shownEdit}}},
-        {"two-door model with two doors", {Controller(kVn610, 2)}, true, ServiceFlavour::Access,
+        {"two-door model with two doors", {Controller(kRowsVn610, 2)}, true, ServiceFlavour::Access,
          {{kInterlock11, shownEdit}, {kInterlock12, shownEdit}, {kPassback21, shownEdit}, {kPassback23, kEditable}}},
-        {"reader count 4", {Controller(kVn630, 2)}, true, ServiceFlavour::Access,
+        {"reader count 4", {Controller(kRowsVn630, 2)}, true, ServiceFlavour::Access,
          {{kPassbackGroupA, kShown | kEditable}, {kPassback21, shownEdit}, {kPassback22, shownEdit},
           {kPassbackGroupB, kShown | kEditable}, {kPassback23, shownEdit}, {kPassback24, shownEdit},
           {kPassback26, shownEdit}, {kPassback27, shownEdit}, {kPassback28, shownEdit}, {kPassback29, shownEdit},
           {kInterlock11, shownEdit}, {kInterlock13, kShown}, {kInterlock16, kShown}, {kAttendance31, kEditable}}},
-        {"differing link kinds", {Controller(kQb610, 0, 0), Controller(kQb610, 0, 1)}, true, ServiceFlavour::Access,
+        {"differing link kinds", {Controller(kRowsQb610, 0, 0), Controller(kRowsQb610, 0, 1)}, true, ServiceFlavour::Access,
          {{kLinkKind, kShown | kMixed}, {kComPort, kShown}, {kHost, 0}, {kTcpPort, 0}}},
-        {"expert off", {Controller(kVn630)}, false, ServiceFlavour::Access,
+        {"expert off", {Controller(kRowsVn630)}, false, ServiceFlavour::Access,
          {{kReaderFormat, kEditable}, {kProgCard, kEditable}, {kInterlockGroupA, kEditable}, {kPassback21, kEditable},
           {kName, shownEdit}}},
         {"attendance, expert", {Controller(kVt)}, true, ServiceFlavour::Attendance,
          {{kReaderFormat, shownEdit}, {kAttendanceGroup, kShown}, {kAttendance31, shownEdit}, {kAttendance32, shownEdit},
           {kAttendance33, 0}, {kLed, 0}, {kProgCard, 0}, {kMonitorGroup, 0}}},
-        {"attendance, expert off", {Controller(kVn630)}, false, ServiceFlavour::Attendance,
+        {"attendance, expert off", {Controller(kRowsVn630)}, false, ServiceFlavour::Attendance,
          {{kAttendanceGroup, 0}, {kAttendance33, kEditable}}},
         {"nothing selected", {}, true, ServiceFlavour::Access, {{kName, 0}, {kType, 0}, {kCommGroup, 0}}},
     };
@@ -98,22 +98,22 @@ TEST(CtrlRowStates, FollowTheSelectedModelsFamiliesAndExpertMode)
 
 TEST(CtrlRowStates, SeveralTypesCombineTheirInformation)
 {
-    const _tagCtrlTypeInfo info = CombinedTypeInfo({kVn630, kQb610, kVn630});
-    EXPECT_EQ(info.type, kQb610) << "the lowest code";
+    const _tagCtrlTypeInfo info = CombinedTypeInfo({kRowsVn630, kRowsQb610, kRowsVn630});
+    EXPECT_EQ(info.type, kRowsQb610) << "the lowest code";
     EXPECT_EQ(info.linkKinds, kLinkTcpIp) << "the kinds all of them have";
     EXPECT_EQ(info.linkKindCount, 1u);
     EXPECT_EQ(info.maxBusAddress, 0u);
     EXPECT_EQ(info.doorCount, 2u);
     EXPECT_EQ(info.oneReaderDoorCount, 2u);
-    EXPECT_EQ(CombinedTypeInfo({0x10245, kVn610}).twoReadersPerDoor, 0u) << "pairs only when all allow them";
+    EXPECT_EQ(CombinedTypeInfo({0x10245, kRowsVn610}).twoReadersPerDoor, 0u) << "pairs only when all allow them";
     EXPECT_EQ(CombinedTypeInfo({}).type, 0u);
 }
 
 TEST(CtrlRowStates, DoorCountOptionsAndReaderFormatText)
 {
     struct Case { uint32_t type; bool same; std::vector<int> options; };
-    const Case cases[] = {{0x10245, true, {1}}, {kVn610, true, {1, 2}}, {kVn610, false, {2}},
-                          {kVn630, true, {2, 4}}, {kVn630, false, {4}}};
+    const Case cases[] = {{0x10245, true, {1}}, {kRowsVn610, true, {1, 2}}, {kRowsVn610, false, {2}},
+                          {kRowsVn630, true, {2, 4}}, {kRowsVn630, false, {4}}};
     for (const Case& c : cases) {
         _tagCtrlTypeInfo info{};
         ASSERT_EQ(GetControllerTypeInfo(c.type, info, 0), 1);
@@ -164,7 +164,7 @@ TEST(CompareControllerData, SetsTheBitsOfTheModifiedRowsThatDiffer)
         {"rename", Rows({1}), [](CControllerData& c) { c.CtrlName = QStringLiteral("X"); }, CtrlChange::Name},
         {"name in other case", Rows({1}), [](CControllerData& c) { c.CtrlName = c.CtrlName.toUpper(); }, CtrlChange::Name},
         {"row marked, value equal", Rows({1, 6, 30}), [](CControllerData&) {}, 0},
-        {"type and doors", Rows({2, 3}), [](CControllerData& c) { c.CtrlType = kVn630; c.DoorNum = 4; },
+        {"type and doors", Rows({2, 3}), [](CControllerData& c) { c.CtrlType = kRowsVn630; c.DoorNum = 4; },
          CtrlChange::Type | CtrlChange::DoorNum},
         {"link fields", Rows({5, 6, 7, 8, 9}),
          [](CControllerData& c) { c.CommMode = 0; c.CommData1 = 3; c.CommString = QStringLiteral("h"); c.CommData2 = 9; c.CommAddress = 5; },
@@ -183,7 +183,7 @@ TEST(CompareControllerData, SetsTheBitsOfTheModifiedRowsThatDiffer)
         {"use type under its own row", Rows({44}), [](CControllerData& c) { c.UseType = 0; }, CtrlChange::FingerprintUse},
     };
     for (const MaskCase& c : cases) {
-        CControllerData stored = Controller(kQn610);
+        CControllerData stored = Controller(kRowsQn610);
         stored.CtrlName = QStringLiteral("Gate");
         stored.MonPltID = QStringLiteral("1");
         CControllerData save = stored;
@@ -197,7 +197,7 @@ TEST(CompareControllerData, SetsTheBitsOfTheModifiedRowsThatDiffer)
 
 TEST(CompareControllerData, TheRecordToWriteTakesOnlyTheBitsOfTheModifiedRows)
 {
-    CControllerData stored = Controller(kVn630);
+    CControllerData stored = Controller(kRowsVn630);
     stored.Interlock = 0x0A02;
     stored.Passback = 0x0001;
     stored.AtReader = 0x99;

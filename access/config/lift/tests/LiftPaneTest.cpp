@@ -18,13 +18,13 @@ namespace {
 
 using record_frame::kGreen;
 
-constexpr int kLiftSite = 21;
+constexpr int kLiftPaneSite = 21;
 constexpr int kEmployeeSite = 15;
-constexpr uint32_t kLiftType = 0x10216;
+constexpr uint32_t kLiftPaneType = 0x10216;
 
 class LiftPaneTest : public ConfigSiteTestOf<CAcDockLiftPane, NoPage> {
 protected:
-    void Open() { ConfigSiteTestOf::Open(kLiftSite); }
+    void Open() { ConfigSiteTestOf::Open(kLiftPaneSite); }
     int Employee(const QString& name)
     {
         CEmployeeData e;
@@ -35,7 +35,7 @@ protected:
     }
     int LiftController(const QString& name)
     {
-        return StoreController(name, kLiftType).CtrlID;
+        return StoreController(name, kLiftPaneType).CtrlID;
     }
     static void Exec(const QString& sql, const QVariantList& params = {})
     {

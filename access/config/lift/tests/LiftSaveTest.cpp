@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr uint32_t kLiftType = 0x10216;
+constexpr uint32_t kLiftSaveType = 0x10216;
 
 class LiftSaveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         for (const char* name : {"East", "West"})
-            lifts.push_back(StoreController(QString::fromLatin1(name), kLiftType).CtrlID);
+            lifts.push_back(StoreController(QString::fromLatin1(name), kLiftSaveType).CtrlID);
         employee.EmployeeName = QStringLiteral("Ada");
         employee.CardNumber = -1;
         ASSERT_EQ(server.EmployeeAdd(employee), 0);

@@ -26,7 +26,7 @@ using namespace record_frame;
 constexpr int kWeekSite = 5;
 constexpr int kSunday = 0, kMonday = 1, kTuesday = 2, kSaturday = 6;
 
-quint16 T(int hour, int minute = 0) { return WeekTimes::Time(hour, minute); }
+quint16 TimeOf(int hour, int minute = 0) { return WeekTimes::Time(hour, minute); }
 
 class WeekSiteTest : public ConfigSiteTest<CAcDockWeekPane, CAcDockWeekProp> {
 protected:
@@ -73,59 +73,59 @@ protected:
 
 TEST_F(WeekSiteTest, ASegmentNeverEndsBeforeItStarts)
 {
-    Store("Office", {{kMonday, 3, T(8)}, {kMonday, 4, T(9)}});
+    Store("Office", {{kMonday, 3, TimeOf(8)}, {kMonday, 4, TimeOf(9)}});
     Open();
     fixture.Select({"Office"});
-    EXPECT_EQ(page->CellTime(kMonday, 4), T(9));
-    Edit(kMonday, 3, T(10));
-    EXPECT_EQ(page->CellTime(kMonday, 4), T(10)) << "the end moves with the start";
-    Edit(kMonday, 6, T(7, 30));
-    EXPECT_EQ(page->CellTime(kMonday, 5), T(0)) << "an end after its start leaves the start";
-    Edit(kMonday, 5, T(8));
-    EXPECT_EQ(page->CellTime(kMonday, 6), T(8));
+    EXPECT_EQ(page->CellTime(kMonday, 4), TimeOf(9));
+    Edit(kMonday, 3, TimeOf(10));
+    EXPECT_EQ(page->CellTime(kMonday, 4), TimeOf(10)) << "the end moves with the start";
+    Edit(kMonday, 6, TimeOf(7, 30));
+    EXPECT_EQ(page->CellTime(kMonday, 5), TimeOf(0)) << "an end after its start leaves the start";
+    Edit(kMonday, 5, TimeOf(8));
+    EXPECT_EQ(page->CellTime(kMonday, 6), TimeOf(8));
     EXPECT_EQ(page->ChangedRows().Rows().count(kMonday), 1u);
     page->OnSave();
     ASSERT_TRUE(Idle());
     const auto columns = Stored(QStringLiteral("Office")).Columns();
-    EXPECT_EQ(columns[4], quint32(T(10)) << 16 | T(10)) << "W1Seg2: start in the low half";
-    EXPECT_EQ(columns[5], quint32(T(8)) << 16 | T(8)) << "W1Seg3";
+    EXPECT_EQ(columns[4], quint32(TimeOf(10)) << 16 | TimeOf(10)) << "W1Seg2: start in the low half";
+    EXPECT_EQ(columns[5], quint32(TimeOf(8)) << 16 | TimeOf(8)) << "W1Seg3";
     EXPECT_EQ(std::count(columns.begin(), columns.end(), 0u), 19);
 }
 
 TEST_F(WeekSiteTest, AMixedPartnerTakesTheEditedTimeOnEverySchedule)
 {
-    Store("Early", {{kTuesday, 1, T(8)}, {kTuesday, 2, T(9)}});
-    Store("Late", {{kTuesday, 1, T(8)}, {kTuesday, 2, T(10)}});
+    Store("Early", {{kTuesday, 1, TimeOf(8)}, {kTuesday, 2, TimeOf(9)}});
+    Store("Late", {{kTuesday, 1, TimeOf(8)}, {kTuesday, 2, TimeOf(10)}});
     Open();
     fixture.Select({"Early", "Late"});
     EXPECT_TRUE(page->NameRow()->IsMultiValue());
     EXPECT_FALSE(page->NameRow()->IsEnabled());
     EXPECT_FALSE(page->Grid().IsItemMultiValue(kTuesday, 1));
     EXPECT_TRUE(page->Grid().IsItemMultiValue(kTuesday, 2));
-    Edit(kTuesday, 1, T(7));
+    Edit(kTuesday, 1, TimeOf(7));
     EXPECT_TRUE(page->Grid().IsItemModified(kTuesday, 2)) << "the mixed end counts as changed";
     page->OnSave();
     ASSERT_TRUE(Idle());
     for (const char* name : {"Early", "Late"}) {
         const WeekTimes stored = Stored(QString::fromLatin1(name));
-        EXPECT_EQ(stored.At(kTuesday, 1), T(7)) << name;
-        EXPECT_EQ(stored.At(kTuesday, 2), T(7)) << name;
+        EXPECT_EQ(stored.At(kTuesday, 1), TimeOf(7)) << name;
+        EXPECT_EQ(stored.At(kTuesday, 2), TimeOf(7)) << name;
     }
 }
 
 TEST_F(WeekSiteTest, CopiesGoAroundTheWeekAndLeaveMixedTimes)
 {
-    Store("Shop", {{kSunday, 1, T(8)}, {kSunday, 2, T(17)}, {kSaturday, 3, T(20)}, {kSaturday, 4, T(22)}});
-    Store("Bar", {{kSunday, 1, T(9)}, {kSunday, 2, T(17)}, {kSaturday, 3, T(20)}, {kSaturday, 4, T(22)}});
+    Store("Shop", {{kSunday, 1, TimeOf(8)}, {kSunday, 2, TimeOf(17)}, {kSaturday, 3, TimeOf(20)}, {kSaturday, 4, TimeOf(22)}});
+    Store("Bar", {{kSunday, 1, TimeOf(9)}, {kSunday, 2, TimeOf(17)}, {kSaturday, 3, TimeOf(20)}, {kSaturday, 4, TimeOf(22)}});
     Open();
     fixture.Select({"Shop"});
     Copy(kSunday, kCmdCopyToPrevious);
-    EXPECT_EQ(page->CellTime(kSaturday, 1), T(8)) << "Sunday's previous day is Saturday";
-    EXPECT_EQ(page->CellTime(kSaturday, 3), T(0));
+    EXPECT_EQ(page->CellTime(kSaturday, 1), TimeOf(8)) << "Sunday's previous day is Saturday";
+    EXPECT_EQ(page->CellTime(kSaturday, 3), TimeOf(0));
     Copy(kSaturday, kCmdCopyToNext);
-    EXPECT_EQ(page->CellTime(kSunday, 1), T(8));
-    EXPECT_EQ(page->CellTime(kSunday, 3), T(0)) << "Saturday's next day is Sunday";
-    EXPECT_EQ(page->CellTime(kMonday, 1), T(0));
+    EXPECT_EQ(page->CellTime(kSunday, 1), TimeOf(8));
+    EXPECT_EQ(page->CellTime(kSunday, 3), TimeOf(0)) << "Saturday's next day is Sunday";
+    EXPECT_EQ(page->CellTime(kMonday, 1), TimeOf(0));
 
     page->ClearModify();
     page->OnCommitModified();   // as a discard would: the next selection asks nothing
@@ -134,17 +134,17 @@ TEST_F(WeekSiteTest, CopiesGoAroundTheWeekAndLeaveMixedTimes)
     Copy(kSunday, kCmdCopyToAll);
     for (int day = kMonday; day <= kSaturday; ++day) {
         EXPECT_FALSE(page->Grid().IsItemModified(day, 1)) << day << ": a mixed start is not copied";
-        EXPECT_EQ(page->CellTime(day, 2), T(17)) << day;
+        EXPECT_EQ(page->CellTime(day, 2), TimeOf(17)) << day;
     }
     page->OnSave();
     ASSERT_TRUE(Idle());
     for (const char* name : {"Shop", "Bar"}) {
         const WeekTimes stored = Stored(QString::fromLatin1(name));
-        EXPECT_EQ(stored.At(kSunday, 1), QByteArray(name) == "Shop" ? T(8) : T(9)) << name;
-        EXPECT_EQ(stored.At(kMonday, 1), T(0)) << name;
-        EXPECT_EQ(stored.At(kMonday, 2), T(17)) << name;
-        EXPECT_EQ(stored.At(kSaturday, 2), T(17)) << name;
-        EXPECT_EQ(stored.At(kSaturday, 4), T(0)) << name << ": Sunday's empty segment too";
+        EXPECT_EQ(stored.At(kSunday, 1), QByteArray(name) == "Shop" ? TimeOf(8) : TimeOf(9)) << name;
+        EXPECT_EQ(stored.At(kMonday, 1), TimeOf(0)) << name;
+        EXPECT_EQ(stored.At(kMonday, 2), TimeOf(17)) << name;
+        EXPECT_EQ(stored.At(kSaturday, 2), TimeOf(17)) << name;
+        EXPECT_EQ(stored.At(kSaturday, 4), TimeOf(0)) << name << ": Sunday's empty segment too";
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(WeekSiteTest, ACaseOnlyRenameSavesNothingAndUnsavedSchedulesGoLocally)
 
 TEST_F(WeekSiteTest, BuiltInSchedulesLockNameTimesSaveDeleteAndTheMenu)
 {
-    Store("Office", {{kMonday, 1, T(8)}, {kMonday, 2, T(17)}});
+    Store("Office", {{kMonday, 1, TimeOf(8)}, {kMonday, 2, TimeOf(17)}});
     Open();
     const QString always = SystemColumn(QStringLiteral("SELECT WeekName FROM WeekSchedule WHERE WeekID = 1")).value(0);
     ASSERT_FALSE(always.isEmpty());

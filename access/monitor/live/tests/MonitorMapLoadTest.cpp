@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr int kMapMonitorSite = 31;
-constexpr int kCctvSite = 32;
-constexpr int kListMonitorSite = 33;
-constexpr uint16_t kRecorderPort = 18733;
-constexpr int kCamera = 2;
+constexpr int kLoadMapSite = 31;
+constexpr int kLoadCctvSite = 32;
+constexpr int kLoadListSite = 33;
+constexpr uint16_t kLoadRecorderPort = 18733;
+constexpr int kLoadCamera = 2;
 
 // Picks a map and records the text ids of the message boxes.
 struct PickingQuestions : IMapQuestions {
@@ -49,7 +49,7 @@ MapStoredPoint Stored(int type, int ctrlId, int ordinal, QPoint at, int video = 
 
 class MonitorMapLoadTest : public monitor_test::MonitorSiteFixture {
 protected:
-    MonitorMapLoadTest() : MonitorSiteFixture(kRecorderPort) {}
+    MonitorMapLoadTest() : MonitorSiteFixture(kLoadRecorderPort) {}
     void SetUp() override
     {
         MonitorSiteFixture::SetUp();
@@ -60,8 +60,8 @@ protected:
         MapSaveInput in;
         in.name = QStringLiteral("Ground floor");
         in.channelCount = 16;
-        in.points = {Stored(kElemDoor, hallId, 0, {1000, 2000}, kCamera), Stored(kElemAlarmInput, hallId, 0, {3000, 4000}),
-                     Stored(kElemCamera, 0, kCamera, {1500, 2000}, kCamera)};
+        in.points = {Stored(kElemDoor, hallId, 0, {1000, 2000}, kLoadCamera), Stored(kElemAlarmInput, hallId, 0, {3000, 4000}),
+                     Stored(kElemCamera, 0, kLoadCamera, {1500, 2000}, kLoadCamera)};
         MapSaveOutcome out;
         ASSERT_EQ(MapStore().Save(in, out), 0);
         mapId = out.mapId;
@@ -82,13 +82,13 @@ protected:
         IAcSitePane* pane = MapPane();
         if (auto* map = dynamic_cast<CAcDockMonitorPane*>(pane)) {
             id = map->Map().MapId();
-            door = map->Map().CameraDoors()[kCamera];
+            door = map->Map().CameraDoors()[kLoadCamera];
         } else if (auto* video = dynamic_cast<CAcDockVideo*>(pane)) {
             id = video->FloorMap().Id();
-            door = video->FloorMap().CameraDoor(kCamera);
+            door = video->FloorMap().CameraDoor(kLoadCamera);
         } else if (auto* list = dynamic_cast<CAcDockListMonitorPane*>(pane)) {
             id = list->FloorMap().Id();
-            door = list->FloorMap().CameraDoor(kCamera);
+            door = list->FloorMap().CameraDoor(kLoadCamera);
         }
         if (cameraDoor)
             *cameraDoor = door;
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(MonitorMapLoadTest, EachMonitorOpensThePickedMapAgainAndADeletedOneOpensNothing)
 {
-    for (const int siteId : {kMapMonitorSite, kCctvSite, kListMonitorSite}) {
+    for (const int siteId : {kLoadMapSite, kLoadCctvSite, kLoadListSite}) {
         SCOPED_TRACE(siteId);
         WriteLastMapId(-1);
         Reopen(siteId);
@@ -138,14 +138,14 @@ TEST_F(MonitorMapLoadTest, EachMonitorOpensThePickedMapAgainAndADeletedOneOpensN
         Reopen(siteId);
         EXPECT_EQ(LoadedMap(), mapId) << "reopened with the site";
         if (auto* video = dynamic_cast<CAcDockVideo*>(MapPane())) {
-            EXPECT_EQ(video->Wall().Pane(kCamera)->PaneInfo(), std::make_pair(hallId, 0)) << "its wall pane is the door's";
-            EXPECT_EQ(video->Wall().Pane(kCamera + 1)->PaneInfo(), std::make_pair(-1, -1));
+            EXPECT_EQ(video->Wall().Pane(kLoadCamera)->PaneInfo(), std::make_pair(hallId, 0)) << "its wall pane is the door's";
+            EXPECT_EQ(video->Wall().Pane(kLoadCamera + 1)->PaneInfo(), std::make_pair(-1, -1));
         }
     }
 
     MapDeleteOutcome deleted;
     ASSERT_EQ(MapStore().Delete(mapId, QString(), deleted), 1);
-    for (const int siteId : {kMapMonitorSite, kCctvSite, kListMonitorSite}) {
+    for (const int siteId : {kLoadMapSite, kLoadCctvSite, kLoadListSite}) {
         SCOPED_TRACE(siteId);
         WriteLastMapId(mapId);
         Reopen(siteId);
@@ -162,7 +162,7 @@ TEST_F(MonitorMapLoadTest, EachMonitorOpensThePickedMapAgainAndADeletedOneOpensN
 
 TEST_F(MonitorMapLoadTest, TheMapMonitorWatchesThePickedMapsPoints)
 {
-    Open(kMapMonitorSite);
+    Open(kLoadMapSite);
     auto* pane = dynamic_cast<CAcDockMonitorPane*>(site->Pane(1));
     auto* events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
     ASSERT_TRUE(pane && events);
@@ -182,21 +182,21 @@ TEST_F(MonitorMapLoadTest, TheMapMonitorWatchesThePickedMapsPoints)
     EXPECT_FALSE(open.Enabled()) << "no other map while monitoring";
 
     // The map's door blinks with its alarm; its reader takes the card.
-    CMapElement2* door = pane->Map().CameraDoors()[kCamera];
+    CMapElement2* door = pane->Map().CameraDoors()[kLoadCamera];
     CMapElement2* reader = pane->Engine().StateElements().Element(hallId, 0, kElemReader);
     ASSERT_TRUE(door && reader);
     auto* view = dynamic_cast<CAcDockMapVideo*>(site->Pane(5));
     ASSERT_NE(view, nullptr);
-    view->ShowChannel(kCamera);
+    view->ShowChannel(kLoadCamera);
     sim.AlarmAt(hallEndpoint, 1, 1, 1);
     ASSERT_TRUE(commtest::WaitUntil([door] { return door->BaseState() == 5; })) << "the door alarm blinks";
     EXPECT_GT(door->BlinkCounter(), 0);
-    EXPECT_GE(pane->Engine().Popups().PopupOf(kCamera), 0) << "the door's camera pops up";
+    EXPECT_GE(pane->Engine().Popups().PopupOf(kLoadCamera), 0) << "the door's camera pops up";
     EXPECT_EQ(view->Channel(), -1) << "and leaves the camera view";
     sim.PresentCardAt(hallEndpoint, 1, 1, 5150, 2);
     ASSERT_TRUE(commtest::WaitUntil([events] { return events->Model().Count() == 1; }));
     EXPECT_EQ(reader->BaseState(), 2);
-    EXPECT_EQ(events->Model().Text(0, EventColumn::kCamera), QString::number(kCamera));
+    EXPECT_EQ(events->Model().Text(0, EventColumn::kCamera), QString::number(kLoadCamera));
 
     pane->StopMonitoring(true);
     ASSERT_TRUE(commtest::WaitUntil([pane] { return !pane->Engine().Running(); }));
@@ -205,7 +205,7 @@ TEST_F(MonitorMapLoadTest, TheMapMonitorWatchesThePickedMapsPoints)
 TEST_F(MonitorMapLoadTest, TheListMonitorPopsUpTheCameraOfAMapDoor)
 {
     WriteLastMapId(mapId);
-    Open(kListMonitorSite);
+    Open(kLoadListSite);
     auto* pane = dynamic_cast<CAcDockListMonitorPane*>(site->Pane(5));
     auto* events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
     ASSERT_TRUE(pane && events);
@@ -216,7 +216,7 @@ TEST_F(MonitorMapLoadTest, TheListMonitorPopsUpTheCameraOfAMapDoor)
     ASSERT_TRUE(commtest::WaitUntil([pane] { return pane->Engine().Monitored().size() == 2; }));
     sim.PresentCardAt(hallEndpoint, 1, 1, 5151, 2);
     ASSERT_TRUE(commtest::WaitUntil([events] { return events->Model().Count() == 1; }));
-    EXPECT_GE(pane->Engine().Popups().PopupOf(kCamera), 0);
+    EXPECT_GE(pane->Engine().Popups().PopupOf(kLoadCamera), 0);
 
     pane->StopMonitoring(true);
     ASSERT_TRUE(commtest::WaitUntil([pane] { return !pane->Engine().Running(); }));
@@ -228,7 +228,7 @@ TEST_F(MonitorMapLoadTest, MapMenusAimAtTheElementAndPlayBackItsCamera)
     g_user.SetRight(DoorCommands::kRightKeep, 1);
     g_user.SetRight(DoorCommands::kRightOpen, 1);
     WriteLastMapId(mapId);
-    Open(kMapMonitorSite);
+    Open(kLoadMapSite);
     auto* pane = dynamic_cast<CAcDockMonitorPane*>(site->Pane(1));
     ASSERT_TRUE(pane);
     ASSERT_EQ(pane->Map().MapId(), mapId);
@@ -245,8 +245,8 @@ TEST_F(MonitorMapLoadTest, MapMenusAimAtTheElementAndPlayBackItsCamera)
         bool door;
     };
     const Case cases[] = {
-        {ofType(kElemDoor), DoorCommands::kKeepOpen, camera_view::kPlaybackByTime, kCamera, true},
-        {ofType(kElemCamera), CAcDockMonitorPane::kCmdShowCamera, camera_view::kPlaybackByTime, kCamera, false},
+        {ofType(kElemDoor), DoorCommands::kKeepOpen, camera_view::kPlaybackByTime, kLoadCamera, true},
+        {ofType(kElemCamera), CAcDockMonitorPane::kCmdShowCamera, camera_view::kPlaybackByTime, kLoadCamera, false},
         {ofType(kElemAlarmInput), DoorCommands::kKeepAllOpen, DoorCommands::kOpenAll, -1, false},
         {nullptr, DoorCommands::kKeepAllOpen, DoorCommands::kOpenAll, -1, false},
     };
@@ -261,10 +261,10 @@ TEST_F(MonitorMapLoadTest, MapMenusAimAtTheElementAndPlayBackItsCamera)
     }
 
     // A pop-up's menu: its camera's door when the map has one.
-    for (const int camera : {kCamera, kCamera + 3}) {
+    for (const int camera : {kLoadCamera, kLoadCamera + 3}) {
         const CMenuModel menu = pane->PreparePopupMenu(camera);
-        EXPECT_EQ(pane->CommandTarget().IsSet(), camera == kCamera) << camera;
-        EXPECT_EQ(menu.Item(0).id, camera == kCamera ? DoorCommands::kKeepOpen : DoorCommands::kKeepAllOpen) << camera;
+        EXPECT_EQ(pane->CommandTarget().IsSet(), camera == kLoadCamera) << camera;
+        EXPECT_EQ(menu.Item(0).id, camera == kLoadCamera ? DoorCommands::kKeepOpen : DoorCommands::kKeepAllOpen) << camera;
         EXPECT_EQ(menu.Item(menu.Count() - 1).id, camera_view::kPlaybackByTime) << camera;
         EXPECT_EQ(pane->PlaybackCamera(), camera);
     }
@@ -277,7 +277,7 @@ TEST_F(MonitorMapLoadTest, MapMenusAimAtTheElementAndPlayBackItsCamera)
     const int streams = recorder->OpenStreams();
     pane->OnCmdMsg(camera_view::kPlayback);
     EXPECT_TRUE(playback->isVisible());
-    EXPECT_TRUE(playback->windowTitle().contains(GetVideoManage()->GetChannelName(kCamera)));
+    EXPECT_TRUE(playback->windowTitle().contains(GetVideoManage()->GetChannelName(kLoadCamera)));
     EXPECT_TRUE(commtest::WaitUntil([&] { return recorder->OpenStreams() > streams; })) << "the recording is asked for";
     playback->close();
 
@@ -300,10 +300,10 @@ TEST_F(MonitorMapLoadTest, TheBarsOpenTheOtherSitesForOperatorsWithTheRight)
         unsigned command;
         int opens, right;
     };
-    const Case cases[] = {{kMapMonitorSite, 18, 30, 18},
-                          {kMapMonitorSite, 26, kCctvSite, 19},
-                          {kCctvSite, 18, 30, 18},
-                          {kCctvSite, 5, kMapMonitorSite, 19}};
+    const Case cases[] = {{kLoadMapSite, 18, 30, 18},
+                          {kLoadMapSite, 26, kLoadCctvSite, 19},
+                          {kLoadCctvSite, 18, 30, 18},
+                          {kLoadCctvSite, 5, kLoadMapSite, 19}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.site) + " " + std::to_string(c.command));
         Reopen(c.site);

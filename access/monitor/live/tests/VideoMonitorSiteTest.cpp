@@ -47,12 +47,12 @@ TEST(VideoMonitorRules, PagingWrapsAndTheIntervalIsClamped)
 namespace {
 
 constexpr int kCctvSite = 32;
-constexpr uint16_t kRecorderPort = 18732;
-constexpr int kCamera = 2;
+constexpr uint16_t kVideoRecorderPort = 18732;
+constexpr int kVideoCamera = 2;
 
 class VideoMonitorSiteTest : public monitor_test::MonitorSiteFixture {
 protected:
-    VideoMonitorSiteTest() : MonitorSiteFixture(kRecorderPort) {}
+    VideoMonitorSiteTest() : MonitorSiteFixture(kVideoRecorderPort) {}
     void SetUp() override
     {
         MonitorSiteFixture::SetUp();
@@ -103,18 +103,18 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
     std::vector<std::unique_ptr<CMapElement2>> map;
     map.push_back(std::make_unique<CElemDoor>(&pane->MapOwner(), 1, hallId, 0, 0, QStringLiteral("Front"), 0, 0, -1,
                                               QStringLiteral("Front in"), QString()));
-    map.back()->SetVideoId(kCamera);
+    map.back()->SetVideoId(kVideoCamera);
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(pane->StartMonitoring());
     ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 1; }));
 
     sim.PresentCardAt(endpoint, 1, 1, 4711, 2);
     ASSERT_TRUE(commtest::WaitUntil([this] { return events->Model().Count() == 1; }));
-    const int popupIndex = pane->Engine().Popups().PopupOf(kCamera);
+    const int popupIndex = pane->Engine().Popups().PopupOf(kVideoCamera);
     ASSERT_GE(popupIndex, 0);
     CVideoPopWnd* popup = pane->Engine().Popup(popupIndex);
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->windowTitle(), pane->Wall().Pane(kCamera)->Caption());
+    EXPECT_EQ(popup->windowTitle(), pane->Wall().Pane(kVideoCamera)->Caption());
     ASSERT_TRUE(commtest::WaitUntil([popup] { return popup->HasFrame(); })) << "the recorder's live picture";
 
     // The site with the pop-up over it.
@@ -130,7 +130,7 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
 
     // Closed, the camera shows on the wall again and the pop-up is the next one taken.
     popup->close();
-    EXPECT_EQ(pane->Engine().Popups().PopupOf(kCamera), -1);
+    EXPECT_EQ(pane->Engine().Popups().PopupOf(kVideoCamera), -1);
     EXPECT_EQ(pane->Engine().Popups().Number(popupIndex), 0);
 
     pane->StopMonitoring(true);
@@ -142,15 +142,15 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsAndOpensThatDo
     const QString rights = g_user.m_strRight;
     g_user.SetRight(21, 1);
     g_user.SetRight(22, 1);
-    pane->Wall().SetPaneInfo(kCamera, hallId, 1, QString());
+    pane->Wall().SetPaneInfo(kVideoCamera, hallId, 1, QString());
     CMenuModel linked;
-    pane->PrepareWallMenu(kCamera, linked);
+    pane->PrepareWallMenu(kVideoCamera, linked);
     int commands = 0;
     for (int i = 0; i < linked.Count(); ++i)
         commands += linked.Item(i).kind == CMenuItem::Kind::Command && DoorCommands::IsDoorCommand(linked.Item(i).id);
     EXPECT_EQ(commands, 4) << "keep open, keep closed, end, open";
     EXPECT_EQ(linked.Item(linked.Count() - 1).id, 32891u) << "then playback of its camera";
-    EXPECT_EQ(pane->PlaybackCamera(), kCamera);
+    EXPECT_EQ(pane->PlaybackCamera(), kVideoCamera);
     EXPECT_EQ(pane->CommandTarget().ctrlId, hallId);
     EXPECT_EQ(pane->CommandTarget().ordinal, 1);
     pane->OnCmdMsg(DoorCommands::kOpen);

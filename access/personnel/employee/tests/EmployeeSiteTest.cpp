@@ -31,7 +31,7 @@
 namespace {
 
 using namespace employee_pane;
-using employee_filter::Row;
+using FilterRow = employee_filter::Row;
 
 // Picks a choice row's option by its text, as the operator does with the drop-down.
 void Choose(CPropList& grid, CProperty* row, const QString& text)
@@ -233,9 +233,9 @@ TEST_F(EmployeeSiteTest, TheFilterDialogCopiesOnlyWhatTheOperatorChanged)
     old.DepartmentID = 9;   // deleted since
     {
         CAcDlgEmpFilter dialog(nullptr, old);
-        EXPECT_EQ(dialog.Property(Row::DepartmentRow)->GetValue().ToString(),
+        EXPECT_EQ(dialog.Property(FilterRow::DepartmentRow)->GetValue().ToString(),
                   employee_text::Text(1, employee_text::kAnySection, 1));
-        EXPECT_EQ(dialog.Property(Row::NameRow)->GetValue().ToString(), QStringLiteral("A"));
+        EXPECT_EQ(dialog.Property(FilterRow::NameRow)->GetValue().ToString(), QStringLiteral("A"));
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.ModifiedMask(), 0u);
@@ -247,11 +247,11 @@ TEST_F(EmployeeSiteTest, TheFilterDialogCopiesOnlyWhatTheOperatorChanged)
     {
         CAcDlgEmpFilter dialog(nullptr, old);
         dialog.show();
-        commtest::TypeInRow(dialog.PropList(), dialog.Property(Row::CardRow), QStringLiteral("00704321"));
-        Choose(dialog.PropList(), dialog.Property(Row::DepartmentRow), QStringLiteral("Sales"));
+        commtest::TypeInRow(dialog.PropList(), dialog.Property(FilterRow::CardRow), QStringLiteral("00704321"));
+        Choose(dialog.PropList(), dialog.Property(FilterRow::DepartmentRow), QStringLiteral("Sales"));
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(dialog.ModifiedMask(), (1u << Row::CardRow) | (1u << Row::DepartmentRow));
+        EXPECT_EQ(dialog.ModifiedMask(), (1u << FilterRow::CardRow) | (1u << FilterRow::DepartmentRow));
         EXPECT_EQ(dialog.Filter().Card, QString::number(7 * 65536 + 4321));
         EXPECT_EQ(dialog.Filter().DepartmentID, 4);
         EXPECT_EQ(dialog.Filter().Name, QStringLiteral("A"));
@@ -259,7 +259,7 @@ TEST_F(EmployeeSiteTest, TheFilterDialogCopiesOnlyWhatTheOperatorChanged)
     {
         CAcDlgEmpFilter dialog(nullptr, old);
         dialog.show();
-        commtest::TypeInRow(dialog.PropList(), dialog.Property(Row::CardRow), QStringLiteral("00799999"));
+        commtest::TypeInRow(dialog.PropList(), dialog.Property(FilterRow::CardRow), QStringLiteral("00799999"));
         commtest::BoxAnswer refusal(0);
         dialog.accept();
         EXPECT_EQ(refusal.Text(), HarbixGetErrorMessage(card_number::Error::NumberPartTooLarge));
@@ -270,7 +270,7 @@ TEST_F(EmployeeSiteTest, TheFilterDialogCopiesOnlyWhatTheOperatorChanged)
     // A changed filter goes back to the first page and lists again.
     CEmployeeFilter left;
     left.State = 1;
-    ASSERT_TRUE(pane->TakeFilter(left, 1u << Row::StateRow));
+    ASSERT_TRUE(pane->TakeFilter(left, 1u << FilterRow::StateRow));
     ASSERT_TRUE(Idle());
     EXPECT_EQ(fixture.Names(), QStringList{"Bob"});
     EXPECT_EQ(pane->CurrentPage(), 1);
