@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned kBusyBoxStyle = MB_ICONWARNING;                              // 48
+constexpr unsigned kCommBusyBoxStyle = MB_ICONWARNING;                              // 48
 
 // Layout of the default docking: each pane's share of the area it splits.
 constexpr double kPageRatio = 0.25;
@@ -74,7 +74,7 @@ int CCommSite::OnSwitching()
 {
     CPaneWorker& worker = ListPane().Worker();
     if (worker.Exists() && worker.StopValue() != 1) {
-        ExMessageBox(LangText(1, 2, 52), kBusyBoxStyle);
+        ExMessageBox(LangText(1, 2, 52), kCommBusyBoxStyle);
         return 0;
     }
     if (worker.Exists())

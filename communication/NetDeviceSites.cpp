@@ -23,7 +23,7 @@ namespace {
 constexpr int kRefreshPicture = 451;
 constexpr int kStopPicture = 497;
 constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
-constexpr unsigned kBusyBoxStyle = MB_ICONWARNING;
+constexpr unsigned kNetBusyBoxStyle = MB_ICONWARNING;
 
 QString FromLibraryText(const char16_t* text)
 {
@@ -341,7 +341,7 @@ int CNetDeviceSite::OnSwitching()
     CNetDevicePane& pane = DevicePane();
     CPaneWorker& worker = pane.Worker();
     if (worker.Exists() && !pane.IsFirstDiscovery() && worker.StopValue() != 1) {
-        ExMessageBox(LangText(1, 2, 52), kBusyBoxStyle);
+        ExMessageBox(LangText(1, 2, 52), kNetBusyBoxStyle);
         return 0;
     }
     if (worker.Exists()) {

@@ -6,7 +6,7 @@
 #include <iterator>
 
 namespace {
-constexpr int kNameChars = kCtrlTypeNameSize - 1;
+constexpr int kFactoryNameChars = kCtrlTypeNameSize - 1;
 
 // Cursors are 1-based positions carried in a pointer, so that null means "start".
 size_t PositionOf(void* cursor)
@@ -110,7 +110,7 @@ int GetControllerTypeInfo(quint32 type, _tagCtrlTypeInfo& info, int nameOnly)
 
 QString GetCtrlTypeName(quint32 type)
 {
-    return ModelNameText(type).left(kNameChars);
+    return ModelNameText(type).left(kFactoryNameChars);
 }
 
 void SetDevPresent(quint32& mask, quint32 type)

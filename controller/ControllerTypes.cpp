@@ -12,7 +12,7 @@ namespace {
 constexpr int kKeep = -1; // a lock relay byte the filler leaves as the caller had it
 constexpr quint32 kAuthModeCard = 66;
 constexpr quint32 kAuthModeFingerprint = 70;
-constexpr int kNameChars = kCtrlTypeNameSize - 1;
+constexpr int kTypeNameChars = kCtrlTypeNameSize - 1;
 constexpr int kSerialLink = 1;          // the model table's link kind of a bus model
 constexpr quint32 kMaxBusAddress = 127;
 
@@ -100,7 +100,7 @@ void CopyName(_tagCtrlTypeInfo* info)
 {
     const QString name = GetCtrlTypeName(info->type);
     std::fill(std::begin(info->name), std::end(info->name), u'\0');
-    std::copy_n(name.utf16(), std::min<qsizetype>(name.size(), kNameChars), info->name);
+    std::copy_n(name.utf16(), std::min<qsizetype>(name.size(), kTypeNameChars), info->name);
 }
 
 void FillLayout(const CtrlLayout& layout, _tagCtrlTypeInfo* info)

@@ -23,7 +23,7 @@ const QString kSaltedScheme = QStringLiteral("pbkdf2-sha256");
 // Stored in every credential, so it can be raised without invalidating older ones.
 constexpr int kIterations = 600000;
 constexpr int kSaltBytes = 16;
-constexpr int kKeyBytes = 32;
+constexpr int kPasswordKeyBytes = 32;
 // Bounds on what a stored credential may ask for, so a damaged row cannot stall a login.
 constexpr qint64 kMaxIterations = 100000000;
 constexpr int kMaxKeyBytes = 64;
@@ -158,7 +158,7 @@ QString CUser::HashPassword(const QString& password)
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1)
         return UnusableCredential();
     QByteArray key;
-    if (!DeriveKey(password.toUtf8(), salt, kIterations, kKeyBytes, key))
+    if (!DeriveKey(password.toUtf8(), salt, kIterations, kPasswordKeyBytes, key))
         return UnusableCredential();
     return QStringLiteral("$%1$%2$%3$%4")
         .arg(kSaltedScheme)

@@ -44,7 +44,7 @@ int SetSpeed(int fd, uint32_t baud)
     return tcsetattr(fd, TCSANOW, &tio);
 }
 
-int RemainingMs(std::chrono::steady_clock::time_point deadline)
+int ComRemainingMs(std::chrono::steady_clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -157,7 +157,7 @@ int CCOMCommunicator::Write(const uint8_t* data, int count, int timeoutMs, const
             continue;
         if (n < 0 && errno != EAGAIN)
             return kErrSend;
-        int w = WaitReady(fd_, POLLOUT, RemainingMs(deadline), ctx, kErrSend);
+        int w = WaitReady(fd_, POLLOUT, ComRemainingMs(deadline), ctx, kErrSend);
         if (w == kWaitReady)
             continue;
         tcflush(fd_, TCOFLUSH);
@@ -189,7 +189,7 @@ int CCOMCommunicator::Read(uint8_t* buffer, int size, int timeoutMs, const Abort
         // Nothing to read although poll said so: the line has hung up.
         if ((n < 0 && errno != EAGAIN) || (n == 0 && signalled))
             return kErrReceive;
-        int w = WaitReady(fd_, POLLIN, RemainingMs(deadline), ctx, kErrReceive);
+        int w = WaitReady(fd_, POLLIN, ComRemainingMs(deadline), ctx, kErrReceive);
         signalled = w == kWaitReady;
         if (w == kWaitTimedOut)
             return kErrNoAnswer;

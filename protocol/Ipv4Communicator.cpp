@@ -16,7 +16,7 @@
 namespace pellogen {
 namespace {
 
-int RemainingMs(std::chrono::steady_clock::time_point deadline)
+int Ipv4RemainingMs(std::chrono::steady_clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -115,7 +115,7 @@ int CIPV4Communicator::Write(const uint8_t* data, int count, int timeoutMs, cons
             Disconnect();
             return kErrSend;
         }
-        int w = WaitReady(sock_, POLLOUT, RemainingMs(deadline), ctx, kErrSend);
+        int w = WaitReady(sock_, POLLOUT, Ipv4RemainingMs(deadline), ctx, kErrSend);
         if (w == kWaitReady)
             continue;
         if (w == kWaitTimedOut)

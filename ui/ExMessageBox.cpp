@@ -15,7 +15,7 @@ namespace {
 constexpr int kDialogWidth = 448, kDialogHeight = 154;
 constexpr int kButtonTop = 120, kButtonWidth = 85, kButtonHeight = 22;
 constexpr int kButtonX[3] = {169, 261, 352};
-constexpr int kIconLeft = 10, kIconTop = 9, kIconSize = 32;
+constexpr int kIconLeft = 10, kIconTop = 9, kBoxIconSize = 32;
 constexpr int kTextLeft = 61, kTextTop = 9, kTextWidth = 376, kTextHeight = 91;
 constexpr int kSeparatorLeft = 10, kSeparatorTop = 112;
 
@@ -159,8 +159,8 @@ void CExMessageBox::Layout()
         break;
     }
     m_icon->setObjectName(QStringLiteral("icon%1").arg(static_cast<int>(ExMessageBoxIconOf(m_type))));
-    m_icon->setPixmap(style()->standardIcon(icon).pixmap(kIconSize, kIconSize));
-    m_icon->setGeometry(kIconLeft, kIconTop, kIconSize, kIconSize);
+    m_icon->setPixmap(style()->standardIcon(icon).pixmap(kBoxIconSize, kBoxIconSize));
+    m_icon->setGeometry(kIconLeft, kIconTop, kBoxIconSize, kBoxIconSize);
 }
 
 void CExMessageBox::Answer(int index)

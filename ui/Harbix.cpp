@@ -12,7 +12,7 @@ namespace {
 
 std::atomic<uint32_t> g_loaded{0};
 
-const QString kSystemContainer = QStringLiteral("System");
+const QString kHarbixSystemContainer = QStringLiteral("System");
 
 void LoadSkin(const QString& folder)
 {
@@ -28,7 +28,7 @@ void LoadProfile(const QString& folder)
 
 void ApplyProfileSettings()
 {
-    if (!(g_loaded & kHarbixProfile) || !g_property.FindContainer(kSystemContainer, 1))
+    if (!(g_loaded & kHarbixProfile) || !g_property.FindContainer(kHarbixSystemContainer, 1))
         return;
     int language = 0;
     if (g_property.GetProperty(QStringLiteral("Language"), language)) {

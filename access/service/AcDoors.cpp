@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr unsigned kLogTexts = 3;         // operator log lines (type 0)
+constexpr unsigned kDoorLogTexts = 3;         // operator log lines (type 0)
 constexpr quint32 kEveryDoor = 0xFFFFFFFF;
-constexpr quint32 kLiftControllerType = 0x10216;
+constexpr quint32 kDoorLiftControllerType = 0x10216;
 
 constexpr unsigned kLogKeepOpen = 32, kLogKeepClosed = 33, kLogBackToNormal = 34, kLogOpened = 133;
 constexpr unsigned kLogAllOpened = 139, kLogAllKeptOpen = 140, kLogAllKeptClosed = 141, kLogAllBackToNormal = 142;
@@ -83,7 +83,7 @@ void AlarmFromRow(CDataBase& db, CAlarmData& a)
 
 void LogDoorCommand(unsigned textId, const QString& doorName = QString())
 {
-    InsertLog(FormatText(LangText(0, kLogTexts, textId), {doorName}));
+    InsertLog(FormatText(LangText(0, kDoorLogTexts, textId), {doorName}));
 }
 
 } // namespace
@@ -222,7 +222,7 @@ int CAcServer::AlarmList(RecordCallback<CAlarmData> callback, void* context)
     return ForEachRow(db,
                       QStringLiteral("SELECT a.*, c.CtrlName, c.CtrlType, c.DoorNum FROM Alarm a "
                                      "JOIN Controller c ON c.CtrlID = a.CtrlID WHERE c.CtrlType <> ? ORDER BY a.CtrlID"),
-                      {qint32(kLiftControllerType)}, [&] {
+                      {qint32(kDoorLiftControllerType)}, [&] {
                           AlarmFromRow(db, alarm);
                           return callback(context, alarm);
                       });

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kNotEnrolment = 2;
+constexpr int kFaceNotEnrolment = 2;
 constexpr int kNoEnrolmentTerminal = -1;
 // A terminal that keeps answering "person exists" after this many delete-and-add rounds has
 // the last answer returned.
@@ -182,9 +182,9 @@ int CAcServer::WriteTerminal(CMirovDeviceData& t, bool adding)
         if (t.ErrorFlags)
             return int(ServiceError::InvalidFields);
         // At most one enrolment terminal: the one there was steps down.
-        if ((adding ? t.UseType != kNotEnrolment : (t.ChangeMask & 0x04) != 0)
+        if ((adding ? t.UseType != kFaceNotEnrolment : (t.ChangeMask & 0x04) != 0)
             && (r = db.Excute(QStringLiteral("UPDATE BioDevice SET UseType = ? WHERE UseType <> ? AND BioID <> ?"),
-                              {kNotEnrolment, kNotEnrolment, id}))
+                              {kFaceNotEnrolment, kFaceNotEnrolment, id}))
                    < 0)
             return r;
         if (adding && (r = AllocateId(id, db, IdRanges::BioDevice)) < 0)
@@ -246,7 +246,7 @@ int CAcServer::EnrolmentTerminal(CMirovDeviceData& t)
     int r = OpenDatabase(db);
     if (r < 0)
         return r;
-    if ((r = db.Query(QStringLiteral("SELECT * FROM BioDevice WHERE UseType <> ? ORDER BY BioID"), {kNotEnrolment})) < 0)
+    if ((r = db.Query(QStringLiteral("SELECT * FROM BioDevice WHERE UseType <> ? ORDER BY BioID"), {kFaceNotEnrolment})) < 0)
         return r;
     if (!db.HasData())
         return kNoEnrolmentTerminal;

@@ -10,8 +10,8 @@
 namespace {
 
 constexpr unsigned kGroupNames = 0xD000000D;   // texts 3 and 4 name groups 0 and 1
-constexpr unsigned kWeekNames = 0xD0000005;    // text WeekID + 3 names weeks 0 and 1
-constexpr unsigned kHolidayNames = 0xD0000007; // text 3 names holiday schedule 0
+constexpr unsigned kGroupWeekNames = 0xD0000005;    // text WeekID + 3 names weeks 0 and 1
+constexpr unsigned kGroupHolidayNames = 0xD0000007; // text 3 names holiday schedule 0
 constexpr int kNoAccessGroup = 0;
 
 QString BuiltInGroupName(int id, const QString& stored)
@@ -139,8 +139,8 @@ int CAcServer::EmployeesReaderList(int groupId, RecordCallback<CEmployeesReaderD
                           right.Removed = db.GetField(3).toInt() == ModifyFlagRule::RightRemoval ? 1 : 0;
                           right.WeekName = db.GetField(4).toString();
                           if (right.WeekID == 0 || right.WeekID == 1)
-                              right.WeekName = LangText(1, kWeekNames, unsigned(right.WeekID) + 3, right.WeekName);
-                          right.HolidayName = right.HolidayID == 0 ? LangText(1, kHolidayNames, 3, db.GetField(5).toString())
+                              right.WeekName = LangText(1, kGroupWeekNames, unsigned(right.WeekID) + 3, right.WeekName);
+                          right.HolidayName = right.HolidayID == 0 ? LangText(1, kGroupHolidayNames, 3, db.GetField(5).toString())
                                                                    : db.GetField(5).toString();
                           return callback(context, right);
                       });

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr unsigned kWeekNames = 0xD0000005;    // text WeekID + 3 names weeks 0 and 1
-constexpr unsigned kHolidayNames = 0xD0000007; // text 3 names holiday schedule 0
+constexpr unsigned kScheduleWeekNames = 0xD0000005;    // text WeekID + 3 names weeks 0 and 1
+constexpr unsigned kScheduleHolidayNames = 0xD0000007; // text 3 names holiday schedule 0
 
 // What differs between the two schedule tables.
 struct ScheduleTable {
     QString table, idColumn, nameColumn;
     IdRange controllerTables, ownIds;
-    std::vector<unsigned> reservedNames; // texts of kWeekNames a name may not take
+    std::vector<unsigned> reservedNames; // texts of kScheduleWeekNames a name may not take
     QStringList valueColumns;            // the packed 32-bit columns, in record order
     QStringList doorColumns;             // door columns that use a schedule of this table
     QString armColumn;                   // the controller column that uses one
@@ -101,7 +101,7 @@ ScheduleRecord Parts(CHolidayData& h)
 int CheckScheduleName(CDataBase& db, const ScheduleTable& t, ScheduleRecord& r)
 {
     for (unsigned textId : t.reservedNames) {
-        const QString reserved = LangText(1, kWeekNames, textId);
+        const QString reserved = LangText(1, kScheduleWeekNames, textId);
         if (!reserved.isEmpty() && r.name.compare(reserved, Qt::CaseInsensitive) == 0) {
             r.errorFlags |= InvalidField::DuplicateName;
             return ServiceError::InvalidFields;
@@ -256,7 +256,7 @@ int CAcServer::WeekScheduleList(RecordCallback<CWeekData> callback, void* contex
         week.WeekID = db.GetField(QStringLiteral("WeekID")).toInt();
         week.WeekName = db.GetField(QStringLiteral("WeekName")).toString();
         if (week.WeekID == 0 || week.WeekID == 1)
-            week.WeekName = LangText(1, kWeekNames, unsigned(week.WeekID) + 3, week.WeekName);
+            week.WeekName = LangText(1, kScheduleWeekNames, unsigned(week.WeekID) + 3, week.WeekName);
         UnpackPairs(db, Weeks().valueColumns, week.Times);
         return callback(context, week);
     });
@@ -291,7 +291,7 @@ int CAcServer::HolidayScheduleList(RecordCallback<CHolidayData> callback, void* 
         holiday.HolidayID = db.GetField(QStringLiteral("HolidayID")).toInt();
         holiday.HolidayName = db.GetField(QStringLiteral("HolidayName")).toString();
         if (holiday.HolidayID == 0)
-            holiday.HolidayName = LangText(1, kHolidayNames, 3, holiday.HolidayName);
+            holiday.HolidayName = LangText(1, kScheduleHolidayNames, 3, holiday.HolidayName);
         UnpackPairs(db, Holidays().valueColumns, holiday.Dates);
         return callback(context, holiday);
     });

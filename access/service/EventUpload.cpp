@@ -327,7 +327,7 @@ namespace {
 // name as well.
 constexpr int kFirstDType = 0x10215;
 constexpr int kLastDType = 0x10310;
-constexpr int kLiftControllerType = 0x10216;
+constexpr int kUploadLiftControllerType = 0x10216;
 
 int StoppedIfCancelled(int result) { return result == kLibraryCancelled ? ServiceError::Stopped : result; }
 
@@ -342,7 +342,7 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
         return r;
     std::vector<CControllerData> controllers;
     for (r = list.Query(QStringLiteral("SELECT * FROM Controller WHERE (CtrlType >= ? AND CtrlType <= ?) OR CtrlType = ?"),
-                        {kFirstDType, kLastDType, kLiftControllerType});
+                        {kFirstDType, kLastDType, kUploadLiftControllerType});
          r >= 0 && list.HasData(); r = list.MoveNext()) {
         controllers.emplace_back();
         ControllerFromRow(list, controllers.back());

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr quint32 kLiftControllerType = 0x10216;
+constexpr quint32 kFloorLiftControllerType = 0x10216;
 
 // Floor masks are stored with their 32 bits as a signed 32-bit number, as the downloads read them.
 QVariant Mask(quint32 floors) { return qint32(floors); }
@@ -107,7 +107,7 @@ int CAcServer::LiftList(RecordCallback<CControllerData> callback, void* context)
         return result;
     CControllerData c;
     return ForEachRow(db, QStringLiteral("SELECT CtrlID, CtrlName FROM Controller WHERE CtrlType = ? ORDER BY CtrlID"),
-                      {kLiftControllerType}, [&] {
+                      {kFloorLiftControllerType}, [&] {
                           c.CtrlID = db.GetField(0).toInt();
                           c.CtrlName = db.GetField(1).toString();
                           return callback(context, c);

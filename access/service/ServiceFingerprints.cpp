@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int kNotEnrolment = 2;
+constexpr int kFingerprintNotEnrolment = 2;
 constexpr int kNoEnrolmentController = -1;
 constexpr quint32 kFirstFingerprintType = 0x10260, kLastFingerprintType = 0x10280;
-constexpr unsigned kLogTexts = 3; // operator log lines (type 0)
+constexpr unsigned kFingerprintLogTexts = 3; // operator log lines (type 0)
 constexpr unsigned kLogFingerprintStored = 148, kLogFingerprintsDeleted = 149;
 
 QString TemplateColumn(int finger)
@@ -30,7 +30,7 @@ QString TemplateColumn(int finger)
 
 void LogFingerprint(unsigned textId, const QString& employeeName)
 {
-    InsertLog(FormatText(LangText(0, kLogTexts, textId), {employeeName}));
+    InsertLog(FormatText(LangText(0, kFingerprintLogTexts, textId), {employeeName}));
 }
 
 } // namespace
@@ -55,9 +55,9 @@ int CAcServer::FingerprintReaderUpdate(CControllerData& controller)
     return InTransaction([&](CDataBase& db) {
         int r = 0;
         // At most one enrolment controller: the one there was steps down.
-        if (controller.UseType != kNotEnrolment
+        if (controller.UseType != kFingerprintNotEnrolment
             && (r = db.Excute(QStringLiteral("UPDATE Controller SET UseType = ? WHERE UseType <> ? AND CtrlID <> ?"),
-                              {kNotEnrolment, kNotEnrolment, controller.CtrlID}))
+                              {kFingerprintNotEnrolment, kFingerprintNotEnrolment, controller.CtrlID}))
                    < 0)
             return r;
         return db.Excute(QStringLiteral("UPDATE Controller SET UseType = ? WHERE CtrlID = ?"),
@@ -165,7 +165,7 @@ int CAcServer::FingerprintRead(int employeeId, int finger, const QString& employ
         int r = OpenDatabase(db);
         if (r < 0)
             return r;
-        if ((r = db.Query(QStringLiteral("SELECT * FROM Controller WHERE UseType <> ? ORDER BY CtrlID"), {kNotEnrolment}))
+        if ((r = db.Query(QStringLiteral("SELECT * FROM Controller WHERE UseType <> ? ORDER BY CtrlID"), {kFingerprintNotEnrolment}))
             < 0)
             return r;
         if (!db.HasData())

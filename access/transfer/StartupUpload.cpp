@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr unsigned kEventSection = 0xD0000018;
-constexpr unsigned kAlarmSection = 0xD0000019;
+constexpr unsigned kStartupEventSection = 0xD0000018;
+constexpr unsigned kStartupAlarmSection = 0xD0000019;
 constexpr int kDonePercent = 100;
 constexpr int kPauseSliceMs = 10;
 
@@ -70,14 +70,14 @@ int StartupUpload(quint64 tasks, std::atomic<int>* stop, StartupProgress& progre
         }
         int batches = 0;
         if (tasks & kStartupEvents) {
-            progress.Status(Fmt(LangText(1, kEventSection, 66), controller.CtrlName));
+            progress.Status(Fmt(LangText(1, kStartupEventSection, 66), controller.CtrlName));
             EventStore events(store, controller, false);
             failed |= UploadMemory(device.Handle(), store, events, batches, progress) < 0;
         }
         if (tasks & kStartupAlarms) {
             if (tasks & kStartupEvents)
                 pause(kPhasePauseMs, stopFlag);
-            progress.Status(Fmt(LangText(1, kAlarmSection, 25), controller.CtrlName));
+            progress.Status(Fmt(LangText(1, kStartupAlarmSection, 25), controller.CtrlName));
             AlarmStore alarms(store, controller);
             failed |= UploadMemory(device.Handle(), store, alarms, batches, progress) < 0;
         }

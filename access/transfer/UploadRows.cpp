@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr unsigned kEventSection = 0xD0000018;
-constexpr unsigned kAlarmSection = 0xD0000019;
+constexpr unsigned kRowEventSection = 0xD0000018;
+constexpr unsigned kRowAlarmSection = 0xD0000019;
 constexpr unsigned kTypeTextBase = 10;
 constexpr unsigned kResultTextBase = 40;
 constexpr int kNoResult = -1;
@@ -21,13 +21,13 @@ const std::vector<UploadColumn>& UploadColumns(TransferKind kind)
 {
     using record_frame::TextRef;
     static const std::vector<UploadColumn> events = {
-        {TextRef{0, 0, 16}, 45},           {TextRef{1, kEventSection, 2}, 85}, {TextRef{1, kEventSection, 3}, 90},
-        {TextRef{1, kEventSection, 4}, 90}, {TextRef{1, 0xD0000015, 3}, 90},   {TextRef{0, 0, 17}, 130},
-        {TextRef{1, kEventSection, 5}, 90}, {TextRef{1, kEventSection, 6}, 90}, {TextRef{1, kEventSection, 7}, 90},
+        {TextRef{0, 0, 16}, 45},           {TextRef{1, kRowEventSection, 2}, 85}, {TextRef{1, kRowEventSection, 3}, 90},
+        {TextRef{1, kRowEventSection, 4}, 90}, {TextRef{1, 0xD0000015, 3}, 90},   {TextRef{0, 0, 17}, 130},
+        {TextRef{1, kRowEventSection, 5}, 90}, {TextRef{1, kRowEventSection, 6}, 90}, {TextRef{1, kRowEventSection, 7}, 90},
     };
     static const std::vector<UploadColumn> alarms = {
-        {TextRef{0, 0, 16}, 45},   {TextRef{1, kAlarmSection, 2}, 110}, {TextRef{0, 0, 17}, 130},
-        {TextRef{1, kAlarmSection, 3}, 90}, {TextRef{1, kAlarmSection, 4}, 110},
+        {TextRef{0, 0, 16}, 45},   {TextRef{1, kRowAlarmSection, 2}, 110}, {TextRef{0, 0, 17}, 130},
+        {TextRef{1, kRowAlarmSection, 3}, 90}, {TextRef{1, kRowAlarmSection, 4}, 110},
     };
     static const std::vector<UploadColumn> none;
     switch (kind) {
@@ -40,7 +40,7 @@ const std::vector<UploadColumn>& UploadColumns(TransferKind kind)
 
 QStringList EventRowTexts(int number, const CEventRecordData& r)
 {
-    return {QString::number(number), SectionText(kEventSection, r.Type + int(kTypeTextBase)), r.CardText,
+    return {QString::number(number), SectionText(kRowEventSection, r.Type + int(kTypeTextBase)), r.CardText,
             r.EmployeeName,           r.Code,
             r.TimeText,               r.CtrlName,
             r.DoorName,               r.ReaderName};
@@ -48,8 +48,8 @@ QStringList EventRowTexts(int number, const CEventRecordData& r)
 
 QStringList AlarmRowTexts(int number, const CAlarmRecordData& r)
 {
-    QString type = SectionText(kAlarmSection, r.AlarmType + int(kTypeTextBase));
+    QString type = SectionText(kRowAlarmSection, r.AlarmType + int(kTypeTextBase));
     if (r.State != kNoResult)
-        type += SectionText(kAlarmSection, r.State + int(kResultTextBase));
+        type += SectionText(kRowAlarmSection, r.State + int(kResultTextBase));
     return {QString::number(number), type, r.TimeText, r.CtrlName, r.PointName};
 }

@@ -24,15 +24,15 @@ namespace {
 
 using namespace count_pane;
 
-constexpr int kReloadPicture = 451;
-constexpr int kRootImage = 0;
+constexpr int kCountReloadPicture = 451;
+constexpr int kCountRootImage = 0;
 constexpr int kDepartmentImage = 15;
-constexpr unsigned kDateFlags = 7;
-constexpr int kLabelWidth = 100;
+constexpr unsigned kCountDateFlags = 7;
+constexpr int kCountLabelWidth = 100;
 // Department load texts (1, 0xD000000F, n).
 constexpr unsigned kLoading = 7;
 constexpr unsigned kLoaded = 8;
-constexpr unsigned kLoadFailed = 9;
+constexpr unsigned kCountLoadFailed = 9;
 
 } // namespace
 
@@ -55,12 +55,12 @@ void CAtDockCountPane::Build()
 {
     if (IsBuilt())
         return;
-    BuildBanded(kGridId, kLabelWidth);
+    BuildBanded(kGridId, kCountLabelWidth);
     m_range = PreviousMonth(AtToday());
     m_startRow = new CPropDateTime(LangText(1, kTexts, kStartRow), QDateTime(m_range.start, QTime()), QString(),
-                                   kStartDateRow, kDateFlags);
+                                   kStartDateRow, kCountDateFlags);
     m_endRow = new CPropDateTime(LangText(1, kTexts, kEndRow), QDateTime(m_range.end, QTime()), QString(), kEndDateRow,
-                                 kDateFlags);
+                                 kCountDateFlags);
     m_grid->AddProperty(m_startRow);
     m_grid->AddProperty(m_endRow);
     m_grid->show();
@@ -71,7 +71,7 @@ void CAtDockCountPane::Build()
 
 void CAtDockCountPane::AddToolButtons(CPaneToolBar& bar)
 {
-    bar.AddButton(0, kReloadPicture, 0, kCmdReload, 0);
+    bar.AddButton(0, kCountReloadPicture, 0, kCmdReload, 0);
     bar.AddSeparator(0);
     bar.AddButton(1, kStopPicture, 0, kCmdStop, 0);
 }
@@ -113,7 +113,7 @@ void CAtDockCountPane::LoadDepartments()
     if (Slot().busy())
         return;
     m_chosen.clear();
-    QTreeWidgetItem* root = m_departments.Reset(Tree(), LangText(1, kTexts, kRootItem), GetAtImage(kRootImage));
+    QTreeWidgetItem* root = m_departments.Reset(Tree(), LangText(1, kTexts, kRootItem), GetAtImage(kCountRootImage));
     ReportToTop();
     std::atomic<int>* stop = Slot().stopFlag();
     const int started = StartWorker([this, stop] {
@@ -126,7 +126,7 @@ void CAtDockCountPane::LoadDepartments()
             return CAtServer(stop).DepartmentList(callback, context);
         });
         for (const ReportLine& line : ListEndLines(result, LangText(1, kDepartmentTexts, kLoaded),
-                                                   LangText(1, kDepartmentTexts, kLoadFailed)))
+                                                   LangText(1, kDepartmentTexts, kCountLoadFailed)))
             PostLine(line);
     });
     if (started == 0)

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr AcText T(unsigned mainId, unsigned stringId)
+constexpr AcText SiteText(unsigned mainId, unsigned stringId)
 {
     return AcText{1, mainId, stringId, false};
 }
@@ -58,9 +58,9 @@ AcSiteSpec TeamRegularSite()
     s.className = QStringLiteral("CAtSiteTeamRegular");
     s.panes = {{kTeamHelp, QStringLiteral("CDockWebPane"), AcText{1, 5, 0, false}},
                {kTeamReport, QStringLiteral("CDockReportPane"), AcText{1, 3, 0, false}},
-               {kCalendar, QStringLiteral("CAtDockTeamRegularPropCal"), T(0xD001000B, 3)},
-               {kEmployee, QStringLiteral("CAtDockTeamRegularPane"), T(0xD001000B, 1)},
-               {kPattern, QStringLiteral("CAtDockTeamRegularPaneDay"), T(0xD001000B, 2)}};
+               {kCalendar, QStringLiteral("CAtDockTeamRegularPropCal"), SiteText(0xD001000B, 3)},
+               {kEmployee, QStringLiteral("CAtDockTeamRegularPane"), SiteText(0xD001000B, 1)},
+               {kPattern, QStringLiteral("CAtDockTeamRegularPaneDay"), SiteText(0xD001000B, 2)}};
     const auto docking = [&](double helpRatio, double employeeRatio) {
         return std::vector<AcDockStep>{{kCalendar, 0, false, 0.25, 1, 0, 1},
                                        {kTeamHelp, kCalendar, false, helpRatio, 1, 0, 1},
@@ -85,7 +85,7 @@ AcSiteSpec TeamRegularSite()
 
 AcSiteSpec CountSite()
 {
-    AcSiteSpec s = WorkSite(21, "CAtSiteCount", 270, "CAtDockCountPane", T(0xD001000E, 1),
+    AcSiteSpec s = WorkSite(21, "CAtSiteCount", 270, "CAtDockCountPane", SiteText(0xD001000E, 1),
                             {{kList, 0, false, 0.25, 1, 0, 1}, {kHelp, kList, false, 0.3, 1, 0, 1},
                              {kReport, kList, false, 0.6, 1, 0, 1}});
     s.guard = SwitchGuard::RunningRefuses;
@@ -95,25 +95,25 @@ AcSiteSpec CountSite()
 std::vector<AcSiteSpec> BuildSpecs()
 {
     std::vector<AcSiteSpec> specs = {
-        PageSite(12, "CAtSiteGRegular", 130, "CAtDockGRegularProp", T(0xD001000C, 0)),
-        RecordSite(13, "CAtSiteDayRegular", 150, "CAtDockDayRegularPane", T(0xD0010001, 4), "CAtDockDayRegularProp",
-                   T(0xD0010001, 5), false),
+        PageSite(12, "CAtSiteGRegular", 130, "CAtDockGRegularProp", SiteText(0xD001000C, 0)),
+        RecordSite(13, "CAtSiteDayRegular", 150, "CAtDockDayRegularPane", SiteText(0xD0010001, 4), "CAtDockDayRegularProp",
+                   SiteText(0xD0010001, 5), false),
         TeamRegularSite(),
-        PageSite(15, "CAtSiteCare", 1288, "CAtDockCareProp", T(0xD0010018, 0)),
-        RecordSite(16, "CAtSiteHoliday", 200, "CAtDockHolidayPane", T(0xD001000D, 1), "CAtDockHolidayProp",
-                   T(0xD001000D, 2), false),
-        RecordSite(18, "CAtSiteLeave", 210, "CAtDockLeavePane", T(0xD0010007, 1), "CAtDockLeaveProp", T(0xD0010007, 2),
+        PageSite(15, "CAtSiteCare", 1288, "CAtDockCareProp", SiteText(0xD0010018, 0)),
+        RecordSite(16, "CAtSiteHoliday", 200, "CAtDockHolidayPane", SiteText(0xD001000D, 1), "CAtDockHolidayProp",
+                   SiteText(0xD001000D, 2), false),
+        RecordSite(18, "CAtSiteLeave", 210, "CAtDockLeavePane", SiteText(0xD0010007, 1), "CAtDockLeaveProp", SiteText(0xD0010007, 2),
                    true),
-        RecordSite(19, "CAtSiteOvertime", 230, "CAtDockOvertimePane", T(0xD0010008, 1), "CAtDockOvertimeProp",
-                   T(0xD0010008, 2), true),
-        RecordSite(20, "CAtSiteSourceSign", 250, "CAtDockSourceSignPane", T(0xD0010009, 1), "CAtDockSourceSignProp",
-                   T(0xD0010009, 2), true),
+        RecordSite(19, "CAtSiteOvertime", 230, "CAtDockOvertimePane", SiteText(0xD0010008, 1), "CAtDockOvertimeProp",
+                   SiteText(0xD0010008, 2), true),
+        RecordSite(20, "CAtSiteSourceSign", 250, "CAtDockSourceSignPane", SiteText(0xD0010009, 1), "CAtDockSourceSignProp",
+                   SiteText(0xD0010009, 2), true),
         CountSite(),
-        QueryFormSite(36, "CAtSiteQueryDuty", "CAtDockQueryDuty", T(0xD001000F, 1), 281, 0.2),
-        QueryFormSite(37, "CAtSiteQueryWorkResult", "CAtDockQueryWorkResult", T(0xD0010011, 1), 282, 0.2),
-        QueryFormSite(39, "CAtSiteQueryLeave", "CAtDockQueryLeave", T(0xD0010014, 1), 285, 0.2),
-        QueryFormSite(40, "CAtSiteQueryOtNote", "CAtDockQueryOtNote", T(0xD0010013, 1), 284, 0.2),
-        QueryFormSite(41, "CAtSiteQuerySourceCard", "CAtDockQuerySourceSign", T(0xD0010000, 69), 286, 0.2),
+        QueryFormSite(36, "CAtSiteQueryDuty", "CAtDockQueryDuty", SiteText(0xD001000F, 1), 281, 0.2),
+        QueryFormSite(37, "CAtSiteQueryWorkResult", "CAtDockQueryWorkResult", SiteText(0xD0010011, 1), 282, 0.2),
+        QueryFormSite(39, "CAtSiteQueryLeave", "CAtDockQueryLeave", SiteText(0xD0010014, 1), 285, 0.2),
+        QueryFormSite(40, "CAtSiteQueryOtNote", "CAtDockQueryOtNote", SiteText(0xD0010013, 1), 284, 0.2),
+        QueryFormSite(41, "CAtSiteQuerySourceCard", "CAtDockQuerySourceSign", SiteText(0xD0010000, 69), 286, 0.2),
     };
     for (AcSiteSpec& s : specs)
         s.helpSection = kAtHelpSection;

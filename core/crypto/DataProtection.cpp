@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kPrefix[] = "$enc1$";
 constexpr int kPrefixLength = sizeof(kPrefix) - 1;
-constexpr int kKeyBytes = 32;   // AES-256
+constexpr int kAesKeyBytes = 32;   // AES-256
 constexpr int kNonceBytes = 12; // the GCM standard nonce
 constexpr int kTagBytes = 16;
 constexpr char kDefaultKeyFileName[] = "datakey.bin";
@@ -33,7 +33,7 @@ class KeyBuffer
 {
 public:
     ~KeyBuffer() { OPENSSL_cleanse(bytes, sizeof bytes); }
-    unsigned char bytes[kKeyBytes] = {};
+    unsigned char bytes[kAesKeyBytes] = {};
 };
 
 bool ReadAll(int fd, unsigned char* data, size_t size)
@@ -73,7 +73,7 @@ KeyRead ReadKeyFile(const QByteArray& path, KeyBuffer* key)
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? KeyRead::Missing : KeyRead::Failed;
-    const bool ok = ReadAll(fd, key->bytes, kKeyBytes);
+    const bool ok = ReadAll(fd, key->bytes, kAesKeyBytes);
     ::close(fd);
     return ok ? KeyRead::Ok : KeyRead::Failed;
 }
@@ -85,13 +85,13 @@ KeyRead CreateKeyFile(const QByteArray& path, KeyBuffer* key)
 {
     QDir().mkpath(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
     KeyBuffer fresh;
-    if (RAND_bytes(fresh.bytes, kKeyBytes) != 1)
+    if (RAND_bytes(fresh.bytes, kAesKeyBytes) != 1)
         return KeyRead::Failed;
     QByteArray temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data()); // created with mode 0600
     if (fd < 0)
         return KeyRead::Failed;
-    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, fresh.bytes, kKeyBytes)
+    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, fresh.bytes, kAesKeyBytes)
                          && ::fsync(fd) == 0;
     ::close(fd);
     const bool linked = written && ::link(temp.constData(), path.constData()) == 0;

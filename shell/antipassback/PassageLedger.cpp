@@ -3,13 +3,13 @@
 #include <arpa/inet.h>
 
 namespace {
-const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+const QString kLedgerDatabase = QStringLiteral("Property2.mdb");
 constexpr int kCommModeTcp = 1;
 } // namespace
 
 bool PassageLedger::MayPass(const AntiPassbackWire::Request& request)
 {
-    m_open = m_db.Open(kSystemDatabase, 1, DbKind::SystemFile) >= 0;
+    m_open = m_db.Open(kLedgerDatabase, 1, DbKind::SystemFile) >= 0;
     if (!m_open)
         return false;
     if (m_db.Query(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = ? AND CardHigh = ?"),
@@ -38,7 +38,7 @@ int PassageLedger::ControllerAddresses(QSet<quint32>& addresses)
 {
     addresses.clear();
     CDataBase db;
-    int rc = db.Open(kSystemDatabase, 1, DbKind::SystemFile);
+    int rc = db.Open(kLedgerDatabase, 1, DbKind::SystemFile);
     if (rc < 0)
         return rc;
     rc = db.Query(QStringLiteral("SELECT CommString FROM Controller WHERE CommMode = ?"), {kCommModeTcp});

@@ -3,13 +3,13 @@
 #include "core/db/DataBase.h"
 
 namespace {
-const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+const QString kFieldNamesDatabase = QStringLiteral("Property2.mdb");
 }
 
 int ReadExtraFieldNames(std::array<QString, 4>& names)
 {
     CDataBase db;
-    int rc = db.Open(kSystemDatabase, 1, DbKind::SystemFile);
+    int rc = db.Open(kFieldNamesDatabase, 1, DbKind::SystemFile);
     if (rc < 0)
         return rc;
     rc = db.Query(QStringLiteral("SELECT ExtID, ExtInfoName FROM EmpExtInfo"), 0, 1);
@@ -29,7 +29,7 @@ int ReadExtraFieldNames(std::array<QString, 4>& names)
 int WriteExtraFieldNames(const std::array<QString, 4>& names, uint32_t changedMask)
 {
     CDataBase db;
-    int rc = db.Open(kSystemDatabase, 1, DbKind::SystemFile);
+    int rc = db.Open(kFieldNamesDatabase, 1, DbKind::SystemFile);
     if (rc < 0)
         return rc;
     for (int n = 0; n < 4; ++n) {

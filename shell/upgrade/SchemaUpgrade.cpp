@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+const QString kUpgradeDatabase = QStringLiteral("Property2.mdb");
 
 // What one step changes. dropReaderAPRecord: first drop the old reference of the passage table,
 // whose failure does not fail the step. checkReferences: a table whose references must all hold
@@ -158,7 +158,7 @@ int RunSchemaUpgradeStep(const SchemaUpgradeStep& step)
     if (changes.statements.isEmpty())
         return kUpgradeStepUnknown;
     CDataBase db;
-    if (db.Open(kSystemDatabase, 1, GetDBType()) < 0)
+    if (db.Open(kUpgradeDatabase, 1, GetDBType()) < 0)
         return kUpgradeStepFailed;
     // SQLite refuses to add a referencing column with a default while references are enforced;
     // the step checks the references it adds itself before it commits. The switch only works

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr QRgb kSeparatorColor = 0x808080;
+constexpr QRgb kToolBarSeparatorColor = 0x808080;
 const char* const kLogoFile = "logo.png";
 
 }  // namespace
@@ -132,7 +132,7 @@ void CExToolBar::paintEvent(QPaintEvent*)
         if (x >= 0)
             p.drawImage(QPoint(x, (height() - m_logo.height()) / 2 + 1), m_logo);
     }
-    p.setPen(QColor::fromRgb(kSeparatorColor));
+    p.setPen(QColor::fromRgb(kToolBarSeparatorColor));
     for (const BarMark& m : m_marks)
         p.drawLine(m.x + 3, 4, m.x + 3, 31);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kToolTipIdOffset = 2000;
-constexpr QRgb kSeparatorColor = 0x808080;
+constexpr QRgb kPaneBarSeparatorColor = 0x808080;
 constexpr int kEditHeight = 17;
 const char* const kTextIdProperty = "korvelTextId";
 
@@ -149,7 +149,7 @@ void CPaneToolBar::paintEvent(QPaintEvent*)
     FillBarRow(p, r.adjusted(0, 0, 0, -1), palette());
     p.setPen(palette().color(QPalette::Dark));
     p.drawLine(0, r.height() - 1, r.width(), r.height() - 1);
-    p.setPen(QColor::fromRgb(kSeparatorColor));
+    p.setPen(QColor::fromRgb(kPaneBarSeparatorColor));
     for (int i = 0; i < m_separators.size(); ++i) {
         const int x = PaneBarSeparatorX(m_separators[i], i);
         p.drawLine(x, 4, x, r.height() - 5);
@@ -279,7 +279,7 @@ void CExPaneToolBar::paintEvent(QPaintEvent*)
     }
     p.setPen(palette().color(QPalette::Dark));
     p.drawLine(0, height() - 1, width(), height() - 1);
-    p.setPen(QColor::fromRgb(kSeparatorColor));
+    p.setPen(QColor::fromRgb(kPaneBarSeparatorColor));
     for (const BarMark& m : m_marks)
         p.drawLine(m.x + 3, m.row * m_rowHeight + 4, m.x + 3, (m.row + 1) * m_rowHeight - 5);
     if (!m_infoText.isEmpty() && m_infoX > 0) {

@@ -13,7 +13,7 @@ namespace {
 
 using M = CalendarMonthModel;
 
-constexpr int kWheelStep = 120;
+constexpr int kCalendarWheelStep = 120;
 constexpr QRgb kOutsideRangeFill = 0xF5F5F5;
 
 QRect ToQRect(const M::Rect& r)
@@ -343,7 +343,7 @@ void CalendarWidgetBase::keyPressEvent(QKeyEvent* event)
 
 void CalendarWidgetBase::wheelEvent(QWheelEvent* event)
 {
-    const int steps = event->angleDelta().y() / kWheelStep;
+    const int steps = event->angleDelta().y() / kCalendarWheelStep;
     for (int i = 0; i < std::abs(steps); ++i)
         m_model.OnScroll(true, steps > 0 ? M::Scroll::LineBack : M::Scroll::LineForward, 0, viewport()->width(),
                          viewport()->height());

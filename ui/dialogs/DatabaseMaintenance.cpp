@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+const QString kMaintenanceDatabase = QStringLiteral("Property2.mdb");
 
 QString DeleteAll(const char* table) { return QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)); }
 
@@ -34,7 +34,7 @@ RecordKind Kind(const char* table, const char* column, unsigned label)
 int RunInTransaction(const QList<QPair<QString, QVariantList>>& statements)
 {
     CDataBase db;
-    int rc = db.Open(kSystemDatabase, 1, GetDBType());
+    int rc = db.Open(kMaintenanceDatabase, 1, GetDBType());
     if (rc < 0)
         return rc;
     if (rc = db.TransBegin(); rc < 0)
@@ -122,7 +122,7 @@ int BackupDatabaseTo(const QString& folder)
     QString target = folder;
     if (!target.endsWith(u'/'))
         target += u'/';
-    if (!ReplaceFileByCopy(target + kSystemDatabase, DatabaseFilePath(kSystemDatabase)))
+    if (!ReplaceFileByCopy(target + kMaintenanceDatabase, DatabaseFilePath(kMaintenanceDatabase)))
         return 0;
     InsertLog(LangText(0, 3, 68));
     return 1;
@@ -130,7 +130,7 @@ int BackupDatabaseTo(const QString& folder)
 
 int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
 {
-    const QString live = DatabaseFilePath(kSystemDatabase);
+    const QString live = DatabaseFilePath(kMaintenanceDatabase);
     const int rc = QFileInfo::exists(live) ? RestoreDatabaseFile(source, live) : CopyDatabaseFile(source, live);
     if (rc < 0)
         return rc;

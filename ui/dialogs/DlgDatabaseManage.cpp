@@ -17,7 +17,7 @@ namespace {
 constexpr int kPropListId = 6000;
 constexpr unsigned kDateFlags = 0x37;
 constexpr uint32_t kDatumAll = 1, kDatumStart = 2, kDatumEnd = 3, kDatumFirstKind = 4;
-const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+const QString kManagedDatabase = QStringLiteral("Property2.mdb");
 
 bool IsChecked(const CProperty* row) { return row != nullptr && row->GetValue().ToBool(); }
 
@@ -175,7 +175,7 @@ void CDlgDatabaseManage::OnBnClickedImport()
         return;
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    const QString source = folder + kSystemDatabase;
+    const QString source = folder + kManagedDatabase;
     if (!QFileInfo(source).isFile()) {
         ShowMessage(DlgMessage::Text(1, 15, 18, MB_ICONERROR));
         return;

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kNameLimit = 100;
-constexpr int kPasswordLimit = 20;
+constexpr int kLoginNameLimit = 100;
+constexpr int kLoginPasswordLimit = 20;
 constexpr int kTitleX = 12, kTitleY = 18;  // where the title's text cell starts
 constexpr int kTitleHeight = 15;
 const QColor kNoPictureColor(0x2B, 0x4A, 0x6F);
@@ -26,7 +26,7 @@ QLineEdit* PasswordEdit(QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(kPasswordLimit);
+    edit->setMaxLength(kLoginPasswordLimit);
     return edit;
 }
 
@@ -42,7 +42,7 @@ CDlgLogin::CDlgLogin(QWidget* parent) : CDlgBase(parent)
     m_nameLabel = new QLabel(LangText(0, 0, 22), this);
     m_passwordLabel = new QLabel(LangText(0, 0, 23), this);
     m_name = new QLineEdit(this);
-    m_name->setMaxLength(kNameLimit);
+    m_name->setMaxLength(kLoginNameLimit);
     m_name->setText(g_user.m_strUserName);
     m_password = PasswordEdit(this);
     m_expert = new QCheckBox(LangText(0, 0, 24), this);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kTreeId = 5006;
 constexpr int kNameBit = 0, kPasswordBit = 1, kConfirmBit = 2, kFirstRightBit = 3;
-constexpr int kNameLimit = 100, kPasswordLimit = 20;
+constexpr int kUserNameLimit = 100, kUserPasswordLimit = 20;
 constexpr int kClearAllImageX = 359, kGrantAllImageX = 382, kRightsImageY = 282;
 const QString kForbiddenNameChars = QStringLiteral("'\"");
 
@@ -153,13 +153,13 @@ void CDlgUserManage::CreateRows()
     m_operatorGroup = new CProperty(LangText(1, 0, 2), 0, false);
     m_nameRow = new CProperty(LangText(1, 0, 3), PropVariant::Bstr(QString()), QString(), kNameBit, QString(),
                               QString(), QString(), kForbiddenNameChars);
-    m_nameRow->SetLimitText(kNameLimit);
+    m_nameRow->SetLimitText(kUserNameLimit);
     m_passwordRow = new CProperty(LangText(1, 0, 4), PropVariant::Bstr(QString()), QString(), kPasswordBit, QString(),
                                   QString(), QString(), kForbiddenNameChars);
     m_confirmRow = new CProperty(LangText(1, 0, 5), PropVariant::Bstr(QString()), QString(), kConfirmBit, QString(),
                                  QString(), QString(), kForbiddenNameChars);
     for (CProperty* row : {m_passwordRow, m_confirmRow}) {
-        row->SetLimitText(kPasswordLimit);
+        row->SetLimitText(kUserPasswordLimit);
         row->EnablePassword(true);
         row->EnableSpace(true);  // compared as typed, like the login
     }

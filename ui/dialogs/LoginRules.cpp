@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+const QString kLoginDatabase = QStringLiteral("Property2.mdb");
 const QString kVersionContainer = QStringLiteral("Version");
 
 LoginAnswer Refuse(DlgMessage message, LoginField focus = LoginField::None)
@@ -54,7 +54,7 @@ LoginAnswer LogIn(const QString& typedName, const QString& password, bool expert
     const QString name = LoginLookupName(typedName);
 
     CDataBase db;
-    if (int rc = db.Open(kSystemDatabase, 1, GetDBType()); rc < 0)
+    if (int rc = db.Open(kLoginDatabase, 1, GetDBType()); rc < 0)
         return Refuse(DlgMessage::Error(rc));
     if (int rc = db.Query(QStringLiteral("SELECT UserID, UserName, UserPassword FROM \"User\" WHERE UserName = ?"),
                           {name}, 0, 1);
@@ -126,7 +126,7 @@ ChangePwdAnswer ChangePassword(const QString& oldPassword, const QString& newPas
         return answer;
     }
     CDataBase db;
-    int rc = db.Open(kSystemDatabase, 1, GetDBType());
+    int rc = db.Open(kLoginDatabase, 1, GetDBType());
     const QString credential = CUser::HashPassword(password);
     if (rc >= 0)
         rc = db.Excute(QStringLiteral("UPDATE \"User\" SET UserPassword = ? WHERE UserID = ?"),

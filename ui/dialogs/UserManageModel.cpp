@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kSystemDatabase = QStringLiteral("Property2.mdb");
+const QString kUserDatabase = QStringLiteral("Property2.mdb");
 
 bool IsIdentifier(const QString& name)
 {
@@ -59,7 +59,7 @@ int UserManageModel::Load()
     if (!IsIdentifier(m_rightField))
         return DbError::Failed;
     CDataBase db;
-    int rc = db.Open(kSystemDatabase, 1, GetDBType());
+    int rc = db.Open(kUserDatabase, 1, GetDBType());
     if (rc >= 0)
         rc = db.Query(QStringLiteral("SELECT UserID, UserName, UserPassword, %1 AS Rights FROM \"User\" ORDER BY UserID")
                           .arg(m_rightField),
@@ -145,7 +145,7 @@ UserManageModel::SaveResult UserManageModel::Save(const QList<int>& keys, const 
         return result;
 
     CDataBase db;
-    if (result.rc = db.Open(kSystemDatabase, 1, GetDBType()); result.rc < 0)
+    if (result.rc = db.Open(kUserDatabase, 1, GetDBType()); result.rc < 0)
         return result;
     if (edit.nameModified) {
         if (edit.name.isEmpty()) {
@@ -245,7 +245,7 @@ int UserManageModel::Delete(const QList<int>& keys, QList<int>& deleted)
         const CUser user = it->second;
         if (user.m_nUserID > 0) {
             if (!opened) {
-                if (rc = db.Open(kSystemDatabase, 1, GetDBType()); rc < 0)
+                if (rc = db.Open(kUserDatabase, 1, GetDBType()); rc < 0)
                     return rc;
                 opened = true;
             }

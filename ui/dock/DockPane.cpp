@@ -55,11 +55,11 @@ const QColor kTabStripFill(0xFB, 0xFA, 0xF0);   // COLORREF 0xF0FAFB
 
 // Minimum window height counted for the tab-insert marker.
 constexpr int kInsertMinWindowHeight = 40;
-constexpr int kJoinPreviewMinHeight = 18;
+constexpr int kPaneJoinPreviewMinHeight = 18;
 constexpr int kCaptionTextIndent = 6;
 constexpr int kTabIconOffset = 4;
 constexpr int kTabTextIndent = 24;
-constexpr int kIconSize = 16;
+constexpr int kPaneIconSize = 16;
 
 } // namespace
 
@@ -589,7 +589,7 @@ int CDockPane::OnCalcDragRect(QPoint client, DockRect& drag, DockRect& second)
         }
         m_dropPane = t.pane;
         drag = areaRect;
-        drag.bottom = std::max(drag.bottom - kTabStripHeight, drag.top + kJoinPreviewMinHeight);
+        drag.bottom = std::max(drag.bottom - kTabStripHeight, drag.top + kPaneJoinPreviewMinHeight);
         const int ownPos = (t.pane == Holder() && !m_fromCaption) ? t.pane->PaneToPos(this) : -1;
         second = t.pane->GetInsertRect(pt, m_dropInsertPos, ownPos);
         return 1;
@@ -767,7 +767,7 @@ namespace {
 
 void DrawCloseGlyph(QPainter& p, const QRect& r, const QColor& c)
 {
-    const QRect g(r.center().x() - kIconSize / 2 + 1, r.center().y() - kIconSize / 2 + 1, kIconSize, kIconSize);
+    const QRect g(r.center().x() - kPaneIconSize / 2 + 1, r.center().y() - kPaneIconSize / 2 + 1, kPaneIconSize, kPaneIconSize);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(c, 2));
@@ -849,7 +849,7 @@ void CDockPane::paintEvent(QPaintEvent*)
                 p.drawLine(r.right() - 1, r.top() + 3, r.right() - 1, r.bottom() - 3);
             }
             if (r.width() > kTabIconMinWidth)
-                DrawTabIcon(p, r.left() + kTabIconOffset, r.top() + (r.height() - kIconSize) / 2,
+                DrawTabIcon(p, r.left() + kTabIconOffset, r.top() + (r.height() - kPaneIconSize) / 2,
                             active ? Qt::black : QColor(0x80, 0x80, 0x80));
             const QRect textRect(r.left() + kTabTextIndent, r.top(), r.width() - kTabTextIndent - 4, r.height());
             if (textRect.width() > 0) {

@@ -11,7 +11,7 @@
 
 namespace {
 constexpr int kCloseSize = 16;
-constexpr int kJoinPreviewMinHeight = 18;
+constexpr int kFloatJoinPreviewMinHeight = 18;
 } // namespace
 
 CDockSiteFloat::CDockSiteFloat() : CDockSite(kTrackCaption)
@@ -145,7 +145,7 @@ int CDockSiteFloat::OnCalcDragRect(QPoint client, DockRect& drag, DockRect& seco
         m_dropPane = target;
         const CDockSite* site = target->Site();
         drag = site->AreaScreenRect(target->Area());
-        drag.bottom = std::max(drag.bottom - kTabStripHeight, drag.top + kJoinPreviewMinHeight);
+        drag.bottom = std::max(drag.bottom - kTabStripHeight, drag.top + kFloatJoinPreviewMinHeight);
         second = target->GetInsertRect(pt, m_insertPos, -1);
         return 1;
     };

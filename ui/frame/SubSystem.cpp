@@ -8,7 +8,7 @@
 
 namespace {
 const QString kNoRights = QStringLiteral("00000000000000000000");
-const QString kSystemContainer = QStringLiteral("System");
+const QString kSubSystemContainer = QStringLiteral("System");
 const QString kLastSystemKey = QStringLiteral("LastSystem");
 } // namespace
 
@@ -80,7 +80,7 @@ void CSubSystem::OnActivate()
 
     CUiProfile* profile = UiProfile();
     bool reopened = false;
-    if (profile->FindContainer(kSystemContainer, 1)) {
+    if (profile->FindContainer(kSubSystemContainer, 1)) {
         const int id = GetSystemID();
         profile->SetProperty(kLastSystemKey, static_cast<unsigned>(id));
         int site = -1;

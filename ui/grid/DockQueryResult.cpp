@@ -26,7 +26,7 @@ constexpr unsigned kListId = 3;
 constexpr int kToolBarMinWidth = 100;
 constexpr int kPageBoxWidth = 55;
 // Button faces in the skin picture (row 0).
-constexpr int kRefreshImageX = 451;
+constexpr int kQueryRefreshImageX = 451;
 constexpr int kExportImageX = 1095;
 constexpr int kFirstPageImageX = 543;
 constexpr int kPrevPageImageX = 405;
@@ -187,7 +187,7 @@ int CDockQueryResult::OnCreate()
             m_pageSize = std::clamp(stored, 0, kMaxPageSize);
     }
 
-    AddBarButton(kRefreshImageX, kCmdRefresh);
+    AddBarButton(kQueryRefreshImageX, kCmdRefresh);
     m_toolBar->AddSeparator();
     AddBarButton(kExportImageX, kCmdExport);
     m_toolBar->AddSeparator();

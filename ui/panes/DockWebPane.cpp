@@ -14,7 +14,7 @@ const QLatin1String kSiteLinkPrefix("SCS:");
 constexpr int kWebToolBarHeight = 25;
 constexpr int kBackImageX = 405;
 constexpr int kForwardImageX = 428;
-constexpr int kRefreshImageX = 451;
+constexpr int kWebRefreshImageX = 451;
 
 }  // namespace
 
@@ -116,7 +116,7 @@ int CDockWebPane::Create(CDockSiteBase* site, const QString& title, unsigned pan
     m_toolBar->AddButton(0, kBackImageX, 0, kCmdBack, 0);
     m_toolBar->AddButton(1, kForwardImageX, 0, kCmdForward, 0);
     m_toolBar->AddSeparator(1);
-    m_toolBar->AddButton(2, kRefreshImageX, 0, kCmdRefresh, 0);
+    m_toolBar->AddButton(2, kWebRefreshImageX, 0, kCmdRefresh, 0);
     if (!m_browser) {
         m_browser = new CWebWnd(this);
         connect(m_browser, &CWebWnd::siteLink, this, [this](const QString& link) { OnNaviSpec(-1, 0, &link); });

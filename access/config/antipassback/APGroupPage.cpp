@@ -17,10 +17,10 @@ using namespace record_frame;
 
 namespace {
 
-constexpr int kNameMaxLength = 30;
+constexpr int kGroupNameMaxLength = 30;
 constexpr int kLabelWidth = 60;
 constexpr unsigned kReaderColumns = 0xD000000E;
-constexpr uint32_t kEmptyNameFlag = 1;
+constexpr uint32_t kGroupEmptyNameFlag = 1;
 constexpr int kColumns = 5;
 
 GridPageSpec APGridSpec()
@@ -66,7 +66,7 @@ int CAcDockAPGroupProp::InitPropList()
 {
     GridPage::InitPropList();
     if (!m_name) {
-        m_name = new CNameProperty(LangText(1, kPageSection, 2), kNameRow, kNameMaxLength);
+        m_name = new CNameProperty(LangText(1, kPageSection, 2), kNameRow, kGroupNameMaxLength);
         PropList().AddProperty(m_name);
     }
     return 0;
@@ -188,7 +188,7 @@ void CAcDockAPGroupProp::OnSave()
         edited.APGroupName = m_name->GetValue().ToString();
         edited.ChangeMask |= APGroupChange::Name;
         if (edited.APGroupName.trimmed().isEmpty())
-            edited.ErrorFlags |= kEmptyNameFlag;
+            edited.ErrorFlags |= kGroupEmptyNameFlag;
     }
     if (edited.ErrorFlags) {
         ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, uint32_t(edited.ErrorFlags)), MB_ICONERROR);

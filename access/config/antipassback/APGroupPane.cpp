@@ -8,12 +8,12 @@ using namespace record_frame;
 
 namespace {
 
-constexpr unsigned kLogRemoved = 137;
+constexpr unsigned kGroupLogRemoved = 137;
 
 RecordPaneSpec APGroupPaneSpec()
 {
     return ConfigPaneSpec(apgroup::kSection, CAcDockAPGroupPane::kMenuSection, CAcDockAPGroupPane::kHelpTopic,
-                          CAcDockAPGroupPane::kGroupImage, kLogRemoved, "Add APGroup", {}, "Delete APGroup",
+                          CAcDockAPGroupPane::kGroupImage, kGroupLogRemoved, "Add APGroup", {}, "Delete APGroup",
                           DownloadSetupForm::RemoveWithSeparator);
 }
 

@@ -8,7 +8,7 @@ namespace apgroup {
 
 namespace {
 
-TextRef Text(unsigned id) { return {1, kSection, id}; }
+TextRef GroupSaveText(unsigned id) { return {1, kSection, id}; }
 
 } // namespace
 
@@ -39,15 +39,15 @@ int RunAPGroupSave(std::atomic<int>* stop, StatusSink& sink, CAPGroupData group,
             return r;
         }
         if (r < 0) {
-            sink.line({Text(14), group.APGroupName, r, kRed});
+            sink.line({GroupSaveText(14), group.APGroupName, r, kRed});
             return r;
         }
     }
-    sink.line({Text(10), {}, 0, kBlack});
+    sink.line({GroupSaveText(10), {}, 0, kBlack});
     const bool isNew = group.APGroupID < 0;
     r = isNew ? server.APGroupAdd(group) : server.APGroupUpdate(group);
     if (r < 0) {
-        sink.line({Text(14), nameBefore, r, kRed});
+        sink.line({GroupSaveText(14), nameBefore, r, kRed});
         return r;
     }
     sink.operatorLog({0, 3, isNew ? kLogAdded : kLogChanged}, group.APGroupName);
@@ -55,7 +55,7 @@ int RunAPGroupSave(std::atomic<int>* stop, StatusSink& sink, CAPGroupData group,
         hooks.groupSaved(group);
 
     if (!steps.empty()) {
-        sink.line({Text(32), {}, 0, kBlack});
+        sink.line({GroupSaveText(32), {}, 0, kBlack});
         for (const MemberStep& step : steps) {
             if (step.join) {
                 CAPGroupReaderData member{group.APGroupID, step.readerId};
@@ -64,15 +64,15 @@ int RunAPGroupSave(std::atomic<int>* stop, StatusSink& sink, CAPGroupData group,
                 r = server.APGroupDelReader(step.readerId);
             }
             if (r < 0) {
-                sink.line({Text(34), group.APGroupName, r, kRed});
+                sink.line({GroupSaveText(34), group.APGroupName, r, kRed});
                 return r;
             }
         }
-        sink.line({Text(33), {}, 0, kBlack});
+        sink.line({GroupSaveText(33), {}, 0, kBlack});
     }
     if (hooks.committed)
         hooks.committed();
-    sink.line({Text(11), group.APGroupName, 0, kGreen});
+    sink.line({GroupSaveText(11), group.APGroupName, 0, kGreen});
     return 0;
 }
 

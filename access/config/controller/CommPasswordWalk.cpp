@@ -12,7 +12,7 @@ using record_frame::TextRef;
 namespace ctrl_password {
 namespace {
 
-TextRef Text(unsigned id)
+TextRef PasswordWalkText(unsigned id)
 {
     return {1, kSection, id};
 }
@@ -82,13 +82,13 @@ StatusLine ProgressLine(int kind, const QString& name, int error)
 {
     switch (kind) {
     case 0:
-        return {Text(12), name, 0, kGreen};
+        return {PasswordWalkText(12), name, 0, kGreen};
     case 1:
-        return {Text(25), name, 0, kGreen};
+        return {PasswordWalkText(25), name, 0, kGreen};
     case 2:
-        return {Text(14), name, error, kRed};
+        return {PasswordWalkText(14), name, error, kRed};
     default:
-        return {Text(26), name, error, kRed};
+        return {PasswordWalkText(26), name, error, kRed};
     }
 }
 
@@ -96,12 +96,12 @@ int runPasswordChange(const Passwords& passwords, const std::atomic<int>& stop, 
                       CommPasswordDevices& devices)
 {
     sink.toTop();
-    sink.line({Text(22), {}, 0, kBlack});
+    sink.line({PasswordWalkText(22), {}, 0, kBlack});
     std::vector<QString> names;
     const int listed = devices.list(names);
     if (listed < 0) {
-        sink.line({Text(24), {}, listed, kRed});
-        sink.line({Text(15), {}, 0, kUnchanged});
+        sink.line({PasswordWalkText(24), {}, listed, kRed});
+        sink.line({PasswordWalkText(15), {}, 0, kUnchanged});
         sink.operatorLog(Log(126), {});
         return 1;
     }
@@ -109,11 +109,11 @@ int runPasswordChange(const Passwords& passwords, const std::atomic<int>& stop, 
     const Pass first = RunPass(count, passwords.fallback, passwords.fallback, {passwords.stored, passwords.fallback},
                                names, {}, stop, sink, devices);
     if (first.failures > 0) {
-        sink.line({Text(15), {}, 0, kUnchanged});
+        sink.line({PasswordWalkText(15), {}, 0, kUnchanged});
         sink.operatorLog(Log(126), {});
         return record_frame::StopAsked(stop) ? record_frame::kStopped : 1;
     }
-    sink.line({Text(23), {}, 0, kBlack});
+    sink.line({PasswordWalkText(23), {}, 0, kBlack});
     sink.operatorLog(Log(127), {});
     if (count > 0) {
         const Pass second = RunPass(count, passwords.next, passwords.fallback, {passwords.fallback, passwords.stored},
@@ -123,13 +123,13 @@ int runPasswordChange(const Passwords& passwords, const std::atomic<int>& stop, 
             std::atomic<int> goOn{0};
             RunPass(count, passwords.stored, passwords.fallback, {passwords.next}, names, second.took, goOn, sink,
                     devices);
-            sink.line({Text(17), {}, 0, kUnchanged});
+            sink.line({PasswordWalkText(17), {}, 0, kUnchanged});
             sink.operatorLog(Log(128), {});
             return record_frame::StopAsked(stop) ? record_frame::kStopped : 1;
         }
     }
     devices.store(passwords.next);
-    sink.line({Text(16), {}, 0, kBlack});
+    sink.line({PasswordWalkText(16), {}, 0, kBlack});
     sink.operatorLog(Log(129), {});
     return 0;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kLiftFlags = 4;
 constexpr int kCapacityScale = 10;
 
-record_frame::TextRef Text(unsigned id)
+record_frame::TextRef CtrlLineText(unsigned id)
 {
     return {1, kSection, id};
 }
@@ -73,13 +73,13 @@ std::pair<int, int> OrderedRange(int first, int last)
 StatusLine SearchLine(int address, int result, const tagCtrlTypeInfo* info)
 {
     if (result == kNoAnswer)
-        return {Text(46), {}, 0, record_frame::kUnchanged, 0, {address}};
+        return {CtrlLineText(46), {}, 0, record_frame::kUnchanged, 0, {address}};
     if (result < 0)
-        return {Text(47), {}, result, record_frame::kRed, 0, {address}};
+        return {CtrlLineText(47), {}, result, record_frame::kRed, 0, {address}};
     const QString model = ModelName(info);
     if (model.isEmpty())
-        return {Text(47), {}, kUnknownModel, record_frame::kRed, 0, {address}};
-    return {Text(45),
+        return {CtrlLineText(47), {}, kUnknownModel, record_frame::kRed, 0, {address}};
+    return {CtrlLineText(45),
             {},
             0,
             record_frame::kGreen,
@@ -92,10 +92,10 @@ StatusLine DetectLine(const QString& link, int address, const QString& name, int
                       const LineTexts& texts)
 {
     if (result == kNoAnswer)
-        return {Text(43), {}, 0, record_frame::kUnchanged, 0, {link, address, name}};
+        return {CtrlLineText(43), {}, 0, record_frame::kUnchanged, 0, {link, address, name}};
     const QString model = result < 0 ? QString() : ModelName(info);
     if (result < 0 || model.isEmpty())
-        return {Text(41), {}, result < 0 ? result : kUnknownModel, record_frame::kRed, 0, {link, address, name}};
+        return {CtrlLineText(41), {}, result < 0 ? result : kUnknownModel, record_frame::kRed, 0, {link, address, name}};
     QVariantList args{link,
                       address,
                       name,
@@ -109,11 +109,11 @@ StatusLine DetectLine(const QString& link, int address, const QString& name, int
         const int variant = info->highNibble;
         args << info->lowNibble << (variant == 1 || variant == 2 ? texts.liftVariant[variant - 1] : QString())
              << LiftFlagList(*info);
-        return {Text(66), {}, 0, record_frame::kGreen, 0, args};
+        return {CtrlLineText(66), {}, 0, record_frame::kGreen, 0, args};
     }
     args << (info->fingerprintCapacity > 0 ? Fmt(texts.extraCapacity, info->fingerprintCapacity * kCapacityScale)
                                            : QString());
-    return {Text(42), {}, 0, record_frame::kGreen, 0, args};
+    return {CtrlLineText(42), {}, 0, record_frame::kGreen, 0, args};
 }
 
 QString ClockText(const SystemTime& time, const LineTexts& texts)

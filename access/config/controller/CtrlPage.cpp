@@ -35,7 +35,7 @@ constexpr int kComPorts = 20;
 constexpr int kMaxTcpPort = 65535;
 constexpr uint64_t kNameTypeAndZero = 0x7;
 constexpr uint32_t kEmptyNameFlag = 0x1;
-constexpr uint32_t kEmptyHostFlag = 0x8;
+constexpr uint32_t kPageEmptyHostFlag = 0x8;
 
 enum class Kind { Name, Options, YesNo, Func, Text, Number, Ip };
 
@@ -650,7 +650,7 @@ bool CAcDockCtrlProp::CheckBeforeSave(const CControllerData& values)
     if ((m_modifiedMask >> row::kName & 1U) && values.CtrlName.trimmed().isEmpty())
         flags |= kEmptyNameFlag;
     if ((m_modifiedMask >> row::kHost & 1U) && values.CommString.trimmed().isEmpty())
-        flags |= kEmptyHostFlag;
+        flags |= kPageEmptyHostFlag;
     if (flags != 0) {
         ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, flags), MB_ICONERROR);
         return false;

@@ -27,7 +27,7 @@ constexpr int kRightInit = 25;
 constexpr int kAttendanceRightAdjustTime = 20;
 constexpr int kAttendanceRightInit = 21;
 constexpr int kDetectNothingAnswered = 1;   // a detect without an answer is no failure
-constexpr uint32_t kEmptyHostFlag = 0x80;
+constexpr uint32_t kPaneEmptyHostFlag = 0x80;
 constexpr unsigned kLogPasswordAdjusted = 132;
 
 RecordPaneSpec CtrlPaneSpec(ServiceFlavour flavour)
@@ -319,7 +319,7 @@ void CAcDockCtrlPane::Detect()
             probe.CommAddress = values.CommAddress;
         }
         if (probe.CommMode == 1 && probe.CommString.trimmed().isEmpty()) {
-            ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kEmptyHostFlag), MB_ICONERROR);
+            ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kPaneEmptyHostFlag), MB_ICONERROR);
             return;
         }
         if (!records.empty())

@@ -9,7 +9,7 @@ namespace {
 constexpr unsigned kSection = 0xD0000003;
 constexpr unsigned kRangeSection = 0xD0000004;
 constexpr int kHostLimit = 255;
-constexpr int kMaxPort = 65535;
+constexpr int kSearchMaxPort = 65535;
 
 } // namespace
 
@@ -38,7 +38,7 @@ CAcDlgSearchCtrl::CAcDlgSearchCtrl(QWidget* parent, CtrlSearchTarget* target)
     host->SetLimitText(kHostLimit);
 
     auto* port = new CProperty(LangText(1, kSection, 11), PropVariant::I4(start.link.CommData2), QString(), kPortRow);
-    port->EnableSpinControl(true, 1, kMaxPort);
+    port->EnableSpinControl(true, 1, kSearchMaxPort);
     auto* first = new CProperty(LangText(1, kRangeSection, 1), PropVariant::I4(start.firstAddress), QString(), kFirstRow);
     first->EnableSpinControl(true, 0, find_ctrl::kMaxAddress);
     auto* last = new CProperty(LangText(1, kRangeSection, 2), PropVariant::I4(start.lastAddress), QString(), kLastRow);

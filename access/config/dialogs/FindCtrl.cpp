@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kMaxPort = 65535;
+constexpr int kFindMaxPort = 65535;
 constexpr uint32_t kDefaultAddressRange = 0x1F0000;   // first 0, last 31
 
 const QString kContainer = QStringLiteral("FindCtrl");
@@ -34,7 +34,7 @@ CtrlSearchTarget Read(const FindCtrlStored& stored, const QString& defaultHost)
     if (stored.domain)
         t.link.CommString = stored.domain->trimmed();
     if (stored.port)
-        t.link.CommData2 = std::clamp(ProfileTextToInt(*stored.port), 1, kMaxPort);
+        t.link.CommData2 = std::clamp(ProfileTextToInt(*stored.port), 1, kFindMaxPort);
     const uint32_t range = stored.address ? ProfileTextToDWORD(*stored.address) : kDefaultAddressRange;
     const int first = std::min(int(range & 0xFFFF), kMaxAddress);
     const int last = std::min(int(range >> 16), kMaxAddress);

@@ -17,17 +17,17 @@ namespace {
 
 constexpr int kBasicGroup = 0;
 constexpr int kDatesGroup = 2;
-constexpr int kNameMaxLength = 30;
-constexpr unsigned kLogRemoved = 16;
+constexpr int kHolidayNameMaxLength = 30;
+constexpr unsigned kHolidayLogRemoved = 16;
 constexpr unsigned kDuplicateDateText = 6;
-constexpr uint32_t kEmptyNameFlag = 1;
+constexpr uint32_t kHolidayEmptyNameFlag = 1;
 
 int DateRowId(int index) { return CAcDockHolidayProp::kFirstDateRow + index; }
 
 RecordPaneSpec HolidayPaneSpec()
 {
     return ConfigPaneSpec(CAcDockHolidayPane::kSection, CAcDockHolidayPane::kMenuSection, CAcDockHolidayPane::kHelpTopic,
-                          CAcDockHolidayPane::kImage, kLogRemoved, "Add Holiday Schedule",
+                          CAcDockHolidayPane::kImage, kHolidayLogRemoved, "Add Holiday Schedule",
                           {{SchedulePane<CHolidayData>::kCmdAddSpecial, "Add Special Holiday Schedule"}},
                           "Delete Holiday Schedule",
                           // The site is offered in expert mode only: the item stays.
@@ -93,7 +93,7 @@ void CAcDockHolidayProp::CreateRows()
 {
     CPropList& grid = PropList();
     m_basicGroup = new CProperty(LangText(1, kPageSection, 1), kBasicGroup, false);
-    m_name = new CNameProperty(LangText(1, kPageSection, 2), kNameRow, kNameMaxLength);
+    m_name = new CNameProperty(LangText(1, kPageSection, 2), kNameRow, kHolidayNameMaxLength);
     m_basicGroup->AddSubItem(m_name);
     m_datesGroup = new CProperty(LangText(1, kPageSection, 3), kDatesGroup, false);
     const QDateTime today = QDateTime::currentDateTime();
@@ -161,7 +161,7 @@ CHolidayData CAcDockHolidayProp::PageValues() const
 bool CAcDockHolidayProp::CheckBeforeSave(const CHolidayData& values)
 {
     if ((Modified() & HolidayFields().bitOf(kNameRow)) && values.HolidayName.trimmed().isEmpty()) {
-        ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kEmptyNameFlag), MB_ICONERROR);
+        ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kHolidayEmptyNameFlag), MB_ICONERROR);
         return false;
     }
     return true;

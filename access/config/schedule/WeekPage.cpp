@@ -15,11 +15,11 @@ using namespace record_frame;
 
 namespace {
 
-constexpr int kNameMaxLength = 30;
+constexpr int kWeekNameMaxLength = 30;
 constexpr int kDayColumnWidth = 50;
 constexpr int kTimeColumnWidth = 75;
 constexpr unsigned kDayTexts = 5000;
-constexpr uint32_t kEmptyNameFlag = 1;
+constexpr uint32_t kWeekEmptyNameFlag = 1;
 constexpr quint16 kNoTime = 0xFFFF;
 const QDate kCellDate(2000, 1, 1);
 
@@ -83,7 +83,7 @@ int CAcDockWeekProp::InitPropList()
     GridPage::InitPropList();
     if (m_name)
         return 0;
-    m_name = new CNameProperty(LangText(1, kPageSection, 2), kNameRow, kNameMaxLength);
+    m_name = new CNameProperty(LangText(1, kPageSection, 2), kNameRow, kWeekNameMaxLength);
     PropList().AddProperty(m_name);
     for (int d = 0; d < kWeekDays; ++d)
         ListView()->InsertItem(d, LangText(0, 0, kDayTexts + unsigned(d)));
@@ -169,7 +169,7 @@ void CAcDockWeekProp::OnSave()
 bool CAcDockWeekProp::CheckBeforeSave(const CWeekData& values)
 {
     if ((Modified() & WeekFields().bitOf(kNameRow)) && values.WeekName.trimmed().isEmpty()) {
-        ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kEmptyNameFlag), MB_ICONERROR);
+        ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kWeekEmptyNameFlag), MB_ICONERROR);
         return false;
     }
     return true;

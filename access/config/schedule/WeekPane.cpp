@@ -7,12 +7,12 @@ using namespace record_frame;
 
 namespace {
 
-constexpr unsigned kLogRemoved = 11;
+constexpr unsigned kWeekLogRemoved = 11;
 
 RecordPaneSpec WeekPaneSpec()
 {
     return ConfigPaneSpec(CAcDockWeekPane::kSection, CAcDockWeekPane::kMenuSection, CAcDockWeekPane::kHelpTopic,
-                          CAcDockWeekPane::kImage, kLogRemoved, "Add Week Schedule",
+                          CAcDockWeekPane::kImage, kWeekLogRemoved, "Add Week Schedule",
                           {{SchedulePane<CWeekData>::kCmdAddSpecial, "Add Special Week Schedule"}},
                           "Delete Week Schedule", DownloadSetupForm::RemoveWithSeparator);
 }

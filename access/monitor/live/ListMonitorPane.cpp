@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr unsigned kTexts = 0xD0000002;
+constexpr unsigned kListPaneTexts = 0xD0000002;
 constexpr unsigned kMonitorTexts = 0xD000001A;
 constexpr int kControllerImage = 9;
 constexpr int kMonitorPicture = 635;
@@ -220,7 +220,7 @@ void CAcDockListMonitorPane::LoadDevices()
     m_propagating = true;
     Tree().clear();
     m_devices.clear();
-    m_root = new QTreeWidgetItem(&Tree(), {LangText(1, kTexts, 1)});
+    m_root = new QTreeWidgetItem(&Tree(), {LangText(1, kListPaneTexts, 1)});
     m_root->setFlags(m_root->flags() | Qt::ItemIsUserCheckable);
     m_root->setCheckState(0, Qt::Unchecked);
     m_root->setExpanded(true);
@@ -228,7 +228,7 @@ void CAcDockListMonitorPane::LoadDevices()
     StartWorker([this] {
         CDockReportPane* report = Report();
         SendReportLine(report, nullptr, kReportNormal);
-        ReportText(report, LangText(1, kTexts, 7), kReportNormal);
+        ReportText(report, LangText(1, kListPaneTexts, 7), kReportNormal);
         std::atomic<int>* stop = Slot().stopFlag();
         CAcServer server(stop);
         struct Context {
@@ -243,9 +243,9 @@ void CAcDockListMonitorPane::LoadDevices()
             &context);
         if (r < 0) {
             ReportText(report, HarbixGetErrorMessage(r), kReportFailure);
-            ReportText(report, r == -53 ? LangText(1, 2, 50) : LangText(1, kTexts, 9), kReportFailure);
+            ReportText(report, r == -53 ? LangText(1, 2, 50) : LangText(1, kListPaneTexts, 9), kReportFailure);
         } else {
-            ReportText(report, LangText(1, kTexts, 8), kReportNormal);
+            ReportText(report, LangText(1, kListPaneTexts, 8), kReportNormal);
         }
     });
 }

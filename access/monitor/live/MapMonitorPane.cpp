@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr unsigned kTexts = 0xD000001A;
-constexpr unsigned kEventTexts = 0xD0000018;
+constexpr unsigned kMapPaneTexts = 0xD000001A;
+constexpr unsigned kMapEventTexts = 0xD0000018;
 
 } // namespace
 
@@ -61,7 +61,7 @@ int ReadRecentAccess(int ctrlId, int door, std::vector<RecentAccessRow>& rows)
                                  ? CardDisplayText(quint64(CardFromWords(db.GetField(2).toUInt(), db.GetField(1).toUInt())),
                                                    cardFormat)
                                  : QString();
-        rows.push_back({{LangText(1, kEventTexts, unsigned(type + 10)), card, text(3), text(4), text(5), text(6), text(7),
+        rows.push_back({{LangText(1, kMapEventTexts, unsigned(type + 10)), card, text(3), text(4), text(5), text(6), text(7),
                          type == 4 ? QString() : text(8), text(9)}});
     }
     return 0;
@@ -71,7 +71,7 @@ CRecentAccess::CRecentAccess(QWidget* owner)
     : QWidget(owner, Qt::Tool), m_model(new LiveRecordModel(EventListTitles().mid(0, EventColumn::kPhoto), this, kRows)),
       m_view(new QTableView(this))
 {
-    setWindowTitle(LangText(1, kTexts, 31));
+    setWindowTitle(LangText(1, kMapPaneTexts, 31));
     setGeometry(200, 200, 740, 200);
     m_view->setModel(m_model);
     m_view->verticalHeader()->hide();
@@ -187,7 +187,7 @@ CMenuModel CAcDockMonitorPane::PrepareMenu(const CMapElement2* element)
         m_target = {element->CtrlId(), element->Ordinal()};
         m_camera = element->VideoId();
         DoorCommands::AddDoorItems(model);
-        model.AddCommand(kCmdRecentAccess, LangText(1, kTexts, 31));
+        model.AddCommand(kCmdRecentAccess, LangText(1, kMapPaneTexts, 31));
         if (m_camera != -1) {
             model.AddSeparator();
             camera_view::AddPlaybackItems(model);

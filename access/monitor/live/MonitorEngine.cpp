@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr unsigned kEventTexts = 0xD0000018;
-constexpr unsigned kAlarmTexts = 0xD0000019;
+constexpr unsigned kEngineEventTexts = 0xD0000018;
+constexpr unsigned kEngineAlarmTexts = 0xD0000019;
 constexpr int kRightRemoteOpen = 22;
 constexpr int kResultTexts = 40;
 constexpr int kStateEventTexts = 17;
@@ -474,7 +474,7 @@ void MonitorEngine::ShowEvent(const RecordIntent& r)
     if (r.controllerEvent) {
         m_store.StoreEvent(r, -1, QString());
         ++m_storedEvents;
-        row = {LangText(1, kEventTexts, unsigned(r.result + kStateEventTexts)), QString(), QString(), QString(), r.time,
+        row = {LangText(1, kEngineEventTexts, unsigned(r.result + kStateEventTexts)), QString(), QString(), QString(), r.time,
                r.ctrlName, QString(), QString(), QString(), QString(), QStringLiteral("-1"), QString()};
         if (m_events)
             m_events->AddRow(row, GrantedRowColour());
@@ -488,9 +488,9 @@ void MonitorEngine::ShowEvent(const RecordIntent& r)
     m_store.StoreEvent(r, owner.employeeId, snapshot);
     ++m_storedEvents;
 
-    QString type = LangText(1, kEventTexts, unsigned(r.type + 10));
+    QString type = LangText(1, kEngineEventTexts, unsigned(r.type + 10));
     if (r.type == 4 && r.result != -1)
-        type += LangText(1, kEventTexts, unsigned(r.result + kResultTexts));
+        type += LangText(1, kEngineEventTexts, unsigned(r.result + kResultTexts));
     const QString card = r.owner == OwnerBy::Card
                              ? CardDisplayText(r.value, GetVersionControl()->m_nCardFormat)
                              : QString();
@@ -516,9 +516,9 @@ void MonitorEngine::ShowAlarm(const RecordIntent& r)
     const QString snapshot = TakeSnapshot(r);
     m_store.StoreAlarm(r, snapshot);
     ++m_storedAlarms;
-    QString type = LangText(1, kAlarmTexts, unsigned(r.type + 10));
+    QString type = LangText(1, kEngineAlarmTexts, unsigned(r.type + 10));
     if (r.result != -1)
-        type += LangText(1, kAlarmTexts, unsigned(r.result + kResultTexts));
+        type += LangText(1, kEngineAlarmTexts, unsigned(r.result + kResultTexts));
     if (m_alarms)
         m_alarms->AddRow({type, r.time, r.ctrlName, r.pointName, snapshot, QString::number(r.camera)}, GrantedRowColour());
     if (r.sound)

@@ -11,9 +11,9 @@
 namespace {
 
 const QString kContainer = QStringLiteral("AcMonitorOption");
-constexpr unsigned kTexts = 0xD000001C;
-constexpr unsigned kEventTexts = 0xD0000018;
-constexpr unsigned kAlarmTexts = 0xD0000019;
+constexpr unsigned kOptionsTexts = 0xD000001C;
+constexpr unsigned kOptionsEventTexts = 0xD0000018;
+constexpr unsigned kOptionsAlarmTexts = 0xD0000019;
 constexpr int kEventRows = 6;
 constexpr int kAlarmRows = 2;
 constexpr uint32_t kAlarmBit = 16;
@@ -92,29 +92,29 @@ MonitorOptions ApplyChoices(const MonitorOptions& options, const MonitorOptionCh
 
 CAcDlgMonitorOption::CAcDlgMonitorOption(MonitorOptions& options, QWidget* parent) : CDlgBase(parent), m_options(options)
 {
-    setWindowTitle(LangText(1, kTexts, 0));
+    setWindowTitle(LangText(1, kOptionsTexts, 0));
     QPushButton* ok = nullptr;
     m_list = BuildPropListFrame(this, QSize(DluX(220), DluY(190)), DluY(160), ok);
-    const QString on = LangText(1, kTexts, 9);
-    const QString off = LangText(1, kTexts, 10);
+    const QString on = LangText(1, kOptionsTexts, 9);
+    const QString off = LangText(1, kOptionsTexts, 10);
 
-    auto* general = new CProperty(LangText(1, kTexts, 1), 100, false);
-    m_debug = Choice(LangText(1, kTexts, 2), kDebugRow, {{LangText(1, kTexts, 3), 0}, {LangText(1, kTexts, 4), 1}});
-    m_retry = new CProperty(LangText(1, kTexts, 5), PropVariant::UInt(3), QString(), kRetryRow);
+    auto* general = new CProperty(LangText(1, kOptionsTexts, 1), 100, false);
+    m_debug = Choice(LangText(1, kOptionsTexts, 2), kDebugRow, {{LangText(1, kOptionsTexts, 3), 0}, {LangText(1, kOptionsTexts, 4), 1}});
+    m_retry = new CProperty(LangText(1, kOptionsTexts, 5), PropVariant::UInt(3), QString(), kRetryRow);
     m_retry->EnableSpinControl(true, kRetryMin, kRetryMax);
-    m_sound = Choice(LangText(1, kTexts, 6), kSoundRow, {{LangText(1, kTexts, 7), 1}, {LangText(1, kTexts, 8), 0}});
+    m_sound = Choice(LangText(1, kOptionsTexts, 6), kSoundRow, {{LangText(1, kOptionsTexts, 7), 1}, {LangText(1, kOptionsTexts, 8), 0}});
     general->AddSubItem(m_debug);
     general->AddSubItem(m_retry);
     general->AddSubItem(m_sound);
 
-    auto* events = new CProperty(LangText(1, kTexts, 11), 101, false);
+    auto* events = new CProperty(LangText(1, kOptionsTexts, 11), 101, false);
     for (int n = 0; n < kEventRows; ++n) {
-        m_events[n] = Choice(LangText(1, kEventTexts, unsigned(10 + n)), kEventRow0 + uint32_t(n), {{on, 1}, {off, 0}});
+        m_events[n] = Choice(LangText(1, kOptionsEventTexts, unsigned(10 + n)), kEventRow0 + uint32_t(n), {{on, 1}, {off, 0}});
         events->AddSubItem(m_events[n]);
     }
-    auto* alarms = new CProperty(LangText(1, kTexts, 12), 102, false);
+    auto* alarms = new CProperty(LangText(1, kOptionsTexts, 12), 102, false);
     for (int n = 0; n < kAlarmRows; ++n) {
-        m_alarms[n] = Choice(LangText(1, kAlarmTexts, unsigned(10 + n)), kAlarmRow0 + uint32_t(n), {{on, 1}, {off, 0}});
+        m_alarms[n] = Choice(LangText(1, kOptionsAlarmTexts, unsigned(10 + n)), kAlarmRow0 + uint32_t(n), {{on, 1}, {off, 0}});
         alarms->AddSubItem(m_alarms[n]);
     }
     m_list->AddProperty(general);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr unsigned kTexts = 0xD000001A;
+constexpr unsigned kPaneBaseTexts = 0xD000001A;
 constexpr unsigned kStopBoxStyle = MB_OKCANCEL | MB_ICONWARNING;
 // Tool-bar pictures: the generic strip of the skin, one per command.
 constexpr int kFirstPicture = 635;
@@ -103,7 +103,7 @@ CVideoPlayback* CAcMonitorPaneBase::PlaybackWindow() const
 CExPaneToolBar* CAcMonitorPaneBase::BuildToolBar(std::initializer_list<BarButton> buttons)
 {
     m_bar = new CExPaneToolBar(this);
-    m_bar->SetToolTipSection(int(kTexts));
+    m_bar->SetToolTipSection(int(kPaneBaseTexts));
     m_bar->SetOwner(this);
     m_bar->Create(this, QRect(0, 0, 65535, 65535), 1);
     m_nextPicture = kFirstPicture;
@@ -163,7 +163,7 @@ bool CAcMonitorPaneBase::StartMonitoring()
     m_engine.CameraElements().Register(elements);
     std::vector<MonitorTarget> targets = m_engine.StateElements().Targets();
     if (targets.empty()) {
-        ReportLine(LangText(1, kTexts, 10), kColourOrange);
+        ReportLine(LangText(1, kPaneBaseTexts, 10), kColourOrange);
         return false;
     }
     if (!m_engine.Start(std::move(targets))) {

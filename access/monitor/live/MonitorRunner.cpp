@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr unsigned kTexts = 0xD000001A;
+constexpr unsigned kRunnerTexts = 0xD000001A;
 constexpr int kNothingChosen = -1; // no target: the caller reported it
 
 } // namespace
@@ -162,9 +162,9 @@ void MonitorRunner::Run(std::vector<MonitorTarget> targets)
     }
     if (result != kNothingChosen) {
         if (result < 0)
-            Report(FailureLine(LangText(1, kTexts, 13), result), kColourRed);
+            Report(FailureLine(LangText(1, kRunnerTexts, 13), result), kColourRed);
         else
-            Report(LangText(1, kTexts, 14), kColourBlack);
+            Report(LangText(1, kRunnerTexts, 14), kColourBlack);
     }
     Log(LangText(0, 3, 66));
     m_pending.Clear();
@@ -175,7 +175,7 @@ void MonitorRunner::Run(std::vector<MonitorTarget> targets)
 
 int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std::unique_ptr<Helper>>& helpers)
 {
-    Report(LangText(1, kTexts, 11), kColourBlack);
+    Report(LangText(1, kRunnerTexts, 11), kColourBlack);
     for (const MonitorTarget& t : targets) {
         if (m_stop)
             break;
@@ -212,7 +212,7 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
             if (m_stop)
                 break;
             const QString& name = helper->context.CtrlName;
-            Report(FailureLine(name + QStringLiteral("-") + Fmt(LangText(1, kTexts, 19), name), opened), kColourRed);
+            Report(FailureLine(name + QStringLiteral("-") + Fmt(LangText(1, kRunnerTexts, 19), name), opened), kColourRed);
             continue;
         }
         if (m_host.receiver && m_host.started)
@@ -222,10 +222,10 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
     if (m_stop)
         return 0;
     if (helpers.empty()) {
-        Report(LangText(1, kTexts, 17), kColourRed);
+        Report(LangText(1, kRunnerTexts, 17), kColourRed);
         return 0;
     }
-    Report(LangText(1, kTexts, 12), kColourGreen);
+    Report(LangText(1, kRunnerTexts, 12), kColourGreen);
     while (!m_stop) {
         // Controllers that push their records report their states once their push connection
         // stands (the others report them with every poll).
@@ -237,7 +237,7 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
         m_wake.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_woken || m_stop.load() != 0; });
         m_woken = false;
     }
-    Report(LangText(1, kTexts, 15), kColourBlack);
+    Report(LangText(1, kRunnerTexts, 15), kColourBlack);
     return 0;
 }
 
@@ -253,9 +253,9 @@ void MonitorRunner::OpenPending(std::vector<std::unique_ptr<Helper>>& helpers)
         if (r >= 0)
             Log(Fmt(LangText(0, 3, 67), request.text));
         else
-            Report(FailureLine(Fmt(LangText(1, kTexts, 21), request.text), r), kColourRed);
+            Report(FailureLine(Fmt(LangText(1, kRunnerTexts, 21), request.text), r), kColourRed);
         return;
     }
     // A controller that is not monitored: said once, not retried.
-    Report(Fmt(LangText(1, kTexts, 20), request.text), kColourRed);
+    Report(Fmt(LangText(1, kRunnerTexts, 20), request.text), kColourRed);
 }

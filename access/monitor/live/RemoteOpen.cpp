@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr unsigned kTexts = 0xD0000026;
+constexpr unsigned kRemoteOpenTexts = 0xD0000026;
 
 uint32_t SteadyTicks()
 {
@@ -57,14 +57,14 @@ void RemoteOpenCountdown::SetPaused(bool paused, uint32_t now)
 CAcDlgRemoteOpen::CAcDlgRemoteOpen(const QString& request, QWidget* parent, TickClock clock)
     : CDlgBase(parent), m_clock(clock ? std::move(clock) : TickClock(&SteadyTicks))
 {
-    setWindowTitle(LangText(1, kTexts, 0));
+    setWindowTitle(LangText(1, kRemoteOpenTexts, 0));
     setFixedSize(DluX(220), DluY(86));
     m_message = new QLabel(this);
     m_message->setWordWrap(true);
     m_message->setGeometry(DluX(7), DluY(7), DluX(206), DluY(30));
     m_remaining = new QLabel(this);
     m_remaining->setGeometry(DluX(7), DluY(40), DluX(130), DluY(10));
-    m_pause = new QCheckBox(LangText(1, kTexts, 3), this);
+    m_pause = new QCheckBox(LangText(1, kRemoteOpenTexts, 3), this);
     m_pause->setGeometry(DluX(140), DluY(40), DluX(73), DluY(10));
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -113,7 +113,7 @@ void CAcDlgRemoteOpen::OnTimer()
 
 QString CAcDlgRemoteOpen::MessageText() const
 {
-    return Fmt(LangText(1, kTexts, 1), m_request);
+    return Fmt(LangText(1, kRemoteOpenTexts, 1), m_request);
 }
 
 QString CAcDlgRemoteOpen::CountdownText() const
@@ -123,8 +123,8 @@ QString CAcDlgRemoteOpen::CountdownText() const
 
 void CAcDlgRemoteOpen::ShowCountdown()
 {
-    m_remaining->setText(m_countdown.Paused() ? LangText(1, kTexts, 4)
-                                              : Fmt(LangText(1, kTexts, 2), m_countdown.RemainingSeconds()));
+    m_remaining->setText(m_countdown.Paused() ? LangText(1, kRemoteOpenTexts, 4)
+                                              : Fmt(LangText(1, kRemoteOpenTexts, 2), m_countdown.RemainingSeconds()));
 }
 
 void PendingOpen::Set(Request request)

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr unsigned kTexts = 0xD000001A;
+constexpr unsigned kVideoPaneTexts = 0xD000001A;
 constexpr int kLastPicture = 35;
 constexpr int kMaxRotateSeconds = 360000;
 constexpr int kIntervalWidth = 55;

@@ -75,7 +75,7 @@ using namespace camera_list;
 namespace {
 
 constexpr int kTreeId = 10;
-constexpr unsigned kHelpTopic = 253;
+constexpr unsigned kVideoListHelpTopic = 253;
 constexpr int kChannelRole = Qt::UserRole;
 constexpr int kIsChannelRole = Qt::UserRole + 1;
 // Images of TreeIcon.bmp.
@@ -182,7 +182,7 @@ void CAcDockMapVList::resizeEvent(QResizeEvent* e)
 bool CAcDockMapVList::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_tree->viewport() && e->type() == QEvent::MouseButtonPress)
-        SendContextHelp(this, kHelpTopic);
+        SendContextHelp(this, kVideoListHelpTopic);
     return CDockPane::eventFilter(watched, e);
 }
 

@@ -60,7 +60,7 @@ void PlayBackByTime(CVideoPlayback* window, int channel, QWidget* parent)
 namespace {
 
 constexpr int kSurfaceId = 1;
-constexpr unsigned kHelpTopic = 254;
+constexpr unsigned kVideoHelpTopic = 254;
 constexpr unsigned kViewTexts = 0xD000001Au;
 constexpr unsigned kTextCamera = 1;
 
@@ -101,7 +101,7 @@ void CAcDockMapVideo::resizeEvent(QResizeEvent* e)
 bool CAcDockMapVideo::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_surface && e->type() == QEvent::MouseButtonPress)
-        SendContextHelp(this, kHelpTopic);
+        SendContextHelp(this, kVideoHelpTopic);
     return CDockPane::eventFilter(watched, e);
 }
 

@@ -8,17 +8,17 @@
 
 namespace {
 
-constexpr unsigned kSection = 0xD000002Au;
+constexpr unsigned kDvrDialogSection = 0xD000002Au;
 
 QString T(unsigned id)
 {
-    return LangText(1, kSection, id);
+    return LangText(1, kDvrDialogSection, id);
 }
 
 } // namespace
 
 CAcDlgSetDvrParam::CAcDlgSetDvrParam(DvrLinkParam* link, QWidget* parent, CVideoManage* adapter)
-    : PropertyDialogBase(parent, {1, kSection, 0}, QSize(220, 140))
+    : PropertyDialogBase(parent, {1, kDvrDialogSection, 0}, QSize(220, 140))
 {
     m_presenter = std::make_unique<DvrParamPresenter>(*link, adapter ? *adapter : *GetVideoManage(), UiProfile(),
                                                       [](const QString& host) { return ResolveHostIP(host); });

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr unsigned kSection = 0xD000002Au;
+constexpr unsigned kDvrPresenterSection = 0xD000002Au;
 constexpr uint32_t kUnresolved = 0xFFFFFFFFu;
 
 } // namespace
@@ -56,8 +56,8 @@ DlgMessage DvrParamPresenter::FailureMessage(int result, const DvrLinkParam& lin
 {
     constexpr unsigned kExclamation = 0x30;
     if (result == 1)
-        return DlgMessage::Text(1, kSection, 12, kExclamation);
-    return DlgMessage::Text(1, kSection, 11, kExclamation, {link.DVRAddress, QString::number(link.Port)});
+        return DlgMessage::Text(1, kDvrPresenterSection, 12, kExclamation);
+    return DlgMessage::Text(1, kDvrPresenterSection, 11, kExclamation, {link.DVRAddress, QString::number(link.Port)});
 }
 
 DvrParamPresenter::Result DvrParamPresenter::Accept(const DvrParamForm& form, uint32_t modifiedMask)

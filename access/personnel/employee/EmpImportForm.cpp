@@ -48,7 +48,7 @@ constexpr FormatTexts kFormats[] = {
     {GroupType, {30, 31, 32}},
 };
 
-QString ImportText(unsigned id) { return employee_text::Text(1, kImportSection, id); }
+QString ImportFormText(unsigned id) { return employee_text::Text(1, kImportSection, id); }
 
 } // namespace
 
@@ -132,9 +132,9 @@ QVector<Option> Options(int row)
     QVector<Option> options;
     if (IsColumnRow(row)) {
         if (HasNoneOption(row))
-            options << Option{ImportText(30), 0};
+            options << Option{ImportFormText(30), 0};
         for (int column = 1; column <= kImportColumns; ++column)
-            options << Option{Fmt(ImportText(34), QChar(u'A' + column - 1)), column};
+            options << Option{Fmt(ImportFormText(34), QChar(u'A' + column - 1)), column};
         return options;
     }
     if (row == AddDepartment)
@@ -142,7 +142,7 @@ QVector<Option> Options(int row)
     for (const FormatTexts& f : kFormats)
         if (f.row == row)
             for (int i = 0; i < 3; ++i)
-                options << Option{ImportText(f.texts[i]), i};
+                options << Option{ImportFormText(f.texts[i]), i};
     return options;
 }
 

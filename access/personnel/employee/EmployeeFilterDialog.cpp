@@ -12,9 +12,9 @@ using namespace employee_filter;
 
 namespace {
 
-constexpr QSize kDialogSize(230, 150);
-const QString kCardMask = QStringLiteral("DDDDDDDDDDDDD");
-const QString kCardTemplate = QStringLiteral("_____________");
+constexpr QSize kFilterDialogSize(230, 150);
+const QString kFilterCardMask = QStringLiteral("DDDDDDDDDDDDD");
+const QString kFilterCardTemplate = QStringLiteral("_____________");
 
 QString FilterText(unsigned id)
 {
@@ -24,7 +24,7 @@ QString FilterText(unsigned id)
 } // namespace
 
 CAcDlgEmpFilter::CAcDlgEmpFilter(QWidget* parent, const CEmployeeFilter& filter, EmployeeFilterOffer offer)
-    : PropertyDialogBase(parent, {1, 10, 2023}, kDialogSize), m_filter(filter), m_offer(offer)
+    : PropertyDialogBase(parent, {1, 10, 2023}, kFilterDialogSize), m_filter(filter), m_offer(offer)
 {
     Choices choices = BaseChoices();
     const int loaded = LoadChoices(choices);
@@ -36,8 +36,8 @@ CAcDlgEmpFilter::CAcDlgEmpFilter(QWidget* parent, const CEmployeeFilter& filter,
     AddRow(name);
     AddChoiceRow(DepartmentRow, 4, choices.departments, ChoiceIndex(choices.departments, m_filter.DepartmentID));
     AddChoiceRow(GroupRow, 15, choices.groups, ChoiceIndex(choices.groups, m_filter.EmployeesID));
-    auto* card = new CProperty(FilterText(13), PropVariant::Bstr(m_filter.Card), QString(), CardRow, kCardMask,
-                               kCardTemplate);
+    auto* card = new CProperty(FilterText(13), PropVariant::Bstr(m_filter.Card), QString(), CardRow, kFilterCardMask,
+                               kFilterCardTemplate);
     card->SetLimitText(card_number::kTypedDigits);
     m_rows[CardRow] = card;
     AddRow(card);

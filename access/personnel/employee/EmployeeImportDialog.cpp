@@ -11,12 +11,12 @@ using namespace import_form;
 
 namespace {
 
-constexpr QSize kDialogSize(250, 300);
+constexpr QSize kImportDialogSize(250, 300);
 constexpr int kSheetGroupText = 1;
 constexpr int kColumnGroupText = 5;
 constexpr int kLoadFailedText = 44;
 
-QString ImportText(unsigned id)
+QString ImportDialogText(unsigned id)
 {
     return employee_text::Text(1, employee_text::kImportSection, id);
 }
@@ -41,10 +41,10 @@ CProperty* ChoiceRow(const QString& name, int id, const QVector<Option>& options
 } // namespace
 
 CAcDlgEmpImport::CAcDlgEmpImport(QWidget* parent, const CEmpImportParam& param)
-    : PropertyDialogBase(parent, {1, employee_text::kImportSection, 0}, kDialogSize), m_param(param)
+    : PropertyDialogBase(parent, {1, employee_text::kImportSection, 0}, kImportDialogSize), m_param(param)
 {
-    auto* sheet = new CProperty(ImportText(kSheetGroupText), 0, false);
-    auto* columns = new CProperty(ImportText(kColumnGroupText), 0, false);
+    auto* sheet = new CProperty(ImportDialogText(kSheetGroupText), 0, false);
+    auto* columns = new CProperty(ImportDialogText(kColumnGroupText), 0, false);
     for (int row = FirstRow; row <= LastRow; ++row)
         (row <= EndLine ? sheet : columns)->AddSubItem(MakeRow(row));
     AddRow(sheet);
@@ -62,7 +62,7 @@ CProperty* CAcDlgEmpImport::Property(int row) const
 
 CProperty* CAcDlgEmpImport::MakeRow(int row)
 {
-    const QString name = ImportText(StateOf(row, m_param).nameText);
+    const QString name = ImportDialogText(StateOf(row, m_param).nameText);
     CProperty* property = nullptr;
     if (row == SheetName) {
         property = new CProperty(name, PropVariant::Bstr(m_param.SheetName), QString(), uint32_t(row));
@@ -93,7 +93,7 @@ void CAcDlgEmpImport::ShowRowStates()
         const RowState state = StateOf(row, m_param);
         property->Show(state.shown, false);
         property->Enable(state.enabled);
-        property->SetName(ImportText(state.nameText), false);
+        property->SetName(ImportDialogText(state.nameText), false);
     }
     PropList().AdjustLayout();
     PropList().viewport()->update();
@@ -131,7 +131,7 @@ void CAcDlgEmpImport::OnRowChanged(CProperty* property)
 int CAcDlgEmpImport::exec()
 {
     if (m_loadResult < 0) {
-        ExMessageBox(ImportText(kLoadFailedText) + HarbixGetErrorMessage(m_loadResult), MB_ICONERROR);
+        ExMessageBox(ImportDialogText(kLoadFailedText) + HarbixGetErrorMessage(m_loadResult), MB_ICONERROR);
         return QDialog::Rejected;
     }
     return PropertyDialogBase::exec();

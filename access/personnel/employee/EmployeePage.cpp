@@ -30,7 +30,7 @@ using namespace employee_page;
 
 namespace {
 
-constexpr unsigned kSection = CAcDockEmployeeProp::kSection;
+constexpr unsigned kPageSection = CAcDockEmployeeProp::kSection;
 constexpr unsigned kDateFlags = 7;        // year, month, day
 constexpr unsigned kDateHourFlags = 23;   // year, month, day, hour
 constexpr unsigned kLogAdded = 47;
@@ -40,10 +40,10 @@ constexpr uint32_t kPinFlag = EmployeeInvalid::PinLength;
 constexpr unsigned kPhotoNotCopied = 69;
 constexpr unsigned kCareSection = 0xD0010018;
 constexpr int kStripWidth = 97;
-const QString kCardMask = QStringLiteral("DDDDDDDDDDDDD");
-const QString kCardTemplate = QStringLiteral("_____________");
+const QString kPageCardMask = QStringLiteral("DDDDDDDDDDDDD");
+const QString kPageCardTemplate = QStringLiteral("_____________");
 
-QString PageText(unsigned id) { return LangText(1, kSection, id); }
+QString PageText(unsigned id) { return LangText(1, kPageSection, id); }
 PropVariant Text(const QString& s) { return PropVariant::Bstr(s); }
 QDate DateOf(const QDateTime& d) { return d.date(); }
 QDateTime ToHour(const QDateTime& d) { return QDateTime(d.date(), QTime(d.time().hour(), 0)); }
@@ -282,7 +282,7 @@ bool CAcDockEmployeeProp::CreateRows()
     for (const auto& [id, length] : texts)
         add(0, id, new CNameProperty(PageText(unsigned(id) + 2), uint32_t(id), length));
 
-    auto* card = new CPropFunc(PageText(13), Text({}), {}, Prop::Card, kCardMask, kCardTemplate);
+    auto* card = new CPropFunc(PageText(13), Text({}), {}, Prop::Card, kPageCardMask, kPageCardTemplate);
     card->SetLimitText(card_number::kTypedDigits);
     card->SetFunction(&PickCard);
     card->SetParam(this);
@@ -556,7 +556,7 @@ int CAcDockEmployeeProp::WriteRecord(std::atomic<int>* stop, CEmployeeData& writ
     }
     if (!copied && Pane()) {
         ReportSink sink = Pane()->SiteSink();
-        sink.line({{1, kSection, kPhotoNotCopied}, written.EmployeeName, 0, kRed});
+        sink.line({{1, kPageSection, kPhotoNotCopied}, written.EmployeeName, 0, kRed});
     }
     return r;
 }

@@ -17,7 +17,7 @@ using namespace employee_pane;
 
 namespace {
 
-constexpr unsigned kSection = employee_text::kPaneSection;
+constexpr unsigned kSiteSection = employee_text::kPaneSection;
 constexpr unsigned kQuestionStyle = MB_OKCANCEL | MB_ICONQUESTION;
 constexpr int kLastFileLength = 259;
 
@@ -25,14 +25,14 @@ RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
 {
     const bool access = flavour == ServiceFlavour::Access;
     RecordPaneSpec spec;
-    spec.section = kSection;
+    spec.section = kSiteSection;
     spec.menuSection = employee_text::kMenuSection;
     spec.helpTopic = kHelpTopic;
-    spec.rootText = {1, kSection, 1};
+    spec.rootText = {1, kSiteSection, 1};
     spec.recordImage = kPresentImage;
-    spec.newRecordText = {1, kSection, 2};
+    spec.newRecordText = {1, kSiteSection, 2};
     spec.logRemoved = CAcDockEmployeePane::kLogRemoved;
-    spec.deleteQuestion = {1, kSection, CAcDockEmployeePane::kDeleteQuestion};
+    spec.deleteQuestion = {1, kSiteSection, CAcDockEmployeePane::kDeleteQuestion};
     spec.menu = {{Command::SelectAll, "Select All"},  {Command::InvertSelect, "Invert Select"},
                  {0, ""},                             {Command::Add, "Add Employee"},
                  {Command::Import, "Import from Excel"}, {Command::Left, "Employee Left"},
@@ -228,7 +228,7 @@ void CAcDockEmployeePane::OnLeave()
 {
     if (SelectedCount() == 0 || OnlyNewSelected())
         return;
-    if (ExMessageBox(LangText(1, kSection, kLeaveQuestion), kQuestionStyle) != IDOK)
+    if (ExMessageBox(LangText(1, kSiteSection, kLeaveQuestion), kQuestionStyle) != IDOK)
         return;
     StartSinkWorker(MakeWalkWorker(WalkKind::Leave));
 }

@@ -15,7 +15,7 @@ using employee_text::RowError;
 
 namespace {
 
-constexpr int kNameLength = 100, kCodeLength = 20, kDepartmentLength = 30, kCardLength = 30, kBirthdayLength = 30,
+constexpr int kImportNameLength = 100, kCodeLength = 20, kDepartmentLength = 30, kCardLength = 30, kBirthdayLength = 30,
               kGroupLength = 30, kJobLength = 50, kEducationLength = 50, kTelephoneLength = 20,
               kAddressLength = 200, kRemarkLength = 200;
 constexpr quint64 kCardLimit = quint64(1) << 40;
@@ -139,7 +139,7 @@ std::optional<int> ParseGender(const QVariant& cell, int sexFormat, const std::p
         truth = cell.toBool();
     else if (IsWholeNumber(cell) && (cell.toLongLong() == 0 || cell.toLongLong() == 1))
         truth = cell.toLongLong() == 1;   // how a boolean cell of a workbook arrives
-    const QString text = CleanCell(cell, kNameLength);
+    const QString text = CleanCell(cell, kImportNameLength);
     if (!truth && sexFormat != ImportSexFormat::Words) {
         if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
             truth = true;
@@ -223,7 +223,7 @@ ImportRow ImportRowParser::parse(const QVector<QVariant>& cells, int sheetRow)
     const auto text = [&](int column, int length) { return CleanCell(cell(cells, column), length); };
     ImportRow row;
     row.sheetRow = sheetRow;
-    row.name = text(m_param.EName, kNameLength);
+    row.name = text(m_param.EName, kImportNameLength);
     row.code = text(m_param.Code, kCodeLength);
     row.department = text(m_param.Department, kDepartmentLength);
     const QString cardText = text(m_param.Card, kCardLength);

@@ -17,7 +17,7 @@ namespace {
 
 const QSize kTemplateSize(186, 104);
 const QString kHexDigits = QStringLiteral("0123456789abcdefABCDEF");
-constexpr unsigned kRefusalBox = MB_ICONERROR;
+constexpr unsigned kDialogRefusalBox = MB_ICONERROR;
 
 CProperty* TextRow(unsigned mainId, unsigned stringId, uint32_t data, int limit, const QString& validChars = QString())
 {
@@ -56,7 +56,7 @@ void CDlgChangePassword::accept()
     const QString first = m_new->GetValue().ToString();
     const QString second = m_confirm->GetValue().ToString();
     if (first.compare(second, Qt::CaseInsensitive) != 0) {
-        ExMessageBox(LangText(1, kPasswordCheckSection, 31), kRefusalBox);
+        ExMessageBox(LangText(1, kPasswordCheckSection, 31), kDialogRefusalBox);
         return;
     }
     m_password = first;
@@ -94,7 +94,7 @@ void CDlgSetIPAddress::accept()
     PropList().EndEditItem(true);
     const auto text = [this](uint32_t data) { return Row(data)->GetValue().ToString().trimmed(); };
     if (!IsValidNetworkSettings(text(kAddressRow), text(kMaskRow), text(kGatewayRow), text(kDnsRow))) {
-        ExMessageBox(LangText(1, kTerminalSection, 50), kRefusalBox);
+        ExMessageBox(LangText(1, kTerminalSection, 50), kDialogRefusalBox);
         return;
     }
     m_address = text(kAddressRow);

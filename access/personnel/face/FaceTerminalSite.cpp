@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kEmptyNameFlag = 0x01;
 constexpr uint32_t kEmptyAddressFlag = 0x08;
 constexpr uint32_t kDetectEmptyAddressFlag = 0x80;
-constexpr unsigned kRefusalBox = MB_ICONERROR;
+constexpr unsigned kSiteRefusalBox = MB_ICONERROR;
 constexpr int kDetectScreen = 2;
 
 RecordPaneSpec TerminalPaneSpec()
@@ -143,7 +143,7 @@ void CAcDockMirovDevPane::Detect()
         if (CAcDockMirovDevProp* page = TerminalPage(); page && !terminals.empty()) {
             const CMirovDeviceData values = page->PageValues();
             if (values.IPAddress.trimmed().isEmpty()) {
-                ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kDetectEmptyAddressFlag), kRefusalBox);
+                ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kDetectEmptyAddressFlag), kSiteRefusalBox);
                 return;
             }
             scratch.IPAddress = values.IPAddress;
@@ -440,7 +440,7 @@ bool CAcDockMirovDevProp::CheckBeforeSave(const CMirovDeviceData& values)
     if ((modified & TerminalFields().bitOf(kAddress)) && values.IPAddress.isEmpty())
         flags |= kEmptyAddressFlag;
     if (flags) {
-        ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, flags), kRefusalBox);
+        ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, flags), kSiteRefusalBox);
         return false;
     }
     // Asked on every save of one enrolment terminal, changed or not.

@@ -18,7 +18,7 @@ constexpr uint32_t kSuccessColour = 0x008000;
 constexpr uint32_t kFailureColour = 0x0000FF;
 constexpr int kStoppedCode = -53;
 
-QString Text(unsigned id) { return LangText(1, kFingerSection, id); }
+QString EnrolText(unsigned id) { return LangText(1, kFingerSection, id); }
 
 // Waits ms, in slices so that a stop is seen at once; false when stopped.
 bool WaitOrStop(const std::atomic<int>& stop, int ms)
@@ -134,22 +134,22 @@ void RunControllerEnrol(const EnrolTarget& target, std::atomic<int>* stop, const
 
 Status StatusOf(int code, int number, const QString& name, bool lastRow)
 {
-    const QString failed = Text(28) + QStringLiteral("    ");
+    const QString failed = EnrolText(28) + QStringLiteral("    ");
     if (code < 0)
-        return {failed + HarbixGetErrorMessage(code) + Text(36), kFailureColour};
+        return {failed + HarbixGetErrorMessage(code) + EnrolText(36), kFailureColour};
     switch (code) {
     case kStored:
-        return {FormatText(Text(33), {name}) + Text(lastRow ? 35 : 34), kSuccessColour};
+        return {FormatText(EnrolText(33), {name}) + EnrolText(lastRow ? 35 : 34), kSuccessColour};
     case kReaderFailed:
-        return {Text(38) + Text(36), kFailureColour};
+        return {EnrolText(38) + EnrolText(36), kFailureColour};
     case kMergeFailed:
-        return {failed + Text(41) + Text(36), kFailureColour};
+        return {failed + EnrolText(41) + EnrolText(36), kFailureColour};
     case kReadingAtController:
-        return {FormatText(Text(30), {name}), record_frame::kBlack};
+        return {FormatText(EnrolText(30), {name}), record_frame::kBlack};
     case kPutFinger:
-        return {FormatText(Text(39), {name, number}), record_frame::kBlack};
+        return {FormatText(EnrolText(39), {name, number}), record_frame::kBlack};
     case kLiftFinger:
-        return {FormatText(Text(40), {name}), record_frame::kBlack};
+        return {FormatText(EnrolText(40), {name}), record_frame::kBlack};
     default:
         return {};
     }
@@ -158,8 +158,8 @@ Status StatusOf(int code, int number, const QString& name, bool lastRow)
 Status PromptStatus(bool hasRow)
 {
     if (hasRow)
-        return {Text(31) + Text(37), kWarningColour};
-    return {Text(37), record_frame::kBlack};
+        return {EnrolText(31) + EnrolText(37), kWarningColour};
+    return {EnrolText(37), record_frame::kBlack};
 }
 
 } // namespace fingerprint

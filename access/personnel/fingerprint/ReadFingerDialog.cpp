@@ -33,7 +33,7 @@ constexpr int kPictureX = 0;
 constexpr int kPictureY = 337;
 constexpr int kWaitSliceMs = 10;
 
-QString Text(unsigned id) { return LangText(1, kFingerSection, id); }
+QString ReadFingerText(unsigned id) { return LangText(1, kFingerSection, id); }
 
 QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
@@ -72,22 +72,22 @@ CAcDlgReadFinger::CAcDlgReadFinger(CAcDockFingerprintPane& pane, std::vector<QTr
                                    std::unique_ptr<IFingerprintDevice> device, QWidget* parent)
     : CDlgBase(parent), m_pane(pane), m_rows(std::move(rows)), m_device(std::move(device))
 {
-    setWindowTitle(Text(5));
+    setWindowTitle(ReadFingerText(5));
     setFixedSize(DluX(344), DluY(208));
     const auto place = [](QWidget* w, int x, int y, int cx, int cy) { w->setGeometry(DluX(x), DluY(y), DluX(cx), DluY(cy)); };
-    m_next = new QPushButton(Text(82), this);
+    m_next = new QPushButton(ReadFingerText(82), this);
     place(m_next, 274, 187, 63, 14);
     m_next->setDefault(true);
-    m_previous = new QPushButton(Text(81), this);
+    m_previous = new QPushButton(ReadFingerText(81), this);
     place(m_previous, 208, 187, 63, 14);
-    m_start = new QPushButton(Text(80), this);
+    m_start = new QPushButton(ReadFingerText(80), this);
     place(m_start, 106, 187, 95, 14);
-    m_auto = new QCheckBox(Text(84), this);
+    m_auto = new QCheckBox(ReadFingerText(84), this);
     place(m_auto, 7, 123, 330, 13);
     m_finger = new QComboBox(this);
     place(m_finger, 7, 188, 96, 14);
     for (int finger = 0; finger < 3; ++finger)
-        m_finger->addItem(Text(85 + unsigned(finger)), finger);
+        m_finger->addItem(ReadFingerText(85 + unsigned(finger)), finger);
     for (const int y : {119, 182}) {
         auto* line = new QFrame(this);
         line->setFrameShape(QFrame::HLine);
@@ -144,7 +144,7 @@ void CAcDlgReadFinger::ShowCurrentRow()
     for (int finger = 0; finger < 3; ++finger) {
         const QString cell = Cell(CAcDockFingerprintPane::kFirstFingerColumn + finger);
         m_hasRow = m_hasRow || (!mark.isEmpty() && cell == mark);
-        fingers << line(Text(85 + unsigned(finger)), cell);
+        fingers << line(ReadFingerText(85 + unsigned(finger)), cell);
     }
     m_lines = QStringList{line(LangText(1, kEmployeeSection, 1), Cell(CAcDockFingerprintPane::kNameColumn)),
                           line(LangText(1, kEmployeeSection, 4), Cell(5)),
@@ -247,7 +247,7 @@ void CAcDlgReadFinger::StartCapture()
         return;
     }
     m_worker = std::move(worker);
-    m_start->setText(Text(83));
+    m_start->setText(ReadFingerText(83));
     m_start->setEnabled(true);
 }
 
@@ -271,7 +271,7 @@ void CAcDlgReadFinger::CollectWorker(bool join)
     if (join && m_worker && m_worker->thread.joinable())
         m_worker->thread.join();
     m_worker.reset();
-    m_start->setText(Text(80));
+    m_start->setText(ReadFingerText(80));
     m_start->setEnabled(true);
     m_finger->setEnabled(true);
 }

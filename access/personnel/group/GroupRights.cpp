@@ -15,7 +15,7 @@ using record_frame::TextRef;
 constexpr unsigned kLogAdded = 35;
 constexpr unsigned kLogChanged = 36;
 
-TextRef PaneText(unsigned id) { return {1, kPaneSection, id}; }
+TextRef RightsPaneText(unsigned id) { return {1, kPaneSection, id}; }
 
 // A cell as loaded: shown and original value alike, no modified mark.
 void LoadCell(GridListModelBig& cells, int row, int column, const QString& text, uint32_t data, bool editable)
@@ -146,33 +146,33 @@ int SaveGroup(std::atomic<int>* stop, record_frame::StatusSink& sink, CEmployees
             return r;
         }
         if (r < 0) {
-            sink.line({PaneText(14), edited.EmployeesName, r, kRed});
+            sink.line({RightsPaneText(14), edited.EmployeesName, r, kRed});
             return r;
         }
     }
     if (!writes.empty()) {
         edited.ChangeMask |= GroupChange::Rights;
-        sink.line({PaneText(32), {}, 0, kBlack});
+        sink.line({RightsPaneText(32), {}, 0, kBlack});
         int r = server.EmployeesInitReader(edited.EmployeesID);
         if (r >= 0)
             r = server.EmployeesWriteReaders(writes);
         if (r < 0) {
-            sink.line({PaneText(34), {}, r, kRed});
+            sink.line({RightsPaneText(34), {}, r, kRed});
             return r;
         }
-        sink.line({PaneText(33), {}, 0, kBlack});
+        sink.line({RightsPaneText(33), {}, 0, kBlack});
     }
-    sink.line({PaneText(10), {}, 0, kBlack});
+    sink.line({RightsPaneText(10), {}, 0, kBlack});
     const bool added = edited.EmployeesID == -1;
     const int r = added ? server.EmployeesAdd(edited) : server.EmployeesUpdate(edited);
     if (r < 0) {
-        sink.line({PaneText(14), failedName, r, kRed});
+        sink.line({RightsPaneText(14), failedName, r, kRed});
         return r;
     }
     sink.operatorLog({0, 3, added ? kLogAdded : kLogChanged}, edited.EmployeesName);
     if (saved)
         saved();
-    sink.line({PaneText(11), edited.EmployeesName, 0, kGreen});
+    sink.line({RightsPaneText(11), edited.EmployeesName, 0, kGreen});
     return 0;
 }
 

@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned kErrorBoxStyle = MB_ICONERROR;
 constexpr int kPageSizeCap = 10000;
 
-TextRef PaneText(unsigned id) { return {1, kPaneSection, id}; }
+TextRef SitePaneText(unsigned id) { return {1, kPaneSection, id}; }
 
 // A service list's rows collected into a vector on the worker.
 template <class Row>
@@ -37,7 +37,7 @@ int CollectRow(void* context, Row& row)
 void StepFailed(StatusSink& sink, int code, unsigned failedText)
 {
     sink.line({{}, {}, code, kRed});
-    sink.line(code == kStopped ? StatusLine{kStoppedText, {}, 0, kRed} : StatusLine{PaneText(failedText), {}, 0, kRed});
+    sink.line(code == kStopped ? StatusLine{kStoppedText, {}, 0, kRed} : StatusLine{SitePaneText(failedText), {}, 0, kRed});
 }
 
 // Passes lines on but keeps what is already in the report pane (the grid's list lines stay above
@@ -59,9 +59,9 @@ RecordPaneSpec GroupPaneSpec()
     spec.section = kPaneSection;
     spec.menuSection = CAcDockEmployeesPane::kMenuSection;
     spec.helpTopic = CAcDockEmployeesPane::kHelpTopic;
-    spec.rootText = PaneText(1);
+    spec.rootText = SitePaneText(1);
     spec.recordImage = CAcDockEmployeesPane::kGroupImage;
-    spec.newRecordText = PaneText(2);
+    spec.newRecordText = SitePaneText(2);
     spec.logRemoved = CAcDockEmployeesPane::kLogRemoved;
     spec.menu = {{32785, "Select All"},
                  {32786, "Invert Select"},
@@ -129,7 +129,7 @@ public:
     {
         if (result != kSameGroup)
             return false;
-        sink.line({PaneText(66), name(index), 0, kGreen});
+        sink.line({SitePaneText(66), name(index), 0, kGreen});
         return true;
     }
 
@@ -209,7 +209,7 @@ bool CAcDockEmployeesPane::LoadGridLists(std::atomic<int>* stop, StatusSink& sin
         return true;
     if (!(m_loadedLists & kReadersLoaded)) {
         RunOnUiThread(this, [page] { page->ClearReaderRows(); });
-        sink.line({PaneText(22), {}, 0, kBlack});
+        sink.line({SitePaneText(22), {}, 0, kBlack});
         std::vector<CReaderData> readers;
         const int r = CAcServer(stop).ReaderList(&CollectRow<CReaderData>, &readers);
         if (r < 0) {
@@ -217,7 +217,7 @@ bool CAcDockEmployeesPane::LoadGridLists(std::atomic<int>* stop, StatusSink& sin
             return false;
         }
         RunOnUiThread(this, [page, &readers] { page->AppendReaderRows(readers); });
-        sink.line({PaneText(23), {}, 0, kBlack});
+        sink.line({SitePaneText(23), {}, 0, kBlack});
         m_loadedLists |= kReadersLoaded;
     }
     if (!(m_loadedLists & kLayoutBuilt)) {
@@ -232,7 +232,7 @@ bool CAcDockEmployeesPane::LoadGridLists(std::atomic<int>* stop, StatusSink& sin
     for (const ScheduleStep& step : steps) {
         if (m_loadedLists & step.bit)
             continue;
-        sink.line({PaneText(step.loading), {}, 0, kBlack});
+        sink.line({SitePaneText(step.loading), {}, 0, kBlack});
         std::vector<std::pair<QString, uint32_t>> choices;
         int r = 0;
         if (step.column == kWeek) {
@@ -251,7 +251,7 @@ bool CAcDockEmployeesPane::LoadGridLists(std::atomic<int>* stop, StatusSink& sin
             return false;
         }
         RunOnUiThread(this, [page, &step, &choices] { page->SetScheduleChoices(step.column, choices); });
-        sink.line({PaneText(step.loaded), {}, 0, kBlack});
+        sink.line({SitePaneText(step.loaded), {}, 0, kBlack});
         m_loadedLists |= step.bit;
     }
     return true;

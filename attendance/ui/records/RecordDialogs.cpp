@@ -15,8 +15,8 @@ using namespace at_records;
 namespace {
 
 const QSize kTemplateSize(230, 230);
-constexpr unsigned kDateOnly = kDtYear | kDtMonth | kDtDay;
-constexpr unsigned kDayAndMinute = kDateOnly | kDtHour | kDtMinute;
+constexpr unsigned kDialogDateOnly = kDtYear | kDtMonth | kDtDay;
+constexpr unsigned kDayAndMinute = kDialogDateOnly | kDtHour | kDtMinute;
 
 template <class Record>
 Record WithStoredApprover(Record record, bool edit)
@@ -132,8 +132,8 @@ CAtDlgLeave::CAtDlgLeave(const CLeave1& record, bool edit, int count, int ruleMo
     type->SetCurOptionItemData(r.LeaveType);
     Add(type);
 
-    Add(new CPropDateTime(Text(34), r.LDateStart, QString(), LeaveForm::DateStart, kDateOnly));
-    Add(new CPropDateTime(Text(35), r.LDateEnd, QString(), LeaveForm::DateEnd, kDateOnly));
+    Add(new CPropDateTime(Text(34), r.LDateStart, QString(), LeaveForm::DateStart, kDialogDateOnly));
+    Add(new CPropDateTime(Text(35), r.LDateEnd, QString(), LeaveForm::DateEnd, kDialogDateOnly));
     Add(new CPropTime(Text(41), r.TimeStart, QString(), LeaveForm::TimeStart, m_form.Hours48()));
     Add(new CPropTime(Text(35), r.TimeEnd, QString(), LeaveForm::TimeEnd, m_form.Hours48()));
 

@@ -31,8 +31,8 @@ constexpr int kRefreshPicture = 451;
 constexpr int kBarMinWidth = 120;
 constexpr int kFilterLabelWidth = 80;
 constexpr int kListRowPadding = 3;
-constexpr unsigned kDateOnly = kDtYear | kDtMonth | kDtDay;
-constexpr unsigned kLoadBegin = 62, kLoadDone = 63, kLoadFailed = 64;
+constexpr unsigned kPageDateOnly = kDtYear | kDtMonth | kDtDay;
+constexpr unsigned kLoadBegin = 62, kLoadDone = 63, kRecordLoadFailed = 64;
 constexpr unsigned kFilterBand = 11, kListBand = 12, kFromLabel = 21, kToLabel = 22;
 constexpr unsigned kDeleteQuestion = 80;
 
@@ -316,9 +316,9 @@ void CAtRecordPageBase::Build()
 
     const auto [first, last] = MonthOf(AtToday());
     m_from = new CPropDateTime(LangText(1, m_member.section, kFromLabel), QDateTime(first, QTime(0, 0)), QString(),
-                               kFromId, kDateOnly);
+                               kFromId, kPageDateOnly);
     m_to = new CPropDateTime(LangText(1, m_member.section, kToLabel), QDateTime(last, QTime(0, 0)), QString(), kToId,
-                             kDateOnly);
+                             kPageDateOnly);
     PropList().AddProperty(m_from);
     PropList().AddProperty(m_to);
     // The two dates fill the filter's rows exactly.
@@ -644,7 +644,7 @@ void CAtRecordPage<Record>::StartLoad(const QDateTime& from, const QDateTime& to
         if (rc < 0) {
             sink.line({{}, {}, rc, record_frame::kRed});
             sink.line({rc == record_frame::kStopped ? record_frame::kStoppedText
-                                                    : record_frame::TextRef{1, section, kLoadFailed},
+                                                    : record_frame::TextRef{1, section, kRecordLoadFailed},
                        {}, 0, record_frame::kRed});
         } else {
             sink.line({{1, section, kLoadDone}, {}, 0, record_frame::kBlack});

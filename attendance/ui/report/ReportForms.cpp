@@ -13,10 +13,10 @@ using namespace at_report;
 
 namespace {
 
-constexpr unsigned kDateFields = kDtYear | kDtMonth | kDtDay;
+constexpr unsigned kFormDateFields = kDtYear | kDtMonth | kDtDay;
 constexpr int kNameLength = 100;
 
-constexpr QueryText Duty(unsigned id)
+constexpr QueryText FormDutyText(unsigned id)
 {
     return QueryText{1, kDutyTexts, id};
 }
@@ -41,7 +41,7 @@ qint64 Sum(CDataBase& db, const char* column)
     return db.GetField(QLatin1String(column)).toLongLong();
 }
 
-QString Text(CDataBase& db, const char* column)
+QString FieldText(CDataBase& db, const char* column)
 {
     return FieldText(db, QLatin1String(column));
 }
@@ -50,7 +50,7 @@ QString Text(CDataBase& db, const char* column)
 // lookup for each cell, and an hour that a daylight-saving change skips stays as stored.
 QDateTime Time(CDataBase& db, const char* column)
 {
-    const QString text = Text(db, column).trimmed();
+    const QString text = FieldText(db, column).trimmed();
     const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid() || (text.size() != 10 && (text.size() != 19 || text[10] != QLatin1Char(' '))))
         return {};
@@ -61,9 +61,9 @@ QDateTime Time(CDataBase& db, const char* column)
 EmployeeCells EmployeeOf(CDataBase& db)
 {
     EmployeeCells e;
-    e.department = Text(db, "DepartmentName");
-    e.code = Text(db, "Code");
-    e.name = Text(db, "EmployeeName");
+    e.department = FieldText(db, "DepartmentName");
+    e.code = FieldText(db, "Code");
+    e.name = FieldText(db, "EmployeeName");
     if (!db.IsNullField(QStringLiteral("CardNumber")))
         e.card = quint64(db.GetField(QStringLiteral("CardNumber")).toLongLong());
     return e;
@@ -121,8 +121,8 @@ QueryRowCells LeaveRowReader(int cardFormat, int)
         r.arriveLimit = Int(db, "ArriveLimit");
         r.workTimesFlag = Int(db, "WorkTimesFlag");
         r.workTimes = Int(db, "WorkTimes");
-        r.subscriber = Text(db, "Subscriber");
-        r.memo = Text(db, "Memo");
+        r.subscriber = FieldText(db, "Subscriber");
+        r.memo = FieldText(db, "Memo");
         return LeaveCells(r, format);
     };
 }
@@ -136,8 +136,8 @@ QueryRowCells OtNoteRowReader(int cardFormat, int)
         r.end = Time(db, "ODateEnd");
         r.minutes = Int(db, "OMinutes");
         r.rate = Int(db, "OTRate");
-        r.subscriber = Text(db, "Subscriber");
-        r.memo = Text(db, "Memo");
+        r.subscriber = FieldText(db, "Subscriber");
+        r.memo = FieldText(db, "Memo");
         return OtNoteCells(r, format);
     };
 }
@@ -149,8 +149,8 @@ QueryRowCells SignRowReader(int cardFormat, int ruleMode)
         r.employee = EmployeeOf(db);
         r.time = Time(db, "AriseTime");
         r.ordinal = Int(db, "Ordinal");
-        r.subscriber = Text(db, "Subscriber");
-        r.memo = Text(db, "Memo");
+        r.subscriber = FieldText(db, "Subscriber");
+        r.memo = FieldText(db, "Memo");
         return SignCells(r, format, mode);
     };
 }
@@ -184,13 +184,13 @@ QueryRowCells WorkTotalsRowReader(int cardFormat, int)
 
 void CAtDockReportForm::AddFilterRows(CProperty& group)
 {
-    AddTextRow(group, Duty(3), kName, kNameLength);
-    AddCardRow(group, Duty(4), kCard);
-    CProperty* department = AddOptionRow(group, Duty(5), kDepartment, Duty(9));
+    AddTextRow(group, FormDutyText(3), kName, kNameLength);
+    AddCardRow(group, FormDutyText(4), kCard);
+    CProperty* department = AddOptionRow(group, FormDutyText(5), kDepartment, FormDutyText(9));
     AddLookupOptions(*department, QStringLiteral("SELECT DepartmentName, DepartmentID FROM Department ORDER BY DepartmentID"));
     const count_pane::DateRange range = count_pane::PreviousMonth(AtToday());
-    group.AddSubItem(new CPropDateTime(Duty(6).Get(), QDateTime(range.start, QTime()), QString(), kStart, kDateFields));
-    group.AddSubItem(new CPropDateTime(Duty(7).Get(), QDateTime(range.end, QTime()), QString(), kEnd, kDateFields));
+    group.AddSubItem(new CPropDateTime(FormDutyText(6).Get(), QDateTime(range.start, QTime()), QString(), kStart, kFormDateFields));
+    group.AddSubItem(new CPropDateTime(FormDutyText(7).Get(), QDateTime(range.end, QTime()), QString(), kEnd, kFormDateFields));
     const int mode = GlobalRuleMode();
     for (const TypeRowSpec& t : m_spec.typeRows) {
         CProperty* row = AddOptionRow(group, t.name, t.id, QueryText{1, t.section, t.first});
@@ -265,7 +265,7 @@ QueryJob CAtDockReportForm::MakeJob() const
 // ---- the five reports ----
 
 CAtDockQueryDuty::CAtDockQueryDuty()
-    : CAtDockReportForm({DutyColumns, DutyStatement, DutyRowReader, {{Duty(40), kType, kDutyTexts, 41, 8}}, {}})
+    : CAtDockReportForm({DutyColumns, DutyStatement, DutyRowReader, {{FormDutyText(40), kType, kDutyTexts, 41, 8}}, {}})
 {
 }
 
@@ -290,7 +290,7 @@ CAtDockQuerySourceSign::CAtDockQuerySourceSign()
 CAtDockQueryWorkResult::CAtDockQueryWorkResult()
     : CAtDockReportForm({WorkResultColumns, WorkResultStatement, WorkTotalsRowReader,
                          {{QueryText{1, kWorkTexts, 3}, kType, kWorkTexts, 30, 5},
-                          {Duty(40), kSecondType, kDutyTexts, 41, 7}},
+                          {FormDutyText(40), kSecondType, kDutyTexts, 41, 7}},
                          {kCmdFuzzy, kWorkTexts}})
 {
 }

@@ -62,7 +62,7 @@ QString PunchText(const Value& value, bool endTime)
     }
 }
 
-QStringList EmployeeColumns(const EmployeeCells& e, int cardFormat, bool withDepartment)
+QStringList EmployeeCellTexts(const EmployeeCells& e, int cardFormat, bool withDepartment)
 {
     QStringList cells;
     if (withDepartment)
@@ -113,7 +113,7 @@ QString DateTimeText(const QDateTime& time)
 
 QStringList DutyCells(const DutyRow& r, int cardFormat)
 {
-    QStringList cells = EmployeeColumns(r.employee, cardFormat, true);
+    QStringList cells = EmployeeCellTexts(r.employee, cardFormat, true);
     cells << DateText(r.causeDate);
     cells << (r.regularType ? LangText(1, kRuleTexts, unsigned(*r.regularType + 10)) : QString());
     const int leave = r.leaveType.value_or(0);
@@ -144,7 +144,7 @@ QStringList DutyCells(const DutyRow& r, int cardFormat)
 
 QStringList LeaveCells(const LeaveRow& r, int cardFormat)
 {
-    QStringList cells = EmployeeColumns(r.employee, cardFormat, false);
+    QStringList cells = EmployeeCellTexts(r.employee, cardFormat, false);
     cells << LangText(1, kLeaveTexts, unsigned(r.leaveType + 24));
     const bool wholeOrSetting = r.leaveType == 0 || r.leaveType == 2;
     cells << (wholeOrSetting ? DateText(r.start) : DayWithClock(r.start, r.timeStart));
@@ -157,7 +157,7 @@ QStringList LeaveCells(const LeaveRow& r, int cardFormat)
 
 QStringList OtNoteCells(const OtNoteRow& r, int cardFormat)
 {
-    QStringList cells = EmployeeColumns(r.employee, cardFormat, false);
+    QStringList cells = EmployeeCellTexts(r.employee, cardFormat, false);
     cells << DateTimeText(r.start) << DateTimeText(r.end) << Number(r.minutes) << TenthsText(r.rate) << r.subscriber
           << r.memo;
     return cells;
@@ -165,7 +165,7 @@ QStringList OtNoteCells(const OtNoteRow& r, int cardFormat)
 
 QStringList SignCells(const SignRow& r, int cardFormat, int ruleMode)
 {
-    QStringList cells = EmployeeColumns(r.employee, cardFormat, false);
+    QStringList cells = EmployeeCellTexts(r.employee, cardFormat, false);
     cells << DateTimeText(r.time);
     cells << (ruleMode != 0 ? LangText(0, 0, unsigned((r.ordinal & 0xFF) + 8)) : QString());
     cells << r.subscriber << r.memo;
@@ -174,7 +174,7 @@ QStringList SignCells(const SignRow& r, int cardFormat, int ruleMode)
 
 QStringList WorkTotalsCells(const WorkTotals& r, int cardFormat)
 {
-    QStringList cells = EmployeeColumns(r.employee, cardFormat, true);
+    QStringList cells = EmployeeCellTexts(r.employee, cardFormat, true);
     // Rounded to the nearest whole minute, halves to the even one (the default rounding mode).
     const qint64 weighted = qint64(std::nearbyint(r.otTime2));
     cells << NonZero(r.factTime) << (r.factTime != 0 ? Number(r.factTime - r.otTime) : QString())

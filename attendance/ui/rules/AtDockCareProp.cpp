@@ -13,14 +13,14 @@ using namespace record_frame;
 
 namespace {
 
-constexpr unsigned kSavedText = 51;
-constexpr unsigned kFailedText = 52;
+constexpr unsigned kCareSavedText = 51;
+constexpr unsigned kCareFailedText = 52;
 constexpr int kServerMax = 255;
 constexpr int kAccountMax = 100;
 constexpr int kPasswordMax = 50;
 constexpr int kAddressMax = 100;
 
-QString Text(unsigned id) { return LangText(1, CAtDockCareProp::kSection, id); }
+QString CareText(unsigned id) { return LangText(1, CAtDockCareProp::kSection, id); }
 PropVariant Str(const QString& s) { return PropVariant::Bstr(s); }
 
 const test_mail::MailLines kCareMailLines{CAtDockCareProp::kSection, 53, 54, 55, 56};
@@ -58,22 +58,22 @@ CProperty* CAtDockCareProp::Row(uint32_t id) const
 void CAtDockCareProp::CreateRows()
 {
     const auto text = [](unsigned label, uint32_t id, int limit) {
-        auto* row = new CProperty(Text(label), Str(QString()), QString(), id);
+        auto* row = new CProperty(CareText(label), Str(QString()), QString(), id);
         row->SetLimitText(limit);
         return row;
     };
-    auto* care = new CProperty(Text(10), 0x100, false);
-    auto* server = new CProperty(Text(13), 0x101, false);
-    auto* mails = new CProperty(Text(20), 0x102, false);
-    auto* enable = new CProperty(Text(11), Str(QString()), QString(), kEnableCare);
+    auto* care = new CProperty(CareText(10), 0x100, false);
+    auto* server = new CProperty(CareText(13), 0x101, false);
+    auto* mails = new CProperty(CareText(20), 0x102, false);
+    auto* enable = new CProperty(CareText(11), Str(QString()), QString(), kEnableCare);
     AddOptions(enable, {{LangText(0, 0, 4), 0}, {LangText(0, 0, 5), 1}});
-    auto* port = new CProperty(Text(15), PropVariant::UInt(25), QString(), kPort);
+    auto* port = new CProperty(CareText(15), PropVariant::UInt(25), QString(), kPort);
     port->EnableSpinControl(true, 1, 65535);
     CProperty* password = text(17, kPassword, kPasswordMax);
     password->EnablePassword();
     const std::pair<CProperty*, CProperty*> rows[] = {
         {care, enable},
-        {care, new CPropTime(Text(12), 0, QString(), kArriveTime, false)},
+        {care, new CPropTime(CareText(12), 0, QString(), kArriveTime, false)},
         {server, text(14, kServer, kServerMax)},
         {server, port},
         {server, text(16, kAccount, kAccountMax)},
@@ -128,7 +128,7 @@ bool CAtDockCareProp::ReadSettings()
         m_modifiedMask = 0;
     } else {
         // What is shown now must never overwrite the stored row: Save stays off.
-        Report(FailureLine(Text(kTextReadFailed), r), kRed);
+        Report(FailureLine(CareText(kTextReadFailed), r), kRed);
     }
     ShowSettings();
     UpdateCommandUI();
@@ -180,10 +180,10 @@ void CAtDockCareProp::OnSave()
         CCareSettings written = values;
         const int r = CareSettingsSave(written);
         if (r < 0) {
-            sink.line({{1, kSection, kFailedText}, {}, r, kRed});
+            sink.line({{1, kSection, kCareFailedText}, {}, r, kRed});
             return;
         }
-        sink.line({{1, kSection, kSavedText}, {}, 0, kGreen});
+        sink.line({{1, kSection, kCareSavedText}, {}, 0, kGreen});
         RunOnUiThread(this, [this, &values] {
             m_settings = values;
             PropList().CommitModifiedValues(true);

@@ -14,27 +14,27 @@ using namespace record_frame;
 
 namespace {
 
-constexpr int kNameMax = 100;
+constexpr int kDayRuleNameMax = 100;
 constexpr int kMinutesMin = 5;
 constexpr int kMinutesMax = 1440;
 constexpr unsigned kPageTopic = 152;
 constexpr unsigned kOnDutyTopic = 167;
 constexpr unsigned kOffDutyTopic = 168;
 
-QString Text(unsigned id) { return LangText(1, CAtDockDayRegularProp::kSection, id); }
+QString DayRuleText(unsigned id) { return LangText(1, CAtDockDayRegularProp::kSection, id); }
 
-enum class Kind { Name, List, Time, Minutes };
+enum class DayRowKind { Name, List, Time, Minutes };
 
-Kind KindOf(int id)
+DayRowKind DayRowKindOf(int id)
 {
     switch (id) {
-    case kName: return Kind::Name;
+    case kName: return DayRowKind::Name;
     case kWorkTime:
-    case kShiftOTLimit: return Kind::Minutes;
+    case kShiftOTLimit: return DayRowKind::Minutes;
     case kValidLeft:
     case kValidRight:
-    case kArriveLimit: return Kind::Time;
-    default: return IsSegmentId(id) ? Kind::Time : Kind::List;
+    case kArriveLimit: return DayRowKind::Time;
+    default: return IsSegmentId(id) ? DayRowKind::Time : DayRowKind::List;
     }
 }
 
@@ -47,7 +47,7 @@ unsigned LabelOf(int id)
     return labels[id];
 }
 
-unsigned RowTopic(uint32_t id)
+unsigned DayRowTopic(uint32_t id)
 {
     if (id <= kShiftOTLimit || id == kShiftCount)
         return 153 + id;
@@ -61,7 +61,7 @@ PropertyPageSpec DayPageSpec()
     PropertyPageSpec spec;
     spec.save = TextIds{CAtDockDayRegularProp::kSection, 110, 111, 232, 112, 114, 113, 102, 103};
     spec.helpTopic = kPageTopic;
-    spec.rowHelpTopic = RowTopic;
+    spec.rowHelpTopic = DayRowTopic;
     return spec;
 }
 
@@ -82,27 +82,27 @@ CAtDockDayRegularPane* CAtDockDayRegularProp::DayPane() const
 
 void CAtDockDayRegularProp::CreateRows()
 {
-    m_groups[kMainGroup] = new CProperty(Text(6), 0x100, false);
-    m_groups[kSegmentGroup] = new CProperty(Text(26), 0x101, false);
+    m_groups[kMainGroup] = new CProperty(DayRuleText(6), 0x100, false);
+    m_groups[kSegmentGroup] = new CProperty(DayRuleText(26), 0x101, false);
     for (int id = 0; id < kPropCount; ++id) {
-        const QString label = IsSegmentId(id) ? Fmt(Text(LabelOf(id)), SegmentOf(id)) : Text(LabelOf(id));
+        const QString label = IsSegmentId(id) ? Fmt(DayRuleText(LabelOf(id)), SegmentOf(id)) : DayRuleText(LabelOf(id));
         CProperty* row = nullptr;
-        switch (KindOf(id)) {
-        case Kind::Name:
-            row = new CNameProperty(label, uint32_t(id), kNameMax);
+        switch (DayRowKindOf(id)) {
+        case DayRowKind::Name:
+            row = new CNameProperty(label, uint32_t(id), kDayRuleNameMax);
             break;
-        case Kind::Time:
+        case DayRowKind::Time:
             row = new CPropTime(label, 0, QString(), uint32_t(id), false);
             break;
-        case Kind::Minutes:
+        case DayRowKind::Minutes:
             row = new CProperty(label, PropVariant::Int(0), QString(), uint32_t(id));
             row->EnableSpinControl(true, kMinutesMin, kMinutesMax);
             break;
-        case Kind::List:
+        case DayRowKind::List:
             row = new CProperty(label, PropVariant::Bstr(QString()), QString(), uint32_t(id));
             if (id == kType) {
-                row->AddOption(Text(10), 0);
-                row->AddOption(Text(11), 1);
+                row->AddOption(DayRuleText(10), 0);
+                row->AddOption(DayRuleText(11), 1);
             } else if (id == kShiftCount) {
                 for (int n = 1; n <= CDayRegular::kMaxSegments; ++n)
                     row->AddOption(QString::number(n), uint32_t(n));
@@ -129,17 +129,17 @@ void CAtDockDayRegularProp::ShowValue(int id, bool mixed)
     CProperty* row = Row(id);
     const CDayRegular& w = m_model.Working();
     PropVariant value;
-    switch (KindOf(id)) {
-    case Kind::Name:
+    switch (DayRowKindOf(id)) {
+    case DayRowKind::Name:
         value = PropVariant::Bstr(w.RegularName);
         break;
-    case Kind::Time:
+    case DayRowKind::Time:
         value = PropVariant::UI2(uint16_t(ValueOf(w, id)));
         break;
-    case Kind::Minutes:
+    case DayRowKind::Minutes:
         value = PropVariant::Int(ValueOf(w, id));
         break;
-    case Kind::List:
+    case DayRowKind::List:
         value = PropVariant::Bstr(row->GetOptionByData(uint32_t(ValueOf(w, id))));
         row->SetCurOptionItemData(uint32_t(ValueOf(w, id)));
         break;
@@ -188,9 +188,9 @@ void CAtDockDayRegularProp::ShowRecords(const CDayRegular&, uint32_t, int count)
 int CAtDockDayRegularProp::RowValue(int id) const
 {
     const CProperty* row = Row(id);
-    switch (KindOf(id)) {
-    case Kind::List: return int(row->GetCurOptionItemData());
-    case Kind::Time: return int(row->GetValue().ToUInt64());
+    switch (DayRowKindOf(id)) {
+    case DayRowKind::List: return int(row->GetCurOptionItemData());
+    case DayRowKind::Time: return int(row->GetValue().ToUInt64());
     default: return row->GetValue().ToString().toInt();
     }
 }
@@ -232,7 +232,7 @@ void CAtDockDayRegularProp::OnSave()
         ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, checks.errors), MB_OK | MB_ICONERROR);
         return;
     }
-    if (checks.skipped() && ExMessageBox(Text(kSkippedChecksQuestion), MB_YESNO | MB_ICONWARNING) != IDYES)
+    if (checks.skipped() && ExMessageBox(DayRuleText(kSkippedChecksQuestion), MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     m_saving = m_model.Working();
     m_savingChecks = checks;

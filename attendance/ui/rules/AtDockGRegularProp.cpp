@@ -12,49 +12,49 @@ using namespace record_frame;
 
 namespace {
 
-constexpr unsigned kSavedText = 51;
-constexpr unsigned kFailedText = 52;
+constexpr unsigned kGlobalSavedText = 51;
+constexpr unsigned kGlobalFailedText = 52;
 constexpr unsigned kLogSaved = 101;
 constexpr int kUnusedId = 11;
 
-QString Text(unsigned id) { return LangText(1, CAtDockGRegularProp::kSection, id); }
+QString GlobalRuleText(unsigned id) { return LangText(1, CAtDockGRegularProp::kSection, id); }
 
-enum class Kind { Number, List, Rate };
+enum class GlobalRowKind { Number, List, Rate };
 
 struct RowDef {
     int id;            // -1: a group
     unsigned label;
-    Kind kind;
+    GlobalRowKind kind;
     int min, max;      // spin range of a number
 };
 
 // The rows in display order; a group row starts each group.
 const RowDef kRows[] = {
-    {-1, 60, Kind::List, 0, 0},
-    {kMode, 61, Kind::List, 0, 0},
-    {kOTLimit, 84, Kind::Number, 5, 1440},
-    {-1, 62, Kind::List, 0, 0},
-    {kFault1, 63, Kind::Number, 0, 1440},
-    {kFault2, 64, Kind::Number, 0, 1440},
-    {kFault3, 65, Kind::Number, 0, 1440},
-    {kAbsentMode, 66, Kind::List, 0, 0},
-    {kAbsentMode2, 85, Kind::List, 0, 0},
-    {kDefaultTimes, 86, Kind::Number, 0, 1440},
-    {-1, 67, Kind::List, 0, 0},
-    {kShiftDayFlag, 68, Kind::List, 0, 0},
-    {kShiftDayRate, 69, Kind::Rate, 0, 0},
-    {kRestDayFlag, 70, Kind::List, 0, 0},
-    {kRestDayRate, 71, Kind::Rate, 0, 0},
-    {kHolidayFlag, 72, Kind::List, 0, 0},
-    {kHolidayRate, 73, Kind::Rate, 0, 0},
+    {-1, 60, GlobalRowKind::List, 0, 0},
+    {kMode, 61, GlobalRowKind::List, 0, 0},
+    {kOTLimit, 84, GlobalRowKind::Number, 5, 1440},
+    {-1, 62, GlobalRowKind::List, 0, 0},
+    {kFault1, 63, GlobalRowKind::Number, 0, 1440},
+    {kFault2, 64, GlobalRowKind::Number, 0, 1440},
+    {kFault3, 65, GlobalRowKind::Number, 0, 1440},
+    {kAbsentMode, 66, GlobalRowKind::List, 0, 0},
+    {kAbsentMode2, 85, GlobalRowKind::List, 0, 0},
+    {kDefaultTimes, 86, GlobalRowKind::Number, 0, 1440},
+    {-1, 67, GlobalRowKind::List, 0, 0},
+    {kShiftDayFlag, 68, GlobalRowKind::List, 0, 0},
+    {kShiftDayRate, 69, GlobalRowKind::Rate, 0, 0},
+    {kRestDayFlag, 70, GlobalRowKind::List, 0, 0},
+    {kRestDayRate, 71, GlobalRowKind::Rate, 0, 0},
+    {kHolidayFlag, 72, GlobalRowKind::List, 0, 0},
+    {kHolidayRate, 73, GlobalRowKind::Rate, 0, 0},
 };
 
-Kind KindOf(int id)
+GlobalRowKind GlobalRowKindOf(int id)
 {
     for (const RowDef& def : kRows)
         if (def.id == id)
             return def.kind;
-    return Kind::Number;
+    return GlobalRowKind::Number;
 }
 
 } // namespace
@@ -96,28 +96,28 @@ void CAtDockGRegularProp::BuildRows()
     CProperty* group = nullptr;
     for (const RowDef& def : kRows) {
         if (def.id < 0) {
-            group = new CProperty(Text(def.label), uint32_t(0x100 + def.label), false);
+            group = new CProperty(GlobalRuleText(def.label), uint32_t(0x100 + def.label), false);
             grid.AddProperty(group, false, false);
             continue;
         }
         const int value = ValueOf(rule, def.id);
         CProperty* row = nullptr;
         switch (def.kind) {
-        case Kind::Number:
-            row = new CProperty(Text(def.label), PropVariant::Int(value), QString(), uint32_t(def.id));
+        case GlobalRowKind::Number:
+            row = new CProperty(GlobalRuleText(def.label), PropVariant::Int(value), QString(), uint32_t(def.id));
             row->EnableSpinControl(true, def.min, def.max);
             break;
-        case Kind::Rate:
-            row = new CPropDPointD(Text(def.label), PropVariant::Bstr(RateDigits(value)), QString(), uint32_t(def.id),
+        case GlobalRowKind::Rate:
+            row = new CPropDPointD(GlobalRuleText(def.label), PropVariant::Bstr(RateDigits(value)), QString(), uint32_t(def.id),
                                    QStringLiteral("d d"), QStringLiteral("_._"), QStringLiteral("0123456789 "),
                                    QString());
             break;
-        case Kind::List:
-            row = new CProperty(Text(def.label), PropVariant::Bstr(QString()), QString(), uint32_t(def.id));
+        case GlobalRowKind::List:
+            row = new CProperty(GlobalRuleText(def.label), PropVariant::Bstr(QString()), QString(), uint32_t(def.id));
             if (def.id == kMode)
-                AddOptions(row, {{Text(80), 0}, {Text(81), 1}});
+                AddOptions(row, {{GlobalRuleText(80), 0}, {GlobalRuleText(81), 1}});
             else if (def.id == kAbsentMode || def.id == kAbsentMode2)
-                AddOptions(row, {{Text(82), 0}, {Text(83), 1}});
+                AddOptions(row, {{GlobalRuleText(82), 0}, {GlobalRuleText(83), 1}});
             else
                 AddOptions(row, {{LangText(0, 0, 4), 0}, {LangText(0, 0, 5), 1}});
             ShowOption(row, uint32_t(value));
@@ -144,10 +144,10 @@ void CAtDockGRegularProp::ApplyStates()
 int CAtDockGRegularProp::RowValue(int id) const
 {
     const CProperty* row = Row(id);
-    switch (KindOf(id)) {
-    case Kind::List: return int(row->GetCurOptionItemData());
-    case Kind::Rate: return RateFromDigits(row->GetValue().ToString());
-    case Kind::Number: break;
+    switch (GlobalRowKindOf(id)) {
+    case GlobalRowKind::List: return int(row->GetCurOptionItemData());
+    case GlobalRowKind::Rate: return RateFromDigits(row->GetValue().ToString());
+    case GlobalRowKind::Number: break;
     }
     return row->GetValue().ToString().toInt();
 }
@@ -177,7 +177,7 @@ void CAtDockGRegularProp::OnSave()
     if (!SaveEnabled())
         return;
     if (const unsigned question = m_model.SaveQuestion();
-        question != 0 && ExMessageBox(Text(question), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        question != 0 && ExMessageBox(GlobalRuleText(question), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     const CGlobalRegular rule = m_model.Rule();
     std::atomic<int>* stop = Slot().stopFlag();
@@ -187,10 +187,10 @@ void CAtDockGRegularProp::OnSave()
         CAtServer server(stop);
         const int r = server.SaveGlobalRegular(written);
         if (r < 0) {
-            sink.line({{1, kSection, kFailedText}, {}, r, kRed});
+            sink.line({{1, kSection, kGlobalFailedText}, {}, r, kRed});
             return;
         }
-        sink.line({{1, kSection, kSavedText}, {}, 0, kGreen});
+        sink.line({{1, kSection, kGlobalSavedText}, {}, 0, kGreen});
         sink.operatorLog({0, 3, kLogSaved}, {});
         RunOnUiThread(this, [this] {
             m_model.Saved();

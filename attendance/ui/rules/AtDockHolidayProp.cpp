@@ -11,13 +11,13 @@ using namespace record_frame;
 
 namespace {
 
-constexpr int kNameMax = 100;
+constexpr int kHolidayNameMax = 100;
 constexpr int kMemoMax = 50;
-constexpr unsigned kDateFields = kDtYear | kDtMonth | kDtDay;
+constexpr unsigned kHolidayDateFields = kDtYear | kDtMonth | kDtDay;
 
-QString Text(unsigned id) { return LangText(1, CAtDockHolidayProp::kSection, id); }
+QString HolidayText(unsigned id) { return LangText(1, CAtDockHolidayProp::kSection, id); }
 
-unsigned RowTopic(uint32_t id)
+unsigned HolidayRowTopic(uint32_t id)
 {
     switch (id) {
     case kName: return 203;
@@ -33,7 +33,7 @@ PropertyPageSpec HolidayPageSpec()
     PropertyPageSpec spec;
     spec.save = TextIds{CAtDockHolidayProp::kSection, 10, 11, 15, 12, 14, 13, 109, 110};
     spec.helpTopic = 202;
-    spec.rowHelpTopic = RowTopic;
+    spec.rowHelpTopic = HolidayRowTopic;
     return spec;
 }
 
@@ -72,11 +72,11 @@ void CAtDockHolidayProp::ShowRecords(const CHoliday& shown, uint32_t, int count)
     CPropList& grid = PropList();
     grid.setUpdatesEnabled(false);
     if (!m_rows[kGroup]) {
-        m_rows[kGroup] = new CProperty(Text(3), kGroup, false);
-        m_rows[kName] = new CNameProperty(Text(4), kName, kNameMax);
-        m_rows[kStart] = new CPropDateTime(Text(5), shown.HolidayStart, QString(), kStart, kDateFields);
-        m_rows[kEnd] = new CPropDateTime(Text(51), shown.HolidayEnd, QString(), kEnd, kDateFields);
-        m_rows[kMemo] = new CNameProperty(Text(6), kMemo, kMemoMax);
+        m_rows[kGroup] = new CProperty(HolidayText(3), kGroup, false);
+        m_rows[kName] = new CNameProperty(HolidayText(4), kName, kHolidayNameMax);
+        m_rows[kStart] = new CPropDateTime(HolidayText(5), shown.HolidayStart, QString(), kStart, kHolidayDateFields);
+        m_rows[kEnd] = new CPropDateTime(HolidayText(51), shown.HolidayEnd, QString(), kEnd, kHolidayDateFields);
+        m_rows[kMemo] = new CNameProperty(HolidayText(6), kMemo, kMemoMax);
         for (int id = kName; id <= kMemo; ++id)
             m_rows[kGroup]->AddSubItem(m_rows[size_t(id)]);
         m_rows[kGroup]->Show(false, false);

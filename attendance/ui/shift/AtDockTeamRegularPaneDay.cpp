@@ -25,11 +25,11 @@ namespace {
 
 // The list shell's own Stop is not used: Stop (8) sets the employee pane's flag.
 constexpr unsigned kUnusedStop = 0xFFFEu;
-constexpr int kReloadPicture = 451;
-constexpr int kRootImage = 0;
+constexpr int kDayReloadPicture = 451;
+constexpr int kDayRootImage = 0;
 constexpr int kRuleImage = 28;
-constexpr unsigned kDateFlags = 7;
-constexpr int kLabelWidth = 100;
+constexpr unsigned kDayDateFlags = 7;
+constexpr int kDayLabelWidth = 100;
 constexpr int kGridFrame = 4;
 constexpr int kLengthMax = 365;
 constexpr int kNameLimit = 30;
@@ -40,7 +40,7 @@ constexpr unsigned kRulesFailed = 223;
 constexpr unsigned kPatternBand = 33;
 constexpr unsigned kRulesBand = 34;
 
-QString T(unsigned id)
+QString DayPaneText(unsigned id)
 {
     return LangText(1, kTexts, id);
 }
@@ -72,20 +72,20 @@ void CAtDockTeamRegularPaneDay::Build()
 {
     if (IsBuilt())
         return;
-    BuildBanded(kGridId, kLabelWidth);
+    BuildBanded(kGridId, kDayLabelWidth);
 
-    auto* unit = new CProperty(T(kUnitRow), PropVariant::Bstr(T(kUnitDays)), QString(), kUnit, QString(), QString(),
+    auto* unit = new CProperty(DayPaneText(kUnitRow), PropVariant::Bstr(DayPaneText(kUnitDays)), QString(), kUnit, QString(), QString(),
                                QString(), QStringLiteral("\"'"));
-    unit->AddOption(T(kUnitMonths), 0);
-    unit->AddOption(T(kUnitDays), 1);
+    unit->AddOption(DayPaneText(kUnitMonths), 0);
+    unit->AddOption(DayPaneText(kUnitDays), 1);
     unit->SetCurOptionItemData(1);
     unit->AllowEdit(false);
     unit->SetSortList(false);
-    auto* start = new CPropDateTime(T(kStartRow), m_type.Start, QString(), kStart, kDateFlags);
-    auto* end = new CPropDateTime(T(kEndRow), m_type.End, QString(), kEnd, kDateFlags);
-    auto* length = new CProperty(T(kLengthRow), PropVariant::I4(m_type.CycleLength), QString(), kLength);
+    auto* start = new CPropDateTime(DayPaneText(kStartRow), m_type.Start, QString(), kStart, kDayDateFlags);
+    auto* end = new CPropDateTime(DayPaneText(kEndRow), m_type.End, QString(), kEnd, kDayDateFlags);
+    auto* length = new CProperty(DayPaneText(kLengthRow), PropVariant::I4(m_type.CycleLength), QString(), kLength);
     length->EnableSpinControl(true, 1, kLengthMax);
-    auto* name = new CProperty(T(kNameRow), PropVariant::Bstr(T(kPlanCaption)), QString(), kName, QString(), QString(),
+    auto* name = new CProperty(DayPaneText(kNameRow), PropVariant::Bstr(DayPaneText(kPlanCaption)), QString(), kName, QString(), QString(),
                                QString(), QStringLiteral("\"'"));
     name->SetLimitText(kNameLimit);
     for (CProperty* row : {unit, static_cast<CProperty*>(start), static_cast<CProperty*>(end), length, name}) {
@@ -101,7 +101,7 @@ void CAtDockTeamRegularPaneDay::Build()
 
 void CAtDockTeamRegularPaneDay::AddToolButtons(CPaneToolBar& bar)
 {
-    bar.AddButton(0, kReloadPicture, 0, kCmdReload, 0);
+    bar.AddButton(0, kDayReloadPicture, 0, kCmdReload, 0);
     bar.AddSeparator(0);
     bar.AddButton(1, kStopPicture, 0, kCmdStopRules, 0);
 }
@@ -115,7 +115,7 @@ void CAtDockTeamRegularPaneDay::ShowMode(Mode mode)
 {
     if (!m_grid)
         return;
-    RowOf(kName)->SetValue(PropVariant::Bstr(T(mode == Mode::Pattern ? kPatternCaption : kPlanCaption)));
+    RowOf(kName)->SetValue(PropVariant::Bstr(DayPaneText(mode == Mode::Pattern ? kPatternCaption : kPlanCaption)));
     for (Row row : {kUnit, kStart, kEnd, kLength})
         RowOf(row)->Enable(mode == Mode::Pattern);
     if (mode == Mode::Pattern)
@@ -247,7 +247,7 @@ void CAtDockTeamRegularPaneDay::LoadRules()
     Build();
     if (Slot().busy())
         return;
-    QTreeWidgetItem* root = m_rules.Reset(Tree(), T(kRuleRoot), GetAtImage(kRootImage));
+    QTreeWidgetItem* root = m_rules.Reset(Tree(), DayPaneText(kRuleRoot), GetAtImage(kDayRootImage));
     CDockReportPane* report = Report();
     SendReportLine(report, nullptr, kReportNormal);
     std::atomic<int>* stop = SharedStop();

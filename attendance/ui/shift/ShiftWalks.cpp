@@ -17,7 +17,7 @@ namespace {
 constexpr TextRef kNoEmployee{1, 0xD0000002u, 101};
 constexpr TextRef kPatternLog{0, 3, 105};
 
-TextRef T(unsigned id)
+TextRef WalkText(unsigned id)
 {
     return {1, kTexts, id};
 }
@@ -41,9 +41,9 @@ bool EndSave(bool stopped, bool failed, record_frame::StatusSink& sink)
     if (stopped)
         sink.line({record_frame::kStoppedText, {}, 0, kRed});
     else if (failed)
-        sink.line({T(kSomeFailed), {}, 0, kRed});
+        sink.line({WalkText(kSomeFailed), {}, 0, kRed});
     else
-        sink.line({T(kSaved), {}, 0, kBlack});
+        sink.line({WalkText(kSaved), {}, 0, kBlack});
     return !stopped && !failed;
 }
 
@@ -55,7 +55,7 @@ bool OpenSession(CAtServer& server, CDataBase& db, record_frame::StatusSink& sin
     if (rc >= 0)
         return true;
     sink.line({TextRef{}, {}, rc, kRed});
-    sink.line({T(kSomeFailed), {}, 0, kRed});
+    sink.line({WalkText(kSomeFailed), {}, 0, kRed});
     return false;
 }
 
@@ -101,7 +101,7 @@ WalkEnd RunPlanSave(const std::vector<PlanEmployee>& employees, const QDate& mon
     WalkEnd end;
     end.caches = CachesOf(employees);
     sink.toTop();
-    sink.line({T(kSaving), {}, 0, kBlack});
+    sink.line({WalkText(kSaving), {}, 0, kBlack});
     if (employees.empty()) {
         sink.line({kNoEmployee, {}, 0, kRed});
         return end;
@@ -127,17 +127,17 @@ WalkEnd RunPlanSave(const std::vector<PlanEmployee>& employees, const QDate& mon
             break;
         }
         if (rc < 0 && rc != AtError::PlanCreated && rc != AtError::PlanRepeated) {
-            sink.line({T(kSaveFailed), employee.name, rc, kRed});
+            sink.line({WalkText(kSaveFailed), employee.name, rc, kRed});
             failed = true;
             continue;
         }
         if (rc == AtError::PlanCreated)
-            sink.line({T(kMonthCreated), employee.name, 0, kGreen});
+            sink.line({WalkText(kMonthCreated), employee.name, 0, kGreen});
         else if (rc == AtError::PlanRepeated)
-            sink.line({T(kMonthsMerged), employee.name, 0, kGreen});
+            sink.line({WalkText(kMonthsMerged), employee.name, 0, kGreen});
         for (const CTeamRegular& day : days) {
             end.caches[i][size_t(day.Day - 1)] = day.RegularID;
-            sink.line({T(kDaySaved), employee.name, 0, kGreen, day.Day});
+            sink.line({WalkText(kDaySaved), employee.name, 0, kGreen, day.Day});
         }
     }
     end.done = EndSave(stopped, failed, sink);
@@ -151,7 +151,7 @@ WalkEnd RunPatternSave(const std::vector<PlanEmployee>& employees, const CTeamRe
     WalkEnd end;
     end.caches = CachesOf(employees);
     sink.toTop();
-    sink.line({T(kSaving), {}, 0, kBlack});
+    sink.line({WalkText(kSaving), {}, 0, kBlack});
     CAtServer server(stop);
     CDataBase db;
     if (!OpenSession(server, db, sink))
@@ -168,7 +168,7 @@ WalkEnd RunPatternSave(const std::vector<PlanEmployee>& employees, const CTeamRe
                 break;
             }
         } else if (rc < 0) {
-            sink.line({T(kSaveFailed), employee.name, rc, kRed});
+            sink.line({WalkText(kSaveFailed), employee.name, rc, kRed});
             return end;
         }
     }
@@ -185,11 +185,11 @@ WalkEnd RunPatternSave(const std::vector<PlanEmployee>& employees, const CTeamRe
             break;
         }
         if (rc < 0) {
-            sink.line({T(kPatternFailed), employee.name, rc, kRed});
+            sink.line({WalkText(kPatternFailed), employee.name, rc, kRed});
             failed = true;
             continue;
         }
-        sink.line({T(kPatternApplied), employee.name, 0, kGreen});
+        sink.line({WalkText(kPatternApplied), employee.name, 0, kGreen});
         sink.operatorLog(kPatternLog, employee.name);
     }
     end.done = EndSave(stopped, failed, sink);

@@ -35,7 +35,7 @@ void AppendUtf16(std::u16string& out, char32_t c)
     }
 }
 
-std::string ToUtf8(const char16_t* text, size_t length)
+std::string Utf16ToUtf8(const char16_t* text, size_t length)
 {
     std::string out;
     out.reserve(length);
@@ -58,12 +58,12 @@ std::string ToUtf8(const char16_t* text)
 {
     if (!text)
         return {};
-    return ToUtf8(text, std::char_traits<char16_t>::length(text));
+    return Utf16ToUtf8(text, std::char_traits<char16_t>::length(text));
 }
 
 std::string ToUtf8(const std::u16string& text)
 {
-    return ToUtf8(text.data(), text.size());
+    return Utf16ToUtf8(text.data(), text.size());
 }
 
 std::u16string FromUtf8(const std::string& bytes)

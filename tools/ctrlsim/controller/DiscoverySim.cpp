@@ -30,11 +30,11 @@ void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 }
 
 uint32_t Be32(const uint8_t* at) { return (uint32_t(at[0]) << 24) | (at[1] << 16) | (at[2] << 8) | at[3]; }
-uint32_t Le32(const uint8_t* at) { return uint32_t(at[0]) | (at[1] << 8) | (at[2] << 16) | (uint32_t(at[3]) << 24); }
+uint32_t ReadLe32(const uint8_t* at) { return uint32_t(at[0]) | (at[1] << 8) | (at[2] << 16) | (uint32_t(at[3]) << 24); }
 
 bool HasMagic(const std::vector<uint8_t>& d, uint32_t kind)
 {
-    return d.size() >= 20 && std::memcmp(d.data(), kMagic, sizeof kMagic) == 0 && Le32(d.data() + 16) == kind;
+    return d.size() >= 20 && std::memcmp(d.data(), kMagic, sizeof kMagic) == 0 && ReadLe32(d.data() + 16) == kind;
 }
 
 uint8_t Sum(const std::vector<uint8_t>& d, size_t from, size_t to)

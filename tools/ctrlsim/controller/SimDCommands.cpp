@@ -6,7 +6,7 @@ namespace {
 
 using Args = std::span<const uint8_t>;
 
-constexpr size_t kMaxReplyPayload = 254;   // the length byte also counts the sum
+constexpr size_t kDMaxReplyPayload = 254;   // the length byte also counts the sum
 constexpr uint8_t kFlagYes = 0x59;         // 'Y': the trailing byte of a monitor's event record
 constexpr uint8_t kReplyAlarms = 0xB1;
 constexpr uint8_t kReplyState = 0xB2;
@@ -14,7 +14,7 @@ constexpr uint8_t kReplyEvents = 0xCA;
 constexpr uint8_t kNothingM = 0xBF;
 constexpr uint8_t kNothingD = 0xE0;
 constexpr uint8_t kStateRequest = 0xE2;
-constexpr uint8_t kDone = 0x00;
+constexpr uint8_t kDDone = 0x00;
 
 constexpr uint8_t kFingerprintWrite = 0xEE;
 constexpr uint8_t kFingerprintRead = 0xEF;
@@ -23,16 +23,16 @@ constexpr size_t kFingerprintHeader = 7;   // operation, employee (3), 0, 0, fin
 
 bool IsD(const SimController& c) { return c.model.family == 'D'; }
 
-SimReply Bad() { return SimReply::Ack(kStatusBadArguments); }
+SimReply BadDArgs() { return SimReply::Ack(kStatusBadArguments); }
 
-uint32_t Le32(Args a, size_t at) { return a[at] | a[at + 1] << 8 | a[at + 2] << 16 | uint32_t(a[at + 3]) << 24; }
+uint32_t ArgLe32(Args a, size_t at) { return a[at] | a[at + 1] << 8 | a[at + 2] << 16 | uint32_t(a[at + 3]) << 24; }
 
 void AddRelay(CommandTable& table, uint8_t command, bool open, uint32_t SimController::*mask)
 {
     table.Add({command, false, true, [open, mask](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != (open ? 5u : 4u) || (open && a[0] != 0x01))
-                       return Bad();
-                   const uint32_t m = Le32(a, open ? 1 : 0);
+                       return BadDArgs();
+                   const uint32_t m = ArgLe32(a, open ? 1 : 0);
                    c.*mask = open ? (c.*mask | m) : (c.*mask & ~m);
                    return SimReply::Ack();
                }});
@@ -43,7 +43,7 @@ void AddReplies(std::vector<std::vector<uint8_t>>& out, uint8_t kind, std::deque
                 bool flagged)
 {
     const size_t size = records.front().size() + (flagged ? 1 : 0);
-    const size_t fit = (kMaxReplyPayload - 1) / size;
+    const size_t fit = (kDMaxReplyPayload - 1) / size;
     while (!records.empty()) {
         std::vector<uint8_t> reply = {kind};
         for (size_t n = 0; n < fit && !records.empty(); ++n) {
@@ -54,7 +54,7 @@ void AddReplies(std::vector<std::vector<uint8_t>>& out, uint8_t kind, std::deque
         }
         out.push_back(std::move(reply));
     }
-    if (out.back().size() + size > kMaxReplyPayload)
+    if (out.back().size() + size > kDMaxReplyPayload)
         out.push_back({kind});
     out.back().insert(out.back().end(), size, 0xFF);
 }
@@ -102,7 +102,7 @@ void AddDCommands(CommandTable& table)
     AddSetting(table, 0x10, 10);   // program card mode
     table.Add({0xE5, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 2)
-                       return Bad();
+                       return BadDArgs();
                    c.alarmInputs[0x100 + a[0]] = a[1];   // extended inputs apart from the alarm inputs
                    return SimReply::Ack();
                }});
@@ -114,7 +114,7 @@ void AddDCommands(CommandTable& table)
     for (uint8_t command : {uint8_t(0xC5), uint8_t(0xC4)}) {
         table.Add({command, false, true, [command](SimController& c, const SimRequest&, Args a) {
                        if (a.size() != (IsD(c) ? 7u : 6u))
-                           return Bad();
+                           return BadDArgs();
                        c.outputLinks[a[0] + (command == 0xC4 ? 8 : 0)].assign(a.begin() + 1, a.end());
                        return SimReply::Ack();
                    }});
@@ -132,29 +132,29 @@ void AddDCommands(CommandTable& table)
                        return SimReply::Ack();
                    }
                    if (a.size() < kFingerprintHeader)
-                       return Bad();
+                       return BadDArgs();
                    const auto key = std::make_pair(uint32_t(a[1] | a[2] << 8 | a[3] << 16), int(a[6]));
                    const bool withTemplate = a.size() == kFingerprintHeader + kSimTemplateBytes;
                    switch (a[0]) {
                    case 1:
                    case 2:
                        if (!withTemplate || (a[0] == 2) != (c.fingerprints.count(key) > 0))
-                           return Bad();
+                           return BadDArgs();
                        c.fingerprints[key].assign(a.begin() + kFingerprintHeader, a.end());
                        return SimReply::Ack();
                    case 3:
                        if (a.size() != kFingerprintHeader)
-                           return Bad();
+                           return BadDArgs();
                        c.fingerprints.erase(key);
                        return SimReply::Ack();
-                   default: return Bad();
+                   default: return BadDArgs();
                    }
                }});
     table.Add({kFingerprintRead, true, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 1)
-                       return Bad();
+                       return BadDArgs();
                    c.capturing = true;
-                   SimReply r = SimReply::Data({kDone});
+                   SimReply r = SimReply::Data({kDDone});
                    r.more = c.captureReplies;
                    r.moreGapMs = c.captureGapMs;
                    return r;
@@ -166,7 +166,7 @@ void AddDCommands(CommandTable& table)
 
     // The monitor's frames.
     table.Add({0xD7, false, false, [](SimController& c, const SimRequest&, Args) {
-                   return SimReply::Data(IsD(c) ? NothingReply(c) : std::vector<uint8_t>{kDone});
+                   return SimReply::Data(IsD(c) ? NothingReply(c) : std::vector<uint8_t>{kDDone});
                }});
     table.Add({0xD8, false, false, [](SimController& c, const SimRequest&, Args) {
                    auto replies = TakeLiveReplies(c);
@@ -179,11 +179,11 @@ void AddDCommands(CommandTable& table)
     table.Add({0xD9, false, false, [](SimController& c, const SimRequest& request, Args) {
                    if (request.connection == c.live.pushConnection)
                        c.live.pushConnection = -1;
-                   return SimReply::Data({kDone});
+                   return SimReply::Data({kDDone});
                }});
     table.Add({0xA2, false, true, [](SimController& c, const SimRequest& request, Args a) {
                    if (a.size() != 1 || !IsD(c) || c.model.serialBus)
-                       return Bad();
+                       return BadDArgs();
                    c.live.pushConnection = request.connection;
                    c.live.lastPush = std::chrono::steady_clock::now();
                    return SimReply::Ack();

@@ -8,23 +8,23 @@ namespace {
 using Args = std::span<const uint8_t>;
 
 // Largest payload of a short data reply: the length byte also counts the sum.
-constexpr size_t kMaxReplyPayload = 254;
+constexpr size_t kMMaxReplyPayload = 254;
 constexpr uint8_t kEmptyMemory = 0x00;   // the one payload byte of an "empty" reply
-constexpr uint8_t kDone = 0x00;          // payload of the replies that only say "done"
+constexpr uint8_t kMDone = 0x00;          // payload of the replies that only say "done"
 
 int Le16(Args a, size_t at) { return a[at] | (a[at + 1] << 8); }
 
 // Door bits of the door mask byte: 0x80 door 1, 0x20 door 2, 0x08 door 3, 0x02 door 4.
 bool MaskHasDoor(uint8_t mask, int door) { return mask & (0x80 >> (2 * door)); }
 
-SimReply Bad() { return SimReply::Ack(kStatusBadArguments); }
+SimReply BadMArgs() { return SimReply::Ack(kStatusBadArguments); }
 
 // A command on one door: the first argument is the door number 1..4.
 void AddDoorSetting(CommandTable& table, uint8_t command, size_t size, void (*apply)(SimDoor&, Args))
 {
     table.Add({command, false, true, [size, apply](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != size || a[0] < 1 || a[0] > kSimDoors)
-                       return Bad();
+                       return BadMArgs();
                    apply(c.doors[a[0] - 1], a);
                    return SimReply::Ack();
                }});
@@ -35,7 +35,7 @@ SimReply NextBatch(SimRecordMemory& memory)
     if (memory.readPos >= memory.records.size())
         return SimReply::Data({kEmptyMemory});
     const size_t size = memory.records[memory.readPos].size();
-    const size_t fit = kMaxReplyPayload / size;
+    const size_t fit = kMMaxReplyPayload / size;
     const size_t left = memory.records.size() - memory.readPos;
     const bool last = left + 1 <= fit;
     const size_t n = last ? left : fit;
@@ -76,7 +76,7 @@ void AddMCommands(CommandTable& table)
 
     table.Add({0xCE, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 2)
-                       return Bad();
+                       return BadMArgs();
                    c.password = static_cast<uint16_t>(Le16(a, 0));
                    return SimReply::Ack();
                }});
@@ -88,7 +88,7 @@ void AddMCommands(CommandTable& table)
     // Alarms and outputs.
     table.Add({0xBB, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 1)
-                       return Bad();
+                       return BadMArgs();
                    c.guardArmed = a[0] == 0x10;
                    return SimReply::Ack();
                }});
@@ -98,14 +98,14 @@ void AddMCommands(CommandTable& table)
                }});
     table.Add({0xB7, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 2)
-                       return Bad();
+                       return BadMArgs();
                    c.alarmInputs[a[0]] = a[1];
                    return SimReply::Ack();
                }});
     for (uint8_t command : {uint8_t(0xC5), uint8_t(0xC4)}) {
         table.Add({command, false, true, [command](SimController& c, const SimRequest&, Args a) {
                        if (a.size() != 6)
-                           return Bad();
+                           return BadMArgs();
                        c.outputLinks[a[0] + (command == 0xC4 ? 8 : 0)].assign(a.begin() + 1, a.end());
                        return SimReply::Ack();
                    }});
@@ -122,13 +122,13 @@ void AddMCommands(CommandTable& table)
     table.Add({0xBD, false, true, [](SimController& c, const SimRequest&, Args a) {
                    const int door = a.size() == 1 ? a[0] >> 4 : 0;
                    if (door < 1 || door > kSimDoors)
-                       return Bad();
+                       return BadMArgs();
                    c.doors[door - 1].openMode = a[0] & 0x0F;
                    return SimReply::Ack();
                }});
     table.Add({0xBF, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 1)
-                       return Bad();
+                       return BadMArgs();
                    for (int d = 0; d < kSimDoors; ++d)
                        if (MaskHasDoor(a[0], d))
                            ++c.doors[d].openCount;
@@ -136,7 +136,7 @@ void AddMCommands(CommandTable& table)
                }});
     table.Add({0xC0, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 3 || a[1] != a[2])
-                       return Bad();
+                       return BadMArgs();
                    // Keeping closed sends the mask inverted.
                    const bool open = a[0] == 1;
                    const uint8_t mask = open ? a[1] : static_cast<uint8_t>(~a[1]);
@@ -147,7 +147,7 @@ void AddMCommands(CommandTable& table)
                }});
     table.Add({0xC2, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 2 || static_cast<uint8_t>(~a[0]) != a[1])
-                       return Bad();
+                       return BadMArgs();
                    for (int d = 0; d < kSimDoors; ++d)
                        if (MaskHasDoor(a[1], d))
                            c.doors[d].kept = SimDoor::None;
@@ -157,14 +157,14 @@ void AddMCommands(CommandTable& table)
     // Readers, tables, groups and cards.
     table.Add({0xB1, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 8 || a[0] < 1)
-                       return Bad();
+                       return BadMArgs();
                    c.readers[a[0]].assign(a.begin() + 1, a.end());
                    return SimReply::Ack();
                }});
     // Memory kinds as sent: 1 groups, 2 week tables, 3 holiday tables, 4 cards.
     table.Add({0xC6, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 1 || a[0] < 1 || a[0] > 4)
-                       return Bad();
+                       return BadMArgs();
                    c.clearedMemory.push_back(a[0]);
                    switch (a[0]) {
                    case 1: c.groups.clear(); break;
@@ -176,19 +176,19 @@ void AddMCommands(CommandTable& table)
                }});
     table.Add({0xB8, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 2 + 84)
-                       return Bad();
+                       return BadMArgs();
                    c.weekTables[Le16(a, 0)].assign(a.begin() + 2, a.end());
                    return SimReply::Ack();
                }});
     table.Add({0xB9, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 2 + 64)
-                       return Bad();
+                       return BadMArgs();
                    c.holidayTables[Le16(a, 0)].assign(a.begin() + 2, a.end());
                    return SimReply::Ack();
                }});
     table.Add({0xBA, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() != 19)
-                       return Bad();
+                       return BadMArgs();
                    SimGroup g;
                    g.rights = a[2];
                    for (int r = 0; r < 4; ++r) {
@@ -200,7 +200,7 @@ void AddMCommands(CommandTable& table)
                }});
     table.Add({0xBC, false, true, [](SimController& c, const SimRequest&, Args a) {
                    if (a.size() < 10)
-                       return Bad();
+                       return BadMArgs();
                    SimCard card;
                    card.operation = a[0];
                    const uint32_t record = a[1] | a[2] << 8 | a[3] << 16 | uint32_t(a[4]) << 24;
@@ -216,22 +216,22 @@ void AddMCommands(CommandTable& table)
     table.Add({0xD4, false, true, [](SimController& c, const SimRequest&, Args) { return NextBatch(c.alarms); }});
     table.Add({0xDD, false, false, [](SimController& c, const SimRequest&, Args) {
                    c.events = {};
-                   return SimReply::Data({kDone});
+                   return SimReply::Data({kMDone});
                }});
     table.Add({0xDE, false, false, [](SimController& c, const SimRequest&, Args) {
                    c.alarms = {};
-                   return SimReply::Data({kDone});
+                   return SimReply::Data({kMDone});
                }});
 
     // Card reading: reports follow as unasked data replies (ControllerSim::PresentCard).
     table.Add({kCmdStartReadCard, false, false, [](SimController& c, const SimRequest&, Args) {
                    c.cardReading = true;
-                   return SimReply::Data({kDone});
+                   return SimReply::Data({kMDone});
                }});
-    table.Add({0xD7, false, false, [](SimController&, const SimRequest&, Args) { return SimReply::Data({kDone}); }});
+    table.Add({0xD7, false, false, [](SimController&, const SimRequest&, Args) { return SimReply::Data({kMDone}); }});
     table.Add({0xD6, false, false, [](SimController& c, const SimRequest&, Args) {
                    c.cardReading = false;
-                   return SimReply::Data({kDone});
+                   return SimReply::Data({kMDone});
                }});
 }
 
