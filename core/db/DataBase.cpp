@@ -86,6 +86,8 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
 // for locks (a conflict must surface at once as an error code). The file is kept in write-ahead
 // mode, so that a connection still reading a result never blocks another one's commit; only two
 // writers conflict. Switching needs the file to itself, so a failure there is left for a later open.
+// Temporary tables (the order a report lists its employees in, for one) and sorts are kept in
+// memory: they are filled and dropped on every run, and a temporary file costs writes for nothing.
 int PrepareSqlite(const QSqlDatabase& db)
 {
     sqlite3* handle = SqliteHandle(db);
@@ -95,6 +97,7 @@ int PrepareSqlite(const QSqlDatabase& db)
         || sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbError::OpenFailed;
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     return 0;
 }
 

@@ -42,14 +42,17 @@ bool SqlResultSet::run()
 {
     if (!ExecuteStatement(m_query, m_sql, m_params))
         return false;
-    m_record = m_query.record();
+    const QSqlRecord record = m_query.record();
+    m_names.clear();
     m_tables.clear();
     m_origins.clear();
     // SQLite tells the table and the column behind each result column, even under an alias.
     sqlite3_stmt* stmt = SqliteStatement(m_query);
-    for (int i = 0; i < m_record.count(); ++i) {
-        m_tables << (stmt ? Utf16(sqlite3_column_table_name16(stmt, i)) : m_record.field(i).tableName());
-        m_origins << (stmt ? Utf16(sqlite3_column_origin_name16(stmt, i)) : m_record.fieldName(i));
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        m_names << field.name();
+        m_tables << (stmt ? Utf16(sqlite3_column_table_name16(stmt, i)) : field.tableName());
+        m_origins << (stmt ? Utf16(sqlite3_column_origin_name16(stmt, i)) : field.name());
     }
     m_empty = !m_query.next();
     return !(m_empty && m_query.lastError().isValid());
@@ -111,19 +114,23 @@ int SqlResultSet::count()
 
 int SqlResultSet::columnOf(const QString& name) const
 {
-    for (int i = 0; i < m_record.count(); ++i)
-        if (m_record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+    // Names equal but for case have the same length: most columns are passed over on their length.
+    auto sameName = [](const QString& column, QStringView wanted) {
+        return column.size() == wanted.size() && column.compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    for (int i = 0; i < m_names.size(); ++i)
+        if (sameName(m_names[i], name))
             return i;
     // "Table.Column" names the column of that table where a join has several of the same name.
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot <= 0)
         return -1;
-    const QString table = name.left(dot);
-    const QString field = name.mid(dot + 1);
+    const QStringView table = QStringView(name).left(dot);
+    const QStringView field = QStringView(name).mid(dot + 1);
     int only = -1;
     int matches = 0;
-    for (int i = 0; i < m_record.count(); ++i) {
-        if (m_record.fieldName(i).compare(field, Qt::CaseInsensitive) != 0)
+    for (int i = 0; i < m_names.size(); ++i) {
+        if (!sameName(m_names[i], field))
             continue;
         if (m_tables.value(i).compare(table, Qt::CaseInsensitive) == 0)
             return i;
@@ -146,12 +153,12 @@ QString SqlResultSet::originOf(int column) const
 
 bool SqlResultSet::isNull(int column) const
 {
-    return !atRow() || column < 0 || column >= m_record.count() || m_query.isNull(column);
+    return !atRow() || column < 0 || column >= m_names.size() || m_query.isNull(column);
 }
 
 QVariant SqlResultSet::value(int column) const
 {
-    if (!atRow() || column < 0 || column >= m_record.count())
+    if (!atRow() || column < 0 || column >= m_names.size())
         return {};
     return m_query.value(column);
 }

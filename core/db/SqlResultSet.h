@@ -24,10 +24,10 @@ public:
     bool skip(int rows) override;
     bool rewind() override;
     int count() override;
-    int columnCount() const override { return m_record.count(); }
+    int columnCount() const override { return int(m_names.size()); }
     int columnOf(const QString& name) const override;
     QString tableOf(int column) const override;
-    QString nameOf(int column) const override { return m_record.fieldName(column); }
+    QString nameOf(int column) const override { return m_names.value(column); }
     QString originOf(int column) const override;
     bool isNull(int column) const override;
     QVariant value(int column) const override;
@@ -37,7 +37,8 @@ private:
     QSqlQuery m_query;
     QString m_sql;
     QVariantList m_params;
-    QSqlRecord m_record;
+    // The column names, read once: a row's cells are looked up by name, many times a row.
+    QStringList m_names;
     QStringList m_tables;
     QStringList m_origins;
     bool m_empty = true;

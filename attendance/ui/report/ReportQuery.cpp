@@ -29,8 +29,8 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f)
     QueryConditions walked = who;
     walked.Add(namesDistinct);
     QueryConditions apart = walked;
-    apart.Add(QStringLiteral("Employee.DepartmentID IS NULL OR NOT EXISTS "
-                             "(SELECT 1 FROM Department WHERE Department.DepartmentID = Employee.DepartmentID)"));
+    apart.Add(QStringLiteral("Employee.DepartmentID IS NULL OR Employee.DepartmentID NOT IN "
+                             "(SELECT DepartmentID FROM Department)"));
     QueryConditions sorted = who;
     sorted.Add(QStringLiteral("NOT ") + namesDistinct);
     const QString insert = QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID ");
@@ -80,6 +80,12 @@ const QString kEmployeeColumns = QStringLiteral(
     "(SELECT min(CardHigh * 4294967296 + (CardLow & 4294967295)) FROM Card WHERE Card.EmployeeID = Staff.EmployeeID) "
     "AS CardNumber");
 
+// No filter on the employees: every employee is listed, and with him each of his rows in range.
+bool ListsEveryEmployee(const ReportFilter& f)
+{
+    return f.name.isEmpty() && f.card == card_number::kNoCard && f.department == 0;
+}
+
 QVariantList DayRange(const ReportFilter& f)
 {
     return {DayStartText(f.start), DayEndText(f.end)};
@@ -105,12 +111,14 @@ QueryStatement DutyStatement(const ReportFilter& f)
 {
     // The keys of a page walk the employees in order and each one's days in his index; a missing
     // first punch (NULL) sorts first, as it would unkeyed. The count walks them by id, along the
-    // index; a type reads the index of the rows of its kind.
+    // index (a type reads the index of the rows of its kind), or reads the day index alone.
     QueryStatement s;
     s.setup = StaffSetup(f);
     const QString ownRows = QStringLiteral(" CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
     s.seekTables = kStaffInOrder + ownRows;
-    s.countTables = kStaffById + ownRows;
+    // Every row belongs to an employee (his rows go with him), so where every employee and every
+    // kind of row is listed, the rows of the range are counted from the day index alone.
+    s.countTables = ListsEveryEmployee(f) && f.type == 0 ? QStringLiteral("AttResult") : kStaffById + ownRows;
     s.tables = QStringLiteral("AttResult") + kStaffJoin.arg(QStringLiteral("AttResult")) + kPersonJoins;
     s.columns = kEmployeeColumns
                 + QStringLiteral(", AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
