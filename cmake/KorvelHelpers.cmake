@@ -192,6 +192,11 @@ function(korvel_unity)
       UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${KORVEL_UNITY_BATCH}
       UNITY_BUILD_UNIQUE_ID KORVEL_UNITY_ID)
+    # In a batch a source is no longer the main file, so GCC warns (as it would in a header) about a
+    # class with linkage that has a member whose type is in the source's anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endforeach()
 endfunction()
 

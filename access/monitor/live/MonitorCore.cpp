@@ -26,7 +26,7 @@ constexpr int kDoors = 4;
 constexpr int kPoints = 8;
 
 // The "back online" line of a controller that had reported an error.
-constexpr unsigned kMapTexts = 0xD000001B;
+constexpr unsigned kCoreMapTexts = 0xD000001B;
 constexpr unsigned kBackOnline = 54;
 
 QString TimeText(const SystemTime& t)
@@ -176,7 +176,7 @@ MonitorOutput MonitorCore::Handle(const MonitorContext& context, const MonitorBa
         if (!error)
             return;
         error = false;
-        out.reports.push_back({context.CtrlName + QStringLiteral(" - ") + LangText(1, kMapTexts, kBackOnline), kColourGreen});
+        out.reports.push_back({context.CtrlName + QStringLiteral(" - ") + LangText(1, kCoreMapTexts, kBackOnline), kColourGreen});
     };
     switch (batch.kind) {
     case kBatchEvents:

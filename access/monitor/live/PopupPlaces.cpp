@@ -22,7 +22,7 @@ QRect CascadePopupRect(int k)
 QRect PopupStartRect(CUiProfile* profile, const QString& container, int k)
 {
     QString text;
-    RectLTRB stored;
+    struct RectLTRB stored;  // the struct, not the ui helper function of that name
     if (profile && profile->FindContainer(container, 0) > 0 && profile->GetProperty(KeyOf(k), text) > 0
         && ProfileTextToRect(text, stored) && stored.right > stored.left && stored.bottom > stored.top)
         return QRect(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);

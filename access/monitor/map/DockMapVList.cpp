@@ -337,8 +337,9 @@ void CAcDockMapVList::DeleteAllLinks()
 
 CMenuModel CAcDockMapVList::ContextMenu() const
 {
-    CMenuModel menu = Menu(VideoSystemSetting(), [](unsigned command) { return LangText(2, kMenuTexts, command); });
-    HarbixChangeMenu(&menu, kMenuTexts, 0, 0);
+    CMenuModel menu = camera_list::Menu(VideoSystemSetting(),
+                                        [](unsigned command) { return LangText(2, camera_list::kMenuTexts, command); });
+    HarbixChangeMenu(&menu, camera_list::kMenuTexts, 0, 0);
     return menu;
 }
 
