@@ -49,7 +49,7 @@ constexpr uint32_t kMask = 0xFFFFFF00;
 constexpr uint32_t kGateway = 0xC0A80101;
 const ctrlsim::Mac kMacA = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 const ctrlsim::Mac kMacB = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xAF};
-constexpr uint16_t kPassword = 0x1234;
+constexpr uint16_t kDiscoveryPassword = 0x1234;
 
 class LanDiscovery : public ::testing::Test {
 protected:
@@ -57,8 +57,8 @@ protected:
     {
         ASSERT_NE(sim.Port(), 0);
         ASSERT_EQ(Pellogen_SetDiscoveryTarget(INADDR_LOOPBACK, sim.Port()), 0);
-        sim.AddController({kMacA, kIp, kMask, kGateway, 140, 0x21, kPassword, 0});
-        sim.AddController({kMacB, kIp + 1, kMask, kGateway, 200, 0x1F, kPassword, 0});
+        sim.AddController({kMacA, kIp, kMask, kGateway, 140, 0x21, kDiscoveryPassword, 0});
+        sim.AddController({kMacB, kIp + 1, kMask, kGateway, 200, 0x1F, kDiscoveryPassword, 0});
         sim.AddConverter({kMacA, kIp + 10, kMask, kGateway});
         sim.AddConverter({kMacB, kIp + 11, kMask, kGateway});
     }
@@ -181,7 +181,7 @@ TEST_F(LanDiscovery, ReportsEveryConverterAndIgnoresMalformedReplies)
 
 TEST_F(LanDiscovery, ChangesAControllersAddress)
 {
-    sim.AddController({{0, 0, 0, 0, 0, 0x33}, kIp + 2, kMask, kGateway, 140, 0x21, kPassword, 3});
+    sim.AddController({{0, 0, 0, 0, 0, 0x33}, kIp + 2, kMask, kGateway, 140, 0x21, kDiscoveryPassword, 3});
     constexpr uint32_t kNewIp = 0x0A000005, kNewMask = 0xFFFF0000, kNewGateway = 0x0A000001;
     struct Case {
         const char16_t* mac;
@@ -189,10 +189,10 @@ TEST_F(LanDiscovery, ChangesAControllersAddress)
         int result;
     };
     const Case cases[] = {
-        {u"00 1a 2b 3c 4d 5e", kPassword, kOk},
-        {u"00 1A 2B 3C 4D AF", kPassword + 1, kErrRefusedBase - 1},   // wrong password
-        {u"00 00 00 00 00 33", kPassword, kErrRefusedBase - 3},       // the controller refuses
-        {u"00 00 00 00 00 44", kPassword, kErrNoAnswer},              // nobody has that MAC
+        {u"00 1a 2b 3c 4d 5e", kDiscoveryPassword, kOk},
+        {u"00 1A 2B 3C 4D AF", kDiscoveryPassword + 1, kErrRefusedBase - 1},   // wrong password
+        {u"00 00 00 00 00 33", kDiscoveryPassword, kErrRefusedBase - 3},       // the controller refuses
+        {u"00 00 00 00 00 44", kDiscoveryPassword, kErrNoAnswer},              // nobody has that MAC
     };
     for (const auto& c : cases)
         EXPECT_EQ(QV_CT_ChangeLocalNetControllerIP(c.mac, kNewIp, kNewMask, kNewGateway, c.password, nullptr), c.result)
@@ -221,7 +221,7 @@ TEST_F(LanDiscovery, MalformedMacTextSendsNothing)
     const char16_t* texts[] = {nullptr, u"", u"00 1A 2B 3C 4D", u"00-1A-2B-3C-4D-5E", u"00 1A 2B 3C 4D 5G",
                                u"00 1A 2B 3C 4D 5E "};
     for (const char16_t* mac : texts) {
-        EXPECT_EQ(QV_CT_ChangeLocalNetControllerIP(mac, kIp, kMask, kGateway, kPassword, nullptr), kErrInvalidArgument)
+        EXPECT_EQ(QV_CT_ChangeLocalNetControllerIP(mac, kIp, kMask, kGateway, kDiscoveryPassword, nullptr), kErrInvalidArgument)
             << Narrow(mac);
         EXPECT_EQ(QV_CT_ChangeLocalNetConvertorIPEvt(mac, kIp, kMask, kGateway, -1), kErrInvalidArgument) << Narrow(mac);
     }
