@@ -43,6 +43,15 @@ int BaudOf(speed_t speed)
     }
 }
 
+// The IPv4 address of `host` (dotted) and `port`; false for a host that is not one.
+bool ToSockAddr(const std::string& host, uint16_t port, sockaddr_in& addr)
+{
+    addr = sockaddr_in{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    return inet_pton(AF_INET, host.c_str(), &addr.sin_addr) == 1;
+}
+
 // Whether a plain socket could bind the port now.
 bool PortIsFree(const std::string& host, uint16_t port)
 {
@@ -50,12 +59,9 @@ bool PortIsFree(const std::string& host, uint16_t port)
     if (fd < 0)
         return false;
     int one = 1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
+    sockaddr_in addr;
     const bool free = setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
-        inet_pton(AF_INET, host.c_str(), &addr.sin_addr) == 1 &&
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ToSockAddr(host, port, addr) && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(fd);
     return free;
 }
@@ -157,12 +163,9 @@ int ControllerSim::BindPort(Endpoint& ep)
     // Both: a socket that takes over the port binds it while the one it replaces still holds it,
     // so that a mode switch never leaves the port free for someone else.
     int one = 1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(ep.port);
+    sockaddr_in addr;
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0 ||
-        inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr) != 1 ||
+        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0 || !ToSockAddr(ep.host, ep.port, addr) ||
         bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         return -1;
@@ -323,10 +326,8 @@ bool ControllerSim::FillQueue(Endpoint& ep)
     ep.fillerFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (ep.fillerFd < 0)
         return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(ep.port);
-    inet_pton(AF_INET, ep.host.c_str(), &addr.sin_addr);
+    sockaddr_in addr;
+    ToSockAddr(ep.host, ep.port, addr);  // the host was checked when the port was bound
     if (connect(ep.fillerFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
         CloseFd(ep.fillerFd);
         return false;
