@@ -7,6 +7,19 @@ namespace at_report {
 
 namespace {
 
+// The filters on the employees: name, card and department.
+QueryConditions StaffConditions(const ReportFilter& f)
+{
+    QueryConditions who;
+    who.AddText(QStringLiteral("Employee.EmployeeName"), f.name, f.nameContains);
+    if (f.card != card_number::kNoCard)
+        who.Add(QStringLiteral("EXISTS (SELECT 1 FROM Card AS Held WHERE Held.EmployeeID = Employee.EmployeeID "
+                               "AND Held.CardLow = ? AND Held.CardHigh = ?)"),
+                CardKeyValues(f.card));
+    who.AddChosen(QStringLiteral("Employee.DepartmentID"), f.department);
+    return who;
+}
+
 // The employees the filters keep, numbered in the reports' order (department name, name, id) by
 // the row id of a temporary table, and the same numbers by employee id in a second one. The reports
 // join them instead of sorting every row by names: the long ones read each employee's rows from his
@@ -17,13 +30,7 @@ namespace {
 // as their missing name sorts); other names are sorted as they stand.
 QList<BoundStatement> StaffSetup(const ReportFilter& f)
 {
-    QueryConditions who;
-    who.AddText(QStringLiteral("Employee.EmployeeName"), f.name, f.nameContains);
-    if (f.card != card_number::kNoCard)
-        who.Add(QStringLiteral("EXISTS (SELECT 1 FROM Card AS Held WHERE Held.EmployeeID = Employee.EmployeeID "
-                               "AND Held.CardLow = ? AND Held.CardHigh = ?)"),
-                CardKeyValues(f.card));
-    who.AddChosen(QStringLiteral("Employee.DepartmentID"), f.department);
+    const QueryConditions who = StaffConditions(f);
     const QString namesDistinct = QStringLiteral(
         "NOT EXISTS (SELECT 1 FROM Department GROUP BY DepartmentName HAVING count(*) > 1 OR DepartmentName IS NULL)");
     QueryConditions walked = who;
@@ -88,7 +95,7 @@ const QString kEmployeeColumns = QStringLiteral(
 // No filter on the employees: every employee is listed, and with him each of his rows in range.
 bool ListsEveryEmployee(const ReportFilter& f)
 {
-    return f.name.isEmpty() && f.card == card_number::kNoCard && f.department == 0;
+    return StaffConditions(f).Where().isEmpty();
 }
 
 QVariantList DayRange(const ReportFilter& f)
