@@ -2,24 +2,24 @@
 # and all share the same heavy headers, so they batch more widely than the library sources.
 set(KORVEL_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity translation unit of a test executable")
 
-# korvel_add_test(NAME <name> [QT] SOURCES <files...> | GLOB <dir>  LIBS <targets...> [COST <seconds>])
+# korvel_add_test(NAME <name> [QT] [MOC] SOURCES <files...> | GLOB <dir>  LIBS <targets...> [COST <seconds>])
 #
 # One test executable; CTest sees each of its test suites as "<name>.<Suite>" (one process runs a
 # suite's cases), so that one slow executable spreads over the cores (`ctest -R <name>` still
 # selects all of it).
 # QT links the test main that creates an offscreen QApplication; without it the plain GoogleTest
-# main is used (for libraries without Qt). Test executables live in <build>/tests so that the
-# program folder holds only the program. COST: about how long its longest suite runs, so that a
-# fresh build folder (no times of an earlier run) starts it first instead of waiting for it at the end.
+# main is used (for libraries without Qt). MOC runs moc for files that declare Q_OBJECT or include
+# their .moc file (korvel_moc). Test executables live in <build>/tests so that the program folder
+# holds only the program. COST: about how long its longest suite runs, so that a fresh build folder
+# (no times of an earlier run) starts it first instead of waiting for it at the end.
 function(korvel_add_test)
-  cmake_parse_arguments(T "QT" "NAME;GLOB;WORKING_DIRECTORY;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT;MOC" "NAME;GLOB;WORKING_DIRECTORY;COST" "SOURCES;LIBS" ${ARGN})
   set(sources ${T_SOURCES})
   if(T_GLOB)
     file(GLOB globbed CONFIGURE_DEPENDS "${T_GLOB}/*.cpp")
     list(APPEND sources ${globbed})
   endif()
   add_executable(${T_NAME} ${sources})
-  korvel_moc_follows_sources(${T_NAME} "${sources}")
   # Test files share translation units, so their file-local names must differ between the files
   # of one executable (a clash fails to compile).
   korvel_unity(${T_NAME})
@@ -52,10 +52,9 @@ function(korvel_add_test)
   else()
     korvel_precompile_test(${T_NAME} GTEST)
   endif()
-  # The moc file of a test target is nearly always empty (tests include their .moc files); loading
-  # the precompiled header there costs more than the file compiles in.
-  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp"
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  if(T_MOC)
+    korvel_moc(${T_NAME})
+  endif()
   korvel_add_test_suites(${T_NAME} "${wd}" "${T_COST}")
 endfunction()
 
@@ -87,6 +86,33 @@ else()
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
+
+# korvel_moc(<target>...): a target whose files declare Q_OBJECT runs moc (no other target does; a
+# forgotten call fails to build). Each X.cpp of such a header X.h ends with #include "moc_X.cpp",
+# so the moc output compiles in the batch of its source, not in a file of its own (checked here).
+function(korvel_moc)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    get_target_property(sources ${target} SOURCES)
+    korvel_moc_follows_sources(${target} "${sources}")
+    foreach(source IN LISTS sources)
+      get_filename_component(source "${source}" ABSOLUTE)
+      string(REGEX REPLACE "\\.cpp$" ".h" header "${source}")
+      if(header STREQUAL source OR NOT EXISTS "${header}")
+        continue()
+      endif()
+      file(STRINGS "${header}" declares REGEX "Q_OBJECT|Q_GADGET")
+      get_filename_component(base "${source}" NAME_WE)
+      file(STRINGS "${source}" included REGEX "^#include \"moc_${base}\\.cpp\"")
+      if(declares AND NOT included)
+        message(FATAL_ERROR "${source} does not end with #include \"moc_${base}.cpp\" (see korvel_moc)")
+      endif()
+    endforeach()
+    # Left empty when every moc output is included; loading the precompiled header costs more.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
 endfunction()
 
 # korvel_sources(<var> <dir>...): the .cpp files of the given folders, tests/ excluded.

@@ -861,3 +861,5 @@ void CExListCtrlBig::Repaint()
 {
     viewport()->update();
 }
+
+#include "moc_ExListCtrl.cpp"
