@@ -215,10 +215,10 @@ function(korvel_test_pch name kind)
 endfunction()
 
 # korvel_precompile_test(<target> QT|GTEST): a test uses the precompiled header its kind shares
-# (GCC; a header built once instead of once per test). Other compilers check the macros of the
-# command line against the header's, so there each test keeps its own.
+# (a header built once instead of once per test). GCC and clang accept it because every test's
+# macros add to the header's and change none of them; other compilers give each test its own.
 function(korvel_precompile_test target kind)
-  if(KORVEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(KORVEL_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     if(kind STREQUAL "QT")
       target_precompile_headers(${target} REUSE_FROM KorvelTestPchQt)
     else()

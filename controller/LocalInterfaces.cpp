@@ -19,6 +19,13 @@ namespace {
 constexpr int kNetlinkBufferBytes = 16384;
 constexpr int kNetlinkTimeoutSeconds = 2;
 
+// NLMSG_OK without its comparison of the signed remaining length with the unsigned message length.
+bool MessageFits(const nlmsghdr* header, int remaining)
+{
+    return remaining >= int(sizeof(nlmsghdr)) && header->nlmsg_len >= sizeof(nlmsghdr)
+        && header->nlmsg_len <= unsigned(remaining);
+}
+
 // The IPv4 addresses that carry a lease: the kernel marks an address permanent only when
 // it was configured without a lifetime, and DHCP clients always give one. An unreadable
 // table yields no dynamic addresses, so no address is lost.
@@ -54,7 +61,7 @@ QSet<quint32> LeasedAddresses()
         if (received <= 0)
             break;
         int remaining = int(received);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); MessageFits(header, remaining);
              header = NLMSG_NEXT(header, remaining)) {
             if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
                 done = true;

@@ -5,11 +5,11 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git clang lld
   # tests and benchmarks; the PostgreSQL server for the server-database tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev postgresql
-  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer run-times
-  clang libclang-rt-14-dev
+  # fuzzing (scripts/fuzz.sh) and sanitized builds: libFuzzer and the sanitizer run-times
+  libclang-rt-14-dev
   # Qt 6 toolkit
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-multimedia-dev
   qt6-image-formats-plugins libgl-dev qt6-qpa-plugins

@@ -10,7 +10,7 @@
 #include <QList>
 
 class QMenu;
-class CDockArea;
+struct CDockArea;
 class CDockSite;
 class CDockSiteBase;
 class CDockSiteFloat;

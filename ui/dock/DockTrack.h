@@ -70,7 +70,7 @@ private:
     QPointer<QRubberBand> m_secondBand;
 };
 
-class CDockArea;
+struct CDockArea;
 
 // The splitter bar between the two children of a split node.
 class HARBIX_API CDockSlider : public CDockTrack {

@@ -80,8 +80,9 @@ CQueryResultList::NoCells& CQueryResultList::Cells()
     return cells;
 }
 
-CQueryResultList::CQueryResultList(QWidget* parent) : ExListView(Cells(), parent)
+CQueryResultList::CQueryResultList(QWidget* parent) : ExListView(parent)
 {
+    SetCells(Cells());
     m_header = new CExHeaderCtrl(this);
     setHorizontalHeader(m_header);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -227,7 +227,7 @@ public:
         QColor background = windowEnabled ? pal.color(QPalette::Base) : pal.color(QPalette::Button);
         QColor text = windowEnabled ? pal.color(QPalette::Text) : grey;
         QFont font = m_list.NormalFont();
-        GridCells& cells = m_list.m_cells;
+        GridCells& cells = *m_list.m_cells;
         const bool grid = cells.IsGridMode();
 
         if (grid && windowEnabled) {
@@ -287,7 +287,7 @@ private:
 
 // --- ExListView ---
 
-ExListView::ExListView(GridCells& cells, QWidget* parent) : QTableView(parent), m_cells(cells)
+ExListView::ExListView(QWidget* parent) : QTableView(parent)
 {
     m_texts = new ListTextModel(this);
     setModel(m_texts);
@@ -576,9 +576,9 @@ void ExListView::mousePressEvent(QMouseEvent* event)
     m_editRow = index.row();
     m_editColumn = index.column();
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    const ItemType* type = m_cells.CellType(m_editRow, m_editColumn);
+    const ItemType* type = m_cells->CellType(m_editRow, m_editColumn);
     if (m_editColumn == 0 || type == nullptr || type->m_kind == kGridReadOnly ||
-        !m_cells.CellEnabled(m_editRow, m_editColumn)) {
+        !m_cells->CellEnabled(m_editRow, m_editColumn)) {
         setFocus(Qt::MouseFocusReason);
         return;
     }
@@ -594,17 +594,17 @@ void ExListView::PlaceEditor(QWidget* editor, const QRect& rect)
 
 void ExListView::OpenEditorAt(int row, int column)
 {
-    const ItemType* type = m_cells.CellType(row, column);
+    const ItemType* type = m_cells->CellType(row, column);
     if (type == nullptr)
         return;
     const int kind = type->m_kind;
     scrollTo(model()->index(row, column));
     const QRect label = visualRect(model()->index(row, column));
     const QRect rect = label.adjusted(kEditInset, 0, -1, -1);
-    const bool modified = m_cells.CellModified(row, column);
-    const bool multiShown = m_cells.CellMultiValue(row, column) && !modified;
+    const bool modified = m_cells->CellModified(row, column);
+    const bool multiShown = m_cells->CellMultiValue(row, column) && !modified;
     const QFont font = modified ? BoldFont() : NormalFont();
-    const QString shown = multiShown ? PlaceholderText() : FormatGridValue(uint8_t(kind), m_cells.CellValue(row, column));
+    const QString shown = multiShown ? PlaceholderText() : FormatGridValue(uint8_t(kind), m_cells->CellValue(row, column));
 
     m_editKind = kind;
     switch (kind) {
@@ -667,7 +667,7 @@ void ExListView::OpenEditorAt(int row, int column)
             m_date->setDateTime(kNoDate);
         } else {
             m_date->setSpecialValueText(QString());
-            const QDateTime value = GridValueAsDate(m_cells.CellValue(row, column));
+            const QDateTime value = GridValueAsDate(m_cells->CellValue(row, column));
             m_date->setDateTime(value.isValid() ? value : kZeroDate);
         }
         PlaceEditor(m_date, kind == kGridHourMinute ? rect.adjusted(0, 0, -1, -1) : rect);
@@ -678,7 +678,7 @@ void ExListView::OpenEditorAt(int row, int column)
         m_editKind = -1;
         return;
     }
-    m_cells.SetCellInEdit(row, column, true);
+    m_cells->SetCellInEdit(row, column, true);
 }
 
 void ExListView::HideEditors()
@@ -702,22 +702,22 @@ void ExListView::CloseEditor()
     bool stored = false;
     switch (kind) {
     case kGridText:
-        stored = m_cells.CommitText(row, column, m_edit->text(), placeholder);
+        stored = m_cells->CommitText(row, column, m_edit->text(), placeholder);
         break;
     case kGridNumber:
-        stored = m_cells.CommitNumber(row, column, m_spin->Edit()->text(), placeholder, true);
+        stored = m_cells->CommitNumber(row, column, m_spin->Edit()->text(), placeholder, true);
         break;
     case kGridOption:
-        stored = m_cells.CommitOption(row, column, m_combo->currentIndex());
+        stored = m_cells->CommitOption(row, column, m_combo->currentIndex());
         break;
     default: {
         const bool hasDate = m_date->dateTime() != kNoDate || m_date->specialValueText().isEmpty();
-        stored = m_cells.CommitDate(row, column, m_date->dateTime(), hasDate);
+        stored = m_cells->CommitDate(row, column, m_date->dateTime(), hasDate);
         break;
     }
     }
     HideEditors();
-    m_cells.SetCellInEdit(row, column, false);
+    m_cells->SetCellInEdit(row, column, false);
     if (hasFocus() || QApplication::focusWidget() == nullptr || IsInside(QApplication::focusWidget(), viewport()))
         setFocus(Qt::OtherFocusReason);
     m_closing = false;
@@ -730,10 +730,10 @@ void ExListView::OnSpinStep()
 {
     if (m_editKind != kGridNumber)
         return;
-    if (!m_cells.CommitNumber(m_editRow, m_editColumn, m_spin->Edit()->text(), PlaceholderText(), false))
+    if (!m_cells->CommitNumber(m_editRow, m_editColumn, m_spin->Edit()->text(), PlaceholderText(), false))
         return;
     emit GridEndEdit(m_editRow, m_editColumn);
-    m_spin->setFont(m_cells.CellModified(m_editRow, m_editColumn) ? BoldFont() : NormalFont());
+    m_spin->setFont(m_cells->CellModified(m_editRow, m_editColumn) ? BoldFont() : NormalFont());
     viewport()->update();
 }
 
@@ -741,15 +741,15 @@ void ExListView::OnOptionChosen(int index)
 {
     if (m_editKind != kGridOption)
         return;
-    if (index < 0 && m_cells.CellMultiValue(m_editRow, m_editColumn)) {
+    if (index < 0 && m_cells->CellMultiValue(m_editRow, m_editColumn)) {
         m_optionEdit->setFocus();
         return;
     }
-    if (!m_cells.CommitOption(m_editRow, m_editColumn, index))
+    if (!m_cells->CommitOption(m_editRow, m_editColumn, index))
         return;
     emit GridEndEdit(m_editRow, m_editColumn);
     m_optionEdit->setText(m_combo->itemText(index));
-    m_optionEdit->setFont(m_cells.CellModified(m_editRow, m_editColumn) ? BoldFont() : NormalFont());
+    m_optionEdit->setFont(m_cells->CellModified(m_editRow, m_editColumn) ? BoldFont() : NormalFont());
     m_optionEdit->setFocus();
     viewport()->update();
 }
@@ -795,7 +795,7 @@ bool ExListView::viewportEvent(QEvent* event)
     if (event->type() == QEvent::ToolTip && IsGridMode()) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
-        if (index.isValid() && m_cells.CellTruncated(index.row(), index.column()) &&
+        if (index.isValid() && m_cells->CellTruncated(index.row(), index.column()) &&
             !(index.row() == m_editRow && index.column() == m_editColumn && m_editKind >= 0)) {
             QToolTip::showText(help->globalPos(), GetItemText(index.row(), index.column()), viewport(),
                                visualRect(index));
@@ -816,8 +816,9 @@ void ExListView::wheelEvent(QWheelEvent* event)
 
 // --- CExListCtrl ---
 
-CExListCtrl::CExListCtrl(QWidget* parent) : ExListView(m_model, parent)
+CExListCtrl::CExListCtrl(QWidget* parent) : ExListView(parent)
 {
+    SetCells(m_model);
     m_model.m_textSink = [this](int row, int column, const QString& text) { CellTextChanged(row, column, text); };
 }
 
@@ -835,8 +836,9 @@ void CExListCtrl::Repaint()
 
 // --- CExListCtrlBig ---
 
-CExListCtrlBig::CExListCtrlBig(QWidget* parent) : ExListView(m_model, parent)
+CExListCtrlBig::CExListCtrlBig(QWidget* parent) : ExListView(parent)
 {
+    SetCells(m_model);
     m_model.m_textSink = [this](int row, int column, const QString& text) { CellTextChanged(row, column, text); };
 }
 

@@ -68,7 +68,7 @@ public:
 
     bool SetItemHeight(int height);
     int ItemHeight() const { return m_rowHeight; }
-    bool IsGridMode() const { return m_cells.IsGridMode(); }
+    bool IsGridMode() const { return m_cells->IsGridMode(); }
     // The cell being edited, (-1, -1) before the first click.
     int EditRow() const { return m_editRow; }
     int EditColumn() const { return m_editColumn; }
@@ -92,8 +92,11 @@ signals:
     void ContextHelp(int item, unsigned column);
 
 protected:
-    ExListView(GridCells& cells, QWidget* parent);
+    explicit ExListView(QWidget* parent);
     ~ExListView() override;
+    // The cells shown; a derived list that owns them sets them once they are built, in its
+    // constructor's body (its members do not exist yet while this base is constructed).
+    void SetCells(GridCells& cells) { m_cells = &cells; }
 
     // Switches to grid mode after the description was taken over.
     void EnterGridMode();
@@ -116,7 +119,7 @@ private:
     bool FocusStaysInEditor(QWidget* next) const;
     void EditorLeft();
 
-    GridCells& m_cells;
+    GridCells* m_cells = nullptr;
     ListTextModel* m_texts = nullptr;
     uint32_t m_directions = 0;
     uint32_t m_numeric = 0;

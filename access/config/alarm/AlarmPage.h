@@ -28,6 +28,7 @@ public:
 
     // Shows the pane's selection: 1 hidden (nothing selected), 0 shown.
     int ChangeItem();
+    using CDockPropPane::ChangeItem;
     int ShownCount() const { return m_count; }
     const CAlarmData& Stored() const { return m_stored; }
     bool CellMixed(int row, int column) const { return m_mixed[size_t(row)][size_t(column)]; }

@@ -25,6 +25,7 @@ public:
     // Shows the pane's selection: 1 nothing (none or several), -1 the members could not be
     // read, 0 one group shown.
     int ChangeItem();
+    using CDockPropPane::ChangeItem;
     void OnSave() override;
 
     CNameProperty* NameRow() const { return m_name; }

@@ -282,7 +282,8 @@ void CAcDockCtrlPane::Search()
 void CAcDockCtrlPane::SearchRange(const CtrlSearchTarget& target)
 {
     const CControllerData probe = ForDevice(target.link);
-    const auto [first, last] = ctrl_lines::OrderedRange(target.firstAddress, target.lastAddress);
+    const std::pair<int, int> range = ctrl_lines::OrderedRange(target.firstAddress, target.lastAddress);
+    const int first = range.first, last = range.second;
     const QString link = ctrl_lines::LinkText(probe, ctrl_lines::CurrentLineTexts(false));
     std::atomic<int>* stop = Slot().stopFlag();
     const ServiceFlavour flavour = m_flavour;

@@ -34,6 +34,7 @@ public:
     // Shows the pane's selection: 1 hidden (none or several), -1 the floors could not be read,
     // 0 one employee shown.
     int ChangeItem();
+    using CDockPropPane::ChangeItem;
     int ShownCount() const { return m_shownCount; }
     const CEmployeeData& Stored() const { return m_stored; }
     // The rows for which the employee has a stored row.

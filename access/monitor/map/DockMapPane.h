@@ -70,7 +70,7 @@ protected:
 
 private:
     void AddCommands();
-    void Save();
+    void Save() override;
     void ShowMenu(QPoint at);
     void Relayout();
     void OnCameraRequested(int channel);

@@ -71,7 +71,7 @@ void EmployeePhotoStrip::contextMenuEvent(QContextMenuEvent* e)
         CCmdUI ui(command);
         m_page.OnUpdateCmdMsg(ui);
         action->setEnabled(ui.Enabled() != 0);
-        connect(action, &QAction::triggered, this, [this, command] { m_page.OnCmdMsg(command); });
+        connect(action, &QAction::triggered, this, [this, id = command] { m_page.OnCmdMsg(id); });
     }
     menu.exec(e->globalPos());
 }

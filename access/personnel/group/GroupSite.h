@@ -104,6 +104,7 @@ public:
     // Shows the pane's selection: 1 hidden (none or several), -1 the rights could not be read,
     // 0 one group shown.
     int ChangeItem();
+    using CDockPropPane::ChangeItem;
 
     // ---- the grid's rules ---------------------------------------------------------------------
     void OnGridEndEdit(int row, int column) override;

@@ -230,7 +230,7 @@ TEST_F(CtrlPageTest, SavesWriteTheChangedRowsWithTheirChangeMask)
                        QStringLiteral("1646266497,1646266497"));
          }},
         {"row 11 on two with different interlocks",
-         [this, vn630] {
+         [vn630] {
              vn630("A", 0x0002)();
              vn630("B", 0x0C04)();
          },
