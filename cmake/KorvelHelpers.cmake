@@ -1,25 +1,25 @@
-include(GoogleTest)
-
 # Sources per unity translation unit of a test executable (see korvel_unity); test files are small
 # and all share the same heavy headers, so they batch more widely than the library sources.
 set(KORVEL_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity translation unit of a test executable")
 
-# korvel_add_test(NAME <name> [QT] SOURCES <files...> | GLOB <dir>  LIBS <targets...>)
+# korvel_add_test(NAME <name> [QT] [MOC] SOURCES <files...> | GLOB <dir>  LIBS <targets...> [COST <seconds>])
 #
-# One test executable; CTest sees each of its test cases as "<name>.<Suite>.<Case>", so that the
-# cases of one slow executable spread over the cores (`ctest -R <name>` still selects them all).
+# One test executable; CTest sees each of its test suites as "<name>.<Suite>" (one process runs a
+# suite's cases), so that one slow executable spreads over the cores (`ctest -R <name>` still
+# selects all of it).
 # QT links the test main that creates an offscreen QApplication; without it the plain GoogleTest
-# main is used (for libraries without Qt). Test executables live in <build>/tests so that the
-# program folder holds only the program.
+# main is used (for libraries without Qt). MOC runs moc for files that declare Q_OBJECT or include
+# their .moc file (korvel_moc). Test executables live in <build>/tests so that the program folder
+# holds only the program. COST: about how long its longest suite runs, so that a fresh build folder
+# (no times of an earlier run) starts it first instead of waiting for it at the end.
 function(korvel_add_test)
-  cmake_parse_arguments(T "QT" "NAME;GLOB;WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT;MOC" "NAME;GLOB;WORKING_DIRECTORY;COST" "SOURCES;LIBS" ${ARGN})
   set(sources ${T_SOURCES})
   if(T_GLOB)
     file(GLOB globbed CONFIGURE_DEPENDS "${T_GLOB}/*.cpp")
     list(APPEND sources ${globbed})
   endif()
   add_executable(${T_NAME} ${sources})
-  korvel_moc_follows_sources(${T_NAME} "${sources}")
   # Test files share translation units, so their file-local names must differ between the files
   # of one executable (a clash fails to compile).
   korvel_unity(${T_NAME})
@@ -52,17 +52,67 @@ function(korvel_add_test)
   else()
     korvel_precompile_test(${T_NAME} GTEST)
   endif()
-  # The moc file of a test target is nearly always empty (tests include their .moc files); loading
-  # the precompiled header there costs more than the file compiles in.
-  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp"
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  # Listed when CTest starts (not at build time), so building needs no display or devices.
-  gtest_discover_tests(${T_NAME}
-    TEST_PREFIX "${T_NAME}."
-    WORKING_DIRECTORY "${wd}"
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  if(T_MOC)
+    korvel_moc(${T_NAME})
+  endif()
+  korvel_add_test_suites(${T_NAME} "${wd}" "${T_COST}")
+endfunction()
+
+set(KORVEL_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KorvelTestSuites.cmake")
+
+# korvel_add_test_suites(<target> <working dir> <cost>): one CTest entry per test suite of the target,
+# "<target>.<Suite>". Listed when CTest starts (not at build time), so building needs no display or
+# devices; listed again only when the executable, this file or the listing script is newer than the list.
+function(korvel_add_test_suites target wd cost)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  set(properties ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 600)
+  if(cost)
+    list(APPEND properties COST ${cost})
+  endif()
+  list(JOIN properties " " properties)
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "\
+set(exe [==[$<TARGET_FILE:${target}>]==])
+set(list [==[${base}.cmake]==])
+set(script [==[${KORVEL_TEST_SUITES_SCRIPT}]==])
+if(NOT EXISTS \"\${exe}\")
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+else()
+  if(NOT EXISTS \"\${list}\" OR NOT \"\${list}\" IS_NEWER_THAN \"\${exe}\"
+     OR NOT \"\${list}\" IS_NEWER_THAN \"\${script}\" OR NOT \"\${list}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include(\"\${script}\")
+    korvel_list_suites(\"\${exe}\" [==[${wd}]==] [==[${target}.]==] \"\${list}\" 60 ${properties})
+  endif()
+  include(\"\${list}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
+
+# korvel_moc(<target>...): a target whose files declare Q_OBJECT runs moc (no other target does; a
+# forgotten call fails to build). Each X.cpp of such a header X.h ends with #include "moc_X.cpp",
+# so the moc output compiles in the batch of its source, not in a file of its own (checked here).
+function(korvel_moc)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    get_target_property(sources ${target} SOURCES)
+    korvel_moc_follows_sources(${target} "${sources}")
+    foreach(source IN LISTS sources)
+      get_filename_component(source "${source}" ABSOLUTE)
+      string(REGEX REPLACE "\\.cpp$" ".h" header "${source}")
+      if(header STREQUAL source OR NOT EXISTS "${header}")
+        continue()
+      endif()
+      file(STRINGS "${header}" declares REGEX "Q_OBJECT|Q_GADGET")
+      get_filename_component(base "${source}" NAME_WE)
+      file(STRINGS "${source}" included REGEX "^#include \"moc_${base}\\.cpp\"")
+      if(declares AND NOT included)
+        message(FATAL_ERROR "${source} does not end with #include \"moc_${base}.cpp\" (see korvel_moc)")
+      endif()
+    endforeach()
+    # Left empty when every moc output is included; loading the precompiled header costs more.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
 endfunction()
 
 # korvel_sources(<var> <dir>...): the .cpp files of the given folders, tests/ excluded.

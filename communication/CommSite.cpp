@@ -114,3 +114,5 @@ void CCommPage::SetListPane(CCommListPane* pane)
     m_listPane = pane;
     SetListShell(pane);
 }
+
+#include "moc_CommSite.cpp"

@@ -489,3 +489,5 @@ QString CSiteCtrlIP::HelpPage() const
 {
     return LangText(0, 0xD0000005, 40);
 }
+
+#include "moc_NetDeviceSites.cpp"

@@ -184,3 +184,5 @@ QString CSiteSerial::HelpPage() const
 {
     return LangText(0, 0xD0000005, 10);
 }
+
+#include "moc_SiteSerial.cpp"

@@ -69,7 +69,7 @@ int ServeController(CTamritController& c, bool bus, Event* wake)
         return kOk;
     }
     s.lastPoll = now;
-    const int r = c.MonitorPoll(bus ? kMonitorBusReplyMs : kMonitorTcpReplyMs);
+    const int r = c.MonitorPoll(bus ? timings.busReplyMs : timings.tcpReplyMs);
     if (r == kErrCancelled)
         return r;
     if (r >= 0) {

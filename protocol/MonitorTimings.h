@@ -18,11 +18,14 @@ constexpr int kMonitorRetryPauseMs = 1000;
 // How often a stopping caller looks at the thread it waits for, running its pump between looks.
 constexpr int kStopWaitSliceMs = 10;
 
-// What tests shorten; every object starts with the constants above.
+// What tests shorten (or lengthen: a reply given up on loses the records it carried); every
+// object starts with the constants above.
 struct MonitorTimings {
     int pollIntervalMs = kMonitorPollIntervalMs;
     int pushSilenceMs = kPushSilenceMs;
     int retryPauseMs = kMonitorRetryPauseMs;
+    int tcpReplyMs = kMonitorTcpReplyMs;
+    int busReplyMs = kMonitorBusReplyMs;
 };
 
 }  // namespace pellogen

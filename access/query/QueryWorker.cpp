@@ -57,3 +57,5 @@ void QueryWorker::Stop()
     m_slot.worker().SetStop(1);
     m_slot.worker().Release();
 }
+
+#include "moc_QueryWorker.cpp"

@@ -213,3 +213,5 @@ CAcLeftPaneQuery::CAcLeftPaneQuery(CSubSystem* owner)
                   SkinRect(skin::kTreeBackgroundQuery))
 {
 }
+
+#include "moc_AcLeftPanes.cpp"

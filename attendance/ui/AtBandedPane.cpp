@@ -46,3 +46,5 @@ void CAtBandedPane::paintEvent(QPaintEvent* e)
     PaintBands(painter, *this, LayOutBands(contentsRect(), kToolBarHeight, RowHeight(), GridHeight()), GridBandText(),
                TreeBandText());
 }
+
+#include "moc_AtBandedPane.cpp"

@@ -213,3 +213,5 @@ void CAtDockCountPane::PostLine(const ReportLine& line)
             report->OnReportLine(&text, ColorRef(line.colour));
     });
 }
+
+#include "moc_AtDockCountPane.cpp"

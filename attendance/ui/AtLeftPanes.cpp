@@ -54,3 +54,5 @@ CAtLeftPaneQuery::CAtLeftPaneQuery(CSubSystem* owner)
     : CAcLeftPane(owner, AtQueryTree(), kTreeTexts, QStringLiteral("AtQueryCX"), SkinRect(skin::kTreeBackgroundQuery))
 {
 }
+
+#include "moc_AtLeftPanes.cpp"

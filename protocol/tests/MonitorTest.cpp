@@ -26,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 // Generous: the threads run on a loaded machine.
 constexpr int kMonitorWaitMs = 8000;
 const MonitorTimings kFast{100, 600, 100};
+// Where every reply is awaited: a poll reply given up on under load loses the records it carried
+// (the controller forgets what it sent).
+const MonitorTimings kFastPatient{100, 600, 100, 1000, 1000};
 
 // What a monitor callback received, in order.
 class Recorder {
@@ -176,7 +179,7 @@ protected:
             std::unique_ptr<CTamritController> c(static_cast<CTamritController*>(object));
             c->busAddress = static_cast<uint16_t>(address);
             c->password = kPassword;
-            c->SetMonitorTimings(kFast);
+            c->SetMonitorTimings(kFastPatient);
             if (c->Open(link.params) != 0)
                 return nullptr;
             return c;

@@ -72,3 +72,5 @@ bool CDlgAbout::OpenLink(const QString& target)
         return false;
     return QDesktopServices::openUrl(url);
 }
+
+#include "moc_DlgAbout.cpp"

@@ -98,3 +98,5 @@ void CDlgDatabaseBackup::accept()
     ShowMessage(DlgMessage::Text(1, 15, 11, MB_OK));
     CDlgBase::accept();
 }
+
+#include "moc_DlgDatabaseBackup.cpp"

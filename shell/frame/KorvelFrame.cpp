@@ -537,3 +537,5 @@ void CKorvelFrame::closeEvent(QCloseEvent* e)
     // The main window's close ends the event loop, whatever floating windows are still up.
     QCoreApplication::quit();
 }
+
+#include "moc_KorvelFrame.cpp"

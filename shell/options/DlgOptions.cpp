@@ -196,3 +196,5 @@ void CDlgOptions::accept()
     ApplyOptions(*m_model, *m_effects);
     QDialog::accept();
 }
+
+#include "moc_DlgOptions.cpp"

@@ -113,3 +113,5 @@ void CLangPreviewView::UpdatePagesButton()
 }
 
 CLangPreviewView::~CLangPreviewView() = default;
+
+#include "moc_ListPrintView.cpp"

@@ -55,3 +55,5 @@ void CDlgUpdateDatabase::RunChain()
                      MB_OK | MB_ICONERROR);
     done(rc == 0 ? QDialog::Accepted : QDialog::Rejected);
 }
+
+#include "moc_DlgUpdateDatabase.cpp"

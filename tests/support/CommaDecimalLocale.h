@@ -3,8 +3,11 @@
 // A comma-decimal numeric locale for the lifetime of the object: generated with localedef into a
 // temporary folder (LOCPATH), so that no installed locale is needed, and set for LC_NUMERIC. The
 // previous locale and LOCPATH are restored on destruction. Active() tells whether it took effect.
+// Only its numbers are defined (ASCII), which localedef compiles at once; a whole installed
+// locale such as de_DE takes it seconds.
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,12 +26,22 @@ public:
         m_oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
         if (!m_dir.isValid())
             return;
-        const QString target = m_dir.filePath(QStringLiteral("de_DE.UTF-8"));
-        QProcess::execute(QStringLiteral("localedef"),
-                          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                           QStringLiteral("UTF-8"), target});
+        const QString source = m_dir.filePath(QStringLiteral("comma.def"));
+        QFile definition(source);
+        if (!definition.open(QIODevice::WriteOnly)
+            || definition.write("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+                                "grouping 3;3\nEND LC_NUMERIC\n") < 0)
+            return;
+        definition.close();
+        // -c: the categories left undefined are only warned about.
+        QProcess localedef;
+        localedef.setStandardOutputFile(QProcess::nullDevice());
+        localedef.setStandardErrorFile(QProcess::nullDevice());
+        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), source, QStringLiteral("-f"),
+                                                      QStringLiteral("ANSI_X3.4-1968"), m_dir.filePath(QStringLiteral("comma"))});
+        localedef.waitForFinished();
         setenv("LOCPATH", m_dir.path().toLocal8Bit().constData(), 1);
-        m_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr
+        m_active = std::setlocale(LC_NUMERIC, "comma") != nullptr
                    && std::string(std::localeconv()->decimal_point) == ",";
     }
     ~CommaDecimalLocale()

@@ -109,3 +109,5 @@ void CDropDownButton::leaveEvent(QEvent* e)
         OnMouseLeave();
     QPushButton::leaveEvent(e);
 }
+
+#include "moc_DropDownButton.cpp"

@@ -154,3 +154,5 @@ void CExButton::changeEvent(QEvent* e)
         m_hover = 0;
     update();
 }
+
+#include "moc_ExButton.cpp"

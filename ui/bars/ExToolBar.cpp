@@ -202,3 +202,5 @@ void CExStatusBar::paintEvent(QPaintEvent* e)
     }
     QStatusBar::paintEvent(e);
 }
+
+#include "moc_ExToolBar.cpp"

@@ -361,3 +361,5 @@ int CreateToolBar(CExPaneToolBar2& bar, QWidget* parent, int count, const tagToo
     }
     return 1;
 }
+
+#include "moc_PaneToolBar.cpp"

@@ -274,3 +274,5 @@ void CTabTool::paintEvent(QPaintEvent*)
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(0, height() - 1, width(), height() - 1);
 }
+
+#include "moc_TabTool.cpp"

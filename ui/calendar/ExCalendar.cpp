@@ -399,3 +399,5 @@ void CExCalendar::PaintDayValues(QPainter& painter, int day, const QRect&, const
     const bool cut = DrawLine(painter, ValueRect(day, M::Text), multi ? PlaceholderText() : m_model.GetItemText(day));
     m_model.SetTruncated(day, M::Text, cut);
 }
+
+#include "moc_ExCalendar.cpp"

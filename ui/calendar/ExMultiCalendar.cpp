@@ -54,3 +54,5 @@ void CExMultiCalendar::PaintDayValues(QPainter& painter, int day, const QRect&, 
         m_model.SetTruncated(day, value, cut);
     }
 }
+
+#include "moc_ExMultiCalendar.cpp"

@@ -69,3 +69,5 @@ CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPus
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return list;
 }
+
+#include "moc_DlgBase.cpp"

@@ -250,3 +250,5 @@ int RunMaintenance(QWidget* parent)
 int RunDatabaseManage(QWidget* parent) { return RunMaintenance<CDlgDatabaseManage>(parent); }
 
 int RunAtDatabaseManage(QWidget* parent) { return RunMaintenance<CDlgAtDatabaseManage>(parent); }
+
+#include "moc_DlgDatabaseManage.cpp"

@@ -191,3 +191,5 @@ int RunChangePasswordDialog(QWidget* parent)
     CDlgChangePwd dialog(parent);
     return dialog.exec();
 }
+
+#include "moc_DlgLogin.cpp"

@@ -191,3 +191,5 @@ int RunPrintOptionDialog(QWidget* parent)
     CDlgPrintOption dialog(parent);
     return dialog.exec();
 }
+
+#include "moc_DlgPrintOption.cpp"

@@ -447,3 +447,5 @@ int RunUserManage(QWidget* parent, int systemId, const int* rightTable, int righ
         *userChanged = dialog.m_bUserChanged;
     return result;
 }
+
+#include "moc_DlgUserManage.cpp"

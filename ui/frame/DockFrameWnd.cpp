@@ -213,3 +213,5 @@ void CDockFrameWnd::closeEvent(QCloseEvent* e)
     }
     QMainWindow::closeEvent(e);
 }
+
+#include "moc_DockFrameWnd.cpp"

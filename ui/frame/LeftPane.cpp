@@ -111,3 +111,5 @@ void CLeftPane::paintEvent(QPaintEvent*)
     p.drawLine(inner.bottomLeft(), inner.bottomRight());
     p.drawLine(inner.topRight(), inner.bottomRight());
 }
+
+#include "moc_LeftPane.cpp"

@@ -463,3 +463,5 @@ void CDockQueryResult::OnExportExcel()
     QApplication::restoreOverrideCursor();
     ShowExportResult(ok, written);
 }
+
+#include "moc_DockQueryResult.cpp"

@@ -146,3 +146,5 @@ void CExHeaderCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     }
     QHeaderView::mouseDoubleClickEvent(event);
 }
+
+#include "moc_ExHeaderCtrl.cpp"

@@ -863,3 +863,5 @@ void CExListCtrlBig::Repaint()
 {
     viewport()->update();
 }
+
+#include "moc_ExListCtrl.cpp"

@@ -245,3 +245,5 @@ void CMaskEdit::OnTextChanged(const QString& text)
     Show();
     RingIfRefused(beeps);
 }
+
+#include "moc_MaskEdit.cpp"

@@ -54,3 +54,5 @@ void CBgTree::mousePressEvent(QMouseEvent* e)
         QTreeWidget::mousePressEvent(e);
     }
 }
+
+#include "moc_BgTree.cpp"

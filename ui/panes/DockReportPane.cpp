@@ -73,3 +73,5 @@ int SendReportLine(CDockReportPane* pane, const QString* text, ColorRef color)
     });
     return 0;
 }
+
+#include "moc_DockReportPane.cpp"

@@ -228,3 +228,5 @@ int CSiteAbout::OnCreate()
     m_pane.Navigate(m_address, 4);
     return 1;
 }
+
+#include "moc_DockWebPane.cpp"

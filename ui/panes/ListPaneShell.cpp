@@ -331,3 +331,5 @@ void CListPageShell::LoadRow(CProperty* row, const PropVariant* value, bool mixe
     row->Show(show, false);
     row->Enable(enable);
 }
+
+#include "moc_ListPaneShell.cpp"

@@ -520,3 +520,5 @@ void CMultiTree::keyboardSearch(const QString& search)
     if (found != old)
         MoveCaretTo(found, false);
 }
+
+#include "moc_MultiTree.cpp"

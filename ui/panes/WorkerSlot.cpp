@@ -248,3 +248,5 @@ void WorkerSlot::collect()
     if (m_collected)
         m_collected();
 }
+
+#include "moc_WorkerSlot.cpp"

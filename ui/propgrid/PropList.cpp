@@ -281,3 +281,5 @@ void CPropList::SendContextHelp(CProperty* row)
 }
 
 // ---- editing ----
+
+#include "moc_PropList.cpp"

@@ -294,3 +294,5 @@ void CAcDockAlarmProp::OnSave()
         runSaveWalk(alarm_save::SaveIds(), *stop, sink, *target);
     });
 }
+
+#include "moc_AlarmPage.cpp"

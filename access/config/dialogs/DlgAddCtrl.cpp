@@ -182,3 +182,5 @@ void CDlgAddCtrl::accept()
         ExMessageBox(LangText(1, kSection, 21) + QLatin1Char('\n') + m_refused.join(QLatin1Char('\n')), MB_ICONWARNING);
     done(IDOK);
 }
+
+#include "moc_DlgAddCtrl.cpp"

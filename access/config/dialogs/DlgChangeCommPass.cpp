@@ -100,3 +100,5 @@ void CAcDlgChangeCommPass::accept()
     m_apply = !RowOf(kApplyRow)->IsModified();
     done(IDOK);
 }
+
+#include "moc_DlgChangeCommPass.cpp"

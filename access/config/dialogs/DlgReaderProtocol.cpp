@@ -226,3 +226,5 @@ void CAcDlgReaderProtocol::accept()
         text += Text(17);
     ExMessageBox(text, MB_ICONERROR);
 }
+
+#include "moc_DlgReaderProtocol.cpp"

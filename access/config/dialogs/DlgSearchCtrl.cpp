@@ -99,3 +99,5 @@ void CAcDlgSearchCtrl::accept()
     }
     done(IDOK);
 }
+
+#include "moc_DlgSearchCtrl.cpp"

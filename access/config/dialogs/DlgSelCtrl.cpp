@@ -71,3 +71,5 @@ void CAcDlgSelCtrl::accept()
     m_selected = m_combo->currentIndex() < 0 ? -1 : m_combo->currentData().toInt();
     done(IDOK);
 }
+
+#include "moc_DlgSelCtrl.cpp"

@@ -57,3 +57,5 @@ void CDlgSelTime::accept()
     m_result = Combine(m_date->GetDate(), m_time->GetDate());
     done(IDOK);
 }
+
+#include "moc_DlgSelTime.cpp"

@@ -30,3 +30,5 @@ QString CEditEx::WithoutApostrophes(QString text)
 {
     return text.remove(kApostrophe);
 }
+
+#include "moc_EditEx.cpp"

@@ -232,3 +232,5 @@ void CAcDockLiftProp::OnSave()
         });
     });
 }
+
+#include "moc_LiftPage.cpp"

@@ -125,3 +125,5 @@ CAcDockAlarmList::CAcDockAlarmList()
                       {40, 100, 140, 80, 80, 145, 0}, AlarmColumn::kCamera, AlarmColumn::kSnapshot)
 {
 }
+
+#include "moc_DockLiveLists.cpp"

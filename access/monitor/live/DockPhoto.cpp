@@ -91,3 +91,5 @@ void CDockPhoto::paintEvent(QPaintEvent* e)
             p.drawText(area.left() + 10 + pass, area.top() + 10 + i * (h + 5) + pass + p.fontMetrics().ascent(), m_lines[i]);
     }
 }
+
+#include "moc_DockPhoto.cpp"

@@ -349,3 +349,5 @@ void CAcDockListMonitorPane::StopMonitoring(bool confirmed)
     if (confirmed)
         m_engine.Stop();
 }
+
+#include "moc_ListMonitorPane.cpp"

@@ -72,3 +72,5 @@ QVariant LiveRecordModel::headerData(int section, Qt::Orientation orientation, i
         return m_headers[section];
     return {};
 }
+
+#include "moc_LiveRecordModel.cpp"

@@ -244,3 +244,5 @@ std::vector<CMapElement2*> CAcDockMonitorPane::MonitoredElements() const
         elements.push_back(m_map->Element(i));
     return elements;
 }
+
+#include "moc_MapMonitorPane.cpp"

@@ -589,3 +589,5 @@ void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)
     });
     dialog->open();
 }
+
+#include "moc_MonitorEngine.cpp"

@@ -155,3 +155,5 @@ void CAcDlgMonitorOption::accept()
     m_options = ApplyChoices(m_options, Choices());
     done(IDOK);
 }
+
+#include "moc_MonitorOptions.cpp"

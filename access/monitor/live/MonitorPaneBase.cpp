@@ -190,3 +190,5 @@ void CAcMonitorPaneBase::SetStop(int value)
     if (value == 1)
         m_engine.Stop();
 }
+
+#include "moc_MonitorPaneBase.cpp"

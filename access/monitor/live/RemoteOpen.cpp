@@ -157,3 +157,5 @@ bool PendingOpen::Pending() const
     std::lock_guard lock(m_mutex);
     return m_pending;
 }
+
+#include "moc_RemoteOpen.cpp"

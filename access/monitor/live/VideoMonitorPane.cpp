@@ -290,3 +290,5 @@ std::vector<CMapElement2*> CAcDockVideo::MonitoredElements() const
 {
     return m_map.Elements();
 }
+
+#include "moc_VideoMonitorPane.cpp"

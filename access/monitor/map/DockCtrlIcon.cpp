@@ -190,3 +190,5 @@ void CAcDockCtrlIcon::ShowDoorMenu(QPoint viewportPoint)
     if (QAction* chosen = menu->exec(screen))
         RunDoorCommand(chosen->data().toUInt());
 }
+
+#include "moc_DockCtrlIcon.cpp"

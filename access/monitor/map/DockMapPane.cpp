@@ -193,3 +193,5 @@ int CAcDockMapPane::SaveModified()
 {
     return m_map->SaveModified() ? 1 : 0;
 }
+
+#include "moc_DockMapPane.cpp"

@@ -379,3 +379,5 @@ void CAcDockMapVList::EditDvrSettings()
     if (IMapSiteEvents* events = Events())
         events->OnCameraSettingsChanged();
 }
+
+#include "moc_DockMapVList.cpp"

@@ -206,3 +206,5 @@ void CAcDockMapVideo::PlayBackByTime()
 {
     camera_view::PlayBackByTime(m_playback, m_channel, this);
 }
+
+#include "moc_DockMapVideo.cpp"

@@ -291,3 +291,5 @@ bool CGridCtrl::eventFilter(QObject* watched, QEvent* e)
     }
     return QTableView::eventFilter(watched, e);
 }
+
+#include "moc_GridCtrl.cpp"

@@ -295,3 +295,5 @@ void CDlgEditPoint::OnPointChanged(QTreeWidgetItem* item, int column)
     row.checked = checked;
     m_presenter.SetChecked(row, checked);
 }
+
+#include "moc_MapDialogs.cpp"

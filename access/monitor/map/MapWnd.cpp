@@ -848,3 +848,5 @@ bool CMapWnd::viewportEvent(QEvent* e)
     }
     return QAbstractScrollArea::viewportEvent(e);
 }
+
+#include "moc_MapWnd.cpp"

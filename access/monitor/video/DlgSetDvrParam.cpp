@@ -88,3 +88,5 @@ void CAcDlgSetDvrParam::accept()
         return;
     }
 }
+
+#include "moc_DlgSetDvrParam.cpp"

@@ -77,3 +77,5 @@ void CAcDockSnapshot::ShowSnapshot(const QString& name, bool play)
     setWindowTitle(caption);
     update();
 }
+
+#include "moc_DockSnapshot.cpp"

@@ -324,3 +324,5 @@ void CVideoPlayback::closeEvent(QCloseEvent* e)
     hide();
     e->ignore();
 }
+
+#include "moc_VideoWindows.cpp"

@@ -153,3 +153,5 @@ void CAcDlgSelCard::accept()
     m_selected = selected.front()->text(0).remove(QLatin1Char(' '));
     done(IDOK);
 }
+
+#include "moc_CardDialogs.cpp"

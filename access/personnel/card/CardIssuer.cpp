@@ -73,3 +73,5 @@ bool CardIssuerFilter::eventFilter(QObject* watched, QEvent* event)
     }
     return true;
 }
+
+#include "moc_CardIssuer.cpp"

@@ -92,3 +92,5 @@ void CAcDlgEmpFilter::accept()
     }
     PropertyDialogBase::accept();
 }
+
+#include "moc_EmployeeFilterDialog.cpp"

@@ -145,3 +145,5 @@ void CAcDlgEmpImport::accept()
     KeepLinesOrdered(m_param, EndLine);
     PropertyDialogBase::accept();
 }
+
+#include "moc_EmployeeImportDialog.cpp"

@@ -702,3 +702,5 @@ int CAcDockEmployeeProp::PickGroup(QString& text, void* row)
     property->SetCurOptionItemData(uint32_t(id));
     return 1;
 }
+
+#include "moc_EmployeePage.cpp"

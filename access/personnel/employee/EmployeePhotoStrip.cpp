@@ -82,3 +82,5 @@ void EmployeePhotoStrip::mousePressEvent(QMouseEvent* e)
     SendContextHelp(this, PhotoArea().contains(e->pos()) ? CAcDockEmployeeProp::kPhotoHelpTopic
                                                           : CAcDockEmployeeProp::kHelpTopic);
 }
+
+#include "moc_EmployeePhotoStrip.cpp"

@@ -331,3 +331,5 @@ void CAcDlgReadFinger::paintEvent(QPaintEvent*)
         top += step;
     }
 }
+
+#include "moc_ReadFingerDialog.cpp"

@@ -266,3 +266,5 @@ void GridPageBase::DisableForOp(int disable)
     PropertyPageBase::DisableForOp(disable);
     update();
 }
+
+#include "moc_GridPageBase.cpp"

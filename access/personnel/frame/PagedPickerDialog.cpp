@@ -78,3 +78,5 @@ void PagedPickerDialog::AskPageSize()
     }
     Load();
 }
+
+#include "moc_PagedPickerDialog.cpp"

@@ -29,3 +29,5 @@ int PropertyDialogBase::OnPropertyModified(int, CProperty* row)
     }
     return 0;
 }
+
+#include "moc_PropertyDialogBase.cpp"

@@ -60,3 +60,5 @@ void PropertyPageBase::EndWorkers()
     if (m_pane)
         m_pane->EndWorkers();
 }
+
+#include "moc_PropertyPageBase.cpp"

@@ -481,3 +481,5 @@ void RecordPaneBase::DeleteSelection()
     }
     StartSinkWorker(MakeDeleteWorker());
 }
+
+#include "moc_RecordPaneBase.cpp"

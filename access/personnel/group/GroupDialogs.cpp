@@ -151,3 +151,5 @@ void CAcDlgSelGroup::accept()
     m_chosenId = group != nullptr ? group->EmployeesID : -1;
     done(IDOK);
 }
+
+#include "moc_GroupDialogs.cpp"

@@ -551,3 +551,5 @@ void CAcDockEmployeesProp::RemovePending()
     if (CAcDockEmployeesPane* pane = GroupPane())
         pane->RemovePending();
 }
+
+#include "moc_GroupSite.cpp"

@@ -44,3 +44,5 @@ int TestFrame::OnContextHelp(unsigned topic)
 }
 
 } // namespace sitetest
+
+#include "moc_SiteTestSupport.cpp"

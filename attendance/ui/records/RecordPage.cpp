@@ -736,3 +736,5 @@ template class CAtRecordPage<CSourceSign>;
 CAtDockLeaveProp::CAtDockLeaveProp() : CAtRecordPage(LeavePage()) {}
 CAtDockOvertimeProp::CAtDockOvertimeProp() : CAtRecordPage(OvertimePage()) {}
 CAtDockSourceSignProp::CAtDockSourceSignProp() : CAtRecordPage(SourceSignPage()) {}
+
+#include "moc_RecordPage.cpp"

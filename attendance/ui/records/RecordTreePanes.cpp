@@ -19,3 +19,5 @@ AtEmployeePaneSpec TreeSpec(const char* container, unsigned helpTopic)
 CAtDockLeavePane::CAtDockLeavePane() : CAtEmployeeTreePane(TreeSpec("AtLeaveEdit", kHelpTopic)) {}
 CAtDockOvertimePane::CAtDockOvertimePane() : CAtEmployeeTreePane(TreeSpec("AtOvertimeEdit", kHelpTopic)) {}
 CAtDockSourceSignPane::CAtDockSourceSignPane() : CAtEmployeeTreePane(TreeSpec("AtSourceSignEdit", kHelpTopic)) {}
+
+#include "moc_RecordTreePanes.cpp"

@@ -75,3 +75,5 @@ PlanDays CAtDockTeamRegularPane::CachedMonth(int employeeId) const
     none.fill(-1);
     return none;
 }
+
+#include "moc_AtDockTeamRegularPane.cpp"

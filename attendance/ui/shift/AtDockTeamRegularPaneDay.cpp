@@ -302,3 +302,5 @@ void CAtDockTeamRegularPaneDay::OnStopRules()
         SetStop(1);
     Bar().RunIdleUpdate();
 }
+
+#include "moc_AtDockTeamRegularPaneDay.cpp"

@@ -419,3 +419,5 @@ void CAtDockTeamRegularPropCal::Navigate(bool next)
     }
     StartPlanLoad();
 }
+
+#include "moc_AtDockTeamRegularPropCal.cpp"

@@ -83,3 +83,5 @@ bool CAtEmployeeTreePane::TakeFilter(const CEmployeeFilter& filter, quint32 modi
     GoToPage(0);
     return true;
 }
+
+#include "moc_AtEmployeeTreePane.cpp"
