@@ -5,7 +5,6 @@
 #include "protocol/CtrlTypeRegistry.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/ExportChecks.h"
-#include "protocol/Ipv4Communicator.h"
 #include "protocol/LanDiscovery.h"
 #include "protocol/Monitor.h"
 
@@ -33,14 +32,6 @@ PELLOGEN_API int Pellogen_SetComDevicePath(uint32_t comIndex, const char* device
 }
 
 PELLOGEN_API void Pellogen_SetStopWaitPump(PellogenStopWaitPump pump, void* user) { SetStopWaitPump(pump, user); }
-
-PELLOGEN_API int Pellogen_SetConnectTimeout(uint32_t milliseconds)
-{
-    if (milliseconds > kMaxConnectTimeoutMs)
-        return kErrInvalidArgument;
-    SetDefaultConnectTimeoutMs(milliseconds == 0 ? kConnectTimeoutMs : static_cast<int>(milliseconds));
-    return kOk;
-}
 
 PELLOGEN_API int Pellogen_SetDiscoveryTarget(uint32_t ipv4Address, uint32_t udpPort)
 {

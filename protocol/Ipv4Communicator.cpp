@@ -9,15 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <new>
 
 namespace pellogen {
 namespace {
-
-std::atomic<int> gConnectTimeoutMs{kConnectTimeoutMs};
 
 int Ipv4RemainingMs(std::chrono::steady_clock::time_point deadline)
 {
@@ -26,9 +23,6 @@ int Ipv4RemainingMs(std::chrono::steady_clock::time_point deadline)
 }
 
 }  // namespace
-
-void SetDefaultConnectTimeoutMs(int ms) { gConnectTimeoutMs = ms; }
-int DefaultConnectTimeoutMs() { return gConnectTimeoutMs; }
 
 CIPV4Communicator::~CIPV4Communicator() { Disconnect(); }
 
@@ -65,7 +59,7 @@ int CIPV4Communicator::Open(const AbortContext& ctx)
         Disconnect();
         return kErrConnect;
     }
-    int w = WaitReady(sock_, POLLOUT, connectTimeoutMs_ > 0 ? connectTimeoutMs_ : DefaultConnectTimeoutMs(), ctx, kErrConnect);
+    int w = WaitReady(sock_, POLLOUT, connectTimeoutMs_, ctx, kErrConnect);
     if (w == kWaitReady) {
         int error = 0;
         socklen_t len = sizeof error;

@@ -6,7 +6,6 @@ namespace pellogen {
 
 // TCP timings.
 constexpr int kConnectTimeoutMs = 4000;
-constexpr int kMaxConnectTimeoutMs = 600000;
 constexpr int kTcpReadMarginMs = 500;      // added to every read time-out
 constexpr int kTcpWriteMarginMs = 500;     // added to every write time-out, with 1 ms per 8192 bytes
 constexpr int kTcpWriteBytesPerMs = 8192;
@@ -30,17 +29,13 @@ public:
     void Disconnect() override;
     void Close() override { Disconnect(); }
 
-    // The time a connect of this channel may take; tests shorten it.
+    // The time a connect may take; tests shorten it.
     void SetConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
 
 private:
     int sock_ = -1;
-    int connectTimeoutMs_ = 0;  // 0: DefaultConnectTimeoutMs()
+    int connectTimeoutMs_ = kConnectTimeoutMs;
 };
-
-// The time a connect may take where a channel sets none (Pellogen_SetConnectTimeout).
-void SetDefaultConnectTimeoutMs(int ms);
-int DefaultConnectTimeoutMs();
 
 // Creates TCP channels; one shared channel per IPv4 address and port.
 class CIPV4Factory : public CCommunicatorFactory {

@@ -168,10 +168,6 @@ PELLOGEN_API int QV_CT_ChangeCOMRate(uint32_t comIndex, uint32_t baudRate);
  * Returns 0, or -2 for a COM index of 20 or more. */
 PELLOGEN_API int Pellogen_SetComDevicePath(uint32_t comIndex, const char* devicePath);
 
-/* How long opening a TCP link may take before it fails with -108 (default 4000 ms); 0 restores
- * the default. Tests of hosts that never answer shorten it. Returns 0, or -2 above 600000. */
-PELLOGEN_API int Pellogen_SetConnectTimeout(uint32_t milliseconds);
-
 /* A pump the calling thread runs, over and over, while QV_CT_StopMonitorEx waits for a monitor
  * thread to end (a UI thread passes a function that processes its pending events). Per thread;
  * a null pump removes it. */

@@ -109,7 +109,6 @@ TEST(Channels, RejectsBadArguments)
     EXPECT_EQ(QV_CT_ChangeCOMRate(20, 9600), kErrInvalidArgument);
     EXPECT_EQ(QV_CT_ChangeCOMRate(0, 4800), kErrInvalidArgument);
     EXPECT_EQ(Pellogen_SetComDevicePath(20, "/dev/null"), kErrInvalidArgument);
-    EXPECT_EQ(Pellogen_SetConnectTimeout(600001), kErrInvalidArgument);
     EXPECT_EQ(ComDevicePath(4), "/dev/ttyS4");
     CCommunicatorFactory* factory = nullptr;
     EXPECT_EQ(FindChannelFactory(3, &factory), kErrNoFactory);
@@ -131,7 +130,6 @@ TEST(Channels, OpenErrors)
     };
     const uint32_t kMissingCom = 9;
     Pellogen_SetComDevicePath(kMissingCom, "/nonexistent/ttyX");
-    ASSERT_EQ(Pellogen_SetConnectTimeout(kShortConnectMs), 0);
     const Case cases[] = {
         {"missing serial device", {PELLOGEN_LINK_SERIAL, kMissingCom, 0}, kErrPortOpen},
         {"refused connect", {PELLOGEN_LINK_TCP, INADDR_LOOPBACK, sim.Port(refused)}, kErrConnect},
@@ -143,6 +141,8 @@ TEST(Channels, OpenErrors)
         CCommunicator* channel = nullptr;
         int r = factory->Create(c.params, &channel, 0);
         if (r == 0) {
+            if (auto* tcp = dynamic_cast<CIPV4Communicator*>(channel))
+                tcp->SetConnectTimeoutMs(kShortConnectMs);
             r = channel->Open({});
             EXPECT_FALSE(channel->IsOpen()) << c.name;
             channel->Release();
@@ -150,7 +150,6 @@ TEST(Channels, OpenErrors)
         EXPECT_EQ(r, c.result) << c.name;
     }
     Pellogen_SetComDevicePath(kMissingCom, nullptr);
-    Pellogen_SetConnectTimeout(0);
 }
 
 }  // namespace
