@@ -26,6 +26,9 @@ struct MonitorTimings {
     int retryPauseMs = kMonitorRetryPauseMs;
     int tcpReplyMs = kMonitorTcpReplyMs;
     int busReplyMs = kMonitorBusReplyMs;
+    // How long a command queued for the monitor thread waits to be taken; 0: as long as the
+    // command may take when sent directly.
+    int queuedCommandMs = 0;
 };
 
 }  // namespace pellogen

@@ -296,8 +296,9 @@ int CTamritController::AwaitQueuedCommand(const MonitorCommand& command, const C
     using Clock = std::chrono::steady_clock;
     CCommunicator& channel = *Communicator();
     CommandOutcome& outcome = *command.outcome;
-    // As long as the command itself may take when sent directly.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timing.timeoutMs * std::max(timing.attempts, 1));
+    const int waitMs = monitorTimings_.queuedCommandMs > 0 ? monitorTimings_.queuedCommandMs
+                                                           : timing.timeoutMs * std::max(timing.attempts, 1);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         const CommandOutcome::State state = outcome.WaitChange(CommandOutcome::kQueued, kQueuedCommandSliceMs);
         if (state == CommandOutcome::kReturned)

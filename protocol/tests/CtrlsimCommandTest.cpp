@@ -1,8 +1,10 @@
-// The ctrlsim command driven through its options: a scripted card presentation, read back with the
-// event read.
+// The ctrlsim command driven through its options: a scripted card presentation, read back by the
+// realtime monitor.
 #include "TestSupport.h"
 
+#include "protocol/CtrlTypeRegistry.h"
 #include "protocol/RecordFormats.h"
+#include "protocol/TamritController.h"
 #include "protocol/TamritModels.h"
 #include "protocol/include/Pellogen.h"
 
@@ -12,10 +14,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 
 namespace pellogen::test {
 namespace {
@@ -80,20 +84,39 @@ TEST(CtrlsimCommand, AScriptedCardPresentationIsReadBackAsAnEvent)
     ASSERT_NE(port, 0u);
 
     const CommParams params{PELLOGEN_LINK_TCP, INADDR_LOOPBACK, port};
-    CtrlHandle h = nullptr;
-    ASSERT_EQ(QV_CT_OpenController(kTypeQN610, &params, 1, 4660, nullptr, &h), 0);
-    alignas(8) uint8_t bytes[PELLOGEN_BATCH_BUFFER_SIZE];
-    auto* batch = reinterpret_cast<MonitorRecord*>(bytes);
-    int r = kErrNoRecord;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while ((r = QV_CT_GetEventRecord(h, batch)) == kErrNoRecord && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    QV_CT_CloseController(h);
-    ASSERT_GE(r, 0);
-    ASSERT_EQ(batch->kind, PELLOGEN_BATCH_EVENTS);
-    ASSERT_EQ(batch->count, 1);
-    EXPECT_EQ(BatchEvents(batch)[0].cardLow, 4711u);
-    EXPECT_EQ(BatchEvents(batch)[0].index, 1) << "reader 2";
+    CController* object = nullptr;
+    ASSERT_EQ(CtrlTypeRegistry::Instance().Create(kTypeQN610, &object), 0);
+    std::unique_ptr<CTamritController> c(static_cast<CTamritController*>(object));
+    c->busAddress = 1;
+    c->password = 4660;
+    // The simulator forgets a record once sent: a poll reply given up on under load would lose it.
+    MonitorTimings timings;
+    timings.pollIntervalMs = 100;
+    timings.tcpReplyMs = 2000;
+    c->SetMonitorTimings(timings);
+    ASSERT_EQ(c->Open(params), 0);
+
+    struct Events {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<CtrlEventRecord> events;
+    } seen;
+    const auto collect = [](MonitorRecord* batch, void* user) {
+        auto& s = *static_cast<Events*>(user);
+        std::lock_guard lock(s.mutex);
+        for (int i = 0; batch->kind == PELLOGEN_BATCH_EVENTS && i < batch->count; ++i)
+            s.events.push_back(BatchEvents(batch)[i]);
+        s.changed.notify_all();
+    };
+    ASSERT_EQ(c->StartMonitorEx(collect, &seen), 0);
+    {
+        std::unique_lock lock(seen.mutex);
+        seen.changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return !seen.events.empty(); });
+    }
+    ASSERT_EQ(c->StopMonitorEx(), 0);
+    ASSERT_EQ(seen.events.size(), 1u);
+    EXPECT_EQ(seen.events[0].cardLow, 4711u);
+    EXPECT_EQ(seen.events[0].index, 1) << "reader 2";
 }
 
 TEST(CtrlsimCommand, RefusesAScriptItCannotFollow)

@@ -484,7 +484,11 @@ TEST_F(QueuedDoorCommands, ARefusalReachesTheCaller)
 
 TEST_F(QueuedDoorCommands, ACommandNobodyTakesEndsWithAnError)
 {
-    // Not taken within the command's own time-out: withdrawn, and the caller hears of it.
+    // Not taken within the wait (the command's own 3 s unless shortened): withdrawn, and the caller
+    // hears of it.
+    MonitorTimings timings;
+    timings.queuedCommandMs = 300;
+    on.controller->SetMonitorTimings(timings);
     EXPECT_EQ(on.controller->OpenDoor(0x1), kErrNoAnswer);
     EXPECT_EQ(Queued(), 0u);
     EXPECT_TRUE(on.Sent().empty());

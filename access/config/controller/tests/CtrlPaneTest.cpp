@@ -165,8 +165,9 @@ TEST_F(CtrlPaneTest, DetectReportsLiftAndExtraCapacityAndCountsOnlyRealFailures)
     AddSim(lift, 1, "VX-630", {145, 0x10, 0x21, 70, 0x30, 0x23, 0x05});
     const int reader = sims.sim.AddTcpEndpoint();
     AddSim(reader, 1, "VR-620", {148, 0x10, 0x21, 70, 0x30, 30});
+    // Takes the connection, but nobody is at the address (a host that never accepts waits out a
+    // 4 s connect twice).
     const int silent = sims.sim.AddTcpEndpoint();
-    sims.sim.SetAcceptMode(silent, ctrlsim::AcceptMode::Stall);
     CAcServer server;
     for (auto [name, endpoint, type] : {std::tuple{"Lift", lift, 0x10216u}, std::tuple{"Reader", reader, 0x10260u},
                                         std::tuple{"Gone", silent, 0x10122u}}) {

@@ -59,11 +59,17 @@ protected:
         Exec("INSERT INTO Controller (CtrlID, CtrlName) VALUES (1, 'North')");
         Exec("INSERT INTO Door (DoorID, CtrlID, Ordinal, DoorName, ReaderNum) VALUES (1, 1, 0, 'Main', 1)");
         Exec("INSERT INTO Reader (ReaderID, DoorID, Ordinal, ReaderName) VALUES (1, 1, 0, 'Main in')");
+        // One connection and one transaction: a commit per row takes seconds for a few hundred.
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_EQ(db.TransBegin(), 0);
         const QDateTime start(QDate::currentDate(), QTime(6, 0));
         for (int i = 0; i < count; ++i)
-            Exec("INSERT INTO EventRecord (EventType, CardLow, CardHigh, EmployeeID, CtrlID, AriseTime, Ordinal)"
-                 " VALUES (0, ?, 0, ?, 1, ?, 0)",
-                 {1000 + i, 1 + i % 2, DbDateText(start.addSecs(60 * i))});
+            ASSERT_EQ(db.Excute("INSERT INTO EventRecord (EventType, CardLow, CardHigh, EmployeeID, CtrlID, AriseTime, Ordinal)"
+                                " VALUES (0, ?, 0, ?, 1, ?, 0)",
+                                {1000 + i, 1 + i % 2, DbDateText(start.addSecs(60 * i))}),
+                      0);
+        ASSERT_EQ(db.TransCommit(), 0);
     }
     CAcDockQueryPane* Open(int siteNumber)
     {
