@@ -1,5 +1,6 @@
 // The ctrlsim command driven through its options: a scripted card presentation, read back by the
 // realtime monitor.
+#include "MonitorRecorder.h"
 #include "TestSupport.h"
 
 #include "protocol/CtrlTypeRegistry.h"
@@ -14,11 +15,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace pellogen::test {
@@ -96,27 +95,14 @@ TEST(CtrlsimCommand, AScriptedCardPresentationIsReadBackAsAnEvent)
     c->SetMonitorTimings(timings);
     ASSERT_EQ(c->Open(params), 0);
 
-    struct Events {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::vector<CtrlEventRecord> events;
-    } seen;
-    const auto collect = [](MonitorRecord* batch, void* user) {
-        auto& s = *static_cast<Events*>(user);
-        std::lock_guard lock(s.mutex);
-        for (int i = 0; batch->kind == PELLOGEN_BATCH_EVENTS && i < batch->count; ++i)
-            s.events.push_back(BatchEvents(batch)[i]);
-        s.changed.notify_all();
-    };
-    ASSERT_EQ(c->StartMonitorEx(collect, &seen), 0);
-    {
-        std::unique_lock lock(seen.mutex);
-        seen.changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return !seen.events.empty(); });
-    }
+    Recorder recorder;
+    ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
+    recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 1, kWaitMs);
     ASSERT_EQ(c->StopMonitorEx(), 0);
-    ASSERT_EQ(seen.events.size(), 1u);
-    EXPECT_EQ(seen.events[0].cardLow, 4711u);
-    EXPECT_EQ(seen.events[0].index, 1) << "reader 2";
+    const std::vector<CtrlEventRecord> events = recorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].cardLow, 4711u);
+    EXPECT_EQ(events[0].index, 1) << "reader 2";
 }
 
 TEST(CtrlsimCommand, RefusesAScriptItCannotFollow)

@@ -1,6 +1,7 @@
 // The realtime monitor against the simulator, in its three arrangements: the poll thread of an
 // M-family network controller, the bus thread serving every monitored controller of a serial
 // port, and the push connection of a D-family network controller.
+#include "MonitorRecorder.h"
 #include "SimSupport.h"
 
 #include "protocol/CtrlTypeRegistry.h"
@@ -24,96 +25,10 @@ using Kind = ctrlsim::LogEntry::Kind;
 using Clock = std::chrono::steady_clock;
 
 // Generous: the threads run on a loaded machine.
-constexpr int kMonitorWaitMs = 8000;
 const MonitorTimings kFast{100, 600, 100};
 // Where every reply is awaited: a poll reply given up on under load loses the records it carried
 // (the controller forgets what it sent).
 const MonitorTimings kFastPatient{100, 600, 100, 1000, 1000};
-
-// What a monitor callback received, in order.
-class Recorder {
-public:
-    struct Batch {
-        int kind;
-        int count;
-        std::vector<uint32_t> values;   // events: card low; alarms: type x 10 + index; state: field 1
-    };
-
-    static void Callback(MonitorRecord* batch, void* user) { static_cast<Recorder*>(user)->Add(batch); }
-
-    void Add(MonitorRecord* b)
-    {
-        Batch item{b->kind, b->count, {}};
-        for (int i = 0; b->kind > 0 && i < b->count; ++i) {
-            if (b->kind == PELLOGEN_BATCH_EVENTS)
-                item.values.push_back(BatchEvents(b)[i].cardLow);
-            else if (b->kind == PELLOGEN_BATCH_ALARMS)
-                item.values.push_back(static_cast<uint32_t>(BatchAlarms(b)[i].type * 10 + BatchAlarms(b)[i].index));
-            else if (b->kind == PELLOGEN_BATCH_STATE)
-                item.values.push_back(static_cast<uint32_t>(BatchState(b)->fields[0]));
-        }
-        std::lock_guard lock(mutex_);
-        batches_.push_back(std::move(item));
-        changed_.notify_all();
-    }
-
-    bool WaitFor(const std::function<bool(const std::vector<Batch>&)>& done, int ms = kMonitorWaitMs)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done(batches_); });
-    }
-    std::vector<Batch> Batches()
-    {
-        std::lock_guard lock(mutex_);
-        return batches_;
-    }
-    // The values of every batch of a kind, in arrival order.
-    std::vector<uint32_t> Values(int kind)
-    {
-        std::vector<uint32_t> all;
-        for (const auto& b : Batches())
-            if (b.kind == kind)
-                all.insert(all.end(), b.values.begin(), b.values.end());
-        return all;
-    }
-    // The kinds that carry no records (on line, errors, ended), in order.
-    std::vector<int> Statuses()
-    {
-        std::vector<int> out;
-        for (const auto& b : Batches())
-            if (b.kind < PELLOGEN_BATCH_EVENTS || b.kind == PELLOGEN_BATCH_ONLINE)
-                out.push_back(b.kind);
-        return out;
-    }
-    bool WaitForValues(int kind, size_t n)
-    {
-        return WaitFor([&](const auto& all) {
-            size_t count = 0;
-            for (const auto& b : all)
-                count += b.kind == kind ? b.values.size() : 0;
-            return count >= n;
-        });
-    }
-    bool WaitForStatus(int kind, size_t after = 0)
-    {
-        return WaitFor([&](const auto& all) {
-            for (size_t i = after; i < all.size(); ++i)
-                if (all[i].kind == kind)
-                    return true;
-            return false;
-        });
-    }
-    size_t Size()
-    {
-        std::lock_guard lock(mutex_);
-        return batches_.size();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Batch> batches_;
-};
 
 std::vector<uint32_t> Range(uint32_t first, uint32_t last)
 {
