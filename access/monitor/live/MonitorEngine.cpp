@@ -580,8 +580,7 @@ void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)
         if (answer == IDOK && m_runner && !m_stopping) {
             PendingOpen::Request request = m_remoteTarget;
             // The opening is good as long as the countdown would have run.
-            request.expires =
-                PendingOpen::Clock::now() + std::chrono::milliseconds(dialog->Countdown().RemainingMs());
+            request.deadline = dialog->Deadline();
             m_pending.Set(request);
             m_runner->Wake();
         }

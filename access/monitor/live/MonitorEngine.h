@@ -122,7 +122,12 @@ public:
     void SetPhoto(CDockPhoto* photo) { m_photo = photo; }
     void SetReport(std::function<void(const QString&, uint32_t)> report) { m_report = std::move(report); }
     void SetSound(ISoundSink* sound) { m_sound = sound ? sound : &m_ownSound; }
-    void SetTickClock(CAcDlgRemoteOpen::TickClock clock) { m_tickClock = std::move(clock); }
+    // The clock of the confirmation's countdown and of the confirmed opening's deadline.
+    void SetTickClock(CAcDlgRemoteOpen::TickClock clock)
+    {
+        m_tickClock = clock;
+        m_pending.SetClock(std::move(clock));
+    }
     // The video monitor titles its pop-ups after its wall panes and shows a camera on the wall
     // again once its pop-up closes.
     void SetPopupTitle(std::function<QString(int camera, const QString& elementName)> title)

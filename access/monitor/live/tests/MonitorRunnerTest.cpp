@@ -241,12 +241,34 @@ TEST_F(MonitorRunnerTest, ARemoteOpeningConfirmedOpensTheDoorOnceAndIsLogged)
     ASSERT_TRUE(WaitFor([&] { return engine->RemoteDialog() != nullptr; }));
     engine->RemoteDialog()->reject();
     // A request for a controller that is not monitored gets a red line and is dropped.
-    engine->Pending().Set({gone, 0, QStringLiteral("Gone-1"), PendingOpen::Clock::now() + std::chrono::seconds(5)});
+    engine->Pending().Set({gone, 0, QStringLiteral("Gone-1"), RemoteOpenTicks() + 5000});
     ASSERT_TRUE(WaitFor([&] { return HasLine(QStringLiteral("Gone-1"), kColourRed); }));
     EXPECT_FALSE(engine->Pending().Pending());
     EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 1);
     engine->Stop();
     ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+}
+
+TEST_F(MonitorRunnerTest, AnOpeningConfirmedAfterTheCountdownRanOutGivesOneLateLineAndOpensNothing)
+{
+    g_user.SetRight(22, 1);
+    std::atomic<uint32_t> ticks{1000};
+    engine->SetTickClock([&ticks] { return ticks.load(); });
+    StartAll();
+    sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2);
+    ASSERT_TRUE(WaitFor([&] { return engine->RemoteDialog() != nullptr; }));
+    // OK pressed after the ten seconds, before the dialog's timer step has closed it.
+    ticks += RemoteOpenCountdown::kStartMs + 400;
+    engine->RemoteDialog()->accept();
+    const QString late = LangText(1, 0xD000001A, 22).section(u'%', 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return HasLine(late + QStringLiteral("Hall-"), kColourRed); }));
+    engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+    EXPECT_EQ(CountLines(late, kColourRed), 1);
+    EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Log WHERE LogContent LIKE ?"),
+                  {LangText(0, 3, 67).section(u'%', 0, 0) + u'%'}),
+              0) << "no opening logged";
 }
 
 TEST_F(MonitorRunnerTest, ADroppedConnectionGivesOneRedLineAndOfflineStatesThenGreenOnRecovery)
