@@ -40,10 +40,16 @@ struct Line {
 };
 
 // Another connection holding the database's write lock, as a record upload does while it reads
-// a controller.
+// a controller. It takes the lock once the monitor's writer is between two of its transactions.
 class WriteLockHolder {
 public:
-    WriteLockHolder() : m_db(FreshConnection()) { m_held = m_db.Excute(QStringLiteral("BEGIN IMMEDIATE")) >= 0; }
+    WriteLockHolder() : m_db(FreshConnection())
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(m_held = m_db.Excute(QStringLiteral("BEGIN IMMEDIATE")) >= 0) && waited.elapsed() < kWaitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     ~WriteLockHolder() { Release(); }
     bool Held() const { return m_held; }
     void Release()
