@@ -86,7 +86,6 @@ private:
     void EnableDependent(int flagId, int dependentId);
     bool OneShownAndIdle() const;
     static int PickCard(QString& text, void* page);
-    static int PickGroup(QString& text, void* row);
 
     ServiceFlavour m_flavour;
     std::map<int, CProperty*> m_rows;
