@@ -202,6 +202,16 @@ CProperty* CAcDockEmployeeProp::Row(int id) const
     return it == m_rows.end() ? nullptr : it->second;
 }
 
+void CAcDockEmployeeProp::AddDepartmentChoice(int departmentId, const QString& name)
+{
+    // Before the first read the page reads every department itself.
+    if (m_departments.empty() || m_departments.count(departmentId))
+        return;
+    m_departments[departmentId] = name;
+    if (CProperty* department = Row(Prop::Department))
+        department->AddOption(name, uint32_t(departmentId));
+}
+
 bool CAcDockEmployeeProp::ReadChoices()
 {
     // The attendance build has no group list: its group row only carries the stored id.

@@ -51,6 +51,8 @@ public:
 
     CProperty* Row(int id) const;
     bool Busy() const { return m_busy; }
+    // A department created since the page read its choices (by the import): offered at once.
+    void AddDepartmentChoice(int departmentId, const QString& name);
 
     // ---- the photo -----------------------------------------------------------------------------
     const QString& PhotoPath() const { return m_photoPath; }
