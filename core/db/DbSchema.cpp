@@ -257,6 +257,10 @@ QList<TableDef> PersonnelTables()
          {Index("EmployeeNameIdx", "Employee", "EmployeeName"), Index("EmployeeDeptIdx", "Employee", "DepartmentID"),
           // The employees of a department in name order, as the reports list them.
           Index("EmployeeDeptNameIdx", "Employee", "DepartmentID, EmployeeName"),
+          // Those who left, and the present ones in name order (the employee list's pages and
+          // counts by state).
+          Index("EmployeeStateIdx", "Employee", "ModifyFlag"),
+          QStringLiteral("CREATE INDEX EmployeePresentIdx ON Employee (EmployeeName) WHERE ModifyFlag NOT IN (2, 4)"),
           Index("EmployeePinIdx", "Employee", "PinKey"),
           Index("EmployeeGroupIdx", "Employee", "EmployeesID")}},
         // The 40-bit number is the key: CardHigh the upper 8 bits, CardLow the lower 32 (signed).
@@ -264,7 +268,9 @@ QList<TableDef> PersonnelTables()
          Create("Card", {Col("CardLow", kInt, "NOT NULL"), Col("CardHigh", kInt, "NOT NULL"), Col("EmployeeID", kInt),
                          Col("CardState", kMark), Col("AddTime", kTime), Num("AddNum", 0),
                          QStringLiteral("PRIMARY KEY (CardHigh, CardLow)")}),
-         {Index("CardEmployeeIdx", "Card", "EmployeeID")}},
+         {Index("CardEmployeeIdx", "Card", "EmployeeID"),
+          // The numbers in the order the card list shows them, the lower part read unsigned.
+          Index("CardNumberIdx", "Card", "CardHigh, (CardLow & 4294967295)")}},
         // Captions of the four extra employee fields; the rows 0..3 are updated, never inserted.
         {"EmpExtInfo", Create("EmpExtInfo", {Col("ExtID", kKey), Col("ExtInfoName", kName)}), {}},
         // A group's rights go with the group and with the reader.
@@ -476,8 +482,12 @@ QList<TableDef> AttendanceTables()
                  Num("ArriveLimitFlag", 0), Num("ArriveLimit", 10 * 256),
                  Num("WorkTimesFlag", 0), Num("WorkTimes", 480),
                  Col("Subscriber", kText), Col("Memo", kText), Col("Selected", kMark)}),
-         {Index("AttLeaveEmployeeIdx", "AttLeave", "EmployeeID, LDateStart"),
-          Index("AttLeaveStartIdx", "AttLeave", "LDateStart")}},
+         // The range of the leave list is read from the indexes alone: each employee's leave by
+         // its start, every leave in the order of the list, and how long whole-day leave lasts.
+         {Index("AttLeaveListIdx", "AttLeave", "EmployeeID, LDateStart, LDateEnd, LeaveType"),
+          Index("AttLeaveDayIdx", "AttLeave", "LDateStart, EmployeeID, LDateEnd, LeaveType"),
+          QStringLiteral("CREATE INDEX AttLeaveSpanIdx ON AttLeave ((julianday(LDateEnd) - julianday(LDateStart))) "
+                         "WHERE LeaveType = 0")}},
         {"AttOvertime",
          Create("AttOvertime",
                 {Owner("EmployeeID", "Employee", "EmployeeID"), Col("ODateStart", kTime, "NOT NULL"), Col("ODateEnd", kTime, "NOT NULL"),
