@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -62,5 +63,6 @@ public:
 private:
     std::function<bool(QWidget*)> m_answer;
     QTimer m_timer;
-    QWidget* m_last = nullptr;
+    // Tracked, so that a new window at the address of one that has gone is answered too.
+    QPointer<QWidget> m_last;
 };
