@@ -3,6 +3,7 @@
 #include "tests/support/TestPaths.h"
 #include "DialogTestSupport.h"
 
+#include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/dialogs/DlgDatabaseManage.h"
@@ -14,7 +15,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -118,6 +121,30 @@ TEST_F(DialogWidgetTest, LoginShowsItsPictureAndLogsInWithEnter)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_EQ(g_user.m_nUserID, 8);
+}
+
+TEST_F(DialogWidgetTest, TheWrongPasswordMessageOpensCentredOnTheLoginDialog)
+{
+    // Before the main window shows, with the login modal but not (yet) the active window.
+    CDlgLogin dialog;
+    dialog.move(60, 40);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    Show(dialog);
+    QApplication::setActiveWindow(nullptr);
+    QString text;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto* box = dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->Text();
+        centre = box->frameGeometry().center();
+        box->Button(0)->click();
+    });
+    dialog.NameBox()->setText(QStringLiteral("oneil"));
+    dialog.PasswordBox()->setText(QStringLiteral("wrong"));
+    QTest::keyClick(dialog.PasswordBox(), Qt::Key_Return);
+    EXPECT_EQ(text, LangText(0, 0, 27));
+    EXPECT_LE((centre - dialog.frameGeometry().center()).manhattanLength(), 2) << centre.x() << "," << centre.y();
 }
 
 TEST_F(DialogWidgetTest, PasswordChangeAcceptsAfterTheEmptyPasswordQuestion)
