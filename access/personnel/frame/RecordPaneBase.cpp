@@ -434,6 +434,16 @@ void RecordPaneBase::RemoveItem(QTreeWidgetItem* item)
     }
     FreeRecord(item);
     delete item;
+    RecountPager();
+}
+
+void RecordPaneBase::RecountPager()
+{
+    if (!m_spec.paged || !m_root)
+        return;
+    const PagerState now = pagerAfterListChange({m_currentPage, m_totalPages}, m_root->childCount());
+    if (now != PagerState{m_currentPage, m_totalPages})
+        SetPageInfo(now.current, now.total);
 }
 
 void RecordPaneBase::RemovePending()
@@ -458,6 +468,7 @@ bool RecordPaneBase::AddRecord()
         RemoveItem(item);
         return false;
     }
+    RecountPager();
     return true;
 }
 
