@@ -264,6 +264,7 @@ TEST_F(RecordPageTest, AddThroughTheDialogAndUpdateOfAVanishedLeave)
 {
     ASSERT_NE(OpenSite<CAtDockLeaveProp>(18), nullptr);
     Select({"Dan"});
+    EXPECT_EQ(page->PageText(), PageText(0, 0)) << "no leave yet";
     {
         DialogAccept dialog;
         commtest::BoxAnswer confirm(0);
@@ -273,6 +274,7 @@ TEST_F(RecordPageTest, AddThroughTheDialogAndUpdateOfAVanishedLeave)
     }
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].mid(0, 4), (QStringList{"E4", "Dan", Text(kLeaveSection, 24), "2026-03-14"}));
+    EXPECT_EQ(page->PageText(), PageText(1, 1)) << "the pager counts the added row";
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttLeave WHERE EmployeeID = 4")), 1);
 
     Run(QStringLiteral("DELETE FROM AttLeave"));
