@@ -1,5 +1,7 @@
 #include "access/service/HostAddress.h"
 
+#include "core/TextConvert.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -20,22 +22,19 @@ uint32_t ResolveHostIP(const QString& host)
     return ip;
 }
 
-namespace {
-int Nibble(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u >= u'A' ? (u - u'A' + 10) & 0xF : (u - u'0') & 0xF;
-}
-} // namespace
-
 int HexStringToBytes(const QString& text, int count, uint8_t* out)
 {
     if (text.isEmpty())
         return 0;
-    if (text.size() % 2 != 0 || count < 0 || text.size() < qsizetype(count) * 2)
+    if (text.size() % 2 != 0 || count < 0 || text.size() != qsizetype(count) * 2)
         return -1;
-    for (int i = 0; i < count; ++i)
-        out[i] = uint8_t(Nibble(text[2 * i]) << 4 | Nibble(text[2 * i + 1]));
+    for (int i = 0; i < count; ++i) {
+        const int high = HexDigitValue(text[2 * i]);
+        const int low = HexDigitValue(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return -1;
+        out[i] = uint8_t(high << 4 | low);
+    }
     return count;
 }
 
