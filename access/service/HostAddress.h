@@ -1,12 +1,9 @@
 #pragma once
 
+#include "controller/HostName.h"
+
 #include <QString>
 #include <cstdint>
-
-// The IPv4 address (host byte order) of a dotted address or host name, the first one the name
-// lookup gives; 0xFFFFFFFF when the text cannot be resolved.
-uint32_t ResolveHostIP(const QString& host);
-constexpr uint32_t kUnresolvedHost = 0xFFFFFFFFu;
 
 // Bytes from hexadecimal text (either case), two characters per byte, high nibble first. An empty
 // text gives 0; a text of other than exactly two characters per asked byte gives -1, and so does a
