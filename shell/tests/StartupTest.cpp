@@ -4,7 +4,12 @@
 #include "shell/tests/ShellAppFixture.h"
 
 #include "shell/app/KorvelApp.h"
+#include "shell/antipassback/AntiPassbackService.h"
 #include "shell/frame/KorvelFrame.h"
+#include "shell/options/ProgramOptions.h"
+
+#include "controller/CommSettings.h"
+#include "core/PropertiesManager.h"
 
 #include "core/User.h"
 #include "core/VersionControl.h"
@@ -12,6 +17,8 @@
 #include "ui/frame/SubSystem.h"
 #include "ui/UiServices.h"
 
+#include <QDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,13 +244,31 @@ TEST_F(StartupTest, EachEndingOfStartUpStopsWhereItShould)
     }
 }
 
-TEST_F(StartupTest, AnInterfaceThatIsGoneWarnsAndLeavesTheServiceOff)
+TEST_F(StartupTest, AnInterfaceThatIsGoneLeavesTheServiceOffAndOneChosenLaterIsPushed)
 {
     services.apParam = -3;
     CKorvelApp app(services, {"shell_test_access"}, kPluginDir);
     ASSERT_EQ(app.InitInstance(), 1);
     EXPECT_TRUE(services.calls.contains(QStringLiteral("Message:30")));
     EXPECT_FALSE(services.calls.filter(QStringLiteral("StartAPService")).size());
+    probes.at(QStringLiteral("shell_test_access"))->Reset();
+
+    // The operator then picks an interface in the options: the controllers are told the address.
+    ASSERT_EQ(g_property.Initialize(QDir(folder.Path()).filePath(QStringLiteral("profile.xml"))), 1);
+    quint32 savedAddress = 0;
+    quint16 savedPort = 0;
+    GetAPServiceParam(savedAddress, savedPort);
+    OptionsValues start;
+    start.servicePort = savedPort;
+    OptionsModel options(start);
+    options.Edit().serviceAddress = htonl(INADDR_LOOPBACK);
+    options.Edit().servicePort = 0; // any free port
+    ProgramOptionsEffects effects;
+    ApplyOptions(options, effects);
+    StopAntiPassbackService();
+    EXPECT_EQ(Log("shell_test_access"), "startup:4");
+    SetAPServiceParam(savedAddress, savedPort);
+    g_property.Uninitialize();
     app.ExitInstance();
 }
 
