@@ -10,6 +10,7 @@
 #include "core/Language.h"
 #include "core/OperatorLog.h"
 #include "core/ProgramFolder.h"
+#include "core/SafeFileWrite.h"
 #include "core/TextFormat.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
@@ -202,6 +203,16 @@ CProperty* CAcDockEmployeeProp::Row(int id) const
     return it == m_rows.end() ? nullptr : it->second;
 }
 
+void CAcDockEmployeeProp::AddDepartmentChoice(int departmentId, const QString& name)
+{
+    // Before the first read the page reads every department itself.
+    if (m_departments.empty() || m_departments.count(departmentId))
+        return;
+    m_departments[departmentId] = name;
+    if (CProperty* department = Row(Prop::Department))
+        department->AddOption(name, uint32_t(departmentId));
+}
+
 bool CAcDockEmployeeProp::ReadChoices()
 {
     // The attendance build has no group list: its group row only carries the stored id.
@@ -296,7 +307,7 @@ bool CAcDockEmployeeProp::CreateRows()
         for (const auto& [id, name] : m_accessGroups)
             group->AddOption(name, uint32_t(id));
         group->AllowEdit(false);
-        group->SetFunction(&PickGroup);
+        group->SetFunction(&PickGroupOfRow);
         group->SetParam(group);
         add(1, Prop::Group, group);
     } else {
@@ -550,10 +561,8 @@ int CAcDockEmployeeProp::WriteRecord(std::atomic<int>* stop, CEmployeeData& writ
     // The chosen picture goes into Photos/ under the stored name the service gave it.
     const QString target = ::PhotoPath(written.Photo);
     bool copied = !target.isEmpty() && QDir().mkpath(QFileInfo(target).absolutePath());
-    if (copied && QFileInfo(chosenPhoto).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-        QFile::remove(target);
-        copied = QFile::copy(chosenPhoto, target);
-    }
+    if (copied && QFileInfo(chosenPhoto).absoluteFilePath() != QFileInfo(target).absoluteFilePath())
+        copied = CopyFileSafely(chosenPhoto, target);  // a failed copy leaves the stored photo as it was
     if (!copied && Pane()) {
         ReportSink sink = Pane()->SiteSink();
         sink.line({{1, kPageSection, kPhotoNotCopied}, written.EmployeeName, 0, kRed});
@@ -689,18 +698,6 @@ void CAcDockEmployeeProp::PollReader()
 int CAcDockEmployeeProp::PickCard(QString& text, void* page)
 {
     return RunCardPicker(static_cast<CAcDockEmployeeProp*>(page), text) ? 1 : 0;
-}
-
-int CAcDockEmployeeProp::PickGroup(QString& text, void* row)
-{
-    auto* property = static_cast<CProperty*>(row);
-    int id = int(property->GetCurOptionItemData());
-    QString name;
-    if (!RunGroupPicker(nullptr, id, name))
-        return 0;
-    text = name;
-    property->SetCurOptionItemData(uint32_t(id));
-    return 1;
 }
 
 #include "moc_EmployeePage.cpp"
