@@ -2,6 +2,7 @@
 
 #include "access/monitor/live/DockPhoto.h"
 #include "core/Language.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 
 #include <QHeaderView>
@@ -19,6 +20,12 @@ QStringList Titles(std::initializer_list<std::pair<unsigned, unsigned>> ids)
 
 } // namespace
 
+namespace {
+
+constexpr int kMaxGrownColumnWidth = 320;
+
+} // namespace
+
 QColor RefusedRowColour()
 {
     return QColor(0xFF, 0x64, 0x64);
@@ -29,8 +36,16 @@ QColor GrantedRowColour()
     return QColor(0x64, 0xFF, 0x64);
 }
 
-CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int cameraColumn,
-                                 int snapshotColumn)
+void SetLiveListWidths(QTableView* view, const std::vector<int>& widths, int timeColumn)
+{
+    for (size_t c = 0; c < widths.size(); ++c) {
+        SetFittedColumnWidth(view, int(c), widths[c], int(c) == timeColumn ? QStringList{DateTimeSample()} : QStringList());
+        view->setColumnHidden(int(c), widths[c] == 0);
+    }
+}
+
+CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int timeColumn,
+                                 int cameraColumn, int snapshotColumn)
     : m_model(new LiveRecordModel(headers, this)), m_view(new QTableView(this)), m_cameraColumn(cameraColumn),
       m_snapshotColumn(snapshotColumn)
 {
@@ -43,10 +58,7 @@ CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<i
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->setFont(UiFont());
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (size_t c = 0; c < widths.size(); ++c) {
-        m_view->setColumnWidth(int(c), widths[c]);
-        m_view->setColumnHidden(int(c), widths[c] == 0);
-    }
+    SetLiveListWidths(m_view, widths, timeColumn);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) { OnRowClicked(index.row()); });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         const QModelIndex index = m_view->indexAt(at);
@@ -66,6 +78,9 @@ void CAcDockLiveList::resizeEvent(QResizeEvent* e)
 int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
 {
     const int number = m_model->AddRow(texts, background);
+    // A column grows to show what its records hold (names, door names), within bounds.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        WidenColumnToText(m_view, c, m_model->Text(0, c), kMaxGrownColumnWidth);
     m_view->selectRow(0);
     // Forward in its tab group.
     ActivePane();
@@ -106,7 +121,7 @@ std::vector<int> EventListWidths()
 }
 
 CAcDockEventList::CAcDockEventList()
-    : CAcDockLiveList(EventListTitles(), EventListWidths(), EventColumn::kCamera, EventColumn::kSnapshot)
+    : CAcDockLiveList(EventListTitles(), EventListWidths(), EventColumn::kTime, EventColumn::kCamera, EventColumn::kSnapshot)
 {
 }
 
@@ -122,7 +137,7 @@ void CAcDockEventList::OnRowClicked(int row)
 CAcDockAlarmList::CAcDockAlarmList()
     : CAcDockLiveList(Titles({{0, 16}, {0xD0000019, 2}, {0, 17}, {0xD0000019, 3}, {0xD0000019, 4}, {0xD000001A, 4},
                               {0xD000001A, 5}}),
-                      {40, 100, 140, 80, 80, 145, 0}, AlarmColumn::kCamera, AlarmColumn::kSnapshot)
+                      {40, 100, 140, 80, 80, 145, 0}, AlarmColumn::kTime, AlarmColumn::kCamera, AlarmColumn::kSnapshot)
 {
 }
 
