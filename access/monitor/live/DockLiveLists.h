@@ -55,8 +55,11 @@ public:
 protected:
     // The widths are least widths: each column fits its title, the time column a full date-time.
     CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int timeColumn, int cameraColumn,
-                    int snapshotColumn);
+                    int snapshotColumn, unsigned helpTopic);
     void resizeEvent(QResizeEvent* e) override;
+    // Presses of either button anywhere in the pane, and a left release on its caption or border,
+    // ask the main window for the list's help topic.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     IAcSitePane* m_liveVideo = nullptr;
     IAcSitePane* m_snapshot = nullptr;
@@ -66,11 +69,13 @@ private:
     QTableView* m_view;
     int m_cameraColumn;
     int m_snapshotColumn;
+    unsigned m_helpTopic;
 };
 
 class CAcDockEventList : public CAcDockLiveList {
     Q_OBJECT
 public:
+    static constexpr unsigned kHelpTopic = 264;
     CAcDockEventList();
     void SetPhotoPane(CDockPhoto* photo) { m_photo = photo; }
     void OnRowClicked(int row) override;
@@ -82,5 +87,6 @@ private:
 class CAcDockAlarmList : public CAcDockLiveList {
     Q_OBJECT
 public:
+    static constexpr unsigned kHelpTopic = 265;
     CAcDockAlarmList();
 };
