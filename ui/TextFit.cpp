@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kGridListTextMargins = 8;
+
 QHeaderView* HeaderOf(const QAbstractItemView* view)
 {
     if (auto* table = qobject_cast<const QTableView*>(view))
@@ -57,9 +59,10 @@ int HeaderTitleWidth(const QHeaderView* header, const QString& title)
 int CellTextWidth(const QAbstractItemView* view, const QString& text)
 {
     // The item delegates keep a focus-frame margin and one pixel on each side of the text, which
-    // they lay out in fractional pixels.
+    // they lay out in fractional pixels; the framework's grid lists keep 8 pixels in all.
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return int(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(text))) + 1 + 2 * margin;
+    const int textWidth = int(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(text))) + 1;
+    return textWidth + std::max(2 * margin, kGridListTextMargins);
 }
 
 int FitColumnWidth(const QAbstractItemView* view, const QString& title, int givenWidth, const QStringList& samples)
@@ -84,7 +87,7 @@ void SetFittedColumnWidth(QAbstractItemView* view, int column, int givenWidth, c
 void WidenColumnToText(QAbstractItemView* view, int column, const QString& text, int maxWidth)
 {
     QHeaderView* header = HeaderOf(view);
-    if (!header || text.isEmpty() || header->isSectionHidden(column))
+    if (!header || text.isEmpty() || header->isSectionHidden(column) || header->sectionSize(column) <= 0)
         return;
     const int needed = std::min(CellTextWidth(view, text), maxWidth);
     if (needed > header->sectionSize(column))

@@ -34,8 +34,10 @@ HARBIX_API int FitColumnWidth(const QAbstractItemView* view, const QString& titl
 HARBIX_API void SetFittedColumnWidth(QAbstractItemView* view, int column, int givenWidth, const QStringList& samples = {});
 
 // Widens a column, never narrowing it, so that a cell holding the text shows it whole; a column
-// grows no wider than maxWidth this way.
-HARBIX_API void WidenColumnToText(QAbstractItemView* view, int column, const QString& text, int maxWidth);
+// grows no wider than maxWidth this way, and a hidden column (width 0) stays hidden.
+inline constexpr int kGrownColumnLimit = 320;
+HARBIX_API void WidenColumnToText(QAbstractItemView* view, int column, const QString& text,
+                                  int maxWidth = kGrownColumnLimit);
 
 // The width the first column of a tree needs to show every item whole (expanded or not):
 // indentation, icon and text.

@@ -22,12 +22,6 @@ QStringList Titles(std::initializer_list<std::pair<unsigned, unsigned>> ids)
 
 } // namespace
 
-namespace {
-
-constexpr int kMaxGrownColumnWidth = 320;
-
-} // namespace
-
 QColor RefusedRowColour()
 {
     return QColor(0xFF, 0x64, 0x64);
@@ -100,7 +94,7 @@ int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
     const int number = m_model->AddRow(texts, background);
     // A column grows to show what its records hold (names, door names), within bounds.
     for (int c = 0; c < m_model->columnCount(); ++c)
-        WidenColumnToText(m_view, c, m_model->Text(0, c), kMaxGrownColumnWidth);
+        WidenColumnToText(m_view, c, m_model->Text(0, c));
     m_view->selectRow(0);
     // Forward in its tab group.
     ActivePane();

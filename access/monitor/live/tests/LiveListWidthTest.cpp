@@ -2,6 +2,8 @@
 // record brings show whole in the list's own font.
 #include "access/monitor/live/DockLiveLists.h"
 
+#include "ui/TextFit.h"
+
 #include <QHeaderView>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -65,6 +67,6 @@ TEST(LiveListWidths, AColumnGrowsToItsRecordsOnlyUpToABound)
     EXPECT_EQ(view.columnWidth(EventColumn::kName), nameWidth) << "a short name keeps the width";
     events.AddRow({QString(), QString(), QString(400, u'W')}, GrantedRowColour());
     EXPECT_GT(view.columnWidth(EventColumn::kName), nameWidth);
-    EXPECT_LE(view.columnWidth(EventColumn::kName), 320) << "an endless text does not push the others away";
+    EXPECT_LE(view.columnWidth(EventColumn::kName), kGrownColumnLimit) << "an endless text does not push the others away";
     EXPECT_TRUE(view.isColumnHidden(EventColumn::kPhoto)) << "hidden columns stay hidden";
 }
