@@ -342,9 +342,10 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
                 return ServiceError::Stopped;
             const PersonParam person = p.Param();
             FaceFeatureParam feature = p.Feature();
-            // A person the terminal refuses is left for the next download; the others go on.
-            if (AddPerson(terminal.Device(), &person) >= 0)
-                QV_BIO_FaceFeatureReg(terminal.Device(), p.id, &feature);
+            // A refused person or face ends the download: the terminal stays marked for the next one.
+            if ((r = AddPerson(terminal.Device(), &person)) < 0
+                || (r = QV_BIO_FaceFeatureReg(terminal.Device(), p.id, &feature)) < 0)
+                return r;
         }
     }
     if ((r = db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0 WHERE BioID = ?"), {t.BioID})) < 0)

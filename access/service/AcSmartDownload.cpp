@@ -160,7 +160,7 @@ int IncrementalRun::RebuildControllers()
     for (CControllerData& c : controllers) {
         m_skip.insert(c.CtrlID);
         m_report.Step(ProgressFullDownloadStart, c.CtrlName);
-        const int result = server.SetupDownload(c, nullptr, nullptr);
+        const int result = server.SetupDownload(c, m_report.Callback(), m_report.Context());
         if (result < 0)
             m_report.Failure(ProgressCtrlFailed, c.CtrlName, result);
     }

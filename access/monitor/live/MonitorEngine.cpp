@@ -14,15 +14,20 @@
 #include "access/service/ServiceCards.h"
 #include "core/Language.h"
 #include "core/OperatorLog.h"
+#include "core/TextFormat.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
+#include "ui/panes/ListPaneShell.h"
 #include "ui/panes/UiThreadPost.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <optional>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QWidget>
@@ -31,6 +36,9 @@ namespace {
 
 constexpr unsigned kEngineEventTexts = 0xD0000018;
 constexpr unsigned kEngineAlarmTexts = 0xD0000019;
+constexpr unsigned kEngineReportTexts = 0xD000001A;
+constexpr int kRowsKeptText = 23;
+constexpr int kRowsNotStoredText = 24;
 constexpr int kRightRemoteOpen = 22;
 constexpr int kResultTexts = 40;
 constexpr int kStateEventTexts = 17;
@@ -157,12 +165,14 @@ int LiveRecordStore::Open()
         return r;
     }
     m_closing = false;
+    m_unwritten = {};
     m_writer = std::thread(&LiveRecordStore::WriteRows, this);
     return 0;
 }
 
-void LiveRecordStore::Close()
+LiveRecordStore::Unwritten LiveRecordStore::Close()
 {
+    Unwritten unwritten;
     if (m_writer.joinable()) {
         {
             std::lock_guard lock(m_mutex);
@@ -170,8 +180,10 @@ void LiveRecordStore::Close()
         }
         m_wake.notify_all();
         m_writer.join();
+        unwritten = m_unwritten;
     }
     m_db.reset();
+    return unwritten;
 }
 
 void LiveRecordStore::Queue(Row row)
@@ -183,52 +195,85 @@ void LiveRecordStore::Queue(Row row)
     m_wake.notify_all();
 }
 
+int LiveRecordStore::Records(const std::vector<Row>& rows)
+{
+    return int(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.kind != Kind::Log; }));
+}
+
+int LiveRecordStore::WriteTogether(CDataBase& db, const std::vector<Row>& rows)
+{
+    static const QString event = QStringLiteral("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, "
+                                                "AriseTime, Ordinal, Snapshot, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    static const QString alarm = QStringLiteral("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot, "
+                                                "State) VALUES (?, ?, ?, ?, ?, ?)");
+    int r = db.TransBegin();
+    for (size_t i = 0; r >= 0 && i < rows.size(); ++i)
+        r = rows[i].kind == Kind::Log ? InsertLog(db, rows[i].values.value(0).toString())
+                                      : db.Excute(rows[i].kind == Kind::Alarm ? alarm : event, rows[i].values);
+    if (r >= 0)
+        r = db.TransCommit();
+    if (r >= 0)
+        return 0;
+    db.TransRollback();
+    return r;
+}
+
 void LiveRecordStore::WriteRows()
 {
-    constexpr int kRetryMs = 50;
-    constexpr int kTries = 100;
+    using Clock = std::chrono::steady_clock;
+    const auto retry = std::chrono::milliseconds(m_timings.retryMs);
     CDataBase db;
-    const bool open = OpenServiceDatabase(db) >= 0;
-    const QString event = QStringLiteral("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, "
-                                         "AriseTime, Ordinal, Snapshot, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QString alarm = QStringLiteral("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot, State) "
-                                         "VALUES (?, ?, ?, ?, ?, ?)");
+    int opened = OpenServiceDatabase(db);
+    std::vector<Row> kept; // taken from the queue, not written yet, in their order
+    bool refusing = false; // the database refused the rows kept at the last try
+    Clock::time_point refusedSince;
+    bool reported = false;
+    std::optional<Clock::time_point> closeBy;
     for (;;) {
-        std::vector<Row> rows;
         bool closing = false;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_closing || !m_rows.empty(); });
-            rows.swap(m_rows);
+            if (kept.empty())
+                m_wake.wait(lock, [this] { return m_closing || !m_rows.empty(); });
+            else if (!m_closing)
+                m_wake.wait_for(lock, retry, [this] { return m_closing; }); // a stop tries again at once
             closing = m_closing;
+            std::move(m_rows.begin(), m_rows.end(), std::back_inserter(kept));
+            m_rows.clear();
         }
-        // The rows at hand in one transaction; a refused one (another connection writing) is
-        // tried again.
-        int tries = 0;
-        while (!rows.empty() && open) {
-            int r = db.TransBegin();
-            for (size_t i = 0; r >= 0 && i < rows.size(); ++i)
-                r = rows[i].kind == Kind::Log ? InsertLog(db, rows[i].values.value(0).toString())
-                                              : db.Excute(rows[i].kind == Kind::Alarm ? alarm : event, rows[i].values);
-            if (r >= 0)
-                r = db.TransCommit();
-            if (r >= 0) {
-                m_written += int(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.kind != Kind::Log; }));
-                break;
-            }
-            db.TransRollback();
-            if (++tries >= kTries) {
-                m_failed += int(rows.size());
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+        if (kept.empty())
+            return; // closing, and everything is written
+        if (opened < 0)
+            opened = OpenServiceDatabase(db);
+        const int r = opened < 0 ? opened : WriteTogether(db, kept);
+        const Clock::time_point now = Clock::now();
+        if (r >= 0) {
+            m_written += Records(kept);
+            kept.clear();
+            m_kept = 0;
+            refusing = false;
+            continue;
         }
-        if (!open)
-            m_failed += int(rows.size());
+        if (!refusing) {
+            refusing = true;
+            refusedSince = now;
+            reported = false;
+        }
+        m_kept = Records(kept);
+        if (!reported && now - refusedSince >= std::chrono::milliseconds(m_timings.reportAfterMs)) {
+            reported = true;
+            if (m_refusedReport)
+                m_refusedReport(Records(kept), r);
+        }
         if (closing) {
-            std::lock_guard lock(m_mutex);
-            if (m_rows.empty())
+            if (!closeBy)
+                closeBy = now + std::chrono::milliseconds(m_timings.closeMs);
+            if (now >= *closeBy) {
+                m_unwritten = {Records(kept), r};
+                m_kept = 0;
                 return;
+            }
+            std::this_thread::sleep_for(retry);
         }
     }
 }
@@ -293,6 +338,11 @@ void LiveRecordStore::StoreLog(const QString& text)
 MonitorEngine::MonitorEngine(MonitorVariant variant, QWidget* popupOwner)
     : m_variant(variant), m_owner(popupOwner), m_core(variant, &m_stateElements, &m_cameraElements), m_sound(&m_ownSound)
 {
+    m_store.SetRefusedReport([this](int rows, int error) {
+        PostToUiThread(this, [this, rows, error] {
+            Report(FailureLine(Fmt(LangText(1, kEngineReportTexts, kRowsKeptText), rows), error), kColourRed);
+        });
+    });
 }
 
 MonitorEngine::~MonitorEngine()
@@ -401,7 +451,10 @@ void MonitorEngine::OnEnded(int result, const std::vector<MonitorContext>& conte
     m_runner.reset();
     m_monitored.clear();
     m_stopping = false;
-    m_store.Close();
+    const LiveRecordStore::Unwritten unwritten = m_store.Close();
+    if (unwritten.rows > 0)
+        Report(FailureLine(Fmt(LangText(1, kEngineReportTexts, kRowsNotStoredText), unwritten.rows), unwritten.error),
+               kColourRed);
     if (m_remoteDialog)
         m_remoteDialog->reject();
     emit ended(result);
@@ -580,8 +633,7 @@ void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)
         if (answer == IDOK && m_runner && !m_stopping) {
             PendingOpen::Request request = m_remoteTarget;
             // The opening is good as long as the countdown would have run.
-            request.expires =
-                PendingOpen::Clock::now() + std::chrono::milliseconds(dialog->Countdown().RemainingMs());
+            request.deadline = dialog->Deadline();
             m_pending.Set(request);
             m_runner->Wake();
         }

@@ -28,6 +28,7 @@
 
 class CAcDockAlarmList;
 class CAcDockEventList;
+class CDataBase;
 class CDockPhoto;
 class CMapElement2;
 class CVideoPopWnd;
@@ -56,9 +57,18 @@ private:
     std::unordered_map<uint64_t, CMapElement2*> m_elements;
 };
 
+// How the writer of the live rows meets a database that refuses them (another connection holds
+// it, as a record upload does for its whole read).
+struct LiveStoreTimings {
+    int retryMs = 100;         // between two tries of the rows kept
+    int reportAfterMs = 30000; // refused this long: the operator hears of it, once per spell
+    int closeMs = 2000;        // after monitoring stops, how long the rows kept are still tried
+};
+
 // The stored rows of live records and the owners of events. Owners are read on the caller's
 // connection; rows are written by a thread of their own, so that no commit holds the
-// user-interface thread. A row that meets a lock is written again a little later.
+// user-interface thread. Rows the database refuses are kept, in their order, and tried again with
+// the rows that follow until it takes them; each row is written once.
 class LiveRecordStore {
 public:
     struct Owner {
@@ -67,22 +77,35 @@ public:
         QString code;
         QString photo;
     };
+    // Called on the writer's thread: rows (without log lines) kept since the database began
+    // refusing them reportAfterMs ago, and its last error.
+    using RefusedReport = std::function<void(int rows, int error)>;
+
     LiveRecordStore() = default;
     ~LiveRecordStore();
     LiveRecordStore(const LiveRecordStore&) = delete;
     LiveRecordStore& operator=(const LiveRecordStore&) = delete;
 
+    // Both are set before Open.
+    void SetTimings(const LiveStoreTimings& timings) { m_timings = timings; }
+    void SetRefusedReport(RefusedReport report) { m_refusedReport = std::move(report); }
+
     int Open();
-    // Writes what is queued, then ends the writer.
-    void Close();
+    // Writes what is queued, trying for closeMs at most, then ends the writer. The rows it could
+    // not write (without log lines), and the database's last error for them.
+    struct Unwritten {
+        int rows = 0;
+        int error = 0;
+    };
+    Unwritten Close();
     int FindOwner(const RecordIntent& record, Owner& owner);
     void StoreEvent(const RecordIntent& record, int employeeId, const QString& snapshot);
     void StoreAlarm(const RecordIntent& record, const QString& snapshot);
     // An operator log line on the writer's connection (another writer would meet its lock).
     void StoreLog(const QString& text);
-    // Rows written so far, and rows given up after the database kept refusing them.
+    // Rows written so far, and rows kept because the database refuses them now.
     int Written() const { return m_written.load(); }
-    int Failed() const { return m_failed.load(); }
+    int Kept() const { return m_kept.load(); }
 
 private:
     enum class Kind { Event, Alarm, Log };
@@ -92,15 +115,21 @@ private:
     };
     void Queue(Row row);
     void WriteRows();
+    // The rows in one transaction: 0 when committed, else the error (nothing written).
+    static int WriteTogether(CDataBase& db, const std::vector<Row>& rows);
+    static int Records(const std::vector<Row>& rows);
 
-    std::unique_ptr<class CDataBase> m_db;
+    LiveStoreTimings m_timings;
+    RefusedReport m_refusedReport;
+    std::unique_ptr<CDataBase> m_db;
     std::thread m_writer;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<Row> m_rows;
     bool m_closing = false;
+    Unwritten m_unwritten; // the writer's last word, read after it has ended
     std::atomic<int> m_written{0};
-    std::atomic<int> m_failed{0};
+    std::atomic<int> m_kept{0};
 };
 
 class MonitorEngine : public QObject {
@@ -122,7 +151,12 @@ public:
     void SetPhoto(CDockPhoto* photo) { m_photo = photo; }
     void SetReport(std::function<void(const QString&, uint32_t)> report) { m_report = std::move(report); }
     void SetSound(ISoundSink* sound) { m_sound = sound ? sound : &m_ownSound; }
-    void SetTickClock(CAcDlgRemoteOpen::TickClock clock) { m_tickClock = std::move(clock); }
+    // The clock of the confirmation's countdown and of the confirmed opening's deadline.
+    void SetTickClock(CAcDlgRemoteOpen::TickClock clock)
+    {
+        m_tickClock = clock;
+        m_pending.SetClock(std::move(clock));
+    }
     // The video monitor titles its pop-ups after its wall panes and shows a camera on the wall
     // again once its pop-up closes.
     void SetPopupTitle(std::function<QString(int camera, const QString& elementName)> title)
@@ -164,8 +198,11 @@ public:
 
     int StoredEvents() const { return m_storedEvents; }
     int StoredAlarms() const { return m_storedAlarms; }
-    // Rows the writer has put into the database.
+    // Rows the writer has put into the database, and rows it keeps while the database refuses them.
     int RowsWritten() const { return m_store.Written(); }
+    int RowsKept() const { return m_store.Kept(); }
+    // Set before Start.
+    void SetStoreTimings(const LiveStoreTimings& timings) { m_store.SetTimings(timings); }
 
 signals:
     void ended(int result);

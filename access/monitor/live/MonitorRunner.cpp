@@ -244,8 +244,13 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
 void MonitorRunner::OpenPending(std::vector<std::unique_ptr<Helper>>& helpers)
 {
     PendingOpen::Request request;
-    if (!m_pending.Take(request, PendingOpen::Clock::now()))
+    const PendingOpen::Taken taken = m_pending.Take(request);
+    if (taken == PendingOpen::Taken::Nothing)
         return;
+    if (taken == PendingOpen::Taken::TooLate) {
+        Report(Fmt(LangText(1, kRunnerTexts, 22), request.text), kColourRed);
+        return;
+    }
     for (auto& h : helpers) {
         if (h->context.CtrlID != request.ctrlId || !h->handle)
             continue;

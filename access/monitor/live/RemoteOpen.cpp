@@ -15,17 +15,17 @@ namespace {
 
 constexpr unsigned kRemoteOpenTexts = 0xD0000026;
 
-uint32_t SteadyTicks()
+} // namespace
+
+uint32_t RemoteOpenTicks()
 {
-    static QElapsedTimer started = [] {
+    static const QElapsedTimer started = [] {
         QElapsedTimer t;
         t.start();
         return t;
     }();
     return uint32_t(started.elapsed());
 }
-
-} // namespace
 
 void RemoteOpenCountdown::Restart(uint32_t now)
 {
@@ -55,7 +55,7 @@ void RemoteOpenCountdown::SetPaused(bool paused, uint32_t now)
 }
 
 CAcDlgRemoteOpen::CAcDlgRemoteOpen(const QString& request, QWidget* parent, TickClock clock)
-    : CDlgBase(parent), m_clock(clock ? std::move(clock) : TickClock(&SteadyTicks))
+    : CDlgBase(parent), m_clock(clock ? std::move(clock) : TickClock(&RemoteOpenTicks))
 {
     setWindowTitle(LangText(1, kRemoteOpenTexts, 0));
     setFixedSize(DluX(220), DluY(86));
@@ -127,6 +127,12 @@ void CAcDlgRemoteOpen::ShowCountdown()
                                               : Fmt(LangText(1, kRemoteOpenTexts, 2), m_countdown.RemainingSeconds()));
 }
 
+void PendingOpen::SetClock(TickClock clock)
+{
+    std::lock_guard lock(m_mutex);
+    m_clock = std::move(clock);
+}
+
 void PendingOpen::Set(Request request)
 {
     std::lock_guard lock(m_mutex);
@@ -134,16 +140,16 @@ void PendingOpen::Set(Request request)
     m_pending = true;
 }
 
-bool PendingOpen::Take(Request& request, Clock::time_point now)
+PendingOpen::Taken PendingOpen::Take(Request& request)
 {
     std::lock_guard lock(m_mutex);
     if (!m_pending)
-        return false;
+        return Taken::Nothing;
     m_pending = false;
-    if (now >= m_request.expires)
-        return false;
     request = m_request;
-    return true;
+    const uint32_t now = m_clock ? m_clock() : RemoteOpenTicks();
+    // Signed difference: right across the wrap of the ticks.
+    return int32_t(now - request.deadline) >= 0 ? Taken::TooLate : Taken::InTime;
 }
 
 void PendingOpen::Clear()

@@ -7,7 +7,6 @@
 #include "ui/dialogs/DlgBase.h"
 
 #include <QString>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -15,6 +14,10 @@
 class QCheckBox;
 class QLabel;
 class QTimer;
+
+// Milliseconds of a steady clock (wrapping at 32 bits): the clock of the countdown and of the
+// pending opening unless a test gives its own.
+uint32_t RemoteOpenTicks();
 
 // The countdown of the confirmation: 10,000 ms, counted down by elapsed ticks (across the 32-bit
 // wrap) unless paused.
@@ -29,6 +32,9 @@ public:
     bool Paused() const { return m_paused; }
     int RemainingMs() const { return m_remaining; }
     int RemainingSeconds() const { return m_remaining / 1000; }
+    // The tick at which the countdown runs out, seen at `now`: counted from its last step, or from
+    // now while paused. The timer steps only every 900 ms, so this may lie before now.
+    uint32_t DeadlineAt(uint32_t now) const { return (m_paused ? now : m_last) + uint32_t(m_remaining); }
 
 private:
     uint32_t m_last = 0;
@@ -54,6 +60,8 @@ public:
     void OnTimer();
 
     const RemoteOpenCountdown& Countdown() const { return m_countdown; }
+    // The tick until which a confirmation is good.
+    uint32_t Deadline() const { return m_countdown.DeadlineAt(m_clock()); }
     QString MessageText() const;
     QString CountdownText() const;
 
@@ -70,27 +78,31 @@ private:
 };
 
 // The opening the operator confirmed, shared by the pane (which sets it) and the monitor thread
-// (which takes it). It expires when the confirmation's countdown would have run out, and it is
+// (which takes it). It is good until the confirmation's countdown would have run out, and it is
 // cleared when monitoring starts or stops.
 class PendingOpen {
 public:
-    using Clock = std::chrono::steady_clock;
+    using TickClock = std::function<uint32_t()>;
     struct Request {
         int ctrlId = -1;
         int door = -1;
         QString text;
-        Clock::time_point expires;
+        uint32_t deadline = 0; // a tick of the clock
     };
+    enum class Taken { Nothing, InTime, TooLate };
 
+    // clock: the ticks the deadlines count in (nullptr: RemoteOpenTicks).
+    void SetClock(TickClock clock);
     void Set(Request request);
-    // The pending request, taken away; false when there is none or it has expired (it is
-    // dropped then).
-    bool Take(Request& request, Clock::time_point now);
+    // The pending request, taken away: InTime, or TooLate once the clock has reached its deadline;
+    // Nothing when none is pending.
+    Taken Take(Request& request);
     void Clear();
     bool Pending() const;
 
 private:
     mutable std::mutex m_mutex;
+    TickClock m_clock;
     bool m_pending = false;
     Request m_request;
 };

@@ -187,6 +187,22 @@ TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
     EXPECT_EQ(state.groups.count(holder.EmployeesID), 1u);
 }
 
+TEST_F(Downloads, AFullDownloadRunByTheIncrementalOneReportsToItsCaller)
+{
+    Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 2"));
+    // The database refuses the doors' marks: the full download says so through the progress report.
+    Exec(QStringLiteral("CREATE TRIGGER DoorMarkRefused BEFORE UPDATE OF ModifyFlag ON Door "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 0);
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[1].code, ProgressFullDownloadStart);
+    EXPECT_EQ(reports[2].code, ProgressMarkNotWritten);
+    EXPECT_EQ(reports[2].first, device.record.CtrlName);
+    EXPECT_LT(reports[2].error, 0);
+    EXPECT_EQ(reports[3].code, ProgressChangedParameters);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0) << "the download itself went through";
+}
+
 TEST_F(Downloads, FullDownloadRaisesTheMarkByTheFailingStep)
 {
     struct Case {

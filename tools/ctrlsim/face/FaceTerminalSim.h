@@ -28,6 +28,9 @@ bool ParseRequestHead(std::string_view head, HttpRequest& request, size_t& conte
 // Splits a form body into its decoded fields; false when a field does not decode.
 bool ParseForm(const std::string& body, std::vector<std::pair<std::string, std::string>>& fields);
 
+// What a terminal answers while it is busy, on the person and face paths.
+inline constexpr const char* kBusyMessage = "设备正忙，请稍后再试";
+
 enum class Behaviour {
     Normal,        // answer as a terminal does
     NeverAnswer,   // accept and read the request, then stay silent

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,9 +21,11 @@ void OnSignal(int)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT]\n"
+    std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT] [--busy-once PATH]...\n"
                          "  Answers face-terminal requests on 127.0.0.1 until interrupted.\n"
-                         "  Without --password the terminal starts with no password set.\n");
+                         "  Without --password the terminal starts with no password set.\n"
+                         "  --busy-once PATH answers the first request on PATH (e.g. /person/create)\n"
+                         "  with the terminal's \"device busy\" refusal.\n");
     return 2;
 }
 
@@ -31,11 +35,14 @@ int main(int argc, char** argv)
 {
     unsigned port = 0;
     std::string password;
+    std::vector<std::string> busyOnce;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc)
             port = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc)
             password = argv[++i];
+        else if (std::strcmp(argv[i], "--busy-once") == 0 && i + 1 < argc && argv[i + 1][0] == '/')
+            busyOnce.emplace_back(argv[++i]);
         else
             return Usage();
     }
@@ -43,6 +50,8 @@ int main(int argc, char** argv)
         return Usage();
     facesim::FaceTerminalSim terminal(password);
     terminal.SetEcho(true);
+    for (const std::string& path : busyOnce)
+        terminal.FailNext(path, facesim::kBusyMessage);
     if (!terminal.Start(uint16_t(port))) {
         std::fprintf(stderr, "facesim: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

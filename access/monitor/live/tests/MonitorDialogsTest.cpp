@@ -1,5 +1,5 @@
 // The options dialog keeps the mask bits it does not show; the remote-open confirmation counts
-// down on a test clock; the pending opening expires; the live lists keep their newest rows.
+// down on a test clock; the pending opening is too late from its deadline; the live lists keep their newest rows.
 #include "access/monitor/live/LiveRecordModel.h"
 #include "access/monitor/live/MonitorOptions.h"
 #include "access/monitor/live/RemoteOpen.h"
@@ -81,31 +81,43 @@ TEST(RemoteOpen, TheCountdownRunsOnItsClockPausesAndRestartsWithANewRequest)
         }
         EXPECT_EQ(dialog.Countdown().RemainingMs(), s.remaining);
         EXPECT_EQ(dialog.result() == IDCANCEL, s.closed);
+        EXPECT_EQ(dialog.Deadline(), now + uint32_t(s.remaining)) << "counted from this step";
     }
     EXPECT_TRUE(dialog.MessageText().contains(QStringLiteral("Hall-Back"))) << "a second request retargets";
+
+    // Between two timer steps the deadline stays where the last step put it.
+    CAcDlgRemoteOpen between(QStringLiteral("Hall-Side"), nullptr, [&now] { return now; });
+    const uint32_t opened = now;
+    now += 10500;
+    EXPECT_EQ(between.Deadline(), opened + 10000) << "passed, though the timer has not closed the dialog yet";
 }
 
-TEST(RemoteOpen, APendingOpeningIsTakenOnceAndNotAfterItExpired)
+TEST(RemoteOpen, APendingOpeningIsTakenOnceAndTooLateFromItsDeadline)
 {
-    using Clock = PendingOpen::Clock;
-    const Clock::time_point t0 = Clock::now();
+    using Taken = PendingOpen::Taken;
+    uint32_t now = 0xFFFFF000u; // the deadline lies beyond the wrap of the ticks
+    const uint32_t deadline = now + 4000;
     PendingOpen pending;
+    pending.SetClock([&now] { return now; });
     PendingOpen::Request taken;
-    EXPECT_FALSE(pending.Take(taken, t0));
+    EXPECT_EQ(pending.Take(taken), Taken::Nothing);
 
-    pending.Set({3, 1, QStringLiteral("Hall-Back"), t0 + std::chrono::seconds(4)});
-    pending.Set({3, 0, QStringLiteral("Hall-Front"), t0 + std::chrono::seconds(4)}); // the last one stored wins
-    ASSERT_TRUE(pending.Take(taken, t0 + std::chrono::seconds(1)));
+    pending.Set({3, 1, QStringLiteral("Hall-Back"), deadline});
+    pending.Set({3, 0, QStringLiteral("Hall-Front"), deadline}); // the last one stored wins
+    now += 1000;
+    ASSERT_EQ(pending.Take(taken), Taken::InTime);
     EXPECT_EQ(taken.door, 0);
-    EXPECT_FALSE(pending.Take(taken, t0 + std::chrono::seconds(1))) << "taken once";
+    EXPECT_EQ(pending.Take(taken), Taken::Nothing) << "taken once";
 
-    pending.Set({3, 0, QStringLiteral("Hall-Front"), t0 + std::chrono::seconds(4)});
-    EXPECT_FALSE(pending.Take(taken, t0 + std::chrono::seconds(4))) << "expired with the countdown";
+    pending.Set({3, 1, QStringLiteral("Hall-Back"), deadline});
+    now = deadline;
+    EXPECT_EQ(pending.Take(taken), Taken::TooLate) << "the countdown ran out";
+    EXPECT_EQ(taken.text, QStringLiteral("Hall-Back")) << "named for its line";
     EXPECT_FALSE(pending.Pending()) << "and dropped";
 
-    pending.Set({3, 0, QStringLiteral("Hall-Front"), t0 + std::chrono::seconds(4)});
+    pending.Set({3, 0, QStringLiteral("Hall-Front"), deadline + 4000});
     pending.Clear();
-    EXPECT_FALSE(pending.Take(taken, t0));
+    EXPECT_EQ(pending.Take(taken), Taken::Nothing);
 }
 
 TEST(LiveRecordModel, KeepsTheNewestRowsOnTopNumberedAsTheyCame)

@@ -11,6 +11,7 @@
 #include "access/service/ServiceCards.h"
 #include "access/service/tests/ServiceTestSupport.h"
 #include "core/Language.h"
+#include "core/TextFormat.h"
 #include "core/User.h"
 #include "../../map/tests/MapProbes.h"
 
@@ -36,6 +37,31 @@ public:
 struct Line {
     QString text;
     uint32_t colour;
+};
+
+// Another connection holding the database's write lock, as a record upload does while it reads
+// a controller. It takes the lock once the monitor's writer is between two of its transactions.
+class WriteLockHolder {
+public:
+    WriteLockHolder() : m_db(FreshConnection())
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(m_held = m_db.Excute(QStringLiteral("BEGIN IMMEDIATE")) >= 0) && waited.elapsed() < kWaitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ~WriteLockHolder() { Release(); }
+    bool Held() const { return m_held; }
+    void Release()
+    {
+        if (m_held)
+            m_db.Excute(QStringLiteral("COMMIT"));
+        m_held = false;
+    }
+
+private:
+    CDataBase m_db;
+    bool m_held = false;
 };
 
 class MonitorRunnerTest : public ServiceDatabase {
@@ -241,12 +267,104 @@ TEST_F(MonitorRunnerTest, ARemoteOpeningConfirmedOpensTheDoorOnceAndIsLogged)
     ASSERT_TRUE(WaitFor([&] { return engine->RemoteDialog() != nullptr; }));
     engine->RemoteDialog()->reject();
     // A request for a controller that is not monitored gets a red line and is dropped.
-    engine->Pending().Set({gone, 0, QStringLiteral("Gone-1"), PendingOpen::Clock::now() + std::chrono::seconds(5)});
+    engine->Pending().Set({gone, 0, QStringLiteral("Gone-1"), RemoteOpenTicks() + 5000});
     ASSERT_TRUE(WaitFor([&] { return HasLine(QStringLiteral("Gone-1"), kColourRed); }));
     EXPECT_FALSE(engine->Pending().Pending());
     EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 1);
     engine->Stop();
     ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+}
+
+TEST_F(MonitorRunnerTest, AnOpeningConfirmedAfterTheCountdownRanOutGivesOneLateLineAndOpensNothing)
+{
+    g_user.SetRight(22, 1);
+    std::atomic<uint32_t> ticks{1000};
+    engine->SetTickClock([&ticks] { return ticks.load(); });
+    StartAll();
+    sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2);
+    ASSERT_TRUE(WaitFor([&] { return engine->RemoteDialog() != nullptr; }));
+    // OK pressed after the ten seconds, before the dialog's timer step has closed it.
+    ticks += RemoteOpenCountdown::kStartMs + 400;
+    engine->RemoteDialog()->accept();
+    const QString late = LangText(1, 0xD000001A, 22).section(u'%', 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return HasLine(late + QStringLiteral("Hall-"), kColourRed); }));
+    engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+    EXPECT_EQ(CountLines(late, kColourRed), 1);
+    EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Log WHERE LogContent LIKE ?"),
+                  {LangText(0, 3, 67).section(u'%', 0, 0) + u'%'}),
+              0) << "no opening logged";
+}
+
+TEST_F(MonitorRunnerTest, RowsShownWhileAnUploadHoldsTheDatabaseTenSecondsAreStoredOnceAfterwards)
+{
+    constexpr int kHoldMs = 10000;
+    StartAll();
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsKept() == 0; }));
+    WriteLockHolder upload;
+    ASSERT_TRUE(upload.Held());
+    QElapsedTimer held;
+    held.start();
+    sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2);
+    sim.PresentCardAt(pty, 1, 1, 999, 1);
+    sim.AlarmAt(pty, 1, 1, 4);
+    ASSERT_TRUE(WaitFor([&] { return events.Model().Count() == 2 && alarms.Model().Count() == 1; }));
+    // The hold lasts its ten seconds; the writer keeps trying meanwhile.
+    while (held.elapsed() < kHoldMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(engine->RowsWritten(), 0);
+    EXPECT_EQ(engine->RowsKept(), 3) << "kept while the database refuses them";
+    upload.Release();
+
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsWritten() == 3; }));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT")), 2);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecordRT")), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT EmployeeID FROM EventRecordRT WHERE CtrlID = ?"), {hall}), 5);
+    EXPECT_EQ(CountLines(LangText(1, 0xD000001A, 23).section(u'%', 1).mid(1), kColourRed), 0)
+        << "ten seconds are within what an upload may take";
+    engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT")), 2) << "each row once";
+}
+
+TEST_F(MonitorRunnerTest, ADatabaseThatKeepsRefusingGivesOneRedLineWithTheCountAndKeepsTheRowsWhileMonitoring)
+{
+    LiveStoreTimings timings;
+    timings.retryMs = 20;
+    timings.reportAfterMs = 300;
+    timings.closeMs = 300;
+    engine->SetStoreTimings(timings);
+    StartAll();
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsKept() == 0; }));
+    const auto kept = [](int rows) { return Fmt(LangText(1, 0xD000001A, 23), rows); };
+    const QString keptAny = LangText(1, 0xD000001A, 23).section(u'%', 1).mid(1); // the words after the count
+
+    auto upload = std::make_unique<WriteLockHolder>();
+    ASSERT_TRUE(upload->Held());
+    sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2);
+    ASSERT_TRUE(WaitFor([&] { return HasLine(kept(1), kColourRed); }));
+    sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2);
+    sim.PresentCardAt(pty, 1, 1, 999, 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsKept() == 3; })) << "rows shown later join the rows kept";
+    EXPECT_EQ(CountLines(keptAny, kColourRed), 1) << "said once, not at every try";
+    EXPECT_EQ(engine->RowsWritten(), 0);
+
+    // The database is free again while monitoring runs: every row kept goes in, once.
+    upload.reset();
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsWritten() == 3; }));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT")), 3);
+
+    // Held again when monitoring stops: the rows left are named in a red line.
+    upload = std::make_unique<WriteLockHolder>();
+    sim.PresentCardAt(pty, 1, 1, 999, 1);
+    ASSERT_TRUE(WaitFor([&] { return engine->RowsKept() == 1; }));
+    engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+    EXPECT_TRUE(HasLine(Fmt(LangText(1, 0xD000001A, 24), 1), kColourRed));
+    upload.reset();
+    EXPECT_EQ(engine->RowsWritten(), 3);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT")), 3);
 }
 
 TEST_F(MonitorRunnerTest, ADroppedConnectionGivesOneRedLineAndOfflineStatesThenGreenOnRecovery)

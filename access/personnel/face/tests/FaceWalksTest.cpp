@@ -18,7 +18,7 @@ using namespace record_frame;
 
 namespace {
 
-constexpr const char* kBusy = "设备正忙，请稍后再试";
+constexpr const char* kBusy = facesim::kBusyMessage;
 constexpr const char* kNoSuchPerson = "personId不存在";
 
 // The operator's answers, in order, and what was shown.
@@ -184,6 +184,40 @@ TEST_F(FaceWalks, DownloadsSendTheRegisteredFacesAndDownloadToAllDeletesTheRemov
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {removed}), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature")), 2);
     EXPECT_FALSE(stub.HasPerson(removed));
+}
+
+TEST_F(FaceWalks, ARefusedPersonOrFaceEndsTheDownloadRedAndLeavesTheTerminalMarkedForTheNextOne)
+{
+    const int ann = Employee(QStringLiteral("Ann"), 1001);
+    const int bob = Employee(QStringLiteral("Bob"), 1002);
+    for (int id : {ann, bob})
+        Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'AQID', 'k', 1)"),
+             {id});
+    for (const char* refused : {"/person/create", "/face/featureReg"}) {
+        SCOPED_TRACE(refused);
+        Exec(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 1"));   // as a save of the terminal's page
+        stub.FailNext(refused, kBusy);
+        sink = {};
+        std::vector<CMirovDeviceData> terminals{enrolment};
+        const TerminalCall download = [this](CMirovDeviceData& t) { return Download(t, &stop, sink); };
+        EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals, download), -5003);
+        EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{21, 24, 26, 23}));
+        EXPECT_EQ(sink.Colours(), (std::vector<uint32_t>{kBlack, kBlack, kRed, kRed}));
+        EXPECT_EQ(sink.lines[2].error, -5003);
+        EXPECT_EQ(sink.LogIds(), (std::vector<unsigned>{53, 54}));
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), 1) << "still marked changed";
+        EXPECT_FALSE(stub.HasPerson(bob)) << "the download stopped at the first refusal";
+
+        sink = {};
+        terminals = {enrolment};
+        EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals, download), 0);
+        EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{21, 24, 25, 22}));
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), 0);
+        EXPECT_TRUE(stub.HasPerson(ann) && stub.HasPerson(bob));
+        const auto registered = Requests("/face/featureReg");
+        ASSERT_GE(registered.size(), 2u);
+        EXPECT_EQ(Field(registered.back(), "personId"), std::to_string(bob));
+    }
 }
 
 TEST_F(FaceWalks, TakeImageFollowsTheTerminalsAnswersAndTheOperators)
