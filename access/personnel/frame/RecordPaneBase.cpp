@@ -7,6 +7,7 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/ExMessageBox.h"
+#include "ui/TextFit.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/maskedit/MaskEdit.h"
@@ -257,7 +258,7 @@ void RecordPaneBase::ShapeListForm()
     list.header()->setFont(list.font());
     list.header()->setStretchLastSection(false);
     for (int i = 0; i < int(m_spec.columns.size()); ++i)
-        list.setColumnWidth(i, m_spec.columns[size_t(i)].width);
+        SetFittedColumnWidth(&list, i, m_spec.columns[size_t(i)].width);
     list.setRootIsDecorated(false);
     list.setIndentation(0);
     list.setItemsExpandable(false);

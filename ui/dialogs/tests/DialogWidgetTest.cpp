@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -161,6 +162,19 @@ TEST_F(DialogWidgetTest, PasswordChangeAcceptsAfterTheEmptyPasswordQuestion)
     dialog.accept();
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(DialogWidgetTest, PasswordChangeShowsItsLabelsWhole)
+{
+    Answering<CDlgChangePwd> dialog;
+    Show(dialog);
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel* label : labels) {
+        EXPECT_FALSE(label->text().isEmpty());
+        EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        EXPECT_LE(label->geometry().right(), dialog.findChildren<QLineEdit*>().first()->x()) << "left of the boxes";
+    }
 }
 
 TEST_F(DialogWidgetTest, DatabaseMaintenanceBacksUpIntoTheDatedFolderAndReportsItsFlags)

@@ -433,3 +433,45 @@ TEST(PropList, RendersOneRowOfEveryKind)
 }
 
 } // namespace
+
+TEST(PropList, NamesShowWholeUnlessTheOperatorMovedTheDivider)
+{
+    // A grid of 240 pixels: half of it is too little for the long name, two thirds are enough.
+    struct Case {
+        int requested;      // the code's width, 0 none
+        bool operatorMoves; // the operator then drags the divider to 60
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, false, "half the grid grows to the name"},
+        {40, false, "a width the code asks for is a least width"},
+        {0, true, "the operator's divider stays where he put it"},
+    };
+    for (const Case& c : cases) {
+        QWidget owner;
+        owner.resize(240, 200);
+        auto* grid = new CPropList(&owner, 2);
+        grid->setGeometry(0, 0, 240, 200);
+        owner.show();
+        if (c.requested)
+            grid->SetPropertyColumnWidth(c.requested);
+        auto* group = new CProperty("Door", 1, false);
+        auto* name = new CProperty("Opening Time Limit", PropVariant::I4(3), "", 2);
+        group->AddSubItem(name);
+        grid->AddProperty(group);
+        if (c.operatorMoves) {
+            const int divider = grid->GetPropertyColumnWidth();
+            QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(divider, 10));
+            QTest::mouseMove(grid->viewport(), QPoint(60, 10));
+            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+        }
+        const int nameNeeds = QFontMetrics(UiFont()).horizontalAdvance(name->GetName()) + 2 * grid->GetRowHeight();
+        ASSERT_GT(nameNeeds, grid->viewport()->width() / 2) << "the name is long enough to show the rule";
+        grid->viewport()->grab();  // paints the rows, which mark what they cut
+        EXPECT_EQ(name->IsNameTruncated(), c.operatorMoves) << c.label;
+        if (c.operatorMoves)
+            EXPECT_EQ(grid->GetPropertyColumnWidth(), 60) << c.label;
+        else
+            EXPECT_LE(grid->GetPropertyColumnWidth(), grid->viewport()->width() * 2 / 3) << c.label;
+    }
+}

@@ -160,6 +160,15 @@ TEST_F(QueryPaneTest, TheEventFormFillsTheResultPageByPage)
     ASSERT_TRUE(Finish(form));
     EXPECT_EQ(Column(0).size(), 41);
 
+    // The found rows' date-times and names show whole: their columns grew to them (a cell keeps
+    // 6 pixels left and 2 right of its text).
+    CQueryResultList* list = Result()->GetList();
+    const QFontMetrics metrics(list->font());
+    for (int column = 1; column < list->GetColumnCount(); ++column)
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            EXPECT_LE(metrics.horizontalAdvance(list->GetItemText(row, column)) + 8, list->columnWidth(column))
+                << list->GetItemText(row, column).toStdString();
+
     // The help topic of the query forms, for a press on the form.
     QTest::mouseClick(form->PropList().viewport(), Qt::LeftButton, {}, QPoint(60, form->PropList().viewport()->height() - 5));
     const QImage picture = Render(QStringLiteral("access-query-event.png"));
