@@ -1,5 +1,6 @@
 #include "core/OperatorLog.h"
 
+#include "core/TextConvert.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
@@ -12,12 +13,7 @@ namespace {
 // The first 255 characters, never half of a surrogate pair.
 QString LogText(const QString& text)
 {
-    if (text.size() <= kLogTextMaxLength)
-        return text;
-    qsizetype length = kLogTextMaxLength;
-    if (text[length - 1].isHighSurrogate())
-        --length;
-    return text.left(length);
+    return LeftWhole(text, kLogTextMaxLength);
 }
 
 } // namespace

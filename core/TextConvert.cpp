@@ -23,3 +23,12 @@ int HexDigitValue(QChar c)
         return u - u'A' + 10;
     return -1;
 }
+
+QString LeftWhole(const QString& text, qsizetype length)
+{
+    if (length < 0 || text.size() <= length)
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}

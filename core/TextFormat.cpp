@@ -1,5 +1,7 @@
 #include "core/TextFormat.h"
 
+#include "core/TextConvert.h"
+
 #include <QLocale>
 #include <array>
 #include <charconv>
@@ -190,14 +192,8 @@ QString FormatCharArg(const FormatArg& arg, const Spec& spec)
 
 QString FormatTextArg(const FormatArg& arg, const Spec& spec)
 {
-    QString text = PlainText(arg);
-    if (spec.precision >= 0 && text.size() > spec.precision) {
-        qsizetype keep = spec.precision;
-        if (keep > 0 && text.at(keep - 1).isHighSurrogate())
-            --keep;  // never split a surrogate pair
-        text.truncate(keep);
-    }
-    return Pad(text, spec);
+    const QString text = PlainText(arg);
+    return Pad(spec.precision >= 0 ? LeftWhole(text, spec.precision) : text, spec);
 }
 
 // Reads digits at `i` (bounded so that no overflow can happen).

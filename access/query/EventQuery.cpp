@@ -131,16 +131,15 @@ QueryStatement AlarmQuery(const AlarmQueryFilter& filter, bool realTime)
 {
     const QString table = realTime ? QStringLiteral("AlarmRecordRT") : QStringLiteral("AlarmRecord");
     QueryStatement statement;
+    // Each record joins its controller, that controller's input names and, for a door alarm, its
+    // own door. Each join gives at most one row, so a record is listed and counted once, also
+    // when its door or its controller no longer exists.
     statement.tables = table
         + QStringLiteral(" LEFT JOIN Controller ON Controller.CtrlID = %1.CtrlID"
-                         " LEFT JOIN Door ON Door.CtrlID = Controller.CtrlID"
+                         " LEFT JOIN Door ON %1.AlarmType IN (0, 2) AND Door.DoorID ="
+                         " (SELECT d.DoorID FROM Door AS d WHERE d.CtrlID = %1.CtrlID AND d.Ordinal = %1.Ordinal)"
                          " LEFT JOIN Alarm ON Alarm.CtrlID = Controller.CtrlID")
               .arg(table);
-    // One row per record: door alarms with their own door, every other alarm with the first door.
-    statement.conditions.Add(
-        QStringLiteral("(%1.AlarmType IN (0, 2) AND (Door.Ordinal = %1.Ordinal OR Door.Ordinal IS NULL))"
-                       " OR (%1.AlarmType NOT IN (0, 2) AND (Door.Ordinal = 0 OR Door.Ordinal IS NULL))")
-            .arg(table));
     QueryConditions& where = statement.conditions;
     where.AddMinuteRange(Text(table, "AriseTime"), filter.from, filter.to);
     where.AddChosen(QStringLiteral("Controller.CtrlID"), filter.ctrlId);

@@ -4,6 +4,7 @@
 #include "access/config/controller/CtrlPane.h"
 #include "access/personnel/employee/EmployeePage.h"
 #include "access/personnel/employee/EmployeeSite.h"
+#include "access/query/panes/QueryPanes.h"
 #include "access/shell/AcSitePane.h"
 #include "access/transfer/TransferPanes.h"
 #include "attendance/engine/AtServer.h"
@@ -58,6 +59,8 @@ std::unique_ptr<CDockPane> MakeAtPane(const QString& className)
         // The employee site in its attendance form (care flag, no access groups).
         {"CAcDockEmployeePane", [] { return std::make_unique<CAcDockEmployeePane>(ServiceFlavour::Attendance); }},
         {"CAcDockEmployeeProp", [] { return std::make_unique<CAcDockEmployeeProp>(ServiceFlavour::Attendance); }},
+        // The employee query offers the access groups in a list: the attendance build has no picker.
+        {"CAcDockQueryEmployee", [] { return std::make_unique<CAcDockQueryEmployee>(ServiceFlavour::Attendance); }},
     };
     for (const auto& [name, make] : kMakers)
         if (className == QLatin1String(name))

@@ -6,6 +6,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropList.h"
+#include "ui/skin/FrameworkBitmaps.h"
 
 #include <QMenu>
 #include <QTreeWidgetItem>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int kTreeId = 5006;
+constexpr int kRootImage = 0, kOperatorImage = 1;  // of the tree's bitmap
 constexpr int kNameBit = 0, kPasswordBit = 1, kConfirmBit = 2, kFirstRightBit = 3;
 constexpr int kUserNameLimit = 100, kUserPasswordLimit = 20;
 constexpr int kClearAllImageX = 359, kGrantAllImageX = 382, kRightsImageY = 282;
@@ -87,7 +89,9 @@ void CDlgUserManage::OnInitDialog()
     for (int i = 0; i < m_nRightCount && m_pRightTable != nullptr && i < CUser::kRightCount; ++i)
         table << m_pRightTable[i];
     m_model = std::make_unique<UserManageModel>(g_user.m_nUserID, m_strRightField, table);
+    m_treeImages = ResourceImages(skin::kBitmapUserTree);
     m_root = new QTreeWidgetItem(m_tree, {LangText(1, 0, 1)});
+    m_root->setIcon(0, m_treeImages.value(kRootImage));
     m_root->setData(0, Qt::UserRole, 0);
     m_root->setExpanded(true);
     if (int rc = m_model->Load(); rc < 0) {
@@ -95,12 +99,18 @@ void CDlgUserManage::OnInitDialog()
         QMetaObject::invokeMethod(this, [this] { done(IDCANCEL); }, Qt::QueuedConnection);
         return;
     }
-    for (int key : m_model->Keys()) {
-        auto* item = new QTreeWidgetItem(m_root, {m_model->User(key)->m_strUserName});
-        item->setData(0, Qt::UserRole, key);
-    }
+    for (int key : m_model->Keys())
+        AddUserItem(key);
     m_root->setExpanded(true);
     ChangeItem();
+}
+
+QTreeWidgetItem* CDlgUserManage::AddUserItem(int key)
+{
+    auto* item = new QTreeWidgetItem(m_root, {m_model->User(key)->m_strUserName});
+    item->setIcon(0, m_treeImages.value(kOperatorImage));
+    item->setData(0, Qt::UserRole, key);
+    return item;
 }
 
 int CDlgUserManage::KeyOf(const QTreeWidgetItem* item) const
@@ -360,8 +370,7 @@ void CDlgUserManage::OnAddUser()
     if (SelChanging() != 0)
         return;
     const int key = m_model->AddNew(LangText(1, 0, 7));
-    auto* item = new QTreeWidgetItem(m_root, {m_model->User(key)->m_strUserName});
-    item->setData(0, Qt::UserRole, key);
+    QTreeWidgetItem* item = AddUserItem(key);
     if (!m_tree->SelectOneItem(item)) {
         RemoveUser(key);
         return;

@@ -6,6 +6,7 @@
 #include "ui/dialogs/UserManageModel.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <memory>
 
@@ -77,11 +78,14 @@ private:
     UserManageModel::Edit CollectEdit() const;
     QList<int> SelectedKeys() const;
     int KeyOf(const QTreeWidgetItem* item) const;
+    // A tree item for the operator of the model's key, under the root.
+    QTreeWidgetItem* AddUserItem(int key);
     void ShowContextMenu(const QPoint& pos);
 
     std::unique_ptr<UserManageModel> m_model;
     CMultiTree* m_tree = nullptr;
     QTreeWidgetItem* m_root = nullptr;
+    QList<QIcon> m_treeImages;  // the root's image, then the operators'
     CUserManagePage* m_page = nullptr;
     CProperty* m_operatorGroup = nullptr;
     CProperty* m_rightsGroup = nullptr;

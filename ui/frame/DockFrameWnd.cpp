@@ -4,6 +4,7 @@
 #include "ui/frame/LeftPane.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/dock/DockPane.h"
+#include "ui/dock/DockSite.h"
 #include "ui/dock/DockSiteBase.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,11 @@ CDockFrameWnd::CDockFrameWnd(QWidget* parent) : QMainWindow(parent)
 {
     m_client = new ClientArea(this);
     setCentralWidget(m_client);
+    // The commands that sites post to the main window (help-page links) take this frame's route.
+    SetMainCommandHandler([frame = QPointer<CDockFrameWnd>(this)](unsigned id) {
+        if (frame)
+            frame->OnCmdMsg(id);
+    });
 }
 
 CDockFrameWnd::~CDockFrameWnd() = default;

@@ -6,7 +6,9 @@
 // status bar and the menu bar are the window's own.
 //
 // Commands go to the current site first, then to the site's active pane, then to the frame's
-// own handlers; menus and tool bars ask the same route for the state of their items. Leaving
+// own handlers; menus and tool bars ask the same route for the state of their items. Commands
+// that sites post to the main window (a help page's "SCS:" link) take the same route, through
+// the frame made last. Leaving
 // the site (closing the window, clicking a tab) needs the site's consent (OnSwitching).
 // During print preview the tool bar, the tab tool, the left pane and the site make room for
 // the preview view.

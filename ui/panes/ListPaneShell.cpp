@@ -9,20 +9,18 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/DockReportPane.h"
+#include "ui/skin/FrameworkBitmaps.h"
 #include "ui/panes/ReportLog.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPixmap>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kImageSize = 16;
 constexpr unsigned kStopBoxStyle = MB_OKCANCEL | MB_ICONWARNING;                 // 49
 constexpr unsigned kSaveBoxStyle = MB_SAVECHANGES | MB_ICONWARNING;             // 55
 constexpr unsigned kNotSavedBoxStyle = MB_OKCANCEL | MB_ICONERROR;              // 17
@@ -58,13 +56,7 @@ QIcon PaneImage(int index)
     if (images.isEmpty()) {
         QString folder;
         g_language.GetProgramDirectory(folder);
-        QImage strip(folder + QStringLiteral("AcList.bmp"));
-        if (!strip.isNull()) {
-            QPixmap pixmap = QPixmap::fromImage(strip);
-            pixmap.setMask(QBitmap::fromImage(strip.createMaskFromColor(qRgb(0xFF, 0x00, 0xFF), Qt::MaskInColor)));
-            for (int x = 0; x + kImageSize <= pixmap.width(); x += kImageSize)
-                images.append(QIcon(pixmap.copy(x, 0, kImageSize, kImageSize)));
-        }
+        images = StripImages(QImage(folder + QStringLiteral("AcList.bmp")));
     }
     return index >= 0 && index < images.size() ? images[index] : QIcon();
 }

@@ -1,7 +1,9 @@
 // Draws the skin picture "ioskin.dat" and the image strips "AcList.bmp" and "TreeIcon.bmp"
-// into the program folder. Run by the build: skingen <program folder>.
+// into the program folder (skingen <program folder>), and the bitmaps that the framework library
+// carries in itself, named by their resource ids (skingen --resources <folder>). Run by the build.
 //
 // (The file is .cc so that the framework library, which takes every .cpp of ui/, leaves it out.)
+#include "ui/skin/FrameworkBitmaps.h"
 #include "ui/skin/SkinLayout.h"
 
 #include <QColor>
@@ -382,12 +384,51 @@ QImage DrawIconStrip(int count, bool cameraList)
     return img;
 }
 
+// A person: head and shoulders.
+void DrawPerson(QPainter& p, const QRectF& cell, const QColor& tint)
+{
+    p.setPen(QPen(tint.darker(150), 1));
+    p.setBrush(tint);
+    const double w = cell.width();
+    p.drawEllipse(QRectF(cell.left() + w * 0.3, cell.top(), w * 0.4, w * 0.4));
+    QPainterPath body;
+    body.moveTo(cell.left(), cell.bottom());
+    body.cubicTo(cell.left(), cell.top() + w * 0.45, cell.right(), cell.top() + w * 0.45, cell.right(), cell.bottom());
+    body.closeSubpath();
+    p.drawPath(body);
+}
+
+// The user management tree: image 0 its root (a group of operators), image 1 an operator.
+QImage DrawUserTreeBitmap()
+{
+    QImage img(2 * skin::kStripImageSize, skin::kStripImageSize, QImage::Format_RGB888);
+    img.fill(QColor(0xFF, 0x00, 0xFF));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor behind(0x7A, 0x9C, 0xC8), front(0x3B, 0x7D, 0xD8), single(0xD8, 0x8A, 0x2E);
+    DrawPerson(p, QRectF(6, 1, 9, 11), behind);
+    DrawPerson(p, QRectF(1, 4, 10, 11), front);
+    DrawPerson(p, QRectF(16 + 2.5, 1.5, 11, 13), single);
+    return img;
+}
+
+bool WriteResourceBitmaps(const QString& folder)
+{
+    return DrawUserTreeBitmap().save(folder + QStringLiteral("%1.bmp").arg(skin::kBitmapUserTree), "BMP");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--resources") {
+        if (WriteResourceBitmaps(QString::fromLocal8Bit(argv[2]) + QLatin1Char('/')))
+            return 0;
+        std::fprintf(stderr, "skingen: cannot write into %s\n", argv[2]);
+        return 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: skingen <program folder>\n");
+        std::fprintf(stderr, "usage: skingen <program folder> | skingen --resources <folder>\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');

@@ -2,7 +2,6 @@
 
 #include "access/config/schedule/ConfigPaneSpec.h"
 #include "access/config/schedule/HolidayDates.h"
-#include "access/config/schedule/ScheduleFields.h"
 #include "access/personnel/frame/NameProperty.h"
 #include "access/service/AcServer.h"
 #include "core/ErrorMessage.h"
@@ -164,12 +163,18 @@ bool CAcDockHolidayProp::CheckBeforeSave(const CHolidayData& values)
         ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kHolidayEmptyNameFlag), MB_ICONERROR);
         return false;
     }
+    m_save.Take(Modified());
     return true;
 }
 
 void CAcDockHolidayProp::PrepareWrite(const CHolidayData& stored, CHolidayData& written, int) const
 {
-    PrepareScheduleWrite(stored, written, &CHolidayData::HolidayName, &CHolidayData::Dates);
+    m_save.Prepare(stored, written);
+}
+
+SaveKind CAcDockHolidayProp::PlanSave(const CHolidayData& stored, const CHolidayData& written, int count) const
+{
+    return m_save.Plan(stored, written, count, TypedPane()->IsNew(stored));
 }
 
 int CAcDockHolidayProp::WriteRecord(std::atomic<int>* stop, CHolidayData& written, SaveKind kind, uint32_t& errorFlags)

@@ -3,6 +3,7 @@
 // The holiday schedule site: the list of holiday schedules and the page that edits one of them,
 // its name and its 32 dates. Schedule 0 is built in: it can be neither changed nor deleted.
 
+#include "access/config/schedule/ScheduleFields.h"
 #include "access/config/schedule/SchedulePane.h"
 #include "access/personnel/frame/PropertyPage.h"
 #include "controller/ControllerData.h"
@@ -45,6 +46,7 @@ public:
     CHolidayData PageValues() const override;
     bool CheckBeforeSave(const CHolidayData& values) override;
     void PrepareWrite(const CHolidayData& stored, CHolidayData& written, int count) const override;
+    record_frame::SaveKind PlanSave(const CHolidayData& stored, const CHolidayData& written, int count) const override;
     int WriteRecord(std::atomic<int>* stop, CHolidayData& written, record_frame::SaveKind kind,
                     uint32_t& errorFlags) override;
     // A date switched on that another date holds already is switched off again, with a message.
@@ -61,4 +63,5 @@ private:
     CProperty* m_datesGroup = nullptr;
     CProperty* m_name = nullptr;
     std::array<CPropEnableDateTime*, kHolidayDates> m_dates{};
+    ScheduleSave<CHolidayData> m_save{&CHolidayData::HolidayName, kNameRow};
 };

@@ -1,15 +1,13 @@
 #pragma once
 
 // What the week and holiday schedule pages share of a save: the fields of a schedule (its name,
-// compared ignoring case, and its array of 16-bit values, one property id each) and the record
-// a save writes (a rename in letter case only is none; the change flag says whether any value
-// changed, so that the controllers get the schedule again).
+// compared ignoring case, and its array of 16-bit values, one property id each) and what a save
+// writes into each selected schedule.
 
 #include "access/personnel/frame/FieldTable.h"
 
 #include <QString>
 
-#include <algorithm>
 #include <cstddef>
 
 template <class Record, size_t N>
@@ -26,10 +24,36 @@ record_frame::FieldTable<Record, uint64_t> ScheduleFields(int nameId, QString Re
     return record_frame::FieldTable<Record, uint64_t>(std::move(rows));
 }
 
-template <class Record, size_t N>
-void PrepareScheduleWrite(const Record& stored, Record& written, QString Record::*name, quint16 (Record::*values)[N])
-{
-    if ((written.*name).compare(stored.*name, Qt::CaseInsensitive) == 0)
-        written.*name = stored.*name;
-    written.ChangeMask = std::equal(std::begin(stored.*values), std::end(stored.*values), std::begin(written.*values)) ? 0 : 1;
-}
+// What a save writes into each selected schedule. The page takes its modified mask when the save
+// starts (on the user-interface thread); the save walk prepares and plans each record with it.
+// A modified value is taken into every selected schedule, also where it equals the stored one:
+// the change flag is then 1, so that the service raises the schedule's download mark. The name is
+// taken when it differs other than in letter case. A single new schedule is added; another is
+// updated when anything was taken, else left.
+template <class Record>
+class ScheduleSave {
+public:
+    ScheduleSave(QString Record::*name, int nameId) : m_name(name), m_nameBit(uint64_t(1) << (nameId % 64)) {}
+
+    void Take(uint64_t modifiedMask) { m_valuesTaken = (modifiedMask & ~m_nameBit) != 0; }
+
+    void Prepare(const Record& stored, Record& written) const
+    {
+        if ((written.*m_name).compare(stored.*m_name, Qt::CaseInsensitive) == 0)
+            written.*m_name = stored.*m_name;
+        written.ChangeMask = m_valuesTaken ? 1 : 0;
+    }
+
+    record_frame::SaveKind Plan(const Record& stored, const Record& written, int count, bool isNew) const
+    {
+        if (count == 1 && isNew)
+            return record_frame::SaveKind::Add;
+        return written.ChangeMask != 0 || written.*m_name != stored.*m_name ? record_frame::SaveKind::Update
+                                                                            : record_frame::SaveKind::Unchanged;
+    }
+
+private:
+    QString Record::*m_name;
+    uint64_t m_nameBit;
+    bool m_valuesTaken = false;
+};

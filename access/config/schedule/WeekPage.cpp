@@ -1,7 +1,6 @@
 #include "access/config/schedule/WeekPage.h"
 
 #include "access/config/schedule/WeekPane.h"
-#include "access/config/schedule/ScheduleFields.h"
 #include "access/config/schedule/WeekTimes.h"
 #include "access/personnel/frame/NameProperty.h"
 #include "access/service/AcServer.h"
@@ -172,12 +171,18 @@ bool CAcDockWeekProp::CheckBeforeSave(const CWeekData& values)
         ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kWeekEmptyNameFlag), MB_ICONERROR);
         return false;
     }
+    m_save.Take(Modified());
     return true;
 }
 
 void CAcDockWeekProp::PrepareWrite(const CWeekData& stored, CWeekData& written, int) const
 {
-    PrepareScheduleWrite(stored, written, &CWeekData::WeekName, &CWeekData::Times);
+    m_save.Prepare(stored, written);
+}
+
+SaveKind CAcDockWeekProp::PlanSave(const CWeekData& stored, const CWeekData& written, int count) const
+{
+    return m_save.Plan(stored, written, count, TypedPane()->IsNew(stored));
 }
 
 int CAcDockWeekProp::WriteRecord(std::atomic<int>* stop, CWeekData& written, SaveKind kind, uint32_t& errorFlags)

@@ -5,6 +5,7 @@
 // Save writes the changed ones into each. A segment never ends before it starts; a day's times
 // can be copied to the day before, the day after (around the week) or to every day.
 
+#include "access/config/schedule/ScheduleFields.h"
 #include "access/personnel/frame/GridPageBase.h"
 #include "access/personnel/frame/PropertyPage.h"
 #include "controller/ControllerData.h"
@@ -27,6 +28,7 @@ public:
     CWeekData PageValues() const override;
     bool CheckBeforeSave(const CWeekData& values) override;
     void PrepareWrite(const CWeekData& stored, CWeekData& written, int count) const override;
+    record_frame::SaveKind PlanSave(const CWeekData& stored, const CWeekData& written, int count) const override;
     int WriteRecord(std::atomic<int>* stop, CWeekData& written, record_frame::SaveKind kind,
                     uint32_t& errorFlags) override;
     void OnSave() override;
@@ -46,4 +48,5 @@ private:
     bool BuiltInShown() const;
 
     CProperty* m_name = nullptr;
+    ScheduleSave<CWeekData> m_save{&CWeekData::WeekName, kNameRow};
 };

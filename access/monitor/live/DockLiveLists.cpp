@@ -3,8 +3,10 @@
 #include "access/monitor/live/DockPhoto.h"
 #include "core/Language.h"
 #include "ui/UiServices.h"
+#include "ui/panes/ListPaneShell.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTableView>
 
 namespace {
@@ -30,9 +32,9 @@ QColor GrantedRowColour()
 }
 
 CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int cameraColumn,
-                                 int snapshotColumn)
+                                 int snapshotColumn, unsigned helpTopic)
     : m_model(new LiveRecordModel(headers, this)), m_view(new QTableView(this)), m_cameraColumn(cameraColumn),
-      m_snapshotColumn(snapshotColumn)
+      m_snapshotColumn(snapshotColumn), m_helpTopic(helpTopic)
 {
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -47,6 +49,9 @@ CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<i
         m_view->setColumnWidth(int(c), widths[c]);
         m_view->setColumnHidden(int(c), widths[c] == 0);
     }
+    for (QObject* watched : {static_cast<QObject*>(this), static_cast<QObject*>(m_view->viewport()),
+                             static_cast<QObject*>(m_view->horizontalHeader()->viewport())})
+        watched->installEventFilter(this);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) { OnRowClicked(index.row()); });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         const QModelIndex index = m_view->indexAt(at);
@@ -61,6 +66,21 @@ void CAcDockLiveList::resizeEvent(QResizeEvent* e)
 {
     CDockPane::resizeEvent(e);
     m_view->setGeometry(ClientRect());
+}
+
+bool CAcDockLiveList::eventFilter(QObject* watched, QEvent* e)
+{
+    bool help = false;
+    if (e->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(e)->button();
+        help = button == Qt::LeftButton || button == Qt::RightButton;
+    } else if (e->type() == QEvent::MouseButtonRelease && watched == this) {
+        const auto* release = static_cast<QMouseEvent*>(e);
+        help = release->button() == Qt::LeftButton && !ClientRect().contains(release->position().toPoint());
+    }
+    if (help)
+        SendContextHelp(this, m_helpTopic);
+    return CDockPane::eventFilter(watched, e);
 }
 
 int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
@@ -106,7 +126,7 @@ std::vector<int> EventListWidths()
 }
 
 CAcDockEventList::CAcDockEventList()
-    : CAcDockLiveList(EventListTitles(), EventListWidths(), EventColumn::kCamera, EventColumn::kSnapshot)
+    : CAcDockLiveList(EventListTitles(), EventListWidths(), EventColumn::kCamera, EventColumn::kSnapshot, kHelpTopic)
 {
 }
 
@@ -122,7 +142,7 @@ void CAcDockEventList::OnRowClicked(int row)
 CAcDockAlarmList::CAcDockAlarmList()
     : CAcDockLiveList(Titles({{0, 16}, {0xD0000019, 2}, {0, 17}, {0xD0000019, 3}, {0xD0000019, 4}, {0xD000001A, 4},
                               {0xD000001A, 5}}),
-                      {40, 100, 140, 80, 80, 145, 0}, AlarmColumn::kCamera, AlarmColumn::kSnapshot)
+                      {40, 100, 140, 80, 80, 145, 0}, AlarmColumn::kCamera, AlarmColumn::kSnapshot, kHelpTopic)
 {
 }
 

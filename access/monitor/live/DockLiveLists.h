@@ -50,8 +50,12 @@ public:
     virtual void OnRowClicked(int row);
 
 protected:
-    CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int cameraColumn, int snapshotColumn);
+    CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int cameraColumn, int snapshotColumn,
+                    unsigned helpTopic);
     void resizeEvent(QResizeEvent* e) override;
+    // Presses of either button anywhere in the pane, and a left release on its caption or border,
+    // ask the main window for the list's help topic.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     IAcSitePane* m_liveVideo = nullptr;
     IAcSitePane* m_snapshot = nullptr;
@@ -61,11 +65,13 @@ private:
     QTableView* m_view;
     int m_cameraColumn;
     int m_snapshotColumn;
+    unsigned m_helpTopic;
 };
 
 class CAcDockEventList : public CAcDockLiveList {
     Q_OBJECT
 public:
+    static constexpr unsigned kHelpTopic = 264;
     CAcDockEventList();
     void SetPhotoPane(CDockPhoto* photo) { m_photo = photo; }
     void OnRowClicked(int row) override;
@@ -77,5 +83,6 @@ private:
 class CAcDockAlarmList : public CAcDockLiveList {
     Q_OBJECT
 public:
+    static constexpr unsigned kHelpTopic = 265;
     CAcDockAlarmList();
 };

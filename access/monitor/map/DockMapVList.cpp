@@ -11,12 +11,12 @@
 #include "ui/UiServices.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/ListPaneShell.h"
+#include "ui/skin/FrameworkBitmaps.h"
 
-#include <QBitmap>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <memory>
@@ -82,30 +82,22 @@ constexpr int kIsChannelRole = Qt::UserRole + 1;
 constexpr int kChannelImage = 0;
 constexpr int kDoorImage = 2;
 constexpr int kPointImage = 3;
-constexpr int kIconSize = 16;
 // The question before the video system changes.
 constexpr unsigned kVideoTexts = 0xD000002Au;
 constexpr unsigned kTextSwitchSystem = 10;
 
 // The strip of the tree images, magenta transparent; built once it could be read.
-const std::vector<QIcon>& TreeIcons()
+const QList<QIcon>& TreeIcons()
 {
-    static std::vector<QIcon> icons;
-    if (icons.empty()) {
-        QPixmap strip(ProgramFolder() + QStringLiteral("TreeIcon.bmp"));
-        if (!strip.isNull()) {
-            strip.setMask(strip.createMaskFromColor(QColor(255, 0, 255)));
-            for (int x = 0; x + kIconSize <= strip.width(); x += kIconSize)
-                icons.emplace_back(strip.copy(x, 0, kIconSize, kIconSize));
-        }
-    }
+    static QList<QIcon> icons;
+    if (icons.isEmpty())
+        icons = StripImages(QImage(ProgramFolder() + QStringLiteral("TreeIcon.bmp")));
     return icons;
 }
 
 QIcon TreeIcon(int index)
 {
-    const auto& icons = TreeIcons();
-    return index < int(icons.size()) ? icons[size_t(index)] : QIcon();
+    return TreeIcons().value(index);
 }
 
 bool IsChannelItem(const QTreeWidgetItem* item)

@@ -53,7 +53,7 @@ class ImportWalk {
 public:
     ImportWalk(const ImportSettings& settings, ISheetSource& sheet, const std::atomic<int>& stop, ImportReport& report)
         : m_settings(settings), m_param(settings.param), m_sheet(sheet), m_stop(stop), m_report(report),
-          m_parser(settings.param, settings.genderWords, settings.cardNumberFormat)
+          m_parser(settings.param, settings.genderWords)
     {
     }
 
@@ -249,7 +249,10 @@ int ImportWalk::checkRow(ImportRow& row, CardWrite& card)
         m_group.set(row.group, m_db.HasData() ? std::optional<int>(m_db.GetField(0).toInt()) : std::nullopt);
     }
     if (!row.hasAny(earlier) && !row.name.isEmpty()) {
-        result = m_db.Query(QStringLiteral("SELECT 1 FROM Employee WHERE EmployeeName = ? AND Code = ? AND ModifyFlag <> ?"),
+        // An empty code is a code like any other: a sheet without codes imported twice is refused
+        // the second time. A stored code of no value (NULL) counts as empty.
+        result = m_db.Query(QStringLiteral("SELECT 1 FROM Employee WHERE EmployeeName = ? AND COALESCE(Code, '') = ? "
+                                           "AND ModifyFlag <> ?"),
                             {row.name, row.code, ModifyFlagRule::EmployeeLeft});
         if (result < 0)
             return result;

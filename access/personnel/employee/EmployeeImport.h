@@ -39,7 +39,6 @@ struct ImportSettings {
     CEmpImportParam param;
     QString workbook;                              // named in the lines
     std::pair<QString, QString> genderWords;       // gender 0 and 1 in the words format
-    int cardNumberFormat = 0;                      // the program's card-number format setting
     int batchRows = 500;                           // rows per commit
 };
 

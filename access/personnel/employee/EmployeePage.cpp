@@ -202,6 +202,16 @@ CProperty* CAcDockEmployeeProp::Row(int id) const
     return it == m_rows.end() ? nullptr : it->second;
 }
 
+void CAcDockEmployeeProp::AddDepartmentChoice(int departmentId, const QString& name)
+{
+    // Before the first read the page reads every department itself.
+    if (m_departments.empty() || m_departments.count(departmentId))
+        return;
+    m_departments[departmentId] = name;
+    if (CProperty* department = Row(Prop::Department))
+        department->AddOption(name, uint32_t(departmentId));
+}
+
 bool CAcDockEmployeeProp::ReadChoices()
 {
     // The attendance build has no group list: its group row only carries the stored id.
@@ -296,7 +306,7 @@ bool CAcDockEmployeeProp::CreateRows()
         for (const auto& [id, name] : m_accessGroups)
             group->AddOption(name, uint32_t(id));
         group->AllowEdit(false);
-        group->SetFunction(&PickGroup);
+        group->SetFunction(&PickGroupOfRow);
         group->SetParam(group);
         add(1, Prop::Group, group);
     } else {
@@ -689,18 +699,6 @@ void CAcDockEmployeeProp::PollReader()
 int CAcDockEmployeeProp::PickCard(QString& text, void* page)
 {
     return RunCardPicker(static_cast<CAcDockEmployeeProp*>(page), text) ? 1 : 0;
-}
-
-int CAcDockEmployeeProp::PickGroup(QString& text, void* row)
-{
-    auto* property = static_cast<CProperty*>(row);
-    int id = int(property->GetCurOptionItemData());
-    QString name;
-    if (!RunGroupPicker(nullptr, id, name))
-        return 0;
-    text = name;
-    property->SetCurOptionItemData(uint32_t(id));
-    return 1;
 }
 
 #include "moc_EmployeePage.cpp"

@@ -51,6 +51,8 @@ public:
 
     CProperty* Row(int id) const;
     bool Busy() const { return m_busy; }
+    // A department created since the page read its choices (by the import): offered at once.
+    void AddDepartmentChoice(int departmentId, const QString& name);
 
     // ---- the photo -----------------------------------------------------------------------------
     const QString& PhotoPath() const { return m_photoPath; }
@@ -86,7 +88,6 @@ private:
     void EnableDependent(int flagId, int dependentId);
     bool OneShownAndIdle() const;
     static int PickCard(QString& text, void* page);
-    static int PickGroup(QString& text, void* row);
 
     ServiceFlavour m_flavour;
     std::map<int, CProperty*> m_rows;

@@ -1,9 +1,9 @@
 #include "access/personnel/employee/EmployeeSite.h"
 
-#include "access/personnel/card/CardNumber.h"
 #include "access/personnel/employee/EmployeeFilterDialog.h"
 #include "access/personnel/employee/EmployeeImport.h"
 #include "access/personnel/employee/EmployeeImportDialog.h"
+#include "access/personnel/employee/EmployeePage.h"
 #include "access/personnel/employee/EmployeeTexts.h"
 #include "core/Language.h"
 #include "ui/ExMessageBox.h"
@@ -107,8 +107,14 @@ public:
         return AnswerOf(askOnUiThread<int>(
             &m_pane, [&question] { return ExMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION); }));
     }
-    // The employee page offers new departments once it exists; the list pane keeps none.
-    void departmentAdded(int, const QString&) override {}
+    // The employee page offers a department as soon as the import created it.
+    void departmentAdded(int departmentId, const QString& name) override
+    {
+        RunOnUiThread(&m_pane, [this, departmentId, &name] {
+            if (auto* page = dynamic_cast<CAcDockEmployeeProp*>(m_pane.Page()))
+                page->AddDepartmentChoice(departmentId, name);
+        });
+    }
 
 private:
     CAcDockEmployeePane& m_pane;
@@ -270,7 +276,6 @@ int CAcDockEmployeePane::StartImport(const QString& path)
     settings.param = m_importParam;
     settings.workbook = path;
     settings.genderWords = employee_text::GenderWords();
-    settings.cardNumberFormat = card_number::CurrentCardFormat();
     std::atomic<int>* stop = Slot().stopFlag();
     return StartSinkWorker([this, settings, stop](StatusSink& sink) {
         ImportLines lines(*this, sink);

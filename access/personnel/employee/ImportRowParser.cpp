@@ -1,6 +1,6 @@
 #include "access/personnel/employee/ImportRowParser.h"
 
-#include "access/personnel/card/CardNumber.h"
+#include "core/TextConvert.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -71,7 +71,7 @@ QString CleanCell(const QVariant& cell, int maxLength)
     QString text;
     switch (cell.typeId()) {
     case QMetaType::UnknownType:
-        return {};
+        return QStringLiteral("");
     case QMetaType::Double:
     case QMetaType::Float:
         text = NumberText(cell.toDouble());
@@ -89,7 +89,7 @@ QString CleanCell(const QVariant& cell, int maxLength)
         text = cell.toString();
     }
     text.remove(QLatin1Char('\''));
-    return text.trimmed().left(maxLength);
+    return LeftWhole(text.trimmed(), maxLength);
 }
 
 QChar BirthdaySeparator(const QString& text, QChar carried)
@@ -157,7 +157,7 @@ std::optional<int> ParseGender(const QVariant& cell, int sexFormat, const std::p
     return std::nullopt;
 }
 
-std::optional<quint64> ParseImportCard(const QString& text, int cardFormat, int cardNumberFormat)
+std::optional<quint64> ParseImportCard(const QString& text, int cardFormat)
 {
     std::optional<quint64> card;
     if (cardFormat == ImportCardFormat::Hex) {
@@ -172,10 +172,6 @@ std::optional<quint64> ParseImportCard(const QString& text, int cardFormat, int 
                 value = (value << 8) | digits.mid(pair * 2, 2).toULongLong(nullptr, 16);
             card = value;
         }
-    } else if (cardNumberFormat != 0) {
-        quint64 value = card_number::kNoCard;
-        if (card_number::ParseTypedCard(text, 1, value) == 0 && value != card_number::kNoCard)
-            card = value;
     } else {
         card = DecimalValue(text);
     }
@@ -207,9 +203,8 @@ QVector<RowError> ImportRow::orderedErrors() const
     return ordered;
 }
 
-ImportRowParser::ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords,
-                                 int cardNumberFormat)
-    : m_param(param), m_genderWords(std::move(genderWords)), m_cardNumberFormat(cardNumberFormat)
+ImportRowParser::ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords)
+    : m_param(param), m_genderWords(std::move(genderWords))
 {
 }
 
@@ -261,7 +256,7 @@ ImportRow ImportRowParser::parse(const QVector<QVariant>& cells, int sheetRow)
         row.refuse(RowError::EmptyName);
     if (!cardText.isEmpty()) {
         row.cardGiven = true;
-        row.card = ParseImportCard(cardText, m_param.CardFormat, m_cardNumberFormat);
+        row.card = ParseImportCard(cardText, m_param.CardFormat);
         if (!row.card)
             row.refuse(RowError::BadCard);
     }

@@ -22,8 +22,9 @@
 
 namespace employee_import {
 
-// A cell as text: apostrophes removed, trimmed, cut to maxLength. Numbers read as whole numbers
-// where they are whole; a date cell as YYYY-MM-DD.
+// A cell as text: apostrophes removed, trimmed, cut to maxLength without splitting a character.
+// Numbers read as whole numbers where they are whole; a date cell as YYYY-MM-DD. Never a null
+// text: an empty cell is stored as an empty text, as the employee page stores it.
 QString CleanCell(const QVariant& cell, int maxLength);
 
 // 1753-01-01 .. 9999-12-31, February 29 only in leap years.
@@ -35,11 +36,10 @@ QChar BirthdaySeparator(const QString& text, QChar carried);
 std::optional<int> ParseGender(const QVariant& cell, int sexFormat, const std::pair<QString, QString>& words);
 
 // The card of a cell's text in one of the import's card formats; nothing when it is not one.
-// Decimal reads the leading digits (at least one); with the card-number format setting non-zero
-// a decimal cell is the shown facility form (blanks removed, FFFNNNNN, number part at most
-// 65535). Hexadecimal: 1 to 10 digits; reversed: an odd count gets a leading '0', the first
-// digit pair is the lowest byte. Card 0 and numbers of more than 40 bits are refused.
-std::optional<quint64> ParseImportCard(const QString& text, int cardFormat, int cardNumberFormat);
+// Decimal reads the leading digits (at least one), whatever the program shows card numbers as.
+// Hexadecimal: 1 to 10 digits; reversed: an odd count gets a leading '0', the first digit pair
+// is the lowest byte. Card 0 and numbers of more than 40 bits are refused.
+std::optional<quint64> ParseImportCard(const QString& text, int cardFormat);
 
 // One row as read from the sheet, cleaned, with the reasons the parser found to refuse it.
 struct ImportRow {
@@ -60,7 +60,7 @@ struct ImportRow {
 
 class ImportRowParser {
 public:
-    ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords, int cardNumberFormat);
+    ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords);
 
     // Reads one row (cells from column A); empty name and a bad birthday, gender or card are
     // refused here, the database checks follow in the import walk.
@@ -73,7 +73,6 @@ private:
 
     CEmpImportParam m_param;
     std::pair<QString, QString> m_genderWords;
-    int m_cardNumberFormat = 0;
     QChar m_separator = QLatin1Char('-');
 };
 

@@ -4,12 +4,15 @@
 
 #include "access/query/panes/RealTimeResult.h"
 
+#include "access/personnel/employee/EmployeePickers.h"
+
 #include "access/service/DataService.h"
 #include "controller/ControllerFactory.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "core/db/DataBase.h"
+#include "ui/propgrid/PropKinds.h"
 
 namespace {
 using namespace QueryTexts;
@@ -368,9 +371,19 @@ void CAcDockQueryEmployee::AddFilterRows(CProperty& group)
     AddCardRow(group, kCardRow, kCard);
     CProperty* department = AddOptionRow(group, kDepartmentRow, kDepartment, T(kEmployeeColumns, 1));
     AddLookupOptions(*department, QStringLiteral("SELECT DepartmentName, DepartmentID FROM Department ORDER BY DepartmentID"));
-    // The access groups by name; any group is -1.
-    CProperty* accessGroup = AddOptionRow(group, T(kEmployees, 15), kGroup, T(kEmployeeColumns, 2), kAnyStatus);
-    AddLookupOptions(*accessGroup, QStringLiteral("SELECT EmployeesName, EmployeesID FROM Employees ORDER BY EmployeesID"));
+    if (m_flavour == ServiceFlavour::Access) {
+        // The access group comes from the group picker; no group is -1.
+        auto* accessGroup = new CPropFunc(T(kEmployees, 15).Get(), PropVariant::Bstr(QString()), QString(), kGroup);
+        accessGroup->AllowEdit(false);
+        accessGroup->SetCurOptionItemData(kAnyStatus);
+        accessGroup->SetFunction(&PickGroupFilterOfRow);
+        accessGroup->SetParam(accessGroup);
+        group.AddSubItem(accessGroup);
+    } else {
+        // The attendance build offers the access groups by name; any group is -1.
+        CProperty* accessGroup = AddOptionRow(group, T(kEmployees, 15), kGroup, T(kEmployeeColumns, 2), kAnyStatus);
+        AddLookupOptions(*accessGroup, QStringLiteral("SELECT EmployeesName, EmployeesID FROM Employees ORDER BY EmployeesID"));
+    }
     CProperty* gender = AddOptionRow(group, T(kEmployees, 5), kGender, T(kEmployeeColumns, 3));
     gender->AddOption(LangText(0, 0, 14), 1);
     gender->AddOption(LangText(0, 0, 15), 2);

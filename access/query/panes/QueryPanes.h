@@ -5,6 +5,7 @@
 #include "access/query/EventQuery.h"
 #include "access/query/PassQueries.h"
 #include "access/query/panes/QueryPane.h"
+#include "access/service/DataService.h"
 
 // Events, over the stored records or the real-time records of the live monitor.
 class CAcDockQueryEvent : public CAcDockQueryPane {
@@ -104,12 +105,15 @@ private:
     QStringList m_extraNames;
 };
 
+// The access build picks the access group with the group picker; the attendance build offers
+// the groups in a list.
 class CAcDockQueryEmployee : public CAcDockQueryEmployeeListing {
 public:
     enum RowId : uint32_t {
         kName = 1, kCard = 2, kStatus = 3, kGender = 5, kAgeFrom = 6, kAgeTo = 7, kCode = 11, kGroup = 12,
         kDepartment = 13, kExtra = 20
     };
+    explicit CAcDockQueryEmployee(ServiceFlavour flavour = ServiceFlavour::Access) : m_flavour(flavour) {}
     int OnPropertyModified(int controlId, CProperty* row) override;
 
 protected:
@@ -119,6 +123,7 @@ protected:
     QueryJob MakeJob() const override;
 
 private:
+    ServiceFlavour m_flavour;
     EmployeeQueryFilter m_filter;
     int m_refused = 0;
 };

@@ -414,6 +414,29 @@ TEST_F(AlarmQueryTest, EachAlarmOnceNamedByItsDoorOrInput)
     }
 }
 
+TEST_F(AlarmQueryTest, AnAlarmWhoseDoorIsGoneIsListedAndCounted)
+{
+    // East keeps only its door 1 ("Yard"); North has no door 5.
+    Exec("INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'East')");
+    Exec("INSERT INTO Door (DoorID, CtrlID, Ordinal, DoorName, ReaderNum) VALUES (3, 3, 1, 'Yard', 1)");
+    Exec("INSERT INTO Alarm (CtrlID, NameIn1) VALUES (3, 'Bell')");
+    Alarm("AlarmRecord", 0, 1, 5, At(7, 0)); // North's door 5 is gone
+    Alarm("AlarmRecord", 2, 3, 0, At(7, 1)); // East's door 0 is gone
+    Alarm("AlarmRecord", 1, 3, 0, At(7, 2)); // East's input 1
+    Alarm("AlarmRecord", 0, 3, 1, At(7, 3)); // at "Yard"
+    const auto sink = query_test::RunPage(AlarmQuery(TodaysAlarms()), AlarmRowCells, 0, 2);
+    EXPECT_EQ(sink.info.total, 4);
+    EXPECT_EQ(sink.info.pages, 2);
+    const auto all = query_test::RunPage(AlarmQuery(TodaysAlarms()), AlarmRowCells);
+    const QList<QStringList> expected = {
+        {"1", AlarmText(0, 255), "2026-03-02 07:00:00", "North", ""},
+        {"2", AlarmText(2, 255), "2026-03-02 07:01:00", "East", ""},
+        {"3", AlarmText(1, 255), "2026-03-02 07:02:00", "East", "Bell"},
+        {"4", AlarmText(0, 255), "2026-03-02 07:03:00", "East", "Yard"},
+    };
+    EXPECT_EQ(all.rows, expected);
+}
+
 TEST_F(AlarmQueryTest, RealTimeRecordsAddTheirSnapshotName)
 {
     Alarm("AlarmRecordRT", 1, 1, 1, At(7, 0), 255, "260302070000.jpg");

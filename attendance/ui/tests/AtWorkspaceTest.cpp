@@ -2,7 +2,9 @@
 // tool bar, the site factory across the two tabs, the switching guards of the site family with
 // probe panes, and the navigation trees. Renders build/test-output/attendance-tree-*.png.
 #include "attendance/engine/GlobalRegular.h"
+#include "access/query/panes/QueryPanes.h"
 #include "attendance/ui/AtLeftPanes.h"
+#include "attendance/ui/AtPanes.h"
 #include "attendance/ui/AtSiteIndex.h"
 #include "attendance/ui/AtSites.h"
 #include "attendance/ui/SystemAttendance.h"
@@ -14,6 +16,7 @@
 #include "ui/dock/DockArea.h"
 #include "ui/panes/BgTree.h"
 #include "ui/panes/DockWebPane.h"
+#include "ui/propgrid/PropKinds.h"
 
 #include <QMenu>
 #include <QTreeWidgetItem>
@@ -211,6 +214,20 @@ TEST_F(AtWorkspaceTest, TheFactoryOpensSitesOnTheirTabAndRecordsThem)
     subsystem.ChangeTab(0, 13);
     EXPECT_EQ(subsystem.CurrentSite(), 14);
     EXPECT_EQ(subsystem.Site(), current);
+}
+
+TEST_F(AtWorkspaceTest, TheEmployeeQueryOffersTheAccessGroupsInAList)
+{
+    InstallAtPaneMaker();
+    subsystem.ChangeSite(34);
+    ASSERT_NE(AccessSite(), nullptr);
+    auto* form = dynamic_cast<CAcDockQueryEmployee*>(AccessSite()->Pane(2));
+    ASSERT_NE(form, nullptr);
+    CProperty* group = form->FilterRow(CAcDockQueryEmployee::kGroup);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(dynamic_cast<CPropFunc*>(group), nullptr) << "this build has no group picker";
+    ASSERT_EQ(group->GetOptionCount(), 3) << "any group, then the groups of the database";
+    EXPECT_EQ(group->GetOptionByData(1), QStringLiteral("Full Access"));
 }
 
 TEST_F(AtWorkspaceTest, ASiteWithoutItsRightIsRefusedWhateverTheRoute)

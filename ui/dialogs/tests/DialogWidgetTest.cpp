@@ -282,6 +282,37 @@ TEST_F(DialogWidgetTest, UserManagementGrantsSavesAndAsksBeforeDroppingEdits)
     EXPECT_EQ(dialog.m_bUserChanged, 1);
 }
 
+TEST_F(DialogWidgetTest, UserManagementTreeShowsTheRootAndOperatorImages)
+{
+    static const int table[] = {5};
+    Answering<CDlgUserManage> dialog;
+    QTreeWidgetItem* root = ShowUserManage(dialog, table, 1);
+    ASSERT_EQ(root->childCount(), 2);
+    dialog.OnAddUser();
+    ASSERT_EQ(root->childCount(), 3);
+    const auto imageOf = [](const QTreeWidgetItem* item) { return item->icon(0).pixmap(16, 16).toImage(); };
+    const QImage rootImage = imageOf(root), operatorImage = imageOf(root->child(0));
+    ASSERT_FALSE(rootImage.isNull()) << "the root has its image";
+    ASSERT_FALSE(operatorImage.isNull()) << "an operator has his image";
+    EXPECT_NE(rootImage, operatorImage);
+    for (int i = 1; i < root->childCount(); ++i)
+        EXPECT_EQ(imageOf(root->child(i)), operatorImage) << root->child(i)->text(0).toStdString();
+    // Magenta is the transparent colour: none of it shows, and the images' corners are clear.
+    for (const QImage& image : {rootImage, operatorImage}) {
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        int opaque = 0, magenta = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                opaque += qAlpha(pixel) == 255 ? 1 : 0;
+                magenta += qAlpha(pixel) > 0 && qRed(pixel) == 255 && qGreen(pixel) == 0 && qBlue(pixel) == 255 ? 1 : 0;
+            }
+        EXPECT_GT(opaque, 30) << "the image draws something";
+        EXPECT_EQ(magenta, 0);
+    }
+    SavePicture(dialog, "user-management-tree.png");
+}
+
 TEST_F(DialogWidgetTest, UserManagementEditsTheRightsOfSeveralOperatorsAtOnce)
 {
     AddUser(9, QStringLiteral("Pia"), QString(), QStringLiteral("04000000000000000000"));  // right 5

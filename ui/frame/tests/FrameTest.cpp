@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrintPreviewWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -338,6 +340,18 @@ TEST_F(FrameTest, CommandsReachTheSiteThenItsActivePaneThenTheFrame)
     EXPECT_TRUE(platform->actions()[0]->isEnabled());
     platform->actions()[0]->trigger();
     EXPECT_EQ(Log().back(), QStringLiteral("frame only"));
+}
+
+TEST_F(FrameTest, AHelpPageLinkOpensItsSiteThroughTheFrame)
+{
+    ASSERT_EQ(subsystem.CurrentSite(), 8);
+    CWebWnd* browser = subsystem.Site()->help.Browser();
+    QTextCursor link = browser->document()->find(QStringLiteral("door settings"));
+    ASSERT_FALSE(link.isNull());
+    link.setPosition(link.selectionStart() + 2);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(link).center());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return subsystem.CurrentSite() == 9; }, 5000))
+        << "the link \"SCS:9\" opens site 9 through the frame's command route";
 }
 
 TEST_F(FrameTest, TheSiteCanRefuseToBeLeft)

@@ -7,6 +7,7 @@
 #include "access/service/AcServer.h"
 
 #include "core/Language.h"
+#include "core/TextFormat.h"
 #include "ui/propgrid/PropKinds.h"
 
 namespace {
@@ -110,6 +111,26 @@ TEST_F(HolidaySiteTest, ADateIsKeptOnceAndTheLeapDayIsADate)
     expected[1] = HolidayDates::kNoDate;
     expected[4] = 25 * 256 + 12;
     EXPECT_EQ(StoredDates(QStringLiteral("Feasts")), expected);
+}
+
+TEST_F(HolidaySiteTest, AnEditedDateIsWrittenAndSentAgainAlsoWhenItEqualsTheStoredOne)
+{
+    Store("Feasts", {quint16(1 * 256 + 1), quint16(25 * 256 + 12)});
+    ExecSystem(QStringLiteral("UPDATE HolidaySchedule SET ModifyFlag = 0 WHERE HolidayName = 'Feasts'"));
+    Open();
+    fixture.Select({"Feasts"});
+    {
+        commtest::BoxAnswer box(0);
+        SetDate(5, QDate(2008, 12, 25));   // refused: date 2 holds it; date 5 stays off, as stored
+    }
+    ASSERT_TRUE(page->DateRow(4)->IsModified());
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT ModifyFlag FROM HolidaySchedule WHERE HolidayName = 'Feasts'")),
+              QStringList{"1"});
+    EXPECT_TRUE(LinesFrom(Fmt(LangText(1, CAcDockHolidayPane::kSection, 13), QStringLiteral("Feasts"))).empty())
+        << "the schedule is written, not skipped";
+    EXPECT_FALSE(page->IsModified());
 }
 
 TEST_F(HolidaySiteTest, AStoredZeroShowsOffAndStaysUntilEdited)

@@ -113,6 +113,28 @@ TEST_F(WeekSiteTest, AMixedPartnerTakesTheEditedTimeOnEverySchedule)
     }
 }
 
+TEST_F(WeekSiteTest, SchedulesSavedTogetherTakeEveryModifiedTimeAndAreSentAgain)
+{
+    Store("Early", {{kTuesday, 1, TimeOf(8)}, {kTuesday, 2, TimeOf(17)}});
+    Store("Late", {{kTuesday, 1, TimeOf(9)}, {kTuesday, 2, TimeOf(17)}});
+    ExecSystem(QStringLiteral("UPDATE WeekSchedule SET ModifyFlag = 0"));
+    Open();
+    fixture.Select({"Early", "Late"});
+    ASSERT_TRUE(page->Grid().IsItemMultiValue(kTuesday, 1));
+    Edit(kTuesday, 1, TimeOf(8));   // Early's own time
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    const QString skipped = LangText(1, CAcDockWeekPane::kSection, 13);
+    for (const char* name : {"Early", "Late"}) {
+        EXPECT_EQ(Stored(QString::fromLatin1(name)).At(kTuesday, 1), TimeOf(8)) << name;
+        EXPECT_EQ(SystemColumn(QStringLiteral("SELECT ModifyFlag FROM WeekSchedule WHERE WeekName = ?"),
+                               {QString::fromLatin1(name)}),
+                  QStringList{"1"})
+            << name << " is sent to the controllers again";
+        EXPECT_TRUE(LinesFrom(Fmt(skipped, QString::fromLatin1(name))).empty()) << name << " is not skipped";
+    }
+}
+
 TEST_F(WeekSiteTest, CopiesGoAroundTheWeekAndLeaveMixedTimes)
 {
     Store("Shop", {{kSunday, 1, TimeOf(8)}, {kSunday, 2, TimeOf(17)}, {kSaturday, 3, TimeOf(20)}, {kSaturday, 4, TimeOf(22)}});

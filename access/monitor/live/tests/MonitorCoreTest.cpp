@@ -229,18 +229,23 @@ TEST(MonitorCore, MapMonitorsKeepOnlyThePointsOfTheirMap)
     FakeElements map, none;
     AddPoints(map, none);
     MonitorContext c = Context();
-    c.Masks[MonitorContext::kReaders] = 0b01; // reader 0
-    c.Masks[MonitorContext::kDoors] = 0b01;   // door 0
-    c.Masks[MonitorContext::kInputs] = 0b100; // input 2
+    c.Masks[MonitorContext::kReaders] = 0b01;   // reader 0
+    c.Masks[MonitorContext::kDoors] = 0b01;     // door 0
+    c.Masks[MonitorContext::kInputs] = 0b100;   // input 2
+    c.Masks[MonitorContext::kRelays] = 0b01;    // relay 0
+    c.Masks[MonitorContext::kExtRelays] = 0b10; // extended relay 1
     struct Case {
         bool alarm;
         int type, index;
         bool kept;
     };
+    // Relay events (8, 10) give no row, only the relay's state: the map monitor shows whether one
+    // was kept.
     const Case cases[] = {
-        {false, 0, 0, true},  {false, 0, 1, false}, {false, 12, 1, false}, {false, 4, 0, true}, {false, 4, 1, false},
-        {false, 9, 0, true},  {false, 8, 0, false}, {false, 10, 0, false}, {true, 0, 0, true},  {true, 2, 1, false},
-        {true, 1, 2, true},   {true, 1, 1, false},  {true, 3, 0, false},
+        {false, 0, 0, true},  {false, 0, 1, false},  {false, 12, 1, false}, {false, 4, 0, true},
+        {false, 4, 1, false}, {false, 9, 0, true},   {false, 8, 0, true},   {false, 8, 1, false},
+        {false, 10, 1, true}, {false, 10, 0, false}, {true, 0, 0, true},    {true, 2, 1, false},
+        {true, 1, 2, true},   {true, 1, 1, false},   {true, 3, 0, false},
     };
     for (MonitorVariant variant : {MonitorVariant::Map, MonitorVariant::Video}) {
         MonitorCore core(variant, &map, &map);
@@ -248,7 +253,11 @@ TEST(MonitorCore, MapMonitorsKeepOnlyThePointsOfTheirMap)
             SCOPED_TRACE(testing::Message() << (k.alarm ? "alarm " : "event ") << k.type << " at " << k.index);
             const MonitorOutput out = k.alarm ? core.Handle(c, Alarms({AlarmOf(k.type, k.index, 1)}))
                                               : core.Handle(c, Events({EventOf(k.type, k.index, 1)}));
-            EXPECT_EQ(!out.records.empty(), k.kept);
+            const bool relayEvent = !k.alarm && (k.type == 8 || k.type == 10);
+            if (variant == MonitorVariant::Map)
+                EXPECT_EQ(!out.records.empty() || !out.states.empty(), k.kept);
+            else if (!relayEvent)
+                EXPECT_EQ(!out.records.empty(), k.kept);
             // The video monitor draws no states at all.
             if (variant == MonitorVariant::Video) {
                 EXPECT_TRUE(out.states.empty());

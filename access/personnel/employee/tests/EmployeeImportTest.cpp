@@ -146,6 +146,11 @@ TEST_F(EmployeeImport, RowRules)
          {Row("C4", {}, {}, "FFFFFFFFFFF")}, {RowError::BadCard}},
         {"same code and name", keep, {Row("D1", "7"), Row("D1", "7")}, {RowError::Exists}},
         {"same name, other code", keep, {Row("D2", "7"), Row("D2", "8")}, {}, "EmployeeID"},
+        {"same name, both without code", keep, {Row("D3"), Row("D3", "  ")}, {RowError::Exists}},
+        {"same name, no code column", [](CEmpImportParam& p) { p.Code = 0; }, {Row("D4", "7"), Row("D4", "8")},
+         {RowError::Exists}},
+        {"a name cut at a whole character", keep, {Row(QString(99, u'N') + QString::fromUtf8("\xF0\x9F\x98\x80"))}, {},
+         "length(EmployeeName)", "99"},
         {"apostrophes", keep, {Row("O'Ne'il", "1'2")}, {}, "Code", "12"},
         {"empty name", keep, {Row("  '' ")}, {RowError::EmptyName}},
         {"known department", keep, {Row("P1", {}, "SALES")}, {}, "DepartmentID", "5"},
@@ -170,7 +175,10 @@ TEST_F(EmployeeImport, RowRules)
         EXPECT_EQ(outcome.result, 0) << c.label;
         const QString lastName = CleanCell(c.rows.back()[0], 100);
         if (!c.lastRowErrors.isEmpty()) {
-            ASSERT_FALSE(report.redLines().isEmpty()) << c.label;
+            if (report.redLines().isEmpty()) {
+                ADD_FAILURE() << c.label << ": the last row was not refused";
+                continue;
+            }
             EXPECT_EQ(report.redLines().back(), RefusedLine(int(c.rows.size()), c.lastRowErrors)) << c.label;
             EXPECT_EQ(outcome.refused, 1) << c.label;
             continue;

@@ -94,6 +94,19 @@ protected:
         pane->OnUpdateCmdMsg(ui);
         return ui.Enabled() != 0;
     }
+    // Import settings of sheet "Staff" with these columns (0: not imported), no gender, no birthday.
+    static CEmpImportParam StaffSheet(int name, int code, int department, int card)
+    {
+        CEmpImportParam param;
+        param.SheetName = QStringLiteral("Staff");
+        param.EName = quint8(name);
+        param.Code = quint8(code);
+        param.Department = quint8(department);
+        param.Card = quint8(card);
+        param.Sex = 0;
+        param.Birthday = 0;
+        return param;
+    }
     QStringList ReportLines() const
     {
         const CReportLog& log = site->ReportPane()->Log();
@@ -324,15 +337,7 @@ TEST_F(EmployeeSiteTest, AnImportReportsRefusedRowsAsksOnceOnNoAndListsTheNewEmp
                         {QStringLiteral("Cid"), QStringLiteral("E4"), QVariant()}}};
     ASSERT_TRUE(WriteXlsWorkbook(path, {staff, XlsTestSheet{QStringLiteral("Other"), {{QStringLiteral("x")}}}}));
     Open();
-    CEmpImportParam param;
-    param.SheetName = QStringLiteral("Staff");
-    param.EName = 1;
-    param.Code = 2;
-    param.Card = 3;
-    param.Department = 0;
-    param.Sex = 0;
-    param.Birthday = 0;
-    pane->SetImportParam(param);
+    pane->SetImportParam(StaffSheet(1, 2, 0, 3));
 
     commtest::BoxAnswer no(1);
     ASSERT_EQ(pane->StartImport(path), 0);
@@ -348,6 +353,36 @@ TEST_F(EmployeeSiteTest, AnImportReportsRefusedRowsAsksOnceOnNoAndListsTheNewEmp
         << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(Fmt(employee_text::PaneText(employee_text::Import::RowLine), 3)).size(), 1)
         << "refused rows are reported after the No";
+}
+
+TEST_F(EmployeeSiteTest, AnImportOffersItsNewDepartmentAtOnceAndReadsDecimalCardsAsNumbers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("staff.xls"));
+    XlsTestSheet staff{QStringLiteral("Staff"),
+                       {{QStringLiteral("Bob"), QStringLiteral("E1"), QStringLiteral("Research"), 4565536}}};
+    ASSERT_TRUE(WriteXlsWorkbook(path, {staff}));
+    Store(1, QStringLiteral("Ann"), 0);
+    GetVersionControl()->m_nCardFormat = 1;   // the program shows cards as facility code and number
+    Open();
+    Select({"Ann"});   // the page has read its departments
+    CProperty* department = page->Row(employee_page::Prop::Department);
+    ASSERT_NE(department, nullptr);
+    const int before = department->GetOptionCount();
+    CEmpImportParam param = StaffSheet(1, 2, 3, 4);
+    param.AddDepartment = 1;
+    pane->SetImportParam(param);
+
+    commtest::BoxAnswer none(0);
+    ASSERT_EQ(pane->StartImport(path), 0);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(none.Seen(), 0) << none.Text().toStdString();
+    ASSERT_EQ(department->GetOptionCount(), before + 1) << "the new department is offered without reopening";
+    const QString id = Column(QStringLiteral("SELECT DepartmentID FROM Department WHERE DepartmentName = 'Research'")).value(0);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(department->GetOptionByData(id.toUInt()), QStringLiteral("Research"));
+    EXPECT_EQ(Column(QStringLiteral("SELECT CardHigh * 4294967296 + CardLow FROM Card")), QStringList{"4565536"})
+        << "a decimal card cell is one number, whatever the program shows";
 }
 
 TEST_F(EmployeeSiteTest, ThePanePicture)

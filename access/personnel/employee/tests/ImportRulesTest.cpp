@@ -103,7 +103,7 @@ TEST(ImportRowRules, SeparatorIsCarriedFromRowToRow)
     param.Sex = 0;
     param.Card = 0;
     param.DateFormat = ImportDateFormat::DayMonthYear;
-    ImportRowParser parser(param, {QStringLiteral("Male"), QStringLiteral("Female")}, 0);
+    ImportRowParser parser(param, {QStringLiteral("Male"), QStringLiteral("Female")});
     EXPECT_EQ(parser.separator(), QLatin1Char('-'));
     EXPECT_EQ(parser.parse({QStringLiteral("01/02/1990"), QStringLiteral("A")}, 1).birthday, "1990-02-01");
     EXPECT_EQ(parser.separator(), QLatin1Char('/'));
@@ -152,28 +152,26 @@ TEST(ImportRowRules, Cards)
     struct Case {
         const char* text;
         int format;
-        int cardNumberFormat;
         qint64 card;   // -1: refused
     };
     const Case cases[] = {
-        {"1099511627775", ImportCardFormat::Decimal, 0, 1099511627775},
-        {"1099511627776", ImportCardFormat::Decimal, 0, -1},
-        {"123abc", ImportCardFormat::Decimal, 0, 123},      // reading stops at the first non-digit
-        {"abc", ImportCardFormat::Decimal, 0, -1},          // no digit: no card 0
-        {"0", ImportCardFormat::Decimal, 0, -1},
-        {"99999999999999999999", ImportCardFormat::Decimal, 0, -1},
-        {"FFFFFFFFFF", ImportCardFormat::Hex, 0, 0xFFFFFFFFFF},
-        {"fffffffffff", ImportCardFormat::Hex, 0, -1},
-        {"1G", ImportCardFormat::Hex, 0, -1},
-        {"ABC", ImportCardFormat::ReversedHex, 0, 0xBC0A},
-        {"A1B2C3", ImportCardFormat::ReversedHex, 0, 0xC3B2A1},
-        {"A1B2C3D4E5F6", ImportCardFormat::ReversedHex, 0, -1},
-        {"00704321", ImportCardFormat::Decimal, 1, 7 * 65536 + 4321},
-        {"007 04321", ImportCardFormat::Decimal, 1, 7 * 65536 + 4321},
-        {"00799999", ImportCardFormat::Decimal, 1, -1},     // refused, not turned into another card
+        {"1099511627775", ImportCardFormat::Decimal, 1099511627775},
+        {"1099511627776", ImportCardFormat::Decimal, -1},
+        {"123abc", ImportCardFormat::Decimal, 123},      // reading stops at the first non-digit
+        {"abc", ImportCardFormat::Decimal, -1},          // no digit: no card 0
+        {"0", ImportCardFormat::Decimal, -1},
+        {"99999999999999999999", ImportCardFormat::Decimal, -1},
+        {"00704321", ImportCardFormat::Decimal, 704321}, // a decimal number, not a facility code and number
+        {"007 04321", ImportCardFormat::Decimal, 7},
+        {"FFFFFFFFFF", ImportCardFormat::Hex, 0xFFFFFFFFFF},
+        {"fffffffffff", ImportCardFormat::Hex, -1},
+        {"1G", ImportCardFormat::Hex, -1},
+        {"ABC", ImportCardFormat::ReversedHex, 0xBC0A},
+        {"A1B2C3", ImportCardFormat::ReversedHex, 0xC3B2A1},
+        {"A1B2C3D4E5F6", ImportCardFormat::ReversedHex, -1},
     };
     for (const Case& c : cases) {
-        const auto card = ParseImportCard(QString::fromLatin1(c.text), c.format, c.cardNumberFormat);
+        const auto card = ParseImportCard(QString::fromLatin1(c.text), c.format);
         EXPECT_EQ(card ? qint64(*card) : -1, c.card) << c.text << " format " << c.format;
     }
 }
@@ -182,6 +180,10 @@ TEST(ImportRowRules, CellsAreCleanedAndCut)
 {
     EXPECT_EQ(CleanCell(QStringLiteral("  O'Brien' "), 100), "OBrien");
     EXPECT_EQ(CleanCell(QStringLiteral("abcdef"), 3), "abc");
+    // A character beyond the 16-bit range is kept whole or left out, never cut in half.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    EXPECT_EQ(CleanCell(QStringLiteral("ab") + smile, 3), "ab");
+    EXPECT_EQ(CleanCell(QStringLiteral("ab") + smile, 4), QStringLiteral("ab") + smile);
     EXPECT_EQ(CleanCell(qlonglong(1099511627775), 30), "1099511627775");
     EXPECT_EQ(CleanCell(12345.0, 30), "12345");
     EXPECT_EQ(CleanCell(QVariant(), 30), "");

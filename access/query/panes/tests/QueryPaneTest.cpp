@@ -1,9 +1,11 @@
 // The query forms in their sites: the form's tool bar and rows, the columns it hands to the
 // result pane, a query filling the result page by page, Stop, refused input and the help topic.
 // Renders build/test-output/access-query-*.png.
+#include "tests/support/HelpTopicHost.h"
 #include "tests/support/TestPaths.h"
 #include "access/query/panes/QueryPanes.h"
 #include "access/query/panes/RealTimeResult.h"
+#include "access/personnel/group/GroupDialogs.h"
 #include "access/shell/AcSites.h"
 
 #include "communication/tests/CommTestSupport.h"
@@ -19,21 +21,10 @@
 #include <QDir>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The main window stand-in: it records the help topics the panes ask for.
-class HostWindow : public QWidget {
-    Q_OBJECT
-public:
-    Q_INVOKABLE int OnContextHelp(unsigned topic)
-    {
-        topics.push_back(int(topic));
-        return 0;
-    }
-    std::vector<int> topics;
-};
 
 class QueryPaneTest : public ::testing::Test {
 protected:
@@ -107,7 +98,7 @@ protected:
     }
 
     commtest::ProgramEnvironment environment;
-    HostWindow host;
+    HelpTopicHost host;
     std::unique_ptr<CAcSite> site;
     CVersionControl m_saved;
 };
@@ -269,6 +260,52 @@ TEST_F(QueryPaneTest, DateRangesStayOrderedAndAgesToo)
     EXPECT_EQ(employees->FilterRow(CAcDockQueryEmployee::kExtra)->GetName(), Fmt(LangText(1, 16, 8), 1));
 }
 
+TEST_F(QueryPaneTest, TheEmployeeFormTakesItsAccessGroupFromTheGroupPicker)
+{
+    Exec("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (7, 'Night shift'), (8, 'Day shift')");
+    Exec("INSERT INTO Employee (EmployeeID, EmployeeName, Code, EmployeesID, Birthday) VALUES "
+         "(1, 'Ann', 'A1', 7, '1990-01-01 00:00:00'), (2, 'Bob', 'B1', 8, '1990-01-01 00:00:00')");
+    CAcDockQueryPane* form = Open(43);
+    ASSERT_NE(form, nullptr);
+    CProperty* group = form->FilterRow(CAcDockQueryEmployee::kGroup);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(dynamic_cast<CPropFunc*>(group), nullptr) << "a row with a button, not a list of the groups";
+    EXPECT_EQ(group->GetOptionCount(), 0);
+    EXPECT_EQ(int(group->GetCurOptionItemData()), -1) << "no group to start with";
+
+    // The button runs the picker; the operator takes "Night shift" (or, on a page without groups, none).
+    QString pick;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<CAcDlgSelGroup*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        if (pick.isEmpty())
+            picker->TakeFilter(QStringLiteral("no such group"), 1);
+        for (int i = 0; i < picker->Root()->childCount(); ++i)
+            if (picker->Root()->child(i)->text(0) == pick)
+                picker->Tree().SetItemState(picker->Root()->child(i), TVIS_FOCUSED | TVIS_SELECTED,
+                                            TVIS_FOCUSED | TVIS_SELECTED);
+        picker->accept();
+    });
+    answer.start(10);
+    pick = QStringLiteral("Night shift");
+    group->OnClickButton();
+    EXPECT_EQ(group->GetValue().ToString(), pick);
+    EXPECT_EQ(int(group->GetCurOptionItemData()), 7);
+    form->OnQuery(false);
+    ASSERT_TRUE(Finish(form));
+    EXPECT_EQ(Column(1), QStringList{"Ann"});
+
+    pick.clear();
+    group->OnClickButton();
+    EXPECT_EQ(group->GetValue().ToString(), QString());
+    EXPECT_EQ(int(group->GetCurOptionItemData()), -1) << "no group chosen clears the condition";
+    form->OnQuery(false);
+    ASSERT_TRUE(Finish(form));
+    EXPECT_EQ(Column(1), (QStringList{"Ann", "Bob"}));
+}
+
 TEST_F(QueryPaneTest, EveryQuerySiteRunsItsStatementOnAFreshDatabase)
 {
     SeedEvents(3);
@@ -347,4 +384,3 @@ TEST_F(QueryPaneTest, AClickOnARealTimeRowShowsItsSnapshot)
 
 } // namespace
 
-#include "QueryPaneTest.moc"
