@@ -89,7 +89,8 @@ int main(int argc, char** argv)
             measuring = true;
             probe.start();
             run.start();
-            QTimer::singleShot(seconds * 1000, &app, [&] {
+            // A coarse timer may end the run 5 % early or late; the run is as long as asked.
+            QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&] {
                 shownAtEnd = recorder.FramesShown();
                 measuredMs = run.elapsed();
                 measuring = false;
