@@ -64,7 +64,7 @@ for i in $(seq 1 "$runs"); do
     failed_runs=$((failed_runs + 1))
   fi
   # CTest's list of failed tests: "  123 - name (Failed)" or "(Timeout)".
-  mapfile -t failed < <(sed -n 's/^[[:space:]]*[0-9]\+ - \(.*\) (\(.*\))$/\1 (\2)/p' "$log")
+  mapfile -t failed < <(sed -n 's/^[[:space:]]*[0-9]\+ - \(.*\) (\(.*\))$/\1 (\2)/p' "$log" | grep -v '(Disabled)$' || true)
   timeouts=$((timeouts + $(grep -c '(Timeout)$' "$log" || true)))
   failures+=("${failed[@]/#/run $i: }")
   summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary")
