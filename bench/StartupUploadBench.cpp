@@ -100,10 +100,8 @@ int main(int argc, char** argv)
     const auto fill = [&] {
         for (int n = 0; n < controllers; ++n) {
             auto held = DeviceEvents(events, n);
-            sim.Update(endpoints[size_t(n)], 1, [&](ctrlsim::SimController& c) {
-                c.events.records = std::move(held);
-                c.events.readPos = 0;
-            });
+            // The run after the wire-only read comes on new connections, which read from the oldest.
+            sim.Update(endpoints[size_t(n)], 1, [&](ctrlsim::SimController& c) { c.events.records = std::move(held); });
         }
     };
 

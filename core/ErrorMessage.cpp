@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "core/db/DbFault.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ constexpr int kRefusalLast = -601;
 constexpr uint32_t kRefusalTextBase = 1920;
 
 const QString kBuiltInFormat = QStringLiteral("No Description Error:%d\n");
+
+// The database codes whose failures have a file and a cause (see DbError).
+constexpr int kErrDbStatement = -3001;
+constexpr int kErrDbOpen = -3004;
+constexpr int kErrDbTransaction = -3005;
 
 } // namespace
 
@@ -63,5 +69,15 @@ QString HarbixGetErrorMessage(int code, uint32_t detailMask)
     const auto lookup = [](uint32_t mainId, uint32_t stringId, QString& text) {
         return g_language.GetString(0, mainId, stringId, text) != 0;
     };
-    return ErrorMessageFrom(lookup, code, detailMask);
+    QString text = ErrorMessageFrom(lookup, code, detailMask);
+    // A database failure says which file and why in a sentence of its own, on the same line:
+    // callers put the text inside report lines of one line.
+    if (code == kErrDbStatement || code == kErrDbOpen || code == kErrDbTransaction) {
+        if (const QString cause = DbFaultText(LastDbFault(code)); !cause.isEmpty()) {
+            if (!text.endsWith(u'\n') && !text.endsWith(u' '))
+                text += u' ';
+            text += cause;
+        }
+    }
+    return text;
 }

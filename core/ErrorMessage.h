@@ -24,5 +24,7 @@ using ErrorTextLookup = std::function<bool(uint32_t mainId, uint32_t stringId, Q
 // adds its field text (or "<bit>\n"). Never empty.
 HARBIX_API QString ErrorMessageFrom(const ErrorTextLookup& lookup, int code, uint32_t detailMask);
 
-// The same in the current language of g_language; safe on worker threads.
+// The same in the current language of g_language; safe on worker threads. A database code
+// (-3001, -3004, -3005) is followed by a sentence naming the file and the cause of the latest
+// such failure, when it tells more than the code (DbFault.h).
 HARBIX_API QString HarbixGetErrorMessage(int code, uint32_t detailMask = 0);

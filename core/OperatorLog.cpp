@@ -1,5 +1,7 @@
 #include "core/OperatorLog.h"
 
+#include "core/ErrorMessage.h"
+#include "core/StandardError.h"
 #include "core/TextConvert.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
@@ -23,9 +25,13 @@ void InsertLog(const QString& text, int)
     if (g_user.m_nUserID == 0)
         return;
     CDataBase db;
-    if (db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType()) < 0)
-        return;
-    InsertLog(db, text);
+    int rc = db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType());
+    if (rc >= 0)
+        rc = InsertLog(db, text);
+    // The caller goes on, but the entry is not lost without a word.
+    if (rc < 0)
+        ReportOnStandardError(QStringLiteral("the operator log entry \"%1\" was not stored: %2")
+                                  .arg(LogText(text), HarbixGetErrorMessage(rc)));
 }
 
 int InsertLog(CDataBase& db, const QString& text)

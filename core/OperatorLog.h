@@ -8,7 +8,8 @@ inline constexpr int kLogTextMaxLength = 255;
 
 // Writes one row of table Log for the logged-in operator (g_user): his id, the current date and
 // time and the text cut to 255 characters, on a connection of its own. Nothing is written while
-// nobody is logged in (id 0). Failures are swallowed; callers go on. Safe on worker threads.
+// nobody is logged in (id 0). A failure is reported on standard error with the entry and its
+// cause; callers go on. Safe on worker threads.
 // The integer is not used.
 HARBIX_API void InsertLog(const QString& text, int reserved = 0);
 

@@ -1,7 +1,9 @@
 #include "core/PropertiesManager.h"
 
+#include "core/SafeFileWrite.h"
+
+#include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <climits>
@@ -217,6 +219,17 @@ int IntFrom(const QString& text, qsizetype from)
     return magnitude > quint64(INT_MAX) ? INT_MAX : int(magnitude);
 }
 
+// Moves a damaged profile out of the way, beside itself, without replacing any file; the name it
+// now has, or empty when it could not be moved.
+QString KeepDamagedFile(const QString& path)
+{
+    const QString stem = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = stem;
+    for (int n = 2; QFile::exists(kept); ++n)
+        kept = stem + QStringLiteral("-%1").arg(n);
+    return QFile::rename(path, kept) ? kept : QString();
+}
+
 } // namespace
 
 int ProfileTextToInt(const QString& text)
@@ -264,6 +277,8 @@ CPropertiesManager::CPropertiesManager(const CPropertiesManager& other)
     m_doc = other.m_doc;
     m_path = other.m_path;
     m_current = other.m_current;
+    m_keptDamaged = other.m_keptDamaged;
+    m_damagedLeft = other.m_damagedLeft;
 }
 
 CPropertiesManager& CPropertiesManager::operator=(const CPropertiesManager& other)
@@ -274,6 +289,8 @@ CPropertiesManager& CPropertiesManager::operator=(const CPropertiesManager& othe
     m_doc = other.m_doc;
     m_path = other.m_path;
     m_current = other.m_current;
+    m_keptDamaged = other.m_keptDamaged;
+    m_damagedLeft = other.m_damagedLeft;
     return *this;
 }
 
@@ -282,28 +299,61 @@ int CPropertiesManager::Initialize(const QString& path)
     if (path.isEmpty())
         return 0;
     auto doc = std::make_shared<ProfileDocument>();
+    QString kept;
+    bool left = false;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (file.exists()) {
         std::vector<ProfileNode> nodes;
-        if (ParseProfile(file.readAll(), nodes))
+        bool read = file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = read ? file.readAll() : QByteArray();
+        read = read && file.error() == QFileDevice::NoError;
+        file.close();
+        if (read && ParseProfile(bytes, nodes)) {
             doc->nodes = std::move(nodes);
+        } else {
+            // The file goes out of the way before anything can be written over it.
+            kept = KeepDamagedFile(path);
+            left = kept.isEmpty();
+        }
     }
     std::lock_guard lock(m_selectionLock);
     m_path = path;
     m_doc = std::move(doc);
     m_current.clear();
+    m_keptDamaged = kept;
+    m_damagedLeft = left;
+    m_writeError.clear();
     return 1;
 }
 
-void CPropertiesManager::Uninitialize()
+int CPropertiesManager::Uninitialize()
 {
-    Flush();
+    const int written = Flush();
     std::lock_guard lock(m_selectionLock);
     m_doc.reset();
     m_current.clear();
+    return written;
 }
 
-void CPropertiesManager::Flush()
+QString CPropertiesManager::KeptDamagedFile() const
+{
+    std::lock_guard lock(m_selectionLock);
+    return m_keptDamaged;
+}
+
+bool CPropertiesManager::DamagedFileLeftInPlace() const
+{
+    std::lock_guard lock(m_selectionLock);
+    return m_damagedLeft;
+}
+
+QString CPropertiesManager::LastWriteError() const
+{
+    std::lock_guard lock(m_selectionLock);
+    return m_writeError;
+}
+
+int CPropertiesManager::Flush()
 {
     std::shared_ptr<ProfileDocument> doc;
     QString path;
@@ -311,26 +361,24 @@ void CPropertiesManager::Flush()
         std::lock_guard lock(m_selectionLock);
         doc = m_doc;
         path = m_path;
+        if (doc && m_damagedLeft) {
+            m_writeError = QStringLiteral("the damaged file could not be kept aside, so it is not replaced");
+            return 0;
+        }
     }
     if (!doc)
-        return;
+        return 0;
     std::lock_guard order(doc->writeLock);
     QByteArray bytes;
     {
         std::lock_guard lock(doc->lock);
         bytes = Utf16LeWithBom(ProfileText(doc->nodes));
     }
-    // A temporary file renamed over the profile: a crash or a full disk leaves the old file whole.
-    // Where the folder allows no new file, the profile itself is written.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    QString error;
+    const bool written = WriteFileSafely(path, bytes, &error);
+    std::lock_guard lock(m_selectionLock);
+    m_writeError = written ? QString() : error;
+    return written ? 1 : 0;
 }
 
 int CPropertiesManager::FindContainer(const QString& name, int create)

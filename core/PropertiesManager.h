@@ -27,13 +27,24 @@ public:
     CPropertiesManager(const CPropertiesManager& other);
     CPropertiesManager& operator=(const CPropertiesManager& other);
 
-    // Loads the file; a missing, unreadable or malformed file gives an empty profile (still 1)
-    // and is left untouched until the next Flush. An empty path gives 0.
+    // Loads the file. A missing file gives an empty profile. A file that cannot be read or is
+    // malformed also gives an empty profile (still 1), and is first kept beside itself under a new
+    // name (KeptDamagedFile); when that fails it is left in place and Flush never replaces it.
+    // An empty path gives 0.
     int Initialize(const QString& path);
-    // Flush, then release the document.
-    void Uninitialize();
-    // Writes the file (UTF-16LE with byte-order mark) through a temporary file that replaces it.
-    void Flush();
+    // Flush, then release the document; the result of the Flush.
+    int Uninitialize();
+    // Writes the file (UTF-16LE with byte-order mark) through a temporary file that replaces it
+    // only once it is whole on the disk. 1, or 0 when nothing was written (no document, a failed
+    // write, or a damaged file that could not be kept aside): the file on the disk is then as it was.
+    int Flush();
+
+    // After Initialize: where the damaged file found at the path was kept (empty when none was).
+    QString KeptDamagedFile() const;
+    // After Initialize: a damaged file was found and could not be kept aside.
+    bool DamagedFileLeftInPlace() const;
+    // Why the last Flush wrote nothing, in the system's words; empty after a good one.
+    QString LastWriteError() const;
 
     int FindContainer(const QString& name, int create);
 
@@ -61,6 +72,9 @@ private:
 
     std::shared_ptr<ProfileDocument> m_doc;
     QString m_path;
+    QString m_keptDamaged;
+    bool m_damagedLeft = false;
+    QString m_writeError;
     mutable std::mutex m_selectionLock;
     std::unordered_map<std::thread::id, std::size_t> m_current;
 };

@@ -1,13 +1,12 @@
 #include "core/XlsWriter.h"
 
+#include "core/SafeFileWrite.h"
 #include "core/TextFormat.h"
+#include "core/ZipEntries.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
-#include <QTemporaryFile>
-#include <cstdio>
+#include <QXmlStreamReader>
 #include <xlsxwriter.h>
 
 namespace {
@@ -38,6 +37,26 @@ QString Unquote(QString value)
     return value;
 }
 
+// The workbook library does not look at the writes of its own temporary files: on a full disk it
+// closes a workbook cut short without an error. A whole workbook unpacks, and each of its parts
+// reads to its end.
+bool WorkbookIsWhole(const QString& path)
+{
+    const QMap<QString, QByteArray> entries = ReadZipEntries(path);
+    if (entries.isEmpty())
+        return false;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1String(".xml")) && !it.key().endsWith(QLatin1String(".rels")))
+            continue;
+        QXmlStreamReader xml(it.value());
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CXlsWriter::CXlsWriter(const QString& path, const QString& sheetOrSeparator, bool create)
@@ -51,7 +70,6 @@ CXlsWriter::CXlsWriter(const QString& path, const QString& sheetOrSeparator, boo
         // An existing workbook is replaced by Save; it is never deleted here, so a failed export
         // leaves it in place.
         m_sheet = sheetOrSeparator;
-        m_deferWrite = true;
         return;
     }
     m_separator = sheetOrSeparator;
@@ -164,9 +182,6 @@ bool CXlsWriter::AppendRow(const QStringList& values, int row, bool replace)
         m_columns = int(values.size());
     else
         m_columns = std::max(m_columns, int(values.size()));
-
-    if (!m_deferWrite)
-        Save();  // the change is stored; a failed write shows in the last error
     return true;
 }
 
@@ -185,13 +200,8 @@ bool CXlsWriter::WriteTextFile(const QString& target)
         text += quoted.join(m_separator);
         text += QStringLiteral("\r\n");
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = kWriteFailed;
-        return false;
-    }
     const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);  // UTF-16LE, no mark
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!WriteFileSafely(target, bytes)) {
         m_lastError = kWriteFailed;
         return false;
     }
@@ -219,21 +229,15 @@ bool CXlsWriter::WriteWorkbook(const QString& target)
                 return false;
             }
 
-    // Reserve a fresh name beside the target, so the rename below stays on one file system.
-    const QFileInfo info(target);
-    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) {
+    // The library writes a temporary file beside the target, which takes the target's place only
+    // once the library has closed it without error and it is on the disk.
+    SafeFileWrite file(target);
+    if (!file.Begin()) {
         m_lastError = kWriteFailed;
         return false;
     }
-    const QString temporary = reserve.fileName();
-    reserve.close();
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-
-    lxw_workbook* book = workbook_new(temporaryName.constData());
+    lxw_workbook* book = workbook_new(QFile::encodeName(file.TemporaryPath()).constData());
     if (book == nullptr) {
-        QFile::remove(temporary);
         m_lastError = kWriteFailed;
         return false;
     }
@@ -252,17 +256,9 @@ bool CXlsWriter::WriteWorkbook(const QString& target)
     const lxw_error closed = workbook_close(book);  // writes the file and frees the workbook
     if (sheet != nullptr && error == LXW_NO_ERROR && closed != LXW_NO_ERROR)
         m_lastError = QString::fromUtf8(lxw_strerror(closed)) + QLatin1Char('\n');
-    if (sheet == nullptr || error != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
-        QFile::remove(temporary);
-        return false;
-    }
-    // A replaced export keeps the file's permissions; a new one gets those of an ordinary file.
-    const QFile::Permissions permissions = QFile::exists(target)
-        ? QFile::permissions(target)
-        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    QFile::setPermissions(temporary, permissions);
-    if (std::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temporary);
+    if (sheet == nullptr || error != LXW_NO_ERROR || closed != LXW_NO_ERROR)
+        return false;  // the temporary goes with `file`
+    if (!WorkbookIsWhole(file.TemporaryPath()) || !file.Commit()) {
         m_lastError = kWriteFailed;
         return false;
     }

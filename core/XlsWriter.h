@@ -15,9 +15,9 @@
 // nor a data row wider than it. Once the sheet exists (a text file read back, a saved workbook) a
 // new header must start with the stored names. Every value is written as text.
 //
-// A workbook is written at Save only, to a temporary file beside the target that is then renamed
-// over it, so a failed export leaves an existing file as it was. A text file is rewritten after
-// every change, after the file found at construction was copied to "<path>.bak".
+// The file is written at Save only, to a temporary file beside the target that replaces it once
+// it is whole on the disk, so a failed export leaves an existing file as it was. A text file found
+// at construction is first copied to "<path>.bak" when `create` is set.
 class HARBIX_API CXlsWriter {
 public:
     // The limits of the old workbook format, kept so that exports stay readable everywhere.
@@ -57,7 +57,6 @@ private:
     bool m_workbook = false;
     bool m_create = false;
     bool m_sheetExists = false;
-    bool m_deferWrite = false;  // set for workbooks: changes wait for Save
     int m_columns = 0;
     std::vector<QStringList> m_rows;  // m_rows[0] is row 1
     QString m_lastError;

@@ -126,7 +126,12 @@ int FrameSession::ExchangeShort(int retry, int timeoutMs)
         int r = channel.Write(request_, ShortFrameSize(request_), 0, abort_);
         if (r < 0)
             return r;
-        return ReceiveShort(abort_, timeoutMs, request_[2] & 1, 1);
+        if (!awaitAnswer_)
+            return ReceiveShort(abort_, timeoutMs, request_[2] & 1, 1);
+        AbortContext uncancelled = abort_;
+        uncancelled.cancelFlag = nullptr;
+        uncancelled.cancelEvent = -1;
+        return ReceiveShort(uncancelled, timeoutMs, request_[2] & 1, 1);
     });
 }
 

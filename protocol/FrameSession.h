@@ -36,6 +36,10 @@ public:
 
     AbortContext& Abort() { return abort_; }
     const AbortContext& Abort() const { return abort_; }
+    // On: once a request has gone out, its answer is waited for (up to its time-out) whatever the
+    // caller's cancel flag or event says; the cancel still counts before each request is sent.
+    // For commands whose answer the device gives only once.
+    void SetAwaitAnswer(bool on) { awaitAnswer_ = on; }
 
     // The request is built here from its first byte (BuildShortFrame / BuildLongFrame).
     uint8_t* Request() { return request_; }
@@ -108,6 +112,7 @@ private:
     int headerState_ = 0;    // 0 none, 1 a trailing A6, 2 A6 F0 found
     int headerPos_ = 0;      // where the A6 of the header stands
     int processed_ = 0;      // leading bytes examined, or belonging to the last answer
+    bool awaitAnswer_ = false;
 };
 
 }  // namespace pellogen

@@ -416,7 +416,11 @@ int CTamritController::ReadRecords(const CommandTiming& command, RecordLayout la
 {
     if (!batch)
         return kErrInvalidArgument;
+    // The controller hands each batch out once: a cancel that comes while it answers would throw
+    // the batch away, so it counts only before the request goes out.
+    SetAwaitAnswer(true);
     int r = SendRead(command, true);
+    SetAwaitAnswer(false);
     if (r < 0)
         return r;
     // A reply of one payload byte (length 2) says the memory is empty.

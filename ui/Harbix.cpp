@@ -57,12 +57,13 @@ int InitHarbix(uint32_t flags)
     return g_loaded.load() == flags ? 1 : 0;
 }
 
-void UninitHarbix()
+int UninitHarbix()
 {
     if (!(g_loaded & kHarbixProfile))
-        return;
-    g_property.Uninitialize();
+        return 1;
+    const int written = g_property.Uninitialize();
     g_loaded &= ~kHarbixProfile;
+    return written;
 }
 
 uint32_t HarbixLoadedParts()

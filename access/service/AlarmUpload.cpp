@@ -74,9 +74,9 @@ int AlarmStore::Store(const CtrlAlarmRecord& a, CAlarmRecordData& shown)
     const int state = a.state & 0xFF;
     int r = m_repeats.Admit(time, {QStringLiteral("AlarmType"), QStringLiteral("Ordinal"), QStringLiteral("State")},
                             {a.type, a.index, state});
-    if (r < 0)
+    if (r <= 0)
         return r;
-    if (r > 0 && (r = m_rows.Add(m_db, {a.type, m_ctrlId, time, a.index, state})) < 0)
+    if ((r = m_rows.Add(m_db, {a.type, m_ctrlId, time, a.index, state})) < 0)
         return r;
     QString point;
     if ((r = PointName(a, point)) < 0)
@@ -86,13 +86,13 @@ int AlarmStore::Store(const CtrlAlarmRecord& a, CAlarmRecordData& shown)
     shown.CtrlName = m_ctrlName;
     shown.PointName = point;
     shown.State = a.state;
-    return 0;
+    return 1;
 }
 
 int CAcServer::AlarmUpload(int ctrlId, RecordCallback<CAlarmRecordData> callback, void* context)
 {
     return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, CtrlHandle handle) {
         AlarmStore store(db, controller);
-        return UploadThrough(handle, db, store, callback, context);
+        return UploadThrough(handle, db, controller, store, StopFlag(), callback, context);
     });
 }

@@ -131,11 +131,12 @@ public:
     // caller's thread. 0 when the controller has no row; else the result of ending card reading
     // on the controller, or the first error of starting it.
     int CardRead(int ctrlId, RecordCallback<CCardData> callback, void* context);
-    // Moves the controller's event memory into EventRecord: every record is stored in one
-    // transaction, and the memory is cleared only after it has been committed. An upload that
-    // ends early stores nothing and leaves the memory as it was; a repeated upload of records
-    // already stored does not store them twice. 0 when the controller has no row; else the
-    // result of clearing, or the first error (open, read, database, a negative callback result).
+    // Moves the controller's event memory into EventRecord, each batch stored (and then handed to
+    // the callback, row by row) before the next is read; the memory is cleared once everything
+    // read is stored (UploadRecordMemory). An upload that ends early keeps the rows it stored and
+    // leaves the rest on the controller; records read again are not stored twice. 0 when the
+    // controller has no row; -625 when it had nothing to upload; else the result of clearing, or
+    // the first error (open, read, database, a negative callback result).
     int EventUpload(int ctrlId, RecordCallback<CEventRecordData> callback, void* context);
 
     // Fills `controller` from the current row of a "SELECT * FROM Controller" result (CommData1 is

@@ -12,6 +12,14 @@
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,9 +46,8 @@ constexpr int kStateEvent = 9;
 constexpr int kStateShownFrom = 7; // a state event is shown as type state + 7
 constexpr int kNoState = 255;      // State of the events that carry none
 
-// The library's codes for a cancelled call and for an empty record memory.
+// The library's code for a cancelled call.
 constexpr int kLibraryCancelled = -1;
-constexpr int kNoRecord = -625;
 
 // The 64-bit value of an event: card number, employee number or PIN by type.
 qint64 EventValue(const CtrlEventRecord& e) { return CardFromWords(e.cardHigh, e.cardLow); }
@@ -50,27 +57,135 @@ QString KeyedPin(qint64 value) { return QString::asprintf("%06llx", static_cast<
 
 } // namespace
 
-int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, CDataBase& db,
-                       const std::function<int(const MonitorRecord& batch)>& storeBatch)
+namespace {
+
+// The batches whose store the database refused, by controller and memory, until an upload of the
+// same memory stores them. The key names the database, the controller and its link, so that a
+// batch never reaches another database or a controller that merely took over the CtrlID.
+class KeptBatches {
+public:
+    static QString KeyOf(const CControllerData& controller, int kind)
+    {
+        const CommParams link = LinkOf(controller);
+        return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+            .arg(DatabaseFilePath(QStringLiteral("Property2.mdb")))
+            .arg(controller.CtrlID)
+            .arg(link.linkKind)
+            .arg(link.portOrAddress)
+            .arg(link.tcpPort)
+            .arg(controller.CommAddress)
+            .arg(kind);
+    }
+    static void Keep(const QString& key, QByteArray batch)
+    {
+        std::lock_guard lock(s_lock);
+        s_batches[key] = std::move(batch);
+    }
+    // The kept batch of `key` (taken out), or an empty array.
+    static QByteArray Take(const QString& key)
+    {
+        std::lock_guard lock(s_lock);
+        auto it = s_batches.find(key);
+        if (it == s_batches.end())
+            return {};
+        QByteArray batch = std::move(it->second);
+        s_batches.erase(it);
+        return batch;
+    }
+
+private:
+    static inline std::mutex s_lock;
+    static inline std::map<QString, QByteArray> s_batches;
+};
+
+// The batch's header and records as bytes (the record structures have no padding).
+QByteArray BatchBytes(const MonitorRecord& batch, size_t recordSize)
+{
+    const size_t records = size_t(std::max(batch.count, 0));
+    return QByteArray(reinterpret_cast<const char*>(&batch), qsizetype(sizeof(MonitorRecord) + records * recordSize));
+}
+
+// Waits `ms`, or less once the stop flag is set.
+void PauseUnlessStopped(int ms, const std::atomic<int>* stop)
+{
+    constexpr int kSliceMs = 10;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!AnyStopRequested(stop) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+}
+
+// Stores one batch in a transaction of its own, trying again a little later while the database
+// refuses: 0, or the last error (the batch is then not stored).
+int StoreBatch(const MonitorRecord& batch, CDataBase& db, const std::atomic<int>* stop, BatchStore& store)
+{
+    int r = 0;
+    for (int attempt = 0; attempt < kStoreAttempts; ++attempt) {
+        if (attempt > 0) {
+            if (AnyStopRequested(stop))
+                break;
+            PauseUnlessStopped(kStoreRetryMs, stop);
+        }
+        Transaction transaction(db);
+        r = transaction.Begun();
+        if (r >= 0 && (r = store.Write(batch)) >= 0 && (r = transaction.Commit()) >= 0)
+            return 0;
+        store.Forget();
+    }
+    return r;
+}
+
+} // namespace
+
+int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CControllerData& controller, CDataBase& db,
+                       const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead)
 {
     std::vector<uint64_t> buffer((PELLOGEN_BATCH_BUFFER_SIZE + sizeof(uint64_t) - 1) / sizeof(uint64_t));
     auto* batch = reinterpret_cast<MonitorRecord*>(buffer.data());
-    Transaction transaction(db);
-    int result = transaction.Begun();
-    if (result < 0)
-        return result;
+    const QString key = KeptBatches::KeyOf(controller, memory.kind);
+    // The batches stored by this upload: one handed out again (after a reconnection the controller
+    // reads its memory from the oldest record on) is passed over.
+    QSet<QByteArray> stored;
+    const auto storeOrKeep = [&](const MonitorRecord& b) {
+        QByteArray bytes = BatchBytes(b, memory.recordSize);
+        if (stored.contains(bytes))
+            return 0;
+        int r = StoreBatch(b, db, stop, store);
+        if (r < 0) {
+            KeptBatches::Keep(key, std::move(bytes));
+            return r;
+        }
+        stored.insert(std::move(bytes));
+        return store.Committed();
+    };
+
+    if (const QByteArray kept = KeptBatches::Take(key); !kept.isEmpty()) {
+        std::memcpy(batch, kept.constData(), size_t(kept.size()));
+        const int r = storeOrKeep(*batch);
+        if (r < 0)
+            return r;
+    }
     for (;;) {
         const int read = memory.read(handle, batch);
+        // "No record" ends the memory: also after a full batch, when nothing followed it.
+        if (read == kEmptyRecordMemory)
+            break;
         if (read < 0)
             return read;
-        if ((result = storeBatch(*batch)) < 0)
-            return result;
+        if (batchRead)
+            batchRead();
+        const int r = storeOrKeep(*batch);
+        if (r < 0)
+            return r;
         if (read == 0)
             break;
     }
-    if ((result = transaction.Commit()) < 0)
-        return result;
-    return memory.clear(handle);
+    // Everything read is stored: the memory may go, even when this upload found nothing to read
+    // (a controller that hands each record out once answers "no record" to a run after one that
+    // read everything but was stopped or cut before the clearing).
+    const int cleared = memory.clear(handle);
+    if (cleared < 0)
+        return cleared;
+    return stored.isEmpty() ? kEmptyRecordMemory : cleared;
 }
 
 QString RecordTimeText(const SystemTime& t)
@@ -105,13 +220,27 @@ int RepeatGuard::Admit(const QString& time, const QStringList& columns, const QV
             return r;
         it = m_seen.insert(key, Seen{m_db.HasData() ? m_db.GetField(0).toInt() : 0, 0});
     }
+    m_batch << key;
     return ++it->seen > it->stored ? 1 : 0;
+}
+
+void RepeatGuard::Forget()
+{
+    for (const QString& key : std::as_const(m_batch))
+        --m_seen[key].seen;
+    m_batch.clear();
 }
 
 int PendingRows::Add(CDataBase& db, const QVariantList& row)
 {
     m_values += row;
     return ++m_rows < kRowsPerStatement ? 0 : Flush(db);
+}
+
+void PendingRows::Drop()
+{
+    m_values.clear();
+    m_rows = 0;
 }
 
 int PendingRows::Flush(CDataBase& db)
@@ -242,15 +371,14 @@ int EventStore::Store(const CtrlEventRecord& e, CEventRecordData& shown)
                         {QStringLiteral("EventType"), QStringLiteral("Ordinal"), QStringLiteral("CardLow"),
                          QStringLiteral("CardHigh"), QStringLiteral("State")},
                         {e.type, ordinal, low, high, state});
-    if (r < 0)
+    if (r <= 0)
         return r;
-    if (r > 0
-        && (r = m_rows.Add(m_db, {e.type, low, high, owner->employeeId >= 0 ? QVariant(owner->employeeId) : QVariant(),
-                                  m_ctrlId, time, ordinal, state}))
-               < 0)
+    if ((r = m_rows.Add(m_db, {e.type, low, high, owner->employeeId >= 0 ? QVariant(owner->employeeId) : QVariant(),
+                               m_ctrlId, time, ordinal, state}))
+        < 0)
         return r;
     if (!m_withTexts)
-        return 0;
+        return 1;
     const PlaceNames* place = nullptr;
     if ((r = FindPlace(e, place)) < 0)
         return r;
@@ -262,7 +390,7 @@ int EventStore::Store(const CtrlEventRecord& e, CEventRecordData& shown)
     shown.CtrlName = m_ctrlName;
     shown.DoorName = place->door;
     shown.ReaderName = place->reader;
-    return 0;
+    return 1;
 }
 
 int CDataService::UploadFromController(
@@ -285,7 +413,7 @@ int CDataService::EventUpload(int ctrlId, RecordCallback<CEventRecordData> callb
 {
     return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, CtrlHandle handle) {
         EventStore store(db, controller, true);
-        return UploadThrough(handle, db, store, callback, context);
+        return UploadThrough(handle, db, controller, store, StopFlag(), callback, context);
     });
 }
 
@@ -336,7 +464,9 @@ int StoppedIfCancelled(int result) { return result == kLibraryCancelled ? Servic
 int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user)
 {
     CDataBase list(StopFlag());
-    CDataBase store(StopFlag());
+    // The stop reaches the device calls, not the stores: a batch the controller handed out is
+    // stored whole before the upload ends.
+    CDataBase store;
     int r = OpenDatabase(list);
     if (r < 0 || (r = OpenDatabase(store)) < 0)
         return r;
@@ -357,12 +487,12 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
         r = StoppedIfCancelled(device.Open(controller, StopFlag()));
         if (r >= 0) {
             EventStore events(store, controller, false);
-            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, events, nullptr, nullptr));
+            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, controller, events, StopFlag(), nullptr, nullptr));
         }
-        // A controller that failed its events is not asked for its alarms (it would only fail again).
-        if (device.Handle() && (r >= 0 || r == kNoRecord)) {
+        // The alarms follow whatever became of the events, unless the run was stopped.
+        if (device.Handle() && r != ServiceError::Stopped) {
             AlarmStore alarms(store, controller);
-            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, alarms, nullptr, nullptr));
+            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, controller, alarms, StopFlag(), nullptr, nullptr));
         }
         // A controller that fails is passed over; only a stop ends the run.
         if (r == ServiceError::Stopped || Stopped())

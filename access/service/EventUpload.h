@@ -1,10 +1,15 @@
 #pragma once
 
-// Moving a controller's record memory into the database. Both memories (events, alarms) are read
-// batch by batch and stored inside one transaction; the memory is cleared only after the commit,
-// so an upload cut at any point loses no record. A clearing that fails after the commit leaves the
-// records on the controller: the next upload reads them again, and RepeatGuard keeps them from
-// being stored twice.
+// Moving a controller's record memory into the database, batch by batch as the controller hands
+// it out: each batch is stored in a transaction of its own before the next one is asked for, so
+// that a Stop, a cut link or a refusing database keeps every record already stored and leaves the
+// rest on the controller. A batch the database still refuses after a few tries is kept, and the
+// next upload of that memory stores it before it reads anything. The memory is cleared only once
+// nothing is left to read: after the batch with the end marker, or when the controller answers
+// "no record" (which it also does after a full batch, and after a run that read everything but
+// did not reach the clearing). Records read again (a controller hands out its uncleared memory
+// anew after a cut) are not stored twice: RepeatGuard compares them with what earlier uploads
+// stored, and a batch this upload has stored already is passed over.
 
 #include "access/service/AccessRecords.h"
 #include "access/service/ServiceTypes.h"
@@ -16,6 +21,7 @@
 #include <QVariantList>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class CControllerData;
 class CDataBase;
@@ -29,20 +35,44 @@ int SilentRecordUpload(std::atomic<int>* stopFlag, SilentUploadCallback callback
 inline constexpr int kEmptyRecordMemory = -625;
 inline int EmptyMemoryIsDone(int result) { return result == kEmptyRecordMemory ? 0 : result; }
 
-// The commands of one record memory.
+// The commands of one record memory, and the size of one of its records in a batch.
 struct RecordMemory {
+    int kind; // PELLOGEN_BATCH_EVENTS or PELLOGEN_BATCH_ALARMS
     int (*read)(CtrlHandle, MonitorRecord*);
     int (*clear)(CtrlHandle);
+    size_t recordSize;
 };
-inline constexpr RecordMemory kEventMemory{QV_CT_GetEventRecord, QV_CT_ClearAllEventRecord};
-inline constexpr RecordMemory kAlarmMemory{QV_CT_GetAlarmRecord, QV_CT_ClearAllAlarmRecord};
+inline constexpr RecordMemory kEventMemory{PELLOGEN_BATCH_EVENTS, QV_CT_GetEventRecord, QV_CT_ClearAllEventRecord,
+                                           sizeof(CtrlEventRecord)};
+inline constexpr RecordMemory kAlarmMemory{PELLOGEN_BATCH_ALARMS, QV_CT_GetAlarmRecord, QV_CT_ClearAllAlarmRecord,
+                                           sizeof(CtrlAlarmRecord)};
 
-// Reads every batch of `memory` and hands it to `storeBatch` inside one transaction on `db`;
-// after the last batch, commits and clears the memory. The result of clearing, or the first error
-// (of a read, of `storeBatch` or of the commit), after which the transaction is rolled back and
-// the memory is left as it was.
-int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, CDataBase& db,
-                       const std::function<int(const MonitorRecord& batch)>& storeBatch);
+// A batch the database refuses is tried this many times in all, this far apart (less once the
+// stop flag is set), before the upload gives up on it and keeps it.
+inline constexpr int kStoreAttempts = 3;
+inline constexpr int kStoreRetryMs = 100;
+
+// Where an upload puts each batch it reads.
+class BatchStore {
+public:
+    virtual ~BatchStore() = default;
+    // Writes the batch's rows on the upload's connection, inside a transaction of the batch's own:
+    // 0 or the database error.
+    virtual int Write(const MonitorRecord& batch) = 0;
+    // The transaction was rolled back: forgets what Write took into account.
+    virtual void Forget() = 0;
+    // The batch is committed: hands its records on. A negative result ends the upload.
+    virtual int Committed() = 0;
+};
+
+// Uploads `memory` of the open `controller` through `store` on `db`; `batchRead`, when given,
+// hears of each batch the controller hands out. `stop` only cuts the waits between the tries of a
+// refused batch (the device calls see the handle's own flag). The result of clearing, or
+// kEmptyRecordMemory when nothing was stored and the memory had nothing to read (it is cleared
+// all the same); else the first error: of a read (batches stored before it stay), of the store
+// (its batch is kept), of a Committed, or of the clearing.
+int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CControllerData& controller, CDataBase& db,
+                       const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead = {});
 
 inline const CtrlEventRecord* BatchEventRecords(const MonitorRecord& batch)
 {
@@ -69,6 +99,9 @@ public:
     // 1 to store the record, 0 for a repeat, or the database error. `columns` names the columns
     // besides CtrlID and AriseTime that make two rows equal, `values` their values.
     int Admit(const QString& time, const QStringList& columns, const QVariantList& values);
+    // The records admitted since the last call were stored, or (Forget) were not.
+    void Keep() { m_batch.clear(); }
+    void Forget();
 
 private:
     struct Seen {
@@ -80,6 +113,7 @@ private:
     int m_ctrlId;
     QString m_newest;
     QHash<QString, Seen> m_seen;
+    QStringList m_batch; // the keys counted since Keep
 };
 
 // Rows of one table written a few at a time: one statement carries up to kRowsPerStatement rows.
@@ -92,6 +126,7 @@ public:
     int Add(CDataBase& db, const QVariantList& row);
     // Writes what is queued: 0 or the database error. Nothing queued stays behind either way.
     int Flush(CDataBase& db);
+    void Drop();
 
 private:
     QString m_table;
@@ -102,7 +137,7 @@ private:
 
 // Stores uploaded events of one controller on a connection (inside the caller's transaction):
 // finds each event's owner by its card, employee number or PIN, and with `withTexts` builds what
-// the upload pane shows.
+// the upload pane shows. After each batch, Keep or Forget tells whether its rows were committed.
 class EventStore {
 public:
     using Record = CtrlEventRecord;
@@ -114,10 +149,16 @@ public:
 
     // Reads what the store needs before the first record: 0 or the database error.
     int Begin();
-    // Stores one event (unless it is a repeat) and fills `shown` when texts are asked for:
-    // 0 or more, or the database error. The row may wait for Flush.
+    // Stores one event and fills `shown` when texts are asked for: 1, 0 for a repeat (nothing
+    // stored or filled), or the database error. The row may wait for Flush.
     int Store(const CtrlEventRecord& event, CEventRecordData& shown);
     int Flush() { return m_rows.Flush(m_db); }
+    void Keep() { m_repeats.Keep(); }
+    void Forget()
+    {
+        m_repeats.Forget();
+        m_rows.Drop();
+    }
 
 private:
     struct Owner {
@@ -154,10 +195,16 @@ public:
 
     AlarmStore(CDataBase& db, const CControllerData& controller);
     int Begin();
-    // Stores one alarm (unless it is a repeat) and fills `shown`: 0 or more, or the database error.
-    // The row may wait for Flush.
+    // Stores one alarm and fills `shown`: 1, 0 for a repeat (nothing stored or filled), or the
+    // database error. The row may wait for Flush.
     int Store(const CtrlAlarmRecord& alarm, CAlarmRecordData& shown);
     int Flush() { return m_rows.Flush(m_db); }
+    void Keep() { m_repeats.Keep(); }
+    void Forget()
+    {
+        m_repeats.Forget();
+        m_rows.Drop();
+    }
 
 private:
     int PointName(const CtrlAlarmRecord& alarm, QString& name);
@@ -170,31 +217,61 @@ private:
     QHash<qint64, QString> m_pointNames;
 };
 
-// Uploads the memory of `store` (an EventStore or AlarmStore) on an open controller: every record
-// stored, numbered in `shown` and handed to `callback` (when given; a negative result ends the
-// upload); `batchRead`, when given, hears of each batch before it is stored. The result as
-// UploadRecordMemory's.
+// Uploads the memory of `store` (an EventStore or AlarmStore) of an open controller: every record
+// that is not a repeat is stored, then numbered in `shown` and handed to `callback` (when given; a
+// negative result ends the upload) once its batch is committed. `stop` and `batchRead` as
+// UploadRecordMemory's; the result too.
 template <class Store>
-int UploadThrough(CtrlHandle handle, CDataBase& db, Store& store, RecordCallback<typename Store::Shown> callback,
-                  void* context, const std::function<void()>& batchRead = {})
+int UploadThrough(CtrlHandle handle, CDataBase& db, const CControllerData& controller, Store& store,
+                  const std::atomic<int>* stop, RecordCallback<typename Store::Shown> callback, void* context,
+                  const std::function<void()>& batchRead = {})
 {
-    int result = store.Begin();
-    if (result < 0)
-        return result;
-    typename Store::Shown shown;
-    int serial = 0;
-    return UploadRecordMemory(handle, Store::kMemory, db, [&](const MonitorRecord& batch) {
-        if (batchRead)
-            batchRead();
-        const typename Store::Record* records = Store::Records(batch);
-        for (int i = 0; i < batch.count; ++i) {
-            int r = store.Store(records[i], shown);
-            if (r < 0)
-                return r;
-            shown.Serial = serial++;
-            if (callback && (r = callback(context, shown)) < 0)
-                return r;
+    class Target : public BatchStore {
+    public:
+        Target(Store& store, RecordCallback<typename Store::Shown> callback, void* context)
+            : m_store(store), m_callback(callback), m_context(context) {}
+        int Write(const MonitorRecord& batch) override
+        {
+            m_shown.clear();
+            const typename Store::Record* records = Store::Records(batch);
+            for (int i = 0; i < batch.count; ++i) {
+                typename Store::Shown shown;
+                const int r = m_store.Store(records[i], shown);
+                if (r < 0)
+                    return r;
+                // A repeat was shown by the upload that stored it.
+                if (r > 0 && m_callback)
+                    m_shown.push_back(std::move(shown));
+            }
+            return m_store.Flush();
         }
-        return store.Flush();
-    });
+        void Forget() override
+        {
+            m_store.Forget();
+            m_shown.clear();
+        }
+        int Committed() override
+        {
+            m_store.Keep();
+            for (typename Store::Shown& shown : m_shown) {
+                shown.Serial = m_serial++;
+                const int r = m_callback(m_context, shown);
+                if (r < 0)
+                    return r;
+            }
+            return 0;
+        }
+
+    private:
+        Store& m_store;
+        RecordCallback<typename Store::Shown> m_callback;
+        void* m_context;
+        std::vector<typename Store::Shown> m_shown;
+        int m_serial = 0;
+    };
+    const int r = store.Begin();
+    if (r < 0)
+        return r;
+    Target target(store, callback, context);
+    return UploadRecordMemory(handle, Store::kMemory, controller, db, stop, target, batchRead);
 }

@@ -21,9 +21,10 @@ constexpr int kPauseSliceMs = 10;
 
 // One memory of an open controller through `Store`, counting the batches read.
 template <class Store>
-int UploadMemory(CtrlHandle handle, CDataBase& db, Store& store, int& batches, StartupProgress& progress)
+int UploadMemory(CtrlHandle handle, CDataBase& db, const CControllerData& controller, Store& store,
+                 const std::atomic<int>& stop, int& batches, StartupProgress& progress)
 {
-    const int r = UploadThrough(handle, db, store, nullptr, nullptr, [&] {
+    const int r = UploadThrough(handle, db, controller, store, &stop, nullptr, nullptr, [&] {
         if (++batches % kBatchesPerStep == 0)
             progress.Step();
     });
@@ -72,14 +73,14 @@ int StartupUpload(quint64 tasks, std::atomic<int>* stop, StartupProgress& progre
         if (tasks & kStartupEvents) {
             progress.Status(Fmt(LangText(1, kStartupEventSection, 66), controller.CtrlName));
             EventStore events(store, controller, false);
-            failed |= UploadMemory(device.Handle(), store, events, batches, progress) < 0;
+            failed |= UploadMemory(device.Handle(), store, controller, events, stopFlag, batches, progress) < 0;
         }
         if (tasks & kStartupAlarms) {
             if (tasks & kStartupEvents)
                 pause(kPhasePauseMs, stopFlag);
             progress.Status(Fmt(LangText(1, kStartupAlarmSection, 25), controller.CtrlName));
             AlarmStore alarms(store, controller);
-            failed |= UploadMemory(device.Handle(), store, alarms, batches, progress) < 0;
+            failed |= UploadMemory(device.Handle(), store, controller, alarms, stopFlag, batches, progress) < 0;
         }
     }
     progress.SetPosition(kDonePercent);

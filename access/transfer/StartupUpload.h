@@ -1,9 +1,9 @@
 #pragma once
 
 // The start-up upload: the event and alarm memories of every controller into the database, as
-// the program asks for it when it starts. Each controller's memory is stored in one transaction
-// and cleared only after the commit, so a run cut anywhere loses nothing and a re-run stores
-// nothing twice.
+// the program asks for it when it starts. Each batch is stored as it is read and a memory is
+// cleared only once all it held is stored (UploadRecordMemory), so a run cut anywhere loses
+// nothing and a re-run stores nothing twice.
 
 #include <QString>
 #include <QtGlobal>

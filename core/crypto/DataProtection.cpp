@@ -1,12 +1,14 @@
 #include "core/crypto/DataProtection.h"
 
 #include "core/ProgramFolder.h"
+#include "core/SafeFileWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <cerrno>
@@ -52,20 +54,6 @@ bool ReadAll(int fd, unsigned char* data, size_t size)
     return ::read(fd, &extra, 1) == 0;
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 enum class KeyRead { Ok, Missing, Failed };
 
 KeyRead ReadKeyFile(const QByteArray& path, KeyBuffer* key)
@@ -78,32 +66,23 @@ KeyRead ReadKeyFile(const QByteArray& path, KeyBuffer* key)
     return ok ? KeyRead::Ok : KeyRead::Failed;
 }
 
-// Writes a fresh key beside the final path and links it into place, so that no reader
-// ever sees a half-written key and a key made at the same time by another process wins
-// without being overwritten.
+// Writes a fresh key beside the final path and links it into place, so that no reader ever sees
+// a half-written key and a key made at the same time by another process wins without being
+// overwritten.
 KeyRead CreateKeyFile(const QByteArray& path, KeyBuffer* key)
 {
-    QDir().mkpath(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
+    const QString file = QFile::decodeName(path);
+    QDir().mkpath(QFileInfo(file).absolutePath());
     KeyBuffer fresh;
     if (RAND_bytes(fresh.bytes, kAesKeyBytes) != 1)
         return KeyRead::Failed;
-    QByteArray temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data()); // created with mode 0600
-    if (fd < 0)
-        return KeyRead::Failed;
-    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, fresh.bytes, kAesKeyBytes)
-                         && ::fsync(fd) == 0;
-    ::close(fd);
-    const bool linked = written && ::link(temp.constData(), path.constData()) == 0;
-    const int linkError = errno;
-    ::unlink(temp.constData());
-    if (linked) {
+    SafeFileWrite writer(file, S_IRUSR | S_IWUSR);
+    if (writer.Begin() && writer.Write(reinterpret_cast<const char*>(fresh.bytes), kAesKeyBytes)
+        && writer.Commit(SafeFileWrite::Existing::Keep)) {
         std::copy(std::begin(fresh.bytes), std::end(fresh.bytes), key->bytes);
         return KeyRead::Ok;
     }
-    if (written && linkError == EEXIST)
-        return ReadKeyFile(path, key);
-    return KeyRead::Failed;
+    return writer.ErrorNumber() == EEXIST ? ReadKeyFile(path, key) : KeyRead::Failed;
 }
 
 bool LoadKey(bool createWhenMissing, KeyBuffer* key)
@@ -149,6 +128,21 @@ void SetDataProtectionKeyFile(const QString& path)
 {
     std::lock_guard lock(g_lock);
     g_keyFile = path;
+}
+
+QByteArray DerivedInstallationKey(const QByteArray& purpose)
+{
+    KeyBuffer key;
+    if (!LoadKey(true, &key))
+        return {};
+    QByteArray derived(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), key.bytes, kAesKeyBytes, reinterpret_cast<const unsigned char*>(purpose.constData()),
+             size_t(purpose.size()), Bytes(derived), &length)
+        == nullptr)
+        return {};
+    derived.resize(int(length));
+    return derived;
 }
 
 QString ProtectSecret(const QString& clear)

@@ -14,6 +14,11 @@
 HARBIX_API QString DataProtectionKeyFile();
 HARBIX_API void SetDataProtectionKeyFile(const QString& path);
 
+// A key of its own for one purpose (HMAC-SHA-256 of the purpose under the installation key), so
+// that what it protects moves with the installation key and with nothing else. The installation
+// key is created when there is none. Empty when it cannot be read or created.
+HARBIX_API QByteArray DerivedInstallationKey(const QByteArray& purpose);
+
 // The stored form of a clear secret; an empty string when the key cannot be read or
 // created (the caller must then keep what it had).
 HARBIX_API QString ProtectSecret(const QString& clear);

@@ -2,6 +2,7 @@
 
 #include "core/ProgramFolder.h"
 #include "core/db/DbDate.h"
+#include "core/db/DbFault.h"
 #include "core/db/DbSchema.h"
 #include "core/db/SqlResultSet.h"
 #include "core/db/SqliteExtensions.h"
@@ -32,7 +33,6 @@ const QString kLocalServer = QStringLiteral("(local)");
 const QString kPasswordKey = QStringLiteral("Database/Password");
 const QString kDefaultDatabasePassword = QStringLiteral("PirelKwDoth493");
 const QString kWorkbookCountColumn = QStringLiteral("Expr1000");
-const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 
 constexpr int kProgressSteps = 1000;         // virtual machine steps between looks at the stop flag
 constexpr int kServerConnectTimeoutS = 10;
@@ -101,26 +101,33 @@ int PrepareSqlite(const QSqlDatabase& db)
     return 0;
 }
 
-bool LooksLikeSqlite(const QString& path)
+// The cause of the latest failure of an SQLite connection.
+DbCause SqliteCause(sqlite3* handle, int extendedCode)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.size() == 0 || file.read(kSqliteHeader.size()) == kSqliteHeader;
+    return SqliteFaultCause(extendedCode, handle ? sqlite3_system_errno(handle) : 0);
+}
+
+int FaultOf(int code, DbCause cause, const QString& file, const QString& detail = {})
+{
+    RecordDbFault({code, cause, file, detail});
+    return code;
 }
 
 // A new system database is built under a temporary name and renamed into place, so that no other
-// connection ever sees a half-made file.
+// connection ever sees a half-made file. A failure is recorded against the file it was to become.
 int CreateSystemFile(const QString& path)
 {
     std::lock_guard lock(g_createLock);
     if (QFileInfo::exists(path))
         return 0;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return DbError::OpenFailed;
+    if (const QString folder = QFileInfo(path).absolutePath(); !QDir().mkpath(folder))
+        return FaultOf(DbError::OpenFailed, DbCause::Other, path,
+                       QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
     const QString temporary = QStringLiteral("%1.new-%2-%3").arg(path).arg(::getpid()).arg(++g_connectionCounter);
     const QString name = NewConnectionName();
     int rc = 0;
+    DbCause cause = DbCause::None;
+    QString detail;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(temporary);
@@ -131,14 +138,21 @@ int CreateSystemFile(const QString& path)
         }
         if (rc == 0)
             rc = CreateSchema(db) < 0 ? DbError::OpenFailed : 0;
+        if (rc < 0) {
+            sqlite3* handle = SqliteHandle(db);
+            cause = handle ? SqliteCause(handle, sqlite3_extended_errcode(handle)) : DbCause::Other;
+            detail = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : db.lastError().text();
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (rc == 0 && !QFile::rename(temporary, path) && !QFileInfo::exists(path))
+    if (rc == 0 && !QFile::rename(temporary, path) && !QFileInfo::exists(path)) {
         rc = DbError::OpenFailed;
+        cause = DbCause::ReadOnlyFolder;
+    }
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(temporary + QLatin1String(suffix));
-    return rc;
+    return rc < 0 ? FaultOf(rc, cause, path, detail) : 0;
 }
 
 // Dates and times go into the database in its one text form, whatever the driver would make of them.
@@ -191,8 +205,10 @@ private:
 struct CDataBase::Shared {
     QString connection;  // Qt connection name; empty until the first Open of a database kind
     QString driver;
+    QString source;      // the file (or server) of the last Open, as faults name it
     int kind = -1;
     bool open = false;
+    bool readOnly = false;
     XlsWorkbook workbook;
     std::unique_ptr<ResultSet> result;
     int lockType = 1;
@@ -220,6 +236,7 @@ struct CDataBase::Shared {
         if (!connection.isEmpty())
             db().close();
         open = false;
+        readOnly = false;
     }
 
     void removeConnection()
@@ -278,11 +295,27 @@ bool CDataBase::StopRequested() const
 int CDataBase::Failure(const QSqlError& error, bool lockAware)
 {
     m_shared->lastError = error;
+    int code = DbError::Failed;
     if (StopRequested() && IsInterrupted(error))
-        return DbError::Stopped;
-    if (lockAware && IsLockConflict(error))
-        return DbError::LockConflict;
-    return DbError::Failed;
+        code = DbError::Stopped;
+    else if (lockAware && IsLockConflict(error))
+        code = DbError::LockConflict;
+    return RecordFailure(code, error);
+}
+
+int CDataBase::RecordFailure(int code, const QSqlError& error)
+{
+    const Shared& s = *m_shared;
+    bool ok = false;
+    const int extended = error.nativeErrorCode().toInt(&ok);
+    const DbCause cause = s.kind == DbKind::SystemFile ? SqliteCause(s.sqlite(), ok ? extended : 0)
+                                                       : (error.isValid() ? DbCause::Other : DbCause::None);
+    return FaultOf(code, cause, s.source, error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
+int CDataBase::IsReadOnly() const
+{
+    return m_shared->open && m_shared->readOnly ? 1 : 0;
 }
 
 int CDataBase::GetProviderErr()
@@ -315,34 +348,56 @@ int CDataBase::Open(const QString& fileName, int usePassword, int kind)
     m_shared->lastError = {};
     switch (kind) {
     case DbKind::SystemFile:
+        m_shared->source = DatabaseFilePath(fileName);
         return OpenSystemFile(fileName);
     case DbKind::Workbook:
+        m_shared->source = fileName;
         return OpenWorkbook(fileName);
     case DbKind::Server:
+        m_shared->source = QStringLiteral("%1 (%2)").arg(kServerDatabase, c_strServer);
         return OpenServer();
     default:
-        return DbError::OpenFailed;
+        return FaultOf(DbError::OpenFailed, DbCause::None, QString());
     }
 }
 
 int CDataBase::OpenSystemFile(const QString& fileName)
 {
     const QString path = DatabaseFilePath(fileName);
-    if (path.isEmpty() || CreateSystemFile(path) < 0 || !LooksLikeSqlite(path))
-        return DbError::OpenFailed;
-    if (int rc = InitConnection(); rc < 0)
+    if (path.isEmpty())
+        return FaultOf(DbError::OpenFailed, DbCause::None, fileName);
+    // A file that is empty, cut or no database at all is left exactly as it is.
+    QString detail;
+    if (const DbCause cause = DatabaseFileCause(path, &detail); cause != DbCause::None)
+        return FaultOf(DbError::OpenFailed, cause, path, detail);
+    if (int rc = CreateSystemFile(path); rc < 0)
         return rc;
+    if (int rc = InitConnection(); rc < 0)
+        return FaultOf(rc, DbCause::None, path);
     QSqlDatabase db = m_shared->db();
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!db.open()) {
         m_shared->lastError = db.lastError();
-        return DbError::OpenFailed;
+        return RecordFailure(DbError::OpenFailed, db.lastError());
     }
     if (PrepareSqlite(db) < 0) {
         db.close();
-        return DbError::OpenFailed;
+        return FaultOf(DbError::OpenFailed, DbCause::None, path);
     }
+    // SQLite reads the file only when asked to: a first read here finds a file it cannot use (no
+    // database, a folder that refuses the log files, a disk too full for them) at the open. A lock
+    // held elsewhere is no fault of the file; the statements that meet it report it.
+    sqlite3* handle = SqliteHandle(db);
+    const int probe = sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    if (probe != SQLITE_OK && (probe & 0xFF) != SQLITE_BUSY && (probe & 0xFF) != SQLITE_LOCKED) {
+        const int extended = sqlite3_extended_errcode(handle);
+        const DbCause cause = SqliteCause(handle, extended);
+        const QString engine = QString::fromUtf8(sqlite3_errmsg(handle));
+        db.close();
+        return FaultOf(DbError::OpenFailed, cause, path, engine);
+    }
+    m_shared->readOnly = sqlite3_db_readonly(handle, "main") == 1;
     // Indexes added to the schema reach older files here. Without them queries are slower, never
     // wrong, so a failure (a file another connection is writing, one opened read-only) is left for
     // a later open.
@@ -354,7 +409,7 @@ int CDataBase::OpenSystemFile(const QString& fileName)
 int CDataBase::OpenWorkbook(const QString& path)
 {
     if (!m_shared->workbook.open(path))
-        return DbError::OpenFailed;
+        return FaultOf(DbError::OpenFailed, DbCause::None, path);
     m_shared->open = true;
     return 0;
 }
@@ -378,7 +433,7 @@ int CDataBase::OpenServer()
     db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kServerConnectTimeoutS));
     if (!db.open()) {
         m_shared->lastError = db.lastError();
-        return DbError::OpenFailed;
+        return RecordFailure(DbError::OpenFailed, db.lastError());
     }
     m_shared->open = true;
     // A statement that meets a lock must fail at once instead of waiting (0 would wait for ever).
@@ -394,7 +449,7 @@ int CDataBase::RunStatement(const QString& sql, const QVariantList& params, bool
 {
     Shared& s = *m_shared;
     if (!s.open || s.kind == DbKind::Workbook)
-        return DbError::Failed;
+        return FaultOf(DbError::Failed, DbCause::None, s.source);
     if (honourStop && StopRequested())
         return DbError::Stopped;
     QSqlQuery query(s.db());
@@ -429,7 +484,7 @@ int CDataBase::Query(const QString& sql, const QVariantList& params, int cursorT
     Shared& s = *m_shared;
     s.dropResult();
     if (!s.open)
-        return DbError::Failed;
+        return FaultOf(DbError::Failed, DbCause::None, s.source);
     if (StopRequested())
         return DbError::Stopped;
     if (s.kind == DbKind::Workbook)
@@ -620,7 +675,13 @@ int CDataBase::Update()
 
 int CDataBase::TransBegin()
 {
-    return RunStatement(QStringLiteral("BEGIN"), {}, false, false) < 0 ? DbError::TransactionFailed : 0;
+    const int rc = RunStatement(QStringLiteral("BEGIN"), {}, false, false);
+    if (rc >= 0)
+        return 0;
+    DbFault fault = LastDbFault(rc);
+    fault.code = DbError::TransactionFailed;
+    RecordDbFault(fault);
+    return DbError::TransactionFailed;
 }
 
 int CDataBase::TransCommit()

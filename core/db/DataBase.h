@@ -44,7 +44,8 @@ HARBIX_API QString DatabaseFilePath(const QString& fileName);
 //
 // Kind 0 is SQLite, which has no database password: the use-password flag of Open is accepted and
 // ignored (the password stays a setting, see DatabasePassword()). A missing file is created with
-// CreateSchema. The file is kept in write-ahead mode: committed changes may sit in
+// CreateSchema; an empty, cut or foreign file is refused and left as it is. Every failure is
+// recorded with its file and cause (DbFault.h), which the error texts name. The file is kept in write-ahead mode: committed changes may sit in
 // "Property2.mdb-wal" while connections are open, so copy the database with SQLite's backup means
 // (or with every connection closed), never the main file alone. For kind 2 the stop flag is looked
 // at before each statement; the server's own lock time-out keeps statements from waiting.
@@ -57,6 +58,8 @@ public:
 
     int Open(const QString& fileName, int usePassword, int kind);
     void Close();
+    // 1 when the open database can only be read (a read-only file): every change is refused.
+    int IsReadOnly() const;
 
     // Runs a statement that returns rows and stands on its first row; the previous result is
     // released first. Cursor type 0 is forward-only (GetCount gives -1); any other type may move
@@ -127,6 +130,8 @@ private:
     // lockAware: a lock conflict gives -3006 instead of -3001.
     int RunStatement(const QString& sql, const QVariantList& params, bool honourStop, bool lockAware);
     int Failure(const QSqlError& error, bool lockAware);
+    // Records the fault behind code (DbFault.h) and returns code.
+    int RecordFailure(int code, const QSqlError& error);
     bool StopRequested() const;
 
     std::shared_ptr<Shared> m_shared;

@@ -1,6 +1,7 @@
 #include "core/db/DbBackup.h"
 
 #include "core/db/DataBase.h"
+#include "core/db/DbFault.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,16 +49,30 @@ int CodeOf(int sqliteResult)
     }
 }
 
+// Records what failed on the connection (the file it holds, the engine's cause) and returns code.
+int Fault(int code, sqlite3* db, const QString& path)
+{
+    const int extended = db ? sqlite3_extended_errcode(db) : 0;
+    const DbCause cause = db ? SqliteFaultCause(extended, sqlite3_system_errno(db)) : DbCause::None;
+    RecordDbFault({code, cause, path, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString()});
+    return code;
+}
+
 // Copies every page of the source's main database into the target's in one step: one read
-// transaction on the source, one write transaction on the target.
-int BackupAll(sqlite3* target, sqlite3* source)
+// transaction on the source, one write transaction on the target. A failure is laid at the side
+// whose connection reports one (a full disk at the target, a damaged source).
+int BackupAll(sqlite3* target, const QString& targetPath, sqlite3* source, const QString& sourcePath)
 {
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (backup == nullptr)
-        return CodeOf(sqlite3_errcode(target));
+        return Fault(CodeOf(sqlite3_errcode(target)), target, targetPath);
     const int step = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
-    return step == SQLITE_DONE ? CodeOf(finish) : CodeOf(step);
+    const int rc = step == SQLITE_DONE ? CodeOf(finish) : CodeOf(step);
+    if (rc == 0)
+        return 0;
+    const bool sourceFailed = sqlite3_errcode(source) != SQLITE_OK && sqlite3_errcode(target) == SQLITE_OK;
+    return sourceFailed ? Fault(rc, source, sourcePath) : Fault(rc, target, targetPath);
 }
 
 // A copy onto its own source would delete it (a new target replaces the file) or copy pages onto
@@ -70,8 +85,15 @@ bool SameFile(const QString& a, const QString& b)
 
 int OpenSource(Connection& source, const QString& path)
 {
-    if (!QFileInfo(path).isFile() || !source.Open(path, SQLITE_OPEN_READWRITE))
+    if (!QFileInfo(path).isFile())
+        return Fault(DbError::OpenFailed, nullptr, path);
+    QString detail;
+    if (const DbCause cause = DatabaseFileCause(path, &detail); cause != DbCause::None) {
+        RecordDbFault({DbError::OpenFailed, cause, path, detail});
         return DbError::OpenFailed;
+    }
+    if (!source.Open(path, SQLITE_OPEN_READWRITE))
+        return Fault(DbError::OpenFailed, source.get(), path);
     sqlite3_busy_timeout(source.get(), kSourceBusyMs);
     return 0;
 }
@@ -91,9 +113,9 @@ int CopyDatabaseFile(const QString& source, const QString& target)
     {
         Connection to;
         if (!to.Open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-            rc = DbError::OpenFailed;
+            rc = Fault(DbError::OpenFailed, to.get(), target);
         else
-            rc = BackupAll(to.get(), from.get());
+            rc = BackupAll(to.get(), target, from.get(), source);
     }
     if (rc < 0)
         RemoveDatabaseFile(target);
@@ -109,9 +131,9 @@ int RestoreDatabaseFile(const QString& source, const QString& target)
         return rc;
     Connection to;
     if (!QFileInfo(target).isFile() || !to.Open(target, SQLITE_OPEN_READWRITE))
-        return DbError::OpenFailed;
+        return Fault(DbError::OpenFailed, to.get(), target);
     sqlite3_busy_timeout(to.get(), 0);  // another writer is reported, not waited for
-    return BackupAll(to.get(), from.get());
+    return BackupAll(to.get(), target, from.get(), source);
 }
 
 bool RemoveDatabaseFile(const QString& path)

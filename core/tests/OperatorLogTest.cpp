@@ -2,6 +2,7 @@
 #include "core/ProgramFolder.h"
 #include "core/User.h"
 #include "core/db/DataBase.h"
+#include "tests/support/FileFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,21 @@ TEST_F(OperatorLogTest, FailuresAreSwallowed)
     SetProgramFolder(blocked.path());
     InsertLog(QStringLiteral("no database"));
     EXPECT_FALSE(QFileInfo(blocked.filePath(QStringLiteral("Database"))).isDir());
+}
+
+TEST_F(OperatorLogTest, AnEntryTheDatabaseRefusesIsReportedOnStandardErrorWithItsCause)
+{
+    g_user.m_nUserID = 7;
+    testing::internal::CaptureStderr();
+    {
+        const SqliteFolderFault readOnly(dir.filePath(QStringLiteral("Database")), SqliteFolderFault::Kind::ReadOnlyFile);
+        InsertLog(QStringLiteral("Opened the door Main"));
+    }
+    const QString errors = QString::fromLocal8Bit(testing::internal::GetCapturedStderr().c_str());
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(errors.contains(QStringLiteral("Opened the door Main")) && errors.contains(QStringLiteral("read-only"))
+                && errors.contains(QStringLiteral("Property2.mdb")))
+        << errors.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -166,13 +167,15 @@ TEST(ProfileText, NumbersAndRectangles)
     }
 }
 
-TEST_F(ProfileTest, DamagedFileGivesEmptyProfileAndStaysUntilTheNextFlush)
+TEST_F(ProfileTest, ADamagedFileIsKeptAsideWholeAndTheProfileStartsEmpty)
 {
     const QByteArray valid = Utf16Le(u"<?xml version=\"1.0\" encoding=\"utf-16\" ?><Root><Container name=\"A\" k=\"1\"/></Root>");
     const QByteArray damaged[] = {
         QByteArray(),
         QByteArray("not xml at all"),
+        QByteArray("\x93\x01\xFE\xFF\x00garbage\x7F", 13),
         valid.left(valid.size() - 6),                                                   // cut short
+        valid.left(valid.size() - 1),                                                   // cut inside a UTF-16 unit
         QByteArray("<Root><Container name=\"A\"/><Container name=\"A\"/></Root>"),     // name twice
         QByteArray("<Root><Container name=\"A\"><Container name=\"B\"/></Container></Root>"),
         QByteArray("<Root><Container k=\"1\"/></Root>"),                                // no name
@@ -181,16 +184,26 @@ TEST_F(ProfileTest, DamagedFileGivesEmptyProfileAndStaysUntilTheNextFlush)
         QByteArray("<Root><Container name=\"A\" k=\"1\" k=\"2\"/></Root>"),
     };
     for (const QByteArray& bytes : damaged) {
-        WriteFile(path, bytes);
+        SCOPED_TRACE(Hex(bytes).toStdString());
+        QTemporaryDir folder;
+        const QString file = folder.filePath("profile.xml");
+        WriteFile(file, bytes);
         CPropertiesManager p;
-        ASSERT_EQ(p.Initialize(path), 1) << bytes.constData();
-        EXPECT_EQ(p.FindContainer("A", 0), 0) << bytes.constData();
-        EXPECT_EQ(ReadFile(path), bytes) << "the damaged file is left alone on load";
+        ASSERT_EQ(p.Initialize(file), 1);
+        EXPECT_EQ(p.FindContainer("A", 0), 0);
+        // Kept beside itself under a new name, exactly as it was, before anything is written.
+        const QString kept = p.KeptDamagedFile();
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(file).absolutePath());
+        EXPECT_EQ(ReadFile(kept), bytes);
+        EXPECT_FALSE(QFile::exists(file));
         ASSERT_EQ(p.FindContainer("B", 1), 1);
         ASSERT_EQ(p.SetProperty("x", 1), 1);
-        p.Flush();
+        EXPECT_EQ(p.Flush(), 1);
+        EXPECT_EQ(ReadFile(kept), bytes) << "the kept file outlives the next write";
         CPropertiesManager back;
-        ASSERT_EQ(back.Initialize(path), 1);
+        ASSERT_EQ(back.Initialize(file), 1);
+        EXPECT_TRUE(back.KeptDamagedFile().isEmpty());
         QString content;
         ASSERT_EQ(back.GetAllContent(content), 1);
         EXPECT_TRUE(content.contains("name=\"B\"\r\n\t\tx=\"1\"")) << content.toStdString();
@@ -200,6 +213,7 @@ TEST_F(ProfileTest, DamagedFileGivesEmptyProfileAndStaysUntilTheNextFlush)
     WriteFile(path, valid);
     CPropertiesManager p;
     ASSERT_EQ(p.Initialize(path), 1);
+    EXPECT_TRUE(p.KeptDamagedFile().isEmpty());
     ASSERT_EQ(p.FindContainer("A", 0), 1);
     EXPECT_EQ(p.GetINT("k"), 1);
 }

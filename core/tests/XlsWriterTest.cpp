@@ -172,6 +172,7 @@ TEST_F(XlsWriterTest, AStoredSheetKeepsItsHeaderNames)
     {
         CXlsWriter writer(path, QStringLiteral(","), true);
         ASSERT_TRUE(writer.SetHeaderRow({QStringLiteral("Id"), QStringLiteral("Name")}));
+        ASSERT_TRUE(writer.Save());
     }
     struct Case {
         QStringList header;
@@ -181,7 +182,7 @@ TEST_F(XlsWriterTest, AStoredSheetKeepsItsHeaderNames)
         {{QStringLiteral("Id"), QStringLiteral("Name")}, true},
         {{QStringLiteral("Id"), QStringLiteral("name")}, false},
         {{QStringLiteral("Name"), QStringLiteral("Id")}, false},
-        {{QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Door")}, true},  // a column added (stored)
+        {{QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Door")}, true},  // a column added
     };
     for (const Case& c : cases) {
         CXlsWriter writer(path, QStringLiteral(","), false);
@@ -207,7 +208,9 @@ TEST_F(XlsWriterTest, TextFileModeQuotesRowsAndKeepsABackup)
         CXlsWriter writer(path, QStringLiteral(","), true);
         EXPECT_FALSE(writer.IsWorkbook());
         ASSERT_TRUE(writer.SetHeaderRow({QStringLiteral("Id"), QStringLiteral("Name")}));
-        ASSERT_TRUE(writer.AppendRow({QStringLiteral("1"), QStringLiteral("Ann")}));  // written at once
+        ASSERT_TRUE(writer.AppendRow({QStringLiteral("1"), QStringLiteral("Ann")}));
+        EXPECT_FALSE(QFile::exists(path)) << "nothing is written before Save";
+        ASSERT_TRUE(writer.Save());
     }
     const QString text = QStringLiteral("\"Id\",\"Name\"\r\n\"1\",\"Ann\"\r\n");
     const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -219,6 +222,7 @@ TEST_F(XlsWriterTest, TextFileModeQuotesRowsAndKeepsABackup)
     EXPECT_EQ(again.GetRow(2), (QStringList{QStringLiteral("1"), QStringLiteral("Ann")}));
     EXPECT_EQ(ReadFile(path + QStringLiteral(".bak")), utf16);
     ASSERT_TRUE(again.AppendRow({QStringLiteral("2")}));
+    ASSERT_TRUE(again.Save());
     EXPECT_EQ(CXlsWriter(path, QStringLiteral(","), false).GetRow(3), QStringList{QStringLiteral("2")});
 }
 

@@ -337,7 +337,9 @@ PELLOGEN_API int QV_CT_SetCard(CtrlHandle handle, uint32_t record, int32_t pinOn
 PELLOGEN_API int QV_CT_SetCardM(CtrlHandle handle, uint32_t record, int32_t pinOnly, uint32_t cardLow,
                                 uint32_t cardHigh, uint32_t secondCardLow, uint32_t secondCardHigh, int32_t replace,
                                 const CardParam* card);
-/* batch: a buffer of at least PELLOGEN_BATCH_BUFFER_SIZE bytes. -625 when there is no record. */
+/* batch: a buffer of at least PELLOGEN_BATCH_BUFFER_SIZE bytes. -625 when there is no record.
+ * The handle's cancel is looked at before each request goes out, not while the controller answers
+ * (it hands each batch out once): a cancelled read either sends nothing (-1) or returns its batch. */
 PELLOGEN_API int QV_CT_GetEventRecord(CtrlHandle handle, MonitorRecord* batch);
 PELLOGEN_API int QV_CT_ClearAllEventRecord(CtrlHandle handle);
 PELLOGEN_API int QV_CT_GetAlarmRecord(CtrlHandle handle, MonitorRecord* batch);

@@ -4,7 +4,9 @@
 
 #include "protocol/DPayloads.h"
 
+#include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
 
 namespace pellogen::test {
@@ -154,6 +156,37 @@ TEST(DCommands, ReadsDRecordsWithoutPausing)
     EXPECT_EQ(BatchAlarms(batch)[0].index, 2);
     EXPECT_EQ(BatchAlarms(batch)[0].state, 1);
     EXPECT_EQ(on.clock.sleptMs, 0);
+}
+
+TEST(DCommands, ARecordReadThatWentOutTakesItsBatchWhateverACancelSaysMeanwhile)
+{
+    ControllerOnSim on(Link::Tcp, "VN-610");
+    ASSERT_EQ(on.openResult, 0);
+    int cancel = 0;
+    on.controller->Abort().cancelFlag = &cancel;
+    // The answer comes in pieces, each well inside the read's time-out: the cancel falls between them.
+    on.Change([](ctrlsim::SimController& s) {
+        s.events.records = {ctrlsim::DEventBytes(4711, 1, 2, 0, 3, 14, 9, 30, 0),
+                            ctrlsim::DEventBytes(4712, 1, 2, 0, 3, 14, 9, 30, 1)};
+        s.plannedFaults = {ctrlsim::Faults{.splitBytes = 6, .gapMs = 150}};
+    });
+    alignas(8) uint8_t bytes[PELLOGEN_BATCH_BUFFER_SIZE];
+    auto* batch = reinterpret_cast<MonitorRecord*>(bytes);
+    auto read = std::async(std::launch::async, [&] { return on.controller->GetEventRecord(batch); });
+    ASSERT_TRUE(on.sim().WaitForLog(
+        [](const std::vector<ctrlsim::LogEntry>& log) {
+            return std::any_of(log.begin(), log.end(), [](const ctrlsim::LogEntry& e) {
+                return e.kind == ctrlsim::LogEntry::Kind::Request && e.command == 0xD3;
+            });
+        },
+        5000))
+        << "the read request reached the controller";
+    __atomic_store_n(&cancel, 1, __ATOMIC_RELEASE);
+    ASSERT_EQ(read.get(), 0) << "the batch the controller handed out is not thrown away";
+    EXPECT_EQ(batch->count, 2);
+    on.sim().ClearLog();
+    EXPECT_EQ(on.controller->GetEventRecord(batch), kErrCancelled);
+    EXPECT_TRUE(on.Sent().empty()) << "once cancelled, no request goes out";
 }
 
 // The long frames of the fingerprint commands as the simulator logged them.

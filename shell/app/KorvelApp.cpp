@@ -6,6 +6,7 @@
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "core/PropertiesManager.h"
+#include "core/StandardError.h"
 #include "core/TextFormat.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
@@ -16,7 +17,6 @@
 #include "ui/dialogs/LoginRules.h"
 
 #include <QDir>
-#include <QTextStream>
 
 namespace {
 
@@ -25,7 +25,7 @@ StartupHandlerFn g_accessStartupHandler = nullptr;
 // The one line that says why start-up or a plug-in went wrong, on standard error.
 void Report(const QString& line)
 {
-    QTextStream(stderr) << "Korvel: " << line << Qt::endl;
+    ReportOnStandardError(line);
 }
 
 int ProfileInt(const QString& key, int fallback)
@@ -61,10 +61,14 @@ int CKorvelApp::InitInstance()
     SetDatabaseKind();
     if (!StartFramework() || !PrepareFolders())
         return 0;
+    TellFrameworkNotice();
+    if (!CheckDatabase())
+        return 0;
     RestoreOperatorSettings();
     ReadLastSubSystem();
     if (!LogIn() || !CheckSchemaVersion())
         return 0;
+    CheckStoredSecrets();
     ReadOptions();
     LoadPlugins();
     if (!StartCommunication())
@@ -107,7 +111,8 @@ bool CKorvelApp::StartFramework()
     m_services.ShowStartFailure(QStringLiteral(u"Harbix库初始化失败。\n"));
     Report(QStringLiteral("the language files, the skin picture or the profile in %1 could not be loaded")
                .arg(ProgramFolder()));
-    m_services.UninitFramework();
+    if (const QString failure = m_services.UninitFramework(); !failure.isEmpty())
+        Report(failure);
     return false;
 }
 
@@ -121,6 +126,26 @@ bool CKorvelApp::PrepareFolders()
         }
     }
     return true;
+}
+
+// A profile that could not be read was kept aside: the operator hears of it once.
+void CKorvelApp::TellFrameworkNotice()
+{
+    if (const QString notice = m_services.FrameworkNotice(); !notice.isEmpty())
+        Tell(notice, MB_ICONWARNING);
+}
+
+// The login is the first to need the database: a file it cannot use ends the start here, with
+// the file and the cause named; one that can only be read is named and the start goes on.
+bool CKorvelApp::CheckDatabase()
+{
+    QString notice;
+    const int rc = m_services.CheckDatabase(notice);
+    if (!notice.isEmpty())
+        Tell(notice, rc < 0 ? MB_ICONERROR : MB_ICONWARNING);
+    else if (rc < 0)
+        Report(QStringLiteral("the database cannot be used (%1)").arg(rc));
+    return rc >= 0;
 }
 
 // The login offers "Administrator" or the last operator; expert mode as stored.
@@ -153,9 +178,9 @@ bool CKorvelApp::CheckSchemaVersion()
         return false;
     }
     if (rc < 0) {
-        m_services.Message(Fmt(LangText(1, 0x11, 0, QStringLiteral("The database has no version. Version %s is needed.")),
-                               kCurrentSchemaVersion),
-                           MB_OK | MB_ICONERROR);
+        const QString text = Fmt(LangText(1, 0x11, 0, QStringLiteral("The database has no version. Version %s is needed.")),
+                                 kCurrentSchemaVersion);
+        Tell(text, MB_ICONERROR);
         return false;
     }
     // Compared as text: "0229" or "229 " is another version.
@@ -163,9 +188,22 @@ bool CKorvelApp::CheckSchemaVersion()
         return true;
     const QString question = Fmt(LangText(1, 0x11, 1, QStringLiteral("The database is of another version. Upgrade it to version %s?")),
                                  kCurrentSchemaVersion);
-    if (m_services.Message(question, MB_YESNO | MB_ICONWARNING) != IDYES)
+    if (m_services.Message(question, MB_YESNO | MB_ICONWARNING) != IDYES) {
+        Report(QStringLiteral("the database of version %1 was not upgraded to version %2").arg(version, kCurrentSchemaVersion));
         return false;
-    return m_services.UpgradeSchema(version) != 0;
+    }
+    if (m_services.UpgradeSchema(version) == 0) {
+        Report(QStringLiteral("the database could not be upgraded from version %1 to version %2").arg(version, kCurrentSchemaVersion));
+        return false;
+    }
+    return true;
+}
+
+// Stored PINs get their lookup keys for this installation; secrets sealed elsewhere are named.
+void CKorvelApp::CheckStoredSecrets()
+{
+    if (const QString notice = m_services.CheckStoredSecrets(); !notice.isEmpty())
+        Tell(notice, MB_ICONWARNING);
 }
 
 void CKorvelApp::ReadOptions()
@@ -192,6 +230,12 @@ void CKorvelApp::LoadPlugins()
         m_plugins.push_back(std::move(plugin));
     }
     g_accessStartupHandler = m_plugins.empty() ? nullptr : m_plugins.front().startupHandler;
+}
+
+void CKorvelApp::Tell(const QString& text, unsigned icon)
+{
+    m_services.Message(text, MB_OK | icon);
+    Report(text);
 }
 
 LoadedPlugin* CKorvelApp::AccessPlugin()
@@ -320,8 +364,10 @@ void CKorvelApp::FreePlugins()
 
 void CKorvelApp::StopFramework()
 {
-    if (m_frameworkUp)
-        m_services.UninitFramework();
+    if (m_frameworkUp) {
+        if (const QString failure = m_services.UninitFramework(); !failure.isEmpty())
+            Tell(failure, MB_ICONERROR);
+    }
     m_frameworkUp = false;
 }
 

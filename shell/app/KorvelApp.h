@@ -58,10 +58,13 @@ private:
     void SetDatabaseKind();
     bool StartFramework();
     bool PrepareFolders();
+    void TellFrameworkNotice();
+    bool CheckDatabase();
     void RestoreOperatorSettings();
     void ReadLastSubSystem();
     bool LogIn();
     bool CheckSchemaVersion();
+    void CheckStoredSecrets();
     void ReadOptions();
     void LoadPlugins();
     bool StartCommunication();
@@ -80,6 +83,8 @@ private:
     void RestartIfRequested();
 
     LoadedPlugin* AccessPlugin();
+    // Shows the text to the operator and puts it on standard error.
+    void Tell(const QString& text, unsigned icon);
 
     CShellServices& m_services;
     QStringList m_pluginNames;

@@ -12,9 +12,15 @@
 #include "communication/PortRates.h"
 #include "controller/CommSettings.h"
 #include "ui/Harbix.h"
+#include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/OperatorLog.h"
+#include "core/PropertiesManager.h"
+#include "core/StandardError.h"
+#include "core/TextFormat.h"
 #include "core/VersionControl.h"
+#include "core/crypto/PinSecret.h"
+#include "core/crypto/StoredSecrets.h"
 #include "core/db/DataBase.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
@@ -25,6 +31,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibrary>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -36,14 +43,68 @@ int CShellRuntime::InitFramework()
     return InitHarbix(kHarbixSkin | kHarbixProfile);
 }
 
-void CShellRuntime::UninitFramework()
+QString CShellRuntime::UninitFramework()
 {
-    UninitHarbix();
+    const QString path = g_property.Path();
+    if (UninitHarbix())
+        return {};
+    return Fmt(LangText(0, 0, 201, QStringLiteral("The settings could not be saved to %s: %s")),
+               QDir::toNativeSeparators(path), g_property.LastWriteError());
 }
 
 void CShellRuntime::ShowStartFailure(const QString& text)
 {
     QMessageBox::critical(nullptr, QStringLiteral("Korvel"), text, QMessageBox::Ok);
+}
+
+QString CShellRuntime::FrameworkNotice()
+{
+    const QString path = QDir::toNativeSeparators(g_property.Path());
+    if (const QString kept = g_property.KeptDamagedFile(); !kept.isEmpty())
+        return Fmt(LangText(0, 0, 202, QStringLiteral("The settings file %s could not be read. It was kept as %s, and "
+                                                       "the program starts with the default settings.")),
+                   path, QDir::toNativeSeparators(kept));
+    if (g_property.DamagedFileLeftInPlace())
+        return Fmt(LangText(0, 0, 203, QStringLiteral("The settings file %s could not be read, nor kept aside. The "
+                                                       "program starts with the default settings and leaves the file "
+                                                       "as it is.")),
+                   path);
+    return {};
+}
+
+int CShellRuntime::CheckDatabase(QString& notice)
+{
+    notice.clear();
+    CDataBase db;
+    if (const int rc = db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType()); rc < 0) {
+        notice = HarbixGetErrorMessage(rc);
+        return rc;
+    }
+    if (db.IsReadOnly())
+        notice = Fmt(LangText(0, 0, 204, QStringLiteral("The database %s can only be read: no change can be stored in "
+                                                         "it, nor the operator log.")),
+                     QDir::toNativeSeparators(DatabaseFilePath(QStringLiteral("Property2.mdb"))));
+    return 0;
+}
+
+QString CShellRuntime::CheckStoredSecrets()
+{
+    CDataBase db;
+    if (db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType()) < 0)
+        return {};
+    if (!db.IsReadOnly()) {
+        int rc = db.TransBegin();
+        if (rc >= 0)
+            rc = RefreshPinKeys(db);
+        if (rc >= 0)
+            rc = db.TransCommit();
+        if (rc < 0) {
+            db.TransRollback();
+            ReportOnStandardError(QStringLiteral("the PIN lookup keys could not be brought up to date: %1")
+                                      .arg(HarbixGetErrorMessage(rc)));
+        }
+    }
+    return UnreadableSecretsNotice(CountUnreadableSecrets(db));
 }
 
 int CShellRuntime::Login(QWidget* parent)

@@ -8,8 +8,11 @@
 class CShellRuntime : public CShellServices {
 public:
     int InitFramework() override;
-    void UninitFramework() override;
+    QString UninitFramework() override;
     void ShowStartFailure(const QString& text) override;
+    QString FrameworkNotice() override;
+    int CheckDatabase(QString& notice) override;
+    QString CheckStoredSecrets() override;
     int Login(QWidget* parent) override;
     int ReadSchemaVersion(QString& version) override;
     int UpgradeSchema(const QString& version) override;

@@ -18,9 +18,19 @@ public:
 
     // Framework library: languages, skin picture and profile; 1 when it started.
     virtual int InitFramework() = 0;
-    virtual void UninitFramework() = 0;
+    // Writes the profile back; empty, or the text that says why the settings were not saved.
+    virtual QString UninitFramework() = 0;
     // The plain message shown when the framework cannot start (no language texts then).
     virtual void ShowStartFailure(const QString& text) = 0;
+    // What the operator must hear of the framework's start: a profile that could not be read and
+    // where it was kept. Empty when nothing.
+    virtual QString FrameworkNotice() = 0;
+    // The database, before anything uses it: 0 when it can be used (notice empty, or a warning
+    // that it can only be read); negative when it cannot, with the notice naming file and cause.
+    virtual int CheckDatabase(QString& notice) = 0;
+    // With the schema current: brings the PIN lookup keys up to date; empty, or the notice naming
+    // the key file that the stored passwords and PINs need.
+    virtual QString CheckStoredSecrets() = 0;
 
     // The login dialog; 1 when an operator logged in.
     virtual int Login(QWidget* parent) = 0;

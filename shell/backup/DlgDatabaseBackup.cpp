@@ -91,8 +91,8 @@ void CDlgDatabaseBackup::accept()
         ShowMessage(DlgMessage::Text(1, 15, 9, MB_ICONERROR));
         return;
     }
-    if (!BackupDatabaseTo(day)) {
-        ShowMessage(DlgMessage::Text(1, 15, 10, MB_ICONERROR));
+    if (QString why; !BackupDatabaseTo(day, &why)) {
+        ShowMessage(DlgMessage::Text(1, 15, 10, MB_ICONERROR).WithDetail(why));
         return;
     }
     ShowMessage(DlgMessage::Text(1, 15, 11, MB_OK));

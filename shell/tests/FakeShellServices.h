@@ -15,6 +15,11 @@ class FakeShellServices : public CShellServices {
 public:
     // Answers.
     int framework = 1;
+    QString frameworkNotice;
+    int database = 0;
+    QString databaseNotice;
+    QString secretsNotice;
+    QString settingsNotSaved;
     int login = 1;
     int versionResult = 0;
     QString version = QStringLiteral("229");
@@ -31,8 +36,27 @@ public:
     QStringList messages;
 
     int InitFramework() override { return Call("InitFramework", framework); }
-    void UninitFramework() override { calls << "UninitFramework"; }
+    QString UninitFramework() override
+    {
+        calls << "UninitFramework";
+        return settingsNotSaved;
+    }
     void ShowStartFailure(const QString& text) override { calls << "ShowStartFailure:" + text; }
+    QString FrameworkNotice() override
+    {
+        calls << "FrameworkNotice";
+        return frameworkNotice;
+    }
+    int CheckDatabase(QString& notice) override
+    {
+        notice = databaseNotice;
+        return Call("CheckDatabase", database);
+    }
+    QString CheckStoredSecrets() override
+    {
+        calls << "CheckStoredSecrets";
+        return secretsNotice;
+    }
     int Login(QWidget*) override { return Call("Login", login); }
     int ReadSchemaVersion(QString& v) override
     {

@@ -12,6 +12,7 @@
 #include "ui/frame/SubSystem.h"
 #include "ui/UiServices.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,7 +32,8 @@ QStringList AcceptedNames(const CKorvelApp& app)
 
 TEST_F(StartupTest, PluginsAreTakenOrLeftOutAndTheTaskBitsGoAlongTheHandlers)
 {
-    const QStringList common = {"InitFramework", "Login", "ReadSchemaVersion"};
+    const QStringList common = {"InitFramework", "FrameworkNotice", "CheckDatabase", "Login", "ReadSchemaVersion",
+                                "CheckStoredSecrets"};
     struct Case {
         const char* name;
         QStringList plugins;
@@ -199,21 +201,23 @@ TEST_F(StartupTest, EachEndingOfStartUpStopsWhereItShould)
     const QStringList plugins = {"shell_test_access"};
     const QStringList afterPlugins = {"InitCommunication", "InitCommPassword", "StartUploadScheduler:loaded",
                                       "InitAPServiceParam", "StartAPService:plain"};
+    const QStringList before = {"InitFramework", "FrameworkNotice", "CheckDatabase", "Login"};
     const Case cases[] = {
         {"framework fails", 0, 1, 0, "229", IDYES, 1, 0, 0,
          {"InitFramework", QString::fromUtf8("ShowStartFailure:Harbix库初始化失败。\n"), "UninitFramework"}},
-        {"login cancelled", 1, 0, 0, "229", IDYES, 1, 0, 0, {"InitFramework", "Login"}},
-        {"no database", 1, 1, kNoDatabase, "229", IDYES, 1, 0, 0, {"InitFramework", "Login", "ReadSchemaVersion"}},
+        {"login cancelled", 1, 0, 0, "229", IDYES, 1, 0, 0, before},
+        {"no database", 1, 1, kNoDatabase, "229", IDYES, 1, 0, 0, before + QStringList{"ReadSchemaVersion"}},
         {"no version row", 1, 1, kNoVersionRow, "", IDYES, 1, 0, 0,
-         {"InitFramework", "Login", "ReadSchemaVersion", "Message:10"}},
+         before + QStringList{"ReadSchemaVersion", "Message:10"}},
         {"another version, declined", 1, 1, 0, "0229", IDNO, 1, 0, 0,
-         {"InitFramework", "Login", "ReadSchemaVersion", "Message:34"}},
+         before + QStringList{"ReadSchemaVersion", "Message:34"}},
         {"a trailing blank is another version; upgrade fails", 1, 1, 0, "229 ", IDYES, 0, 0, 0,
-         {"InitFramework", "Login", "ReadSchemaVersion", "Message:34", "UpgradeSchema:229 "}},
+         before + QStringList{"ReadSchemaVersion", "Message:34", "UpgradeSchema:229 "}},
         {"upgraded", 1, 1, 0, "218", IDYES, 1, 0, 1,
-         QStringList{"InitFramework", "Login", "ReadSchemaVersion", "Message:34", "UpgradeSchema:218"} + afterPlugins},
+         before + QStringList{"ReadSchemaVersion", "Message:34", "UpgradeSchema:218", "CheckStoredSecrets"}
+             + afterPlugins},
         {"communication fails", 1, 1, 0, "229", IDYES, 1, -5, 0,
-         {"InitFramework", "Login", "ReadSchemaVersion", "InitCommunication"}},
+         before + QStringList{"ReadSchemaVersion", "CheckStoredSecrets", "InitCommunication"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,5 +272,45 @@ TEST_F(StartupTest, ShutDownStopsTheServicesBeforeThePluginsAndTheFrameworkAndRe
         EXPECT_TRUE(app.Plugins().empty());
         EXPECT_EQ(app.Frame(), nullptr);
         EXPECT_EQ(CKorvelApp::AccessStartupHandler(), nullptr);
+    }
+}
+
+TEST_F(StartupTest, WhatTheStartAndTheEndMustTellIsShownAndWrittenToStandardError)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeShellServices&)> arrange;
+        int started;
+        unsigned icon;  // of the one message
+    };
+    const Case cases[] = {
+        {"a damaged profile kept aside", [](FakeShellServices& s) { s.frameworkNotice = QStringLiteral("notice"); }, 1,
+         MB_ICONWARNING},
+        {"a database that can only be read", [](FakeShellServices& s) { s.databaseNotice = QStringLiteral("notice"); },
+         1, MB_ICONWARNING},
+        {"a database that cannot be used",
+         [](FakeShellServices& s) {
+             s.database = -3004;
+             s.databaseNotice = QStringLiteral("notice");
+         },
+         0, MB_ICONERROR},
+        {"secrets sealed elsewhere", [](FakeShellServices& s) { s.secretsNotice = QStringLiteral("notice"); }, 1,
+         MB_ICONWARNING},
+        {"settings not saved at the end", [](FakeShellServices& s) { s.settingsNotSaved = QStringLiteral("notice"); },
+         1, MB_ICONERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services = FakeShellServices();
+        c.arrange(services);
+        CKorvelApp app(services, {"shell_test_access"}, kPluginDir);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app.InitInstance(), c.started);
+        app.ExitInstance();
+        const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(services.messages, QStringList{QStringLiteral("notice")});
+        EXPECT_EQ(services.calls.filter(QStringLiteral("Message:")),
+                  QStringList{QStringLiteral("Message:%1").arg(MB_OK | c.icon, 0, 16)});
+        EXPECT_EQ(errors.count(QStringLiteral("Korvel: notice\n")), 1) << errors.toStdString();
     }
 }

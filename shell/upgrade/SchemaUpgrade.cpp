@@ -1,6 +1,7 @@
 #include "shell/upgrade/SchemaUpgrade.h"
 
 #include "core/VersionControl.h"
+#include "core/crypto/PinSecret.h"
 #include "core/db/DataBase.h"
 
 namespace {
@@ -9,11 +10,12 @@ const QString kUpgradeDatabase = QStringLiteral("Property2.mdb");
 
 // What one step changes. dropReaderAPRecord: first drop the old reference of the passage table,
 // whose failure does not fail the step. checkReferences: a table whose references must all hold
-// before the step commits.
+// before the step commits. fillPinKeys: the PIN lookup keys are filled in from the stored PINs.
 struct StepChanges {
     QStringList statements;
     bool dropReaderAPRecord = false;
     QString checkReferences;
+    bool fillPinKeys = false;
 };
 
 // The passage table once held a reference from ReaderID to Reader, named ReaderAPRecord; the
@@ -33,7 +35,7 @@ QString RebuildAPRecord()
 // A step of plain statements.
 StepChanges Plain(const QStringList& statements)
 {
-    return {statements, false, {}};
+    return {statements, false, {}, false};
 }
 
 StepChanges ChangesOf(const QString& from)
@@ -48,7 +50,8 @@ StepChanges ChangesOf(const QString& from)
                  QStringLiteral("CREATE INDEX ControllerArmHIdx ON Controller (ArmHSchedule)"),
                  QStringLiteral("UPDATE Controller SET ArmSchedule = 1, ArmHSchedule = 0, IsAlarmCtrl = 0")},
                 true,
-                QStringLiteral("Controller")};
+                QStringLiteral("Controller"),
+                false};
     if (from == QLatin1String("93"))
         return Plain({QStringLiteral(
                      "CREATE TABLE Lift (\n"
@@ -75,13 +78,16 @@ StepChanges ChangesOf(const QString& from)
     if (from == QLatin1String("208"))
         return Plain({QStringLiteral("ALTER TABLE Employee ADD COLUMN NFCHigh INTEGER DEFAULT -1"),
                  QStringLiteral("ALTER TABLE Employee ADD COLUMN NFCLow INTEGER DEFAULT -1")});
-    if (from == QLatin1String("218"))
-        return Plain({QStringLiteral("ALTER TABLE Lift ADD COLUMN LiftLvl3 INTEGER"),
-                 QStringLiteral("ALTER TABLE LiftTemp ADD COLUMN LiftLvl3 INTEGER"),
-                 // Keyed hash of the door PIN, to find a PIN's owner; PINs stored before it have
-                 // none until their employee is saved again.
-                 QStringLiteral("ALTER TABLE Employee ADD COLUMN PinKey TEXT NOT NULL DEFAULT ''"),
-                 QStringLiteral("CREATE INDEX IF NOT EXISTS EmployeePinIdx ON Employee (PinKey)")});
+    if (from == QLatin1String("218")) {
+        // Keyed hash of the door PIN, to find a PIN's owner: filled in for every stored PIN, or
+        // the PIN events of those employees would be stored without an owner.
+        StepChanges changes = Plain({QStringLiteral("ALTER TABLE Lift ADD COLUMN LiftLvl3 INTEGER"),
+                                     QStringLiteral("ALTER TABLE LiftTemp ADD COLUMN LiftLvl3 INTEGER"),
+                                     QStringLiteral("ALTER TABLE Employee ADD COLUMN PinKey TEXT NOT NULL DEFAULT ''"),
+                                     QStringLiteral("CREATE INDEX IF NOT EXISTS EmployeePinIdx ON Employee (PinKey)")});
+        changes.fillPinKeys = true;
+        return changes;
+    }
     return {};
 }
 
@@ -128,6 +134,10 @@ int RunStatements(CDataBase& db, const StepChanges& changes)
         DropReaderAPRecord(db);  // a failure leaves the table as it was and the step goes on
     for (const QString& statement : changes.statements) {
         if (const int rc = db.Excute(statement); rc < 0)
+            return rc;
+    }
+    if (changes.fillPinKeys) {
+        if (const int rc = RefreshPinKeys(db); rc < 0)
             return rc;
     }
     if (!changes.checkReferences.isEmpty() && IsSqlite()) {

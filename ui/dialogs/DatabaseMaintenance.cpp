@@ -3,9 +3,12 @@
 #include "core/Language.h"
 #include "core/OperatorLog.h"
 #include "core/TextFormat.h"
+#include "core/SafeFileWrite.h"
 #include "core/VersionControl.h"
+#include "core/crypto/StoredSecrets.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbBackup.h"
+#include "core/db/DbFault.h"
 #include "ui/dialogs/DlgMessage.h"
 
 #include <QFile>
@@ -95,34 +98,48 @@ QString BackupFolderPath(const QString& chosen, const QDate& today)
     return folder + today.toString(QStringLiteral("yyyy-MM-dd")) + u'/';
 }
 
-int ReplaceFileByCopy(const QString& target, const QString& source)
+int ReplaceFileByCopy(const QString& target, const QString& source, QString* why)
 {
     const QString copy = target + u'1';
     const QString previous = target + u'2';
-    if (CopyDatabaseFile(source, copy) < 0)
+    auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
         return 0;
+    };
+    // SQLite writes the copy into the safe write's temporary file (and syncs it itself); the
+    // temporary becomes the "1" copy only once it is whole on the disk.
+    SafeFileWrite written(copy);
+    if (!written.Begin())
+        return failed(written.ErrorText());
+    if (const int rc = CopyDatabaseFile(source, written.TemporaryPath()); rc < 0) {
+        written.Cancel();
+        return failed(DbFaultText(LastDbFault(rc)));
+    }
+    if (!written.Commit())
+        return failed(written.ErrorText());
     const bool hadTarget = QFileInfo::exists(target);
     if (hadTarget && !QFile::rename(target, previous)) {
         RemoveDatabaseFile(copy);
-        return 0;
+        return failed(QString());
     }
     if (!QFile::rename(copy, target)) {
         if (hadTarget)
             QFile::rename(previous, target);
         RemoveDatabaseFile(copy);
-        return 0;
+        return failed(QString());
     }
     if (hadTarget)
         RemoveDatabaseFile(previous);
     return 1;
 }
 
-int BackupDatabaseTo(const QString& folder)
+int BackupDatabaseTo(const QString& folder, QString* why)
 {
     QString target = folder;
     if (!target.endsWith(u'/'))
         target += u'/';
-    if (!ReplaceFileByCopy(target + kMaintenanceDatabase, DatabaseFilePath(kMaintenanceDatabase)))
+    if (!ReplaceFileByCopy(target + kMaintenanceDatabase, DatabaseFilePath(kMaintenanceDatabase), why))
         return 0;
     InsertLog(LangText(0, 3, 68));
     return 1;
@@ -141,6 +158,14 @@ int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
     }
     InsertLog(LangText(0, 3, 75));
     return 0;
+}
+
+QString ImportedSecretsNotice()
+{
+    CDataBase db;
+    if (db.Open(kMaintenanceDatabase, 1, GetDBType()) < 0)
+        return {};
+    return UnreadableSecretsNotice(CountUnreadableSecrets(db));
 }
 
 int ClearDatabase(const MaintenanceVariant& variant)

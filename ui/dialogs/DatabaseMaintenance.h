@@ -35,18 +35,24 @@ HARBIX_API QString BackupFolderPath(const QString& chosen, const QDate& today);
 // Replaces `target` by a copy of the database `source`, keeping the old file until the complete
 // copy has taken its name: the copy is written to target + "1" with SQLite's backup, the old
 // target is renamed to target + "2", the copy to target, then the "2" file is deleted. Renames
-// never overwrite: a left-over "2" file makes it fail with the target unchanged. 1 or 0.
-HARBIX_API int ReplaceFileByCopy(const QString& target, const QString& source);
+// never overwrite: a left-over "2" file makes it fail with the target unchanged. The "1" copy
+// is written through a temporary file and is on the disk before it is renamed. 1 or 0; on 0,
+// *why (when given) says what failed, in the operator's language or the system's words.
+HARBIX_API int ReplaceFileByCopy(const QString& target, const QString& source, QString* why = nullptr);
 
 // Copies the live system database into the folder (which must exist) as "Property2.mdb" and logs
-// it. 1 or 0.
-HARBIX_API int BackupDatabaseTo(const QString& folder);
+// it. 1 or 0, with *why as ReplaceFileByCopy gives it.
+HARBIX_API int BackupDatabaseTo(const QString& folder, QString* why = nullptr);
 
 // Replaces the content of the live system database by the database file `source` (SQLite's
 // backup into the live file, one transaction: other connections never see a half-copied file),
 // marks every controller for a full download when the variant asks for it, and logs it.
 // 0 or an error code; on failure the old content stays.
 HARBIX_API int ImportDatabase(const MaintenanceVariant& variant, const QString& source);
+
+// After an import: the notice naming the key file that the imported database's sealed passwords
+// and PINs need, when this installation's key cannot open them; empty when it can.
+HARBIX_API QString ImportedSecretsNotice();
 
 // Runs the variant's clear statements in one transaction, keeping the built-in rows. 0 or the
 // error code of the first failure (everything rolled back).

@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
+#include "core/db/DbFault.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/PropKinds.h"
 
@@ -153,12 +154,13 @@ void CDlgDatabaseManage::OnBnClickedBackup()
         return;
     }
     int copied = 0;
+    QString why;
     {
         CWaitCursor wait;
-        copied = BackupDatabaseTo(folder);
+        copied = BackupDatabaseTo(folder, &why);
     }
     if (!copied) {
-        ShowMessage(DlgMessage::Text(1, 15, 10, MB_ICONERROR));
+        ShowMessage(DlgMessage::Text(1, 15, 10, MB_ICONERROR).WithDetail(why));
         return;
     }
     ShowMessage(DlgMessage::Text(1, 15, 11, MB_OK | MB_ICONINFORMATION));
@@ -186,10 +188,13 @@ void CDlgDatabaseManage::OnBnClickedImport()
         rc = ImportDatabase(m_variant, source);
     }
     if (rc < 0) {
-        ShowMessage(DlgMessage::Text(1, 15, 17, MB_ICONERROR));
+        ShowMessage(DlgMessage::Text(1, 15, 17, MB_ICONERROR).WithDetail(DbFaultText(LastDbFault(rc))));
         return;
     }
     m_bDatabaseReplaced = 1;
+    // Secrets sealed on the installation the database comes from need its key file: say which.
+    if (const QString notice = ImportedSecretsNotice(); !notice.isEmpty())
+        ShowMessage(DlgMessage::Plain(notice, MB_OK | MB_ICONWARNING));
     reject();
 }
 

@@ -27,17 +27,34 @@ DlgMessage DlgMessage::Error(int code, uint32_t mask)
     return m;
 }
 
+DlgMessage DlgMessage::Plain(const QString& text, unsigned boxType)
+{
+    DlgMessage m;
+    m.kind = Kind::Plain;
+    m.plain = text;
+    m.boxType = boxType;
+    return m;
+}
+
 QString DlgMessage::Render() const
 {
+    QString text;
     switch (kind) {
     case Kind::Text:
-        return FormatLangText(type, mainId, stringId, args);
-    case Kind::Error:
-        return HarbixGetErrorMessage(errorCode, errorMask);
-    case Kind::None:
+        text = FormatLangText(type, mainId, stringId, args);
         break;
+    case Kind::Error:
+        text = HarbixGetErrorMessage(errorCode, errorMask);
+        break;
+    case Kind::Plain:
+        text = plain;
+        break;
+    case Kind::None:
+        return {};
     }
-    return {};
+    if (!detail.isEmpty())
+        text += (text.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + detail;
+    return text;
 }
 
 QString FormatLangText(int type, unsigned mainId, unsigned stringId, const QStringList& args)

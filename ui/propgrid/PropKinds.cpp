@@ -2,6 +2,8 @@
 
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
+#include "core/SafeFileWrite.h"
+#include "core/StandardError.h"
 #include "core/TextFormat.h"
 
 #include <QDir>
@@ -679,10 +681,10 @@ bool CPropSelectFile::SelectFileDlg(QString& path, const QString& title, IPropGr
     QDir().mkpath(folder);
     // Only the bare file name of the chosen file is used for the copy, so it stays in the folder.
     const QString target = folder + QFileInfo(chosen).fileName();
-    if (QFileInfo(chosen).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
-        QFile::remove(target);
-        QFile::copy(chosen, target);
-    }
+    // A failed copy leaves a picture of that name as it was; the map's own save copies again.
+    QString error;
+    if (!CopyFileSafely(chosen, target, &error))
+        ReportOnStandardError(QStringLiteral("the picture %1 could not be copied to %2: %3").arg(chosen, target, error));
     path = chosen;
     return true;
 }

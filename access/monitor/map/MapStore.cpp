@@ -3,6 +3,7 @@
 #include "access/service/DataService.h"
 #include "core/OperatorLog.h"
 #include "core/ProgramFolder.h"
+#include "core/SafeFileWrite.h"
 #include "core/db/DataBase.h"
 #include "ui/UiServices.h"
 #include "ui/dialogs/DlgMessage.h"
@@ -37,13 +38,11 @@ bool SameFile(const QString& a, const QString& b)
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
-// Copies source over target; false when the copy failed.
+// Copies source over target; false when the copy failed, which leaves target as it was.
 bool CopyOver(const QString& source, const QString& target)
 {
     QDir().mkpath(QFileInfo(target).absolutePath());
-    if (QFile::exists(target) && !QFile::remove(target))
-        return false;
-    return QFile::copy(source, target);
+    return CopyFileSafely(source, target);
 }
 
 // Ends a transaction that failed; the error stays the result.

@@ -6,6 +6,7 @@
 #include "access/service/AcServer.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
+#include "core/SafeFileWrite.h"
 #include "core/TextFormat.h"
 #include "tools/recsim/SimRecorder.h"
 
@@ -472,10 +473,7 @@ int CVideoManageCard::StartRecord(int channel, const QString& snapshotName)
     if (path.isEmpty())
         return kSnapshotWriteFailed;
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(jpeg) != jpeg.size())
-        return kSnapshotWriteFailed;
-    return 0;
+    return WriteFileSafely(path, jpeg) ? 0 : kSnapshotWriteFailed;
 }
 
 // ---- the adapter in use ----

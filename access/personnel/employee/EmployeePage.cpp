@@ -10,6 +10,7 @@
 #include "core/Language.h"
 #include "core/OperatorLog.h"
 #include "core/ProgramFolder.h"
+#include "core/SafeFileWrite.h"
 #include "core/TextFormat.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
@@ -560,10 +561,8 @@ int CAcDockEmployeeProp::WriteRecord(std::atomic<int>* stop, CEmployeeData& writ
     // The chosen picture goes into Photos/ under the stored name the service gave it.
     const QString target = ::PhotoPath(written.Photo);
     bool copied = !target.isEmpty() && QDir().mkpath(QFileInfo(target).absolutePath());
-    if (copied && QFileInfo(chosenPhoto).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-        QFile::remove(target);
-        copied = QFile::copy(chosenPhoto, target);
-    }
+    if (copied && QFileInfo(chosenPhoto).absoluteFilePath() != QFileInfo(target).absoluteFilePath())
+        copied = CopyFileSafely(chosenPhoto, target);  // a failed copy leaves the stored photo as it was
     if (!copied && Pane()) {
         ReportSink sink = Pane()->SiteSink();
         sink.line({{1, kPageSection, kPhotoNotCopied}, written.EmployeeName, 0, kRed});

@@ -1,7 +1,7 @@
 // Event and alarm upload against simulated D-family controllers on loopback TCP: owners and
 // texts, one clearing after the last batch, and the faults an upload must survive without losing
-// or doubling a record (a link cut after each batch in turn, the database failing mid-store and
-// at the commit, records read again after a clearing that did not happen).
+// or doubling a record (a link cut after each batch in turn, the database refusing a batch or its
+// commit, records read again after a clearing that did not happen).
 #include "ServiceTestSupport.h"
 
 #include "access/service/AcServer.h"
@@ -70,15 +70,6 @@ protected:
     void FillEvents(int ctrlId, std::vector<std::vector<uint8_t>> records)
     {
         sim.Update(endpoints[ctrlId], 1, [&](ctrlsim::SimController& c) { c.events.records = std::move(records); });
-    }
-    // A controller keeps its records until they are cleared, and a new upload reads them from the
-    // oldest on; the simulator keeps its read position, so the tests put it back.
-    void Rewind(int ctrlId)
-    {
-        sim.Update(endpoints[ctrlId], 1, [](ctrlsim::SimController& c) {
-            c.events.readPos = 0;
-            c.alarms.readPos = 0;
-        });
     }
     size_t EventsOnDevice(int ctrlId) { return sim.Controller(endpoints[ctrlId], 1).events.records.size(); }
     int Requests(uint8_t command)
@@ -181,7 +172,7 @@ TEST_F(RecordUpload, EventsAreStoredWithOwnersAndTextsAndClearedOnceAfterTheLast
     EXPECT_EQ(shown[0].CardText, QStringLiteral("171 04660"));
 }
 
-TEST_F(RecordUpload, NothingToUploadTouchesNothing)
+TEST_F(RecordUpload, AMissingControllerIsNotTouchedAndAnEmptyMemoryGivesNoRecord)
 {
     CAcServer server;
     const int ctrl = AddController(QStringLiteral("Lobby"));
@@ -190,7 +181,28 @@ TEST_F(RecordUpload, NothingToUploadTouchesNothing)
     EXPECT_TRUE(sim.Log().empty());
     EXPECT_EQ(server.EventUpload(ctrl, nullptr, nullptr), kEmptyMemory);
     EXPECT_EQ(server.AlarmUpload(ctrl, nullptr, nullptr), kEmptyMemory);
-    EXPECT_EQ(Requests(kClearEvents) + Requests(kClearAlarms), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")) + Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord")), 0);
+    // Nothing left to read may still be records handed out to a run that never cleared them.
+    EXPECT_EQ(Requests(kClearEvents), 1);
+    EXPECT_EQ(Requests(kClearAlarms), 1);
+}
+
+TEST_F(RecordUpload, AFullBatchFollowedByNoRecordEndsTheMemoryAndClearsIt)
+{
+    CAcServer server;
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    for (int count : {21, 42}) {
+        SCOPED_TRACE(count);
+        FillEvents(ctrl, CardEvents(count));
+        std::vector<CEventRecordData> shown;
+        sim.ClearLog();
+        EXPECT_GE(server.EventUpload(ctrl, CollectInto<CEventRecordData>, &shown), 0);
+        EXPECT_EQ(StoredCards(ctrl).size(), size_t(count));
+        EXPECT_EQ(shown.size(), size_t(count));
+        EXPECT_EQ(Requests(kClearEvents), 1);
+        EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+        Exec(QStringLiteral("DELETE FROM EventRecord"));
+    }
 }
 
 // A callback that refuses the 30th record.
@@ -200,7 +212,7 @@ int RefuseThirtieth(void* context, CEventRecordData& record)
     return record.Serial == 29 ? -7 : 0;
 }
 
-TEST_F(RecordUpload, AnUploadCutAfterAnyBatchStoresNothingAndTheNextStoresEveryRecordOnce)
+TEST_F(RecordUpload, AnUploadCutAfterAnyBatchKeepsWhatItStoredAndTheNextStoresTheRestOnce)
 {
     CAcServer server;
     const int ctrl = AddController(QStringLiteral("Lobby"));
@@ -226,11 +238,11 @@ TEST_F(RecordUpload, AnUploadCutAfterAnyBatchStoresNothingAndTheNextStoresEveryR
             c.steadyFaults.closeMidReply = true; // the link is lost from this batch on
         });
         EXPECT_LT(server.EventUpload(ctrl, nullptr, nullptr), 0);
-        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 0);
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 21 * cut) << "each batch read is stored";
         EXPECT_EQ(EventsOnDevice(ctrl), records.size());
 
+        // The next upload, on a new connection, reads the memory again from the oldest record.
         sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) { c.steadyFaults = {}; });
-        Rewind(ctrl);
         ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
         const auto stored = StoredCards(ctrl);
         EXPECT_EQ(stored.size(), records.size());
@@ -239,16 +251,16 @@ TEST_F(RecordUpload, AnUploadCutAfterAnyBatchStoresNothingAndTheNextStoresEveryR
         Exec(QStringLiteral("DELETE FROM EventRecord"));
     }
 
-    // A refusing callback ends the upload like a cut.
+    // A refusing callback ends the upload like a cut; it hears of each row once it is stored.
     FillEvents(ctrl, records);
     int heard = 0;
     EXPECT_EQ(server.EventUpload(ctrl, RefuseThirtieth, &heard), -7);
     EXPECT_EQ(heard, 30);
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 42);
     EXPECT_EQ(EventsOnDevice(ctrl), records.size());
 }
 
-TEST_F(RecordUpload, ADatabaseFailingMidStoreOrAtTheCommitLeavesTheDeviceUncleared)
+TEST_F(RecordUpload, ABatchTheDatabaseRefusesIsKeptAndStoredByTheNextUploadBeforeItReads)
 {
     CAcServer server;
     const int ctrl = AddController(QStringLiteral("Lobby"));
@@ -257,19 +269,22 @@ TEST_F(RecordUpload, ADatabaseFailingMidStoreOrAtTheCommitLeavesTheDeviceUnclear
         const char* name;
         std::vector<const char*> arrange;
         std::vector<const char*> undo;
+        int stored; // by the refused upload
     };
     const Fault faults[] = {
         {"the 31st insert fails",
          {"CREATE TRIGGER FailMidStore BEFORE INSERT ON EventRecord WHEN (SELECT COUNT(*) FROM EventRecord) >= 30 "
           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"},
-         {"DROP TRIGGER FailMidStore"}},
+         {"DROP TRIGGER FailMidStore"},
+         21},
         // A deferred constraint that no stored row meets is only checked when the commit runs.
         {"the commit fails",
          {"CREATE TABLE Nowhere (ID INTEGER PRIMARY KEY)", "ALTER TABLE EventRecord RENAME TO EventRecordKept",
           "CREATE TABLE EventRecord (EventType INTEGER NOT NULL, CardLow INTEGER DEFAULT 0, CardHigh INTEGER DEFAULT 0, "
           "EmployeeID INTEGER, CtrlID INTEGER REFERENCES Nowhere (ID) DEFERRABLE INITIALLY DEFERRED, AriseTime TEXT NOT NULL, "
           "Ordinal INTEGER DEFAULT 0, State INTEGER DEFAULT 255)"},
-         {"DROP TABLE EventRecord", "ALTER TABLE EventRecordKept RENAME TO EventRecord", "DROP TABLE Nowhere"}},
+         {"DROP TABLE EventRecord", "ALTER TABLE EventRecordKept RENAME TO EventRecord", "DROP TABLE Nowhere"},
+         0},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
@@ -278,15 +293,21 @@ TEST_F(RecordUpload, ADatabaseFailingMidStoreOrAtTheCommitLeavesTheDeviceUnclear
             Exec(QString::fromLatin1(sql));
         sim.ClearLog();
         EXPECT_LT(server.EventUpload(ctrl, nullptr, nullptr), 0);
+        EXPECT_EQ(Requests(kReadEvents), f.stored / 21 + 1) << "no read after the refused batch";
         EXPECT_EQ(Requests(kClearEvents), 0);
         EXPECT_EQ(EventsOnDevice(ctrl), records.size());
         for (const char* sql : f.undo)
             Exec(QString::fromLatin1(sql));
-        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 0);
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), f.stored);
 
-        Rewind(ctrl);
-        ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
-        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), qint64(records.size()));
+        // The kept batch goes first; the memory read again from the oldest record adds the rest.
+        std::vector<CEventRecordData> shown;
+        ASSERT_GE(server.EventUpload(ctrl, CollectInto<CEventRecordData>, &shown), 0);
+        const auto stored = StoredCards(ctrl);
+        EXPECT_EQ(stored.size(), records.size());
+        EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const auto& s) { return s.second == 1; }));
+        ASSERT_EQ(shown.size(), records.size() - size_t(f.stored)) << "only what this upload stored is shown";
+        EXPECT_EQ(shown.front().CardText, QString::number(5000 + f.stored));
         EXPECT_EQ(EventsOnDevice(ctrl), 0u);
         Exec(QStringLiteral("DELETE FROM EventRecord"));
     }
@@ -387,6 +408,28 @@ TEST_F(RecordUpload, TheSilentUploadServesEveryDFamilyControllerAndPassesOverOne
     FillEvents(first, CardEvents(5, 100));
     EXPECT_EQ(server.UploadRecordSilently(nullptr, 0), ServiceError::Stopped);
     EXPECT_EQ(EventsOnDevice(first), 5u);
+}
+
+TEST_F(RecordUpload, TheSilentUploadTakesTheAlarmsWhateverBecameOfTheEvents)
+{
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    FillEvents(ctrl, CardEvents(5));
+    sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) {
+        c.alarms.records = {ctrlsim::DAlarmBytes(4, 1, 1, QDate::currentDate().year() % 100, 1, 2, 3, 4, 5)};
+    });
+    Exec(QStringLiteral("CREATE TRIGGER Refuse BEFORE INSERT ON EventRecord BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    std::atomic<int> stop{0};
+    CAcServer server(&stop);
+    EXPECT_GE(server.UploadRecordSilently(nullptr, 0), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord WHERE CtrlID = ?"), {ctrl}), 1);
+    EXPECT_TRUE(sim.Controller(endpoints[ctrl], 1).alarms.records.empty());
+    EXPECT_EQ(EventsOnDevice(ctrl), 5u);
+
+    // The refused events go in with the next run.
+    Exec(QStringLiteral("DROP TRIGGER Refuse"));
+    EXPECT_GE(server.UploadRecordSilently(nullptr, 0), 0);
+    EXPECT_EQ(StoredCards(ctrl).size(), 5u);
+    EXPECT_EQ(EventsOnDevice(ctrl), 0u);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ protected:
         endpoints[record.CtrlID] = endpoint;
         return record.CtrlID;
     }
-    // `count` card events from card `first` on, and `alarms` input alarms; read from the start.
+    // `count` card events from card `first` on, and `alarms` input alarms.
     void Hold(int ctrlId, int first, int count, int alarms = 0)
     {
         const int year = QDate::currentDate().year() % 100;
@@ -64,8 +64,6 @@ protected:
             c.alarms.records.clear();
             for (int i = 0; i < alarms; ++i)
                 c.alarms.records.push_back(ctrlsim::DAlarmBytes(kStartupAlarmInput, 2, 1, year, 1, 2, 3, 4, i));
-            c.events.readPos = 0;
-            c.alarms.readPos = 0;
         });
     }
     size_t HeldEvents(int ctrlId) { return sim.Controller(endpoints[ctrlId], 1).events.records.size(); }
@@ -208,7 +206,6 @@ TEST_F(StartupUploadTest, ACutAfterAnyBatchOrAFailingDatabaseLeavesEveryRecordSt
         EXPECT_EQ(HeldEvents(steady), 0u);
         f.undo();
 
-        sim.Update(endpoints[cut], 1, [](ctrlsim::SimController& c) { c.events.readPos = 0; });
         Progress again;
         EXPECT_EQ(Run(kStartupEvents, again), 0);
         const auto stored = StoredCards();

@@ -62,10 +62,7 @@ protected:
         std::vector<std::vector<uint8_t>> records;
         for (int i = 0; i < count; ++i)
             records.push_back(ctrlsim::DEventBytes(uint64_t(first + i), 1, kCodeCard, 0, 1, 5, 8, i / 60, i % 60));
-        sim.Update(endpoints[controller], 1, [&](ctrlsim::SimController& c) {
-            c.events.records = records;
-            c.events.readPos = 0;
-        });
+        sim.Update(endpoints[controller], 1, [&](ctrlsim::SimController& c) { c.events.records = records; });
     }
     std::vector<qint64> StoredCards()
     {

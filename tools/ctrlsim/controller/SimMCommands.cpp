@@ -30,8 +30,11 @@ void AddDoorSetting(CommandTable& table, uint8_t command, size_t size, void (*ap
                }});
 }
 
-SimReply NextBatch(SimRecordMemory& memory)
+SimReply NextBatch(SimRecordMemory& memory, const SimRequest& request, bool keepPosition)
 {
+    if (!keepPosition && request.connection != memory.readConnection)
+        memory.readPos = 0;
+    memory.readConnection = request.connection;
     if (memory.readPos >= memory.records.size())
         return SimReply::Data({kEmptyMemory});
     const size_t size = memory.records[memory.readPos].size();
@@ -212,8 +215,12 @@ void AddMCommands(CommandTable& table)
                }});
 
     // Record memories.
-    table.Add({0xD3, false, true, [](SimController& c, const SimRequest&, Args) { return NextBatch(c.events); }});
-    table.Add({0xD4, false, true, [](SimController& c, const SimRequest&, Args) { return NextBatch(c.alarms); }});
+    table.Add({0xD3, false, true, [](SimController& c, const SimRequest& r, Args) {
+                   return NextBatch(c.events, r, c.keepReadPosition);
+               }});
+    table.Add({0xD4, false, true, [](SimController& c, const SimRequest& r, Args) {
+                   return NextBatch(c.alarms, r, c.keepReadPosition);
+               }});
     table.Add({0xDD, false, false, [](SimController& c, const SimRequest&, Args) {
                    c.events = {};
                    return SimReply::Data({kMDone});

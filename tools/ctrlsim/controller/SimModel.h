@@ -80,10 +80,13 @@ struct SimCard {
 
 // Event or alarm memory in device layout. Reads hand out batches from the read position; the
 // batch that reaches the end carries the end marker when it fits; with nothing left to read the
-// reply says "empty".
+// reply says "empty". A read on another connection than the last one starts again from the
+// oldest record, unless the controller keeps its read position (SimController::keepReadPosition).
+// Only the reads and the clearing move the position.
 struct SimRecordMemory {
     std::vector<std::vector<uint8_t>> records;
     size_t readPos = 0;
+    int readConnection = -1;   // the connection the position belongs to
 };
 
 // Records that happen while the controller is watched: reported to the next poll, or pushed at
@@ -126,6 +129,9 @@ struct SimController {
     int initCount = 0;
     SimRecordMemory events;
     SimRecordMemory alarms;
+    // Hands each batch out once, whichever connection asks next (else a new connection reads the
+    // uncleared memory again from its oldest record). A pty line is one connection throughout.
+    bool keepReadPosition = false;
     bool cardReading = false;
 
     // What the D commands leave behind.

@@ -12,6 +12,8 @@
 //                              4   state ADDR HEXBYTES             new door and relay states (D family)
 //   --events-per-second N --for S   cards 1, 2, ... at reader 1 of every controller at a steady rate
 //   --keep-alive MS          how often an idle push connection hears "nothing new" (0: never)
+//   --keep-read-position     the record reads hand each batch out once, whoever asks next (else a
+//                            new connection reads the uncleared memory again from the oldest record)
 // Events and alarms are kept in the controller's memory (read with the event and alarm reads) and
 // reported to a monitor.
 #include "tools/ctrlsim/controller/ControllerSim.h"
@@ -40,7 +42,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
                  "               [--lan HOST:PORT] [--script FILE] [--events-per-second N --for S]\n"
-                 "               [--keep-alive MS]\n"
+                 "               [--keep-alive MS] [--keep-read-position]\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
         std::fprintf(stderr, " %s", m.name.c_str());
@@ -94,6 +96,7 @@ int main(int argc, char** argv)
     double perSecond = 0;
     double forSeconds = 0;
     long keepAliveMs = -1;
+    bool keepReadPosition = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -124,6 +127,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--pace") {
             pace = true;
+        } else if (arg == "--keep-read-position") {
+            keepReadPosition = true;
         } else if (arg == "--script" && value) {
             scriptFile = argv[++i];
         } else if (arg == "--events-per-second" && value && ParseDecimal(value, 0.001, 100000, perSecond)) {
@@ -202,6 +207,7 @@ int main(int argc, char** argv)
             c.password = static_cast<uint16_t>(password);
             if (keepAliveMs >= 0)
                 c.live.keepAliveMs = static_cast<int>(keepAliveMs);
+            c.keepReadPosition = keepReadPosition;
             sim.AddController(ep, c);
         }
     }

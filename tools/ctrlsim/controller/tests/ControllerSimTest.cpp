@@ -389,5 +389,50 @@ TEST(ControllerSim, CommandTableIsExtendable)
     EXPECT_EQ(Hex(client.Receive(expected.size(), kWaitMs)), Hex(expected));
 }
 
+TEST(ControllerSim, ARecordReadOnANewConnectionStartsAgainFromTheOldestUnlessThePositionIsKept)
+{
+    constexpr uint8_t kReadEvents = 0xD3;
+    constexpr int kFullBatch = 21;   // D events of 12 bytes in a short reply
+    std::vector<Bytes> held;
+    for (int i = 0; i < kFullBatch + 4; ++i)
+        held.push_back(DEventBytes(uint64_t(1000 + i), 1, 2, 0, 1, 5, 8, 0, i));
+    const auto reply = [&](int first, int count, bool last) {
+        Bytes payload;
+        for (int i = first; i < first + count; ++i)
+            payload.insert(payload.end(), held[size_t(i)].begin(), held[size_t(i)].end());
+        if (last)
+            payload.insert(payload.end(), held[0].size(), 0xFF);
+        return EncodeDataReply(false, payload);
+    };
+    const Bytes read = EncodeRequest(false, 1, true, kReadEvents, Bytes{0x34, 0x12});
+    const Bytes firstBatch = reply(0, kFullBatch, false);
+    const Bytes rest = reply(kFullBatch, 4, true);
+    struct Case {
+        bool keep;
+        Bytes onNewConnection;
+    };
+    for (const Case& c : {Case{false, firstBatch}, Case{true, rest}}) {
+        SCOPED_TRACE(c.keep ? "kept position" : "new connection reads again");
+        ControllerSim sim;
+        const int ep = sim.AddTcpEndpoint();
+        SimController controller = Make(1, "VN-610");
+        controller.events.records = held;
+        controller.keepReadPosition = c.keep;
+        sim.AddController(ep, controller);
+        {
+            RawClient cut = RawClient::Tcp(sim.Port(ep));
+            cut.Send(read);
+            ASSERT_EQ(Hex(cut.Receive(firstBatch.size(), kWaitMs)), Hex(firstBatch));
+        }
+        RawClient next = RawClient::Tcp(sim.Port(ep));
+        next.Send(read);
+        EXPECT_EQ(Hex(next.Receive(c.onNewConnection.size(), kWaitMs)), Hex(c.onNewConnection));
+        // The same connection goes on where it is.
+        next.Send(read);
+        const Bytes after = c.keep ? EncodeDataReply(false, Bytes{0x00}) : rest;
+        EXPECT_EQ(Hex(next.Receive(after.size(), kWaitMs)), Hex(after));
+    }
+}
+
 }  // namespace
 }  // namespace ctrlsim

@@ -1,0 +1,420 @@
+// Record uploads through the program's upload paths (the access and attendance upload pages, the
+// start-up upload and the scheduled upload) against a simulated VN-610 behind a loopback link,
+// under both of its read behaviours (a new connection reads the uncleared memory again from the
+// oldest record, or each batch is handed out once): memory sizes around the batch size, and
+// faults at seeded points spread over the whole read (the link cut, the link blinking, Stop, the
+// database refusing the records). Afterwards every record is stored exactly once and the
+// controller's memory is empty; a page lists a record only once it is stored.
+#include "access/service/tests/ServiceTestSupport.h"
+
+#include "TransferTestSupport.h"
+
+#include "access/service/AcServer.h"
+#include "access/service/EventUpload.h"
+#include "access/transfer/StartupUpload.h"
+#include "attendance/engine/AtServer.h"
+#include "core/Language.h"
+#include "tests/support/LinkCutter.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace upload_paths {
+
+using namespace transfer_test;
+using linktest::LinkCutter;
+
+constexpr quint32 kTypeVN610 = 0x10222;
+constexpr int kCodeCard = 2;       // a granted card event
+constexpr int kAlarmInput = 4;     // an alarm of a standard input
+constexpr uint8_t kReadEvents = 0xD3;
+constexpr uint8_t kReadAlarms = 0xD4;
+constexpr qint64 kFirstCard = 100000;
+constexpr int kUploadWaitMs = 120000;
+const QString kName = QStringLiteral("Gate");
+
+enum class Path { Page, AttendancePage, Startup, Scheduled };
+enum class Memory { Events, Alarms };
+
+const char* NameOf(Path p)
+{
+    switch (p) {
+    case Path::Page: return "upload page";
+    case Path::AttendancePage: return "attendance upload page";
+    case Path::Startup: return "start-up upload";
+    case Path::Scheduled: return "scheduled upload";
+    }
+    return "";
+}
+
+// Record i of a memory: card kFirstCard + i, or an alarm; each at a second of its own in January.
+struct Clock {
+    int day, hour, minute, second;
+};
+Clock ClockOf(int i) { return {1 + i / 86400, i / 3600 % 24, i / 60 % 60, i % 60}; }
+
+std::vector<uint8_t> EventRecordOf(int i)
+{
+    const Clock t = ClockOf(i);
+    return ctrlsim::DEventBytes(uint64_t(kFirstCard + i), 1, kCodeCard, 0, 1, t.day, t.hour, t.minute, t.second);
+}
+
+std::vector<uint8_t> AlarmRecordOf(int i)
+{
+    const Clock t = ClockOf(i);
+    return ctrlsim::DAlarmBytes(kAlarmInput, 2, 1, QDate::currentDate().year() % 100, 1, t.day, t.hour, t.minute, t.second);
+}
+
+// What tells the records apart as stored and as listed: the card number, or the alarm's time.
+QString KeyOf(Memory m, int i)
+{
+    if (m == Memory::Events)
+        return QString::number(kFirstCard + i);
+    const Clock t = ClockOf(i);
+    return QStringLiteral("%1-01-%2 %3:%4:%5")
+        .arg(QDate::currentDate().year())
+        .arg(t.day, 2, 10, QLatin1Char('0'))
+        .arg(t.hour, 2, 10, QLatin1Char('0'))
+        .arg(t.minute, 2, 10, QLatin1Char('0'))
+        .arg(t.second, 2, 10, QLatin1Char('0'));
+}
+
+// How often each key occurs.
+using Counts = std::map<QString, int>;
+
+Counts Once(Memory m, int count)
+{
+    Counts keys;
+    for (int i = 0; i < count; ++i)
+        keys[KeyOf(m, i)] = 1;
+    return keys;
+}
+
+Counts& operator+=(Counts& a, const Counts& b)
+{
+    for (const auto& [key, n] : b)
+        a[key] += n;
+    return a;
+}
+
+// One upload as its operator sees it.
+struct UploadRun {
+    bool success = false;   // told as done (the scheduled upload tells nothing: its result)
+    Counts listed;          // the rows of the page
+};
+
+class UploadPaths : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        endpoint = sim.AddTcpEndpoint();
+        access_test::AddSimulated(sim, endpoint, "VN-610");
+        link = std::make_unique<LinkCutter>(sim.Port(endpoint));
+        ASSERT_NE(link->Port(), 0);
+        CControllerData record = access_test::TcpController(kName, link->Port(), 1, kTypeVN610, 2);
+        ASSERT_EQ(CAcServer().CtrlAdd(record), 0);
+    }
+
+    void Behave(bool keepReadPosition)
+    {
+        sim.Update(endpoint, 1, [&](ctrlsim::SimController& c) { c.keepReadPosition = keepReadPosition; });
+    }
+    void Hold(Memory m, int count)
+    {
+        std::vector<std::vector<uint8_t>> records;
+        for (int i = 0; i < count; ++i)
+            records.push_back(m == Memory::Events ? EventRecordOf(i) : AlarmRecordOf(i));
+        sim.Update(endpoint, 1, [&](ctrlsim::SimController& c) { (m == Memory::Events ? c.events : c.alarms).records = records; });
+    }
+    size_t Held(Memory m)
+    {
+        const ctrlsim::SimController c = sim.Controller(endpoint, 1);
+        return (m == Memory::Events ? c.events : c.alarms).records.size();
+    }
+    static Counts Stored(Memory m)
+    {
+        Counts keys;
+        const QString sql = m == Memory::Events ? QStringLiteral("SELECT CardLow FROM EventRecord")
+                                                : QStringLiteral("SELECT AriseTime FROM AlarmRecord");
+        for (const QString& key : SystemColumn(sql))
+            ++keys[key];
+        return keys;
+    }
+    static void Forget()
+    {
+        ExecSystem(QStringLiteral("DELETE FROM EventRecord"));
+        ExecSystem(QStringLiteral("DELETE FROM AlarmRecord"));
+    }
+
+    // One upload of the memories through `path`: a page run for each, one start-up upload for
+    // them, or one scheduled upload (which serves both anyway). While it runs, the link's Call
+    // faults find its stop flag in stopTarget.
+    UploadRun Upload(Path path, std::initializer_list<Memory> memories)
+    {
+        UploadRun run;
+        if (path == Path::Page || path == Path::AttendancePage) {
+            run.success = true;
+            for (Memory m : memories) {
+                TransferSite& site = SiteOf(path, m);
+                stopTarget = site.pane->Slot().stopFlag();
+                site.MarkReport();
+                site.Command(kCmdRunSelected);
+                EXPECT_TRUE(site.Idle(kUploadWaitMs)) << "the upload ends";
+                stopTarget = nullptr;
+                for (const QStringList& row : site.Rows())
+                    ++run.listed[row.value(2)];
+                const Line done = m == Memory::Events ? Line{LangText(1, 0xD0000018, 64), kBlack}
+                                                      : Line{LangText(1, 0xD0000019, 23), kBlack};
+                const std::vector<Line> lines = site.NewLines();
+                run.success = run.success && !lines.empty() && lines.back() == done;
+            }
+            return run;
+        }
+        std::atomic<int> stop{0};
+        stopTarget = &stop;
+        if (path == Path::Startup) {
+            struct Quiet : StartupProgress {
+                void Status(const QString&) override {}
+                void Step() override {}
+                void SetPosition(int) override {}
+            } progress;
+            quint64 tasks = 0;
+            for (Memory m : memories)
+                tasks |= m == Memory::Events ? kStartupEvents : kStartupAlarms;
+            run.success = StartupUpload(tasks, &stop, progress, [](int, const std::atomic<int>&) {}) == 0;
+        } else {
+            run.success = SilentRecordUpload(&stop, nullptr, 0) >= 0;
+        }
+        stopTarget = nullptr;
+        return run;
+    }
+
+    // The client bytes of a whole upload of `count` records up to the end of its last read
+    // request of `m`, measured on a clean run (which stores and clears; both are undone).
+    uint64_t ReadBytes(Path path, Memory m, int count)
+    {
+        Hold(m, count);
+        sim.ClearLog();
+        link->Restore();
+        Upload(path, {m});
+        uint64_t bytes = 0, readEnd = 0;
+        const uint8_t read = m == Memory::Events ? kReadEvents : kReadAlarms;
+        for (const ctrlsim::LogEntry& e : sim.Log()) {
+            if (e.kind != ctrlsim::LogEntry::Kind::Request)
+                continue;
+            bytes += e.bytes.size();
+            if (e.command == read)
+                readEnd = bytes;
+        }
+        Forget();
+        return readEnd;
+    }
+
+    // The upload sites, open side by side as an operator may keep them, with the controller
+    // selected: the event and alarm pages of the access plug-in, then the attendance event page
+    // (which makes its panes with its own service from then on).
+    TransferSite& SiteOf(Path path, Memory m)
+    {
+        if (sites.empty()) {
+            const std::shared_ptr<ITransferService> access, attendance = std::make_shared<TransferServiceOf<CAtServer>>();
+            for (const auto& [site, service] : {std::pair{kEventUploadSite, access}, std::pair{kAlarmUploadSite, access},
+                                                std::pair{kEventUploadSite, attendance}}) {
+                sites.push_back(std::make_unique<TransferSite>());
+                sites.back()->Open(site, service);
+                sites.back()->Select({kName});
+            }
+        }
+        return *sites[path == Path::AttendancePage ? 2 : m == Memory::Events ? 0 : 1];
+    }
+    void TearDown() override
+    {
+        // The last opened goes first: each one leaves the program's panes and profile as it found them.
+        while (!sites.empty())
+            sites.pop_back();
+    }
+
+    commtest::ProgramEnvironment environment;
+    ctrlsim::ControllerSim sim;
+    int endpoint = -1;
+    std::unique_ptr<LinkCutter> link;
+    std::vector<std::unique_ptr<TransferSite>> sites;
+    // The stop flag of the upload under way, for the link's Stop fault.
+    std::atomic<std::atomic<int>*> stopTarget{nullptr};
+};
+
+// ---- memory sizes ----
+
+// The simulated controller's read behaviour: false, a new connection reads the uncleared memory
+// again from the oldest record; true, each batch is handed out once.
+class UploadSizes : public UploadPaths, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UploadSizes, EveryMemorySizeIsStoredOnceAndClearedThroughEveryPath)
+{
+    // D events: 21 to a full batch; D alarms: 31.
+    struct Size {
+        int events, alarms;
+    };
+    const Size sizes[] = {{0, 0}, {1, 1}, {20, 30}, {21, 31}, {22, 32}, {42, 62}, {420, 620}, {5000, 5000}};
+    Behave(GetParam());
+    for (Path path : {Path::Page, Path::AttendancePage, Path::Startup, Path::Scheduled}) {
+        for (const Size& size : sizes) {
+            const int alarms = path == Path::AttendancePage ? 0 : size.alarms; // events only there
+            SCOPED_TRACE(testing::Message() << NameOf(path) << ", events " << size.events << ", alarms " << alarms);
+            Hold(Memory::Events, size.events);
+            Hold(Memory::Alarms, alarms);
+            const UploadRun run = path == Path::AttendancePage ? Upload(path, {Memory::Events})
+                                                               : Upload(path, {Memory::Events, Memory::Alarms});
+            EXPECT_TRUE(run.success);
+            EXPECT_EQ(Stored(Memory::Events), Once(Memory::Events, size.events));
+            EXPECT_EQ(Stored(Memory::Alarms), Once(Memory::Alarms, alarms));
+            EXPECT_EQ(Held(Memory::Events) + Held(Memory::Alarms), 0u) << "the controller is empty";
+            if (path == Path::Page || path == Path::AttendancePage) {
+                Counts stored = Stored(Memory::Events);
+                stored += Stored(Memory::Alarms);
+                EXPECT_EQ(run.listed, stored) << "the pages list what was stored";
+            }
+            Forget();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadAgain, UploadSizes, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(PositionKept, UploadSizes, ::testing::Values(true));
+
+// ---- faults ----
+
+enum class Fault { Cut, Blink, Stop, Refuse };
+
+const char* NameOf(Fault f)
+{
+    switch (f) {
+    case Fault::Cut: return "link cut";
+    case Fault::Blink: return "link blinks";
+    case Fault::Stop: return "Stop";
+    case Fault::Refuse: return "database refuses";
+    }
+    return "";
+}
+
+// A path with the memory it uploads.
+struct Route {
+    Path path;
+    Memory memory;
+};
+const Route kRoutes[] = {{Path::Page, Memory::Events},      {Path::Page, Memory::Alarms},     {Path::AttendancePage, Memory::Events},
+                         {Path::Startup, Memory::Events},   {Path::Startup, Memory::Alarms}, {Path::Scheduled, Memory::Events},
+                         {Path::Scheduled, Memory::Alarms}};
+
+// Memories of five read requests (D events 21 and alarms 31 to a batch).
+int FaultMemorySize(Memory m) { return m == Memory::Events ? 100 : 150; }
+
+constexpr int kPointsPerFault = 50;
+constexpr unsigned kSeed = 20240611;
+
+struct FaultCase {
+    Route route;
+    uint64_t point;   // client bytes that go through before the fault
+};
+
+// The cases of one fault: the routes take turns; the points are spread over the whole read of
+// each route (one seeded point in each of kPointsPerFault equal slices, from 0 to `readBytes`).
+std::vector<FaultCase> FaultCases(Fault fault, const std::map<int, uint64_t>& readBytes)
+{
+    std::mt19937 random(kSeed + unsigned(fault));
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+    std::vector<FaultCase> cases;
+    for (int i = 0; i < kPointsPerFault; ++i) {
+        const int route = i % int(std::size(kRoutes));
+        const double at = (i + within(random)) / kPointsPerFault;
+        cases.push_back({kRoutes[route], uint64_t(at * double(readBytes.at(route)) + 0.5)});
+    }
+    return cases;
+}
+
+// One fault under one read behaviour of the controller (see UploadSizes).
+struct FaultRun {
+    Fault fault;
+    bool keepReadPosition;
+};
+
+class UploadFaults : public UploadPaths, public ::testing::WithParamInterface<FaultRun> {};
+
+TEST_P(UploadFaults, AFaultAnywhereInTheReadLosesAndDoublesNothingAndTheNextUploadFinishes)
+{
+    const Fault fault = GetParam().fault;
+    Behave(GetParam().keepReadPosition);
+    std::map<int, uint64_t> readBytes;
+    for (int route = 0; route < int(std::size(kRoutes)); ++route) {
+        const Route& r = kRoutes[route];
+        readBytes[route] = ReadBytes(r.path, r.memory, FaultMemorySize(r.memory));
+        ASSERT_GT(readBytes[route], 0u) << NameOf(r.path);
+    }
+    for (const FaultCase& c : FaultCases(fault, readBytes)) {
+        const Memory m = c.route.memory;
+        const int count = FaultMemorySize(m);
+        const QString table = m == Memory::Events ? QStringLiteral("EventRecord") : QStringLiteral("AlarmRecord");
+        SCOPED_TRACE(testing::Message() << NameOf(fault) << " after " << c.point << " bytes, " << NameOf(c.route.path)
+                                        << (m == Memory::Events ? ", events" : ", alarms"));
+        Hold(m, count);
+        switch (fault) {
+        case Fault::Cut: link->Arm(LinkCutter::Fault::Cut, c.point); break;
+        case Fault::Blink: link->Arm(LinkCutter::Fault::Drop, c.point); break;
+        case Fault::Stop:
+            link->Arm(LinkCutter::Fault::Call, c.point, [this] {
+                if (std::atomic<int>* stop = stopTarget.load())
+                    stop->store(1);
+            });
+            break;
+        case Fault::Refuse:
+            link->Arm(LinkCutter::Fault::Call, c.point, [table] {
+                // Another writer's failure: every insert into the table is refused from here.
+                CDataBase db = access_test::FreshConnection();
+                EXPECT_EQ(db.Excute(QStringLiteral("CREATE TRIGGER Refuse BEFORE INSERT ON %1 "
+                                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                        .arg(table)),
+                          0);
+            });
+            break;
+        }
+        const UploadRun first = Upload(c.route.path, {m});
+        const Counts afterFirst = Stored(m);
+        EXPECT_TRUE(link->Struck()) << "the fault came while the upload ran";
+        if (fault == Fault::Refuse && link->Struck())
+            ExecSystem(QStringLiteral("DROP TRIGGER Refuse"));
+        link->Restore();
+        for (const auto& [key, n] : first.listed)
+            EXPECT_EQ(afterFirst.count(key) ? afterFirst.at(key) : 0, n) << key.toStdString() << " was listed unstored";
+        // A failure is never told as done (the scheduled upload tells nothing, and a stopped
+        // start-up upload warns of nothing).
+        if (Held(m) > 0 && c.route.path != Path::Scheduled && !(fault == Fault::Stop && c.route.path == Path::Startup))
+            EXPECT_FALSE(first.success) << "records were left on the controller";
+        if (fault == Fault::Blink)
+            EXPECT_TRUE(first.success) << "the upload goes on over a new connection";
+
+        const UploadRun second = Upload(c.route.path, {m});
+        EXPECT_EQ(Stored(m), Once(m, count));
+        EXPECT_EQ(Held(m), 0u) << "the controller is empty";
+        if (c.route.path == Path::Page || c.route.path == Path::AttendancePage) {
+            Counts listed = first.listed;
+            listed += second.listed;
+            EXPECT_EQ(listed, Once(m, count)) << "each record is listed once";
+        }
+        Hold(m, 0);
+        Forget();
+    }
+}
+
+// A suite each, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(CutReadAgain, UploadFaults, ::testing::Values(FaultRun{Fault::Cut, false}));
+INSTANTIATE_TEST_SUITE_P(CutPositionKept, UploadFaults, ::testing::Values(FaultRun{Fault::Cut, true}));
+INSTANTIATE_TEST_SUITE_P(BlinkReadAgain, UploadFaults, ::testing::Values(FaultRun{Fault::Blink, false}));
+INSTANTIATE_TEST_SUITE_P(BlinkPositionKept, UploadFaults, ::testing::Values(FaultRun{Fault::Blink, true}));
+INSTANTIATE_TEST_SUITE_P(StopReadAgain, UploadFaults, ::testing::Values(FaultRun{Fault::Stop, false}));
+INSTANTIATE_TEST_SUITE_P(StopPositionKept, UploadFaults, ::testing::Values(FaultRun{Fault::Stop, true}));
+INSTANTIATE_TEST_SUITE_P(RefuseReadAgain, UploadFaults, ::testing::Values(FaultRun{Fault::Refuse, false}));
+INSTANTIATE_TEST_SUITE_P(RefusePositionKept, UploadFaults, ::testing::Values(FaultRun{Fault::Refuse, true}));
+
+} // namespace upload_paths

@@ -1,0 +1,72 @@
+#pragma once
+
+// A loopback TCP link between a client and a device port, for tests that break it on purpose:
+// every connection made to Port() is forwarded to the device port, both ways, until a fault armed
+// at a byte of what the clients send. The bytes are counted over all connections from the moment
+// the fault is armed; the fault strikes when a byte beyond the armed count arrives, before that
+// byte goes on, so an answer the device gave is never lost with it.
+//   Cut: every connection is closed, and new ones are closed at once, until Restore.
+//   Drop: every connection is closed; new ones are taken as before (a link that blinks).
+//   Call: the action runs on the link's thread, then the bytes go on as if nothing happened.
+// Standard library and POSIX only; every method may be called from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace linktest {
+
+class LinkCutter {
+public:
+    enum class Fault { None, Cut, Drop, Call };
+
+    explicit LinkCutter(uint16_t devicePort);
+    ~LinkCutter();
+    LinkCutter(const LinkCutter&) = delete;
+    LinkCutter& operator=(const LinkCutter&) = delete;
+
+    // The port clients connect to (0 when the link could not be set up).
+    uint16_t Port() const { return port_; }
+
+    // Arms `fault` after `bytes` more client bytes (0: at the first one); `action` for Call. The
+    // link is restored first.
+    void Arm(Fault fault, uint64_t bytes, std::function<void()> action = {});
+    // Forwards again with no fault armed.
+    void Restore();
+    // Whether the armed fault has struck.
+    bool Struck() const;
+
+private:
+    struct Pair {
+        int client = -1;
+        int device = -1;
+    };
+
+    void Run();
+    void Accept();
+    // Moves what the fd has to its partner; false when the pair is to be closed.
+    bool Forward(int from, int to, bool fromClient);
+    void ClosePair(int key);
+    void CloseAll();
+    void Wake();
+
+    uint16_t devicePort_;
+    uint16_t port_ = 0;
+    int listenFd_ = -1;
+    int wakeFd_ = -1;
+
+    mutable std::mutex lock_;
+    std::map<int, Pair> pairs_;   // by client fd
+    Fault fault_ = Fault::None;
+    uint64_t allowance_ = 0;      // client bytes that may still pass before the fault
+    std::function<void()> action_;
+    bool struck_ = false;
+    bool refusing_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace linktest
