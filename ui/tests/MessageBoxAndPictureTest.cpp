@@ -1,4 +1,5 @@
 // The message box's button sets and answers, and the picture holder.
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,11 @@ namespace {
 // Runs action on the box once it is up, then returns what ExMessageBox answered.
 int Answer(unsigned type, const std::function<void(CExMessageBox*)>& action, int* popupSeen = nullptr)
 {
-    QTimer::singleShot(0, [=] {
-        auto* box = dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    testsupport::ModalAnswer answer("the message box", testsupport::IsWindowOf<CExMessageBox>, [=](QWidget* window) {
         if (popupSeen)
             *popupSeen = IsMessageBoxPopup();
-        action(box);
+        action(dynamic_cast<CExMessageBox*>(window));
+        return true;
     });
     return ExMessageBox(QStringLiteral("Save the changes to door 3?"), type);
 }

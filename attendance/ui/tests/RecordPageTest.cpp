@@ -18,10 +18,10 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace sitetest;
 using namespace at_records;
@@ -48,18 +48,16 @@ bool Enabled(CCommandTarget& target, unsigned command)
 class DialogAccept {
 public:
     DialogAccept()
+        : m_answer("the record dialog", testsupport::IsWindowOf<CAtRecordDialog>, [](QWidget* window) {
+              QMetaObject::invokeMethod(window, [window] { static_cast<QDialog*>(window)->accept(); },
+                                        Qt::QueuedConnection);
+              return true;
+          })
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* dialog = dynamic_cast<CAtRecordDialog*>(QApplication::activeModalWidget())) {
-                m_timer.stop();
-                QMetaObject::invokeMethod(dialog, [dialog] { dialog->accept(); }, Qt::QueuedConnection);
-            }
-        });
-        m_timer.start(10);
     }
 
 private:
-    QTimer m_timer;
+    testsupport::ModalAnswer m_answer;
 };
 
 class RecordPageTest : public AtSiteTest {

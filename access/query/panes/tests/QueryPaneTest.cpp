@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -284,20 +283,20 @@ TEST_F(QueryPaneTest, TheEmployeeFormTakesItsAccessGroupFromTheGroupPicker)
 
     // The button runs the picker; the operator takes "Night shift" (or, on a page without groups, none).
     QString pick;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* picker = qobject_cast<CAcDlgSelGroup*>(QApplication::activeModalWidget());
-        if (!picker)
-            return;
-        if (pick.isEmpty())
-            picker->TakeFilter(QStringLiteral("no such group"), 1);
-        for (int i = 0; i < picker->Root()->childCount(); ++i)
-            if (picker->Root()->child(i)->text(0) == pick)
-                picker->Tree().SetItemState(picker->Root()->child(i), TVIS_FOCUSED | TVIS_SELECTED,
-                                            TVIS_FOCUSED | TVIS_SELECTED);
-        picker->accept();
-    });
-    answer.start(10);
+    testsupport::ModalAnswer answer(
+        "the group picker", testsupport::IsWindowOf<CAcDlgSelGroup>,
+        [&pick](QWidget* window) {
+            auto* picker = static_cast<CAcDlgSelGroup*>(window);
+            if (pick.isEmpty())
+                picker->TakeFilter(QStringLiteral("no such group"), 1);
+            for (int i = 0; i < picker->Root()->childCount(); ++i)
+                if (picker->Root()->child(i)->text(0) == pick)
+                    picker->Tree().SetItemState(picker->Root()->child(i), TVIS_FOCUSED | TVIS_SELECTED,
+                                                TVIS_FOCUSED | TVIS_SELECTED);
+            picker->accept();
+            return true;
+        },
+        testsupport::ModalAnswer::kEvery);
     pick = QStringLiteral("Night shift");
     group->OnClickButton();
     EXPECT_EQ(group->GetValue().ToString(), pick);
