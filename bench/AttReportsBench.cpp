@@ -16,6 +16,8 @@
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -60,7 +62,7 @@ void Fill(int employees, int days)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     int employees = 33334;
     int days = 30;
     int pageSize = 500;

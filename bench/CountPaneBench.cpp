@@ -17,6 +17,8 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/skin/Picture.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -29,8 +31,7 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     int employees = 2000;
     int days = 31;
     for (int i = 1; i < argc; ++i) {

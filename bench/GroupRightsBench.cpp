@@ -13,6 +13,8 @@
 #include "core/db/DataBase.h"
 #include "ui/skin/Picture.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -86,8 +88,7 @@ void Report(const char* name, std::vector<double> times, const char* goal)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     int readers = 1000;
     int runs = 5;
     for (int i = 1; i < argc; ++i) {

@@ -18,6 +18,8 @@
 #include "core/db/DataBase.h"
 #include "ui/skin/Picture.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -67,8 +69,7 @@ void Report(const char* what, std::vector<double> ms, int rows)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     int rows = 1000000;
     int employees = 1000;
     int chosen = 500;

@@ -6,6 +6,8 @@
 #include "access/monitor/map/tests/MapProbes.h"
 #include "ui/skin/Picture.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,9 +85,7 @@ Timing Measure(QWidget* vp, int rounds)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     int elements = 500;
     int rounds = 60;
     int blinking = 25;

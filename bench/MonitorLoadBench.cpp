@@ -15,6 +15,8 @@
 #include "core/db/DataBase.h"
 #include "tools/ctrlsim/controller/ControllerSim.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -62,8 +64,7 @@ double Percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     int controllers = kDefaultControllers;
     int rate = kDefaultRate;
     int seconds = kDefaultSeconds;

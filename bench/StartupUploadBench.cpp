@@ -15,6 +15,8 @@
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "UploadBenchSupport.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -62,8 +64,7 @@ std::vector<std::vector<uint8_t>> DeviceEvents(int events, int controller)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     int controllers = kDefaultControllers;
     int events = kDefaultEvents;
     for (int i = 1; i < argc; ++i) {

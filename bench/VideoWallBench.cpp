@@ -6,6 +6,8 @@
 #include "access/monitor/video/VideoWindows.h"
 #include "tools/recsim/SimRecorder.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -25,9 +27,7 @@ constexpr uint16_t kBenchPort = 18900;
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     int seconds = 10;
     int channels = 36;
     int width = 1280;
@@ -60,7 +60,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    int shownAtStart = 0;
+    // Frames are counted over the measured run alone, timed by its own clock: the settle second
+    // before it and the tear-down after it do not count, and a late timer widens the frames due.
+    uint64_t shownAtStart = 0;
+    uint64_t shownAtEnd = 0;
+    qint64 measuredMs = 0;
     std::vector<qint64> gaps;
     {
         CVideoBackground wall(nullptr);
@@ -81,25 +85,30 @@ int main(int argc, char** argv)
                 gaps.push_back(probe.restart());
         });
         QTimer::singleShot(1000, [&] {
-            shownAtStart = int(recorder.FramesShown());
+            shownAtStart = recorder.FramesShown();
             measuring = true;
             probe.start();
             run.start();
+            // A coarse timer may end the run 5 % early or late; the run is as long as asked.
+            QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&] {
+                shownAtEnd = recorder.FramesShown();
+                measuredMs = run.elapsed();
+                measuring = false;
+                app.quit();
+            });
         });
-        QTimer::singleShot(1000 + seconds * 1000, &app, &QApplication::quit);
         ticker.start(kProbeMs);
         app.exec();
-        measuring = false;
     }
 
-    const double due = double(channels) * kFramesPerSecond * seconds;
-    const double shown = double(recorder.FramesShown() - uint64_t(shownAtStart));
+    const double due = double(channels) * kFramesPerSecond * double(measuredMs) / 1000.0;
+    const double shown = double(shownAtEnd - shownAtStart);
     const qint64 longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     std::sort(gaps.begin(), gaps.end());
     const qint64 p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
     const double share = 100.0 * shown / due;
-    std::printf("channels %d, %d s, %dx%d: frames due %.0f, shown %.0f (%.1f%%)\n", channels, seconds, width, height,
-                due, shown, share);
+    std::printf("channels %d, %.2f s, %dx%d: frames due %.0f, shown %.0f (%.1f%%)\n", channels, double(measuredMs) / 1000.0,
+                width, height, due, shown, share);
     std::printf("user-interface thread: longest gap %lld ms, 99th percentile %lld ms (probe every %d ms)\n",
                 static_cast<long long>(longest), static_cast<long long>(p99), kProbeMs);
     const bool met = share >= 95.0 && longest <= 40;

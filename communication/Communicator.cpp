@@ -52,8 +52,12 @@ bool CCommunicator::CancelRequested() const
 
 void CCommunicator::Release()
 {
+    // Counted down under the factory lock, which every acquire of a shared channel holds too: the
+    // last reference and the deletion are one step, which no other caller can come between.
+    CCommunicatorFactory* owner = m_owner;
+    std::lock_guard lock(owner->Mutex());
     if (m_refs.fetch_sub(1) - 1 == 0)
-        m_owner->ReleaseChannel(this);
+        owner->ReleaseChannel(this);
 }
 
 // ---- factory ----
@@ -100,9 +104,6 @@ int CCommunicatorFactory::GetCommunicator(const tagCommCreateParam* param, CComm
 void CCommunicatorFactory::ReleaseChannel(CCommunicator* channel)
 {
     std::lock_guard lock(Mutex());
-    // Someone may have acquired the shared channel between the last decrement and this lock.
-    if (channel->RefCount() != 0)
-        return;
     if (!channel->IsOwned())
         m_shared.erase(GetKey(&channel->Params()));
     channel->Close();

@@ -98,7 +98,7 @@ public:
     virtual int GetChannelType() const = 0;
 
     const QString& Name() const { return m_name; }
-    // Release's last step: closes and deletes the channel unless someone took it meanwhile.
+    // Release's last step, with the channel's last reference gone: forgets, closes and deletes it.
     void ReleaseChannel(CCommunicator* channel);
 
 protected:

@@ -17,6 +17,8 @@ PACKAGES=(
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev zlib1g-dev libjsoncpp-dev libcurl4-openssl-dev libssl-dev
   # fonts so that offscreen rendering shows text
   fonts-dejavu-core
+  # the symbolic icons the build draws the tool-bar pictures from
+  adwaita-icon-theme
 )
 
 missing=()

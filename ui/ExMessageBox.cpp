@@ -7,7 +7,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -98,6 +102,16 @@ ExMessageBoxGeometry FitExMessageBox(const ExMessageBoxGeometry& t, int textWidt
     return g;
 }
 
+QPoint ExMessageBoxPosition(const QRect& owner, const QSize& box, const QRect& screen)
+{
+    const QPoint centre = owner.isEmpty() ? screen.center() : owner.center();
+    QPoint at(centre.x() - box.width() / 2, centre.y() - box.height() / 2);
+    // The right and bottom edges first, so that a box larger than the screen keeps its top left.
+    at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - box.width())));
+    at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - box.height())));
+    return at;
+}
+
 CExMessageBox::CExMessageBox(const QString& text, const QString& caption, unsigned type, QWidget* parent)
     : QDialog(parent), m_text(text), m_caption(caption), m_type(type), m_set(ExMessageBoxButtonSet(type))
 {
@@ -163,6 +177,21 @@ void CExMessageBox::Layout()
     m_icon->setGeometry(kIconLeft, kIconTop, kBoxIconSize, kBoxIconSize);
 }
 
+void CExMessageBox::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        // Placed here, not left to the platform: a window manager may put a box without a
+        // position anywhere, the screen's corner included.
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const QRect ownerRect = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
+        if (area.isValid() || ownerRect.isValid())
+            move(ExMessageBoxPosition(ownerRect, frameGeometry().size(), area.isValid() ? area : ownerRect));
+    }
+    QDialog::showEvent(e);
+}
+
 void CExMessageBox::Answer(int index)
 {
     done(m_set.result[index]);
@@ -188,7 +217,10 @@ int ExMessageBox(const QString& text, unsigned type, const QString* caption)
         title = QStringLiteral("Korvel");
         UiGetString(0, 0, 0, title);
     }
-    CExMessageBox box(text, title, type, QApplication::activeWindow());
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    CExMessageBox box(text, title, type, owner);
     MessageBoxPopupGuard open;
     return box.exec();
 }

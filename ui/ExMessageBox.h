@@ -37,6 +37,10 @@ HARBIX_API ExMessageBoxGeometry ExMessageBoxTemplate();
 HARBIX_API ExMessageBoxGeometry FitExMessageBox(const ExMessageBoxGeometry& t, int textWidth, int textHeight);
 inline constexpr int kExMessageBoxMinTextHeight = 32;
 
+// Where a box of this size opens (its top left): centred on its owner's rectangle, or on the
+// screen without an owner (an empty rectangle), and moved back inside the screen's area.
+HARBIX_API QPoint ExMessageBoxPosition(const QRect& owner, const QSize& box, const QRect& screen);
+
 class HARBIX_API CExMessageBox : public QDialog {
 public:
     CExMessageBox(const QString& text, const QString& caption, unsigned type, QWidget* parent = nullptr);
@@ -46,6 +50,10 @@ public:
 
     void accept() override;
     void reject() override;
+
+protected:
+    // Opens centred on the window of its parent.
+    void showEvent(QShowEvent* e) override;
 
 private:
     void Layout();
@@ -61,5 +69,7 @@ private:
     QPushButton* m_buttons[3] = {nullptr, nullptr, nullptr};
 };
 
-// Shows the box modally; returns the code of the answer. A null caption shows text (0, 0, 0).
+// Shows the box modally, centred on the window that raised it (the modal window the operator
+// works in, else the active window); returns the code of the answer. A null caption shows text
+// (0, 0, 0).
 HARBIX_API int ExMessageBox(const QString& text, unsigned type, const QString* caption = nullptr);

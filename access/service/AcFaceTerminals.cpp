@@ -475,31 +475,38 @@ int CAcServer::ChangePassword(CMirovDeviceData& t, const QString& newPassword)
 int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QString& mask, const QString& gateway,
                             const QString& dns)
 {
+    int sent = 0;
     {
-        // A terminal that cannot be opened or refuses the settings keeps its row as it was.
+        // A terminal that cannot be opened, or that answers with a refusal, keeps its row as it was.
         OpenedTerminal terminal;
-        int r = terminal.Open(t);
+        const int r = terminal.Open(t);
         if (r < 0)
             return r;
         const std::u16string a = U16(ip), g = U16(gateway), m = U16(mask), d = U16(dns);
         const NetInfoParam net{2, a.c_str(), g.c_str(), m.c_str(), d.c_str()};
-        if ((r = QV_BIO_SetNetInfo(terminal.Device(), &net)) < 0)
-            return r;
-        // The restart moves the terminal to its new address: what it answers next is not waited for.
-        SendConfiguration(terminal.Device(), t);
-        QV_BIO_RestartDevice(terminal.Device());
+        sent = QV_BIO_SetNetInfo(terminal.Device(), &net);
+        if (sent < 0 && sent != FAXTREL_ERR_TRANSPORT)
+            return sent;
+        if (sent >= 0) {
+            // The restart moves the terminal to its new address: what it answers next is not waited for.
+            SendConfiguration(terminal.Device(), t);
+            QV_BIO_RestartDevice(terminal.Device());
+        }
     }
+    // A lost answer may come from a terminal that has already moved: the row follows it, and the
+    // missing answer is still reported.
     CDataBase db(StopFlag());
-    const int r = OpenDatabase(db);
+    int r = OpenDatabase(db);
     if (r < 0)
         return r;
     t.IPAddress = ip;
     t.IPMask = mask;
     t.IPGate = gateway;
     t.DNS = dns;
-    return db.Excute(QStringLiteral("UPDATE BioDevice SET IPAddress = ?, IPMask = ?, IPGate = ?, DNS = ?, ModifyFlag = 1 "
-                                    "WHERE BioID = ?"),
-                     {ip, mask, gateway, dns, t.BioID});
+    r = db.Excute(QStringLiteral("UPDATE BioDevice SET IPAddress = ?, IPMask = ?, IPGate = ?, DNS = ?, ModifyFlag = 1 "
+                                 "WHERE BioID = ?"),
+                  {ip, mask, gateway, dns, t.BioID});
+    return sent < 0 && r >= 0 ? sent : r;
 }
 
 int CAcServer::AdjustBioTime(CMirovDeviceData& t, const BioSystemTime& time)

@@ -118,6 +118,8 @@ public:
     // The face phase of the incremental download.
     int BioSmartDownload(ProgressCallback progress, void* context);
     int ChangePassword(CMirovDeviceData& terminal, const QString& newPassword);
+    // New network settings. The row takes them when the terminal accepts them, and also when its
+    // answer is lost (it may have moved already); the result is then the terminal's error.
     int SetIPAddress(CMirovDeviceData& terminal, const QString& ip, const QString& mask, const QString& gateway,
                      const QString& dns);
     int AdjustBioTime(CMirovDeviceData& terminal, const BioSystemTime& time);

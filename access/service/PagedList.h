@@ -114,7 +114,8 @@ int ListPaged(CDataBase& db, const PagedQuery& query, int page, int pageSize, co
         db, query, page, pageSize, stop,
         [&](const QueryPage& span) {
             fill.header(record, span);
-            return callback(context, record);
+            callback(context, record); // the header's result is not examined
+            return 0;
         },
         [&](CDataBase& current) {
             fill.row(current, record);

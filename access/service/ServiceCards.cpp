@@ -68,7 +68,7 @@ qint64 CardFromRow(CDataBase& db, const QString& highColumn, const QString& lowC
 
 int TakeCardAddNum()
 {
-    return g_cardAddNum.fetch_add(1) + 1;
+    return g_cardAddNum.fetch_add(1);
 }
 
 QString CardDisplayText(quint64 card, int cardFormat)

@@ -21,8 +21,8 @@ inline qint64 CardFromWords(quint32 high, quint32 low) { return qint64(quint64(h
 // null.
 qint64 CardFromRow(CDataBase& db, const QString& highColumn, const QString& lowColumn);
 
-// AddNum of the next inserted Card row: one counter for every card insert of the plug-in,
-// starting when it loads.
+// AddNum of the next inserted Card row: one counter for every card insert of the plug-in, 0 for
+// the first card after it loads.
 int TakeCardAddNum();
 
 // A card number as the settings show it: "%03 %05" facility code (the bits above 16) and number

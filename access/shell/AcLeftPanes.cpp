@@ -4,6 +4,7 @@
 #include "communication/CommSite.h"
 #include "core/VersionControl.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/panes/BgTree.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QPalette>
+#include <QStyle>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 
 namespace {
 
@@ -76,7 +79,9 @@ int CAcLeftPane::Create(CDockFrameWnd* frame)
 {
     CUiProfile* profile = UiProfile();
     int width = 0;
-    if (profile && profile->FindContainer(kLeftPaneContainer, 0) > 0 && profile->GetProperty(m_widthKey, width) > 0)
+    const bool stored =
+        profile && profile->FindContainer(kLeftPaneContainer, 0) > 0 && profile->GetProperty(m_widthKey, width) > 0;
+    if (stored)
         SetWidth(width);
     if (!CLeftPane::Create(frame, QString(), 1))
         return 0;
@@ -88,6 +93,8 @@ int CAcLeftPane::Create(CDockFrameWnd* frame)
     m_tree->setFont(UiFont());
     m_tree->SetBackground(m_background);
     Fill();
+    if (!stored)
+        SetWidth(std::max(GetWidth(), FittedWidth()));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CAcLeftPane::OnCurrentChanged);
     connect(m_tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int) { OnItemClicked(item); });
     m_tree->setGeometry(contentsRect());
@@ -118,6 +125,15 @@ void CAcLeftPane::Fill()
     m_tree->expandAll();
     m_tree->setCurrentItem(nullptr);
     --m_selecting;
+}
+
+int CAcLeftPane::FittedWidth() const
+{
+    // The longest label whole, with room for a vertical scroll bar, the tree's frame and the
+    // pane's border and grip.
+    const QMargins pane = contentsMargins();
+    const int scrollBar = m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_tree);
+    return TreeItemsWidth(m_tree) + scrollBar + 2 * m_tree->frameWidth() + pane.left() + pane.right();
 }
 
 bool CAcLeftPane::Allowed(int site) const

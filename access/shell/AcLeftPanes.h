@@ -60,6 +60,8 @@ protected:
 
 private:
     void Fill();
+    // The width that shows every label of the tree whole.
+    int FittedWidth() const;
     bool Allowed(int site) const;
     void OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void OnItemClicked(QTreeWidgetItem* item);

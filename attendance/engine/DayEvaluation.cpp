@@ -607,10 +607,11 @@ int CountDayBasic(const CGlobalRegular& global, const DayInput& input, PunchCurs
         return 0;
     const CDayRegular& rule = *input.Rule;
     // Basic mode keeps punches as clock times of their own day and cannot place one of the next
-    // day: the day's punches end with the day, and the next day's stay for it.
+    // day: the window ends with the day (its last minute included), and the next day's punches
+    // stay for it.
     const int64_t windowEnd = std::min(punches.Has() ? punches.ApplyWindow(rule) : punches.At(rule.ValidRecRight),
-                                       punches.NextDay() - 1);
-    if (punches.Has() && punches.Current().Minute > windowEnd)
+                                       punches.NextDay());
+    if (punches.Has() && punches.Current().Minute >= punches.NextDay())
         punches.Drop();
     LeaveCoverage leaves(input.Leaves ? SegmentLeaves(*input.Leaves, input.Day) : QVector<CLeave1>());
     ClockTime carried = kNoPunch;

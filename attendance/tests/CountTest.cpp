@@ -283,20 +283,44 @@ TEST_F(CountTest, ProgressStopAndEmptySelections)
         EXPECT_EQ(progress, c.reports) << c.employees;
     }
 
-    // A department without employees: the old results go, nothing is reported.
-    Run(QStringLiteral("INSERT INTO AttResult (CauseDate, EmployeeID) VALUES ('2026-03-02 00:00:00', 1)"));
+    // A department whose employee gets no rows (he has no plan): its old rows of the range go, the
+    // one after the range and another department's stay. Without employees: nothing is reported.
+    // (Results go with their employee, so a selection without employees has none left.)
+    Run(QStringLiteral("INSERT INTO AttResult (CauseDate, EmployeeID) VALUES ('2026-03-02 00:00:00', 1), "
+                       "('2026-03-03 00:00:00', 1), ('2026-03-02 00:00:00', 2)"));
     Run(QStringLiteral("UPDATE Employee SET DepartmentID = 2 WHERE EmployeeID = 1"));
     std::vector<std::pair<int, int>> progress;
     EXPECT_EQ(RunCount(0, {2}, day, day, &progress), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttResult WHERE EmployeeID = 1 AND CauseDate < '2026-03-03'")),
+              0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttResult")), 2);
     Run(QStringLiteral("DELETE FROM Employee WHERE DepartmentID = 2"));
     progress.clear();
     EXPECT_EQ(RunCount(0, {2}, day, day, &progress), 0);
     EXPECT_TRUE(progress.empty());
 
-    // A stopped count returns -53 and keeps what it wrote.
+    // A count stopped before its first employee-day returns -53; one stopped after the first
+    // employee keeps the rows written for him.
+    Run(QStringLiteral("DELETE FROM Employee"));
+    AddEmployees({1, 2}, 1);
+    PlanWeekdays(1, 2026, 3);
     PlanWeekdays(2, 2026, 3);
+    RegularDay(1, day);
+    RegularDay(2, day);
     std::atomic<int> stop = 1;
-    EXPECT_EQ(RunCount(1, {}, QDate(2026, 3, 1), QDate(2026, 3, 31), nullptr, &stop), AtError::Stopped);
+    EXPECT_EQ(RunCount(1, {}, day, day, nullptr, &stop), AtError::Stopped);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttResult")), 0);
+    stop = 0;
+    const int stopped = CAtServer(&stop).CountResult(
+        [](void* user, int code, int) {
+            if (code == 1)
+                static_cast<std::atomic<int>*>(user)->store(1); // the operator presses Stop
+            return 0;
+        },
+        &stop, 1, {}, day, day);
+    EXPECT_EQ(stopped, AtError::Stopped);
+    EXPECT_EQ(Results(1).size(), 2u) << "the first employee's rows stay";
+    EXPECT_TRUE(Results(2).empty());
 }
 
 TEST_F(CountTest, EmployeesOfDepartmentsInOrder)

@@ -66,10 +66,12 @@ AcSiteSpec TeamRegularSite()
                                        {kTeamHelp, kCalendar, false, helpRatio, 1, 0, 1},
                                        {kEmployee, kCalendar, false, employeeRatio, 1, 1, 1},
                                        {kTeamReport, kCalendar, true, 0.25, 0, 0, 1},
-                                       {kPattern, kCalendar, false, 0.35, 1, 1, 1}};
+                                       {kPattern, kCalendar, false, employeeRatio, 1, 1, 1}};
     };
-    s.dock = docking(0.3, 0.35);
-    s.resetDock = docking(0.2, 0.25);
+    // The calendar shows the whole week (seven days of at least 70 pixels) at the usual window
+    // sizes: the panes beside it take less than the other sites' panes do.
+    s.dock = docking(0.15, 0.2);
+    s.resetDock = docking(0.1, 0.15);
     s.guard = SwitchGuard::ListAndPage;
     s.guardPane = kEmployee;
     s.moreWorkers = {kPattern, kCalendar};

@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -180,6 +183,90 @@ TEST(Channels, UnknownTypeMissingPortAndUnresolvableName)
     SetSerialDevicePath(3, QString());
     EXPECT_EQ(SerialDevicePath(3), QStringLiteral("/dev/ttyS3"));
     EXPECT_LT(SetSerialDevicePath(20, QStringLiteral("/dev/null")), 0);
+}
+
+// A channel of no device that counts the channels alive.
+class CountedChannel : public CCommunicator {
+public:
+    CountedChannel(CCommunicatorFactory* owner, const tagCommCreateParam& param, std::atomic<int>& alive)
+        : CCommunicator(owner), m_alive(alive)
+    {
+        m_params = param;
+        ++m_alive;
+    }
+    ~CountedChannel() override { --m_alive; }
+    int ApplyRate() override { return 0; }
+    int IsOpen() override { return 1; }
+    int Purge(int) override { return 1; }
+    int Write(const void*, int length, int) override { return length; }
+    int Read(void*, int, int) override { return 0; }
+    void Close() override {}
+
+private:
+    std::atomic<int>& m_alive;
+};
+
+class CountedFactory : public CCommunicatorFactory {
+public:
+    CountedFactory() : CCommunicatorFactory(QStringLiteral("Counted")) {}
+    int Create(const tagCommCreateParam* param, CCommunicator** out, int* stop) override
+    {
+        auto* channel = new CountedChannel(this, *param, alive);
+        channel->SetRefCount(1);
+        channel->SetCancelFlag(stop);
+        *out = channel;
+        return 0;
+    }
+    int GetChannelType() const override { return 99; }
+
+    std::atomic<int> alive{0};
+};
+
+// The scheduler state of a thread of this process ('R' running, 'S' sleeping, ...).
+char ThreadState(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() ? line[name + 2] : '?';
+}
+
+TEST(Channels, ALastReleaseRacingAnotherAcquireAndReleaseDeletesTheChannelOnce)
+{
+    CountedFactory factory;
+    tagCommCreateParam p;
+    p.type = factory.GetChannelType();
+    p.port = 4;
+    CCommunicator* first = nullptr;
+    ASSERT_EQ(factory.GetCommunicator(&p, &first, nullptr), 0);
+
+    // One thread lets its last reference go while the factory is busy with another caller ...
+    factory.Lock();
+    std::atomic<pid_t> releasing{0};
+    std::thread last([&] {
+        releasing = gettid();
+        first->Release();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((releasing == 0 || ThreadState(releasing) != 'S') && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(ThreadState(releasing), 'S') << "waited 10 s for the releasing thread to wait for the factory";
+
+    // ... who takes the shared channel and releases it again before the factory is free.
+    CCommunicator* second = nullptr;
+    ASSERT_EQ(factory.GetCommunicator(&p, &second, nullptr), 0);
+    EXPECT_EQ(second, first);
+    second->Release();
+    factory.Unlock();
+    last.join();
+    EXPECT_EQ(factory.alive, 0) << "the channel is closed and deleted exactly once";
+
+    CCommunicator* fresh = nullptr;
+    ASSERT_EQ(factory.GetCommunicator(&p, &fresh, nullptr), 0);
+    EXPECT_EQ(fresh->RefCount(), 1) << "the next caller gets a channel of its own";
+    fresh->Release();
+    EXPECT_EQ(factory.alive, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // folder, a system database of the test's own, bounded waits that keep events flowing, and a
 // stand-in operator for message boxes.
 
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
@@ -69,31 +70,24 @@ inline void TypeInRow(CPropList& grid, CProperty* row, const QString& text)
 // once ready() holds; records the box's text.
 class BoxAnswer {
 public:
-    explicit BoxAnswer(int button, std::function<bool()> ready = {}) : m_button(button), m_ready(std::move(ready))
+    explicit BoxAnswer(int button, std::function<bool()> ready = {})
+        : m_answer("the message box", testsupport::IsWindowOf<CExMessageBox>,
+                   [this, button, ready = std::move(ready)](QWidget* window) {
+                       if (ready && !ready())
+                           return false;
+                       auto* box = dynamic_cast<CExMessageBox*>(window);
+                       m_text = box->Text();
+                       box->Button(button)->click();
+                       return true;
+                   })
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start(10);
     }
     const QString& Text() const { return m_text; }
-    int Seen() const { return m_seen; }
+    int Seen() const { return m_answer.Seen(); }
 
 private:
-    void Poll()
-    {
-        auto* box = dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || (m_ready && !m_ready()))
-            return;
-        m_text = box->Text();
-        ++m_seen;
-        m_timer.stop();
-        box->Button(m_button)->click();
-    }
-
-    int m_button;
-    std::function<bool()> m_ready;
-    QTimer m_timer;
     QString m_text;
-    int m_seen = 0;
+    testsupport::ModalAnswer m_answer;
 };
 
 }  // namespace commtest

@@ -1,10 +1,10 @@
 // The server kind against a throw-away PostgreSQL cluster on a socket in a temporary folder.
 // Skipped where no PostgreSQL server programs can be run.
+#include "tests/support/ChildProcess.h"
 #include "core/db/DataBase.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -85,10 +85,11 @@ private:
     {
         QStringList command = m_prefix;
         command << ServerProgram(program) << args;
-        QProcess process;
-        process.start(command.takeFirst(), command);
-        if (!process.waitForFinished(kStartTimeoutMs) || process.exitCode() != 0) {
-            why = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAllStandardError()));
+        testsupport::ChildOptions options;
+        options.timeoutMs = kStartTimeoutMs;
+        const testsupport::ChildRun run = testsupport::RunChild(command.takeFirst(), command, options);
+        if (!run.Succeeded()) {
+            why = QStringLiteral("%1 failed (%2): %3").arg(program, run.why, QString::fromLocal8Bit(run.errors));
             return false;
         }
         return true;

@@ -8,14 +8,11 @@
 #include "protocol/TamritController.h"
 #include "protocol/TamritModels.h"
 #include "protocol/include/Pellogen.h"
+#include "tools/ctrlsim/controller/tests/CtrlsimProcess.h"
 
 #include <arpa/inet.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,52 +22,12 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-// The ctrlsim command as a child process; its first line tells the port it listens on.
-class CtrlsimProcess {
-public:
+// The command as the build made it.
+struct CtrlsimProcess : ctrlsim::test::CtrlsimProcess {
     explicit CtrlsimProcess(const std::vector<std::string>& options)
+        : ctrlsim::test::CtrlsimProcess(CTRLSIM_COMMAND, options)
     {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(CTRLSIM_COMMAND)};
-            for (const auto& o : options)
-                argv.push_back(const_cast<char*>(o.c_str()));
-            argv.push_back(nullptr);
-            execv(CTRLSIM_COMMAND, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        output_ = fdopen(out[0], "r");
     }
-    ~CtrlsimProcess()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        if (output_)
-            fclose(output_);
-    }
-    // "tcp 127.0.0.1:PORT" -> PORT, or 0.
-    uint32_t TcpPort()
-    {
-        char line[256] = {};
-        unsigned port = 0;
-        if (output_ && fgets(line, sizeof line, output_))
-            std::sscanf(line, "tcp 127.0.0.1:%u", &port);
-        return port;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* output_ = nullptr;
 };
 
 TEST(CtrlsimCommand, AScriptedCardPresentationIsReadBackAsAnEvent)

@@ -74,6 +74,7 @@ TEST_F(Exports, OpenDetectsReadsAndSetsTheClock)
     EXPECT_EQ(QV_CT_GetType(handle), kTypeQN610) << "the detected model";
 
     const SystemTime set{2031, 7, 2, 15, 13, 45, 30, 0};
+    sim.Update(endpoint, kAddress, [](ctrlsim::SimController& c) { c.stillClock = true; });   // read back to the second
     ASSERT_EQ(QV_CT_SetTime(handle, &set), 0);
     SystemTime got{};
     ASSERT_EQ(QV_CT_GetTime(handle, &got), 0);

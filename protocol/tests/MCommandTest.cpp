@@ -227,7 +227,10 @@ TEST(MCommands, ClockAndItsCentury)
         {"weekday 8 is invalid", {2026, 3, 15, 10, 20, 30, 8}, 2026, kErrInvalidData, nullptr},
     };
     for (const auto& c : cases) {
-        on.Change([&](ctrlsim::SimController& s) { s.clock = c.device; });
+        on.Change([&](ctrlsim::SimController& s) {
+            s.clock = c.device;
+            s.stillClock = true;   // read back to the second
+        });
         on.clock.now.year = static_cast<uint16_t>(c.localYear);
         SystemTime t{};
         EXPECT_EQ(on.controller->GetTime(&t), c.result) << c.name;

@@ -26,7 +26,8 @@ TEST_P(SimExchange, ReadsAndWritesTheController)
     ASSERT_EQ(Identify(session, 2), 0);
     EXPECT_EQ(Payload(session).at(0), 141) << "only address 2 answered";
 
-    // Set the clock (password first), then read it back.
+    // Set the clock (password first), then read it back to the second.
+    link.sim.Update(link.endpoint, 1, [](ctrlsim::SimController& c) { c.stillClock = true; });
     const Bytes setClock = {0x34, 0x12, 0x56, 0x34, 0x12, 0x29, 0x02, 0x04, 0x24};
     ASSERT_EQ(Transact(session, 1, false, ctrlsim::kCmdSetClock, setClock), 0);
     ASSERT_EQ(Transact(session, 1, true, ctrlsim::kCmdGetClock, {}), 0);

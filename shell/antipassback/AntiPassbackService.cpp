@@ -111,8 +111,8 @@ void AntiPassbackService::Run()
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = address;
         local.sin_port = htons(port);
-        // Address 0 would mean every interface: without a configured one there is nothing to serve.
-        if (socket < 0 || address == 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        // Address 0 (INADDR_ANY) listens on every interface.
+        if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
             Pause(kRetryMs);
             continue;
         }

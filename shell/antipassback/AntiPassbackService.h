@@ -8,10 +8,10 @@
 
 // The thread that answers the controllers' anti-passback requests over UDP.
 //
-// It binds to the configured service address only (never to every interface), answers only
-// senders that are network controllers of table Controller, and judges each new request from the
-// stored passages (PassageLedger). Socket failures are retried every 500 ms until stopped; the stop
-// flag is looked at at least every 100 ms.
+// It binds to the configured service address (address 0: every interface), answers only senders
+// that are network controllers of table Controller (stored as dotted addresses or host names), and
+// judges each new request from the stored passages (PassageLedger). Socket failures are retried
+// every 500 ms until stopped; the stop flag is looked at at least every 100 ms.
 class AntiPassbackService {
 public:
     // The service's IPv4 address (first octet in the lowest byte) and UDP port, read again each

@@ -1,5 +1,7 @@
 #include "shell/antipassback/PassageLedger.h"
 
+#include "controller/HostName.h"
+
 #include <arpa/inet.h>
 
 namespace {
@@ -45,10 +47,10 @@ int PassageLedger::ControllerAddresses(QSet<quint32>& addresses)
     if (rc < 0)
         return rc;
     for (; db.HasData(); db.MoveNext()) {
-        const QByteArray text = db.GetField(QStringLiteral("CommString")).toString().trimmed().toLatin1();
-        in_addr address{};
-        if (inet_pton(AF_INET, text.constData(), &address) == 1)
-            addresses.insert(address.s_addr);
+        // Dotted text or a host name, as the downloads reach the controller.
+        const uint32_t address = ResolveHostIP(db.GetField(QStringLiteral("CommString")).toString());
+        if (address != kUnresolvedHost)
+            addresses.insert(htonl(address));
     }
     return 0;
 }

@@ -18,7 +18,7 @@ public:
     int RecordPassage(const AntiPassbackWire::Request& request);
 
     // The IPv4 addresses (first octet in the lowest byte) of the network controllers of table
-    // Controller; 0 or a database error code.
+    // Controller, host names resolved; 0 or a database error code.
     static int ControllerAddresses(QSet<quint32>& addresses);
 
 private:

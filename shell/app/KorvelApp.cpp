@@ -1,5 +1,6 @@
 #include "shell/app/KorvelApp.h"
 
+#include "shell/antipassback/AntiPassbackService.h"
 #include "shell/frame/KorvelFrame.h"
 #include "shell/upgrade/SchemaUpgrade.h"
 
@@ -21,6 +22,14 @@
 namespace {
 
 StartupHandlerFn g_accessStartupHandler = nullptr;
+
+// The access plug-in's handler is also the one that pushes the anti-passback service address, on
+// every start of the service that asks for it (start-up, or the options later).
+void SetAccessStartupHandler(StartupHandlerFn handler)
+{
+    g_accessStartupHandler = handler;
+    SetAntiPassbackPushHandler(handler ? AntiPassbackPushFn(handler) : AntiPassbackPushFn());
+}
 
 // The one line that says why start-up or a plug-in went wrong, on standard error.
 void Report(const QString& line)
@@ -48,7 +57,7 @@ CKorvelApp::CKorvelApp(CShellServices& services, QStringList plugins, QString pl
 
 CKorvelApp::~CKorvelApp()
 {
-    g_accessStartupHandler = nullptr;
+    SetAccessStartupHandler(nullptr);
 }
 
 StartupHandlerFn CKorvelApp::AccessStartupHandler()
@@ -229,7 +238,7 @@ void CKorvelApp::LoadPlugins()
             Report(QStringLiteral("plug-in %1 left out: %2").arg(name, plugin.reason));
         m_plugins.push_back(std::move(plugin));
     }
-    g_accessStartupHandler = m_plugins.empty() ? nullptr : m_plugins.front().startupHandler;
+    SetAccessStartupHandler(m_plugins.empty() ? nullptr : m_plugins.front().startupHandler);
 }
 
 void CKorvelApp::Tell(const QString& text, unsigned icon)
@@ -354,7 +363,7 @@ void CKorvelApp::FreePlugins()
     for (CSubSystem* subsystem : m_subsystems)
         subsystem->SetFrame(nullptr);
     m_subsystems.clear();
-    g_accessStartupHandler = nullptr;
+    SetAccessStartupHandler(nullptr);
     for (LoadedPlugin& plugin : m_plugins) {
         if (plugin.Accepted())
             plugin.library->unload();

@@ -178,8 +178,6 @@ void CShellRuntime::StopUploadScheduler()
 
 void CShellRuntime::StartAPService(bool push)
 {
-    const StartupHandlerFn handler = CKorvelApp::AccessStartupHandler();
-    SetAntiPassbackPushHandler(handler != nullptr ? AntiPassbackPushFn(handler) : AntiPassbackPushFn());
     StartAntiPassbackService(push);
 }
 

@@ -21,6 +21,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -100,18 +101,24 @@ void CKorvelFrame::OnSubSystemChanged()
     std::vector<int> tabs(size_t(std::max(active->GetTabCount(), 0)));
     if (!tabs.empty())
         active->GetTabList(tabs.data(), int(tabs.size()));
+    // Activation reopens the last site, and with it its tab, before it reports here.
     m_tabTool->SetTool((unsigned(active->GetSystemID()) << 16) + 1, int(tabs.size()), tabs.data());
-    if (!tabs.empty())
-        m_tabTool->SetCurrent(0);
+    MarkCurrentTab();
     UpdateFrameTitle();
 }
 
 void CKorvelFrame::OnTabChanged()
 {
     if (CSubSystem* active = Active()) {
-        m_tabTool->SetCurrent(unsigned(active->CurrentTab()));
+        MarkCurrentTab();
         SetLeftPane(active->LeftPane());
     }
+}
+
+void CKorvelFrame::MarkCurrentTab()
+{
+    if (CSubSystem* active = Active())
+        m_tabTool->SetCurrent(unsigned(std::max(active->CurrentTab(), 0)));
 }
 
 void CKorvelFrame::OnSiteChanged()
@@ -277,7 +284,7 @@ void CKorvelFrame::AddTabAndSiteCommands()
         CSubSystem* active = Active();
         ui.Enable(active && active->HasRight(CSubSystem::kRightMaskUser, ui.Id()));
         if (active && active->CurrentTab() >= 0)
-            m_tabTool->SetCurrent(unsigned(active->CurrentTab()));
+            MarkCurrentTab();
     });
     AddCommandRange(kSiteCommandBase, kSiteCommandBase + kCommandBlockLast,
                     [this](unsigned id) { OnSiteCommand(id - kSiteCommandBase); });

@@ -76,6 +76,9 @@ private:
     CSubSystem* Active() const;
     // The current site's consent to be left; true when there is no site.
     bool SiteConsents() const;
+    // Marks the tab of what is shown: the active subsystem's current tab (the first one while it
+    // has none). The tab tool may have been rebuilt after the subsystem chose its tab.
+    void MarkCurrentTab();
     // Switches to the active subsystem again: every text and right is reloaded.
     void Reactivate();
     void RunCloseSequence();

@@ -287,6 +287,8 @@ TEST_F(SchemaUpgradeTest, TheDialogShowsEachStepAndEndsWithTheOutcome)
 {
     MakeDatabase(QStringLiteral("208"));
     CDlgUpdateDatabase dialog(QStringLiteral("208"));
+    testsupport::ModalAnswer closes("the upgrade dialog, closing by itself", testsupport::IsWindowOf<CDlgUpdateDatabase>,
+                                    testsupport::LeaveOpen);
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(dialog.Version(), kCurrentSchemaVersion);
     EXPECT_EQ(StoredVersion(), kCurrentSchemaVersion);

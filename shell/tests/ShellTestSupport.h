@@ -3,13 +3,13 @@
 // Helpers of the shell tests: a program folder of the test's own, and answering modal windows.
 
 #include "core/ProgramFolder.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -42,25 +42,21 @@ private:
     QString m_previous;
 };
 
-// Hands each modal window that comes up (other than the ones already up) to answer, until
-// answer returns false or the guard goes. The answer runs on the user-interface thread.
+// Hands each modal window that comes up to answer, until answer returns false or the guard goes.
+// The answer runs on the user-interface thread.
 class ModalAnswerer {
 public:
-    explicit ModalAnswerer(std::function<bool(QWidget*)> answer) : m_answer(std::move(answer))
+    explicit ModalAnswerer(std::function<bool(QWidget*)> answer)
+        : m_answer("a modal window", [](QWidget*) { return true; },
+                   [this, answer = std::move(answer)](QWidget* modal) {
+                       if (!answer(modal))
+                           m_answer.Stop();
+                       return true;
+                   },
+                   testsupport::ModalAnswer::kEvery)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == m_last)
-                return;
-            m_last = modal;
-            if (!m_answer(modal))
-                m_timer.stop();
-        });
-        m_timer.start(10);
     }
 
 private:
-    std::function<bool(QWidget*)> m_answer;
-    QTimer m_timer;
-    QWidget* m_last = nullptr;
+    testsupport::ModalAnswer m_answer;
 };

@@ -3,15 +3,21 @@
 // start-up task bits handed along the handlers, the endings of start-up, and shut-down.
 #include "shell/tests/ShellAppFixture.h"
 
+#include "shell/antipassback/AntiPassbackService.h"
 #include "shell/app/KorvelApp.h"
 #include "shell/frame/KorvelFrame.h"
+#include "shell/options/ProgramOptions.h"
 
+#include "controller/CommSettings.h"
+#include "core/PropertiesManager.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/bars/ExToolBar.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/UiServices.h"
 
+#include <QDir>
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -241,13 +247,31 @@ TEST_F(StartupTest, EachEndingOfStartUpStopsWhereItShould)
     }
 }
 
-TEST_F(StartupTest, AnInterfaceThatIsGoneWarnsAndLeavesTheServiceOff)
+TEST_F(StartupTest, AnInterfaceThatIsGoneLeavesTheServiceOffAndOneChosenLaterIsPushed)
 {
     services.apParam = -3;
     CKorvelApp app(services, {"shell_test_access"}, kPluginDir);
     ASSERT_EQ(app.InitInstance(), 1);
     EXPECT_TRUE(services.calls.contains(QStringLiteral("Message:30")));
     EXPECT_FALSE(services.calls.filter(QStringLiteral("StartAPService")).size());
+    probes.at(QStringLiteral("shell_test_access"))->Reset();
+
+    // The operator then picks an interface in the options: the controllers are told the address.
+    ASSERT_EQ(g_property.Initialize(QDir(folder.Path()).filePath(QStringLiteral("profile.xml"))), 1);
+    quint32 savedAddress = 0;
+    quint16 savedPort = 0;
+    GetAPServiceParam(savedAddress, savedPort);
+    OptionsValues start;
+    start.servicePort = savedPort;
+    OptionsModel options(start);
+    options.Edit().serviceAddress = htonl(INADDR_LOOPBACK);
+    options.Edit().servicePort = 0; // any free port
+    ProgramOptionsEffects effects;
+    ApplyOptions(options, effects);
+    StopAntiPassbackService();
+    EXPECT_EQ(Log("shell_test_access"), "startup:4");
+    SetAPServiceParam(savedAddress, savedPort);
+    g_property.Uninitialize();
     app.ExitInstance();
 }
 

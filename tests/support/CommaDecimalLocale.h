@@ -6,9 +6,10 @@
 // Only its numbers are defined (ASCII), which localedef compiles at once; a whole installed
 // locale such as de_DE takes it seconds.
 
+#include "tests/support/ChildProcess.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -34,12 +35,8 @@ public:
             return;
         definition.close();
         // -c: the categories left undefined are only warned about.
-        QProcess localedef;
-        localedef.setStandardOutputFile(QProcess::nullDevice());
-        localedef.setStandardErrorFile(QProcess::nullDevice());
-        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), source, QStringLiteral("-f"),
-                                                      QStringLiteral("ANSI_X3.4-1968"), m_dir.filePath(QStringLiteral("comma"))});
-        localedef.waitForFinished();
+        testsupport::RunChild(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), source, QStringLiteral("-f"),
+                                                       QStringLiteral("ANSI_X3.4-1968"), m_dir.filePath(QStringLiteral("comma"))});
         setenv("LOCPATH", m_dir.path().toLocal8Bit().constData(), 1);
         m_active = std::setlocale(LC_NUMERIC, "comma") != nullptr
                    && std::string(std::localeconv()->decimal_point) == ",";

@@ -3,6 +3,7 @@
 #include "tests/system/RoadFixture.h"
 #include "tests/system/RoadMonth.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/XlsxTestReader.h"
 #include "shell/printing/ListPrintJob.h"
 #include "shell/printing/PrintList.h"
@@ -16,7 +17,6 @@
 #include <QPageSize>
 #include <QPushButton>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -349,17 +349,18 @@ void Road::Restart()
     for (const auto& [place, layout] : layouts)
         out << place.first << ' ' << place.second << ' ' << LayoutText(layout) << '\n';
     handOver.close();
-    QProcess restarted;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kFolderVariable, copy.Path());
-    restarted.setProcessEnvironment(environment);
-    restarted.setProcessChannelMode(QProcess::MergedChannels);
-    restarted.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=RoadRestart.*")});
-    ASSERT_TRUE(restarted.waitForFinished(kWaitMs * 2));
-    const QByteArray output = restarted.readAll();
-    EXPECT_EQ(restarted.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(restarted.exitCode(), 0) << output.toStdString();
+    testsupport::ChildOptions options;
+    options.environment.insert(kFolderVariable, copy.Path());
+    options.mergeErrors = true;
+    options.timeoutMs = kWaitMs * 2;
+    const testsupport::ChildRun restarted =
+        testsupport::RunChild(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=RoadRestart.*")},
+                              options);
+    const QByteArray& output = restarted.output;
+    ASSERT_TRUE(restarted.finished) << restarted.why.toStdString() << output.toStdString();
+    EXPECT_FALSE(restarted.crashed) << output.toStdString();
+    EXPECT_EQ(restarted.exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 

@@ -7,10 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSet>
 
 namespace road {
@@ -56,9 +54,9 @@ ProgramCopy::~ProgramCopy()
 }
 
 ModalAnswers::ModalAnswers()
+    : m_windows("a modal window of the road", [](QWidget*) { return true; }, [this](QWidget* modal) { return Hand(modal); },
+                testsupport::ModalAnswer::kEvery, kWaitMs)
 {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-    m_timer.start(10);
 }
 
 void ModalAnswers::Expect(const char* className, Answer answer)
@@ -74,53 +72,29 @@ QStringList ModalAnswers::Pending() const
     return pending;
 }
 
-bool ChooseFile(QWidget* modal, const QString& path)
+bool ModalAnswers::Hand(QWidget* modal)
 {
-    auto* files = qobject_cast<QFileDialog*>(modal);
-    if (!files)
-        return false;
-    const QFileInfo info(path);
-    files->setDirectory(info.absolutePath());
-    // selectFile() leaves the name field alone while it has the focus: type the name, as an operator does.
-    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        name->setText(info.fileName());
-    else
-        files->selectFile(info.fileName());
-    static_cast<QDialog*>(files)->accept();
-    return !files->isVisible();
-}
-
-void ModalAnswers::Poll()
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) {
-        m_current = nullptr;
-        return;
-    }
-    if (modal == m_current)
-        return;
     // Message boxes go by the framework's class; other windows by their own.
     const QString name = dynamic_cast<CExMessageBox*>(modal) ? QStringLiteral("CExMessageBox")
                                                              : QString::fromLatin1(modal->metaObject()->className());
-    const auto it = m_answers.find(name);
-    if (it == m_answers.end()) {
-        m_current = modal;
+    const auto it = m_answers.lower_bound(name);
+    if (it == m_answers.end() || it->first != name) {
         QStringList texts{name, modal->windowTitle()};
         for (QLabel* label : modal->findChildren<QLabel*>())
             texts << label->text();
         unexpected << texts.join(u' ');
         modal->close();
-        return;
+        return true;
     }
-    // The answer is asked again at the next tick until it says the window is done with.
+    // Asked again at the next tick until it says the window is done with.
     Answer answer = it->second;
-    if (answer(modal)) {
-        m_current = modal;
-        // The window may already be gone; its answer is used up either way.
-        const auto again = m_answers.find(name);
-        if (again != m_answers.end())
-            m_answers.erase(again);
-    }
+    if (!answer(modal))
+        return false;
+    // The window may already be gone; its answer is used up either way.
+    const auto again = m_answers.lower_bound(name);
+    if (again != m_answers.end() && again->first == name)
+        m_answers.erase(again);
+    return true;
 }
 
 ProgramRun::ProgramRun(const QString& folder)

@@ -5,6 +5,7 @@
 // helpers that open sites and work their panes, pages and commands through the framework's own
 // classes (the plug-ins keep theirs to themselves, as they do for the shell).
 
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "communication/tests/CommTestSupport.h"
 
@@ -79,17 +80,14 @@ public:
     QStringList unexpected;
 
 private:
-    void Poll();
+    bool Hand(QWidget* modal);
 
     std::multimap<QString, Answer> m_answers;
-    std::vector<QString> m_order;
-    QTimer m_timer;
-    QPointer<QWidget> m_current;
+    testsupport::ModalAnswer m_windows;
 };
 
-// Chooses `path` in an open or save file dialog as a typed name does, without waiting for the
-// dialog's folder listing; true once the dialog has closed (an answer is asked again until then).
-bool ChooseFile(QWidget* modal, const QString& path);
+// Chooses `path` in an open or save file dialog; true once the dialog has closed.
+using testsupport::ChooseFile;
 
 // The program as main() runs it, with both plug-ins of its folder (the program's folder).
 class ProgramRun {

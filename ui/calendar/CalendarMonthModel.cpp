@@ -219,7 +219,7 @@ int CalendarMonthModel::HitTest(int x, int y) const
 {
     if (x < 0 || y < kDayTop)
         return 0;
-    const int column = x / kCellWidth + m_firstColumn0;
+    const int column = x / m_cellWidth + m_firstColumn0;
     if (column >= 7)
         return 0;
     const int row = (y - kDayTop) / CellHeight() + m_firstRow;
@@ -229,9 +229,9 @@ int CalendarMonthModel::HitTest(int x, int y) const
 CalendarMonthModel::Rect CalendarMonthModel::CellRect(int day) const
 {
     Rect r;
-    r.left = (GridColumn(day) - m_firstColumn0) * kCellWidth;
+    r.left = (GridColumn(day) - m_firstColumn0) * m_cellWidth;
     r.top = (GridRow(day) - m_firstRow) * CellHeight() + kDayTop;
-    r.right = r.left + kCellWidth;
+    r.right = r.left + m_cellWidth;
     r.bottom = r.top + CellHeight();
     return r;
 }
@@ -246,7 +246,7 @@ bool CalendarMonthModel::GetItemRect(int day, Rect& rect) const
 
 int CalendarMonthModel::VisibleColumns(int clientWidth) const
 {
-    return std::clamp(clientWidth / kCellWidth, 1, 7);
+    return std::clamp(clientWidth / m_cellWidth, 1, 7);
 }
 
 int CalendarMonthModel::VisibleRows(int clientHeight) const
@@ -301,7 +301,7 @@ void CalendarMonthModel::ScrollForVisible(int day, bool horizontal, int clientWi
 void CalendarMonthModel::OnScroll(bool vertical, Scroll code, int trackPosition, int clientWidth, int clientHeight)
 {
     int& position = vertical ? m_firstRow : m_firstColumn0;
-    const int limit = vertical ? m_rowCount - clientHeight / CellHeight() + 1 : 7 - clientWidth / kCellWidth;
+    const int limit = vertical ? m_rowCount - clientHeight / CellHeight() + 1 : 7 - clientWidth / m_cellWidth;
     switch (code) {
     case Scroll::LineBack:
     case Scroll::PageBack:

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -30,7 +31,7 @@ public:
     enum Value { Text = 0, Subscriber = 1, Memo = 2 };
 
     // Geometry in client pixels.
-    static constexpr int kCellWidth = 70;
+    static constexpr int kCellWidth = 70;  // the least width of a day; CellWidth() may be more
     static constexpr int kTitleHeight = 20;
     static constexpr int kDayTop = 40;  // below the title and weekday bars
     static constexpr int kMarginX = 2;
@@ -107,6 +108,9 @@ public:
     int GetFirstVisibleColumn() const { return m_firstColumn0; }
     int GetFirstVisibleRow() const { return m_firstRow; }
     int VisibleColumns(int clientWidth) const;
+    // The width of a day cell: kCellWidth, or what the calendar's weekday names need.
+    int CellWidth() const { return m_cellWidth; }
+    void SetCellWidth(int width) { m_cellWidth = std::max(width, kCellWidth); }
     int VisibleRows(int clientHeight) const;
     int HorizontalMax(int clientWidth) const { return 7 - VisibleColumns(clientWidth); }
     int VerticalMax(int clientHeight) const { return m_rowCount - VisibleRows(clientHeight) + 1; }
@@ -151,5 +155,6 @@ private:
     int m_countBound = 0;
     int m_endBound = 0;
     int m_firstColumn0 = 0;  // first visible column
+    int m_cellWidth = kCellWidth;
     int m_firstRow = 0;      // first visible row
 };

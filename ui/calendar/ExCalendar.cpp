@@ -1,4 +1,6 @@
 #include "ui/calendar/ExCalendar.h"
+
+#include "ui/TextFit.h"
 #include "ui/propgrid/InplaceControls.h"
 
 #include "core/Language.h"
@@ -49,6 +51,11 @@ CalendarWidgetBase::CalendarWidgetBase(CalendarMonthModel::Variant variant, QWid
         setFont(*font);
         m_toolTip->SetTipFont(font);
     }
+    // A day is as wide as the longest weekday name of the language needs.
+    QStringList weekdays;
+    for (unsigned d = 0; d < 7; ++d)
+        weekdays << LangText(0, 0, 5000u + d);
+    m_model.SetCellWidth(FitWidth(M::kCellWidth, QFontMetrics(NormalFont()), weekdays, 2 * M::kMarginX + 1));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { ScrollBarMoved(false, v); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { ScrollBarMoved(true, v); });
     SyncScrollBars();
@@ -212,14 +219,14 @@ void CalendarWidgetBase::paintEvent(QPaintEvent*)
     painter.fillRect(viewport()->rect(), enabled ? pal.color(QPalette::Base) : pal.color(QPalette::Button));
     painter.setFont(NormalFont());
 
-    const QRect title(0, 0, (7 - firstColumn) * M::kCellWidth, M::kTitleHeight);
+    const QRect title(0, 0, (7 - firstColumn) * m_model.CellWidth(), M::kTitleHeight);
     DrawBar(painter, title, pal);
     painter.setPen(enabled ? pal.color(QPalette::ButtonText) : grey);
     const QDate month = m_model.GetShownMonth();
     painter.drawText(title.adjusted(M::kMarginX, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("%1 - %2").arg(month.year()).arg(month.month()));
     for (int c = firstColumn; c < 7; ++c) {
-        const QRect bar((c - firstColumn) * M::kCellWidth, M::kTitleHeight, M::kCellWidth, M::kDayTop - M::kTitleHeight);
+        const QRect bar((c - firstColumn) * m_model.CellWidth(), M::kTitleHeight, m_model.CellWidth(), M::kDayTop - M::kTitleHeight);
         DrawBar(painter, bar, pal);
         painter.setPen(enabled ? pal.color(QPalette::ButtonText) : grey);
         painter.drawText(bar.adjusted(M::kMarginX, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -227,12 +234,12 @@ void CalendarWidgetBase::paintEvent(QPaintEvent*)
     }
 
     const int rows = m_model.GetRowCount() - firstRow;
-    const int gridRight = (7 - firstColumn) * M::kCellWidth;
+    const int gridRight = (7 - firstColumn) * m_model.CellWidth();
     painter.setPen(pal.color(QPalette::Midlight));
     for (int k = 1; k <= rows; ++k)
         painter.drawLine(0, M::kDayTop - 1 + cellHeight * k, gridRight - 1, M::kDayTop - 1 + cellHeight * k);
     for (int j = 0; j < 7 - firstColumn; ++j)
-        painter.drawLine(M::kCellWidth - 1 + M::kCellWidth * j, M::kDayTop, M::kCellWidth - 1 + M::kCellWidth * j,
+        painter.drawLine(m_model.CellWidth() - 1 + m_model.CellWidth() * j, M::kDayTop, m_model.CellWidth() - 1 + m_model.CellWidth() * j,
                          M::kDayTop - 1 + cellHeight * rows);
 
     for (int day = 1; day <= m_model.ShownDayCount(); ++day) {
@@ -250,7 +257,7 @@ void CalendarWidgetBase::paintEvent(QPaintEvent*)
         const QFont labelFont = bold ? BoldFont() : NormalFont();
         painter.setFont(labelFont);
         painter.setPen(label);
-        painter.drawText(cell.left() + M::kMarginX, cell.top() + M::kMarginY, M::kCellWidth, TextHeight(),
+        painter.drawText(cell.left() + M::kMarginX, cell.top() + M::kMarginY, m_model.CellWidth(), TextHeight(),
                          Qt::AlignLeft | Qt::AlignTop,
                          bold ? QStringLiteral("%1 *").arg(day) : QString::number(day));
         PaintDayValues(painter, day, cell, label, labelFont);
@@ -382,7 +389,7 @@ QRect CExCalendar::ValueRect(int day, int) const
         return {};
     const int bottom = cell.top() + m_model.CellHeight() - M::kMarginY;
     return QRect(QPoint(cell.left() + M::kMarginX, bottom - TextHeight()),
-                 QPoint(cell.left() + M::kCellWidth - M::kMarginX - 1, bottom - 1));
+                 QPoint(cell.left() + m_model.CellWidth() - M::kMarginX - 1, bottom - 1));
 }
 
 int CExCalendar::TipValueAt(int day, QPoint) const

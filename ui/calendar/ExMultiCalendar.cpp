@@ -31,7 +31,7 @@ QRect CExMultiCalendar::ValueRect(int day, int value) const
     const int height = TextHeight();
     const int bottom = cell.top() + m_model.CellHeight() - (M::kValueCount - 1 - value) * height - M::kMarginY;
     return QRect(QPoint(cell.left() + M::kMarginX, bottom - height),
-                 QPoint(cell.left() + M::kCellWidth - M::kMarginX - 1, bottom - 1));
+                 QPoint(cell.left() + m_model.CellWidth() - M::kMarginX - 1, bottom - 1));
 }
 
 int CExMultiCalendar::TipValueAt(int day, QPoint point) const

@@ -5,6 +5,7 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -133,26 +134,37 @@ void CDlgLogin::mouseReleaseEvent(QMouseEvent* e)
 CDlgChangePwd::CDlgChangePwd(QWidget* parent) : CDlgBase(parent)
 {
     setWindowTitle(LangText(1, 1, 0));
-    setFixedSize(DluX(188), DluY(94));
-    const unsigned labels[] = {1, 2, 3};
+    const unsigned labelTexts[] = {1, 2, 3};
     QLineEdit** boxes[] = {&m_old, &m_new, &m_repeat};
-    const int labelX = DluX(10), editX = DluX(88), editW = DluX(90), rowH = DluY(12);
+    QLabel* labels[3] = {};
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(LangText(1, 1, labels[i]), this);
-        label->setGeometry(labelX, DluY(10 + 18 * i), editX - labelX, rowH);
+        labels[i] = new QLabel(LangText(1, 1, labelTexts[i]), this);
         *boxes[i] = PasswordEdit(this);
-        (*boxes[i])->setGeometry(editX, DluY(10 + 18 * i), editW, rowH);
     }
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
-    separator->setGeometry(labelX, DluY(66), width() - 2 * labelX, 2);
     auto* ok = new QPushButton(LangText(1, 2, 1), this);
     auto* cancel = new QPushButton(LangText(1, 2, 2), this);
     ok->setDefault(true);
-    ok->setGeometry(DluX(74), DluY(74), DluX(50), DluY(14));
-    cancel->setGeometry(DluX(128), DluY(74), DluX(50), DluY(14));
     ApplyLanguageFont();
+
+    // The labels' column is as wide as its longest label; the rest moves right by what it grew.
+    const int labelX = DluX(10), editW = DluX(90), rowH = DluY(12);
+    QStringList texts;
+    for (QLabel* label : labels)
+        texts << label->text();
+    const int labelW = FitWidth(DluX(78), labels[0]->fontMetrics(), texts, 2 * labels[0]->margin() + 1);
+    const int grown = labelW - DluX(78);
+    const int editX = labelX + labelW;
+    setFixedSize(DluX(188) + grown, DluY(94));
+    for (int i = 0; i < 3; ++i) {
+        labels[i]->setGeometry(labelX, DluY(10 + 18 * i), labelW, rowH);
+        (*boxes[i])->setGeometry(editX, DluY(10 + 18 * i), editW, rowH);
+    }
+    separator->setGeometry(labelX, DluY(66), width() - 2 * labelX, 2);
+    ok->setGeometry(DluX(74) + grown, DluY(74), DluX(50), DluY(14));
+    cancel->setGeometry(DluX(128) + grown, DluY(74), DluX(50), DluY(14));
     connect(ok, &QPushButton::clicked, this, &CDlgChangePwd::accept);
     connect(cancel, &QPushButton::clicked, this, &CDlgChangePwd::reject);
 }

@@ -4,6 +4,7 @@
 #include "core/TextFormat.h"
 #include "core/XlsWriter.h"
 #include "ui/ExMessageBox.h"
+#include "ui/TextFit.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/maskedit/MaskEdit.h"
 #include "ui/bars/PaneToolBar.h"
@@ -104,6 +105,7 @@ CQueryResultList::CQueryResultList(QWidget* parent) : ExListView(parent)
 
 int CQueryResultList::InsertQueryColumn(int column, const QString& title, int width)
 {
+    width = FitColumnWidth(this, title, width);
     const int at = InsertColumn(column, title, width);
     m_header->OnColumnInserted(at, width);
     return at;

@@ -1,6 +1,7 @@
 #include "ui/grid/ExListCtrl.h"
 
 #include "core/Language.h"
+#include "ui/TextFit.h"
 #include "ui/panes/WorkerSlot.h"
 
 #include <QAbstractTableModel>
@@ -333,7 +334,7 @@ QString ExListView::PlaceholderText() const
 int ExListView::InsertColumn(int column, const QString& title, int width)
 {
     const int at = m_texts->InsertColumn(column, title);
-    setColumnWidth(at, width);
+    setColumnWidth(at, FitColumnWidth(this, title, width));
     return at;
 }
 

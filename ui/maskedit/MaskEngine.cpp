@@ -203,6 +203,21 @@ int CMaskEngine::TrimmedLength(const Group& g) const
     return int(m_value.mid(g.start, g.end - g.start).trimmed().length());
 }
 
+int CMaskEngine::CaretAtFilledEnd(int caret) const
+{
+    if (!HasMask())
+        return caret;
+    const Group g = GroupAt(caret, true);
+    if (!g.Valid() || caret <= g.start)
+        return caret;
+    int filledEnd = g.start;
+    for (int i = g.start; i < g.end && i < m_value.length(); ++i) {
+        if (m_value[i] != m_placeholder)
+            filledEnd = i + 1;
+    }
+    return std::min(caret, filledEnd);
+}
+
 bool CMaskEngine::HasAnyGroup() const
 {
     return !HasMask() || m_template.contains(kInputMark);
@@ -295,7 +310,7 @@ void CMaskEngine::OnPrintChar(QChar c)
         return;
     }
 
-    int caret = s;
+    int caret = CaretAtFilledEnd(s);
     Group current = g;
     if (caret == g.end) {
         const Group next = NextGroup(g.end - 1);
@@ -383,17 +398,18 @@ void CMaskEngine::DeleteChar(bool backspace)
 
     int removed = s;
     if (backspace) {
-        if (s == g.start) {
+        const int caret = CaretAtFilledEnd(s);
+        if (caret == g.start) {
             const Group prev = PreviousGroup(g.start);
             if (!prev.Valid()) {
                 Beep();
                 return;
             }
-            const int caret = m_groupMode ? prev.start + TrimmedLength(prev) : prev.end;
-            SetSelection(caret, caret);
+            const int prevEnd = m_groupMode ? prev.start + TrimmedLength(prev) : prev.end;
+            SetSelection(prevEnd, prevEnd);
             return;
         }
-        removed = s - 1;
+        removed = caret - 1;
     } else if (s == g.end) {
         Beep();
         return;
@@ -579,8 +595,8 @@ CMaskEngine::KeyAction CMaskEngine::OnKeyDown(Key key, KeyState state, QChar key
 void CMaskEngine::Paste(const QString& clipboardText)
 {
     QString pasted = FirstLine(clipboardText);
-    const int s0 = m_selStart;
-    const int e0 = m_selEnd;
+    const int s0 = m_selStart == m_selEnd ? CaretAtFilledEnd(m_selStart) : m_selStart;
+    const int e0 = m_selStart == m_selEnd ? s0 : m_selEnd;
     const QString old = m_value;
 
     if (!HasMask()) {

@@ -113,6 +113,9 @@ private:
     Group NextGroup(int position) const;      // first group starting after position
     Group PreviousGroup(int position) const;  // last group ending before position
     int TrimmedLength(const Group& g) const;
+    // A caret among the empty places that end its group stands at the first of them: typing and
+    // pasting go on from what the group holds, wherever in those places the caret was put.
+    int CaretAtFilledEnd(int caret) const;
     bool HasAnyGroup() const;
     bool IsDigitsOnlyRefused(QChar c) const;
 

@@ -151,6 +151,10 @@ private:
     void ReposProperties();
     void ScrollTo(int first);
     void SetNameWidth(int width);
+    // What the name column needs to show every name whole.
+    int NamesWidth() const;
+    // The operator moves the column divider (mouse or keys): the width is his from then on.
+    void MoveNameDivider(int width);
     bool IsOnDivider(QPoint p) const;
     bool IsOnDescriptionDivider(QPoint p) const;
     void TrackToolTip(QPoint p);
@@ -167,6 +171,7 @@ private:
     int m_controlId;
     IPropListOwner* m_owner = nullptr;
     int m_requestedNameWidth = 0;
+    bool m_nameWidthByOperator = false;
     int m_rowCount = 0;
     bool m_descriptionArea = false;
     int m_descriptionHeight = -1;

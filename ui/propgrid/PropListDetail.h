@@ -17,6 +17,7 @@ inline constexpr int kDividerRightGap = 5;
 inline constexpr int kMinDividerMove = 3;
 inline constexpr int kLineEditInnerMargin = 2;   // a frameless line edit's own left margin
 inline constexpr int kWheelStep = 120;
+inline constexpr int kCellTextInset = 4;         // name and value texts keep this far from the cell edges
 
 class WaitCursor {
 public:

@@ -70,7 +70,7 @@ void CPropList::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_Left:
         if (ctrl)
-            SetPropertyColumnWidth(std::max(m_rowHeight, m_nameWidth - kDividerKeyStep));
+            MoveNameDivider(std::max(m_rowHeight, m_nameWidth - kDividerKeyStep));
         else if (row != nullptr && row->IsGroup() && row->IsExpanded())
             row->Expand(false);
         else
@@ -81,7 +81,7 @@ void CPropList::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_Right:
         if (ctrl)
-            SetPropertyColumnWidth(m_nameWidth + kDividerKeyStep);
+            MoveNameDivider(m_nameWidth + kDividerKeyStep);
         else if (row != nullptr && row->IsGroup() && !row->IsExpanded())
             row->Expand(true);
         else
@@ -297,7 +297,7 @@ void CPropList::mouseMoveEvent(QMouseEvent* e)
         if (std::abs(p.x() - m_dragStartX) < kMinDividerMove && m_nameWidth == viewport()->width() / 2)
             return;
         const int maxWidth = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - kDividerRightGap;
-        SetPropertyColumnWidth(std::clamp(p.x(), m_rowHeight, std::max(m_rowHeight, maxWidth)));
+        MoveNameDivider(std::clamp(p.x(), m_rowHeight, std::max(m_rowHeight, maxWidth)));
         return;
     }
     if (m_draggingDescription) {

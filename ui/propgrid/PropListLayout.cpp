@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 using namespace proplist_detail;
 
@@ -61,6 +63,10 @@ void CPropList::AdjustLayout()
 {
     m_rowHeight = QFontMetrics(UiFont()).height() + kRowHeightExtra;
     const QRect client = viewport()->rect();
+    // Unless the operator moved the divider, the names show whole while the values keep a third
+    // of the grid: a width asked for by the code is a least width.
+    if (!m_nameWidthByOperator)
+        m_nameWidth = std::max(m_nameWidth, std::min(NamesWidth(), client.width() * 2 / 3));
     m_listRect = client;
     if (m_descriptionArea && m_descriptionHeight != -1 && client.height() > 0) {
         m_descriptionHeight = std::clamp(m_descriptionHeight, m_rowHeight, std::max(m_rowHeight, client.height() - m_rowHeight));
@@ -158,6 +164,12 @@ void CPropList::SetPropertyColumnWidth(int width)
     SetNameWidth(width);
 }
 
+void CPropList::MoveNameDivider(int width)
+{
+    m_nameWidthByOperator = true;
+    SetPropertyColumnWidth(width);
+}
+
 void CPropList::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
@@ -165,6 +177,27 @@ void CPropList::resizeEvent(QResizeEvent* e)
     const int half = viewport()->width() / 2;
     m_nameWidth = (m_requestedNameWidth > 0 && half >= m_requestedNameWidth) ? m_requestedNameWidth : half;
     AdjustLayout();
+}
+
+int CPropList::NamesWidth() const
+{
+    // Where OnDrawName puts a name: the row's indent, a value list's sub-row one row further,
+    // the text inset on both sides.
+    const QFontMetrics metrics(UiFont());
+    int widest = 0;
+    std::vector<const CProperty*> rows(m_rows.begin(), m_rows.end());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CProperty* row = rows[i];
+        for (int k = 0; k < row->GetSubItemsCount(); ++k)
+            rows.push_back(row->GetSubItem(k));
+        if (!row->IsVisible() || !row->HasValueField() || IsPlainGroup(row))
+            continue;
+        const int level = m_alphabetic ? (row->IsValueList() ? 0 : 1) : row->GetHierarchyLevel();
+        const bool listChild = row->GetParent() != nullptr && row->GetParent()->IsValueList();
+        const int indent = m_rowHeight * (level + (listChild ? 1 : 0) + (row->IsGroup() ? 1 : 0));
+        widest = std::max(widest, indent + metrics.horizontalAdvance(row->GetName()) + 2 * kCellTextInset + 1);
+    }
+    return widest;
 }
 
 void CPropList::EnsureVisible(CProperty* row, bool expandParents)

@@ -1,4 +1,5 @@
 #include "ui/propgrid/Property.h"
+#include "ui/propgrid/PropListDetail.h"
 
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -8,9 +9,10 @@
 #include <QPainter>
 #include <functional>
 
+using proplist_detail::kCellTextInset;
+
 namespace {
 
-constexpr int kCellTextInset = 4;     // name and value texts keep this far from the cell edges
 constexpr int kExpandBoxSize = 9;     // the plus/minus box of a group, in pixels
 constexpr int kListWidthExtra = 6;    // the drop-down list is this much wider than its widest entry
 constexpr int kHitSlackBelow = 2;     // a row answers clicks this far below its rectangle

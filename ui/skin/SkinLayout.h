@@ -37,9 +37,24 @@ inline constexpr int kPaneButtonHeight = 22;
 inline constexpr int kButtonStates = 7;
 inline constexpr int kPaneButtonFirstX = 359;
 inline constexpr int kPaneButtonLastX = 1164;
-// The filter button's strip lies lower, under the main tool-bar faces.
+// A second row of pane-button strips lies lower, under the main tool-bar faces: the filter, the
+// rights buttons of user management and the commands of the monitor panes.
+inline constexpr int kPaneButtonRow2Y = 282;
 inline constexpr int kFilterButtonX = 405;
-inline constexpr int kFilterButtonY = 282;
+inline constexpr int kFilterButtonY = kPaneButtonRow2Y;
+inline constexpr int kClearRightsButtonX = 359;
+inline constexpr int kGrantRightsButtonX = 382;
+inline constexpr int kEditMapButtonX = 428;
+inline constexpr int kMonitorButtonX = 451;
+inline constexpr int kMonitorOptionsButtonX = 474;
+inline constexpr int kEventSoundButtonX = 497;
+inline constexpr int kAlarmSoundButtonX = 520;
+inline constexpr int kClearEventsButtonX = 543;
+inline constexpr int kClearAlarmsButtonX = 566;
+inline constexpr int kFullScreenButtonX = 589;
+inline constexpr int kFirstSplitButtonX = 612;  // one strip per split mode of the video wall
+inline constexpr int kSplitButtons = 8;
+inline constexpr int kRotateButtonX = kFirstSplitButtonX + kSplitButtons * kPaneButtonWidth;
 
 // Main tool-bar buttons: 32 x 32 faces from row 154, one strip per 32-pixel column; these
 // buttons are never checked, so their strips hold the first four states.

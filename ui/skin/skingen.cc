@@ -1,17 +1,22 @@
 // Draws the skin picture "ioskin.dat" and the image strips "AcList.bmp" and "TreeIcon.bmp"
-// into the program folder (skingen <program folder>), and the bitmaps that the framework library
-// carries in itself, named by their resource ids (skingen --resources <folder>). Run by the build.
+// into the program folder (skingen <program folder> <icon theme folder>: the command pictures of
+// the tool bars are symbolic icons of that theme, Adwaita), and the bitmaps that the framework
+// library carries in itself, named by their resource ids (skingen --resources <folder>). Run by
+// the build.
 //
 // (The file is .cc so that the framework library, which takes every .cpp of ui/, leaves it out.)
+#include "access/monitor/video/VideoLayout.h"
 #include "ui/skin/FrameworkBitmaps.h"
 #include "ui/skin/SkinLayout.h"
 
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -29,96 +34,150 @@ const QColor kAccent(0x3B, 0x7D, 0xD8);
 
 using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
 
-void Arrow(QPainter& p, const QRectF& r, const QColor& c, bool right, bool bar)
+// Pictures of commands come from the symbolic icons of an installed icon theme: the shape is the
+// icon's alpha, painted in the button's ink (grey when the button is disabled).
+class IconTheme {
+public:
+    explicit IconTheme(QString folder) : m_folder(std::move(folder)) {}
+
+    // The icon of that name and size, or a null image (the name goes to the missing list).
+    QImage Icon(const QString& name, int size)
+    {
+        const QString file = name + QStringLiteral("-symbolic.symbolic.png");
+        const QString sized = m_folder + QStringLiteral("/%1x%1").arg(size);
+        for (const QString& context : QDir(sized).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            QImage icon(sized + u'/' + context + u'/' + file);
+            if (!icon.isNull())
+                return icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+        missing << name + QStringLiteral(" (%1 px)").arg(size);
+        return {};
+    }
+
+    QStringList missing;
+
+private:
+    QString m_folder;
+};
+
+QImage Tinted(const QImage& shape, const QColor& colour)
 {
-    const double cx = r.center().x(), cy = r.center().y(), s = r.width() * 0.28;
-    QPainterPath path;
-    if (right) {
-        path.moveTo(cx - s * 0.6, cy - s);
-        path.lineTo(cx + s * 0.8, cy);
-        path.lineTo(cx - s * 0.6, cy + s);
-    } else {
-        path.moveTo(cx + s * 0.6, cy - s);
-        path.lineTo(cx - s * 0.8, cy);
-        path.lineTo(cx + s * 0.6, cy + s);
-    }
-    path.closeSubpath();
-    p.fillPath(path, c);
-    if (bar) {
-        const double x = right ? cx + s * 0.9 : cx - s * 1.3;
-        p.fillRect(QRectF(x, cy - s, s * 0.4, 2 * s), c);
-    }
+    QImage out = shape;
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), colour);
+    return out;
 }
 
-std::map<int, Glyph> PaneGlyphs()
+// A small red cross at the lower right: the command takes the pictured thing away.
+void DrawRemoveBadge(QPainter& p, const QRectF& r, const QColor& c)
 {
-    std::map<int, Glyph> g;
-    g[359] = [](QPainter& p, const QRectF& r, const QColor& c) {   // group: a small tree
-        p.setPen(QPen(c, 1.5));
-        p.drawLine(QPointF(r.left() + 6, r.top() + 5), QPointF(r.left() + 6, r.bottom() - 5));
-        for (double y : {r.top() + 7, r.center().y(), r.bottom() - 6}) {
-            p.drawLine(QPointF(r.left() + 6, y), QPointF(r.left() + 10, y));
-            p.fillRect(QRectF(r.left() + 11, y - 1.5, 7, 3), c);
-        }
+    const QColor red = c == kGrey ? kGrey : QColor(0xC8, 0x32, 0x28);
+    const QPointF centre(r.right() - 5.5, r.bottom() - 5.5);
+    p.setBrush(kFace);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(centre, 4.5, 4.5);
+    p.setPen(QPen(red, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre + QPointF(-2.5, -2.5), centre + QPointF(2.5, 2.5));
+    p.drawLine(centre + QPointF(2.5, -2.5), centre + QPointF(-2.5, 2.5));
+}
+
+struct PaneIcon {
+    int x, y;
+    const char* name;
+    QColor colour;       // invalid: the bars' ink
+    bool removes = false;
+};
+
+// Every command picture of the pane tool bars that the program uses; one picture per meaning.
+const std::vector<PaneIcon>& PaneIcons()
+{
+    using namespace skin;
+    const QColor red(0xC8, 0x32, 0x28), green(0x21, 0x7A, 0x3C), blue(0x1C, 0x62, 0xB9), amber(0xB8, 0x6E, 0x00);
+    static const std::vector<PaneIcon> icons = {
+        {359, 0, "view-list-bullet", {}},         // group the rows
+        {382, 0, "view-sort-ascending", {}},      // sort the rows
+        {405, 0, "go-previous", {}},
+        {428, 0, "go-next", {}},
+        {451, 0, "view-refresh", blue},
+        {474, 0, "document-save", {}},
+        {497, 0, "process-stop", red},
+        {520, 0, "network-server", {}},           // show the controllers' names
+        {543, 0, "go-first", {}},
+        {566, 0, "go-last", {}},
+        {589, 0, "go-jump", {}},                  // go to the typed page
+        {612, 0, "document-page-setup", {}},      // page size
+        {635, 0, "insert-image", {}},             // choose the map's picture
+        {658, 0, "image-x-generic", {}, true},    // remove the map's picture
+        {681, 0, "zoom-original", {}},            // actual size
+        {704, 0, "zoom-in", {}},
+        {727, 0, "zoom-out", {}},
+        {750, 0, "zoom-fit-best", {}},            // the zoom tool
+        {773, 0, "format-text-plaintext", {}},    // rename the map
+        {796, 0, "mark-location", {}},            // edit the points
+        {819, 0, "edit-delete", red},             // remove the selected point
+        {842, 0, "insert-text", {}},              // show the labels
+        {865, 0, "find-location", {}},            // the map monitor
+        {888, 0, "document-open", {}},            // open a map
+        {1095, 0, "x-office-spreadsheet", green}, // export
+        {1118, 0, "edit-find", {}},               // query
+        {1141, 0, "edit-find-replace", {}},       // fuzzy query
+        {1164, 0, "camera-video", {}},            // the CCTV site
+        {kClearRightsButtonX, kPaneButtonRow2Y, "checkbox", {}},
+        {kGrantRightsButtonX, kPaneButtonRow2Y, "checkbox-checked", green},
+        {kEditMapButtonX, kPaneButtonRow2Y, "document-edit", {}},
+        {kMonitorButtonX, kPaneButtonRow2Y, "view-reveal", blue},
+        {kMonitorOptionsButtonX, kPaneButtonRow2Y, "emblem-system", {}},
+        {kEventSoundButtonX, kPaneButtonRow2Y, "audio-volume-high", {}},
+        {kAlarmSoundButtonX, kPaneButtonRow2Y, "alarm", amber},
+        {kClearEventsButtonX, kPaneButtonRow2Y, "view-list", {}, true},
+        {kClearAlarmsButtonX, kPaneButtonRow2Y, "dialog-warning", amber, true},
+        {kFullScreenButtonX, kPaneButtonRow2Y, "view-fullscreen", {}},
+        {kRotateButtonX, kPaneButtonRow2Y, "media-playlist-repeat", {}},
     };
-    g[382] = [](QPainter& p, const QRectF& r, const QColor& c) {   // sort: bars of falling length
-        for (int i = 0; i < 4; ++i)
-            p.fillRect(QRectF(r.left() + 5, r.top() + 5 + i * 3.5, 13 - i * 3, 2), c);
+    return icons;
+}
+
+Glyph IconGlyph(const QImage& shape, const QColor& colour, bool removes)
+{
+    return [shape, colour, removes](QPainter& p, const QRectF& r, const QColor& c) {
+        const QColor ink = c == kGrey || !colour.isValid() ? c : colour;
+        const QPointF at(std::floor(r.center().x() - shape.width() / 2.0), std::floor(r.center().y() - shape.height() / 2.0));
+        p.drawImage(at, Tinted(shape, ink));
+        if (removes)
+            DrawRemoveBadge(p, r, c);
     };
-    g[405] = [](QPainter& p, const QRectF& r, const QColor& c) { Arrow(p, r, c, false, false); };
-    g[428] = [](QPainter& p, const QRectF& r, const QColor& c) { Arrow(p, r, c, true, false); };
-    g[543] = [](QPainter& p, const QRectF& r, const QColor& c) { Arrow(p, r, c, false, true); };
-    g[566] = [](QPainter& p, const QRectF& r, const QColor& c) { Arrow(p, r, c, true, true); };
-    g[451] = [](QPainter& p, const QRectF& r, const QColor& c) {   // refresh: a circular arrow
-        p.setPen(QPen(c, 2));
-        const QRectF ring = r.adjusted(6, 5, -6, -5);
-        p.drawArc(ring, 60 * 16, 280 * 16);
-        QPainterPath head;
-        head.moveTo(ring.right() - 1, ring.top() - 1);
-        head.lineTo(ring.right() + 3, ring.top() + 5);
-        head.lineTo(ring.right() - 4, ring.top() + 5);
-        head.closeSubpath();
-        p.fillPath(head, c);
-    };
-    g[474] = [](QPainter& p, const QRectF& r, const QColor& c) {   // save: a disk
-        const QRectF d = r.adjusted(5, 4, -5, -4);
-        p.fillRect(d, c);
-        p.fillRect(QRectF(d.left() + 3, d.top(), d.width() - 6, 5), kLight);
-        p.fillRect(QRectF(d.left() + 2, d.bottom() - 5, d.width() - 4, 4), kLight);
-    };
-    g[497] = [](QPainter& p, const QRectF& r, const QColor& c) {   // stop: a square
-        const bool grey = c == kGrey;
-        p.fillRect(r.adjusted(6, 5, -6, -5), grey ? c : QColor(0xC8, 0x32, 0x28));
-    };
-    g[589] = [](QPainter& p, const QRectF& r, const QColor& c) {   // go: an arrow with a shaft
-        p.fillRect(QRectF(r.left() + 5, r.center().y() - 1.5, 8, 3), c);
-        Arrow(p, r.adjusted(4, 0, 4, 0), c, true, false);
-    };
-    g[612] = [](QPainter& p, const QRectF& r, const QColor& c) {   // page size: lines on a page
+}
+
+// A split mode of the video wall: its panes in miniature (laid out large, then scaled down).
+Glyph SplitGlyph(int mode)
+{
+    return [mode](QPainter& p, const QRectF& r, const QColor& c) {
+        constexpr int kLarge = 721;
+        const QRectF box(std::floor(r.center().x()) - 8, std::floor(r.center().y()) - 7, 16, 14);
+        const double sx = box.width() / (kLarge - 1), sy = box.height() / (kLarge - 1);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(box, c == kGrey ? kFace : QColor(0xDC, 0xE8, 0xF6));
         p.setPen(c);
-        p.drawRect(r.adjusted(6, 4, -7, -5));
-        for (int i = 0; i < 3; ++i)
-            p.drawLine(QPointF(r.left() + 8, r.top() + 8 + i * 3), QPointF(r.right() - 9, r.top() + 8 + i * 3));
+        p.setBrush(Qt::NoBrush);
+        for (const PaneRect& pane : ComputePaneRects(kLarge, kLarge, mode))
+            p.drawRect(QRectF(box.left() + std::round((pane.left - 1) * sx), box.top() + std::round((pane.top - 1) * sy),
+                              std::round((pane.right - pane.left + 1) * sx), std::round((pane.bottom - pane.top + 1) * sy)));
     };
-    g[1095] = [](QPainter& p, const QRectF& r, const QColor& c) {  // export: a sheet with a grid
-        const QRectF s = r.adjusted(5, 4, -5, -4);
-        p.setPen(c == kGrey ? c : QColor(0x21, 0x7A, 0x3C));
-        p.drawRect(s);
-        p.drawLine(QPointF(s.left() + 5, s.top()), QPointF(s.left() + 5, s.bottom()));
-        for (int i = 1; i < 3; ++i)
-            p.drawLine(QPointF(s.left(), s.top() + i * 4.5), QPointF(s.right(), s.top() + i * 4.5));
-    };
-    auto magnifier = [](QPainter& p, const QRectF& r, const QColor& c) {
-        p.setPen(QPen(c, 2));
-        p.drawEllipse(QRectF(r.left() + 5, r.top() + 4, 9, 9));
-        p.drawLine(QPointF(r.left() + 13, r.top() + 12), QPointF(r.right() - 5, r.bottom() - 4));
-    };
-    g[1118] = magnifier;
-    g[1141] = [magnifier](QPainter& p, const QRectF& r, const QColor& c) {
-        magnifier(p, r, c);
-        p.fillRect(QRectF(r.right() - 7, r.top() + 3, 3, 3), c);
-    };
-    return g;
+}
+
+// A funnel: filter the list.
+void DrawFunnel(QPainter& q, const QRectF& r, const QColor& c)
+{
+    QPainterPath funnel;
+    funnel.moveTo(r.left() + 5, r.top() + 5);
+    funnel.lineTo(r.right() - 5, r.top() + 5);
+    funnel.lineTo(r.center().x() + 1.5, r.center().y() + 1);
+    funnel.lineTo(r.center().x() + 1.5, r.bottom() - 4);
+    funnel.lineTo(r.center().x() - 1.5, r.bottom() - 5);
+    funnel.lineTo(r.center().x() - 1.5, r.center().y() + 1);
+    funnel.closeSubpath();
+    q.fillPath(funnel, c);
 }
 
 // A face of a button strip in one state.
@@ -175,38 +234,44 @@ Glyph GenericGlyph(int column)
     };
 }
 
-// Main tool-bar faces: a site symbol on a tinted card.
-Glyph MainGlyph(int column)
+// Main tool-bar faces: the site's symbol in white on a card of the site's own tint.
+struct MainIcon {
+    int x;
+    const char* name;
+};
+const MainIcon kMainIcons[] = {
+    {359, "go-previous"},             // the previous site
+    {391, "go-next"},                 // the next site
+    {423, "avatar-default"},          // employees
+    {455, "auth-smartcard"},          // cards
+    {487, "folder-download"},         // upload the event records
+    {519, "dialog-warning"},          // upload the alarm records
+    {551, "find-location"},           // the map monitor
+    {583, "edit-find"},               // query the events
+    {615, "document-edit"},           // edit the maps
+    {647, "text-x-generic"},          // the operator log
+    {679, "network-server"},          // controllers
+    {711, "send-to"},                 // download to the controllers
+    {743, "changes-allow"},           // doors
+    {775, "preferences-system-time"}, // day rules
+    {807, "x-office-spreadsheet"},    // the attendance statistics
+    {839, "system-run"},              // count the results
+    {871, "system-log-out"},          // leave
+    {903, "view-list"},               // the duty results
+    {935, "x-office-calendar"},       // shift plans
+};
+
+Glyph MainGlyph(int column, const QImage& shape)
 {
-    return [column](QPainter& p, const QRectF& r, const QColor& c) {
-        const QColor tint = c == kGrey ? kGrey : QColor::fromHsv((column * 47) % 360, 140, 190);
-        const QRectF card = r.adjusted(5, 5, -5, -5);
+    return [column, shape](QPainter& p, const QRectF& r, const QColor& c) {
+        const QColor tint = c == kGrey ? kGrey : QColor::fromHsv((column * 47) % 360, 150, 175);
+        const QRectF card = r.adjusted(3, 3, -3, -3);
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawRoundedRect(card, 4, 4);
-        p.setPen(QPen(kLight, 2));
-        switch (column % 5) {
-        case 0:   // a person
-            p.drawEllipse(QRectF(card.center().x() - 4, card.top() + 4, 8, 8));
-            p.drawArc(QRectF(card.left() + 5, card.center().y() + 2, card.width() - 10, 12), 0, 180 * 16);
-            break;
-        case 1:   // a card
-            p.drawRect(card.adjusted(4, 7, -4, -7));
-            break;
-        case 2:   // a door
-            p.drawRect(card.adjusted(7, 4, -7, -3));
-            p.drawPoint(QPointF(card.right() - 10, card.center().y()));
-            break;
-        case 3:   // a list
-            for (int i = 0; i < 3; ++i)
-                p.drawLine(QPointF(card.left() + 5, card.top() + 7 + i * 5), QPointF(card.right() - 5, card.top() + 7 + i * 5));
-            break;
-        default:  // a clock
-            p.drawEllipse(card.adjusted(4, 4, -4, -4));
-            p.drawLine(card.center(), QPointF(card.center().x(), card.top() + 8));
-            p.drawLine(card.center(), QPointF(card.right() - 8, card.center().y()));
-            break;
-        }
+        const QPointF at(std::floor(card.center().x() - shape.width() / 2.0),
+                         std::floor(card.center().y() - shape.height() / 2.0));
+        p.drawImage(at, Tinted(shape, kLight));
     };
 }
 
@@ -314,7 +379,7 @@ void DrawMapElements(QPainter& p)
         }
 }
 
-QImage DrawSkin()
+QImage DrawSkin(IconTheme& theme)
 {
     QImage img(skin::kPictureWidth, skin::kPictureHeight, QImage::Format_RGB32);
     img.fill(kFace);
@@ -327,28 +392,22 @@ QImage DrawSkin()
     DrawTreeBackground(p, skin::kTreeBackgroundQuery, QColor(0xE2, 0xF0, 0xDE));
     DrawFingerprint(p, skin::kFingerprintIllustration);
 
-    const auto named = PaneGlyphs();
-    for (int x = skin::kPaneButtonFirstX; x <= skin::kPaneButtonLastX; x += skin::kPaneButtonWidth) {
-        const auto it = named.find(x);
-        const Glyph glyph = it != named.end() ? it->second : GenericGlyph((x - skin::kPaneButtonFirstX) / skin::kPaneButtonWidth);
-        DrawStrip(p, x, 0, skin::kPaneButtonWidth, skin::kPaneButtonHeight, skin::kButtonStates, glyph, kInk);
-    }
-    for (int x = skin::kMainButtonFirstX; x <= skin::kMainButtonLastX; x += skin::kMainButtonSize)
-        DrawStrip(p, x, skin::kMainButtonY, skin::kMainButtonSize, skin::kMainButtonSize, skin::kMainButtonStates,
-                  MainGlyph((x - skin::kMainButtonFirstX) / skin::kMainButtonSize), kInk);
-    const Glyph filter = [](QPainter& q, const QRectF& r, const QColor& c) {
-        QPainterPath funnel;
-        funnel.moveTo(r.left() + 5, r.top() + 5);
-        funnel.lineTo(r.right() - 5, r.top() + 5);
-        funnel.lineTo(r.center().x() + 1.5, r.center().y() + 1);
-        funnel.lineTo(r.center().x() + 1.5, r.bottom() - 4);
-        funnel.lineTo(r.center().x() - 1.5, r.bottom() - 5);
-        funnel.lineTo(r.center().x() - 1.5, r.center().y() + 1);
-        funnel.closeSubpath();
-        q.fillPath(funnel, c);
-    };
-    DrawStrip(p, skin::kFilterButtonX, skin::kFilterButtonY, skin::kPaneButtonWidth, skin::kPaneButtonHeight,
-              skin::kButtonStates, filter, kInk);
+    std::map<std::pair<int, int>, Glyph> named;
+    for (const PaneIcon& icon : PaneIcons())
+        named[{icon.x, icon.y}] = IconGlyph(theme.Icon(QLatin1String(icon.name), 16), icon.colour, icon.removes);
+    named[{skin::kFilterButtonX, skin::kFilterButtonY}] = DrawFunnel;
+    for (int mode = 0; mode < skin::kSplitButtons; ++mode)
+        named[{skin::kFirstSplitButtonX + mode * skin::kPaneButtonWidth, skin::kPaneButtonRow2Y}] = SplitGlyph(mode);
+    for (int x = skin::kPaneButtonFirstX; x <= skin::kPaneButtonLastX; x += skin::kPaneButtonWidth)
+        if (!named.count({x, 0}))
+            named[{x, 0}] = GenericGlyph((x - skin::kPaneButtonFirstX) / skin::kPaneButtonWidth);
+    for (const auto& [at, glyph] : named)
+        DrawStrip(p, at.first, at.second, skin::kPaneButtonWidth, skin::kPaneButtonHeight, skin::kButtonStates, glyph, kInk);
+    for (const MainIcon& icon : kMainIcons)
+        DrawStrip(p, icon.x, skin::kMainButtonY, skin::kMainButtonSize, skin::kMainButtonSize, skin::kMainButtonStates,
+                  MainGlyph((icon.x - skin::kMainButtonFirstX) / skin::kMainButtonSize,
+                            theme.Icon(QLatin1String(icon.name), 24)),
+                  kInk);
     DrawMapElements(p);
     return img;
 }
@@ -427,12 +486,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skingen: cannot write into %s\n", argv[2]);
         return 1;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: skingen <program folder> | skingen --resources <folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: skingen <program folder> <icon theme folder> | skingen --resources <folder>\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
-    if (!DrawSkin().save(folder + QStringLiteral("ioskin.dat"), "PNG") ||
+    IconTheme theme(QString::fromLocal8Bit(argv[2]));
+    const QImage skin = DrawSkin(theme);
+    if (!theme.missing.isEmpty()) {
+        std::fprintf(stderr, "skingen: the icon theme %s lacks %s\n", argv[2], qPrintable(theme.missing.join(u',')));
+        return 1;
+    }
+    if (!skin.save(folder + QStringLiteral("ioskin.dat"), "PNG") ||
         !DrawIconStrip(skin::kAcListImages, false).save(folder + QStringLiteral("AcList.bmp"), "BMP") ||
         !DrawIconStrip(skin::kTreeIconImages, true).save(folder + QStringLiteral("TreeIcon.bmp"), "BMP")) {
         std::fprintf(stderr, "skingen: cannot write into %s\n", argv[1]);

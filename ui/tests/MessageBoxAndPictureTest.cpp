@@ -1,4 +1,5 @@
 // The message box's button sets and answers, and the picture holder.
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,11 @@ namespace {
 // Runs action on the box once it is up, then returns what ExMessageBox answered.
 int Answer(unsigned type, const std::function<void(CExMessageBox*)>& action, int* popupSeen = nullptr)
 {
-    QTimer::singleShot(0, [=] {
-        auto* box = dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    testsupport::ModalAnswer answer("the message box", testsupport::IsWindowOf<CExMessageBox>, [=](QWidget* window) {
         if (popupSeen)
             *popupSeen = IsMessageBoxPopup();
-        action(box);
+        action(dynamic_cast<CExMessageBox*>(window));
+        return true;
     });
     return ExMessageBox(QStringLiteral("Save the changes to door 3?"), type);
 }
@@ -130,6 +129,47 @@ TEST(ExMessageBox, SizesItselfToTheText)
     EXPECT_EQ(tall.dialogWidth, t.dialogWidth);
     EXPECT_EQ(tall.dialogHeight, t.dialogHeight + 200 - t.textHeight);
     EXPECT_EQ(tall.buttonsTop, t.buttonsTop + 200 - t.textHeight);
+}
+
+TEST(ExMessageBox, OpensCentredOnTheWindowThatRaisedIt)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    struct Case {
+        const char* name;
+        QRect owner;
+        QSize box;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"centred on its owner", QRect(100, 100, 800, 600), QSize(300, 150), QPoint(349, 324)},
+        {"without an owner, on the screen", QRect(), QSize(300, 150), QPoint(649, 424)},
+        {"an owner past the screen's edge keeps the box on it", QRect(-200, 900, 400, 300), QSize(300, 150),
+         QPoint(0, 850)},
+        {"a box larger than the screen keeps its top left on it", QRect(100, 100, 200, 100), QSize(2000, 1200),
+         QPoint(0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExMessageBoxPosition(c.owner, c.box, screen), c.at) << c.name;
+
+    // Raised from an active window, and from a modal window that is not active (a login dialog
+    // before the main window shows).
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active window" : "modal window, not active");
+        QWidget window;
+        window.setGeometry(120, 90, 500, 360);
+        if (!active)
+            window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(active ? &window : nullptr);
+        QPoint centre;
+        Answer(MB_OK, [&centre](CExMessageBox* box) {
+            centre = box->frameGeometry().center();
+            box->Button(0)->click();
+        });
+        EXPECT_LE((centre - window.frameGeometry().center()).manhattanLength(), 2)
+            << centre.x() << "," << centre.y();
+    }
 }
 
 TEST(Picture, LoadsByContentAndRendersRectangles)

@@ -8,6 +8,7 @@
 #include "core/Language.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -78,7 +79,7 @@ CDlgAddCtrl::CDlgAddCtrl(QWidget* parent) : CDlgBase(parent)
         titles << LangText(c.type, c.mainId, c.stringId);
     m_list->setHeaderLabels(titles);
     for (int i = 0; i < int(std::size(kColumns)); ++i)
-        m_list->setColumnWidth(i, kColumns[i].width);
+        SetFittedColumnWidth(m_list, i, kColumns[i].width);
     m_selectAll = new QCheckBox(LangText(1, kSection, 1), this);
     m_selectAll->setGeometry(margin, buttonsTop, DluX(150), DluY(14));
     connect(m_selectAll, &QCheckBox::clicked, this, &CDlgAddCtrl::OnSelectAll);

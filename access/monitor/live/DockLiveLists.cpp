@@ -2,6 +2,7 @@
 
 #include "access/monitor/live/DockPhoto.h"
 #include "core/Language.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 #include "ui/panes/ListPaneShell.h"
 
@@ -31,8 +32,16 @@ QColor GrantedRowColour()
     return QColor(0x64, 0xFF, 0x64);
 }
 
-CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int cameraColumn,
-                                 int snapshotColumn, unsigned helpTopic)
+void SetLiveListWidths(QTableView* view, const std::vector<int>& widths, int timeColumn)
+{
+    for (size_t c = 0; c < widths.size(); ++c) {
+        SetFittedColumnWidth(view, int(c), widths[c], int(c) == timeColumn ? QStringList{DateTimeSample()} : QStringList());
+        view->setColumnHidden(int(c), widths[c] == 0);
+    }
+}
+
+CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int timeColumn,
+                                 int cameraColumn, int snapshotColumn, unsigned helpTopic)
     : m_model(new LiveRecordModel(headers, this)), m_view(new QTableView(this)), m_cameraColumn(cameraColumn),
       m_snapshotColumn(snapshotColumn), m_helpTopic(helpTopic)
 {
@@ -45,10 +54,7 @@ CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<i
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->setFont(UiFont());
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (size_t c = 0; c < widths.size(); ++c) {
-        m_view->setColumnWidth(int(c), widths[c]);
-        m_view->setColumnHidden(int(c), widths[c] == 0);
-    }
+    SetLiveListWidths(m_view, widths, timeColumn);
     for (QObject* watched : {static_cast<QObject*>(this), static_cast<QObject*>(m_view->viewport()),
                              static_cast<QObject*>(m_view->horizontalHeader()->viewport())})
         watched->installEventFilter(this);
@@ -86,6 +92,9 @@ bool CAcDockLiveList::eventFilter(QObject* watched, QEvent* e)
 int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
 {
     const int number = m_model->AddRow(texts, background);
+    // A column grows to show what its records hold (names, door names), within bounds.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        WidenColumnToText(m_view, c, m_model->Text(0, c));
     m_view->selectRow(0);
     // Forward in its tab group.
     ActivePane();
@@ -126,7 +135,8 @@ std::vector<int> EventListWidths()
 }
 
 CAcDockEventList::CAcDockEventList()
-    : CAcDockLiveList(EventListTitles(), EventListWidths(), EventColumn::kCamera, EventColumn::kSnapshot, kHelpTopic)
+    : CAcDockLiveList(EventListTitles(), EventListWidths(), EventColumn::kTime, EventColumn::kCamera,
+                      EventColumn::kSnapshot, kHelpTopic)
 {
 }
 
@@ -142,7 +152,8 @@ void CAcDockEventList::OnRowClicked(int row)
 CAcDockAlarmList::CAcDockAlarmList()
     : CAcDockLiveList(Titles({{0, 16}, {0xD0000019, 2}, {0, 17}, {0xD0000019, 3}, {0xD0000019, 4}, {0xD000001A, 4},
                               {0xD000001A, 5}}),
-                      {40, 100, 140, 80, 80, 145, 0}, AlarmColumn::kCamera, AlarmColumn::kSnapshot, kHelpTopic)
+                      {40, 100, 140, 80, 80, 145, 0}, AlarmColumn::kTime, AlarmColumn::kCamera, AlarmColumn::kSnapshot,
+                      kHelpTopic)
 {
 }
 

@@ -26,6 +26,9 @@ enum : int { kNumber, kType, kTime, kController, kPoint, kSnapshot, kCamera, kCo
 // The event list's column titles and widths (0: hidden).
 QStringList EventListTitles();
 std::vector<int> EventListWidths();
+// Sets the columns of a view of live records to their least widths (0: hidden), fitted to their
+// titles and, in the time column, to a full date-time.
+void SetLiveListWidths(QTableView* view, const std::vector<int>& widths, int timeColumn);
 
 // Row colours: a refused access in red, every other row in green.
 QColor RefusedRowColour();
@@ -50,8 +53,9 @@ public:
     virtual void OnRowClicked(int row);
 
 protected:
-    CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int cameraColumn, int snapshotColumn,
-                    unsigned helpTopic);
+    // The widths are least widths: each column fits its title, the time column a full date-time.
+    CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int timeColumn, int cameraColumn,
+                    int snapshotColumn, unsigned helpTopic);
     void resizeEvent(QResizeEvent* e) override;
     // Presses of either button anywhere in the pane, and a left release on its caption or border,
     // ask the main window for the list's help topic.

@@ -2,6 +2,7 @@
 
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/DockPhoto.h"
+#include "access/monitor/live/MonitorPaneBase.h"
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/map/MapElement.h"
 #include "access/service/AcServer.h"
@@ -23,9 +24,6 @@ namespace {
 constexpr unsigned kListPaneTexts = 0xD0000002;
 constexpr unsigned kMonitorTexts = 0xD000001A;
 constexpr int kControllerImage = 9;
-constexpr int kMonitorPicture = 635;
-constexpr int kClearEventsPicture = 658;
-constexpr int kClearAlarmsPicture = 681;
 constexpr int kLastSitePane = 16;
 
 Qt::CheckState CheckOf(bool on)
@@ -181,13 +179,18 @@ void CAcDockListMonitorPane::OnPaneCreated()
 
 void CAcDockListMonitorPane::AddToolButtons(CPaneToolBar& bar)
 {
+    // The monitor commands show the pictures the other monitor panes show for them.
+    const auto add = [&bar](int position, unsigned command, int check) {
+        const QPoint picture = CAcMonitorPaneBase::CommandPicture(command);
+        bar.AddButton(position, picture.x(), picture.y(), command, check);
+    };
     bar.AddButton(0, 451, 0, kCmdRefresh, 0);
-    bar.AddButton(1, kMonitorPicture, 0, kCmdMonitor, 1);
+    add(1, kCmdMonitor, 1);
     bar.AddSeparator(1);
     bar.AddButton(2, kStopPicture, 0, kCmdStop, 0);
     bar.AddSeparator(2);
-    bar.AddButton(3, kClearEventsPicture, 0, kCmdClearEvents, 0);
-    bar.AddButton(4, kClearAlarmsPicture, 0, kCmdClearAlarms, 0);
+    add(3, kCmdClearEvents, 0);
+    add(4, kCmdClearAlarms, 0);
 }
 
 void CAcDockListMonitorPane::FillMenu(QMenu& menu) const

@@ -78,9 +78,9 @@ CRecentAccess::CRecentAccess(QWidget* owner)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The event list's titles and widths, the snapshot column hidden.
-    const std::vector<int> widths = EventListWidths();
-    for (int c = 0; c < EventColumn::kPhoto; ++c)
-        m_view->setColumnWidth(c, widths[size_t(c)]);
+    std::vector<int> widths = EventListWidths();
+    widths.resize(EventColumn::kPhoto);
+    SetLiveListWidths(m_view, widths, EventColumn::kTime);
     m_view->setColumnHidden(EventColumn::kSnapshot, true);
 }
 

@@ -2,6 +2,8 @@
 
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/ListMonitorPane.h"
+#include "access/monitor/live/MapMonitorPane.h"
+#include "access/monitor/live/VideoMonitorPane.h"
 #include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "access/shell/AcSites.h"
@@ -13,6 +15,7 @@
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ListPaneShell.h"
+#include "ui/skin/SkinLayout.h"
 
 #include <QTimer>
 
@@ -20,9 +23,6 @@ namespace {
 
 constexpr unsigned kPaneBaseTexts = 0xD000001A;
 constexpr unsigned kStopBoxStyle = MB_OKCANCEL | MB_ICONWARNING;
-// Tool-bar pictures: the generic strip of the skin, one per command.
-constexpr int kFirstPicture = 635;
-constexpr int kPictureStep = 23;
 
 } // namespace
 
@@ -100,13 +100,43 @@ CVideoPlayback* CAcMonitorPaneBase::PlaybackWindow() const
     return site ? qobject_cast<CVideoPlayback*>(site->PlaybackWindow()) : nullptr;
 }
 
+QPoint CAcMonitorPaneBase::CommandPicture(unsigned command)
+{
+    constexpr int kRow2 = skin::kPaneButtonRow2Y;
+    // Commands the map editor has too show its pictures (row 0).
+    switch (command) {
+    case CAcDockVideo::kCmdMapMonitor: return {865, 0};
+    case CAcDockMonitorPane::kCmdFit: return {681, 0};
+    case CAcDockMonitorPane::kCmdZoomIn: return {704, 0};
+    case CAcDockMonitorPane::kCmdZoomOut: return {727, 0};
+    case CAcDockMonitorPane::kCmdZoomTool: return {750, 0};
+    case CAcDockMonitorPane::kCmdLabels: return {842, 0};
+    case kCmdOpenMap: return {888, 0};
+    case CAcDockMonitorPane::kCmdCctv: return {1164, 0};
+    case CAcDockVideo::kCmdPrevPage: return {405, 0};
+    case CAcDockVideo::kCmdNextPage: return {428, 0};
+    case kCmdEditMap: return {skin::kEditMapButtonX, kRow2};
+    case kCmdMonitor: return {skin::kMonitorButtonX, kRow2};
+    case kCmdOptions: return {skin::kMonitorOptionsButtonX, kRow2};
+    case kCmdEventSound: return {skin::kEventSoundButtonX, kRow2};
+    case kCmdAlarmSound: return {skin::kAlarmSoundButtonX, kRow2};
+    case kCmdClearEvents: return {skin::kClearEventsButtonX, kRow2};
+    case kCmdClearAlarms: return {skin::kClearAlarmsButtonX, kRow2};
+    case CAcDockVideo::kCmdFullScreen: return {skin::kFullScreenButtonX, kRow2};
+    case CAcDockVideo::kCmdRotate: return {skin::kRotateButtonX, kRow2};
+    default: break;
+    }
+    if (command >= CAcDockVideo::kCmdFirstSplit && command <= CAcDockVideo::kCmdLastSplit)
+        return {skin::kFirstSplitButtonX + int(command - CAcDockVideo::kCmdFirstSplit) * skin::kPaneButtonWidth, kRow2};
+    return {skin::kPaneButtonFirstX, 0};
+}
+
 CExPaneToolBar* CAcMonitorPaneBase::BuildToolBar(std::initializer_list<BarButton> buttons)
 {
     m_bar = new CExPaneToolBar(this);
     m_bar->SetToolTipSection(int(kPaneBaseTexts));
     m_bar->SetOwner(this);
     m_bar->Create(this, QRect(0, 0, 65535, 65535), 1);
-    m_nextPicture = kFirstPicture;
     AddBarButtons(buttons);
     m_bar->show();
     return m_bar;
@@ -119,8 +149,8 @@ void CAcMonitorPaneBase::AddBarButtons(std::initializer_list<BarButton> buttons)
             m_bar->AddSeparator();
             continue;
         }
-        m_bar->AddButton(m_nextPicture, 0, b.command, b.check ? 1 : 0);
-        m_nextPicture += kPictureStep;
+        const QPoint picture = CommandPicture(b.command);
+        m_bar->AddButton(picture.x(), picture.y(), b.command, b.check ? 1 : 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ui/frame/CommandTarget.h"
 
 #include <QDateTime>
+#include <QPoint>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
         kRightMapEdit = 18,
         kRightMonitorSites = 19,
     };
+
+    // The picture of a command of the monitor tool bars in the skin (x, y); a command the map
+    // editor has too shows the editor's picture.
+    static QPoint CommandPicture(unsigned command);
 
     MonitorEngine& Engine() { return m_engine; }
     // Opens a floor map (-1: the operator picks one) while monitoring does not run, and empties
@@ -95,7 +100,6 @@ protected:
 
 private:
     bool m_linked = false;
-    int m_nextPicture = 0;
     IAcSitePane* m_cameraView = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

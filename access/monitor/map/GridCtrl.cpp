@@ -1,6 +1,7 @@
 #include "access/monitor/map/GridCtrl.h"
 
 #include "access/monitor/map/SkinMapPainter.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 
 #include <QAbstractButton>
@@ -148,7 +149,7 @@ void CGridCtrl::SetColumns(const std::vector<Column>& columns)
     if (!columns.empty())
         verticalHeader()->setFixedWidth(columns.front().width);
     for (size_t c = 1; c < columns.size(); ++c)
-        horizontalHeader()->resizeSection(int(c) - 1, columns[c].width);
+        SetFittedColumnWidth(this, int(c) - 1, columns[c].width);
     AdjustAllCellVisbleMark();
 }
 

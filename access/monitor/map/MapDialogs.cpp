@@ -8,6 +8,7 @@
 #include "core/Language.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/TextFit.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -44,7 +45,7 @@ QTreeWidget* MakeList(QWidget* parent, const ColumnText (&columns)[N])
         titles << LangText(1, kMapTexts, c.text);
     list->setHeaderLabels(titles);
     for (size_t i = 0; i < N; ++i)
-        list->header()->resizeSection(int(i), columns[i].width);
+        SetFittedColumnWidth(list, int(i), columns[i].width);
     return list;
 }
 

@@ -6,6 +6,7 @@
 #include "core/TextFormat.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropList.h"
@@ -108,7 +109,7 @@ CAcDlgSelCard::CAcDlgSelCard(QWidget* parent, quint8 kind)
     widths << 60 << 180;
     m_list->setHeaderLabels(titles);
     for (int i = 0; i < widths.size(); ++i)
-        m_list->header()->resizeSection(i, widths[i]);
+        SetFittedColumnWidth(m_list, i, widths[i]);
     PlaceView(m_list);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
             [this] { OkButton()->setEnabled(!m_list->selectedItems().isEmpty()); });

@@ -42,4 +42,13 @@ PagingCommands pagingEnabled(int current, int total)
     return {current > 1, current < total, total > 0};
 }
 
+PagerState pagerAfterListChange(PagerState shown, int listed)
+{
+    if (listed > 0 && shown.total < 1)
+        return {1, 1};
+    if (listed == 0 && shown.total <= 1)
+        return {0, 0};
+    return shown;
+}
+
 } // namespace record_frame

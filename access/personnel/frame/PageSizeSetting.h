@@ -33,4 +33,16 @@ struct PagingCommands {
 
 PagingCommands pagingEnabled(int current, int total);
 
+// The page a pane shows and its page count.
+struct PagerState {
+    int current = 0;
+    int total = 0;
+    bool operator==(const PagerState&) const = default;
+};
+
+// The pager after records joined the list or left it without the page being read again (a record
+// added, records deleted): a list that shows records is at least on page 1 of 1, and a list of
+// one page that shows none is on page 0 of 0. Other pages stand until the next read.
+PagerState pagerAfterListChange(PagerState shown, int listed);
+
 } // namespace record_frame

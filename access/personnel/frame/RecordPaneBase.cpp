@@ -7,6 +7,7 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/ExMessageBox.h"
+#include "ui/TextFit.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/maskedit/MaskEdit.h"
@@ -257,7 +258,7 @@ void RecordPaneBase::ShapeListForm()
     list.header()->setFont(list.font());
     list.header()->setStretchLastSection(false);
     for (int i = 0; i < int(m_spec.columns.size()); ++i)
-        list.setColumnWidth(i, m_spec.columns[size_t(i)].width);
+        SetFittedColumnWidth(&list, i, m_spec.columns[size_t(i)].width);
     list.setRootIsDecorated(false);
     list.setIndentation(0);
     list.setItemsExpandable(false);
@@ -434,6 +435,16 @@ void RecordPaneBase::RemoveItem(QTreeWidgetItem* item)
     }
     FreeRecord(item);
     delete item;
+    RecountPager();
+}
+
+void RecordPaneBase::RecountPager()
+{
+    if (!m_spec.paged || !m_root)
+        return;
+    const PagerState now = pagerAfterListChange({m_currentPage, m_totalPages}, m_root->childCount());
+    if (now != PagerState{m_currentPage, m_totalPages})
+        SetPageInfo(now.current, now.total);
 }
 
 void RecordPaneBase::RemovePending()
@@ -458,6 +469,7 @@ bool RecordPaneBase::AddRecord()
         RemoveItem(item);
         return false;
     }
+    RecountPager();
     return true;
 }
 

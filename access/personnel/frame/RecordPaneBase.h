@@ -196,6 +196,8 @@ protected:
     virtual WorkerBody MakeDeleteWorker() = 0;
     // The worker tells the pane the page it shows (from the list's header record).
     void SetPageInfo(int current, int total);
+    // After a record joined the list or left it outside a page read.
+    void RecountPager();
 
     CPaneBarBase* MakeToolBar() override;
     void AddToolButtons(CPaneToolBar& bar) override;

@@ -9,6 +9,7 @@
 #include "core/db/DataBase.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
@@ -245,6 +246,9 @@ void CAcDockQueryPane::OnRowFound(const QStringList& cells)
     const int row = list->InsertItem(list->GetItemCount(), cells.first());
     for (int column = 1; column < cells.size(); ++column)
         list->SetItemText(row, column, cells[column]);
+    // A column grows to show what the records hold (date-times, names), within bounds.
+    for (int column = 0; column < cells.size(); ++column)
+        WidenColumnToText(list, column, cells[column]);
 }
 
 void CAcDockQueryPane::OnFailed(int code)

@@ -6,6 +6,8 @@
 #include "access/service/ServiceCards.h"
 
 #include <QDateTime>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -112,6 +114,29 @@ TEST_F(Cards, AddingBindsAnOwnerOrCreatesOne)
     EXPECT_EQ(server.CardAdd(again), ServiceError::InvalidFields);
     EXPECT_EQ(again.ErrorFlags, InvalidField::CardExists);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Employee")), 2);
+}
+
+// Adds cards 501 and 502 for employee 4, prints their results and numbers, and ends the process.
+[[noreturn]] void AddTwoCardsAndExit()
+{
+    CAcServer server;
+    CCardData first;
+    CCardData second;
+    first.CardNumber = 501;
+    second.CardNumber = 502;
+    first.EmployeeID = second.EmployeeID = 4;
+    const int r1 = server.CardAdd(first);
+    const int r2 = server.CardAdd(second);
+    std::fprintf(stderr, "results %d %d, AddNum %d %d\n", r1, r2, first.AddNum, second.AddNum);
+    std::_Exit(0);
+}
+
+// The counter lives as long as the plug-in: a process of its own shows where it starts.
+TEST_F(Cards, TheCounterGivesTheFirstCardOfAProcessZeroThenGrows)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (4, 'Eve', 0)"));
+    EXPECT_EXIT(AddTwoCardsAndExit(), ::testing::ExitedWithCode(0), "results [0-9]+ [0-9]+, AddNum 0 1[^0-9]");
 }
 
 TEST_F(Cards, ABatchAddsEachCardOnItsOwnAndStopsWhenNoOwnerIdIsLeft)

@@ -269,6 +269,7 @@ TEST_P(ControllerCommands, ClockReadAndSet)
 {
     CAcServer server;
     const SystemTime set{2031, 7, 2, 15, 13, 45, 30, 0};
+    device.sim.Update(device.endpoint, 1, [](ctrlsim::SimController& c) { c.stillClock = true; });   // read back to the second
     ASSERT_EQ(server.AdjustCtrlTime(device.record, set), 0);
     EXPECT_EQ(device.State().clock.year, 2031);
     EXPECT_EQ(device.State().clock.minute, 45);

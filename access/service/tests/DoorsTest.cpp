@@ -4,6 +4,8 @@
 #include "access/service/AcServer.h"
 #include "core/User.h"
 
+#include <algorithm>
+
 namespace access_test {
 namespace {
 
@@ -178,7 +180,17 @@ TEST_P(DoorCommands, OneDoorCommandsReachTheirDoorAndAreLogged)
                                                  QStringLiteral("Door 3 kept closed."),
                                                  QStringLiteral("Door 2 back to normal.")}));
 
-    // A door without a row: nothing sent, nothing logged.
+    // A door without a row: nothing sent, nothing logged. Each command closes its link, and the
+    // simulator sees the last close after the command returned: the log is cleared only then.
+    ASSERT_TRUE(device.sim.WaitForLog(
+        [](const std::vector<ctrlsim::LogEntry>& log) {
+            const auto count = [&log](ctrlsim::LogEntry::Kind kind) {
+                return std::count_if(log.begin(), log.end(), [kind](const auto& e) { return e.kind == kind; });
+            };
+            return count(ctrlsim::LogEntry::Kind::Closed) == count(ctrlsim::LogEntry::Kind::Connected);
+        },
+        20000))
+        << "the simulator saw every link of the commands closed";
     device.sim.ClearLog();
     EXPECT_EQ(server.OpenGate(id, 7), 0);
     EXPECT_EQ(server.ToggleGateState(id + 1, 0, 1), 0);

@@ -164,6 +164,53 @@ TEST_F(Downloads, NewCardHolderIsSentWithExactlyTheRequiredFramesAndTheMarksClea
     EXPECT_EQ(Codes(reports), (std::vector<int>{100, 102, 104, 106, 108, 113, 110, 116, 121, 127}));
 }
 
+TEST_F(Downloads, AGroupNewOnTheControllerBringsItsMembersAlsoWhenItsNewRightChangedBeforeTheDownload)
+{
+    struct Case {
+        const char* name;
+        bool changedAgain; // the new right's schedules are edited again before the download
+        qint64 card;
+    };
+    const Case cases[] = {{"added", false, 0x0A11}, {"added, then its schedules changed", true, 0x0B22}};
+    for (const Case& c : cases) {
+        // A group without rights on the controller, and a member of it in step.
+        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
+        CEmployeesData group;
+        group.EmployeesName = QString::fromLatin1(c.name);
+        group.ChangeMask = GroupChange::Name;
+        ASSERT_EQ(server.EmployeesAdd(group), 0);
+        CEmployeeData member;
+        member.EmployeeName = QStringLiteral("Member of ") + group.EmployeesName;
+        member.EmployeesID = group.EmployeesID;
+        member.CardNumber = c.card;
+        ASSERT_EQ(server.EmployeeAdd(member), 0);
+        ASSERT_EQ(server.SmartDownload(Record, &reports), 0) << c.name;
+        ASSERT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = ?"), {member.EmployeeID}), 0);
+        const auto before = device.State().cards;
+        const auto removed = before.find(uint32_t(member.EmployeeID));
+        ASSERT_TRUE(removed == before.end() || removed->second.card != uint64_t(c.card)) << c.name << ": no right there yet";
+
+        // The group gets a reader of the controller.
+        group.ChangeMask = GroupChange::Rights;
+        ASSERT_EQ(server.EmployeesInitReader(group.EmployeesID), 0);
+        CEmployeesReaderData right;
+        right.ReaderID = int(readers[1]);
+        ASSERT_EQ(server.EmployeesAddReader(right), 0);
+        ASSERT_EQ(server.EmployeesUpdate(group), 0);
+        if (c.changedAgain) {
+            ASSERT_EQ(server.EmployeesInitReader(group.EmployeesID), 0);
+            right.WeekID = 1;
+            ASSERT_EQ(server.EmployeesUpdateReader(right), 0);
+            ASSERT_EQ(server.EmployeesUpdate(group), 0);
+        }
+        ASSERT_EQ(server.SmartDownload(Record, &reports), 0) << c.name;
+        const auto cards = device.State().cards;
+        const auto held = cards.find(uint32_t(member.EmployeeID));
+        ASSERT_NE(held, cards.end()) << c.name << ": the member reaches the controller with the group";
+        EXPECT_EQ(held->second.card, uint64_t(c.card)) << c.name;
+    }
+}
+
 TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
 {
     AddCardHolder();

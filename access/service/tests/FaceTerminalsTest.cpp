@@ -9,6 +9,7 @@
 #include "tools/ctrlsim/face/FaceTerminalSim.h"
 
 #include <QDir>
+#include <functional>
 
 namespace access_test {
 namespace {
@@ -112,6 +113,50 @@ TEST_F(FaceTerminals, IncrementalDownloadSendsThePersonAndTheFaceThenRemovesALea
     ASSERT_GE(server.SmartDownload(nullptr, nullptr), 0);
     EXPECT_FALSE(stub.HasPerson(e.EmployeeID));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature")), 0);
+}
+
+TEST_F(FaceTerminals, ANewAddressIsStoredUnlessTheTerminalRefusedItAndAFailureIsNeverSuccess)
+{
+    facesim::FaceTerminalSim closed;
+    ASSERT_TRUE(closed.Start());
+    const uint16_t nobody = closed.Port();
+    closed.Stop(); // nothing listens there any more
+    struct Case {
+        const char* name;
+        std::function<void(CMirovDeviceData&)> arrange;
+        int result;         // 1: any success, 0: any failure, else exactly this
+        bool stored;        // the row holds the new address
+        size_t restarts;
+    };
+    const Case cases[] = {
+        {"accepted", [](CMirovDeviceData&) {}, 1, true, 1},
+        {"the answer is lost: the terminal may have moved",
+         [this](CMirovDeviceData&) { stub.LoseAnswerNext("/setNetInfo"); }, FAXTREL_ERR_TRANSPORT, true, 0},
+        {"refused", [this](CMirovDeviceData&) { stub.FailNext("/setNetInfo", "参数异常"); }, 0, false, 0},
+        {"not reachable", [nobody](CMirovDeviceData& t) { t.IPPort = nobody; }, FAXTREL_ERR_TRANSPORT, false, 0},
+    };
+    for (const Case& c : cases) {
+        Exec(QStringLiteral("UPDATE BioDevice SET IPAddress = '127.0.0.1', IPMask = '255.0.0.0', ModifyFlag = 0"));
+        const size_t restartsBefore = Requests("/restartDevice").size();
+        CMirovDeviceData t = terminal;
+        c.arrange(t);
+        const int r = server.SetIPAddress(t, QStringLiteral("10.1.2.3"), QStringLiteral("255.255.0.0"),
+                                          QStringLiteral("10.1.0.1"), QStringLiteral("9.9.9.9"));
+        if (c.result == 1)
+            EXPECT_GE(r, 0) << c.name;
+        else if (c.result == 0)
+            EXPECT_LT(r, 0) << c.name;
+        else
+            EXPECT_EQ(r, c.result) << c.name;
+        EXPECT_EQ(Text(QStringLiteral("SELECT IPAddress FROM BioDevice")),
+                  c.stored ? QStringLiteral("10.1.2.3") : QStringLiteral("127.0.0.1"))
+            << c.name;
+        EXPECT_EQ(Text(QStringLiteral("SELECT IPMask FROM BioDevice")),
+                  c.stored ? QStringLiteral("255.255.0.0") : QStringLiteral("255.0.0.0"))
+            << c.name;
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), c.stored ? 1 : 0) << c.name;
+        EXPECT_EQ(Requests("/restartDevice").size() - restartsBefore, c.restarts) << c.name;
+    }
 }
 
 TEST_F(FaceTerminals, EnrolmentReAddsAnExistingPersonAndStoresTheFace)

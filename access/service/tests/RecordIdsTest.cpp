@@ -211,6 +211,10 @@ TEST_F(RecordIds, PagedListHandsHeaderThenPage)
     EXPECT_EQ(ListDepartments(db, 1, 10, nullptr, rows, 3), -77) << "a negative callback result ends the list";
     EXPECT_EQ(rows.size(), 4u);
 
+    rows.clear();
+    EXPECT_GE(ListDepartments(db, 1, 10, nullptr, rows, 0), 0) << "the header's result is not examined";
+    EXPECT_EQ(rows.size(), 11u);
+
     std::atomic<int> stop = 1;
     rows.clear();
     EXPECT_EQ(ListDepartments(db, 1, 10, &stop, rows), ServiceError::Stopped);

@@ -71,21 +71,26 @@ TEST(PlanControllerRows, ReadersPerDoorAndLinksFollowTheDoorCount)
     EXPECT_EQ(one.lockRelay.size(), 1u);
 }
 
-TEST(HexStringToBytes, WritesExactlyTheAskedBytes)
+TEST(HexStringToBytes, DecodesPairsAndRefusesADamagedText)
 {
     struct Case {
         const char* text;
         int count;
         int result;
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> bytes; // written; the rest of the buffer stays untouched
     };
     const Case cases[] = {
         {"", 3, 0, {}},
         {"0A1", 1, -1, {}},
         {"0A", 2, -1, {}},
         {"0AFF10", 3, 3, {0x0A, 0xFF, 0x10}},
-        {"0AFF10", 2, 2, {0x0A, 0xFF}},
         {"9C", 1, 1, {0x9C}},
+        {"0a1B", 2, 2, {10, 27}},
+        {"0AFF10", 2, -1, {}},       // longer than twice the count
+        {"0G1B", 2, -1, {}},
+        {"zz", 1, -1, {}},
+        {"0A1G", 2, -1, {0x0A}},     // the bytes before the bad character stay
+        {"0A 1", 2, -1, {0x0A}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out(4, 0xEE);

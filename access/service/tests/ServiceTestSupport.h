@@ -29,6 +29,11 @@ inline CDataBase FreshConnection()
 
 class ServiceDatabase : public ::testing::Test {
 protected:
+    ServiceDatabase() = default;
+    // The program folder under `parent`: a memory file system keeps a test that commits thousands
+    // of times from waiting for the disk.
+    explicit ServiceDatabase(const QString& parent) : m_dir(parent + QStringLiteral("/korvel-test-XXXXXX")) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());

@@ -221,6 +221,8 @@ TEST_F(StartupUploadTest, TheDialogClosesWithOkWhenThereIsNothingToUpload)
     CAcDlgStartup dialog(kStartupEvents | kStartupAlarms);
     EXPECT_EQ(dialog.StatusText()->text(), LangText(1, 0xD0000018, 67));
     EXPECT_EQ(dialog.CancelButton()->text(), LangText(1, 2, 2));
+    testsupport::ModalAnswer closes("the upload dialog, closing by itself", testsupport::IsWindowOf<CAcDlgStartup>,
+                                    testsupport::LeaveOpen);
     EXPECT_EQ(dialog.exec(), int(QDialog::Accepted));
     EXPECT_EQ(dialog.Result(), 0);
     EXPECT_EQ(dialog.Bar()->value(), 100);

@@ -489,6 +489,14 @@ void CAtRecordPageBase::ShowPage(int current, int total)
     Relayout();
 }
 
+void CAtRecordPageBase::RecountPager()
+{
+    const record_frame::PagerState now =
+        record_frame::pagerAfterListChange({m_currentPage, m_totalPages}, List().GetItemCount());
+    if (now != record_frame::PagerState{m_currentPage, m_totalPages})
+        ShowPage(now.current, now.total);
+}
+
 QStringList CAtRecordPageBase::RowTexts(int row) const
 {
     QStringList texts;
@@ -674,6 +682,7 @@ void CAtRecordPage<Record>::Add()
             RunOnUiThread(this, [this, &added] {
                 List().InsertItem(0, QString());
                 WriteRow(0, m_record.rowTexts(added), m_record.itemData(added));
+                RecountPager();
             });
         });
     });
@@ -724,6 +733,7 @@ void CAtRecordPage<Record>::Delete(const std::vector<int>& rows)
                 List().DeleteItem(at[i]);
                 for (std::size_t later = i + 1; later < at.size(); ++later)
                     --at[later];
+                RecountPager();
             });
         });
     });

@@ -145,6 +145,8 @@ protected:
     QStringList RowTexts(int row) const;
     void WriteRow(int row, const QStringList& texts, quint64 data);
     void ShowPage(int current, int total);
+    // After rows joined the list or left it outside a page read.
+    void RecountPager();
 
     void resizeEvent(QResizeEvent* e) override;
     void ShowSelection() override;

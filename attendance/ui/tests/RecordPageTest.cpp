@@ -18,10 +18,10 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace sitetest;
 using namespace at_records;
@@ -48,18 +48,16 @@ bool Enabled(CCommandTarget& target, unsigned command)
 class DialogAccept {
 public:
     DialogAccept()
+        : m_answer("the record dialog", testsupport::IsWindowOf<CAtRecordDialog>, [](QWidget* window) {
+              QMetaObject::invokeMethod(window, [window] { static_cast<QDialog*>(window)->accept(); },
+                                        Qt::QueuedConnection);
+              return true;
+          })
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* dialog = dynamic_cast<CAtRecordDialog*>(QApplication::activeModalWidget())) {
-                m_timer.stop();
-                QMetaObject::invokeMethod(dialog, [dialog] { dialog->accept(); }, Qt::QueuedConnection);
-            }
-        });
-        m_timer.start(10);
     }
 
 private:
-    QTimer m_timer;
+    testsupport::ModalAnswer m_answer;
 };
 
 class RecordPageTest : public AtSiteTest {
@@ -264,6 +262,7 @@ TEST_F(RecordPageTest, AddThroughTheDialogAndUpdateOfAVanishedLeave)
 {
     ASSERT_NE(OpenSite<CAtDockLeaveProp>(18), nullptr);
     Select({"Dan"});
+    EXPECT_EQ(page->PageText(), PageText(0, 0)) << "no leave yet";
     {
         DialogAccept dialog;
         commtest::BoxAnswer confirm(0);
@@ -273,6 +272,7 @@ TEST_F(RecordPageTest, AddThroughTheDialogAndUpdateOfAVanishedLeave)
     }
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].mid(0, 4), (QStringList{"E4", "Dan", Text(kLeaveSection, 24), "2026-03-14"}));
+    EXPECT_EQ(page->PageText(), PageText(1, 1)) << "the pager counts the added row";
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttLeave WHERE EmployeeID = 4")), 1);
 
     Run(QStringLiteral("DELETE FROM AttLeave"));

@@ -17,15 +17,14 @@
 #include "core/db/DbDate.h"
 #include "shell/printing/ListPrintJob.h"
 #include "shell/printing/PrintList.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/XlsxTestReader.h"
 #include "ui/propgrid/PropKinds.h"
 
-#include <QFileDialog>
 #include <QPdfWriter>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace sitetest;
 using namespace at_report;
@@ -33,26 +32,6 @@ using namespace at_report;
 namespace {
 
 constexpr int kDutySite = 36;
-
-// Accepts the next file dialog with the given file.
-class FileAnswer {
-public:
-    explicit FileAnswer(QString path) : m_path(std::move(path))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                m_timer.stop();
-                dialog->selectFile(m_path);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-            }
-        });
-        m_timer.start(10);
-    }
-
-private:
-    QString m_path;
-    QTimer m_timer;
-};
 
 class ReportSiteTest : public WorkspaceTest<CSystemAttendance> {
 protected:
@@ -158,7 +137,7 @@ TEST_F(ReportSiteTest, TheDailyReportPagesExportsAndPrints)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("daily.xlsx"));
     {
-        FileAnswer file(path);
+        testsupport::FileAnswer file(path);
         commtest::BoxAnswer done(0);
         Result()->OnCommand(CDockQueryResult::kCmdExport);
         EXPECT_TRUE(done.Text().contains(QDir::toNativeSeparators(path))) << done.Text().toStdString();

@@ -203,16 +203,28 @@ protected:
         for (const QString& sql : setup)
             ASSERT_GE(db.Excute(sql), 0) << sql.toStdString();
         db.Close();
-        m_service = std::make_unique<AntiPassbackService>([](quint32& address, quint16& port) {
+        StartService("127.0.0.1");
+    }
+    // A service on a free port of the address (nullptr: address 0), once its socket is bound.
+    void StartService(const char* serviceAddress)
+    {
+        m_service = std::make_unique<AntiPassbackService>([serviceAddress](quint32& address, quint16& port) {
             in_addr a{};
-            inet_pton(AF_INET, "127.0.0.1", &a);
+            if (serviceAddress)
+                inet_pton(AF_INET, serviceAddress, &a);
             address = a.s_addr;
             port = 0;
         });
         m_service->Start();
         for (int i = 0; i < 500 && m_service->BoundPort() == 0; ++i)
             usleep(10000);
-        ASSERT_NE(m_service->BoundPort(), 0);
+        ASSERT_NE(m_service->BoundPort(), 0) << "waited 5 s for the service's socket";
+    }
+    void Exec(const QString& sql)
+    {
+        CDataBase db;
+        ASSERT_GE(OpenSystem(db), 0);
+        ASSERT_GE(db.Excute(sql), 0) << sql.toStdString();
     }
     void TearDown() override
     {
@@ -221,10 +233,10 @@ protected:
     }
 
     // The answer byte of the reply to a request from the controller's address.
-    int Ask(const RequestSpec& spec)
+    int Ask(const RequestSpec& spec, const char* to = "127.0.0.1")
     {
         const Bytes request = MakeRequest(spec);
-        m_controller.Send(request, m_service->BoundPort());
+        m_controller.Send(request, m_service->BoundPort(), to);
         const auto reply = m_controller.Receive();
         if (!reply)
             return -1;
@@ -330,6 +342,22 @@ TEST_F(AntiPassbackServiceTest, IgnoresMalformedRequestsStrangersAndOtherAddress
     EXPECT_FALSE(m_controller.Receive(0).has_value());
     EXPECT_FALSE(stranger.Receive(0).has_value());
     EXPECT_FALSE(busAddress.Receive(0).has_value());
+}
+
+TEST_F(AntiPassbackServiceTest, AControllerStoredUnderAHostNameIsAnswered)
+{
+    Exec(QStringLiteral("UPDATE Controller SET CommString = ' localhost ' WHERE CtrlID = 1"));
+    EXPECT_EQ(Ask(Fresh({.cardLow = 77})), 1);
+}
+
+TEST_F(AntiPassbackServiceTest, ServiceAddressZeroListensOnEveryInterface)
+{
+    m_service.reset();
+    StartService(nullptr);
+    // An entry in a group of its own at each address, so that each is allowed.
+    const std::pair<const char*, uint8_t> targets[] = {{"127.0.0.1", 3}, {"127.0.0.5", 4}};
+    for (const auto& [to, group] : targets)
+        EXPECT_EQ(Ask(Fresh({.cardLow = 77, .group = group}), to), 1) << to;
 }
 
 TEST_F(AntiPassbackServiceTest, AllowedPassageThatCannotBeRecordedIsLogged)

@@ -25,10 +25,17 @@ struct ModelInfo {
 const std::vector<ModelInfo>& Models();
 const ModelInfo* FindModel(std::string_view name);
 
-// The controller's clock, as set by the set-clock command; it does not run.
+// The controller's clock: the time last set (by the set-clock command, or by assigning a new
+// time) and the moment it was set. A device's clock runs on from there (SimController::ClockNow).
 struct SimClock {
     int year = 2024, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     int weekday = 1;   // 0 Sunday .. 6 Saturday
+    // Taken when the value is made: assigning {2026, 1, 1, 8, 0, 0, 4} sets the clock now.
+    std::chrono::steady_clock::time_point setAt = std::chrono::steady_clock::now();
+
+    // The time shown `elapsed` after this one, in whole seconds, across midnights, months and years;
+    // the weekday steps with the days. A clock set to no valid date or time stands still.
+    SimClock After(std::chrono::steady_clock::duration elapsed) const;
 };
 
 // What goes wrong with one reply.
@@ -112,6 +119,8 @@ struct SimController {
     // Identify reply payload; empty: model byte, versions 1.0 and 2.1, capacity 70.
     std::vector<uint8_t> identity;
     SimClock clock;
+    // The clock keeps the time last set instead of running on (for tests that need fixed times).
+    bool stillClock = false;
 
     // What the commands of the M set leave behind.
     std::map<int, std::vector<uint8_t>> weekTables;     // table number -> 84 BCD bytes
@@ -149,6 +158,8 @@ struct SimController {
     std::deque<Faults> plannedFaults;  // ... unless a planned one is waiting (one per reply)
 
     Faults NextFaults();
+    // What the clock shows now: the time last set, run on by the time since unless it is still.
+    SimClock ClockNow() const;
 };
 
 // A request as the controller reads it from the line.

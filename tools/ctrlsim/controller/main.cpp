@@ -1,8 +1,11 @@
 // ctrlsim: simulated controllers for trying Korvel without hardware.
-//   ctrlsim --tcp 127.0.0.1:5005 --addr 1 --model QN-610
-//   ctrlsim --pty --addr 1 --addr 2 --model QB-610 --pace
+//   ctrlsim --tcp 127.0.0.1:5005 --model QN-610
+//   ctrlsim --pty --addr 0 --addr 1 --model QB-610 --pace
 //   ctrlsim --tcp 127.0.0.1:5005 --pty --lan 127.0.0.1:5050
-// Every endpoint serves every --addr with the given model and password; runs until interrupted.
+// Every endpoint serves every --addr (default 0, the bus address a new controller gets in Korvel)
+// with the given model and password; runs until interrupted. Korvel speaks to a network model at
+// bus address 0 always. The controllers' clocks run on from the time last set; --still-clock
+// keeps them at that time.
 // --lan answers discovery and IP change on that UDP address: each TCP endpoint as a network
 // controller, each pty endpoint as a serial-to-Ethernet converter.
 // What happens on the controllers (every endpoint alike):
@@ -42,7 +45,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
                  "               [--lan HOST:PORT] [--script FILE] [--events-per-second N --for S]\n"
-                 "               [--keep-alive MS] [--keep-read-position]\n"
+                 "               [--keep-alive MS] [--keep-read-position] [--still-clock]\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
         std::fprintf(stderr, " %s", m.name.c_str());
@@ -97,6 +100,7 @@ int main(int argc, char** argv)
     double forSeconds = 0;
     long keepAliveMs = -1;
     bool keepReadPosition = false;
+    bool stillClock = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -137,6 +141,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--keep-alive" && value && ParseNumber(value, 0, 3600000, keepAliveMs)) {
             ++i;
+        } else if (arg == "--still-clock") {
+            stillClock = true;
         } else {
             Usage();
             return 2;
@@ -148,7 +154,11 @@ int main(int argc, char** argv)
         return 2;
     }
     if (addresses.empty())
-        addresses.push_back(1);
+        addresses.push_back(0);
+    if (!info->serialBus && !tcp.empty() &&
+        std::any_of(addresses.begin(), addresses.end(), [](int address) { return address != 0; }))
+        std::fprintf(stderr, "ctrlsim: %s is a network model: Korvel speaks to it at bus address 0\n",
+                     info->name.c_str());
     if ((perSecond > 0) != (forSeconds > 0)) {
         std::fprintf(stderr, "ctrlsim: --events-per-second and --for go together\n");
         return 2;
@@ -208,6 +218,7 @@ int main(int argc, char** argv)
             if (keepAliveMs >= 0)
                 c.live.keepAliveMs = static_cast<int>(keepAliveMs);
             c.keepReadPosition = keepReadPosition;
+            c.stillClock = stillClock;
             sim.AddController(ep, c);
         }
     }

@@ -240,6 +240,12 @@ void FaceTerminalSim::FailNext(const std::string& path, const char* message)
     failNext_[path] = {message != nullptr, message ? message : ""};
 }
 
+void FaceTerminalSim::LoseAnswerNext(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    loseAnswerNext_.insert(path);
+}
+
 std::vector<HttpRequest> FaceTerminalSim::Requests() const
 {
     std::lock_guard lock(mutex_);
@@ -404,6 +410,13 @@ void FaceTerminalSim::ServeConnection(int fd)
         return;
     }
     Reply reply = Handle(request);
+    {
+        std::lock_guard lock(mutex_);
+        if (loseAnswerNext_.erase(request.path) != 0) {
+            ::close(fd);
+            return;
+        }
+    }
     if (behaviour == Behaviour::HttpError)
         reply.status = status;
     else if (behaviour == Behaviour::MalformedJson)

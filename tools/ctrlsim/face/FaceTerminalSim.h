@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,6 +57,9 @@ public:
     void SetBehaviour(Behaviour behaviour, int httpStatus = 500);
     // The next request on path fails with this message; nullptr: without a "msg" member.
     void FailNext(const std::string& path, const char* message);
+    // The next request on path takes effect, but the connection closes without an answer, as
+    // with a terminal that moves to its new address before answering.
+    void LoseAnswerNext(const std::string& path);
     // Prints the path of each request to standard output (never the body: it holds the password).
     void SetEcho(bool echo) { echo_ = echo; }
 
@@ -90,6 +94,7 @@ private:
     std::string password_;
     std::map<int, Person> persons_;
     std::map<std::string, std::pair<bool, std::string>> failNext_; // path -> (has msg, msg)
+    std::set<std::string> loseAnswerNext_;
     std::vector<HttpRequest> requests_;
     int64_t lastTimestamp_ = 0;
     Behaviour behaviour_ = Behaviour::Normal;

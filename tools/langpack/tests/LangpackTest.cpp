@@ -1,8 +1,8 @@
+#include "tests/support/ChildProcess.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,15 +22,14 @@ struct LangpackTest : ::testing::Test {
     }
     int Run(const QStringList& sources)
     {
-        QProcess process;
-        process.start(QStringLiteral(LANGPACK_EXE),
-                      QStringList{QStringLiteral("--out"), dir.filePath(QStringLiteral("bin/Languages")),
-                                  QStringLiteral("--language"), QStringLiteral("English"), QStringLiteral("--folder"),
-                                  QStringLiteral("English")}
-                          + sources);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
+        const testsupport::ChildRun run = testsupport::RunChild(
+            QStringLiteral(LANGPACK_EXE), QStringList{QStringLiteral("--out"), dir.filePath(QStringLiteral("bin/Languages")),
+                                                      QStringLiteral("--language"), QStringLiteral("English"),
+                                                      QStringLiteral("--folder"), QStringLiteral("English")}
+                                              + sources);
+        EXPECT_TRUE(run.finished) << run.why.toStdString();
+        errors = QString::fromUtf8(run.errors);
+        return run.exitCode;
     }
 };
 

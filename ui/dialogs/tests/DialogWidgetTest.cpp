@@ -3,6 +3,7 @@
 #include "tests/support/TestPaths.h"
 #include "DialogTestSupport.h"
 
+#include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/dialogs/DlgDatabaseManage.h"
@@ -13,8 +14,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -120,6 +124,30 @@ TEST_F(DialogWidgetTest, LoginShowsItsPictureAndLogsInWithEnter)
     EXPECT_EQ(g_user.m_nUserID, 8);
 }
 
+TEST_F(DialogWidgetTest, TheWrongPasswordMessageOpensCentredOnTheLoginDialog)
+{
+    // Before the main window shows, with the login modal but not (yet) the active window.
+    CDlgLogin dialog;
+    dialog.move(60, 40);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    Show(dialog);
+    QApplication::setActiveWindow(nullptr);
+    QString text;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto* box = dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->Text();
+        centre = box->frameGeometry().center();
+        box->Button(0)->click();
+    });
+    dialog.NameBox()->setText(QStringLiteral("oneil"));
+    dialog.PasswordBox()->setText(QStringLiteral("wrong"));
+    QTest::keyClick(dialog.PasswordBox(), Qt::Key_Return);
+    EXPECT_EQ(text, LangText(0, 0, 27));
+    EXPECT_LE((centre - dialog.frameGeometry().center()).manhattanLength(), 2) << centre.x() << "," << centre.y();
+}
+
 TEST_F(DialogWidgetTest, PasswordChangeAcceptsAfterTheEmptyPasswordQuestion)
 {
     ASSERT_EQ(LogIn(QStringLiteral("ONeil"), QString(), false).result, IDOK);
@@ -134,6 +162,19 @@ TEST_F(DialogWidgetTest, PasswordChangeAcceptsAfterTheEmptyPasswordQuestion)
     dialog.accept();
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(DialogWidgetTest, PasswordChangeShowsItsLabelsWhole)
+{
+    Answering<CDlgChangePwd> dialog;
+    Show(dialog);
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel* label : labels) {
+        EXPECT_FALSE(label->text().isEmpty());
+        EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        EXPECT_LE(label->geometry().right(), dialog.findChildren<QLineEdit*>().first()->x()) << "left of the boxes";
+    }
 }
 
 TEST_F(DialogWidgetTest, DatabaseMaintenanceBacksUpIntoTheDatedFolderAndReportsItsFlags)

@@ -176,6 +176,53 @@ TEST(MaskEngine, TypingFillsAPartAndMovesOnRefusingWrongCharacters)
     EXPECT_EQ(full.BeepCount(), beeps + 1);
 }
 
+TEST(MaskEngine, ACaretInAPartsEmptyEndGoesOnFromItsText)
+{
+    // A click lands the caret anywhere in a part's empty places (in an empty card field, mostly
+    // at its very end); what is typed, pasted or taken back goes on from the part's text.
+    const QString card = QStringLiteral("DDDDDDDDDDDDD");
+    const QString cardTemplate = QStringLiteral("_____________");
+    enum class Act { Type, Paste, Backspace };
+    struct Case {
+        const char* name;
+        const QString& mask;
+        const QString& tmpl;
+        const char* value;
+        int caret;
+        Act act;
+        const char* text;
+        const char* after;
+        int caretAfter;
+    };
+    const Case cases[] = {
+        {"empty card, caret at the end", card, cardTemplate, "", 13, Act::Type, "4711", "4711         ", 4},
+        {"empty card, caret in the middle", card, cardTemplate, "", 6, Act::Type, "47", "47           ", 2},
+        {"after the number", card, cardTemplate, "500", 13, Act::Type, "1", "5001         ", 4},
+        {"within the number it overwrites", card, cardTemplate, "500", 1, Act::Type, "9", "590          ", 2},
+        {"paste after the number", card, cardTemplate, "500", 10, Act::Paste, "12", "50012        ", 5},
+        {"backspace takes the last digit", card, cardTemplate, "500", 13, Act::Backspace, "", "50           ", 2},
+        {"an address part's empty end", kIpMask, kIpTemplate, "1  .2  .   .   ", 3, Act::Type, "9",
+         "19 .2  .   .   ", 2},
+    };
+    for (const Case& c : cases) {
+        CMaskEngine e;
+        e.EnableMask(c.mask, c.tmpl, QLatin1Char(' '));
+        e.SetValue(QString::fromLatin1(c.value), true);
+        e.SetSelection(c.caret, c.caret);
+        if (c.act == Act::Type) {
+            for (QChar ch : QString::fromLatin1(c.text))
+                e.OnChar(ch);
+        } else if (c.act == Act::Paste) {
+            e.Paste(QString::fromLatin1(c.text));
+        } else {
+            e.OnKeyDown(Key::Backspace, Plain());
+        }
+        EXPECT_EQ(e.GetValue(), QString::fromLatin1(c.after)) << c.name;
+        EXPECT_EQ(e.CaretPos(), c.caretAfter) << c.name;
+        EXPECT_EQ(e.BeepCount(), 0) << c.name;
+    }
+}
+
 TEST(MaskEngine, PlainEditTypingHonoursListsDigitsAndLimit)
 {
     CMaskEngine plain;

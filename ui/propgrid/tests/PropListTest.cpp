@@ -2,6 +2,7 @@
 #include "ui/propgrid/PropEditors.h"
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/PropList.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 #include "ui/UiServices.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -182,6 +185,53 @@ TEST(PropList, EditingKeysCommitDropAndStep)
     w.Settle();
     EXPECT_EQ(w.Focus(), w.outside) << "Tab from the last row leaves the grid";
     EXPECT_FALSE(last->IsInPlaceEditing());
+}
+
+// Every kind of masked row takes what is typed at the caret a click left there: past a short
+// value (the click that opens the editor), or at a character of its text (a second click).
+TEST(PropList, MaskedRowsTakeTypedCharactersWhereTheMouseLeftTheCaret)
+{
+    struct Case {
+        const char* name;
+        std::function<CProperty*()> make;
+        int clickBefore;    // -1: only the opening click; else a second click before this character
+        const char* typed;
+        const char* shown;  // trimmed
+    };
+    const Case cases[] = {
+        {"card number of the query and filter forms, empty",
+         [] { return new CProperty("Card", PropVariant::Bstr(""), "", 1, "DDDDDDDDDDDDD", "_____________"); }, -1,
+         "4711", "4711"},
+        {"card number, after its number",
+         [] { return new CProperty("Card", PropVariant::Bstr("500"), "", 1, "DDDDDDDDDDDDD", "_____________"); }, -1,
+         "12", "50012"},
+        {"address, after its last part's text", [] { return new CPropIpAddress("Address", 0x0A000001, "", 1); }, -1,
+         "5", "10 .0  .0  .15"},
+        {"time, at the minutes", [] { return new CPropTime("Time", 8 * 256 + 30, "", 1, false); }, 3, "45", "08:45"},
+        {"rate, at the tenths",
+         [] { return new CPropDPointD("Rate", PropVariant::Bstr("15"), "", 1, "d d", "_._", "", ""); }, 2, "7", "1.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.owner.resize(800, 420);
+        w.Settle();
+        CProperty* row = c.make();
+        w.grid->AddProperty(row);
+        QLineEdit* line = ClickRowValue(*w.grid, row);
+        ASSERT_NE(line, nullptr);
+        if (c.clickBefore >= 0) {
+            int x = 0;
+            while (x < line->width() && line->cursorPositionAt(QPoint(x, line->height() / 2)) < c.clickBefore)
+                ++x;
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+            ASSERT_EQ(line->cursorPosition(), c.clickBefore);
+        }
+        QTest::keyClicks(line, QString::fromLatin1(c.typed));
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_FALSE(row->IsInPlaceEditing());
+        EXPECT_EQ(row->FormatProperty().trimmed(), QString::fromLatin1(c.shown));
+    }
 }
 
 TEST(PropList, EveryEditorCommitsWhenTheFocusLeavesTheGrid)
@@ -383,3 +433,45 @@ TEST(PropList, RendersOneRowOfEveryKind)
 }
 
 } // namespace
+
+TEST(PropList, NamesShowWholeUnlessTheOperatorMovedTheDivider)
+{
+    // A grid of 240 pixels: half of it is too little for the long name, two thirds are enough.
+    struct Case {
+        int requested;      // the code's width, 0 none
+        bool operatorMoves; // the operator then drags the divider to 60
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, false, "half the grid grows to the name"},
+        {40, false, "a width the code asks for is a least width"},
+        {0, true, "the operator's divider stays where he put it"},
+    };
+    for (const Case& c : cases) {
+        QWidget owner;
+        owner.resize(240, 200);
+        auto* grid = new CPropList(&owner, 2);
+        grid->setGeometry(0, 0, 240, 200);
+        owner.show();
+        if (c.requested)
+            grid->SetPropertyColumnWidth(c.requested);
+        auto* group = new CProperty("Door", 1, false);
+        auto* name = new CProperty("Opening Time Limit", PropVariant::I4(3), "", 2);
+        group->AddSubItem(name);
+        grid->AddProperty(group);
+        if (c.operatorMoves) {
+            const int divider = grid->GetPropertyColumnWidth();
+            QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(divider, 10));
+            QTest::mouseMove(grid->viewport(), QPoint(60, 10));
+            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+        }
+        const int nameNeeds = QFontMetrics(UiFont()).horizontalAdvance(name->GetName()) + 2 * grid->GetRowHeight();
+        ASSERT_GT(nameNeeds, grid->viewport()->width() / 2) << "the name is long enough to show the rule";
+        grid->viewport()->grab();  // paints the rows, which mark what they cut
+        EXPECT_EQ(name->IsNameTruncated(), c.operatorMoves) << c.label;
+        if (c.operatorMoves)
+            EXPECT_EQ(grid->GetPropertyColumnWidth(), 60) << c.label;
+        else
+            EXPECT_LE(grid->GetPropertyColumnWidth(), grid->viewport()->width() * 2 / 3) << c.label;
+    }
+}

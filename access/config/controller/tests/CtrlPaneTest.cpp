@@ -14,13 +14,20 @@
 
 #include "core/ErrorMessage.h"
 #include "core/VersionControl.h"
+#include "protocol/ModelTable.h"
+#include "tests/support/TestPaths.h"
+#include "tools/ctrlsim/controller/tests/CtrlsimProcess.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -237,11 +244,106 @@ TEST_F(CtrlPaneTest, DetectOfOneControllerTakesThePagesValuesAndAnEmptyHostStart
     EXPECT_EQ(Lines().size(), before) << "no worker started";
 }
 
+// The command lines of the README's section on the simulator, in its order: what a person copies.
+QStringList ReadmeSimulatorLines()
+{
+    QFile readme(TestSourceDir() + QStringLiteral("/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    bool inSection = false, inCode = false;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("## ")))
+            inSection = line == QStringLiteral("## Trying controllers without hardware");
+        else if (inSection && line.startsWith(QStringLiteral("```")))
+            inCode = !inCode;
+        else if (inSection && inCode && !line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
+TEST_F(CtrlPaneTest, TheReadmesSimulatorLinesAnswerDetectOnTheProgramsDefaults)
+{
+    // Run as written, but for the fixed port, which becomes a free one, and /tmp, which becomes the
+    // test's own folder.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto local = [&folder](QString text) {
+        return text.replace(QStringLiteral("/tmp/"), folder.path() + u'/');
+    };
+    const QStringList lines = ReadmeSimulatorLines();
+    std::vector<std::unique_ptr<ctrlsim::test::CtrlsimProcess>> simulators;
+    QStringList names, models;
+    CAcServer server;
+    uint32_t comIndex = kTestComIndex;
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        if (!line.startsWith(QStringLiteral("build/bin/ctrlsim "))) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), local(line)}), 0);
+            continue;
+        }
+        QStringList words = line.section(u'#', 0, 0).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        std::vector<std::string> options;
+        QString model;
+        for (int i = 1; i < words.size(); ++i) {
+            QString word = local(words[i]);
+            if (words[i - 1] == QStringLiteral("--tcp"))
+                word = word.section(u':', 0, 0) + QStringLiteral(":0");
+            if (words[i - 1] == QStringLiteral("--model"))
+                model = word;
+            options.push_back(word.toStdString());
+        }
+        const pellogen::ModelFacts* facts = pellogen::FindModelFactsByName(model.toStdString());
+        ASSERT_NE(facts, nullptr);
+        simulators.push_back(std::make_unique<ctrlsim::test::CtrlsimProcess>(CTRLSIM_COMMAND, options));
+        const QString endpoint = QString::fromStdString(simulators.back()->ReadLine());
+
+        // Added as the program adds a controller of the model: its defaults and the link.
+        CControllerData c;
+        ASSERT_EQ(GetControllerDefault(uint32_t(facts->type), &c), 1);
+        c.CtrlName = QStringLiteral("%1 %2").arg(model).arg(simulators.size());
+        if (endpoint.startsWith(QStringLiteral("tcp "))) {
+            ASSERT_EQ(c.CommMode, 1) << "a network model";
+            c.CommString = QStringLiteral("127.0.0.1");
+            c.CommData2 = endpoint.section(u':', -1).toInt();
+            ASSERT_GT(c.CommData2, 0);
+        } else {
+            ASSERT_TRUE(endpoint.startsWith(QStringLiteral("pty "))) << endpoint.toStdString();
+            ASSERT_EQ(c.CommMode, 0) << "a bus model";
+            ASSERT_EQ(Pellogen_SetComDevicePath(comIndex, endpoint.mid(4).toLocal8Bit().constData()), 0);
+            c.CommData1 = int(comIndex++);
+        }
+        c.ChangeMask = 0xFFFFFFFFu;
+        ASSERT_GE(server.CtrlAdd(c), 0);
+        names << c.CtrlName;
+        models << model;
+    }
+    ASSERT_GE(names.size(), 3) << "the TCP, pty and scripted lines";
+
+    Open();
+    fixture.Select(names);
+    pane->OnCmdMsg(CAcDockCtrlPane::kCmdDetect);
+    ASSERT_TRUE(Idle());
+    const std::vector<Line> report = LinesFrom(LangText(1, CAcDockCtrlPane::kSection, 39));
+    ASSERT_EQ(report.size(), size_t(names.size()) + 2);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString expected = QStringLiteral("address 0 (%1): %2").arg(names[i], models[i]);
+        const auto detected = std::find_if(report.begin(), report.end(),
+                                           [&](const Line& line) { return line.text.contains(expected); });
+        ASSERT_NE(detected, report.end()) << expected.toStdString();
+        EXPECT_EQ(detected->colour, kGreen) << expected.toStdString();
+    }
+    for (uint32_t index = kTestComIndex + 1; index < comIndex; ++index)
+        Pellogen_SetComDevicePath(index, nullptr);
+}
+
 TEST_F(CtrlPaneTest, GetTimeNamesTheWeekdayAndInitialiseMarksAFullDownload)
 {
     sims.Add(1);
     sims.sim.Update(sims.endpoints[0], 1, [](ctrlsim::SimController& c) {
         c.clock = {2026, 12, 13, 8, 30, 15, 0};
+        c.stillClock = true;   // shown to the second
     });
     CDataBase db;
     ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);

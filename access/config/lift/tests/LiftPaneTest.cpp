@@ -11,8 +11,8 @@
 #include "core/Language.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/propgrid/Property.h"
+#include "tests/support/ModalAnswer.h"
 
-#include <QTimer>
 
 namespace {
 
@@ -138,16 +138,12 @@ TEST_F(LiftPaneTest, APageSizeSetHereShowsInTheEmployeePane)
     Employee(QStringLiteral("Ada"));
     Open();
     EXPECT_EQ(pane->PageSize(), record_frame::kDefaultPageSize);
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&answer] {
-        auto* dialog = qobject_cast<CDlgPageNum*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answer.stop();
+    testsupport::ModalAnswer answer("the page size dialog", testsupport::IsWindowOf<CDlgPageNum>, [](QWidget* window) {
+        auto* dialog = static_cast<CDlgPageNum*>(window);
         dialog->PropList().FindItemByData(2)->UpdateValue(QStringLiteral("50"));
         dialog->accept();
+        return true;
     });
-    answer.start(10);
     pane->OnCmdMsg(RecordPaneBase::kCmdPageSize);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(pane->PageSize(), 50);

@@ -171,10 +171,9 @@ TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
     QDir().mkpath(TestOutputDir());
     const QImage shot = site->grab().toImage();
     ASSERT_TRUE(shot.save(TestOutputDir() + QStringLiteral("/map_monitor_live.png")));
-    // The alarm row shows in its green.
-    const QRect row = alarms->View().visualRect(alarms->Model().index(0, 2));
-    EXPECT_EQ(shot.pixelColor(alarms->View().viewport()->mapTo(site.get(), row.center() + QPoint(60, 0))),
-              GrantedRowColour());
+    // The alarm row shows in its green (in its empty snapshot cell, away from any text).
+    const QRect row = alarms->View().visualRect(alarms->Model().index(0, AlarmColumn::kSnapshot));
+    EXPECT_EQ(shot.pixelColor(alarms->View().viewport()->mapTo(site.get(), row.center())), GrantedRowColour());
 
     // The recent access of Hall's door: its one access event.
     pane->SetCommandTarget({hallId, 0});

@@ -20,7 +20,10 @@
 #include "ui/panes/ReportLog.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -364,6 +367,38 @@ TEST_F(EmployeePageTest, ACardChangeReleasesTheOldCard)
               QStringList{"NULL/0"});
     EXPECT_EQ(Column(QStringLiteral("SELECT EmployeeID FROM Card WHERE CardLow = 701")), QStringList{QString::number(ann)});
     EXPECT_EQ(Column(QStringLiteral("SELECT ModifyFlag FROM BioFeature")), QStringList{"3"});
+}
+
+TEST_F(EmployeePageTest, ACardNumberIsTypedAndPastedWhereTheClickLeftTheCaret)
+{
+    const int ann = Store(QStringLiteral("Ann"));
+    const int bob = Store(QStringLiteral("Bob"), -1, 500);
+    Open();
+    struct Case {
+        const char* employee;
+        int id;
+        const char* typed;
+        const char* pasted;
+        const char* card;
+    };
+    const Case cases[] = {
+        {"Ann", ann, "4711", "0815", "47110815"},   // an empty field: the click falls past its blanks
+        {"Bob", bob, "1", "23", "500123"},          // after the number the field shows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.employee);
+        Select({QString::fromLatin1(c.employee)});
+        QLineEdit* line = ClickRowValue(page->PropList(), Row(Prop::Card));
+        ASSERT_NE(line, nullptr);
+        QTest::keyClicks(line, QString::fromLatin1(c.typed));
+        QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_EQ(Row(Prop::Card)->GetValue().ToString(), QString::fromLatin1(c.card));
+        ASSERT_TRUE(Saves());
+        EXPECT_EQ(Column(QStringLiteral("SELECT CardLow FROM Card WHERE EmployeeID = ?"), {c.id}),
+                  QStringList{QString::fromLatin1(c.card)});
+    }
 }
 
 TEST_F(EmployeePageTest, ThePhotoBitAndTheCopyIntoPhotos)

@@ -11,6 +11,8 @@
 #include "communication/tests/CommTestSupport.h"
 
 #include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
 #include "core/VersionControl.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -61,7 +63,7 @@ struct FakeService {
     // Whether the pane's worker still existed when the derived pane's destructor ran (-1: not yet).
     int busyAtPaneEnd = -1;
     int listedPage = 0;
-    int pageCount = 0;   // > 0: the list starts with a header record
+    int pageCount = -1;   // >= 0: the list starts with a header record (0: that of an empty list)
     int nextId = 100;
     std::vector<std::string> writes;
 
@@ -79,8 +81,8 @@ struct FakeService {
             listedPage = page;
             copy = rows;
         }
-        if (pageCount > 0) {
-            const int shown = page < 1 ? (page == 0 ? 1 : pageCount) : std::min(page, pageCount);
+        if (pageCount >= 0) {
+            const int shown = pageCount == 0 ? 0 : page < 1 ? (page == 0 ? 1 : pageCount) : std::min(page, pageCount);
             FakeRecord header;
             header.id = -1;
             header.flags = uint32_t(shown);
@@ -501,6 +503,32 @@ TEST_F(RecordPaneTest, PagingCommandsFollowThePageShown)
         EXPECT_EQ(Enabled(RecordPaneBase::kCmdLastPage), s.next) << s.command;
         EXPECT_EQ(Enabled(RecordPaneBase::kCmdGoPage), s.go) << s.command;
     }
+}
+
+TEST_F(RecordPaneTest, ThePagerCountsTheRecordsAnAddAndADeleteLeaveListed)
+{
+    service.rows.clear();
+    service.pageCount = 0;
+    Open(true);
+    const auto pager = [this] { return dynamic_cast<CExPaneToolBar&>(pane->Bar()).InfoText(); };
+    const auto text = [](int shown, int pages) { return Fmt(LangText(1, 10, 10), shown, pages); };
+    EXPECT_EQ(pager(), text(0, 0)) << "an empty list";
+
+    ASSERT_TRUE(pane->AddRecord());
+    EXPECT_EQ(pager(), text(1, 1)) << "the new record is listed";
+    EXPECT_TRUE(Enabled(RecordPaneBase::kCmdGoPage));
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(pager(), text(1, 1));
+
+    Command(RecordPaneBase::kCmdDelete);
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(Names().isEmpty());
+    EXPECT_EQ(pager(), text(0, 0)) << "the list is empty again";
+
+    // A page of a longer list stands until it is read again.
+    EXPECT_EQ(pagerAfterListChange({2, 3}, 0), (PagerState{2, 3}));
+    EXPECT_EQ(pagerAfterListChange({2, 3}, 5), (PagerState{2, 3}));
 }
 
 TEST_F(RecordPaneTest, OutOfExpertModeTheMenuHasNoDownloadSetupAndNoTrailingSeparator)

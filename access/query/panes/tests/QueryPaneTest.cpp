@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,6 +159,15 @@ TEST_F(QueryPaneTest, TheEventFormFillsTheResultPageByPage)
     ASSERT_TRUE(Finish(form));
     EXPECT_EQ(Column(0).size(), 41);
 
+    // The found rows' date-times and names show whole: their columns grew to them (a cell keeps
+    // 6 pixels left and 2 right of its text).
+    CQueryResultList* list = Result()->GetList();
+    const QFontMetrics metrics(list->font());
+    for (int column = 1; column < list->GetColumnCount(); ++column)
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            EXPECT_LE(metrics.horizontalAdvance(list->GetItemText(row, column)) + 8, list->columnWidth(column))
+                << list->GetItemText(row, column).toStdString();
+
     // The help topic of the query forms, for a press on the form.
     QTest::mouseClick(form->PropList().viewport(), Qt::LeftButton, {}, QPoint(60, form->PropList().viewport()->height() - 5));
     const QImage picture = Render(QStringLiteral("access-query-event.png"));
@@ -275,20 +283,20 @@ TEST_F(QueryPaneTest, TheEmployeeFormTakesItsAccessGroupFromTheGroupPicker)
 
     // The button runs the picker; the operator takes "Night shift" (or, on a page without groups, none).
     QString pick;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* picker = qobject_cast<CAcDlgSelGroup*>(QApplication::activeModalWidget());
-        if (!picker)
-            return;
-        if (pick.isEmpty())
-            picker->TakeFilter(QStringLiteral("no such group"), 1);
-        for (int i = 0; i < picker->Root()->childCount(); ++i)
-            if (picker->Root()->child(i)->text(0) == pick)
-                picker->Tree().SetItemState(picker->Root()->child(i), TVIS_FOCUSED | TVIS_SELECTED,
-                                            TVIS_FOCUSED | TVIS_SELECTED);
-        picker->accept();
-    });
-    answer.start(10);
+    testsupport::ModalAnswer answer(
+        "the group picker", testsupport::IsWindowOf<CAcDlgSelGroup>,
+        [&pick](QWidget* window) {
+            auto* picker = static_cast<CAcDlgSelGroup*>(window);
+            if (pick.isEmpty())
+                picker->TakeFilter(QStringLiteral("no such group"), 1);
+            for (int i = 0; i < picker->Root()->childCount(); ++i)
+                if (picker->Root()->child(i)->text(0) == pick)
+                    picker->Tree().SetItemState(picker->Root()->child(i), TVIS_FOCUSED | TVIS_SELECTED,
+                                                TVIS_FOCUSED | TVIS_SELECTED);
+            picker->accept();
+            return true;
+        },
+        testsupport::ModalAnswer::kEvery);
     pick = QStringLiteral("Night shift");
     group->OnClickButton();
     EXPECT_EQ(group->GetValue().ToString(), pick);

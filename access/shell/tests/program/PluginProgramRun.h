@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <arpa/inet.h>
 
+#include <memory>
+
 class PluginProgramRun {
 public:
     static constexpr int kWorkerWaitMs = 30000;
@@ -32,8 +34,8 @@ public:
     static constexpr uint32_t kQuietDiscoveryPort = 9;
 
     explicit PluginProgramRun(const QStringList& plugins)
-        : m_savedUser(g_user), m_savedSettings(*GetVersionControl()),
-          m_app(m_runtime, plugins, TestProgramDir()),
+        : m_plugins(plugins), m_savedUser(g_user), m_savedSettings(*GetVersionControl()),
+          m_app(std::make_unique<CKorvelApp>(m_runtime, plugins, TestProgramDir())),
           m_answer([this](QWidget* modal) {
               if (auto* login = qobject_cast<CDlgLogin*>(modal)) {
                   login->PasswordBox()->clear();
@@ -58,9 +60,7 @@ public:
     }
     ~PluginProgramRun()
     {
-        if (m_app.Frame())
-            m_app.Frame()->close();
-        m_app.ExitInstance();
+        Exit();
         Pellogen_SetDiscoveryTarget(0, 0);
         g_user = m_savedUser;
         *GetVersionControl() = m_savedSettings;
@@ -68,7 +68,17 @@ public:
     PluginProgramRun(const PluginProgramRun&) = delete;
     PluginProgramRun& operator=(const PluginProgramRun&) = delete;
 
-    CKorvelApp& App() { return m_app; }
+    CKorvelApp& App() { return *m_app; }
+
+    // Ends the program and starts it again in the same folder, with what it kept (the profile, the
+    // database); the result of the new start-up.
+    int Restart()
+    {
+        Exit();
+        g_user = CUser();
+        m_app = std::make_unique<CKorvelApp>(m_runtime, m_plugins, TestProgramDir());
+        return m_app->InitInstance();
+    }
 
     // The set-up sites search the network when they open; waits for the search to end.
     static bool WaitForSearch(CDockSiteBase* shown)
@@ -95,10 +105,18 @@ public:
     QStringList unexpected;
 
 private:
+    void Exit()
+    {
+        if (m_app->Frame())
+            m_app->Frame()->close();
+        m_app->ExitInstance();
+    }
+
     ShellProgramFolder m_folder;
+    QStringList m_plugins;
     CUser m_savedUser;
     CVersionControl m_savedSettings;
     CShellRuntime m_runtime;
-    CKorvelApp m_app;
+    std::unique_ptr<CKorvelApp> m_app;
     ModalAnswerer m_answer;
 };

@@ -164,6 +164,52 @@ TEST(ControllerSim, ChecksTheWritePassword)
     EXPECT_EQ(t.year, 2024);
 }
 
+TEST(ControllerSim, TheClockRunsOnFromTheTimeSetUnlessKeptStill)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "QN-610"));
+    SimController still = Make(2, "QN-610");
+    still.stillClock = true;
+    sim.AddController(ep, still);
+    RawClient client = RawClient::Tcp(sim.Port(ep));
+    ASSERT_TRUE(client.Connected());
+    const CommandTable table = [] { CommandTable t; AddBasicCommands(t); return t; }();
+    // 2024-12-31 23:59:59, a Tuesday, on both.
+    const Bytes lastSecond = {0x59, 0x59, 0x23, 0x31, 0x12, 0x02, 0x24};
+    for (int address : {1, 2}) {
+        SimRequest set;
+        ParseRequest(EncodeRequest(false, address, false, kCmdSetClock, Concat({{0x34, 0x12}, lastSecond})), table, set);
+        client.Send(set.raw);
+        ASSERT_EQ(Hex(client.Receive(7, kWaitMs)), Hex(EncodeAck(set, 0)));
+    }
+    const auto read = [&](int address) {
+        client.Send(EncodeRequest(false, address, true, kCmdGetClock, {}));
+        const Bytes reply = client.Receive(EncodeDataReply(false, lastSecond).size(), kWaitMs);
+        constexpr size_t kPayloadAt = 3;   // A6 F0 length, then the seven clock bytes
+        return reply.size() >= kPayloadAt + 7 ? Bytes(reply.begin() + kPayloadAt, reply.begin() + kPayloadAt + 7)
+                                               : Bytes{};
+    };
+    // The running clock reaches the new year (day, month, weekday and year) within seconds.
+    Bytes shown;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    do
+        shown = read(1);
+    while (shown.size() == 7 && Bytes(shown.begin() + 3, shown.end()) != Bytes{0x01, 0x01, 0x03, 0x25} &&
+           Clock::now() < deadline);
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(Hex(Bytes(shown.begin() + 3, shown.end())), "01 01 03 25") << "waited 5 s for the new year";
+    EXPECT_EQ(Hex(read(2)), Hex(lastSecond)) << "the still clock";
+
+    // Cards presented now carry what each clock shows.
+    sim.PresentCardAt(ep, 2, 1, 4711, 2);
+    EXPECT_EQ(Hex(sim.Controller(ep, 2).events.records.back()), Hex(MEventBytes(4711, 1, 2, 12, 31, 23, 59, 59)));
+    sim.PresentCardAt(ep, 1, 1, 4711, 2);
+    const Bytes record = sim.Controller(ep, 1).events.records.back();
+    EXPECT_EQ(Hex(Bytes(record.begin(), record.begin() + 9)), Hex(Bytes{0, 0, 0, 0x12, 0x67, 0x11, 0x41, 0x00, 0x00}))
+        << "January 1st, 00:00, reader 1, code 2";
+}
+
 TEST(ControllerSim, FaultsShapeTheBytesOnTheWire)
 {
     const Bytes answer = Identity(131);

@@ -1,0 +1,77 @@
+#pragma once
+
+// The ctrlsim command as a child process, for tests that drive it through its options as a person
+// does: its standard output is read line by line ("tcp HOST:PORT", "pty PATH", ...); the process is
+// stopped (SIGTERM) and reaped when the object goes.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ctrlsim::test {
+
+class CtrlsimProcess {
+public:
+    CtrlsimProcess(const std::string& command, const std::vector<std::string>& options)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv{const_cast<char*>(command.c_str())};
+            for (const auto& o : options)
+                argv.push_back(const_cast<char*>(o.c_str()));
+            argv.push_back(nullptr);
+            execv(command.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        output_ = fdopen(out[0], "r");
+    }
+    ~CtrlsimProcess()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (output_)
+            fclose(output_);
+    }
+    CtrlsimProcess(const CtrlsimProcess&) = delete;
+    CtrlsimProcess& operator=(const CtrlsimProcess&) = delete;
+
+    // The next line it printed, without the line break; empty once its output has ended.
+    std::string ReadLine()
+    {
+        char line[512] = {};
+        if (!output_ || !fgets(line, sizeof line, output_))
+            return {};
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    // The port of the next line when it is "tcp HOST:PORT", else 0.
+    uint32_t TcpPort()
+    {
+        unsigned port = 0;
+        std::sscanf(ReadLine().c_str(), "tcp %*[^:]:%u", &port);
+        return port;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+};
+
+}  // namespace ctrlsim::test

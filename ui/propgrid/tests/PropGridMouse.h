@@ -1,0 +1,22 @@
+#pragma once
+
+// Clicks in a property grid as the operator does, for widget tests of the grid and of the pages
+// built on it.
+
+#include "ui/propgrid/PropEditors.h"
+#include "ui/propgrid/PropList.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+// Clicks the middle of a row's value: the grid opens the row's editor and leaves the caret where
+// the click fell (past the text of a short value). The editor's line, or null.
+inline QLineEdit* ClickRowValue(CPropList& grid, CProperty* row)
+{
+    grid.EnsureVisible(row);
+    const QRect rect = row->GetRect();
+    const int valueStart = grid.GetListRect().left() + grid.GetLeftColumnWidth();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint((valueStart + rect.right()) / 2, rect.center().y()));
+    auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor());
+    return editor ? editor->LineEdit() : nullptr;
+}
