@@ -93,6 +93,14 @@ PagedQuery QueryStatement::Paged() const
         seek.whereAfter = conditions.Terms(Seek::After, seekKeys.first());
         seek.whereBefore = conditions.Terms(Seek::Before, seekKeys.first());
         seek.groupBy = groupBy;
+        if (!keyCountWalk.isEmpty()) {
+            QueryConditions counted = conditions;
+            if (!keyCountTie.isEmpty())
+                counted.Add(keyCountTie);
+            const QString from = keyCountTable.isEmpty() ? QString() : QStringLiteral(" FROM ") + keyCountTable;
+            seek.keyCounts = QStringLiteral("SELECT %1 AS PageKey, (SELECT count(*)%2%3) AS Rows FROM %4")
+                                 .arg(seekKeys.first(), from, counted.Where(), keyCountWalk);
+        }
     }
     return query;
 }

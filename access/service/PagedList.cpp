@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int kMaxMarks = 512;
+// With the row count known, a page more than this many pages from every known row is sought from
+// the counts per value of the first key, which cost one count, rather than stepped to.
+constexpr int kFarPages = 8;
 
 QString Order(const QStringList& keys, bool ascending)
 {
@@ -20,10 +23,12 @@ QString KeyColumn(int i)
     return QStringLiteral("PageKey%1").arg(i);
 }
 
-// Where the page's rows are sought from: a known row (its key) or the first or last row of the
-// listing (no key), and how many rows lie between that row and the page.
+// Where the page's rows are sought from: a known row (its whole key), the first row of a value of
+// the first key (that value), or the first or last row of the listing (no key), and how many rows
+// lie between that row and the page.
 struct SeekStart {
-    const QVariantList* key = nullptr;
+    QVariantList key;
+    bool wholeKey = true;
     bool forward = true;
     int distance = 0;
 };
@@ -32,37 +37,91 @@ SeekStart NearestStart(const QueryPage& span, int total, const PageMarks& marks)
 {
     const int first = span.offset;
     const int last = span.offset + span.rows - 1;
-    SeekStart start{nullptr, true, first};
+    SeekStart start{{}, true, true, first};
     if (total - 1 - last < start.distance)
-        start = {nullptr, false, total - 1 - last};
+        start = {{}, true, false, total - 1 - last};
     const int known = marks.Nearest(first, last);
     if (known >= 0) {
         const bool forward = known <= first;
         const int distance = forward ? first - known : known - last;
         if (distance < start.distance)
-            start = {&marks.KeyAt(known), forward, distance};
+            start = {marks.KeyAt(known), true, forward, distance};
     }
     return start;
 }
 
+// The rows of the listing counted per value of the first key, each value with the rows listed
+// before it, in a temporary table of this connection that each count fills anew.
+int CountByKey(CDataBase& db, const PagedQuery& query)
+{
+    const QList<BoundStatement> steps{
+        {QStringLiteral("DROP TABLE IF EXISTS temp.PageKeyStarts"), {}},
+        {QStringLiteral("CREATE TEMP TABLE PageKeyStarts (RowsBefore INTEGER PRIMARY KEY, PageKey, Rows INTEGER NOT NULL)"),
+         {}},
+        // Counted once: materialized, the counts are not taken again for each use of them.
+        {QStringLiteral("WITH Counted AS MATERIALIZED (%1) INSERT INTO temp.PageKeyStarts (RowsBefore, PageKey, Rows) "
+                        "SELECT sum(Rows) OVER (ORDER BY PageKey ROWS UNBOUNDED PRECEDING) - Rows, PageKey, Rows "
+                        "FROM Counted WHERE Rows > 0")
+             .arg(query.seek.keyCounts),
+         query.countParams.value_or(query.params)},
+    };
+    for (const BoundStatement& step : steps) {
+        if (const int made = db.Excute(step.sql, step.params); made < 0)
+            return made;
+    }
+    return 0;
+}
+
+// The first row of the value of the first key that the row `offset` belongs to, from the counts
+// (`start` stays as it is where they hold none).
+int KeyStart(CDataBase& db, int offset, SeekStart& start)
+{
+    const int result = db.Query(QStringLiteral("SELECT PageKey, RowsBefore FROM temp.PageKeyStarts "
+                                               "WHERE RowsBefore <= ? ORDER BY RowsBefore DESC LIMIT 1"),
+                                {offset});
+    if (result < 0 || !db.HasData())
+        return result;
+    start = {{db.GetField(QStringLiteral("PageKey"))}, false, true, offset - db.GetField(QStringLiteral("RowsBefore")).toInt()};
+    return 0;
+}
+
 // The page by key: the ids of its rows from the key tables (seeking from the nearest known row),
 // then the row columns joined for those rows only, with the key of each row.
-int ListSeekingRows(CDataBase& db, const PagedQuery& query, const QueryPage& span, int total,
+// `counted`: the counts per value of the first key were taken for this run.
+int ListSeekingRows(CDataBase& db, const PagedQuery& query, const QueryPage& span, int total, bool counted,
                     const std::atomic<int>* stop, const std::function<int(CDataBase&)>& onRow, PageMarks& marks)
 {
     const PageSeek& seek = query.seek;
-    const SeekStart start = NearestStart(span, total, marks);
+    SeekStart start = NearestStart(span, total, marks);
+    if (!seek.keyCounts.isEmpty() && start.distance > 0) {
+        if (!counted && start.distance > kFarPages * span.rows) {
+            if (const int made = CountByKey(db, query); made < 0)
+                return made;
+            counted = true;
+        }
+        SeekStart fromCounts = start;
+        if (counted) {
+            if (const int found = KeyStart(db, span.offset, fromCounts); found < 0)
+                return found;
+            if (fromCounts.distance < start.distance)
+                start = fromCounts;
+        }
+    }
     QVariantList params = query.params;
-    QString where = start.key == nullptr ? seek.where : start.forward ? seek.whereAfter : seek.whereBefore;
-    if (start.key != nullptr) {
+    QString where = start.key.isEmpty() ? seek.where : start.forward ? seek.whereAfter : seek.whereBefore;
+    if (!start.key.isEmpty()) {
         // The first key's own bound lets the database search from it also where the keys come
         // from more than one table, which a comparison of the whole key does not.
-        const QStringList placeholders(start.key->size(), QStringLiteral("?"));
-        const QString from = QStringLiteral("%1 %2 ? AND (%3) %2 (%4)")
-                                 .arg(seek.keys.first(), start.forward ? QStringLiteral(">=") : QStringLiteral("<="),
-                                      seek.keys.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+        const QString direction = start.forward ? QStringLiteral(">=") : QStringLiteral("<=");
+        QString from = QStringLiteral("%1 %2 ?").arg(seek.keys.first(), direction);
+        params << start.key.first();
+        if (start.wholeKey) {
+            const QStringList placeholders(start.key.size(), QStringLiteral("?"));
+            from += QStringLiteral(" AND (%1) %2 (%3)")
+                        .arg(seek.keys.join(QStringLiteral(", ")), direction, placeholders.join(QStringLiteral(", ")));
+            params << start.key;
+        }
         where = where.isEmpty() ? from : QStringLiteral("(%1) AND %2").arg(where, from);
-        params << start.key->first() << *start.key;
     }
     const QString rowId = seek.keys.last();
     const QString pageIds = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
@@ -207,8 +266,21 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
     // Counted once for a listing in one committed state; the count is read back as the row that
     // the header reads.
     const int known = state ? marks->KnownTotal(query, *state) : -1;
-    int result = known >= 0 ? db.Query(QStringLiteral("SELECT ? AS TotalNum"), {known})
-                            : db.Query(query.countSql, query.countParams.value_or(query.params));
+    // A page asked for away from both ends is counted per value of the first key: the same count,
+    // and where each value's rows start.
+    const bool counted = seeking && known < 0 && page > 1 && !query.seek.keyCounts.isEmpty()
+                         && query.seek.oneRowEach.isEmpty();
+    int result = 0;
+    if (known >= 0) {
+        result = db.Query(QStringLiteral("SELECT ? AS TotalNum"), {known});
+    } else if (counted) {
+        result = CountByKey(db, query);
+        if (result >= 0)
+            result = db.Query(QStringLiteral("SELECT coalesce((SELECT RowsBefore + Rows FROM temp.PageKeyStarts "
+                                             "ORDER BY RowsBefore DESC LIMIT 1), 0) AS TotalNum"));
+    } else {
+        result = db.Query(query.countSql, query.countParams.value_or(query.params));
+    }
     if (result < 0)
         return result;
     const int total = db.GetField(QStringLiteral("TotalNum")).toInt();
@@ -227,5 +299,5 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
     PageMarks once;
     PageMarks& kept = marks != nullptr ? *marks : once;
     kept.Follow(query, total, state);
-    return ListSeekingRows(db, query, span, total, stop, onRow, kept);
+    return ListSeekingRows(db, query, span, total, counted, stop, onRow, kept);
 }

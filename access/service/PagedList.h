@@ -36,6 +36,12 @@ struct PageSeek {
     // Where the key tables give one row per listed row only in some states of the data: a column
     // of the count's row that is not 0 when they do (else the page skips rows); empty: always.
     QString oneRowEach = {};
+    // Where the listed rows can be counted per value of the first key in one pass: a statement
+    // with the count's values that yields each value (PageKey) with its rows (Rows), else empty.
+    // A page far from every row whose key is known is then sought from the first row of the
+    // value it starts in, found from those counts, which also give the row count. Not combined
+    // with `oneRowEach`.
+    QString keyCounts = {};
 
     bool IsSet() const { return !keys.isEmpty(); }
 };

@@ -515,7 +515,11 @@ QList<TableDef> AttendanceTables()
                  Col("FactTimes", kInt), Col("LateType", kInt), Col("LateTimes", kInt), Col("LeaveEarType", kInt),
                  Col("LeaveEarTimes", kInt), Col("AbsentTimes", kInt), Col("OTType", kInt), Col("OTTimes", kInt),
                  Col("OTRate", kInt), Col("LeaveType", kInt)}),
-         QStringList{Index("AttResultEmployeeIdx", "AttResult", "EmployeeID, CauseDate"),
+         // Each employee's days with the columns his totals sum: a page of totals is read from
+         // the index alone, not from rows spread over the table.
+         QStringList{Index("AttResultTotalsIdx", "AttResult",
+                           "EmployeeID, CauseDate, RegularType, FactTimes, OTTimes, OTRate, LateType, LateTimes, "
+                           "LeaveEarType, LeaveEarTimes, AbsentTimes, FactOnDuty, FactOffDuty"),
                      Index("AttResultDateIdx", "AttResult", "CauseDate"),
                      // Each employee's days in the order reports list them, a missing first punch
                      // first: pages far into a report step through it without sorting.
@@ -625,6 +629,7 @@ struct RetiredIndex {
 constexpr RetiredIndex kRetiredIndexes[] = {
     {"AttLeaveEmployeeIdx", "AttLeaveListIdx"},
     {"AttLeaveStartIdx", "AttLeaveDayIdx"},
+    {"AttResultEmployeeIdx", "AttResultTotalsIdx"},
 };
 
 } // namespace

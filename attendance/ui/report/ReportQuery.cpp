@@ -131,6 +131,10 @@ QueryStatement DutyStatement(const ReportFilter& f)
     // Every row belongs to an employee (his rows go with him), so where every employee and every
     // kind of row is listed, the rows of the range are counted from the day index alone.
     s.countTables = ListsEveryEmployee(f) && f.type == 0 ? QStringLiteral("AttResult") : kStaffById + ownRows;
+    // Pages far in are found from each employee's count of rows, the employees walked by id.
+    s.keyCountWalk = kStaffById;
+    s.keyCountTable = QStringLiteral("AttResult");
+    s.keyCountTie = QStringLiteral("AttResult.EmployeeID = Staff.EmployeeID");
     s.tables = QStringLiteral("AttResult") + kStaffJoin.arg(QStringLiteral("AttResult")) + kPersonJoins;
     s.columns = kEmployeeColumns
                 + QStringLiteral(", AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
@@ -220,6 +224,7 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
             << BoundStatement{QStringLiteral("CREATE TEMP TABLE ReportRange AS SELECT ? AS FirstDay, ? AS LastDay"),
                               DayRange(f)};
     s.countTables = kStaffById;
+    s.keyCountWalk = kStaffById;
     s.seekTables = kStaffInOrder;
     s.tables = kStaffInOrder
                + QStringLiteral(" CROSS JOIN AttResult ON ")

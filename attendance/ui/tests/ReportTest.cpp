@@ -421,10 +421,17 @@ TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
 {
     // Names that sort apart from their ids, one equal to another but for its letter case (the id
     // decides), one without a department (first); days with two rows, a missing punch (NULL) and
-    // two rows alike but for their row ids.
+    // two rows alike but for their row ids. Dan has rows only outside the range, Eve none, and Bob
+    // and Zoe some outside it besides theirs.
     Run("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (3, 'archive')");
     Run("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES "
-        "(5, 'bob', 'E5', 1), (6, 'Zoe', 'E6', 3), (7, 'Carl', 'E7', NULL), (8, 'Abe', 'E8', 3), (9, 'ann', 'E9', 2)");
+        "(5, 'bob', 'E5', 1), (6, 'Zoe', 'E6', 3), (7, 'Carl', 'E7', NULL), (8, 'Abe', 'E8', 3), (9, 'ann', 'E9', 2), "
+        "(10, 'Dan', 'E10', 1), (11, 'Eve', 'E11', 2)");
+    for (const int employee : {2, 6, 10}) {
+        for (const QString& day : {Day(2, 28, 23, 59), Day(4, 1), Day(4, 2)})
+            Run("INSERT INTO AttResult (EmployeeID, CauseDate, FactOnDuty, LateType, FactTimes) VALUES (?, ?, 2048, 1, 480)",
+                {employee, day});
+    }
     const QString columns = QStringLiteral("FactOnDuty, LateType, FactTimes");
     for (int employee = 1; employee <= 9; ++employee) {
         for (int day = 1; day <= employee % 4 + 2; ++day) {
@@ -463,6 +470,7 @@ TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
     };
     const Case cases[] = {
         {"daily results", DutyStatement(March()), shown, 4},
+        {"daily results, a row a page", DutyStatement(March()), shown, 1},
         {"one department", DutyStatement(works), shown, 3},
         {"late days", DutyStatement(late), shown, 2},
         {"names containing b", DutyStatement(named), shown, 5},
