@@ -82,8 +82,27 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
     return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
 }
 
+// A connection that holds nothing and only wants to read can meet a lock in write-ahead mode only
+// while another connection recovers the log or, closing as the last one, folds the log back into
+// the file: no operation holds anything then, so the read waits that out (a few seconds at most).
+// Every other lock conflict is a writer meeting a writer and surfaces at once.
+int WaitOutTransientLock(void* connection, int attempt)
+{
+    constexpr int kWaitMs = 5;
+    constexpr int kBoundMs = 3000;
+    sqlite3* handle = static_cast<sqlite3*>(connection);
+    if (attempt * kWaitMs >= kBoundMs || sqlite3_txn_state(handle, nullptr) != SQLITE_TXN_NONE)
+        return 0;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(handle, nullptr); statement;
+         statement = sqlite3_next_stmt(handle, statement))
+        if (sqlite3_stmt_busy(statement) && !sqlite3_stmt_readonly(statement))
+            return 0;
+    sqlite3_sleep(kWaitMs);
+    return 1;
+}
+
 // Every SQLite connection: the case-insensitive text rules, enforced foreign keys, and no waiting
-// for locks (a conflict must surface at once as an error code). The file is kept in write-ahead
+// for locks (a conflict must surface at once as an error code) but the passing ones above. The file is kept in write-ahead
 // mode, so that a connection still reading a result never blocks another one's commit; only two
 // writers conflict. Switching needs the file to itself, so a failure there is left for a later open.
 // Temporary tables (the order a report lists its employees in, for one) and sorts are kept in
@@ -93,7 +112,7 @@ int PrepareSqlite(const QSqlDatabase& db)
     sqlite3* handle = SqliteHandle(db);
     if (!handle || InstallSqliteExtensions(handle) < 0)
         return DbError::OpenFailed;
-    if (sqlite3_busy_timeout(handle, 0) != SQLITE_OK
+    if (sqlite3_busy_handler(handle, WaitOutTransientLock, handle) != SQLITE_OK
         || sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbError::OpenFailed;
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);

@@ -441,3 +441,48 @@ TEST(DbDate, TextFormRoundTrips)
         EXPECT_FALSE(ParseDbDate(bad).isValid()) << bad;
     EXPECT_TRUE(DbDateText(QDateTime()).isEmpty());
 }
+
+// Every operation opens a connection of its own and lets it go: the last one to close folds the
+// write-ahead log back into the file and, meanwhile, holds the file to itself. A read that starts
+// then met that as a lock conflict ("in use by another operation") with no other operation
+// holding anything.
+TEST_F(DataBase, AReadNeverMeetsAConnectionClosingAsALockConflict)
+{
+    db.Close();
+    std::atomic<bool> done = false;
+    std::atomic<int> failures = 0;
+    std::atomic<int> reads = 0;
+    std::atomic<int> firstFailure = 0;
+    auto reader = [&] {
+        std::atomic<int> flag = 0;
+        while (!done) {
+            CDataBase connection(&flag);
+            int rc = OpenSystem(connection);
+            if (rc == 0)
+                rc = connection.Query("SELECT COUNT(*) FROM Item");
+            if (rc == 0 && connection.GetField(0).toInt() != kRows)
+                rc = DbError::Failed;
+            if (rc != 0 && failures++ == 0)
+                firstFailure = rc;
+            ++reads;
+        }
+    };
+    auto writer = [&] {
+        std::atomic<int> flag = 0;
+        for (int i = 0; !done; ++i) {
+            CDataBase connection(&flag);
+            if (OpenSystem(connection) == 0)
+                connection.Excute("UPDATE Item SET Note = ? WHERE ID = ?", {QString::number(i), 1});
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back(reader);
+    threads.emplace_back(writer);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    done = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_GT(reads.load(), 50);
+    EXPECT_EQ(failures.load(), 0) << "of " << reads.load() << " reads; the first gave " << firstFailure.load();
+}
