@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     qint64 longestGap = 0;
     qint64 lastLine = 0;
     qint64 longestLineGap = 0;
+    QString longestGapEnd;  // the line that ended the longest gap
     int lines = report->Log().LineCount();
     QTimer pulse;
     QObject::connect(&pulse, &QTimer::timeout, [&] {
@@ -91,6 +92,8 @@ int main(int argc, char** argv)
         lastTick = now;
         const int shown = report->Log().LineCount();
         if (shown != lines) {
+            if (now - lastLine > longestLineGap)
+                longestGapEnd = report->Log().Line(0);  // the newest line comes first
             longestLineGap = std::max(longestLineGap, now - lastLine);
             lastLine = now;
             lines = shown;
@@ -109,6 +112,7 @@ int main(int argc, char** argv)
                 "(goal <= 1000); longest user-interface stall %lld ms (goal <= 50)\n",
                 employees, days, double(total) / 1000.0, static_cast<long long>(longestLineGap),
                 static_cast<long long>(longestGap));
+    std::printf("the longest gap between report lines ended with: %s\n", qPrintable(longestGapEnd));
     for (int i = report->Log().LineCount() - 1; i >= 0; --i)
         std::printf("  %s\n", qPrintable(report->Log().Line(i)));
     return 0;

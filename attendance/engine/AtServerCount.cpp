@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int kResultsPerStatement = 50;   // rows of one INSERT into AttResult
+// Rows between the commits of a count: each commit stays short, the last one too, so that the
+// progress reports keep coming to the end.
+constexpr int kResultsPerCommit = 50000;
 constexpr int kWriteCacheKiB = 256 * 1024;  // page cache of the writing connection
 constexpr int kLongestRunDays = 64 * 31;   // employee-days a worker evaluates in one go
 constexpr int kRunsPerWorker = 8;          // runs of a count per worker, as long as they stay that short
@@ -56,24 +59,34 @@ struct CountSelection {
     QVariantList Params() const { return kind == OneDepartment ? QVariantList{departmentId} : QVariantList{}; }
 };
 
+// The number written with `count` digits at `at` of a text; -1 when one is not a digit.
+int Digits(const QString& text, int at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int digit = text[at + i].unicode() - '0';
+        if (digit < 0 || digit > 9)
+            return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// The day of a 'YYYY-MM-DD...' text, read without the time zone rules a date-time would consult;
+// invalid for another form.
+QDate TextDay(const QString& text)
+{
+    return text.size() < 10 ? QDate() : QDate(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
+}
+
 // 'YYYY-MM-DD HH:MM...' as minutes from the start of the Julian day count; false for another form.
 bool PunchMinute(const QString& text, int64_t& minute)
 {
     if (text.size() < 16)
         return false;
-    auto number = [&](int at, int digits) {
-        int value = 0;
-        for (int i = 0; i < digits; ++i) {
-            const int digit = text[at + i].unicode() - '0';
-            if (digit < 0 || digit > 9)
-                return -1;
-            value = value * 10 + digit;
-        }
-        return value;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const int hour = number(11, 2);
-    const int min = number(14, 2);
+    const QDate date = TextDay(text);
+    const int hour = Digits(text, 11, 2);
+    const int min = Digits(text, 14, 2);
     if (!date.isValid() || hour < 0 || hour > 23 || min < 0 || min > 59)
         return false;
     minute = MidnightOf(date) + hour * 60 + min;
@@ -169,7 +182,8 @@ private:
 };
 
 // Writes rows of AttResult straight from a worker's values, many to a statement, each statement
-// prepared once.
+// prepared once, in the transaction open on its connection, which it commits and opens again every
+// kResultsPerCommit rows.
 class ResultWriter {
 public:
     explicit ResultWriter(CDataBase& db) : m_db(db) {}
@@ -184,6 +198,11 @@ public:
             if (const int rc = m_db.ExcuteRepeated(InsertSql(count), values); rc < 0)
                 return rc;
             first += count;
+            if ((m_uncommitted += count) >= kResultsPerCommit) {
+                m_uncommitted = 0;
+                if (int rc = m_db.TransCommit(); rc < 0 || (rc = m_db.TransBegin()) < 0)
+                    return rc;
+            }
         }
         return 0;
     }
@@ -205,6 +224,7 @@ private:
 
     CDataBase& m_db;
     std::array<QString, kResultsPerStatement> m_sql;  // by the number of rows less one
+    int m_uncommitted = 0;
 };
 
 // One employee's month rows of AttShift, in month order.
@@ -378,7 +398,7 @@ private:
                                 m_in.lastText});
         for (; rc >= 0 && m_plans.HasData(); rc = m_plans.MoveNext()) {
             MonthPlan plan;
-            plan.month = ParseDbDate(m_plans.GetField(1).toString()).date();
+            plan.month = TextDay(m_plans.GetField(1).toString());
             for (int d = 0; d < 31; ++d)
                 plan.days[d] = m_plans.GetField(2 + d).toInt();
             plans[m_plans.GetField(0).toInt()] << plan;
@@ -580,8 +600,8 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
         return rc;
     in.punchEnd = in.global.Mode ? DayEndText(to.addDays(1)) : in.lastText;
 
-    // The rows of the count are written in one transaction, committed also when the count ends
-    // early, so that what was written stays.
+    // The rows of the count are written in transactions of many rows, the last one committed also
+    // when the count ends early, so that what was written stays.
     if (GetDBType() == DbKind::SystemFile)  // room for the count's writes until the commit
         run.results.Excute(QStringLiteral("PRAGMA cache_size = -%1").arg(kWriteCacheKiB));
     Transaction transaction(run.results);

@@ -6,16 +6,17 @@
 
 // When a count reports the percentage of its employees done. Below ten employees after every
 // employee; otherwise at every tenth (10, 20, ... 100), at most one report per employee. Between
-// those, a report comes at the latest a second after the one before it, with the percentage done
-// by then (the same one again when no employee was finished meanwhile), so that a long count
-// keeps showing that it runs.
+// those, a report comes at the latest kLongestSilenceMs after the one before it, with the
+// percentage done by then (the same one again when no employee was finished meanwhile), so that a
+// long count keeps showing that it runs: a line at least once a second, with room for a commit or
+// a busy window that holds one up.
 class CountProgress {
 public:
     // Milliseconds on a steady clock.
     using Clock = std::function<int64_t()>;
-    static constexpr int64_t kLongestSilenceMs = 1000;
+    static constexpr int64_t kLongestSilenceMs = 500;
 
-    // The clock starts the first second at construction.
+    // The first silence starts at construction.
     CountProgress(int employees, Clock clock);
 
     // After `done` employees (1 to the total): the percentage to report now, if any.

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(CountProgress, TenthsAndAReportAtLeastEverySecond)
+TEST(CountProgress, TenthsAndAReportAfterEverySilence)
 {
     // At a time on the clock, `done` employees finished (or, with kWaiting, none since the last
     // step), and the report expected then.
@@ -21,26 +21,27 @@ TEST(CountProgress, TenthsAndAReportAtLeastEverySecond)
         int employees;
         std::vector<Step> steps;
     };
+    constexpr int64_t S = CountProgress::kLongestSilenceMs;
     const Case cases[] = {
         {"few employees: after each", 4, {{0, 1, 25}, {0, 2, 50}, {0, 3, 75}, {0, 4, 100}}},
         {"a quick count: the tenths only",
          20,
-         {{0, 1, {}}, {0, 2, 10}, {0, 3, {}}, {999, 4, 20}, {999, kWaiting, {}}, {1998, 5, {}}, {1998, 6, 30}}},
-        {"a slow count: the percentage done once a second, the same one while nobody is finished",
+         {{0, 1, {}}, {0, 2, 10}, {0, 3, {}}, {S - 1, 4, 20}, {S - 1, kWaiting, {}}, {2 * S - 2, 5, {}}, {2 * S - 2, 6, 30}}},
+        {"a slow count: the percentage done after every silence, the same one while nobody is finished",
          1000,
-         {{500, 50, {}},
-          {999, kWaiting, {}},
-          {1000, kWaiting, 5},
-          {1500, 99, {}},
-          {1600, 100, 10},
-          {2599, kWaiting, {}},
-          {2600, kWaiting, 10},
-          {3600, kWaiting, 10},
-          {4000, 150, {}},
-          {4600, 151, 15},
-          {4700, 200, 20},
-          {5699, 201, {}},
-          {5700, kWaiting, 20}}},
+         {{S / 2, 50, {}},
+          {S - 1, kWaiting, {}},
+          {S, kWaiting, 5},
+          {3 * S / 2, 99, {}},
+          {8 * S / 5, 100, 10},
+          {13 * S / 5 - 1, kWaiting, {}},
+          {13 * S / 5, kWaiting, 10},
+          {18 * S / 5, kWaiting, 10},
+          {4 * S, 150, {}},
+          {23 * S / 5, 151, 15},
+          {24 * S / 5, 200, 20},
+          {29 * S / 5 - 1, 201, {}},
+          {29 * S / 5, kWaiting, 20}}},
     };
     for (const Case& c : cases) {
         int64_t now = 0;
