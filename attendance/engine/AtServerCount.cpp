@@ -255,8 +255,16 @@ struct CAtServer::CountRun {
     CDataBase reader, results;
     CountSelection selection;
     CountInputs in;
+    CountProgress progress;
+    std::function<void(std::optional<int>)> report;  // a percentage to the caller, if any
 
-    explicit CountRun(std::atomic<int>* stop) : reader(stop) {}
+    CountRun(std::atomic<int>* stop, CountProgress::Clock clock, CountCallback callback, void* user)
+        : reader(stop), progress(std::move(clock)), report([callback, user](std::optional<int> percent) {
+              if (callback && percent)
+                  callback(user, CountPercent, *percent);
+          })
+    {
+    }
 
     // The leaves of the counted employees that touch the range, by employee in stored order.
     int ReadLeaves()
@@ -558,7 +566,7 @@ void CAtServer::SetCountClock(std::function<int64_t()> clock)
 int CAtServer::CountResult(CountCallback callback, void* user, int all, const QVector<int>& departments,
                            const QDate& from, const QDate& to)
 {
-    CountRun run(StopFlag());
+    CountRun run(StopFlag(), m_countClock, callback, user);
     CountInputs& in = run.in;
     int rc = 0;
     for (CDataBase* db : {&run.reader, &run.results})
@@ -578,12 +586,28 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
     }
     const CountSelection& selection = run.selection;
 
-    // The old results of the range go first: a count that stops leaves the range partly rebuilt.
-    rc = run.results.Excute(QStringLiteral("DELETE FROM AttResult WHERE CauseDate BETWEEN ? AND ?")
-                                + selection.Members(QStringLiteral("EmployeeID")),
-                            QVariantList{in.firstText, in.lastText} + selection.Params());
-    if (rc < 0)
-        return rc;
+    if (GetDBType() == DbKind::SystemFile)  // room for the count's deletes and writes until each commit
+        run.results.Excute(QStringLiteral("PRAGMA cache_size = -%1").arg(kWriteCacheKiB));
+
+    // The old results of the range go first, all in one transaction but a day at a time with a
+    // look at the clock after each, so that the reports (0 %) come also while many go. A count
+    // that stops later leaves the range partly rebuilt.
+    {
+        Transaction deleting(run.results);
+        if ((rc = deleting.Begun()) < 0)
+            return rc;
+        for (QDate day = from; day <= to; day = day.addDays(1)) {
+            const QString end = day == to ? in.lastText : DayStartText(day.addDays(1));
+            rc = run.results.Excute(QStringLiteral("DELETE FROM AttResult WHERE CauseDate BETWEEN ? AND ?")
+                                        + selection.Members(QStringLiteral("EmployeeID")),
+                                    QVariantList{DayStartText(day), end} + selection.Params());
+            if (rc < 0)
+                return rc;
+            run.report(run.progress.Waiting());
+        }
+        if ((rc = deleting.Commit()) < 0)
+            return rc;
+    }
     rc = run.reader.Query(QStringLiteral("SELECT EmployeeID FROM Employee WHERE 1 = 1%1 ORDER BY EmployeeID")
                               .arg(selection.Members(QStringLiteral("EmployeeID"))),
                           selection.Params());
@@ -602,8 +626,6 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
 
     // The rows of the count are written in transactions of many rows, the last one committed also
     // when the count ends early, so that what was written stays.
-    if (GetDBType() == DbKind::SystemFile)  // room for the count's writes until the commit
-        run.results.Excute(QStringLiteral("PRAGMA cache_size = -%1").arg(kWriteCacheKiB));
     Transaction transaction(run.results);
     if ((rc = transaction.Begun()) < 0)
         return rc;
@@ -637,13 +659,9 @@ int CAtServer::CountEmployees(CountRun& run, CountCallback callback, void* user)
     if (workers.Start(std::min(wanted, runs), runLength, run.in, StopFlag()) == 0)
         return AtError::OutOfMemory;
 
-    CountProgress progress(employees, m_countClock);
-    const auto report = [&](std::optional<int> percent) {
-        if (callback && percent)
-            callback(user, CountPercent, *percent);
-    };
+    run.progress.SetEmployees(employees);
     ResultWriter writer(run.results);
-    if (const int rc = WriteInOrder(evaluated, runs, StopFlag(), progress, report, writer); rc < 0)
+    if (const int rc = WriteInOrder(evaluated, runs, StopFlag(), run.progress, run.report, writer); rc < 0)
         return rc;
     if (callback)
         callback(user, CountEvaluated, 0);

@@ -14,9 +14,8 @@ int64_t SteadyMilliseconds()
         .count();
 }
 
-CountProgress::CountProgress(int employees, Clock clock)
-    : m_employees(employees > 0 ? employees : 1), m_clock(clock ? std::move(clock) : Clock(&SteadyMilliseconds)),
-      m_threshold(kPercentStep), m_lastReport(m_clock())
+CountProgress::CountProgress(Clock clock)
+    : m_clock(clock ? std::move(clock) : Clock(&SteadyMilliseconds)), m_threshold(kPercentStep), m_lastReport(m_clock())
 {
 }
 

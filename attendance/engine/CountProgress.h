@@ -16,8 +16,9 @@ public:
     using Clock = std::function<int64_t()>;
     static constexpr int64_t kLongestSilenceMs = 500;
 
-    // The first silence starts at construction.
-    CountProgress(int employees, Clock clock);
+    // The first silence starts at construction. Until SetEmployees, 0 % is done.
+    explicit CountProgress(Clock clock);
+    void SetEmployees(int employees) { m_employees = employees > 0 ? employees : 1; }
 
     // After `done` employees (1 to the total): the percentage to report now, if any.
     std::optional<int> Done(int done);
@@ -29,7 +30,7 @@ private:
     int Report(int percent);
     bool SilentTooLong() const { return m_clock() - m_lastReport >= kLongestSilenceMs; }
 
-    int m_employees;
+    int m_employees = 1;
     Clock m_clock;
     int m_done = 0;
     int m_threshold;

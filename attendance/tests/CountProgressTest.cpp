@@ -45,7 +45,8 @@ TEST(CountProgress, TenthsAndAReportAfterEverySilence)
     };
     for (const Case& c : cases) {
         int64_t now = 0;
-        CountProgress progress(c.employees, [&now] { return now; });
+        CountProgress progress([&now] { return now; });
+        progress.SetEmployees(c.employees);
         for (const Step& step : c.steps) {
             now = step.ms;
             const std::optional<int> report = step.done == kWaiting ? progress.Waiting() : progress.Done(step.done);

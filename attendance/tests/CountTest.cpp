@@ -440,12 +440,14 @@ protected:
         std::vector<std::pair<int, int>> reports;
         std::vector<std::pair<int, QString>> rows;
     };
-    // A count of the month from an empty result table. `onReport` may set the stop flag it is given.
+    // A count of the month, from an empty result table unless `fromEmpty` is false. `onReport` may
+    // set the stop flag it is given.
     Outcome CountMonth(int workers, int all, const QVector<int>& departments,
                        std::function<int64_t()> clock = [] { return int64_t(0); },
-                       std::function<void(std::atomic<int>&)> onReport = {})
+                       std::function<void(std::atomic<int>&)> onReport = {}, bool fromEmpty = true)
     {
-        EXPECT_GE(db.Excute(QStringLiteral("DELETE FROM AttResult")), 0);
+        if (fromEmpty)
+            EXPECT_GE(db.Excute(QStringLiteral("DELETE FROM AttResult")), 0);
         struct Context {
             std::vector<std::pair<int, int>> reports;
             std::atomic<int> stop{0};
@@ -530,19 +532,27 @@ TEST_F(GeneratedMonthCount, AStopOrAFailedWriteKeepsTheRowsBeforeIt)
 
 TEST_F(GeneratedMonthCount, AReportComesAtLeastOnceASecondOfTheCountsClock)
 {
-    // Every look at the clock finds a second gone: every employee finished is reported.
+    // Every look at the clock finds a second gone: every employee finished is reported, and while
+    // the old results of the month go, 0 % after every day.
     int64_t now = 0;
-    const Outcome outcome = CountMonth(4, 1, {}, [&now] { return now += 1000; });
-    ASSERT_GE(outcome.rc, 0);
-    ASSERT_GE(outcome.reports.size(), size_t(m_employees + 1));
-    EXPECT_EQ(outcome.reports.back(), (std::pair<int, int>{2, 0}));
-    int last = 0;
-    for (size_t i = 0; i + 1 < outcome.reports.size(); ++i) {
-        EXPECT_EQ(outcome.reports[i].first, 1);
-        EXPECT_GE(outcome.reports[i].second, last) << "report " << i;
-        last = outcome.reports[i].second;
+    const auto ticking = [&now] { return now += 1000; };
+    for (const bool fromEmpty : {true, false}) {
+        const Outcome outcome = CountMonth(4, 1, {}, ticking, {}, fromEmpty);
+        ASSERT_GE(outcome.rc, 0);
+        ASSERT_GE(outcome.reports.size(), size_t(m_employees + 1));
+        const auto zeros = std::count(outcome.reports.begin(), outcome.reports.end(), std::pair<int, int>{1, 0});
+        EXPECT_GE(zeros, kFirst.daysTo(kLast) + 1) << "from empty: " << fromEmpty;
+        EXPECT_EQ(outcome.reports.back(), (std::pair<int, int>{2, 0}));
+        int last = 0;
+        for (size_t i = 0; i + 1 < outcome.reports.size(); ++i) {
+            EXPECT_EQ(outcome.reports[i].first, 1);
+            EXPECT_GE(outcome.reports[i].second, last) << "report " << i;
+            last = outcome.reports[i].second;
+        }
+        EXPECT_EQ(last, 100);
+        if (!fromEmpty)
+            EXPECT_EQ(outcome.rows, CountMonth(1, 1, {}).rows) << "the old results went, the new ones are whole";
     }
-    EXPECT_EQ(last, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CountTest, ::testing::Values(1, 4),
