@@ -15,6 +15,7 @@
 #include "core/ErrorMessage.h"
 #include "core/VersionControl.h"
 #include "protocol/ModelTable.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestPaths.h"
 #include "tools/ctrlsim/controller/tests/CtrlsimProcess.h"
 #include "ui/UiServices.h"
@@ -23,7 +24,6 @@
 
 #include <QFile>
 #include <QMenu>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -280,7 +280,8 @@ TEST_F(CtrlPaneTest, TheReadmesSimulatorLinesAnswerDetectOnTheProgramsDefaults)
     for (const QString& line : lines) {
         SCOPED_TRACE(line.toStdString());
         if (!line.startsWith(QStringLiteral("build/bin/ctrlsim "))) {
-            ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), local(line)}), 0);
+            const testsupport::ChildRun run = testsupport::RunChild(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), local(line)});
+            ASSERT_TRUE(run.Succeeded()) << run.why.toStdString() << run.errors.toStdString();
             continue;
         }
         QStringList words = line.section(u'#', 0, 0).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);

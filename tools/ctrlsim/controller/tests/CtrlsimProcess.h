@@ -2,9 +2,12 @@
 
 // The ctrlsim command as a child process, for tests that drive it through its options as a person
 // does: its standard output is read line by line ("tcp HOST:PORT", "pty PATH", ...); the process is
-// stopped (SIGTERM) and reaped when the object goes.
+// stopped (SIGTERM) and reaped when the object goes. It is started with posix_spawn, so nothing of
+// the test process (its threads, a sanitizer's fork hooks) runs in the child before the command.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,20 +23,18 @@ public:
     CtrlsimProcess(const std::string& command, const std::vector<std::string>& options)
     {
         int out[2];
-        if (pipe(out) != 0)
+        if (pipe2(out, O_CLOEXEC) != 0)
             return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(command.c_str())};
-            for (const auto& o : options)
-                argv.push_back(const_cast<char*>(o.c_str()));
-            argv.push_back(nullptr);
-            execv(command.c_str(), argv.data());
-            _exit(127);
-        }
+        std::vector<char*> argv{const_cast<char*>(command.c_str())};
+        for (const auto& o : options)
+            argv.push_back(const_cast<char*>(o.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (posix_spawn(&pid_, command.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         output_ = fdopen(out[0], "r");
     }
