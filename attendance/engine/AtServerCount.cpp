@@ -30,7 +30,7 @@ namespace {
 constexpr int kResultsPerStatement = 50;   // rows of one INSERT into AttResult
 // Rows between the commits of a count: each commit stays short, the last one too, so that the
 // progress reports keep coming to the end.
-constexpr int kResultsPerCommit = 50000;
+constexpr int kResultsPerCommit = 20000;
 constexpr int kWriteCacheKiB = 256 * 1024;  // page cache of the writing connection
 constexpr int kLongestRunDays = 64 * 31;   // employee-days a worker evaluates in one go
 constexpr int kRunsPerWorker = 8;          // runs of a count per worker, as long as they stay that short
