@@ -1,11 +1,12 @@
 // att_reports_bench: pages of the attendance reports over a generated database of their own.
 //   att_reports_bench [--employees N] [--days D] [--page-size S] [--runs R] [--only TEXT]
-// N employees (20,000) in 20 departments, each with a card, and D days (30) of daily results each
-// (600,000 rows by default, some late, absent or with a missing punch). Prints the time of one
-// report run (count, page pick and the rows of the page with their cells) for the daily results
-// and the work-result totals, best and median of R runs. Goals: a daily-result page of 500 rows
-// under 100 ms, a page of monthly totals under 1 s. --only runs the cases whose name holds TEXT. With
-// KEEP set the temporary folder stays.
+// N employees (33,334) in 20 departments, each with a card, and D days (30) of daily results each
+// (1,000,020 rows by default, some late, absent, with overtime or with a missing punch). Prints the
+// time of one report run (count, page pick and the rows of the page with their cells) for the
+// daily results and the work-result totals, best and median of R runs: the first, the middle and
+// the last page, pages next to one listed before and jumps far from it. Goal: a page of 500 rows
+// under 100 ms. --only runs the cases whose name holds TEXT. With KEEP set the temporary folder
+// stays.
 #include "QueryPageBench.h"
 
 #include "attendance/ui/report/ReportForms.h"
@@ -62,7 +63,7 @@ void Fill(int employees, int days)
 int main(int argc, char** argv)
 {
     BenchApplication app(argc, argv);
-    int employees = 20000;
+    int employees = 33334;
     int days = 30;
     int pageSize = 500;
     int runs = 5;
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             only = argv[++i];
         } else {
-            std::printf("att_reports_bench [--employees N (20000)] [--days D (30)] [--page-size S (500)] [--runs R (5)]"
+            std::printf("att_reports_bench [--employees N (33334)] [--days D (30)] [--page-size S (500)] [--runs R (5)]"
                         " [--only TEXT]\n");
             return std::strcmp(argv[i], "--help") ? 2 : 0;
         }
@@ -116,12 +117,16 @@ int main(int argc, char** argv)
         if (std::strstr(name, only))
             MeasureQueryPage(name, statement, cells, page, pageSize, runs, after);
     };
+    // Pages of the whole month: the middle one and one a third of the way in (for a jump).
+    const int dailyPages = pageSize > 0 ? (employees * days - 1) / pageSize + 1 : 1;
+    const int totalPages = pageSize > 0 ? (employees - 1) / pageSize + 1 : 1;
     const QueryRowCells duty = DutyRowReader(0, 0);
     measure("daily, one day, first page", DutyStatement(oneDay), duty, 0);
     measure("daily, month, first page", DutyStatement(month), duty, 0);
     measure("daily, month, first page again", DutyStatement(month), duty, 0, 1);
+    measure("daily, month, middle page", DutyStatement(month), duty, dailyPages / 2);
+    measure("daily, month, jump to a third after the first", DutyStatement(month), duty, dailyPages / 3, 1);
     measure("daily, month, page 600", DutyStatement(month), duty, 600);
-    measure("daily, month, page 600 after the first", DutyStatement(month), duty, 600, 1);
     measure("daily, month, page 600 after 599", DutyStatement(month), duty, 600, 599);
     measure("daily, month, page 599 after 600", DutyStatement(month), duty, 599, 600);
     measure("daily, month, last page", DutyStatement(month), duty, -1);
@@ -130,13 +135,21 @@ int main(int argc, char** argv)
     measure("daily, month, missing punches, first", DutyStatement(missing), duty, 0);
     measure("daily, month, late, first", DutyStatement(late), duty, 0);
     measure("daily, month, late, page 40 after 39", DutyStatement(late), duty, 40, 39);
+    measure("daily, month, overtime, first", DutyStatement(overtime), duty, 0);
+    measure("daily, month, overtime, last", DutyStatement(overtime), duty, -1);
     const QueryRowCells totals = WorkTotalsRowReader(0, 0);
     measure("totals, month, first page", WorkResultStatement(month), totals, 0);
+    measure("totals, month, middle page", WorkResultStatement(month), totals, totalPages / 2);
     measure("totals, month, last page", WorkResultStatement(month), totals, -1);
+    measure("totals, month, jump to a third after the first", WorkResultStatement(month), totals, totalPages / 3, 1);
     measure("totals, month, page 21 after 20", WorkResultStatement(month), totals, 21, 20);
     measure("totals, month, missing punches, first", WorkResultStatement(missing), totals, 0);
     measure("totals, month, late, first", WorkResultStatement(late), totals, 0);
     measure("totals, month, overtime, first", WorkResultStatement(overtime), totals, 0);
+    measure("totals, month, overtime, middle", WorkResultStatement(overtime), totals, totalPages / 2);
+    measure("totals, month, overtime, last", WorkResultStatement(overtime), totals, -1);
+    measure("totals, month, overtime, jump to a third after the first", WorkResultStatement(overtime), totals,
+            totalPages / 3, 1);
     measure("totals, month, one department, first", WorkResultStatement(department), totals, 0);
     return 0;
 }

@@ -1,9 +1,13 @@
 // employee_bench: the employee list and the employee import over generated databases.
 //   employee_bench [--employees N] [--stored M] [--rows R] [--runs K]
-// List: N employees (19,000) with a card each, in 20 departments; a page of 500 (first, middle
-// and last) and page size 0 (every row on one page), each through CAcServer::EmployeeList with
-// the rows copied out as the pane's row callback does. Import: R rows (10,000) with a card each
-// onto M stored employees (9,000), from a sheet in memory. Best and median of K runs.
+// List: N employees (1,000,000) with a card each, in 20 departments, every tenth one left; pages
+// of 500 (the first, the middle, the last and a jump) through CAcServer::EmployeeList with the
+// rows copied out as the pane's row callback does, for every employee and for the present ones
+// (the pane's filter at its start), and page size 0 (every row on one page) up to 100,000
+// employees. Import: R rows (10,000) with a card each onto M stored employees (9,000), from a sheet
+// in memory. Best and median of K runs; goal for a page: under 100 ms.
+#include "ListPageBench.h"
+
 #include "access/personnel/employee/EmployeeImport.h"
 #include "access/service/AcServer.h"
 #include "core/ProgramFolder.h"
@@ -46,8 +50,9 @@ void Fill(int employees)
     Run(db, QStringLiteral("DELETE FROM Department"));
     Run(db, numbers + QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) SELECT i + 1, 'Department ' || i FROM n"),
         {20});
-    Run(db, numbers + QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID, Birthday, EmployeesID)"
-                                     " SELECT i, 'Employee ' || i, 'E' || i, i % 20 + 1, '1980-01-01 00:00:00', 1 FROM n"),
+    Run(db, numbers + QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID, Birthday, EmployeesID,"
+                                     " ModifyFlag) SELECT i, 'Employee ' || i, 'E' || i, i % 20 + 1, '1980-01-01 00:00:00', 1,"
+                                     " CASE WHEN i % 10 = 9 THEN 4 ELSE 0 END FROM n"),
         {employees});
     Run(db, numbers + QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, AddTime) "
                                      "SELECT 100000 + i, 0, i, '2026-01-01 00:00:00' FROM n"),
@@ -70,24 +75,36 @@ int CollectRow(void* context, CEmployeeData& row)
     return 0;
 }
 
-void MeasureList(const char* name, int page, int pageSize, int runs)
+list_bench::PageRun ListPage(int page, int pageSize, int state)
 {
-    std::vector<double> times;
     std::vector<CEmployeeData> rows;
-    for (int r = 0; r < runs; ++r) {
-        rows.clear();
-        CEmployeeFilter all;
-        all.State = -1;
-        const auto start = Clock::now();
-        const int result = CAcServer().EmployeeList(page, pageSize, CollectRow, &rows, &all);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (result < 0) {
-            std::fprintf(stderr, "%s: list failed with %d\n", name, result);
-            std::exit(1);
-        }
+    CEmployeeFilter filter;
+    filter.State = state;
+    list_bench::PageRun run;
+    run.result = CAcServer().EmployeeList(page, pageSize, CollectRow, &rows, &filter);
+    run.page = rows.empty() ? 0 : rows.front().DepartmentID;
+    run.pages = rows.empty() ? 0 : rows.front().EmployeesID;
+    run.rows = int(rows.size()) - 1;
+    return run;
+}
+
+void MeasureList(int employees, int runs)
+{
+    constexpr int kPageSize = 500;
+    const struct {
+        const char* name;
+        int state;
+        int listed;
+    } lists[] = {{"every employee", -1, employees}, {"present employees", 0, employees - employees / 10}};
+    for (const auto& list : lists) {
+        const int pages = (list.listed - 1) / kPageSize + 1;
+        for (const list_bench::AskedPage& asked : list_bench::PagesToTime(pages))
+            list_bench::TimePage(QStringLiteral("list, %1, page of %2, %3").arg(QLatin1String(list.name)).arg(kPageSize).arg(QLatin1String(asked.name)),
+                                 runs, [&] { return ListPage(asked.page, kPageSize, list.state); });
     }
-    const QByteArray extra = QStringLiteral("%1 rows").arg(rows.size() - 1).toUtf8();
-    Report(name, times, extra.constData());
+    if (employees <= 100000)
+        list_bench::TimePage(QStringLiteral("list, every employee, page size 0 (all)"), runs,
+                             [] { return ListPage(1, 0, -1); });
 }
 
 class QuietReport : public employee_import::ImportReport {
@@ -141,7 +158,7 @@ void MeasureImport(int stored, int rows, int runs)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int employees = 19000, stored = 9000, rows = 10000, runs = 5;
+    int employees = 1000000, stored = 9000, rows = 10000, runs = 5;
     for (int i = 1; i < argc; ++i) {
         int* target = !std::strcmp(argv[i], "--employees") ? &employees
                       : !std::strcmp(argv[i], "--stored")  ? &stored
@@ -149,19 +166,21 @@ int main(int argc, char** argv)
                       : !std::strcmp(argv[i], "--runs")    ? &runs
                                                            : nullptr;
         if (!target || i + 1 >= argc) {
-            std::printf("employee_bench [--employees N (19000)] [--stored M (9000)] [--rows R (10000)] [--runs K (5)]\n");
+            std::printf("employee_bench [--employees N (1000000)] [--stored M (9000)] [--rows R (10000)] [--runs K (5)]\n");
             return 0;
         }
         *target = std::max(1, std::atoi(argv[++i]));
     }
     QTemporaryDir folder;
+    folder.setAutoRemove(!std::getenv("KEEP"));
+    if (std::getenv("KEEP"))
+        std::printf("database in %s\n", qPrintable(folder.path()));
     SetProgramFolder(folder.path());
+    const auto fillStart = Clock::now();
     Fill(employees);
-    const int pages = (employees - 1) / 500 + 1;
-    MeasureList("list, page of 500, first", 1, 500, runs);
-    MeasureList("list, page of 500, middle", pages / 2, 500, runs);
-    MeasureList("list, page of 500, last", -1, 500, runs);
-    MeasureList("list, page size 0 (all)", 1, 0, runs);
+    std::printf("filled %d employees in %.1f s\n", employees,
+                std::chrono::duration<double>(Clock::now() - fillStart).count());
+    MeasureList(employees, runs);
     MeasureImport(stored, rows, std::min(runs, 3));
     return 0;
 }

@@ -1,9 +1,10 @@
 // leave_page: pages of the leave site's record list over a generated table.
-//   leave_page [--rows N (100000)] [--employees E (1000)] [--chosen C (500)] [--runs R (5)]
+//   leave_page [--rows N (1000000)] [--employees E (1000)] [--chosen C (500)] [--runs R (5)]
 // N whole-day leaves spread over a year among E employees; the leave site opens offscreen, C of
-// them are chosen, and the page lists the month of today (its first page, the next one and the
-// last) R times each. The time runs from the command to the worker's end, with the rows in the
-// list. Goal: a 200-row page under 100 ms. With KEEP set the temporary program folder stays.
+// them are chosen, and the page lists the month of today (its first page, the next one, the
+// middle one and a jump to a third typed into the page box, and the last) R times each. The time
+// runs from the command to the worker's end, with the rows in the list. Goal: a 200-row page under
+// 100 ms. With KEEP set the temporary program folder stays.
 #include "BenchProgram.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtPanes.h"
@@ -11,6 +12,7 @@
 #include "attendance/ui/AtToday.h"
 #include "attendance/ui/records/RecordPage.h"
 #include "attendance/ui/shift/AtEmployeeTreePane.h"
+#include "ui/bars/PaneToolBar.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -67,7 +70,7 @@ void Report(const char* what, std::vector<double> ms, int rows)
 int main(int argc, char** argv)
 {
     BenchApplication app(argc, argv);
-    int rows = 100000;
+    int rows = 1000000;
     int employees = 1000;
     int chosen = 500;
     int runs = 5;
@@ -81,7 +84,7 @@ int main(int argc, char** argv)
             *target = std::max(1, std::atoi(argv[++i]));
             continue;
         }
-        std::printf("leave_page [--rows N (100000)] [--employees E (1000)] [--chosen C (500)] [--runs R (5)]\n");
+        std::printf("leave_page [--rows N (1000000)] [--employees E (1000)] [--chosen C (500)] [--runs R (5)]\n");
         return std::strcmp(argv[i], "--help") ? 2 : 0;
     }
     chosen = std::min(chosen, employees);
@@ -127,32 +130,51 @@ int main(int argc, char** argv)
     std::vector<at_records::ChosenEmployee> people;
     for (int id = 1; id <= chosen; ++id)
         people.push_back({id, QStringLiteral("Employee %1").arg(id), QStringLiteral("E%1").arg(id)});
-    std::vector<double> first, next, last;
+    // A page typed into the page box, then Go.
+    auto go = [&](int number) {
+        if (auto* box = qobject_cast<QLineEdit*>(page->PageBar().GetCtrlByID(19)))
+            box->setText(QString::number(number));
+        page->OnCmdMsg(20);
+    };
+    std::vector<double> first, next, middle, jump, last;
     for (int run = 0; run < runs; ++run) {
         first.push_back(Timed(*page, [&] { page->SetChosen(people); }));
         next.push_back(Timed(*page, [&] { page->OnCmdMsg(17); }));
+        middle.push_back(Timed(*page, [&] { go(std::max(1, page->TotalPages() / 2)); }));
+        jump.push_back(Timed(*page, [&] { go(std::max(1, page->TotalPages() / 3)); }));
         last.push_back(Timed(*page, [&] { page->OnCmdMsg(18); }));
     }
-    // The service's part: the same pages listed without the page.
-    std::vector<double> service;
+    // The service's part: the same pages listed without the page (and its worker).
     QVector<int> ids;
     for (const auto& e : people)
         ids << e.id;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        CAtServer server;
-        server.LeaveList(QDateTime(page->From(), QTime(0, 0)), QDateTime(page->To(), QTime(0, 0)), ids, 2,
-                         page->PageSize(), [](void*, CLeave1&, int, int) { return 0; }, nullptr);
-        service.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
+    auto service = [&](int number) {
+        std::vector<double> ms;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            std::atomic<int> stop{0};
+            CAtServer server(&stop);
+            server.LeaveList(QDateTime(page->From(), QTime(0, 0)), QDateTime(page->To(), QTime(0, 0)), ids, number,
+                             page->PageSize(), [](void*, CLeave1&, int, int) { return 0; }, nullptr);
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        return ms;
+    };
+    const std::vector<double> serviceFirst = service(1);
+    const std::vector<double> serviceMiddle = service(std::max(1, page->TotalPages() / 2));
+    const std::vector<double> serviceLast = service(-1);
     const int shown = page->List().GetItemCount();
     std::printf("%d leaves, %d employees, %d chosen, %s to %s: %d pages of %d\n", rows, employees, chosen,
                 qPrintable(page->From().toString(Qt::ISODate)), qPrintable(page->To().toString(Qt::ISODate)),
                 page->TotalPages(), page->PageSize());
     Report("first page (choose)", first, page->PageSize());
     Report("next page", next, page->PageSize());
+    Report("middle page (typed)", middle, page->PageSize());
+    Report("jump to a third (typed)", jump, page->PageSize());
     Report("last page", last, shown);
-    Report("service alone (page 2)", service, page->PageSize());
+    Report("service alone, first page", serviceFirst, page->PageSize());
+    Report("service alone, middle page", serviceMiddle, page->PageSize());
+    Report("service alone, last page", serviceLast, shown);
     return 0;
 }

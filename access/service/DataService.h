@@ -17,6 +17,7 @@
 #include "protocol/include/Pellogen.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <vector>
@@ -34,8 +35,24 @@ enum class ServiceFlavour {
     Attendance, // Quentil
 };
 
-// The WHERE clause (empty or " WHERE ...") of the employee lists over Employee e left-joined with
-// Card c; its values are appended to `params`.
+// The conditions of an employee list's filter: on the employee (Employee e) and on his card (Card c).
+struct EmployeeListTerms {
+    QStringList employee; // but his state
+    QVariantList employeeValues;
+    int state = -1;       // 0 present employees, 1 those who left, else both
+    QString card;         // empty: no card filter
+    QVariantList cardValues;
+
+    // The employee's conditions, his state among them, joined with AND (empty: none).
+    QString EmployeeTerms() const;
+    // The WHERE clause (empty or " WHERE ...") over Employee e left-joined with Card c; its values
+    // are appended to `params`.
+    QString Where(QVariantList& params) const;
+};
+// An employee who left (ModifyFlag 2, or 4 once removed from the controllers).
+inline const QString kLeftCondition = QStringLiteral("e.ModifyFlag IN (2, 4)");
+EmployeeListTerms EmployeeListFilter(const CEmployeeFilter* filter, ServiceFlavour flavour);
+// EmployeeListFilter(filter, flavour).Where(params).
 QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flavour, QVariantList& params);
 // The header record of the employee lists: EmployeeID -1, DepartmentID the page shown,
 // EmployeesID the page count.

@@ -127,6 +127,8 @@ PageMarks::Listing PageMarks::ListingOf(const PagedQuery& query)
     const PageSeek& seek = query.seek;
     QStringList parts{query.countSql, seek.keys.join(QLatin1Char(',')), seek.keyTables, seek.where};
     Listing listing{{}, query.params};
+    if (query.countParams)
+        listing.params << *query.countParams;
     for (const BoundStatement& step : query.setup) {
         parts << step.sql;
         listing.params << step.params;
@@ -177,7 +179,7 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
                   const std::function<int(const QueryPage&)>& onHeader, const std::function<int(CDataBase&)>& onRow,
                   PageMarks* marks)
 {
-    const bool seeking = query.seek.IsSet() && pageSize > 0;
+    bool seeking = query.seek.IsSet() && pageSize > 0;
     // Kept marks hold for the committed state the transaction reads: the state seen before its
     // first read and after it, where both are the same (else nothing is kept for it).
     const QString watched = seeking && marks != nullptr ? WatchedFile(db) : QString();
@@ -206,10 +208,13 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
     // the header reads.
     const int known = state ? marks->KnownTotal(query, *state) : -1;
     int result = known >= 0 ? db.Query(QStringLiteral("SELECT ? AS TotalNum"), {known})
-                            : db.Query(query.countSql, query.params);
+                            : db.Query(query.countSql, query.countParams.value_or(query.params));
     if (result < 0)
         return result;
     const int total = db.GetField(QStringLiteral("TotalNum")).toInt();
+    // A known count was read in the same state, where the keys served.
+    if (seeking && known < 0 && !query.seek.oneRowEach.isEmpty())
+        seeking = db.GetField(query.seek.oneRowEach).toInt() != 0;
     const QueryPage span = PageOf(total, pageSize, page);
     result = onHeader(span);
     if (result < 0 || span.pages == 0) {

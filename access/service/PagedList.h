@@ -33,6 +33,9 @@ struct PageSeek {
     // Where each listed row sums rows of the tables: the grouping of the row columns (one group
     // per key), else empty.
     QString groupBy = {};
+    // Where the key tables give one row per listed row only in some states of the data: a column
+    // of the count's row that is not 0 when they do (else the page skips rows); empty: always.
+    QString oneRowEach = {};
 
     bool IsSet() const { return !keys.isEmpty(); }
 };
@@ -44,7 +47,7 @@ struct BoundStatement {
 };
 
 // One paged list. `countSql` yields the row count in a column named TotalNum; `rowsSql` (without
-// LIMIT) the ordered rows; both take `params`. With `seek` set, pages are found by key (the count
+// LIMIT) the ordered rows; both take `params` (the count its own values where it has them). With `seek` set, pages are found by key (the count
 // and the page are then read in one transaction, so they come from the same rows). `header` fills
 // the header record, `row` the record from the current row. Row loops end with -53 when the stop
 // flag holds exactly 1.
@@ -53,6 +56,8 @@ struct PagedQuery {
     QString rowsSql;
     QVariantList params;
     PageSeek seek = {}; // empty: pages skip rows
+    // The values of the count where they are not `params`.
+    std::optional<QVariantList> countParams = std::nullopt;
     // Run first, in the count's transaction when there is one: the temporary tables that the
     // statements read. They belong to what identifies the listing.
     QList<BoundStatement> setup = {};

@@ -20,13 +20,13 @@ namespace {
 
 std::atomic<int> g_cardAddNum{0};
 
-// The condition of a card kind over Card c.
+// The condition of a card kind over Card c (empty for all cards).
 QString KindCondition(quint8 kind)
 {
     switch (kind) {
-    case CardKind::Owned: return QStringLiteral(" WHERE c.EmployeeID IS NOT NULL");
-    case CardKind::FreeValid: return QStringLiteral(" WHERE c.EmployeeID IS NULL AND c.CardState = 0");
-    case CardKind::FreeLost: return QStringLiteral(" WHERE c.EmployeeID IS NULL AND c.CardState <> 0");
+    case CardKind::Owned: return QStringLiteral("c.EmployeeID IS NOT NULL");
+    case CardKind::FreeValid: return QStringLiteral("c.EmployeeID IS NULL AND c.CardState = 0");
+    case CardKind::FreeLost: return QStringLiteral("c.EmployeeID IS NULL AND c.CardState <> 0");
     default: return {};
     }
 }
@@ -89,15 +89,27 @@ int CDataService::CardList(int page, int pageSize, quint8 kind, RecordCallback<C
     const int result = OpenDatabase(db);
     if (result < 0)
         return result;
-    const QString where = KindCondition(kind);
+    const QString condition = KindCondition(kind);
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
     // The kind of all cards and the free kinds keep cards without an owner: a left join.
-    const QString join = kind == CardKind::Owned ? QStringLiteral(" JOIN") : QStringLiteral(" LEFT JOIN");
-    // CardLow holds the low 32 bits as a signed number: ordered as the unsigned value it stands for.
-    const PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum FROM Card c") + where,
-                           QStringLiteral("SELECT c.*, e.EmployeeName FROM Card c") + join
-                               + QStringLiteral(" Employee e ON e.EmployeeID = c.EmployeeID") + where
-                               + QStringLiteral(" ORDER BY c.CardHigh, c.CardLow & 4294967295"),
-                           {}};
+    const QString tables = QStringLiteral("Card c")
+                           + (kind == CardKind::Owned ? QStringLiteral(" JOIN") : QStringLiteral(" LEFT JOIN"))
+                           + QStringLiteral(" Employee e ON e.EmployeeID = c.EmployeeID");
+    // CardLow holds the low 32 bits as a signed number: ordered as the unsigned value it stands
+    // for, which the card number index CardNumberIdx holds (keep the two alike).
+    const QStringList keys{QStringLiteral("c.CardHigh"), QStringLiteral("c.CardLow & 4294967295"),
+                           QStringLiteral("c.rowid")};
+    PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum FROM Card c") + where,
+                     QStringLiteral("SELECT c.*, e.EmployeeName FROM ") + tables + where + QStringLiteral(" ORDER BY ")
+                         + keys.join(QStringLiteral(", ")),
+                     {}};
+    PageSeek& seek = query.seek;
+    seek.keys = keys;
+    // Cards with an owner are those whose owner is there, as the rows join him.
+    seek.keyTables = kind == CardKind::Owned ? tables : QStringLiteral("Card c");
+    seek.columns = QStringLiteral("c.*, e.EmployeeName");
+    seek.tables = tables;
+    seek.where = seek.whereAfter = seek.whereBefore = condition;
     return ListPaged(db, query, page, pageSize, m_stop, PagedRecord<CCardData>{CardListHeader, CardFromListRow},
                      callback, context);
 }

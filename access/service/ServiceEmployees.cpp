@@ -85,34 +85,99 @@ QVariantList CDataService::EmployeeValues(const CEmployeeData& e, const QString&
     return values;
 }
 
-QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flavour, QVariantList& params)
+EmployeeListTerms EmployeeListFilter(const CEmployeeFilter* filter, ServiceFlavour flavour)
 {
+    EmployeeListTerms terms;
+    if (!filter)
+        return terms;
+    if (!filter->Name.isEmpty()) {
+        terms.employee << QStringLiteral("e.EmployeeName LIKE ? ESCAPE '\\'");
+        terms.employeeValues << LikeContains(filter->Name);
+    }
+    if (filter->DepartmentID != 0) {
+        terms.employee << QStringLiteral("e.DepartmentID = ?");
+        terms.employeeValues << filter->DepartmentID;
+    }
+    if (filter->EmployeesID != -1 && flavour == ServiceFlavour::Access) {
+        terms.employee << QStringLiteral("e.EmployeesID = ?");
+        terms.employeeValues << filter->EmployeesID;
+    }
+    if (filter->State == 0 || filter->State == 1)
+        terms.state = filter->State;
+    if (!filter->Card.isEmpty()) {
+        const qint64 card = qint64(filter->Card.trimmed().toULongLong());
+        terms.card = QStringLiteral("c.CardLow = ? AND c.CardHigh = ?");
+        terms.cardValues << CardLowWord(card) << CardHighWord(card);
+    }
+    return terms;
+}
+
+QString EmployeeListTerms::EmployeeTerms() const
+{
+    QStringList conditions = employee;
+    if (state == 0)
+        conditions << QStringLiteral("e.ModifyFlag NOT IN (2, 4)");
+    else if (state == 1)
+        conditions << kLeftCondition;
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+QString EmployeeListTerms::Where(QVariantList& params) const
+{
+    const QString own = EmployeeTerms();
     QStringList conditions;
-    if (filter) {
-        if (!filter->Name.isEmpty()) {
-            conditions << QStringLiteral("e.EmployeeName LIKE ? ESCAPE '\\'");
-            params << LikeContains(filter->Name);
-        }
-        if (filter->DepartmentID != 0) {
-            conditions << QStringLiteral("e.DepartmentID = ?");
-            params << filter->DepartmentID;
-        }
-        if (filter->EmployeesID != -1 && flavour == ServiceFlavour::Access) {
-            conditions << QStringLiteral("e.EmployeesID = ?");
-            params << filter->EmployeesID;
-        }
-        if (!filter->Card.isEmpty()) {
-            const qint64 card = qint64(filter->Card.trimmed().toULongLong());
-            conditions << QStringLiteral("c.CardLow = ? AND c.CardHigh = ?");
-            params << CardLowWord(card) << CardHighWord(card);
-        }
-        if (filter->State == 0)
-            conditions << QStringLiteral("e.ModifyFlag NOT IN (2, 4)");
-        else if (filter->State == 1)
-            conditions << QStringLiteral("e.ModifyFlag IN (2, 4)");
+    if (!own.isEmpty())
+        conditions << own;
+    params << employeeValues;
+    if (!card.isEmpty()) {
+        conditions << card;
+        params << cardValues;
     }
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
+
+QString EmployeeListCondition(const CEmployeeFilter* filter, ServiceFlavour flavour, QVariantList& params)
+{
+    return EmployeeListFilter(filter, flavour).Where(params);
+}
+
+namespace {
+
+// The count of an employee list without a card filter: the employees it lists, plus the further
+// cards of those with several (each card of an employee is a row of its own). Present employees
+// are counted as all but those who left, which the state index finds without reading the others;
+// the further cards are looked for only where some owner has more than one card. OneRowEach
+// tells whether each listed employee is one row.
+BoundStatement EmployeeListCount(const EmployeeListTerms& terms)
+{
+    auto where = [](const QStringList& conditions) {
+        return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    };
+    const QString employees = QStringLiteral("(SELECT count(*) FROM Employee e%1)");
+    QString listed = employees.arg(where(terms.employee));
+    QVariantList values = terms.employeeValues;
+    if (terms.state == 0) {
+        listed += QStringLiteral(" - ") + employees.arg(where(terms.employee + QStringList{kLeftCondition}));
+        values << terms.employeeValues;
+    } else if (terms.state == 1) {
+        listed = employees.arg(where(terms.employee + QStringList{kLeftCondition}));
+    }
+    const QString own = terms.EmployeeTerms();
+    const QString further = QStringLiteral(
+        "CASE WHEN (SELECT count(*) FROM Card) - (SELECT count(*) FROM Card WHERE EmployeeID IS NULL) "
+        "= (SELECT count(DISTINCT EmployeeID) FROM Card) THEN 0 "
+        "ELSE (SELECT count(*) - count(DISTINCT c.EmployeeID) FROM Card c JOIN Employee e ON e.EmployeeID = c.EmployeeID "
+        "WHERE c.EmployeeID IN (SELECT EmployeeID FROM Card WHERE EmployeeID IS NOT NULL GROUP BY EmployeeID "
+        "HAVING count(*) > 1)%1) END")
+                                .arg(own.isEmpty() ? QString() : QStringLiteral(" AND ") + own);
+    values << terms.employeeValues;
+    return {QStringLiteral("SELECT Listed + Further AS TotalNum, Further = 0 AS OneRowEach FROM "
+                           "(SELECT %1 AS Listed, %2 AS Further) AS Counted")
+                .arg(listed, further),
+            values};
+}
+
+} // namespace
 
 void EmployeeListHeader(CEmployeeData& e, const QueryPage& span)
 {
@@ -129,12 +194,32 @@ int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeD
     int result = OpenDatabase(db);
     if (result < 0)
         return result;
+    const EmployeeListTerms terms = EmployeeListFilter(filter, m_flavour);
     QVariantList params;
-    const QString where = EmployeeListCondition(filter, m_flavour, params);
-    const QString from = QStringLiteral(" FROM Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID") + where;
-    const PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum") + from,
-                           QStringLiteral("SELECT e.*, c.CardLow, c.CardHigh") + from + QStringLiteral(" ORDER BY e.EmployeeName"),
-                           params};
+    const QString where = terms.Where(params);
+    const QString tables = QStringLiteral("Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID");
+    const QString columns = QStringLiteral("e.*, c.CardLow, c.CardHigh");
+    // Name ties in the order of the keys below; an employee's cards by their numbers.
+    PagedQuery query{QStringLiteral("SELECT COUNT(*) AS TotalNum FROM ") + tables + where,
+                     QStringLiteral("SELECT %1 FROM %2%3 ORDER BY e.EmployeeName, e.EmployeeID, c.CardHigh, "
+                                    "c.CardLow & 4294967295")
+                         .arg(columns, tables, where),
+                     params};
+    // A card filter lists one row at most. Otherwise, while each listed employee is one row, the
+    // pages are found by the employees' keys alone (the name index, or the index of the present
+    // ones), and the card joined for the rows of the page only.
+    if (terms.card.isEmpty()) {
+        const BoundStatement count = EmployeeListCount(terms);
+        query.countSql = count.sql;
+        query.countParams = count.params;
+        PageSeek& seek = query.seek;
+        seek.keys = QStringList{QStringLiteral("e.EmployeeName"), QStringLiteral("e.EmployeeID")};
+        seek.keyTables = QStringLiteral("Employee e");
+        seek.columns = columns;
+        seek.tables = tables;
+        seek.where = seek.whereAfter = seek.whereBefore = terms.EmployeeTerms();
+        seek.oneRowEach = QStringLiteral("OneRowEach");
+    }
     const ServiceFlavour flavour = m_flavour;
     const PagedRecord<CEmployeeData> fill{
         EmployeeListHeader,

@@ -3,10 +3,15 @@
 #include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
 #include "access/service/PagedList.h"
+#include "core/VersionControl.h"
 
 namespace {
 
 constexpr int kLastLeaveId = 0x7FFFFFFF;
+// From this many chosen employees on, the pages of a list whose table has an index in the order of
+// its keys walk that index over every employee's rows of the range instead of sorting the chosen
+// employees' rows: sorting costs more for each row than passing a row of someone not chosen.
+constexpr int kWalkInOrderFrom = 16;
 
 // What a paged list of one registration table selects.
 struct RegistrationQuery {
@@ -15,7 +20,8 @@ struct RegistrationQuery {
     QVariantList oneParams;
     QString marking;       // the range condition for several employees, with its values
     QVariantList markParams;
-    QString order;
+    QStringList keys;      // the order: unique per row, never NULL, the row id last
+    bool keyIndex = false; // an index holds the rows in the order of the keys with what the range reads
 };
 
 // Hands the header (page count, page shown) and then the rows of the page to `call`.
@@ -24,22 +30,36 @@ int ListRegistrations(CDataBase& db, const std::atomic<int>* stop, const Registr
                       int page, int pageSize, Record header, Fill fill, Call call)
 {
     QString where;
+    QString seekWhere;
     PagedQuery paged;
     if (employees.size() == 1) {
-        where = QStringLiteral("t.EmployeeID = ? AND (%1)").arg(query.oneEmployee);
+        where = seekWhere = QStringLiteral("t.EmployeeID = ? AND (%1)").arg(query.oneEmployee);
         // Not QVariantList{id}: in a template clang takes a braced single number for the list's
         // size and binds an empty value (the list then finds no rows).
         paged.params = QVariantList() << employees.front();
         paged.params << query.oneParams;
     } else {
         where = QStringLiteral("%1 AND (%2)").arg(IdListCondition(QStringLiteral("t.EmployeeID")), query.marking);
+        // A unary + keeps the employees out of the index search, which then walks the rows in order.
+        seekWhere = query.keyIndex && employees.size() >= kWalkInOrderFrom
+            ? QStringLiteral("%1 AND (%2)").arg(IdListCondition(QStringLiteral("+t.EmployeeID")), query.marking)
+            : where;
         paged.params = QVariantList() << IdListValue(employees);
         paged.params << query.markParams;
     }
-    paged.countSql = QStringLiteral("SELECT count(*) AS TotalNum FROM %1 t WHERE %2").arg(query.table, where);
-    paged.rowsSql = QStringLiteral("SELECT t.*, e.EmployeeName, e.Code FROM %1 t LEFT JOIN Employee e "
-                                   "ON e.EmployeeID = t.EmployeeID WHERE %2 ORDER BY %3")
-                        .arg(query.table, where, query.order);
+    const QString table = query.table + QStringLiteral(" t");
+    const QString tables = table + QStringLiteral(" LEFT JOIN Employee e ON e.EmployeeID = t.EmployeeID");
+    const QString columns = QStringLiteral("t.*, e.EmployeeName, e.Code");
+    paged.countSql = QStringLiteral("SELECT count(*) AS TotalNum FROM %1 WHERE %2").arg(table, where);
+    paged.rowsSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                        .arg(columns, tables, where, query.keys.join(QStringLiteral(", ")));
+    // Pages are found by their keys among the chosen employees' rows of the range, the employee's
+    // name and code joined for the rows of the page only.
+    paged.seek.keys = query.keys;
+    paged.seek.keyTables = table;
+    paged.seek.columns = columns;
+    paged.seek.tables = tables;
+    paged.seek.where = paged.seek.whereAfter = paged.seek.whereBefore = seekWhere;
     Record record;
     return ListPagedRows(
         db, paged, page, pageSize, stop, [&](const QueryPage& span) { return call(header, span.pages, span.page); },
@@ -128,13 +148,26 @@ int CAtServer::LeaveList(const QDateTime& from, const QDateTime& to, const QVect
         return rc;
     const QString first = DayStartText(from.date());
     const QString last = DayEndText(to.date());
-    const QString range = QStringLiteral("(LeaveType = 0 AND LDateStart <= ? AND LDateEnd >= ?) OR "
-                                         "(LeaveType <> 0 AND LDateStart BETWEEN ? AND ?)");
-    const QVariantList rangeParams{last, first, first, last};
+    // Whole-day leave that reaches into the range, or other leave on one of its days; the bound on
+    // the start stands alone so that the indexes are read up to it.
+    QString range = QStringLiteral("LDateStart <= ? AND ((LeaveType = 0 AND LDateEnd >= ?) OR "
+                                   "(LeaveType <> 0 AND LDateStart >= ?))");
+    QVariantList rangeParams{last, first, first};
+    // Whole-day leave that reaches into the range started no longer before its first day than the
+    // longest whole-day leave lasts (AttLeaveSpanIdx answers that): the rows are read from there
+    // on, not from the first leave ever stored. A day more keeps the bound clear of rounding.
+    if (GetDBType() != DbKind::Server) {
+        range += QStringLiteral(" AND LDateStart >= (SELECT datetime(julianday(?) - 1 - "
+                                "coalesce(max(julianday(LDateEnd) - julianday(LDateStart)), 0)) "
+                                "FROM AttLeave WHERE LeaveType = 0)");
+        rangeParams << first;
+    }
     CLeave1 header;
     header.LeaveID = -1;
     return ListRegistrations(
-        db, StopFlag(), {QStringLiteral("AttLeave"), range, rangeParams, range, rangeParams, QStringLiteral("t.LDateStart, t.EmployeeID, t.LeaveID")},
+        db, StopFlag(),
+        {QStringLiteral("AttLeave"), range, rangeParams, range, rangeParams,
+         {QStringLiteral("t.LDateStart"), QStringLiteral("t.EmployeeID"), QStringLiteral("t.LeaveID")}, true},
         employees, page, pageSize, header, ReadLeave,
         [&](CLeave1& leave, int pages, int shown) { return callback(user, leave, pages, shown); });
 }
@@ -210,7 +243,8 @@ int CAtServer::OvertimeList(const QDateTime& from, const QDateTime& to, const QV
     return ListRegistrations(
         db, StopFlag(),
         {QStringLiteral("AttOvertime"), QStringLiteral("ODateStart <= ? AND ODateEnd >= ?"), {last, first},
-         QStringLiteral("ODateStart BETWEEN ? AND ?"), {first, last}, QStringLiteral("t.ODateStart, t.EmployeeID")},
+         QStringLiteral("ODateStart BETWEEN ? AND ?"), {first, last},
+         {QStringLiteral("t.ODateStart"), QStringLiteral("t.EmployeeID"), QStringLiteral("t.rowid")}},
         employees, page, pageSize, COvertime(), ReadOvertime, [&](COvertime& overtime, int pages, int shown) {
             if (overtime.EmployeeID == -1)
                 overtime.OMinutes = shown;  // the header carries the page shown
@@ -269,7 +303,9 @@ int CAtServer::SourceSignList(const QDateTime& from, const QDateTime& to, const 
     const QString range = QStringLiteral("AriseTime BETWEEN ? AND ?");
     const QVariantList rangeParams{DayStartText(from.date()), DayEndText(to.date())};
     return ListRegistrations(
-        db, StopFlag(), {QStringLiteral("AttSignCard"), range, rangeParams, range, rangeParams, QStringLiteral("t.AriseTime, t.EmployeeID")},
+        db, StopFlag(),
+        {QStringLiteral("AttSignCard"), range, rangeParams, range, rangeParams,
+         {QStringLiteral("t.AriseTime"), QStringLiteral("t.EmployeeID"), QStringLiteral("t.rowid")}},
         employees, page, pageSize, CSourceSign(), ReadSign,
         [&](CSourceSign& sign, int pages, int shown) { return callback(user, sign, pages, shown); });
 }

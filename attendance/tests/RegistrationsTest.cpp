@@ -4,6 +4,8 @@
 #include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -254,6 +256,70 @@ TEST_F(RegistrationsTest, LeaveListPagesOneOrSeveralEmployees)
     EXPECT_EQ(CAtServer(&stop).LeaveList(from, to, {1}, 0, 0, CollectLeave, &stopped), AtError::Stopped);
     EXPECT_EQ(server.LeaveList(from, to, {1}, 0, 0, [](void*, CLeave1& l, int, int) { return l.EmployeeID == -1 ? 0 : -9; },
                                nullptr), -9);
+}
+
+TEST_F(RegistrationsTest, LeaveListPagesAreSlicesOfTheWholeRangeInItsOrder)
+{
+    QVector<int> everyone;
+    for (int id = 1; id <= 20; ++id) {
+        AddEmployees({id});
+        everyone << id;
+    }
+    // Leave of every kind around the range, ids out of order; some share their start and employee.
+    // Whole-day leave reaching in from weeks before, up to the range's first day and from its
+    // last day on.
+    struct Stored { int id, employee, type; QDateTime start, end; };
+    std::vector<Stored> stored{{500, 7, 0, At(1, 2), At(3, 3)}, {501, 8, 0, At(1, 2), At(3, 1, 23, 59, 59)},
+                               {502, 9, 0, At(2, 20), At(3, 2)}, {503, 4, 1, At(3, 15), At(3, 15)},
+                               {504, 5, 0, At(3, 15), At(4, 2)}, {505, 6, 2, At(3, 16), At(3, 16)}};
+    for (int k = 0; k < 60; ++k) {
+        const int employee = k % 10 == 1 ? stored.back().employee : k * 7 % 20 + 1;
+        const QDateTime start = k % 10 == 1 ? stored.back().start : At(2, 10).addDays(k * 11 % 40);
+        const int type = k % 3;
+        stored.push_back({k * 37 % 101 + 1, employee, type, start, type == 0 ? start.addDays(k % 9) : start});
+    }
+    for (const Stored& l : stored)
+        Run(QStringLiteral("INSERT INTO AttLeave (LeaveID, EmployeeID, LeaveType, LDateStart, LDateEnd) VALUES (?, ?, ?, ?, ?)"),
+            {l.id, l.employee, l.type, l.start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+             l.end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+    const QDateTime from = At(3, 2, 13, 0);
+    const QDateTime to = At(3, 15);
+    CAtServer server;
+    struct Case { const char* what; QVector<int> employees; };
+    const Case cases[] = {{"every employee", everyone}, {"three", {7, 8, 9}}, {"one", {7}}};
+    for (const Case& c : cases) {
+        // Whole-day leave that reaches into the range's days, other leave on one of them; by start,
+        // employee and id.
+        std::vector<const Stored*> inRange;
+        for (const Stored& l : stored) {
+            const bool reaches = l.type == 0 ? l.start < At(3, 16) && l.end >= At(3, 2)
+                                             : l.start >= At(3, 2) && l.start < At(3, 16);
+            if (reaches && c.employees.contains(l.employee))
+                inRange.push_back(&l);
+        }
+        std::sort(inRange.begin(), inRange.end(), [](const Stored* a, const Stored* b) {
+            return std::tie(a->start, a->employee, a->id) < std::tie(b->start, b->employee, b->id);
+        });
+        std::vector<int> expected;
+        for (const Stored* l : inRange)
+            expected.push_back(l->id);
+        Listed whole;
+        ASSERT_GE(server.LeaveList(from, to, c.employees, 1, 0, CollectLeave, &whole), 0) << c.what;
+        ASSERT_EQ(whole.leaveIds, expected) << c.what;
+        const int size = 4;
+        const int pages = (int(expected.size()) + size - 1) / size;
+        // First, next, middle, last, a jump back, past the last.
+        for (const int asked : {1, 2, (pages + 1) / 2, -1, pages / 3 + 1, pages + 4}) {
+            Listed page;
+            ASSERT_GE(server.LeaveList(from, to, c.employees, asked, size, CollectLeave, &page), 0) << c.what;
+            const int shown = asked >= 1 && asked <= pages ? asked : pages;
+            EXPECT_EQ(page.pages, pages) << c.what;
+            ASSERT_EQ(page.page, shown) << c.what << " page " << asked;
+            const auto first = expected.begin() + (shown - 1) * size;
+            EXPECT_EQ(page.leaveIds, std::vector<int>(first, std::min(first + size, expected.end())))
+                << c.what << " page " << asked;
+        }
+    }
 }
 
 TEST_F(RegistrationsTest, OvertimeAndSignListsUseTheirOwnRanges)

@@ -15,6 +15,10 @@ constexpr const char* kException =
     "LateType <> 0 OR LeaveEarType <> 0 OR AbsentTimes <> 0 OR FactOnDuty = -1 OR FactOffDuty = -1";
 constexpr const char* kOvertime = "OTTimes <> 0";
 constexpr const char* kLeave = "LeaveType <> 0";
+// Overtime that takes minutes back: rare, so that where a range has none, the employees with
+// overtime are those with a row of it, without summing their rows.
+constexpr const char* kOvertimeTakenBack = "OTTimes < 0";
+constexpr const char* kOvertimeTakenBackIndex = "AttResultOvertimeBackIdx";
 
 // Each index holds, after the employee and the day, the columns its kind is read from, so that
 // the conditions on them are answered from the index alone.

@@ -81,6 +81,10 @@ QStringList KindIndexes()
     for (const att_result_kind::Indexed& kind : att_result_kind::kIndexed)
         indexes << QStringLiteral("CREATE INDEX %1 ON AttResult (EmployeeID, CauseDate, %2) WHERE %3")
                        .arg(QLatin1String(kind.index), QLatin1String(kind.columns), QLatin1String(kind.condition));
+    // The days with overtime taken back, found without reading the other rows of a range.
+    indexes << QStringLiteral("CREATE INDEX %1 ON AttResult (CauseDate) WHERE %2")
+                   .arg(QLatin1String(att_result_kind::kOvertimeTakenBackIndex),
+                        QLatin1String(att_result_kind::kOvertimeTakenBack));
     return indexes;
 }
 
@@ -257,6 +261,11 @@ QList<TableDef> PersonnelTables()
          {Index("EmployeeNameIdx", "Employee", "EmployeeName"), Index("EmployeeDeptIdx", "Employee", "DepartmentID"),
           // The employees of a department in name order, as the reports list them.
           Index("EmployeeDeptNameIdx", "Employee", "DepartmentID, EmployeeName"),
+          // Those who left, and the present ones in name order with their state, so that a page of
+          // them is found from this index alone (the employee list's pages and counts by state).
+          Index("EmployeeStateIdx", "Employee", "ModifyFlag"),
+          QStringLiteral("CREATE INDEX EmployeePresentIdx ON Employee (EmployeeName, EmployeeID, ModifyFlag) "
+                         "WHERE ModifyFlag NOT IN (2, 4)"),
           Index("EmployeePinIdx", "Employee", "PinKey"),
           Index("EmployeeGroupIdx", "Employee", "EmployeesID")}},
         // The 40-bit number is the key: CardHigh the upper 8 bits, CardLow the lower 32 (signed).
@@ -264,7 +273,9 @@ QList<TableDef> PersonnelTables()
          Create("Card", {Col("CardLow", kInt, "NOT NULL"), Col("CardHigh", kInt, "NOT NULL"), Col("EmployeeID", kInt),
                          Col("CardState", kMark), Col("AddTime", kTime), Num("AddNum", 0),
                          QStringLiteral("PRIMARY KEY (CardHigh, CardLow)")}),
-         {Index("CardEmployeeIdx", "Card", "EmployeeID")}},
+         {Index("CardEmployeeIdx", "Card", "EmployeeID"),
+          // The numbers in the order the card list shows them, the lower part read unsigned.
+          Index("CardNumberIdx", "Card", "CardHigh, (CardLow & 4294967295)")}},
         // Captions of the four extra employee fields; the rows 0..3 are updated, never inserted.
         {"EmpExtInfo", Create("EmpExtInfo", {Col("ExtID", kKey), Col("ExtInfoName", kName)}), {}},
         // A group's rights go with the group and with the reader.
@@ -476,8 +487,12 @@ QList<TableDef> AttendanceTables()
                  Num("ArriveLimitFlag", 0), Num("ArriveLimit", 10 * 256),
                  Num("WorkTimesFlag", 0), Num("WorkTimes", 480),
                  Col("Subscriber", kText), Col("Memo", kText), Col("Selected", kMark)}),
-         {Index("AttLeaveEmployeeIdx", "AttLeave", "EmployeeID, LDateStart"),
-          Index("AttLeaveStartIdx", "AttLeave", "LDateStart")}},
+         // The range of the leave list is read from the indexes alone: each employee's leave by
+         // its start, every leave in the order of the list, and how long whole-day leave lasts.
+         {Index("AttLeaveListIdx", "AttLeave", "EmployeeID, LDateStart, LDateEnd, LeaveType"),
+          Index("AttLeaveDayIdx", "AttLeave", "LDateStart, EmployeeID, LDateEnd, LeaveType"),
+          QStringLiteral("CREATE INDEX AttLeaveSpanIdx ON AttLeave ((julianday(LDateEnd) - julianday(LDateStart))) "
+                         "WHERE LeaveType = 0")}},
         {"AttOvertime",
          Create("AttOvertime",
                 {Owner("EmployeeID", "Employee", "EmployeeID"), Col("ODateStart", kTime, "NOT NULL"), Col("ODateEnd", kTime, "NOT NULL"),
@@ -599,6 +614,21 @@ int CreateSchema(QSqlDatabase& db)
     return 0;
 }
 
+namespace {
+
+// Indexes of older files that a later index holds in full (the same columns leading), and that
+// later index: the older one goes once the later one is there.
+struct RetiredIndex {
+    const char* name;
+    const char* replacedBy;
+};
+constexpr RetiredIndex kRetiredIndexes[] = {
+    {"AttLeaveEmployeeIdx", "AttLeaveListIdx"},
+    {"AttLeaveStartIdx", "AttLeaveDayIdx"},
+};
+
+} // namespace
+
 int AddMissingIndexes(QSqlDatabase& db)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
@@ -617,9 +647,15 @@ int AddMissingIndexes(QSqlDatabase& db)
             if (present.contains(index.section(u' ', 2, 2)))
                 continue;
             // A table or column the file does not have yet leaves its index to a later open.
-            if (Run(db, index))
+            if (Run(db, index)) {
                 ++made;
+                present << index.section(u' ', 2, 2);
+            }
         }
+    }
+    for (const RetiredIndex& retired : kRetiredIndexes) {
+        if (present.contains(QLatin1String(retired.name)) && present.contains(QLatin1String(retired.replacedBy)))
+            Run(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(retired.name)));
     }
     return made;
 }

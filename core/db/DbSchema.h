@@ -21,8 +21,9 @@
 HARBIX_API int CreateSchema(QSqlDatabase& db);
 
 // Makes the indexes of the schema that a file made before them lacks (SQLite only; other engines
-// are left alone). An index whose table or columns the file does not have is left out. The number
-// made, or -3001 when the file cannot be read.
+// are left alone), and drops the older indexes that a made one replaces. An index whose table or
+// columns the file does not have is left out. The number made, or -3001 when the file cannot be
+// read.
 HARBIX_API int AddMissingIndexes(QSqlDatabase& db);
 
 // The names of the tables that CreateSchema makes, in creation order.

@@ -288,3 +288,28 @@ TEST_F(SchemaTest, AnOlderFileGainsTheIndexesItLacksAsANewFileHasThem)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = 'AttResult'")).toInt(), 0);
     EXPECT_EQ(AddMissingIndexes(db), 0) << "nothing more to make";
 }
+
+TEST_F(SchemaTest, AnOlderFileEndsWithTheIndexesOfANewFile)
+{
+    ASSERT_EQ(CreateSchema(db), 0);
+    auto indexes = [this] {
+        QSqlQuery query(db);
+        QSet<QString> found;
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'index' "
+                                              "AND sql IS NOT NULL")));
+        while (query.next())
+            found << query.value(0).toString();
+        return found;
+    };
+    const QSet<QString> fresh = indexes();
+    // The leave, card, employee and daily result indexes as a file had them before the lists
+    // read their pages by key.
+    for (const char* name : {"AttLeaveListIdx", "AttLeaveDayIdx", "AttLeaveSpanIdx", "CardNumberIdx", "EmployeeStateIdx",
+                             "EmployeePresentIdx", "AttResultOvertimeBackIdx"})
+        ASSERT_TRUE(Exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(name)))) << name << ": " << lastError.toStdString();
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE INDEX AttLeaveEmployeeIdx ON AttLeave (EmployeeID, LDateStart)")));
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE INDEX AttLeaveStartIdx ON AttLeave (LDateStart)")));
+
+    EXPECT_EQ(AddMissingIndexes(db), 7);
+    EXPECT_EQ(indexes(), fresh);
+}

@@ -6,6 +6,7 @@
 #include "access/service/ServiceCards.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -82,6 +83,49 @@ TEST_F(Cards, ListsByKindInNumberOrder)
     ASSERT_EQ(server.CardList(1, 10, CardKind::FreeLost, CollectInto<CCardData>, &page), 0);
     ASSERT_EQ(page.size(), 1u); // the header comes even when no card matches
     EXPECT_EQ(page[0].AddNum, 0);
+}
+
+TEST_F(Cards, ListPagesAreSlicesOfTheWholeListOfTheirKind)
+{
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (1, 'Eve'), (2, 'Eve'), (3, 'Abe')"));
+    // Numbers on both sides of the sign bit of the lower part and above 32 bits, inserted out of
+    // order; owned, free and lost.
+    for (int i = 0; i < 23; ++i) {
+        const qint64 card = qint64(i * 7 % 23) * 0x3C00'0001 + (i % 3 == 0 ? qint64(0x1'0000'0000) * (i % 4) : 0);
+        Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState) VALUES (?, ?, ?, ?)"),
+             {CardLowWord(card), CardHighWord(card), i % 4 == 0 ? QVariant() : QVariant(i % 4), i % 5 == 0 ? 1 : 0});
+    }
+    CAcServer server;
+    auto list = [&](quint8 kind, int page, int pageSize) {
+        std::vector<CCardData> rows;
+        EXPECT_GE(server.CardList(page, pageSize, kind, CollectInto<CCardData>, &rows), 0);
+        return rows;
+    };
+    for (const quint8 kind : {CardKind::All, CardKind::Owned, CardKind::FreeValid, CardKind::FreeLost}) {
+        const std::vector<CCardData> whole = list(kind, 1, 0);
+        ASSERT_GT(whole.size(), 2u) << int(kind);
+        std::vector<std::pair<qint64, QString>> all;
+        for (size_t i = 1; i < whole.size(); ++i)
+            all.emplace_back(whole[i].CardNumber, whole[i].EmployeeName);
+        ASSERT_TRUE(std::is_sorted(all.begin(), all.end(), [](auto& a, auto& b) { return quint64(a.first) < quint64(b.first); }))
+            << int(kind);
+        const int size = 2;
+        const int pages = int(all.size() + size - 1) / size;
+        // First, next, middle, last, a jump back, past the last.
+        for (const int asked : {1, 2, (pages + 1) / 2, -1, pages / 3 + 1, pages + 4}) {
+            const std::vector<CCardData> rows = list(kind, asked, size);
+            const int shown = asked >= 1 && asked <= pages ? asked : pages;
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows[0].AddNum, pages) << int(kind);
+            ASSERT_EQ(rows[0].EmployeeID, shown) << int(kind) << " page " << asked;
+            std::vector<std::pair<qint64, QString>> page;
+            for (size_t i = 1; i < rows.size(); ++i)
+                page.emplace_back(rows[i].CardNumber, rows[i].EmployeeName);
+            const auto from = all.begin() + (shown - 1) * size;
+            EXPECT_EQ(page, (std::vector<std::pair<qint64, QString>>(from, std::min(from + size, all.end()))))
+                << int(kind) << " page " << asked;
+        }
+    }
 }
 
 TEST_F(Cards, AddingBindsAnOwnerOrCreatesOne)

@@ -198,5 +198,89 @@ TEST_F(Employees, ListFiltersByStateGroupAndCard)
     }
 }
 
+// The rows of an employee list as the pane tells them apart: the employee and his card.
+using EmployeeRows = std::vector<std::pair<int, qint64>>;
+
+struct EmployeePage {
+    int page = -1, pages = -1;
+    EmployeeRows rows;
+};
+
+EmployeePage ListEmployeePage(CAcServer& server, int page, int pageSize, const CEmployeeFilter& filter)
+{
+    std::vector<CEmployeeData> records;
+    EXPECT_GE(server.EmployeeList(page, pageSize, CollectInto<CEmployeeData>, &records, &filter), 0);
+    EmployeePage listed;
+    if (records.empty())
+        return listed;
+    listed.page = records.front().DepartmentID;
+    listed.pages = records.front().EmployeesID;
+    for (size_t i = 1; i < records.size(); ++i)
+        listed.rows.emplace_back(records[i].EmployeeID, records[i].CardNumber);
+    return listed;
+}
+
+TEST_F(Employees, ListPagesAreSlicesOfTheWholeListInItsOrder)
+{
+    // Names that tie (also in another case), ids not in name order, employees present and left,
+    // without a department or card, in two groups.
+    const char* const names[] = {"Cy", "ann", "Bob", "Ann", "Dee", "Bob", "Ann", "Eli", "ANN", "Bob", "Cy", "Fay", "Ann"};
+    const int count = int(std::size(names));
+    for (int i = 0; i < count; ++i) {
+        const int id = 40 - 3 * i;
+        const int flag = i % 5 == 1 ? 4 : i % 4 == 2 ? 2 : i % 3;
+        Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, DepartmentID, EmployeesID, ModifyFlag) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {id, QString::fromLatin1(names[i]), i % 3 == 0 ? QVariant() : QVariant(i % 3), i % 2, flag});
+        if (i % 4 != 3)
+            Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID) VALUES (?, ?, ?)"),
+                 {CardLowWord(0x8000'0000 + id), CardHighWord(0x8000'0000 + id), id});
+    }
+    Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh) VALUES (5, 0)")); // without an owner
+
+    CEmployeeFilter present, left, all, ann, department, group;
+    left.State = 1;
+    all.State = 2;
+    ann.State = 2;
+    ann.Name = QStringLiteral("an");
+    department.DepartmentID = 1;
+    group.State = 2;
+    group.EmployeesID = 1;
+    const std::pair<const char*, CEmployeeFilter> filters[] = {{"present", present}, {"left", left},
+                                                               {"all", all},         {"name", ann},
+                                                               {"department", department}, {"group", group}};
+    auto compare = [&](const char* stage) {
+        for (const auto& [name, filter] : filters) {
+            const EmployeePage whole = ListEmployeePage(server, 1, 0, filter);
+            ASSERT_FALSE(whole.rows.empty()) << stage << ", " << name;
+            for (const int size : {1, 3}) {
+                const int pages = (int(whole.rows.size()) + size - 1) / size;
+                // First, next, middle, last, a jump back, past the last.
+                for (const int asked : {1, 2, (pages + 1) / 2, -1, pages / 3 + 1, pages + 4}) {
+                    const EmployeePage page = ListEmployeePage(server, asked, size, filter);
+                    const int shown = asked >= 1 && asked <= pages ? asked : pages;
+                    EXPECT_EQ(page.pages, pages) << stage << ", " << name << ", size " << size;
+                    ASSERT_EQ(page.page, shown) << stage << ", " << name << ", page " << asked;
+                    const EmployeeRows slice(whole.rows.begin() + (shown - 1) * size,
+                                           whole.rows.begin() + std::min<size_t>(whole.rows.size(), shown * size));
+                    EXPECT_EQ(page.rows, slice) << stage << ", " << name << ", size " << size << ", page " << asked;
+                }
+            }
+        }
+    };
+    compare("one card each");
+    // The whole list: names without regard to case, ties by id; the employee without a card too.
+    const EmployeePage every = ListEmployeePage(server, 1, 0, all);
+    ASSERT_EQ(every.rows.size(), size_t(count));
+    const EmployeeRows anns = {{4, 0x8000'0000 + 4}, {16, 0x8000'0000 + 16}, {22, 0x8000'0000 + 22}, {31, kNoCardNumber},
+                             {37, 0x8000'0000 + 37}};
+    EXPECT_EQ(EmployeeRows(every.rows.begin(), every.rows.begin() + 5), anns);
+    // Employees with two cards have a row for each: the pages still cut the same list.
+    for (const int id : {37, 22})
+        Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID) VALUES (?, 0, ?)"), {id, id});
+    compare("two cards for some");
+    EXPECT_EQ(ListEmployeePage(server, 1, 0, all).rows.size(), size_t(count + 2));
+}
+
 } // namespace
 } // namespace access_test

@@ -233,6 +233,7 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
     // A type holds when one of the employee's rows counts towards the sums it names (a count of
     // such rows is above 0), read from the index of that kind of row; overtime sums minutes,
     // which its rows decide only together: the sum of the rows with overtime, as the others add 0.
+    // Where no row of the range takes overtime back, a row with overtime decides it alone.
     using namespace att_result_kind;
     struct Type {
         const char* kind;
@@ -255,9 +256,17 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
         QString terms = QStringLiteral(" AND (%1)").arg(QLatin1String(type.kind));
         if (type.row)
             terms += QStringLiteral(" AND (%1)").arg(QLatin1String(type.row));
-        const QString holds = type.kind == kOvertime ? QStringLiteral("(SELECT sum(OTTimes) FROM AttResult WHERE %1%2) <> 0")
-                                                     : rowExists;
-        s.conditions.Add(holds.arg(own, terms), DayRange(f));
+        if (type.kind == kOvertime) {
+            const QVariantList range = DayRange(f);
+            s.conditions.Add(
+                rowExists.arg(own, terms)
+                    + QStringLiteral(" AND (NOT EXISTS (SELECT 1 FROM AttResult WHERE CauseDate BETWEEN ? AND ? AND (%1)) "
+                                     "OR (SELECT sum(OTTimes) FROM AttResult WHERE %2%3) <> 0)")
+                          .arg(QLatin1String(kOvertimeTakenBack), own, terms),
+                range + range + range);
+        } else {
+            s.conditions.Add(rowExists.arg(own, terms), DayRange(f));
+        }
     } else {
         s.conditions.Add(rowExists.arg(own, QString()), DayRange(f));
     }

@@ -386,6 +386,37 @@ TEST_F(ReportQueryTest, WorkResultTotalsSumEachEmployeeOnce)
     EXPECT_EQ(Names(second.rows), (QStringList{"Bob"}));
 }
 
+TEST_F(ReportQueryTest, OvertimeTotalsListTheEmployeesWhoseOvertimeDoesNotSumToZero)
+{
+    const QString columns = QStringLiteral("RegularType, OTType, OTTimes, OTRate");
+    // Ann's overtime is taken back later, part of Bob's; axbyz has overtime only, a%b_ none.
+    AddResult(1, 2, columns, {1, 1, 60, 15});
+    AddResult(1, 5, columns, {1, 1, -60, 15});
+    AddResult(2, 3, columns, {1, 1, 30, 10});
+    AddResult(2, 4, columns, {1, 1, -10, 10});
+    AddResult(4, 2, columns, {1, 1, 45, 10});
+    AddResult(3, 2, columns, {1, 0, 0, 0});
+    struct Case {
+        int from, to;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {1, 31, {"axbyz", "Bob"}},        // Ann's minutes add up to none
+        {2, 3, {"axbyz", "Ann", "Bob"}},  // no minutes taken back in the range
+        {4, 5, {"Ann", "Bob"}},           // only minutes taken back
+        {6, 31, {}},
+    };
+    for (const Case& c : cases) {
+        ReportFilter f = March();
+        f.start = QDate(2026, 3, c.from);
+        f.end = QDate(2026, 3, c.to);
+        f.type = 6;
+        const Sink sink = Report(WorkResultStatement(f), {"EmployeeName", "OTTime"});
+        EXPECT_EQ(Names(sink.rows), c.names) << c.from << "-" << c.to;
+        EXPECT_EQ(sink.info.total, c.names.size()) << c.from << "-" << c.to;
+    }
+}
+
 TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
 {
     // Names that sort apart from their ids, one equal to another but for its letter case (the id
