@@ -254,6 +254,45 @@ TEST_F(DataBase, BoundParametersCarryQuotesAndAnyScriptUnchanged)
     EXPECT_EQ(CountItems(db), kRows + int(names.size()));  // still usable after failures
 }
 
+TEST_F(DataBase, RepeatedStatementsStoreWhatExcuteStoresAndSurviveFailures)
+{
+    ASSERT_EQ(db.Excute("CREATE TABLE Value (ID INTEGER PRIMARY KEY, V)"), 0);
+    const QString one = QStringLiteral("INSERT INTO Value (ID, V) VALUES (?, ?)");
+    const QString two = QStringLiteral("INSERT INTO Value (ID, V) VALUES (?, ?), (?, ?)");
+    // Two texts taking turns, each kept prepared: the values of one run never leak into the next.
+    const QVariantList values{42, QVariant(QMetaType::fromType<int>()), QStringLiteral("O'Brien \"Ζωή\" ?"), 2.5,
+                              QByteArray("\0\1", 2), qint64(1) << 40, true};
+    int id = 0;
+    for (const QVariant& value : values) {
+        const QVariantList rows{++id, value, 100 + id, value};
+        ASSERT_EQ(db.ExcuteRepeated(one, std::span(rows.constData(), 2)), 0) << id;
+        ASSERT_EQ(db.ExcuteRepeated(two, QVariantList{200 + id, value, 300 + id, value}), 0) << id;
+        ASSERT_EQ(db.Excute("INSERT INTO Value (ID, V) VALUES (?, ?)", {400 + id, value}), 0);
+    }
+    ASSERT_EQ(db.Query("SELECT a.V IS b.V AND a.V IS c.V AND a.V IS d.V AND typeof(a.V) = typeof(d.V) FROM Value a "
+                       "JOIN Value b ON b.ID = a.ID + 200 JOIN Value c ON c.ID = a.ID + 300 "
+                       "JOIN Value d ON d.ID = a.ID + 400 WHERE a.ID < 100 ORDER BY a.ID"),
+              0);
+    for (int row = 1; row <= id; ++row, db.MoveNext())
+        EXPECT_EQ(db.GetField(0).toInt(), 1) << values[row - 1].toString().toStdString();
+
+    const QVariantList taken{1, 7};
+    EXPECT_EQ(db.ExcuteRepeated(one, taken), DbError::Failed) << "a key already stored";
+    EXPECT_EQ(db.ExcuteRepeated(QStringLiteral("INSERT INTO Nowhere VALUES (?)"), taken), DbError::Failed);
+    const QVariantList fresh{50, 7};
+    EXPECT_EQ(db.ExcuteRepeated(one, fresh), 0) << "usable after failures";
+    ASSERT_EQ(db.Query("SELECT V FROM Value WHERE ID = 50"), 0);
+    EXPECT_EQ(db.GetField(0).toInt(), 7);
+
+    std::atomic<int> stop = 1;
+    CDataBase stopped(&stop);
+    ASSERT_EQ(OpenSystem(stopped), 0);
+    const QVariantList next{51, 7};
+    EXPECT_EQ(stopped.ExcuteRepeated(one, next), DbError::Stopped);
+    stop = 0;
+    EXPECT_EQ(stopped.ExcuteRepeated(one, next), 0);
+}
+
 TEST_F(DataBase, ColumnOfATableInAJoinByQualifiedName)
 {
     ASSERT_EQ(db.Excute("CREATE TABLE Part (ID INTEGER PRIMARY KEY, ItemID INTEGER REFERENCES Item(ID))"), 0);
