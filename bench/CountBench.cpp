@@ -1,8 +1,9 @@
 // quentil_count_bench: the attendance count over a generated month, in a database of its own.
-//   quentil_count_bench [--employees N] [--days D] [--extended]
+//   quentil_count_bench [--employees N] [--days D] [--extended] [--workers W]
 // Every employee has a shift plan with a two-segment day rule on every day and four reader punches
 // a day. Prints the time the fill took and the wall and CPU time of CountResult, with rows written
-// per second. With KEEP set in the environment the temporary program folder (and its database) stays.
+// per second. --workers sets the number of workers (default: one per usable processor). With KEEP
+// set in the environment the temporary program folder (and its database) stays.
 #include "CountFill.h"
 #include "attendance/engine/AtServer.h"
 #include "core/ProgramFolder.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     int employees = kDefaultEmployees;
     int days = kDefaultDays;
     bool extended = false;
+    int workers = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--employees") && i + 1 < argc) {
             employees = std::atoi(argv[++i]);
@@ -58,9 +60,11 @@ int main(int argc, char** argv)
             days = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--extended")) {
             extended = true;
+        } else if (!std::strcmp(argv[i], "--workers") && i + 1 < argc) {
+            workers = std::atoi(argv[++i]);
         } else {
-            std::printf("quentil_count_bench [--employees N (%d)] [--days D (%d)] [--extended]\n", kDefaultEmployees,
-                        kDefaultDays);
+            std::printf("quentil_count_bench [--employees N (%d)] [--days D (%d)] [--extended] [--workers W]\n",
+                        kDefaultEmployees, kDefaultDays);
             return std::strcmp(argv[i], "--help") ? 2 : 0;
         }
     }
@@ -82,7 +86,9 @@ int main(int argc, char** argv)
 
     start = Clock::now();
     const double cpuStart = CpuSeconds();
-    const int rc = CAtServer().CountResult(nullptr, nullptr, 1, {}, kFirstDay, kFirstDay.addDays(days - 1));
+    CAtServer server;
+    server.SetCountWorkers(workers);
+    const int rc = server.CountResult(nullptr, nullptr, 1, {}, kFirstDay, kFirstDay.addDays(days - 1));
     const double seconds = SecondsSince(start);
     const double cpu = CpuSeconds() - cpuStart;
     CDataBase db;

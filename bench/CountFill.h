@@ -2,7 +2,8 @@
 
 // A generated month for the count benchmarks, in the system database of the current program
 // folder: one controller, a two-segment day rule planned on every day, and four reader punches a
-// day for every employee.
+// day for every employee. The rows are made by the database itself, a counting query per table and
+// punch time, instead of statement by statement.
 
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
@@ -13,42 +14,18 @@
 
 namespace {
 
-constexpr int kRowsPerInsert = 10;
-
-// Inserts rows of `columns` values, many to a statement.
-class BulkInsert {
-public:
-    BulkInsert(CDataBase& db, QString head, int columns) : m_db(db), m_head(std::move(head)), m_columns(columns) {}
-    ~BulkInsert() { Flush(); }
-    void Add(const QVariantList& row)
-    {
-        m_params << row;
-        if (++m_rows == kRowsPerInsert)
-            Flush();
+// "INSERT INTO <rest>" fed by the numbers 0 .. count - 1 as i.
+void InsertNumbered(CDataBase& db, int count, const QString& rest, const QVariantList& params = {})
+{
+    const QString sql =
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) INSERT INTO %2")
+            .arg(count)
+            .arg(rest);
+    if (db.Excute(sql, params) < 0) {
+        std::fprintf(stderr, "fill failed: %s\n", qPrintable(rest));
+        std::exit(1);
     }
-    void Flush()
-    {
-        if (m_rows == 0)
-            return;
-        const QString one = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(m_columns - 1));
-        QStringList all;
-        for (int i = 0; i < m_rows; ++i)
-            all << one;
-        if (m_db.Excute(m_head + all.join(QStringLiteral(", ")), m_params) < 0) {
-            std::fprintf(stderr, "fill failed\n");
-            std::exit(1);
-        }
-        m_params.clear();
-        m_rows = 0;
-    }
-
-private:
-    CDataBase& m_db;
-    QString m_head;
-    int m_columns;
-    QVariantList m_params;
-    int m_rows = 0;
-};
+}
 
 void FillCountMonth(int employees, int days, const QDate& firstDay)
 {
@@ -57,36 +34,27 @@ void FillCountMonth(int employees, int days, const QDate& firstDay)
         std::fprintf(stderr, "cannot open the database\n");
         std::exit(1);
     }
+    db.Excute(QStringLiteral("PRAGMA cache_size = -262144"));  // the indexes of the punches stay in memory
     db.Excute(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName, AtReader) VALUES (1, 'Gate', 153)"));
     db.Excute(QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName) VALUES (1, 'Day')"));
-    {
-        BulkInsert people(db, QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES "), 2);
-        for (int id = 0; id < employees; ++id)
-            people.Add({id, QStringLiteral("Employee %1").arg(id)});
-    }
-    {
-        QStringList columns;
-        for (int d = 1; d <= 31; ++d)
-            columns << QStringLiteral("D%1").arg(d);
-        BulkInsert plans(db, QStringLiteral("INSERT INTO AttShift (EmployeeID, SessionDate, %1) VALUES ").arg(columns.join(u',')),
-                         33);
-        for (int id = 0; id < employees; ++id)
-            for (QDate month = firstDay; month <= firstDay.addDays(days - 1); month = month.addMonths(1)) {
-                QVariantList row{id, DbDateText(month)};
-                for (int d = 0; d < 31; ++d)
-                    row << 1;
-                plans.Add(row);
-            }
-    }
-    {
-        // In 08:5x, out 12:0x, in 13:5x, out 18:0x, the minutes spread by employee.
-        BulkInsert events(db, QStringLiteral("INSERT INTO EventRecord (EventType, EmployeeID, CtrlID, AriseTime, Ordinal) VALUES "), 5);
-        const QTime times[] = {QTime(8, 50), QTime(12, 0), QTime(13, 50), QTime(18, 0)};
-        for (int d = 0; d < days; ++d)  // in time order, as uploads store them
-            for (int p = 0; p < 4; ++p)
-                for (int id = 0; id < employees; ++id)
-                    events.Add({0, id, 1, DbDateText(QDateTime(firstDay.addDays(d), times[p].addSecs(60 * (id % 10) + 7))), p});
-    }
+    InsertNumbered(db, employees, QStringLiteral("Employee (EmployeeID, EmployeeName) SELECT i, 'Employee ' || i FROM n"));
+    QStringList columns;
+    for (int d = 1; d <= 31; ++d)
+        columns << QStringLiteral("D%1").arg(d);
+    for (QDate month = firstDay; month <= firstDay.addDays(days - 1); month = month.addMonths(1))
+        InsertNumbered(db, employees,
+                       QStringLiteral("AttShift (EmployeeID, SessionDate, %1) SELECT i, ?%2 FROM n")
+                           .arg(columns.join(u','), QStringLiteral(", 1").repeated(31)),
+                       {DbDateText(month)});
+    // In 08:5x, out 12:0x, in 13:5x, out 18:0x, the minutes spread by employee; in time order, as
+    // uploads store them.
+    const QTime times[] = {QTime(8, 50), QTime(12, 0), QTime(13, 50), QTime(18, 0)};
+    for (int d = 0; d < days; ++d)
+        for (int p = 0; p < 4; ++p)
+            InsertNumbered(db, employees,
+                           QStringLiteral("EventRecord (EventType, EmployeeID, CtrlID, AriseTime, Ordinal) "
+                                          "SELECT 0, i, 1, printf('%s %02d:%02d:07', ?, ?, ? + i % 10), ? FROM n"),
+                           {firstDay.addDays(d).toString(Qt::ISODate), times[p].hour(), times[p].minute(), p});
     if (db.TransCommit() < 0) {
         std::fprintf(stderr, "fill failed\n");
         std::exit(1);

@@ -1,12 +1,13 @@
 // count_pane_bench: a count of every employee from the count pane, over a generated month.
-//   count_pane_bench [--employees N] [--days D]
+//   count_pane_bench [--employees N] [--days D] [--recount]
 // Opens the count site offscreen, waits for its department list, answers the confirmation and
-// counts. Prints the count's wall time, the longest gap between progress lines in the report pane
+// counts; with --recount over the results of a count made before (which go first). Prints the count's wall time, the longest gap between progress lines in the report pane
 // (goal: at most 1 s) and the longest time the user-interface thread did not run its timer
 // (goal: at most 50 ms). With KEEP set the temporary program folder stays.
 #include "BenchProgram.h"
 #include "CountFill.h"
 
+#include "attendance/engine/AtServer.h"
 #include "attendance/ui/AtDockCountPane.h"
 #include "attendance/ui/AtPanes.h"
 #include "attendance/ui/AtToday.h"
@@ -34,19 +35,26 @@ int main(int argc, char** argv)
     BenchApplication app(argc, argv);
     int employees = 2000;
     int days = 31;
+    bool recount = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--employees") && i + 1 < argc) {
             employees = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--days") && i + 1 < argc) {
             days = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--recount")) {
+            recount = true;
         } else {
-            std::printf("count_pane_bench [--employees N (2000)] [--days D (31)]\n");
+            std::printf("count_pane_bench [--employees N (2000)] [--days D (31)] [--recount]\n");
             return std::strcmp(argv[i], "--help") ? 2 : 0;
         }
     }
     const BenchProgram program;
     const QDate first(2026, 3, 1);
     FillCountMonth(employees, days, first);
+    if (recount && CAtServer().CountResult(nullptr, nullptr, 1, {}, first, first.addDays(days - 1)) < 0) {
+        std::fprintf(stderr, "the first count failed\n");
+        return 1;
+    }
 
     InstallAtPaneMaker();
     SetAtToday([first] { return first.addMonths(1); });
@@ -83,6 +91,7 @@ int main(int argc, char** argv)
     qint64 longestGap = 0;
     qint64 lastLine = 0;
     qint64 longestLineGap = 0;
+    QString longestGapEnd;  // the line that ended the longest gap
     int lines = report->Log().LineCount();
     QTimer pulse;
     QObject::connect(&pulse, &QTimer::timeout, [&] {
@@ -91,6 +100,8 @@ int main(int argc, char** argv)
         lastTick = now;
         const int shown = report->Log().LineCount();
         if (shown != lines) {
+            if (now - lastLine > longestLineGap)
+                longestGapEnd = report->Log().Line(0);  // the newest line comes first
             longestLineGap = std::max(longestLineGap, now - lastLine);
             lastLine = now;
             lines = shown;
@@ -109,6 +120,7 @@ int main(int argc, char** argv)
                 "(goal <= 1000); longest user-interface stall %lld ms (goal <= 50)\n",
                 employees, days, double(total) / 1000.0, static_cast<long long>(longestLineGap),
                 static_cast<long long>(longestGap));
+    std::printf("the longest gap between report lines ended with: %s\n", qPrintable(longestGapEnd));
     for (int i = report->Log().LineCount() - 1; i >= 0; --i)
         std::printf("  %s\n", qPrintable(report->Log().Line(i)));
     return 0;

@@ -12,9 +12,8 @@
 #include <QDateTime>
 #include <QVector>
 #include <array>
-
-class AttResultSink;
-class PunchCursor;
+#include <cstdint>
+#include <functional>
 
 // The data service of the attendance plug-in: the members it shares with the access service come
 // from CDataService, the attendance members are its own. Callers create one object per operation
@@ -127,10 +126,16 @@ public:
     // Appends the employees of each department, in department order.
     int GetEmpCountResult(const QVector<int>& departments, QVector<int>& employees);
 
+    // The count evaluates its employees on this many workers at once (0, the default: one per
+    // processor the process may use); the rows it stores are the same for any number.
+    void SetCountWorkers(int workers);
+    // The clock (milliseconds) that times the count's progress reports; null: the steady clock.
+    void SetCountClock(std::function<int64_t()> clock);
+
 private:
     struct CountRun;
-    // The employee and day loop of a count.
-    int CountEmployees(CountRun& run, CountCallback callback, void* user, PunchCursor& punches, AttResultSink& sink);
+    // The employee and day loop of a count: workers evaluate, this thread writes in list order.
+    int CountEmployees(CountRun& run, CountCallback callback, void* user);
 
     // Opens the database on a connection of its own (one that sees `stop`) and runs `body(db)` on
     // it: the body's result, or the open's error.
@@ -169,4 +174,7 @@ private:
         return GetID(id, db, QLatin1String(table), QLatin1String(column), lo, hi, 0);
     }
     static int DeleteEmptyPlans(CDataBase& db);
+
+    int m_countWorkers = 0;
+    std::function<int64_t()> m_countClock;
 };

@@ -1,23 +1,41 @@
 // The attendance count: punches of attendance readers and manual signs, evaluated employee by
 // employee and day by day against shift plans and day rules, written to AttResult.
+//
+// Workers evaluate runs of consecutive employees side by side, each on connections of its own;
+// the calling thread writes their rows in list order through one connection, so that the stored
+// rows are the same, row for row, whatever the number of workers.
 #include "access/service/ServiceStop.h"
 #include "attendance/engine/AtDatabase.h"
 #include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
+#include "attendance/engine/CountProgress.h"
+#include "attendance/engine/CountWork.h"
 #include "attendance/engine/DayEvaluation.h"
 #include "attendance/engine/DayRegularRow.h"
 #include "core/VersionControl.h"
+#include "core/db/DbDate.h"
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kResultsPerStatement = 200;  // rows of one INSERT into AttResult
-constexpr int kReportStep = 10;           // percent between progress reports
-constexpr int kWriteCacheKiB = 64 * 1024; // page cache of the writing connection
+constexpr int kResultsPerStatement = 50;   // rows of one INSERT into AttResult
+// Rows between the commits of a count: each commit stays short, the last one too, so that the
+// progress reports keep coming to the end.
+constexpr int kResultsPerCommit = 20000;
+constexpr int kWriteCacheKiB = 256 * 1024;  // page cache of the writing connection
+constexpr int kLongestRunDays = 64 * 31;   // employee-days a worker evaluates in one go
+constexpr int kRunsPerWorker = 8;          // runs of a count per worker, as long as they stay that short
+constexpr int kRunsAheadPerWorker = 4;     // runs evaluated ahead of the writer, per worker
+constexpr std::chrono::milliseconds kWriterPoll(100);  // the writer looks at the clock and the stop flag
 
 // Which employees a count takes: every one, one department's, or those of the marked departments.
 struct CountSelection {
@@ -41,24 +59,34 @@ struct CountSelection {
     QVariantList Params() const { return kind == OneDepartment ? QVariantList{departmentId} : QVariantList{}; }
 };
 
+// The number written with `count` digits at `at` of a text; -1 when one is not a digit.
+int Digits(const QString& text, int at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int digit = text[at + i].unicode() - '0';
+        if (digit < 0 || digit > 9)
+            return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// The day of a 'YYYY-MM-DD...' text, read without the time zone rules a date-time would consult;
+// invalid for another form.
+QDate TextDay(const QString& text)
+{
+    return text.size() < 10 ? QDate() : QDate(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
+}
+
 // 'YYYY-MM-DD HH:MM...' as minutes from the start of the Julian day count; false for another form.
 bool PunchMinute(const QString& text, int64_t& minute)
 {
     if (text.size() < 16)
         return false;
-    auto number = [&](int at, int digits) {
-        int value = 0;
-        for (int i = 0; i < digits; ++i) {
-            const int digit = text[at + i].unicode() - '0';
-            if (digit < 0 || digit > 9)
-                return -1;
-            value = value * 10 + digit;
-        }
-        return value;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const int hour = number(11, 2);
-    const int min = number(14, 2);
+    const QDate date = TextDay(text);
+    const int hour = Digits(text, 11, 2);
+    const int min = Digits(text, 14, 2);
     if (!date.isValid() || hour < 0 || hour > 23 || min < 0 || min > 59)
         return false;
     minute = MidnightOf(date) + hour * 60 + min;
@@ -118,64 +146,85 @@ const QStringList& ResultColumns()
     return columns;
 }
 
-// Writes the evaluators' rows, many to a statement: the rows travel as one bound JSON array that
-// the statement unpacks (a statement with a parameter per value costs far more per row).
-class ResultWriter final : public AttResultSink {
+// The rows of AttResult a worker made for a run of employees, as the values of the insert, column
+// by column and row after row.
+struct RunRows {
+    QVariantList values;
+    std::vector<qsizetype> employeeEnds;  // per employee: the number of rows up to his last one
+
+    qsizetype Rows() const { return values.size() / ResultColumns().size(); }
+};
+
+// Collects the evaluators' rows of one employee, on the worker that evaluates him.
+class RowValues final : public AttResultSink {
+public:
+    explicit RowValues(QVariantList& values) : m_values(values) {}
+
+    int Write(const AttResultRow& r) override
+    {
+        if (r.CauseDate != m_day) {
+            m_day = r.CauseDate;
+            m_dayText = DayStartText(m_day);
+        }
+        m_values << m_dayText << r.EmployeeID;
+        for (const std::optional<int>* value : {&r.RegularType, &r.OnDuty, &r.OffDuty, &r.FactOnDuty, &r.FactOffDuty,
+                                                &r.FactTimes, &r.LateType, &r.LateTimes, &r.LeaveEarType,
+                                                &r.LeaveEarTimes, &r.AbsentTimes, &r.OTType, &r.OTTimes, &r.OTRate,
+                                                &r.LeaveType})
+            m_values << (*value ? QVariant(**value) : QVariant(QMetaType::fromType<int>()));
+        return 0;
+    }
+
+private:
+    QVariantList& m_values;
+    QDate m_day;  // the date text last made, kept for the rows of the same day
+    QString m_dayText;
+};
+
+// Writes rows of AttResult straight from a worker's values, many to a statement, each statement
+// prepared once, in the transaction open on its connection, which it commits and opens again every
+// kResultsPerCommit rows.
+class ResultWriter {
 public:
     explicit ResultWriter(CDataBase& db) : m_db(db) {}
 
-    int Write(const AttResultRow& row) override
+    // The rows first .. end - 1 of `rows`.
+    int Write(const RunRows& rows, qsizetype first, qsizetype end)
     {
-        m_pending.push_back(row);
-        return int(m_pending.size()) < kResultsPerStatement ? 0 : Flush();
-    }
-    int Flush()
-    {
-        if (m_pending.empty())
-            return 0;
-        // [["YYYY-MM-DD 00:00:00",id,v,...],...]: dates and integers only, written directly.
-        QByteArray json;
-        json.reserve(int(m_pending.size()) * 96);
-        json += '[';
-        for (const AttResultRow& r : m_pending) {
-            if (json.size() > 1)
-                json += ',';
-            if (r.CauseDate != m_day) {
-                m_day = r.CauseDate;
-                m_dayText = DayStartText(m_day).toLatin1();
+        const qsizetype columns = ResultColumns().size();
+        while (first < end) {
+            const int count = int(std::min<qsizetype>(kResultsPerStatement, end - first));
+            const std::span<const QVariant> values(rows.values.constData() + first * columns, size_t(count * columns));
+            if (const int rc = m_db.ExcuteRepeated(InsertSql(count), values); rc < 0)
+                return rc;
+            first += count;
+            if ((m_uncommitted += count) >= kResultsPerCommit) {
+                m_uncommitted = 0;
+                if (int rc = m_db.TransCommit(); rc < 0 || (rc = m_db.TransBegin()) < 0)
+                    return rc;
             }
-            json += "[\"" + m_dayText + "\"," + QByteArray::number(r.EmployeeID);
-            for (const std::optional<int>* v : {&r.RegularType, &r.OnDuty, &r.OffDuty, &r.FactOnDuty, &r.FactOffDuty,
-                                                &r.FactTimes, &r.LateType, &r.LateTimes, &r.LeaveEarType,
-                                                &r.LeaveEarTimes, &r.AbsentTimes, &r.OTType, &r.OTTimes, &r.OTRate,
-                                                &r.LeaveType}) {
-                json += ',';
-                json += *v ? QByteArray::number(**v) : QByteArray("null");
-            }
-            json += ']';
         }
-        json += ']';
-        m_pending.clear();
-        return m_db.Excute(InsertSql(), {QString::fromLatin1(json)});
+        return 0;
     }
 
-    static QString InsertSql()
+private:
+    const QString& InsertSql(int rows)
     {
-        const bool server = GetDBType() == DbKind::Server;
-        QStringList values;
-        for (int i = 0; i < ResultColumns().size(); ++i)
-            values << (server ? QStringLiteral("(value ->> %1)::%2").arg(i).arg(i == 0 ? "text" : "integer")
-                              : QStringLiteral("json_extract(value, '$[%1]')").arg(i));
-        return QStringLiteral("INSERT INTO AttResult (%1) SELECT %2 FROM %3")
-            .arg(ResultColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                 server ? QStringLiteral("json_array_elements(CAST(? AS json)) AS rows (value)")
-                        : QStringLiteral("json_each(?)"));
+        QString& sql = m_sql[size_t(rows - 1)];
+        if (sql.isEmpty()) {
+            const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(ResultColumns().size() - 1));
+            QStringList all;
+            for (int i = 0; i < rows; ++i)
+                all << row;
+            sql = QStringLiteral("INSERT INTO AttResult (%1) VALUES %2")
+                      .arg(ResultColumns().join(QStringLiteral(", ")), all.join(QStringLiteral(", ")));
+        }
+        return sql;
     }
 
     CDataBase& m_db;
-    std::vector<AttResultRow> m_pending;
-    QDate m_day;  // the date text last written, kept for the rows of the same day
-    QByteArray m_dayText;
+    std::array<QString, kResultsPerStatement> m_sql;  // by the number of rows less one
+    int m_uncommitted = 0;
 };
 
 // One employee's month rows of AttShift, in month order.
@@ -184,103 +233,349 @@ struct MonthPlan {
     PlanDays days;
 };
 
-} // namespace
+// A run of consecutive employees of the list, as a worker evaluated it.
+struct EvaluatedRun {
+    RunRows rows;  // in list order; the last employee cut short when rc < 0
+    int rc = 0;    // 0, or what ended the run: an error, or -53 (stopped)
+};
 
-struct CAtServer::CountRun {
-    CDataBase employees, punches, plans, rules, results;
-    CountSelection selection;
+// What a count knows before its employees are evaluated; the workers only read it.
+struct CountInputs {
     QDate from, to;
-    QString firstText, lastText;
+    QString firstText, lastText, punchEnd;
     CGlobalRegular global;
     QVector<int> employeeIds;
     QHash<int, QVector<CLeave1>> leaves;  // by employee: the leaves that touch the range
     std::vector<bool> holiday;            // per day of the range
-    QHash<int, std::optional<CDayRegular>> ruleCache;  // nullopt: no such rule
+};
 
-    explicit CountRun(std::atomic<int>* stop) : employees(stop), punches(stop), plans(stop), rules(stop) {}
+} // namespace
+
+struct CAtServer::CountRun {
+    CDataBase reader, results;
+    CountSelection selection;
+    CountInputs in;
+    CountProgress progress;
+    std::function<void(std::optional<int>)> report;  // a percentage to the caller, if any
+
+    CountRun(std::atomic<int>* stop, CountProgress::Clock clock, CountCallback callback, void* user)
+        : reader(stop), progress(std::move(clock)), report([callback, user](std::optional<int> percent) {
+              if (callback && percent)
+                  callback(user, CountPercent, *percent);
+          })
+    {
+    }
 
     // The leaves of the counted employees that touch the range, by employee in stored order.
     int ReadLeaves()
     {
-        int rc = rules.Query(QStringLiteral("SELECT * FROM AttLeave WHERE ((LeaveType = 0 AND LDateStart <= ? AND "
-                                            "LDateEnd >= ?) OR (LeaveType <> 0 AND LDateStart BETWEEN ? AND ?))%1 "
-                                            "ORDER BY EmployeeID, LeaveID")
-                                 .arg(selection.Members(QStringLiteral("EmployeeID"))),
-                             QVariantList{lastText, firstText, firstText, lastText} + selection.Params());
-        for (; rc >= 0 && rules.HasData(); rc = rules.MoveNext())
+        int rc = reader.Query(QStringLiteral("SELECT * FROM AttLeave WHERE ((LeaveType = 0 AND LDateStart <= ? AND "
+                                             "LDateEnd >= ?) OR (LeaveType <> 0 AND LDateStart BETWEEN ? AND ?))%1 "
+                                             "ORDER BY EmployeeID, LeaveID")
+                                  .arg(selection.Members(QStringLiteral("EmployeeID"))),
+                              QVariantList{in.lastText, in.firstText, in.firstText, in.lastText} + selection.Params());
+        for (; rc >= 0 && reader.HasData(); rc = reader.MoveNext())
         {
             CLeave1 leave;
-            ReadLeave(rules, leave);
-            leaves[leave.EmployeeID] << leave;
+            ReadLeave(reader, leave);
+            in.leaves[leave.EmployeeID] << leave;
         }
         return rc;
     }
     // Whether an attendance holiday covers each day of the range.
     int ReadHolidays()
     {
-        holiday.assign(size_t(std::max<qint64>(from.daysTo(to) + 1, 0)), false);
-        int rc = rules.Query(QStringLiteral("SELECT HolidayStart, HolidayEnd FROM AttHoliday WHERE HolidayStart <= ? "
-                                            "AND HolidayEnd >= ?"),
-                             {lastText, firstText});
-        for (; rc >= 0 && rules.HasData(); rc = rules.MoveNext()) {
-            const QDate start = FieldTime(rules, "HolidayStart").date();
-            const QDate end = FieldTime(rules, "HolidayEnd").date();
-            for (size_t d = 0; d < holiday.size(); ++d) {
-                const QDate day = from.addDays(qint64(d));
+        in.holiday.assign(size_t(std::max<qint64>(in.from.daysTo(in.to) + 1, 0)), false);
+        int rc = reader.Query(QStringLiteral("SELECT HolidayStart, HolidayEnd FROM AttHoliday WHERE HolidayStart <= ? "
+                                             "AND HolidayEnd >= ?"),
+                              {in.lastText, in.firstText});
+        for (; rc >= 0 && reader.HasData(); rc = reader.MoveNext()) {
+            const QDate start = FieldTime(reader, "HolidayStart").date();
+            const QDate end = FieldTime(reader, "HolidayEnd").date();
+            for (size_t d = 0; d < in.holiday.size(); ++d) {
+                const QDate day = in.from.addDays(qint64(d));
                 if (day >= start && day <= end)
-                    holiday[d] = true;
+                    in.holiday[d] = true;
             }
-        }
-        return rc;
-    }
-    // The day rule of an id, read once per count; null when there is no such rule.
-    int Rule(int id, const CDayRegular*& rule)
-    {
-        auto cached = ruleCache.find(id);
-        if (cached == ruleCache.end()) {
-            const int rc = rules.Query(QStringLiteral("SELECT * FROM AttDayRegular WHERE RegularID = ?"), {id});
-            if (rc < 0)
-                return rc;
-            std::optional<CDayRegular> read;
-            if (rules.HasData()) {
-                read.emplace();
-                ReadDayRegular(rules, *read);
-            }
-            cached = ruleCache.insert(id, read);
-        }
-        rule = cached->has_value() ? &**cached : nullptr;
-        return 0;
-    }
-    // The employee's month plans of the range, in month order.
-    int Plans(int employeeId, QVector<MonthPlan>& months)
-    {
-        months.clear();
-        int rc = plans.Query(QStringLiteral("SELECT * FROM AttShift WHERE EmployeeID = ? AND SessionDate BETWEEN ? AND ? "
-                                            "ORDER BY SessionDate"),
-                             {employeeId, DayStartText(QDate(from.year(), from.month(), 1)), lastText});
-        for (; rc >= 0 && plans.HasData(); rc = plans.MoveNext()) {
-            MonthPlan plan;
-            plan.month = FieldTime(plans, "SessionDate").date();
-            for (int d = 0; d < 31; ++d)
-                plan.days[d] = plans.GetField(QStringLiteral("D%1").arg(d + 1)).toInt();
-            months << plan;
         }
         return rc;
     }
 };
 
+namespace {
+
+// One worker of a count: its own connections and day-rule cache, evaluating runs of employees.
+class RunEvaluator {
+public:
+    RunEvaluator(const CountInputs& in, std::atomic<int>* stop, const std::atomic<bool>& abandoned)
+        : m_in(in), m_stop(stop), m_abandoned(abandoned), m_punches(stop), m_plans(stop), m_rules(stop)
+    {
+    }
+
+    int Open()
+    {
+        for (CDataBase* db : {&m_punches, &m_plans, &m_rules})
+            if (const int rc = OpenServiceDatabase(*db); rc < 0)
+                return rc;
+        return 0;
+    }
+
+    // The employees first .. first + count - 1 of the list.
+    EvaluatedRun Evaluate(int first, int count)
+    {
+        EvaluatedRun run;
+        const QVector<int> ids = m_in.employeeIds.mid(first, count);
+        QHash<int, QVector<MonthPlan>> plans;
+        if ((run.rc = ReadPlans(ids, plans)) < 0)
+            return run;
+        DbPunchCursor punchRows(m_punches);
+        if ((run.rc = StartPunches(ids, punchRows)) < 0)
+            return run;
+        DistinctPunches punches(punchRows);
+        // Room for two rows a day, the most common day rule.
+        run.rows.values.reserve(ids.size() * qsizetype(m_in.holiday.size()) * 2 * ResultColumns().size());
+        run.rows.employeeEnds.reserve(size_t(ids.size()));
+        RowValues sink(run.rows.values);
+        for (int employeeId : ids) {
+            run.rc = EvaluateEmployee(employeeId, plans.value(employeeId), punches, sink);
+            run.rows.employeeEnds.push_back(run.rows.Rows());
+            if (run.rc < 0)
+                break;
+        }
+        return run;
+    }
+
+private:
+    // Every day of the range for one employee, his punches from the cursor's current row on.
+    int EvaluateEmployee(int employeeId, const QVector<MonthPlan>& months, PunchCursor& punches, AttResultSink& sink)
+    {
+        // Rows of an id before his (none are read but the run's own) would hold his punches back.
+        while (punches.AtRow() && punches.Row().EmployeeID < employeeId)
+            if (const int rc = punches.MoveNext(); rc < 0)
+                return rc;
+        const auto leaves = m_in.leaves.constFind(employeeId);
+        DayInput input;
+        input.EmployeeID = employeeId;
+        input.Leaves = leaves == m_in.leaves.cend() ? nullptr : &*leaves;
+        const bool basic = m_in.global.Mode == 0;
+        const int days = int(m_in.holiday.size());
+        qsizetype plan = 0;
+        int rc = 0;
+        for (int d = 0; d < days; ++d) {
+            if (AnyStopRequested(m_stop) || m_abandoned.load(std::memory_order_relaxed))
+                return AtError::Stopped;
+            const QDate day = m_in.from.addDays(d);
+            while (plan < months.size() && (months[plan].month.year() < day.year()
+                                            || (months[plan].month.year() == day.year() && months[plan].month.month() < day.month())))
+                ++plan;
+            const bool planned = plan < months.size() && months[plan].month.year() == day.year()
+                                 && months[plan].month.month() == day.month();
+            const int ruleId = planned ? months[plan].days[day.day() - 1] : -1;
+            if (ruleId != m_lastRuleId) {
+                m_lastRuleId = ruleId;
+                m_rule = nullptr;
+                if (ruleId != -1 && (rc = Rule(ruleId, m_rule)) < 0)
+                    return rc;
+            }
+            input.RuleId = m_rule ? ruleId : -1;  // a rule that no longer exists counts as none
+            input.Rule = m_rule;
+            input.Day = day;
+            input.Holiday = m_in.holiday[size_t(d)];
+            rc = basic ? CountDayBasic(m_in.global, input, punches, sink)
+                       : CountDayExtended(m_in.global, input, punches, sink);
+            if (rc < 0)
+                return rc;
+        }
+        // What is left of his punches (beyond the range or outside every window) is not counted.
+        while (punches.AtRow() && punches.Row().EmployeeID == employeeId)
+            if ((rc = punches.MoveNext()) < 0)
+                return rc;
+        return 0;
+    }
+
+    // The month plans of the run's employees that touch the range, by employee in month order.
+    int ReadPlans(const QVector<int>& ids, QHash<int, QVector<MonthPlan>>& plans)
+    {
+        QStringList days;
+        for (int d = 1; d <= 31; ++d)
+            days << QStringLiteral("D%1").arg(d);
+        int rc = m_plans.Query(QStringLiteral("SELECT EmployeeID, SessionDate, %1 FROM AttShift WHERE %2 AND SessionDate "
+                                              "BETWEEN ? AND ? ORDER BY EmployeeID, SessionDate")
+                                   .arg(days.join(QStringLiteral(", ")), IdListCondition(QStringLiteral("EmployeeID"))),
+                               {IdListValue(ids), DayStartText(QDate(m_in.from.year(), m_in.from.month(), 1)),
+                                m_in.lastText});
+        for (; rc >= 0 && m_plans.HasData(); rc = m_plans.MoveNext()) {
+            MonthPlan plan;
+            plan.month = TextDay(m_plans.GetField(1).toString());
+            for (int d = 0; d < 31; ++d)
+                plan.days[d] = m_plans.GetField(2 + d).toInt();
+            plans[m_plans.GetField(0).toInt()] << plan;
+        }
+        return rc;
+    }
+
+    // The punches of the run's employees: reader events of attendance readers and manual signs,
+    // ordered by employee, time and role. Extended mode reads one day further, for departures on
+    // the morning after the last day.
+    int StartPunches(const QVector<int>& ids, DbPunchCursor& cursor)
+    {
+        const QString role = QStringLiteral("((c.AtReader >> (2 * r.Ordinal)) & 3) - 1");
+        const QString sql =
+            QStringLiteral("SELECT EmployeeID, AriseTime, Ordinal1 FROM ("
+                           "SELECT r.EmployeeID AS EmployeeID, r.AriseTime AS AriseTime, %1 AS Ordinal1 FROM EventRecord r "
+                           "JOIN Controller c ON c.CtrlID = r.CtrlID WHERE %2 AND r.Ordinal BETWEEN 0 AND 3 "
+                           "AND %1 >= 0 AND r.AriseTime BETWEEN ? AND ? "
+                           "UNION ALL SELECT s.EmployeeID, s.AriseTime, s.Ordinal FROM AttSignCard s "
+                           "WHERE %3 AND s.AriseTime BETWEEN ? AND ?) AS punches ORDER BY EmployeeID, AriseTime, Ordinal1")
+                .arg(role, IdListCondition(QStringLiteral("r.EmployeeID")), IdListCondition(QStringLiteral("s.EmployeeID")));
+        const QVariant idList = IdListValue(ids);
+        return cursor.Start(sql, {idList, m_in.firstText, m_in.punchEnd, idList, m_in.firstText, m_in.punchEnd});
+    }
+
+    // The day rule of an id, read once per worker; null when there is no such rule.
+    int Rule(int id, const CDayRegular*& rule)
+    {
+        auto cached = m_ruleCache.find(id);
+        if (cached == m_ruleCache.end()) {
+            const int rc = m_rules.Query(QStringLiteral("SELECT * FROM AttDayRegular WHERE RegularID = ?"), {id});
+            if (rc < 0)
+                return rc;
+            std::optional<CDayRegular> read;
+            if (m_rules.HasData()) {
+                read.emplace();
+                ReadDayRegular(m_rules, *read);
+            }
+            cached = m_ruleCache.insert(id, read);
+        }
+        rule = cached->has_value() ? &**cached : nullptr;
+        return 0;
+    }
+
+    const CountInputs& m_in;
+    std::atomic<int>* m_stop;
+    const std::atomic<bool>& m_abandoned;
+    CDataBase m_punches, m_plans, m_rules;
+    QHash<int, std::optional<CDayRegular>> m_ruleCache;  // nullopt: no such rule
+    int m_lastRuleId = -1;
+    const CDayRegular* m_rule = nullptr;
+};
+
+// The workers of a count; they are let go and joined when it ends, however it ends.
+class CountWorkers {
+public:
+    explicit CountWorkers(OrderedRuns<EvaluatedRun>& runs) : m_runs(runs) {}
+    ~CountWorkers()
+    {
+        m_runs.Close();
+        for (std::thread& worker : m_threads)
+            worker.join();
+    }
+    CountWorkers(const CountWorkers&) = delete;
+    CountWorkers& operator=(const CountWorkers&) = delete;
+
+    // Starts up to `wanted` workers over runs of `runLength` employees; how many started.
+    int Start(int wanted, int runLength, const CountInputs& in, std::atomic<int>* stop)
+    {
+        for (int i = 0; i < wanted; ++i) {
+            try {
+                m_threads.emplace_back([this, runLength, &in, stop] { Work(runLength, in, stop); });
+            } catch (const std::system_error&) {
+                break;  // the machine gives no more threads: the ones started do the work
+            }
+        }
+        return int(m_threads.size());
+    }
+
+private:
+    void Work(int runLength, const CountInputs& in, std::atomic<int>* stop)
+    {
+        RunEvaluator evaluator(in, stop, m_runs.Closed());
+        const int opened = evaluator.Open();
+        const int employees = int(in.employeeIds.size());
+        for (int index; (index = m_runs.Take()) >= 0;) {
+            EvaluatedRun run;
+            if (opened < 0)
+                run.rc = opened;
+            else
+                run = evaluator.Evaluate(index * runLength, std::min(runLength, employees - index * runLength));
+            const bool failed = run.rc < 0;
+            m_runs.Deliver(index, std::move(run), failed);
+        }
+    }
+
+    OrderedRuns<EvaluatedRun>& m_runs;
+    std::vector<std::thread> m_threads;
+};
+
+// Writes the employees of an evaluated run in order, reporting progress after each whole one. A
+// stop keeps the employees written before it, each of them whole; an error keeps what was made
+// before it.
+int WriteRun(const EvaluatedRun& run, std::atomic<int>* stop, int& done, CountProgress& progress,
+             const std::function<void(std::optional<int>)>& report, ResultWriter& writer)
+{
+    const RunRows& rows = run.rows;
+    qsizetype written = 0;  // rows of the run in the database
+    for (size_t k = 0; k < rows.employeeEnds.size(); ++k) {
+        if (AnyStopRequested(stop)) {
+            const int rc = writer.Write(rows, written, k == 0 ? 0 : rows.employeeEnds[k - 1]);
+            return rc < 0 ? rc : AtError::Stopped;
+        }
+        // Whole statements as they fill; the rest waits for the following employees.
+        const qsizetype end = rows.employeeEnds[k];
+        const qsizetype whole = written + (end - written) / kResultsPerStatement * kResultsPerStatement;
+        if (const int rc = writer.Write(rows, written, whole); rc < 0)
+            return rc;
+        written = whole;
+        if (run.rc >= 0 || k + 1 < rows.employeeEnds.size())
+            report(progress.Done(++done));
+    }
+    const int rc = writer.Write(rows, written, rows.Rows());
+    return rc < 0 ? rc : run.rc;
+}
+
+// Takes the evaluated runs in list order and writes them, reporting progress while it waits.
+int WriteInOrder(OrderedRuns<EvaluatedRun>& evaluated, int runs, std::atomic<int>* stop, CountProgress& progress,
+                 const std::function<void(std::optional<int>)>& report, ResultWriter& writer)
+{
+    int done = 0;
+    for (int index = 0; index < runs; ++index) {
+        std::optional<EvaluatedRun> next;
+        while (!(next = evaluated.Next(index, kWriterPoll))) {
+            if (AnyStopRequested(stop))
+                return AtError::Stopped;
+            report(progress.Waiting());
+        }
+        if (const int rc = WriteRun(*next, stop, done, progress, report, writer); rc < 0)
+            return rc;
+    }
+    return 0;
+}
+
+} // namespace
+
+void CAtServer::SetCountWorkers(int workers)
+{
+    m_countWorkers = workers;
+}
+
+void CAtServer::SetCountClock(std::function<int64_t()> clock)
+{
+    m_countClock = std::move(clock);
+}
+
 int CAtServer::CountResult(CountCallback callback, void* user, int all, const QVector<int>& departments,
                            const QDate& from, const QDate& to)
 {
-    CountRun run(StopFlag());
+    CountRun run(StopFlag(), m_countClock, callback, user);
+    CountInputs& in = run.in;
     int rc = 0;
-    for (CDataBase* db : {&run.employees, &run.punches, &run.plans, &run.rules, &run.results})
+    for (CDataBase* db : {&run.reader, &run.results})
         if ((rc = OpenDatabase(*db)) < 0)
             return rc;
-    run.from = from;
-    run.to = to;
-    run.firstText = DayStartText(from);
-    run.lastText = DayEndText(to);
+    in.from = from;
+    in.to = to;
+    in.firstText = DayStartText(from);
+    in.lastText = DayEndText(to);
     if (!all && departments.size() == 1) {
         run.selection.kind = CountSelection::OneDepartment;
         run.selection.departmentId = departments.front();
@@ -291,57 +586,50 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
     }
     const CountSelection& selection = run.selection;
 
-    // The old results of the range go first: a count that stops leaves the range partly rebuilt.
-    rc = run.results.Excute(QStringLiteral("DELETE FROM AttResult WHERE CauseDate BETWEEN ? AND ?")
-                                + selection.Members(QStringLiteral("EmployeeID")),
-                            QVariantList{run.firstText, run.lastText} + selection.Params());
+    if (GetDBType() == DbKind::SystemFile)  // room for the count's deletes and writes until each commit
+        run.results.Excute(QStringLiteral("PRAGMA cache_size = -%1").arg(kWriteCacheKiB));
+
+    // The old results of the range go first, all in one transaction but a day at a time with a
+    // look at the clock after each, so that the reports (0 %) come also while many go. A count
+    // that stops later leaves the range partly rebuilt.
+    {
+        Transaction deleting(run.results);
+        if ((rc = deleting.Begun()) < 0)
+            return rc;
+        for (QDate day = from; day <= to; day = day.addDays(1)) {
+            const QString end = day == to ? in.lastText : DayStartText(day.addDays(1));
+            rc = run.results.Excute(QStringLiteral("DELETE FROM AttResult WHERE CauseDate BETWEEN ? AND ?")
+                                        + selection.Members(QStringLiteral("EmployeeID")),
+                                    QVariantList{DayStartText(day), end} + selection.Params());
+            if (rc < 0)
+                return rc;
+            run.report(run.progress.Waiting());
+        }
+        if ((rc = deleting.Commit()) < 0)
+            return rc;
+    }
+    rc = run.reader.Query(QStringLiteral("SELECT EmployeeID FROM Employee WHERE 1 = 1%1 ORDER BY EmployeeID")
+                              .arg(selection.Members(QStringLiteral("EmployeeID"))),
+                          selection.Params());
+    for (; rc >= 0 && run.reader.HasData(); rc = run.reader.MoveNext())
+        in.employeeIds << run.reader.GetField(0).toInt();
     if (rc < 0)
         return rc;
-    rc = run.employees.Query(QStringLiteral("SELECT EmployeeID FROM Employee WHERE 1 = 1%1 ORDER BY EmployeeID")
-                                 .arg(selection.Members(QStringLiteral("EmployeeID"))),
-                             selection.Params());
-    for (; rc >= 0 && run.employees.HasData(); rc = run.employees.MoveNext())
-        run.employeeIds << run.employees.GetField(0).toInt();
-    if (rc < 0)
-        return rc;
-    if (run.employeeIds.isEmpty())
+    if (in.employeeIds.isEmpty())
         return 0;
 
-    run.global = CGlobalRegular();
-    GetGlobalRegular(run.global);  // a missing rule leaves the defaults: basic mode
+    in.global = CGlobalRegular();
+    GetGlobalRegular(in.global);  // a missing rule leaves the defaults: basic mode
     if ((rc = run.ReadLeaves()) < 0 || (rc = run.ReadHolidays()) < 0)
         return rc;
+    in.punchEnd = in.global.Mode ? DayEndText(to.addDays(1)) : in.lastText;
 
-    // Extended mode reads one day further, for departures on the morning after the last day.
-    const QString punchEnd = run.global.Mode ? DayEndText(to.addDays(1)) : run.lastText;
-    const QString role = QStringLiteral("((c.AtReader >> (2 * r.Ordinal)) & 3) - 1");
-    const QString punchSql =
-        QStringLiteral("SELECT EmployeeID, AriseTime, Ordinal1 FROM ("
-                       "SELECT r.EmployeeID AS EmployeeID, r.AriseTime AS AriseTime, %1 AS Ordinal1 FROM EventRecord r "
-                       "JOIN Controller c ON c.CtrlID = r.CtrlID WHERE r.EmployeeID IS NOT NULL AND r.Ordinal BETWEEN 0 AND 3 "
-                       "AND %1 >= 0 AND r.AriseTime BETWEEN ? AND ?%2 "
-                       "UNION ALL SELECT s.EmployeeID, s.AriseTime, s.Ordinal FROM AttSignCard s "
-                       "WHERE s.AriseTime BETWEEN ? AND ?%3) AS punches ORDER BY EmployeeID, AriseTime, Ordinal1")
-            .arg(role, selection.Members(QStringLiteral("r.EmployeeID")), selection.Members(QStringLiteral("s.EmployeeID")));
-    DbPunchCursor punchRows(run.punches);
-    rc = punchRows.Start(punchSql, QVariantList{run.firstText, punchEnd} + selection.Params()
-                                       + QVariantList{run.firstText, punchEnd} + selection.Params());
-    if (rc < 0)
-        return rc;
-    DistinctPunches punches(punchRows);
-
-    // The rows of the count are written in one transaction, committed also when the count ends
-    // early, so that what was written stays.
-    if (GetDBType() == DbKind::SystemFile)  // room for the count's writes until the commit
-        run.results.Excute(QStringLiteral("PRAGMA cache_size = -%1").arg(kWriteCacheKiB));
-    ResultWriter writer(run.results);
+    // The rows of the count are written in transactions of many rows, the last one committed also
+    // when the count ends early, so that what was written stays.
     Transaction transaction(run.results);
     if ((rc = transaction.Begun()) < 0)
         return rc;
-    rc = CountEmployees(run, callback, user, punches, writer);
-    const int flushed = writer.Flush();
-    if (rc >= 0 && flushed < 0)
-        rc = flushed;
+    rc = CountEmployees(run, callback, user);
     if (rc >= 0) {
         // The registered overtime of the range, one row each.
         rc = run.results.Excute(
@@ -353,76 +641,28 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
                            "o.OMinutes, 4, o.OMinutes, o.OTRate FROM AttOvertime o WHERE o.ODateStart BETWEEN ? AND ?%2")
                 .arg(kNextDayOffset)
                 .arg(selection.Members(QStringLiteral("o.EmployeeID"))),
-            QVariantList{run.firstText, run.lastText} + selection.Params());
+            QVariantList{in.firstText, in.lastText} + selection.Params());
     }
     const int committed = transaction.Commit();
     return rc < 0 ? rc : committed < 0 ? committed : rc;
 }
 
-int CAtServer::CountEmployees(CountRun& run, CountCallback callback, void* user, PunchCursor& punches,
-                              AttResultSink& sink)
+int CAtServer::CountEmployees(CountRun& run, CountCallback callback, void* user)
 {
-    const int days = int(run.holiday.size());
-    const int count = int(run.employeeIds.size());
-    const bool basic = run.global.Mode == 0;
-    int lastRuleId = -1;
-    const CDayRegular* rule = nullptr;
-    int threshold = kReportStep;
-    QVector<MonthPlan> months;
-    for (int k = 0; k < count; ++k) {
-        const int employeeId = run.employeeIds[k];
-        // Punches of employees outside the count (an event of an unknown employee, a sign of one who
-        // is not counted) sort before his own: pass over them, they would hold his punches back.
-        while (punches.AtRow() && punches.Row().EmployeeID < employeeId)
-            if (const int rc = punches.MoveNext(); rc < 0)
-                return rc;
-        int rc = run.Plans(employeeId, months);
-        if (rc < 0)
-            return rc;
-        const auto leaves = run.leaves.constFind(employeeId);
-        DayInput input;
-        input.EmployeeID = employeeId;
-        input.Leaves = leaves == run.leaves.cend() ? nullptr : &*leaves;
-        qsizetype plan = 0;
-        for (int d = 0; d < days; ++d) {
-            if (AnyStopRequested(StopFlag()))
-                return AtError::Stopped;
-            const QDate day = run.from.addDays(d);
-            while (plan < months.size() && (months[plan].month.year() < day.year()
-                                            || (months[plan].month.year() == day.year() && months[plan].month.month() < day.month())))
-                ++plan;
-            const bool planned = plan < months.size() && months[plan].month.year() == day.year()
-                                 && months[plan].month.month() == day.month();
-            const int ruleId = planned ? months[plan].days[day.day() - 1] : -1;
-            if (ruleId != lastRuleId) {
-                lastRuleId = ruleId;
-                rule = nullptr;
-                if (ruleId != -1 && (rc = run.Rule(ruleId, rule)) < 0)
-                    return rc;
-            }
-            input.RuleId = rule ? ruleId : -1;  // a rule that no longer exists counts as none
-            input.Rule = rule;
-            input.Day = day;
-            input.Holiday = run.holiday[size_t(d)];
-            rc = basic ? CountDayBasic(run.global, input, punches, sink) : CountDayExtended(run.global, input, punches, sink);
-            if (rc < 0)
-                return rc;
-        }
-        // What is left of his punches (beyond the range or outside every window) is not counted.
-        while (punches.AtRow() && punches.Row().EmployeeID == employeeId)
-            if ((rc = punches.MoveNext()) < 0)
-                return rc;
+    const int employees = int(run.in.employeeIds.size());
+    const int wanted = m_countWorkers > 0 ? m_countWorkers : UsableProcessors();
+    const int days = std::max(int(run.in.holiday.size()), 1);
+    const int runLength = std::clamp(employees / (wanted * kRunsPerWorker), 1, std::max(kLongestRunDays / days, 1));
+    const int runs = (employees + runLength - 1) / runLength;
+    OrderedRuns<EvaluatedRun> evaluated(runs, wanted * kRunsAheadPerWorker);
+    CountWorkers workers(evaluated);
+    if (workers.Start(std::min(wanted, runs), runLength, run.in, StopFlag()) == 0)
+        return AtError::OutOfMemory;
 
-        const int percent = 100 * (k + 1) / count;
-        if (!callback)
-            continue;
-        if (count < kReportStep) {
-            callback(user, CountPercent, percent);
-        } else if (percent >= threshold) {
-            callback(user, CountPercent, threshold);
-            threshold += kReportStep;
-        }
-    }
+    run.progress.SetEmployees(employees);
+    ResultWriter writer(run.results);
+    if (const int rc = WriteInOrder(evaluated, runs, StopFlag(), run.progress, run.report, writer); rc < 0)
+        return rc;
     if (callback)
         callback(user, CountEvaluated, 0);
     return 0;

@@ -2,9 +2,14 @@
 
 #include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
+#include "attendance/engine/AtTime.h"
 #include "attendance/engine/DayEvaluation.h"
 #include "core/db/DbDate.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
 #include <vector>
 
 void PrintTo(const AttResultRow& r, std::ostream* out);
@@ -13,7 +18,8 @@ namespace {
 
 constexpr int kRule = 1;  // 09:00-12:00 and 14:00-18:00
 
-class CountTest : public AtDatabaseTest {
+// Every test runs with one worker and with several: the rows and reports must not differ.
+class CountTest : public AtDatabaseTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
@@ -102,10 +108,16 @@ protected:
         return r;
     }
 
-    int RunCount(int all, const QVector<int>& departments, const QDate& from, const QDate& to, std::vector<std::pair<int, int>>* progress = nullptr,
-              std::atomic<int>* stop = nullptr)
+    // A count on the test's number of workers, its clock standing still unless `clock` is given:
+    // only the tenths are reported then, however long the count takes.
+    int RunCount(int all, const QVector<int>& departments, const QDate& from, const QDate& to,
+                 std::vector<std::pair<int, int>>* progress = nullptr, std::atomic<int>* stop = nullptr,
+                 std::function<int64_t()> clock = [] { return int64_t(0); })
     {
-        return CAtServer(stop).CountResult(
+        CAtServer server(stop);
+        server.SetCountWorkers(GetParam());
+        server.SetCountClock(std::move(clock));
+        return server.CountResult(
             [](void* user, int code, int value) {
                 if (user)
                     static_cast<std::vector<std::pair<int, int>>*>(user)->emplace_back(code, value);
@@ -115,7 +127,7 @@ protected:
     }
 };
 
-TEST_F(CountTest, MonthInBasicModeGivesTheExpectedRows)
+TEST_P(CountTest, MonthInBasicModeGivesTheExpectedRows)
 {
     AddEmployees({1}, 1);
     AddEmployees({2}, 2);
@@ -181,7 +193,7 @@ TEST_F(CountTest, MonthInBasicModeGivesTheExpectedRows)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttResult WHERE FactTimes = 999")), 1);
 }
 
-TEST_F(CountTest, ExtendedModeReadsTheMorningAfterTheLastDay)
+TEST_P(CountTest, ExtendedModeReadsTheMorningAfterTheLastDay)
 {
     AddEmployees({1});
     Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 1, ShiftDayOTFlag = 1"));
@@ -201,7 +213,7 @@ TEST_F(CountTest, ExtendedModeReadsTheMorningAfterTheLastDay)
     EXPECT_EQ(Results(1), std::vector<AttResultRow>{Segment(1, day, 0x1600, 0x1E00, 0x1537, -1, 0, 480)});
 }
 
-TEST_F(CountTest, PunchesOfUnknownEmployeesDoNotHoldBackTheNextOnes)
+TEST_P(CountTest, PunchesOfUnknownEmployeesDoNotHoldBackTheNextOnes)
 {
     AddEmployees({5, 9});
     const QDate day(2026, 3, 2);
@@ -220,7 +232,7 @@ TEST_F(CountTest, PunchesOfUnknownEmployeesDoNotHoldBackTheNextOnes)
     }
 }
 
-TEST_F(CountTest, DepartmentsPlansAcrossMonthsAndRegisteredOvertime)
+TEST_P(CountTest, DepartmentsPlansAcrossMonthsAndRegisteredOvertime)
 {
     AddEmployees({1}, 1);
     AddEmployees({2}, 2);
@@ -266,7 +278,7 @@ TEST_F(CountTest, DepartmentsPlansAcrossMonthsAndRegisteredOvertime)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM Department WHERE Selected <> 0")), 2);
 }
 
-TEST_F(CountTest, ProgressStopAndEmptySelections)
+TEST_P(CountTest, ProgressStopAndEmptySelections)
 {
     struct Case { int employees; std::vector<std::pair<int, int>> reports; };
     const Case cases[] = {
@@ -311,7 +323,9 @@ TEST_F(CountTest, ProgressStopAndEmptySelections)
     EXPECT_EQ(RunCount(1, {}, day, day, nullptr, &stop), AtError::Stopped);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttResult")), 0);
     stop = 0;
-    const int stopped = CAtServer(&stop).CountResult(
+    CAtServer server(&stop);
+    server.SetCountWorkers(GetParam());
+    const int stopped = server.CountResult(
         [](void* user, int code, int) {
             if (code == 1)
                 static_cast<std::atomic<int>*>(user)->store(1); // the operator presses Stop
@@ -323,7 +337,7 @@ TEST_F(CountTest, ProgressStopAndEmptySelections)
     EXPECT_TRUE(Results(2).empty());
 }
 
-TEST_F(CountTest, EmployeesOfDepartmentsInOrder)
+TEST_P(CountTest, EmployeesOfDepartmentsInOrder)
 {
     AddEmployees({4, 2, 3}, 1);
     AddEmployees({1});
@@ -331,5 +345,217 @@ TEST_F(CountTest, EmployeesOfDepartmentsInOrder)
     ASSERT_GE(CAtServer().GetEmpCountResult({1, 2}, ids), 0);
     EXPECT_EQ(ids, (QVector<int>{99, 2, 3, 4}));
 }
+
+// A month of many employees made by the database: plans with a day rule, a night rule, free days
+// and a rule that does not exist; punches with gaps, jitter, doubles, a reader that does not count
+// and punches of nobody; manual signs, leaves of both kinds, a holiday and registered overtime.
+// 200 employees, or KORVEL_COUNT_EMPLOYEES (a multiple of 10; scripts/count-compare.sh).
+class GeneratedMonthCount : public AtDatabaseTest {
+protected:
+    const int m_employees = [] {
+        const int employees = qEnvironmentVariableIntValue("KORVEL_COUNT_EMPLOYEES");
+        return employees >= 100 ? employees / 10 * 10 : 200;
+    }();
+    const QDate kFirst{2026, 3, 1};
+    const QDate kLast{2026, 3, 31};
+
+    void SetUp() override
+    {
+        AtDatabaseTest::SetUp();
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1), "
+                                               "d(e) AS (SELECT 0 UNION ALL SELECT e + 1 FROM d WHERE e < 31) ")
+                                    .arg(m_employees + 3);
+        QStringList days, rules;
+        for (int day = 1; day <= 31; ++day) {
+            days << QStringLiteral("D%1").arg(day);
+            rules << QStringLiteral("CASE WHEN (i + %1) % 7 IN (5, 6) THEN -1 WHEN (i * %1) % 13 = 0 THEN 2 "
+                                    "WHEN i % 17 = 0 AND %1 = 10 THEN 9 ELSE 1 END")
+                         .arg(day);
+        }
+        // h: a spread of numbers per employee, day and punch; a punch with h % 10 = 0 is missing.
+        const QString punches =
+            QStringLiteral(", p(k, base) AS (VALUES (0, 530), (1, 720), (2, 830), (3, 1080), (4, 1310), (5, 1800)), "
+                           "t AS (SELECT i, e, k, (i * 7919 + e * 104729 + k * 1299709) % 1000 AS h, base FROM n, d, p "
+                           "WHERE k < 4 OR (i * (e + 1)) % 13 = 0), "
+                           "r AS (SELECT i, e, h, CASE k WHEN 4 THEN 0 WHEN 5 THEN 1 ELSE k END AS reader, "
+                           "CASE WHEN h % 23 = 0 THEN 2 ELSE 1 END AS ctrl, "
+                           "datetime('2026-03-01', '+' || e || ' days', '+' || (base + h % 41 - 20) || ' minutes', "
+                           "'+' || (h % 60) || ' seconds') AS at FROM t WHERE h % 10 <> 0) ");
+        for (const QString& sql : {
+                 QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (1, 'A'), (2, 'B'), (3, 'C')"),
+                 QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName, AtReader) VALUES (1, 'Gate', 153), (2, 'Store', 0)"),
+                 QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName) VALUES (1, 'Day')"),
+                 QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName, ShiftCount, OnDuty1, OffDuty1) "
+                                "VALUES (2, 'Night', 1, %1, %2)")
+                     .arg(MakeClock(22, 0))
+                     .arg(MakeClock(30, 0)),
+                 numbers + QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) SELECT i, "
+                                          "'E' || i, 'E' || i, CASE WHEN i % 7 = 0 THEN NULL ELSE i % 3 + 1 END FROM n "
+                                          "WHERE i <= %1")
+                               .arg(m_employees),
+                 numbers + QStringLiteral("INSERT INTO AttShift (EmployeeID, SessionDate, %1) SELECT i, '2026-03-01 00:00:00', "
+                                          "%2 FROM n WHERE i <= %3 AND i % 11 <> 0")
+                               .arg(days.join(u','), rules.join(u','))
+                               .arg(m_employees),
+                 numbers + punches
+                     + QStringLiteral("INSERT INTO EventRecord (EventType, EmployeeID, CtrlID, AriseTime, Ordinal) "
+                                      "SELECT 0, i, ctrl, at, reader FROM r UNION ALL SELECT 0, i, ctrl, at, reader FROM r "
+                                      "WHERE h % 19 = 0"),
+                 numbers + QStringLiteral("INSERT INTO AttSignCard (EmployeeID, AriseTime, Ordinal) SELECT i, "
+                                          "datetime('2026-03-01 09:00:00', '+' || e || ' days'), 0 FROM n, d "
+                                          "WHERE i <= %1 AND (i + e) % 29 = 0")
+                               .arg(m_employees),
+                 numbers + QStringLiteral("INSERT INTO AttLeave (EmployeeID, LeaveType, LDateStart, LDateEnd, TimeStart, TimeEnd) "
+                                          "SELECT i, 0, '2026-03-10 00:00:00', '2026-03-12 00:00:00', 0, 0 FROM n "
+                                          "WHERE i <= %1 AND i % 37 = 0 UNION ALL SELECT i, 1, '2026-03-20 00:00:00', "
+                                          "'2026-03-20 00:00:00', %2, %3 FROM n WHERE i <= %1 AND i % 43 = 0")
+                               .arg(m_employees)
+                               .arg(MakeClock(14, 0))
+                               .arg(MakeClock(18, 0)),
+                 QStringLiteral("INSERT INTO AttHoliday (HolidayName, HolidayStart, HolidayEnd) "
+                                "VALUES ('Spring', '2026-03-13 00:00:00', '2026-03-13 00:00:00')"),
+                 numbers + QStringLiteral("INSERT INTO AttOvertime (EmployeeID, ODateStart, ODateEnd, OMinutes, OTRate) "
+                                          "SELECT i, '2026-03-05 19:00:00', '2026-03-05 21:00:00', 120, 15 FROM n "
+                                          "WHERE i <= %1 AND i % 41 = 0")
+                               .arg(m_employees),
+             })
+            ASSERT_GE(db.Excute(sql), 0) << sql.toStdString();
+    }
+
+    // The stored results in the order they were written: (employee, every column of the row).
+    std::vector<std::pair<int, QString>> Stored()
+    {
+        std::vector<std::pair<int, QString>> rows;
+        for (int rc = db.Query(QStringLiteral("SELECT EmployeeID, json_array(CauseDate, EmployeeID, RegularType, OnDuty, "
+                                              "OffDuty, FactOnDuty, FactOffDuty, FactTimes, LateType, LateTimes, "
+                                              "LeaveEarType, LeaveEarTimes, AbsentTimes, OTType, OTTimes, OTRate, "
+                                              "LeaveType) FROM AttResult ORDER BY rowid"));
+             rc >= 0 && db.HasData(); rc = db.MoveNext())
+            rows.emplace_back(db.GetField(0).toInt(), db.GetField(1).toString());
+        return rows;
+    }
+
+    struct Outcome {
+        int rc;
+        std::vector<std::pair<int, int>> reports;
+        std::vector<std::pair<int, QString>> rows;
+    };
+    // A count of the month, from an empty result table unless `fromEmpty` is false. `onReport` may
+    // set the stop flag it is given.
+    Outcome CountMonth(int workers, int all, const QVector<int>& departments,
+                       std::function<int64_t()> clock = [] { return int64_t(0); },
+                       std::function<void(std::atomic<int>&)> onReport = {}, bool fromEmpty = true)
+    {
+        if (fromEmpty)
+            EXPECT_GE(db.Excute(QStringLiteral("DELETE FROM AttResult")), 0);
+        struct Context {
+            std::vector<std::pair<int, int>> reports;
+            std::atomic<int> stop{0};
+            std::function<void(std::atomic<int>&)> onReport;
+        } context;
+        context.onReport = std::move(onReport);
+        CAtServer server(&context.stop);
+        server.SetCountWorkers(workers);
+        server.SetCountClock(std::move(clock));
+        const int rc = server.CountResult(
+            [](void* user, int code, int value) {
+                auto* c = static_cast<Context*>(user);
+                c->reports.emplace_back(code, value);
+                if (c->onReport)
+                    c->onReport(c->stop);
+                return 0;
+            },
+            &context, all, departments, kFirst, kLast);
+        return {rc, context.reports, Stored()};
+    }
+};
+
+TEST_F(GeneratedMonthCount, SeveralWorkersStoreTheRowsOfOne)
+{
+    for (const int mode : {0, 1}) {
+        GlobalRegularCache::Instance().Reset();
+        Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = ?, ShiftDayOTFlag = ?"), {mode, mode});
+        for (const QVector<int>& departments : {QVector<int>{}, QVector<int>{1, 3}}) {
+            const int all = departments.isEmpty() ? 1 : 0;
+            const Outcome one = CountMonth(1, all, departments);
+            ASSERT_GE(one.rc, 0);
+            ASSERT_GT(one.rows.size(), size_t(m_employees) * 10) << "mode " << mode;
+            for (const int workers : {3, 8}) {
+                const Outcome several = CountMonth(workers, all, departments);
+                EXPECT_EQ(several.rc, one.rc);
+                EXPECT_EQ(several.reports, one.reports) << "mode " << mode << ", " << workers << " workers";
+                ASSERT_EQ(several.rows.size(), one.rows.size()) << "mode " << mode << ", " << workers << " workers";
+                for (size_t i = 0; i < one.rows.size(); ++i)
+                    ASSERT_EQ(several.rows[i], one.rows[i])
+                        << "row " << i << ", mode " << mode << ", " << workers << " workers";
+            }
+        }
+    }
+}
+
+TEST_F(GeneratedMonthCount, AStopOrAFailedWriteKeepsTheRowsBeforeIt)
+{
+    const Outcome whole = CountMonth(1, 1, {});
+    ASSERT_GE(whole.rc, 0);
+    // The rows of the employees up to `last`, as the whole count wrote them.
+    auto upTo = [&whole](int last) {
+        std::vector<std::pair<int, QString>> rows;
+        for (const auto& row : whole.rows) {
+            if (row.first > last)
+                break;
+            rows.push_back(row);
+        }
+        return rows;
+    };
+
+    // Stop at the first report, 10 %: the first tenth of the employees is written, each of them whole.
+    const Outcome stopped = CountMonth(8, 1, {}, [] { return int64_t(0); }, [](std::atomic<int>& stop) { stop = 1; });
+    EXPECT_EQ(stopped.rc, AtError::Stopped);
+    EXPECT_EQ(stopped.reports, (std::vector<std::pair<int, int>>{{1, 10}}));
+    EXPECT_EQ(stopped.rows, upTo(m_employees / 10));
+
+    // A write refused for one employee ends the count with the failure; nothing of him or of those
+    // after him is stored, what was stored before him stays.
+    const int refused = m_employees * 3 / 4;
+    Run(QStringLiteral("CREATE TRIGGER Refuse BEFORE INSERT ON AttResult WHEN NEW.EmployeeID = %1 "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(refused));
+    const Outcome failed = CountMonth(8, 1, {});
+    EXPECT_LT(failed.rc, 0);
+    EXPECT_NE(failed.rc, AtError::Stopped);
+    const auto before = upTo(refused - 1);
+    ASSERT_FALSE(failed.rows.empty());
+    ASSERT_LE(failed.rows.size(), before.size());
+    EXPECT_TRUE(std::equal(failed.rows.begin(), failed.rows.end(), before.begin()));
+    EXPECT_GE(failed.rows.back().first, refused - 3) << "stored up to the statement before his";
+}
+
+TEST_F(GeneratedMonthCount, AReportComesAtLeastOnceASecondOfTheCountsClock)
+{
+    // Every look at the clock finds a second gone: every employee finished is reported, and while
+    // the old results of the month go, 0 % after every day.
+    int64_t now = 0;
+    const auto ticking = [&now] { return now += 1000; };
+    for (const bool fromEmpty : {true, false}) {
+        const Outcome outcome = CountMonth(4, 1, {}, ticking, {}, fromEmpty);
+        ASSERT_GE(outcome.rc, 0);
+        ASSERT_GE(outcome.reports.size(), size_t(m_employees + 1));
+        const auto zeros = std::count(outcome.reports.begin(), outcome.reports.end(), std::pair<int, int>{1, 0});
+        EXPECT_GE(zeros, kFirst.daysTo(kLast) + 1) << "from empty: " << fromEmpty;
+        EXPECT_EQ(outcome.reports.back(), (std::pair<int, int>{2, 0}));
+        int last = 0;
+        for (size_t i = 0; i + 1 < outcome.reports.size(); ++i) {
+            EXPECT_EQ(outcome.reports[i].first, 1);
+            EXPECT_GE(outcome.reports[i].second, last) << "report " << i;
+            last = outcome.reports[i].second;
+        }
+        EXPECT_EQ(last, 100);
+        if (!fromEmpty)
+            EXPECT_EQ(outcome.rows, CountMonth(1, 1, {}).rows) << "the old results went, the new ones are whole";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, CountTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 } // namespace

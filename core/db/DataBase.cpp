@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTime>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -47,6 +49,12 @@ const QString kPgQueryCanceled = QStringLiteral("57014");
 
 std::atomic<int> g_connectionCounter{0};
 std::mutex g_createLock;
+
+// SQLite keeps a count of the memory it holds under one lock of the whole process, taken at every
+// allocation: connections working side by side (the workers of the attendance count) would wait
+// for each other there. Nothing reads that count. It can only be turned off before SQLite starts,
+// so it is done as the library loads.
+[[maybe_unused]] const bool g_sqliteMemoryCountOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 QString NewConnectionName()
 {
@@ -82,8 +90,27 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
     return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
 }
 
+// A connection that holds nothing and only wants to read can meet a lock in write-ahead mode only
+// while another connection recovers the log or, closing as the last one, folds the log back into
+// the file: no operation holds anything then, so the read waits that out (a few seconds at most).
+// Every other lock conflict is a writer meeting a writer and surfaces at once.
+int WaitOutTransientLock(void* connection, int attempt)
+{
+    constexpr int kWaitMs = 5;
+    constexpr int kBoundMs = 3000;
+    sqlite3* handle = static_cast<sqlite3*>(connection);
+    if (attempt * kWaitMs >= kBoundMs || sqlite3_txn_state(handle, nullptr) != SQLITE_TXN_NONE)
+        return 0;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(handle, nullptr); statement;
+         statement = sqlite3_next_stmt(handle, statement))
+        if (sqlite3_stmt_busy(statement) && !sqlite3_stmt_readonly(statement))
+            return 0;
+    sqlite3_sleep(kWaitMs);
+    return 1;
+}
+
 // Every SQLite connection: the case-insensitive text rules, enforced foreign keys, and no waiting
-// for locks (a conflict must surface at once as an error code). The file is kept in write-ahead
+// for locks (a conflict must surface at once as an error code) but the passing ones above. The file is kept in write-ahead
 // mode, so that a connection still reading a result never blocks another one's commit; only two
 // writers conflict. Switching needs the file to itself, so a failure there is left for a later open.
 // Temporary tables (the order a report lists its employees in, for one) and sorts are kept in
@@ -93,7 +120,7 @@ int PrepareSqlite(const QSqlDatabase& db)
     sqlite3* handle = SqliteHandle(db);
     if (!handle || InstallSqliteExtensions(handle) < 0)
         return DbError::OpenFailed;
-    if (sqlite3_busy_timeout(handle, 0) != SQLITE_OK
+    if (sqlite3_busy_handler(handle, WaitOutTransientLock, handle) != SQLITE_OK
         || sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbError::OpenFailed;
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
@@ -200,6 +227,57 @@ private:
     sqlite3* m_db;
 };
 
+// Binds a value as the driver would: integers, reals, bytes, text (anything else as its text); a
+// null value, string or byte array as NULL.
+void BindSqlite(sqlite3_stmt* statement, int position, const QVariant& value)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(statement, position);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:  // the common case, read without a conversion
+        sqlite3_bind_int(statement, position, *static_cast<const int*>(value.constData()));
+        return;
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(statement, position, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(statement, position, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isNull())
+            sqlite3_bind_null(statement, position);
+        else
+            sqlite3_bind_blob(statement, position, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString text = value.toString();
+        if (text.isNull())
+            sqlite3_bind_null(statement, position);
+        else
+            sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+// The latest failure of an SQLite connection in the form the driver reports it.
+QSqlError SqliteError(sqlite3* handle)
+{
+    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
+                     QString::number(sqlite3_extended_errcode(handle)));
+}
+
 } // namespace
 
 struct CDataBase::Shared {
@@ -214,6 +292,11 @@ struct CDataBase::Shared {
     int lockType = 1;
     QVector<QPair<int, QVariant>> pending;  // changed fields of the current row, for Update
     QSqlError lastError;
+    // The statements of ExcuteRepeated, each prepared once by its text: SQLite's own (its values
+    // bound directly, at a fraction of what binding through the driver costs), a server's through
+    // the driver.
+    QHash<QString, sqlite3_stmt*> repeatedSqlite;
+    std::map<QString, QSqlQuery> repeated;
 
     Shared() = default;
     Shared(const Shared&) = delete;
@@ -229,9 +312,18 @@ struct CDataBase::Shared {
         pending.clear();
     }
 
+    void dropRepeated()
+    {
+        for (sqlite3_stmt* statement : std::as_const(repeatedSqlite))
+            sqlite3_finalize(statement);  // before the connection closes, which they would keep open
+        repeatedSqlite.clear();
+        repeated.clear();
+    }
+
     void close()
     {
         dropResult();
+        dropRepeated();
         workbook.close();
         if (!connection.isEmpty())
             db().close();
@@ -467,6 +559,42 @@ int CDataBase::Excute(const QString& sql)
 int CDataBase::Excute(const QString& sql, const QVariantList& params)
 {
     return RunStatement(sql, params, true, m_stop != nullptr);
+}
+
+int CDataBase::ExcuteRepeated(const QString& sql, std::span<const QVariant> params)
+{
+    Shared& s = *m_shared;
+    if (!s.open || s.kind == DbKind::Workbook)
+        return FaultOf(DbError::Failed, DbCause::None, s.source);
+    if (StopRequested())
+        return DbError::Stopped;
+    sqlite3* handle = s.sqlite();
+    if (!handle) {
+        auto [at, added] = s.repeated.try_emplace(sql, s.db());
+        QSqlQuery& query = at->second;
+        if (added && !query.prepare(sql)) {
+            const QSqlError error = query.lastError();
+            s.repeated.erase(at);
+            return Failure(error, m_stop != nullptr);
+        }
+        for (size_t i = 0; i < params.size(); ++i)
+            query.bindValue(int(i), params[i]);
+        return query.exec() ? 0 : Failure(query.lastError(), m_stop != nullptr);
+    }
+    sqlite3_stmt*& statement = s.repeatedSqlite[sql];
+    if (!statement
+        && sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * sizeof(char16_t)), &statement, nullptr) != SQLITE_OK) {
+        s.repeatedSqlite.remove(sql);
+        return Failure(SqliteError(handle), m_stop != nullptr);
+    }
+    StopGuard guard(handle, m_stop);
+    for (size_t i = 0; i < params.size(); ++i)
+        BindSqlite(statement, int(i) + 1, params[i]);
+    const int stepped = sqlite3_step(statement);
+    const QSqlError error = stepped == SQLITE_DONE || stepped == SQLITE_ROW ? QSqlError() : SqliteError(handle);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return error.isValid() ? Failure(error, m_stop != nullptr) : 0;
 }
 
 int CDataBase::Query(const QString& sql)

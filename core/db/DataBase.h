@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <atomic>
 #include <memory>
+#include <span>
 
 class QSqlError;
 
@@ -73,6 +74,10 @@ public:
     // Runs a statement without rows (insert, update, delete, schema); 0 or an error code.
     int Excute(const QString& sql);
     int Excute(const QString& sql, const QVariantList& params);
+    // The same for a statement run many times with new values (bulk writes): it is prepared at its
+    // first run and kept, by its text, until the connection closes, so that a run costs only its
+    // values. Dates and times must come as text here.
+    int ExcuteRepeated(const QString& sql, std::span<const QVariant> params);
 
     // Moves page × pageSize rows on from the current row.
     int GotoPage(int page, int pageSize);

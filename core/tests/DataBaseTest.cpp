@@ -254,6 +254,45 @@ TEST_F(DataBase, BoundParametersCarryQuotesAndAnyScriptUnchanged)
     EXPECT_EQ(CountItems(db), kRows + int(names.size()));  // still usable after failures
 }
 
+TEST_F(DataBase, RepeatedStatementsStoreWhatExcuteStoresAndSurviveFailures)
+{
+    ASSERT_EQ(db.Excute("CREATE TABLE Value (ID INTEGER PRIMARY KEY, V)"), 0);
+    const QString one = QStringLiteral("INSERT INTO Value (ID, V) VALUES (?, ?)");
+    const QString two = QStringLiteral("INSERT INTO Value (ID, V) VALUES (?, ?), (?, ?)");
+    // Two texts taking turns, each kept prepared: the values of one run never leak into the next.
+    const QVariantList values{42, QVariant(QMetaType::fromType<int>()), QStringLiteral("O'Brien \"Ζωή\" ?"), 2.5,
+                              QByteArray("\0\1", 2), qint64(1) << 40, true};
+    int id = 0;
+    for (const QVariant& value : values) {
+        const QVariantList rows{++id, value, 100 + id, value};
+        ASSERT_EQ(db.ExcuteRepeated(one, std::span(rows.constData(), 2)), 0) << id;
+        ASSERT_EQ(db.ExcuteRepeated(two, QVariantList{200 + id, value, 300 + id, value}), 0) << id;
+        ASSERT_EQ(db.Excute("INSERT INTO Value (ID, V) VALUES (?, ?)", {400 + id, value}), 0);
+    }
+    ASSERT_EQ(db.Query("SELECT a.V IS b.V AND a.V IS c.V AND a.V IS d.V AND typeof(a.V) = typeof(d.V) FROM Value a "
+                       "JOIN Value b ON b.ID = a.ID + 200 JOIN Value c ON c.ID = a.ID + 300 "
+                       "JOIN Value d ON d.ID = a.ID + 400 WHERE a.ID < 100 ORDER BY a.ID"),
+              0);
+    for (int row = 1; row <= id; ++row, db.MoveNext())
+        EXPECT_EQ(db.GetField(0).toInt(), 1) << values[row - 1].toString().toStdString();
+
+    const QVariantList taken{1, 7};
+    EXPECT_EQ(db.ExcuteRepeated(one, taken), DbError::Failed) << "a key already stored";
+    EXPECT_EQ(db.ExcuteRepeated(QStringLiteral("INSERT INTO Nowhere VALUES (?)"), taken), DbError::Failed);
+    const QVariantList fresh{50, 7};
+    EXPECT_EQ(db.ExcuteRepeated(one, fresh), 0) << "usable after failures";
+    ASSERT_EQ(db.Query("SELECT V FROM Value WHERE ID = 50"), 0);
+    EXPECT_EQ(db.GetField(0).toInt(), 7);
+
+    std::atomic<int> stop = 1;
+    CDataBase stopped(&stop);
+    ASSERT_EQ(OpenSystem(stopped), 0);
+    const QVariantList next{51, 7};
+    EXPECT_EQ(stopped.ExcuteRepeated(one, next), DbError::Stopped);
+    stop = 0;
+    EXPECT_EQ(stopped.ExcuteRepeated(one, next), 0);
+}
+
 TEST_F(DataBase, ColumnOfATableInAJoinByQualifiedName)
 {
     ASSERT_EQ(db.Excute("CREATE TABLE Part (ID INTEGER PRIMARY KEY, ItemID INTEGER REFERENCES Item(ID))"), 0);
@@ -440,4 +479,49 @@ TEST(DbDate, TextFormRoundTrips)
     for (const char* bad : {"", "2001-02-29 00:00:00", "2001-3-4", "2001-03-04 24:00:00", "04.03.2001", "2001-03-04T10:00:00"})
         EXPECT_FALSE(ParseDbDate(bad).isValid()) << bad;
     EXPECT_TRUE(DbDateText(QDateTime()).isEmpty());
+}
+
+// Every operation opens a connection of its own and lets it go: the last one to close folds the
+// write-ahead log back into the file and, meanwhile, holds the file to itself. A read that starts
+// then met that as a lock conflict ("in use by another operation") with no other operation
+// holding anything.
+TEST_F(DataBase, AReadNeverMeetsAConnectionClosingAsALockConflict)
+{
+    db.Close();
+    std::atomic<bool> done = false;
+    std::atomic<int> failures = 0;
+    std::atomic<int> reads = 0;
+    std::atomic<int> firstFailure = 0;
+    auto reader = [&] {
+        std::atomic<int> flag = 0;
+        while (!done) {
+            CDataBase connection(&flag);
+            int rc = OpenSystem(connection);
+            if (rc == 0)
+                rc = connection.Query("SELECT COUNT(*) FROM Item");
+            if (rc == 0 && connection.GetField(0).toInt() != kRows)
+                rc = DbError::Failed;
+            if (rc != 0 && failures++ == 0)
+                firstFailure = rc;
+            ++reads;
+        }
+    };
+    auto writer = [&] {
+        std::atomic<int> flag = 0;
+        for (int i = 0; !done; ++i) {
+            CDataBase connection(&flag);
+            if (OpenSystem(connection) == 0)
+                connection.Excute("UPDATE Item SET Note = ? WHERE ID = ?", {QString::number(i), 1});
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back(reader);
+    threads.emplace_back(writer);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    done = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_GT(reads.load(), 50);
+    EXPECT_EQ(failures.load(), 0) << "of " << reads.load() << " reads; the first gave " << firstFailure.load();
 }
