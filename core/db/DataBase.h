@@ -41,7 +41,8 @@ HARBIX_API QString DatabaseFilePath(const QString& fileName);
 // With a stop flag, a running statement or row fetch ends with -53 as soon as another thread sets
 // the flag to 1 (only 1 stops); the flag is atomic, so the setting and the reading thread need no
 // lock between them. A lock conflict then gives -3006; without a
-// flag the same conflict gives -3001. Lock conflicts surface at once: nothing waits for a lock.
+// flag the same conflict gives -3001. Lock conflicts surface at once; only a read that holds
+// nothing waits out a connection that is closing or recovering the log (at most a few seconds).
 //
 // Kind 0 is SQLite, which has no database password: the use-password flag of Open is accepted and
 // ignored (the password stays a setting, see DatabasePassword()). A missing file is created with
