@@ -59,24 +59,13 @@ struct CountSelection {
     QVariantList Params() const { return kind == OneDepartment ? QVariantList{departmentId} : QVariantList{}; }
 };
 
-// The number written with `count` digits at `at` of a text; -1 when one is not a digit.
-int Digits(const QString& text, int at, int count)
-{
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int digit = text[at + i].unicode() - '0';
-        if (digit < 0 || digit > 9)
-            return -1;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
 // The day of a 'YYYY-MM-DD...' text, read without the time zone rules a date-time would consult;
 // invalid for another form.
 QDate TextDay(const QString& text)
 {
-    return text.size() < 10 ? QDate() : QDate(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
+    if (text.size() < 10)
+        return {};
+    return QDate(DbDateDigits(text, 0, 4), DbDateDigits(text, 5, 2), DbDateDigits(text, 8, 2));
 }
 
 // 'YYYY-MM-DD HH:MM...' as minutes from the start of the Julian day count; false for another form.
@@ -85,8 +74,8 @@ bool PunchMinute(const QString& text, int64_t& minute)
     if (text.size() < 16)
         return false;
     const QDate date = TextDay(text);
-    const int hour = Digits(text, 11, 2);
-    const int min = Digits(text, 14, 2);
+    const int hour = DbDateDigits(text, 11, 2);
+    const int min = DbDateDigits(text, 14, 2);
     if (!date.isValid() || hour < 0 || hour > 23 || min < 0 || min > 59)
         return false;
     minute = MidnightOf(date) + hour * 60 + min;

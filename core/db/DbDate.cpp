@@ -15,10 +15,7 @@ QString DbDateText(const QDate& date)
     return date.isValid() ? date.toString(kDateForm) + QStringLiteral(" 00:00:00") : QString();
 }
 
-namespace {
-
-// The number written by the digits at [from, from + count); -1 when one of them is not a digit.
-int DigitsAt(const QString& text, int from, int count)
+int DbDateDigits(const QString& text, int from, int count)
 {
     int value = 0;
     for (int i = from; i < from + count; ++i) {
@@ -30,8 +27,6 @@ int DigitsAt(const QString& text, int from, int count)
     return value;
 }
 
-} // namespace
-
 QDateTime ParseDbDate(const QString& text)
 {
     // Read by position: the format parser of QDateTime makes several local times per text, and
@@ -40,9 +35,9 @@ QDateTime ParseDbDate(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.size() != kDateTimeForm.size() && trimmed.size() != kDateForm.size())
         return {};
-    const int year = DigitsAt(trimmed, 0, 4);
-    const int month = DigitsAt(trimmed, 5, 2);
-    const int day = DigitsAt(trimmed, 8, 2);
+    const int year = DbDateDigits(trimmed, 0, 4);
+    const int month = DbDateDigits(trimmed, 5, 2);
+    const int day = DbDateDigits(trimmed, 8, 2);
     if (year < 0 || month < 0 || day < 0 || trimmed.at(4) != u'-' || trimmed.at(7) != u'-')
         return {};
     const QDate date(year, month, day);
@@ -50,9 +45,9 @@ QDateTime ParseDbDate(const QString& text)
         return {};
     if (trimmed.size() == kDateForm.size())
         return QDateTime(date, QTime(0, 0));
-    const int hour = DigitsAt(trimmed, 11, 2);
-    const int minute = DigitsAt(trimmed, 14, 2);
-    const int second = DigitsAt(trimmed, 17, 2);
+    const int hour = DbDateDigits(trimmed, 11, 2);
+    const int minute = DbDateDigits(trimmed, 14, 2);
+    const int second = DbDateDigits(trimmed, 17, 2);
     if (hour < 0 || minute < 0 || second < 0 || trimmed.at(10) != u' ' || trimmed.at(13) != u':'
         || trimmed.at(16) != u':')
         return {};
