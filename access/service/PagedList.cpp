@@ -50,6 +50,16 @@ SeekStart NearestStart(const QueryPage& span, int total, const PageMarks& marks)
     return start;
 }
 
+// Runs the statements in turn; 0, or the error of the first that failed.
+int RunSteps(CDataBase& db, const QList<BoundStatement>& steps)
+{
+    for (const BoundStatement& step : steps) {
+        if (const int made = db.Excute(step.sql, step.params); made < 0)
+            return made;
+    }
+    return 0;
+}
+
 // The rows of the listing counted per value of the first key, each value with the rows listed
 // before it, in a temporary table of this connection that each count fills anew.
 int CountByKey(CDataBase& db, const PagedQuery& query)
@@ -65,11 +75,7 @@ int CountByKey(CDataBase& db, const PagedQuery& query)
              .arg(query.seek.keyCounts),
          query.countParams.value_or(query.params)},
     };
-    for (const BoundStatement& step : steps) {
-        if (const int made = db.Excute(step.sql, step.params); made < 0)
-            return made;
-    }
-    return 0;
+    return RunSteps(db, steps);
 }
 
 // The first row of the value of the first key that the row `offset` belongs to, from the counts
@@ -259,10 +265,8 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
         if (CommittedStateOf(watched) == before)
             state = before;
     }
-    for (const BoundStatement& step : query.setup) {
-        if (const int made = db.Excute(step.sql, step.params); made < 0)
-            return made;
-    }
+    if (const int made = RunSteps(db, query.setup); made < 0)
+        return made;
     // Counted once for a listing in one committed state; the count is read back as the row that
     // the header reads.
     const int known = state ? marks->KnownTotal(query, *state) : -1;
