@@ -110,9 +110,9 @@ int WaitOutTransientLock(void* connection, int attempt)
 }
 
 // Every SQLite connection: the case-insensitive text rules, enforced foreign keys, and no waiting
-// for locks (a conflict must surface at once as an error code) but the passing ones above. The file is kept in write-ahead
-// mode, so that a connection still reading a result never blocks another one's commit; only two
-// writers conflict. Switching needs the file to itself, so a failure there is left for a later open.
+// for locks (a conflict must surface at once as an error code) but the passing ones above. The
+// file is kept in write-ahead mode, so that a connection still reading a result never blocks
+// another one's commit; only two writers conflict. Switching needs the file to itself, so a failure there is left for a later open.
 // Temporary tables (the order a report lists its employees in, for one) and sorts are kept in
 // memory: they are filled and dropped on every run, and a temporary file costs writes for nothing.
 int PrepareSqlite(const QSqlDatabase& db)
