@@ -100,6 +100,12 @@ PagedQuery QueryStatement::Paged() const
             const QString from = keyCountTable.isEmpty() ? QString() : QStringLiteral(" FROM ") + keyCountTable;
             seek.keyCounts = QStringLiteral("SELECT %1 AS PageKey, (SELECT count(*)%2%3) AS Rows FROM %4")
                                  .arg(seekKeys.first(), from, counted.Where(), keyCountWalk);
+            if (!keyCountWalkId.isEmpty()) {
+                seek.keyCountsPart = seek.keyCounts + QStringLiteral(" WHERE %1 > ? AND %1 <= ?").arg(keyCountWalkId);
+                seek.walkSize = QStringLiteral("SELECT count(*) AS Walked FROM ") + keyCountWalk;
+                seek.walkBound = QStringLiteral("SELECT %1 AS Bound FROM %2 ORDER BY %1 LIMIT 1 OFFSET ?")
+                                     .arg(keyCountWalkId, keyCountWalk);
+            }
         }
     }
     return query;

@@ -96,6 +96,9 @@ struct QueryStatement {
     QString keyCountWalk = {};
     QString keyCountTable = {};
     QString keyCountTie = {};
+    // An integer column of the walked rows, unique and never NULL, that splits the walk into
+    // parts counted side by side (empty: one walk). The first seek key must be an integer then.
+    QString keyCountWalkId = {};
 
     PagedQuery Paged() const;
 };

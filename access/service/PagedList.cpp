@@ -2,9 +2,20 @@
 
 #include "access/service/ServiceStop.h"
 #include "access/service/Transaction.h"
+#include "core/UsableProcessors.h"
 #include "core/db/DataBase.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <iterator>
+#include <limits>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -60,55 +71,242 @@ int RunSteps(CDataBase& db, const QList<BoundStatement>& steps)
     return 0;
 }
 
-// The rows of the listing counted per value of the first key, each value with the rows listed
-// before it, in a temporary table of this connection that each count fills anew.
-int CountByKey(CDataBase& db, const PagedQuery& query)
+std::atomic<int> g_keyCountParts{0};
+std::mutex g_beforePartsLock;
+std::function<void()> g_beforeParts;
+
+// On fewer than 4 processors the parts' own connections and setup cost more than they save.
+int KeyCountPartsWanted()
 {
-    const QList<BoundStatement> steps{
-        {QStringLiteral("DROP TABLE IF EXISTS temp.PageKeyStarts"), {}},
-        {QStringLiteral("CREATE TEMP TABLE PageKeyStarts (RowsBefore INTEGER PRIMARY KEY, PageKey, Rows INTEGER NOT NULL)"),
-         {}},
-        // Counted once: materialized, the counts are not taken again for each use of them.
-        {QStringLiteral("WITH Counted AS MATERIALIZED (%1) INSERT INTO temp.PageKeyStarts (RowsBefore, PageKey, Rows) "
-                        "SELECT sum(Rows) OVER (ORDER BY PageKey ROWS UNBOUNDED PRECEDING) - Rows, PageKey, Rows "
-                        "FROM Counted WHERE Rows > 0")
-             .arg(query.seek.keyCounts),
-         query.countParams.value_or(query.params)},
-    };
-    return RunSteps(db, steps);
+    const int set = g_keyCountParts.load();
+    if (set > 0)
+        return set;
+    const int processors = UsableProcessors();
+    return processors >= 4 ? std::min(processors, 8) : 1;
 }
 
-// The first row of the value of the first key that the row `offset` belongs to, from the counts
-// (`start` stays as it is where they hold none).
-int KeyStart(CDataBase& db, int offset, SeekStart& start)
+// Counts and keys in the listing's order, with the rows before each key.
+std::shared_ptr<const KeyStarts> StartsOf(std::vector<std::pair<QVariant, qint64>> counted)
 {
-    const int result = db.Query(QStringLiteral("SELECT PageKey, RowsBefore FROM temp.PageKeyStarts "
-                                               "WHERE RowsBefore <= ? ORDER BY RowsBefore DESC LIMIT 1"),
-                                {offset});
-    if (result < 0 || !db.HasData())
+    auto starts = std::make_shared<KeyStarts>();
+    starts->keys.reserve(counted.size());
+    starts->rowsBefore.reserve(counted.size());
+    for (auto& [key, rows] : counted) {
+        starts->keys.push_back(std::move(key));
+        starts->rowsBefore.push_back(starts->total);
+        starts->total += rows;
+    }
+    return starts;
+}
+
+// Reads the PageKey and Rows of a key count's result, the values with rows only.
+int ReadKeyCounts(CDataBase& db, std::vector<std::pair<QVariant, qint64>>& counted)
+{
+    int result = 0;
+    for (; result >= 0 && db.HasData(); result = db.MoveNext()) {
+        const qint64 rows = db.GetField(1).toLongLong();
+        if (rows > 0)
+            counted.emplace_back(db.GetField(0), rows);
+    }
+    return result;
+}
+
+// The rows of the listing counted per value of the first key in one walk on the listing's own
+// connection.
+int CountKeyStarts(CDataBase& db, const PagedQuery& query, std::shared_ptr<const KeyStarts>& starts)
+{
+    // Values without rows are left out as they are read: a condition on Rows would count twice.
+    const QString sql = QStringLiteral("SELECT PageKey, Rows FROM (%1) AS Counted ORDER BY PageKey").arg(query.seek.keyCounts);
+    std::vector<std::pair<QVariant, qint64>> counted;
+    int result = db.Query(sql, query.countParams.value_or(query.params));
+    if (result >= 0)
+        result = ReadKeyCounts(db, counted);
+    if (result < 0)
         return result;
-    start = {{db.GetField(QStringLiteral("PageKey"))}, false, true, offset - db.GetField(QStringLiteral("RowsBefore")).toInt()};
+    starts = StartsOf(std::move(counted));
     return 0;
+}
+
+// The walk of a listing's key count split in parts, each counted on a connection of its own that
+// opens the listing's file, begins a read and runs the listing's setup. The counts hold only where
+// every part began reading in the committed state that the listing reads; the listing checks that
+// once all have begun.
+class KeyCountParts {
+public:
+    KeyCountParts(const QString& fileName, const PagedQuery& query, int parts) : m_query(query), m_parts(size_t(parts))
+    {
+        for (int index = 0; index < parts; ++index) {
+            try {
+                m_parts[size_t(index)].thread = std::thread([this, fileName, index] { Count(fileName, index); });
+            } catch (const std::system_error&) {
+                // No thread: the part counts as begun and failed.
+                std::lock_guard hold(m_lock);
+                m_parts[size_t(index)].result = DbError::OpenFailed;
+                ++m_begun;
+                ++m_ended;
+            }
+        }
+    }
+    ~KeyCountParts()
+    {
+        m_abandon = 1;
+        for (Part& part : m_parts) {
+            if (part.thread.joinable())
+                part.thread.join();
+        }
+    }
+    KeyCountParts(const KeyCountParts&) = delete;
+    KeyCountParts& operator=(const KeyCountParts&) = delete;
+
+    // The counts of the parts when they all read `state`, the committed state of `watched`; else
+    // none (the listing then counts alone). Stopped when the stop flag asks for it meanwhile.
+    int Gather(const QString& watched, const CommittedState& state, const std::atomic<int>* stop,
+               std::shared_ptr<const KeyStarts>& starts)
+    {
+        const int parts = int(m_parts.size());
+        if (!WaitFor(stop, [&] { return m_begun == parts; }))
+            return ServiceError::Stopped;
+        if (CommittedStateOf(watched) != state) {
+            m_abandon = 1;
+            return 0;
+        }
+        if (!WaitFor(stop, [&] { return m_ended == parts; }))
+            return ServiceError::Stopped;
+        std::vector<std::pair<QVariant, qint64>> counted;
+        for (Part& part : m_parts) {
+            if (part.result < 0)
+                return 0;
+            std::move(part.counted.begin(), part.counted.end(), std::back_inserter(counted));
+        }
+        std::sort(counted.begin(), counted.end(),
+                  [](const auto& a, const auto& b) { return a.first.toLongLong() < b.first.toLongLong(); });
+        starts = StartsOf(std::move(counted));
+        return 0;
+    }
+
+private:
+    struct Part {
+        std::thread thread;
+        std::vector<std::pair<QVariant, qint64>> counted;
+        int result = 0;
+    };
+
+    template <class Done>
+    bool WaitFor(const std::atomic<int>* stop, Done done)
+    {
+        std::unique_lock hold(m_lock);
+        while (!done()) {
+            if (StopRequested(stop)) {
+                m_abandon = 1;
+                return false;
+            }
+            m_changed.wait_for(hold, std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    void Count(const QString& fileName, int index)
+    {
+        Part& part = m_parts[size_t(index)];
+        CDataBase db(&m_abandon);
+        int result = db.Open(fileName, 1, DbKind::SystemFile);
+        const bool open = result >= 0;
+        if (open)
+            result = db.TransBegin();
+        const bool reading = open && result >= 0;
+        // The first read fixes the committed state the part reads.
+        if (reading)
+            result = db.Excute(QStringLiteral("PRAGMA schema_version"));
+        Note(m_begun);
+        if (result >= 0)
+            result = RunSteps(db, m_query.setup);
+        if (result >= 0)
+            result = CountPart(db, index, part.counted);
+        if (reading)
+            db.TransRollback();
+        part.result = result;
+        Note(m_ended);
+    }
+
+    // The walked rows of part `index`: those whose split column lies above the column's value at
+    // the end of the part before and up to its value at the end of this one.
+    int CountPart(CDataBase& db, int index, std::vector<std::pair<QVariant, qint64>>& counted)
+    {
+        const PageSeek& seek = m_query.seek;
+        int result = db.Query(seek.walkSize);
+        if (result < 0)
+            return result;
+        const qint64 walked = db.GetField(0).toLongLong();
+        const qint64 parts = qint64(m_parts.size());
+        qint64 bounds[2] = {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+        for (int side = 0; side < 2; ++side) {
+            const qint64 part = index + side;
+            if (part == 0 || part == parts)
+                continue;
+            const qint64 place = part * walked / parts - 1;
+            if (place < 0) {
+                bounds[side] = std::numeric_limits<qint64>::min();
+                continue;
+            }
+            if ((result = db.Query(seek.walkBound, {place})) < 0)
+                return result;
+            bounds[side] = db.GetField(0).toLongLong();
+        }
+        QVariantList params = m_query.countParams.value_or(m_query.params);
+        params << bounds[0] << bounds[1];
+        if ((result = db.Query(seek.keyCountsPart, params)) < 0)
+            return result;
+        return ReadKeyCounts(db, counted);
+    }
+
+    void Note(int& count)
+    {
+        {
+            std::lock_guard hold(m_lock);
+            ++count;
+        }
+        m_changed.notify_all();
+    }
+
+    const PagedQuery& m_query;
+    std::atomic<int> m_abandon{0};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_begun = 0;
+    int m_ended = 0;
+    std::vector<Part> m_parts;
+};
+
+// The first row of the value of the first key that row `offset` belongs to, from the counts
+// (`start` stays as it is where they hold none).
+void KeyStart(const KeyStarts& starts, int offset, SeekStart& start)
+{
+    const auto after = std::upper_bound(starts.rowsBefore.begin(), starts.rowsBefore.end(), qint64(offset));
+    if (after == starts.rowsBefore.begin())
+        return;
+    const size_t at = size_t(after - starts.rowsBefore.begin()) - 1;
+    start = {{starts.keys[at]}, false, true, int(offset - starts.rowsBefore[at])};
 }
 
 // The page by key: the ids of its rows from the key tables (seeking from the nearest known row),
 // then the row columns joined for those rows only, with the key of each row.
-// `counted`: the counts per value of the first key were taken for this run.
-int ListSeekingRows(CDataBase& db, const PagedQuery& query, const QueryPage& span, int total, bool counted,
-                    const std::atomic<int>* stop, const std::function<int(CDataBase&)>& onRow, PageMarks& marks)
+// `starts`: the counts per value of the first key, where they were taken; a page far from every
+// known row takes them here (and the marks keep them where they can).
+int ListSeekingRows(CDataBase& db, const PagedQuery& query, const QueryPage& span, int total,
+                    std::shared_ptr<const KeyStarts> starts, const std::atomic<int>* stop,
+                    const std::function<int(CDataBase&)>& onRow, PageMarks& marks)
 {
     const PageSeek& seek = query.seek;
     SeekStart start = NearestStart(span, total, marks);
     if (!seek.keyCounts.isEmpty() && start.distance > 0) {
-        if (!counted && start.distance > kFarPages * span.rows) {
-            if (const int made = CountByKey(db, query); made < 0)
+        if (!starts && start.distance > kFarPages * span.rows) {
+            if (const int made = CountKeyStarts(db, query, starts); made < 0)
                 return made;
-            counted = true;
+            marks.KeepKeyStarts(starts);
         }
         SeekStart fromCounts = start;
-        if (counted) {
-            if (const int found = KeyStart(db, span.offset, fromCounts); found < 0)
-                return found;
+        if (starts) {
+            KeyStart(*starts, span.offset, fromCounts);
             if (fromCounts.distance < start.distance)
                 start = fromCounts;
         }
@@ -211,11 +409,24 @@ void PageMarks::Follow(const PagedQuery& query, int total, const std::optional<C
     m_total = total;
     m_state = state;
     m_keys.clear();
+    m_keyStarts.reset();
 }
 
 int PageMarks::KnownTotal(const PagedQuery& query, const CommittedState& state) const
 {
     return m_state == state && ListingOf(query) == m_listing ? m_total : -1;
+}
+
+std::shared_ptr<const KeyStarts> PageMarks::KnownKeyStarts(const PagedQuery& query, const CommittedState& state) const
+{
+    return m_keyStarts && m_state == state && ListingOf(query) == m_listing ? m_keyStarts : nullptr;
+}
+
+void PageMarks::KeepKeyStarts(std::shared_ptr<const KeyStarts> starts)
+{
+    // Without a known state nothing tells when they stop holding.
+    if (m_state && starts && starts->total == m_total)
+        m_keyStarts = std::move(starts);
 }
 
 void PageMarks::Mark(int row, const QVariantList& key)
@@ -245,9 +456,11 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
                   PageMarks* marks)
 {
     bool seeking = query.seek.IsSet() && pageSize > 0;
-    // Kept marks hold for the committed state the transaction reads: the state seen before its
-    // first read and after it, where both are the same (else nothing is kept for it).
-    const QString watched = seeking && marks != nullptr ? WatchedFile(db) : QString();
+    const bool byKey = seeking && !query.seek.keyCounts.isEmpty() && query.seek.oneRowEach.isEmpty();
+    const int parts = byKey && !query.seek.keyCountsPart.isEmpty() ? KeyCountPartsWanted() : 1;
+    // Kept marks, and counts taken in parts, hold for the committed state the transaction reads:
+    // the state seen before its first read and after it, where both are the same.
+    const QString watched = seeking && (marks != nullptr || parts > 1) ? WatchedFile(db) : QString();
     const std::optional<CommittedState> before = CommittedStateOf(watched);
     // A seeking page reads its count and its rows in one read transaction: both see the same rows,
     // and the marks it keeps are checked against that count.
@@ -265,26 +478,46 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
         if (CommittedStateOf(watched) == before)
             state = before;
     }
-    if (const int made = RunSteps(db, query.setup); made < 0)
-        return made;
     // Counted once for a listing in one committed state; the count is read back as the row that
     // the header reads.
-    const int known = state ? marks->KnownTotal(query, *state) : -1;
+    const int known = state && marks != nullptr ? marks->KnownTotal(query, *state) : -1;
+    std::shared_ptr<const KeyStarts> starts =
+        state && marks != nullptr ? marks->KnownKeyStarts(query, *state) : nullptr;
+    // Not counted yet: where the walk splits, its parts are counted side by side while this
+    // connection makes its own temporary tables; the counts give the row count and the start of
+    // every value's rows. They need the file in its own folder, which the parts open by name.
+    std::optional<KeyCountParts> counting;
+    if (parts > 1 && state && known < 0 && !starts) {
+        const QString name = QFileInfo(watched).fileName();
+        if (QFileInfo(DatabaseFilePath(name)).canonicalFilePath() == QFileInfo(watched).canonicalFilePath()) {
+            std::function<void()> beforeParts;
+            {
+                std::lock_guard hold(g_beforePartsLock);
+                beforeParts = g_beforeParts;
+            }
+            if (beforeParts)
+                beforeParts();
+            counting.emplace(name, query, parts);
+        }
+    }
+    if (const int made = RunSteps(db, query.setup); made < 0)
+        return made;
+    if (counting) {
+        if (const int gathered = counting->Gather(watched, *state, stop, starts); gathered < 0)
+            return gathered;
+        counting.reset();
+    }
     // A page asked for away from both ends is counted per value of the first key: the same count,
     // and where each value's rows start.
-    const bool counted = seeking && known < 0 && page > 1 && !query.seek.keyCounts.isEmpty()
-                         && query.seek.oneRowEach.isEmpty();
-    int result = 0;
-    if (known >= 0) {
-        result = db.Query(QStringLiteral("SELECT ? AS TotalNum"), {known});
-    } else if (counted) {
-        result = CountByKey(db, query);
-        if (result >= 0)
-            result = db.Query(QStringLiteral("SELECT coalesce((SELECT RowsBefore + Rows FROM temp.PageKeyStarts "
-                                             "ORDER BY RowsBefore DESC LIMIT 1), 0) AS TotalNum"));
-    } else {
-        result = db.Query(query.countSql, query.countParams.value_or(query.params));
+    if (!starts && byKey && known < 0 && page > 1) {
+        if (const int made = CountKeyStarts(db, query, starts); made < 0)
+            return made;
     }
+    int result = 0;
+    if (known >= 0 || starts)
+        result = db.Query(QStringLiteral("SELECT ? AS TotalNum"), {known >= 0 ? qint64(known) : starts->total});
+    else
+        result = db.Query(query.countSql, query.countParams.value_or(query.params));
     if (result < 0)
         return result;
     const int total = db.GetField(QStringLiteral("TotalNum")).toInt();
@@ -294,8 +527,10 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
     const QueryPage span = PageOf(total, pageSize, page);
     result = onHeader(span);
     if (result < 0 || span.pages == 0) {
-        if (result >= 0 && marks != nullptr && seeking)
+        if (result >= 0 && marks != nullptr && seeking) {
             marks->Follow(query, total, state);
+            marks->KeepKeyStarts(starts);
+        }
         return result < 0 ? result : 0;
     }
     if (!seeking)
@@ -303,5 +538,17 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
     PageMarks once;
     PageMarks& kept = marks != nullptr ? *marks : once;
     kept.Follow(query, total, state);
-    return ListSeekingRows(db, query, span, total, counted, stop, onRow, kept);
+    kept.KeepKeyStarts(starts);
+    return ListSeekingRows(db, query, span, total, std::move(starts), stop, onRow, kept);
+}
+
+void SetKeyCountParts(int parts)
+{
+    g_keyCountParts = std::max(0, parts);
+}
+
+void SetBeforeKeyCountParts(std::function<void()> call)
+{
+    std::lock_guard hold(g_beforePartsLock);
+    g_beforeParts = std::move(call);
 }

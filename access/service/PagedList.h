@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariant>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CDataBase;
 
@@ -42,6 +45,15 @@ struct PageSeek {
     // value it starts in, found from those counts, which also give the row count. Not combined
     // with `oneRowEach`.
     QString keyCounts = {};
+    // Where the walk of `keyCounts` can be split on an integer column of the walked rows and its
+    // first key is an integer: the same statement over the walked rows whose column lies above a
+    // value and up to another (bound after the count's values), the number of walked rows
+    // (Walked), and the column's value at a place in its order (Bound; the place is bound). The
+    // parts are then counted side by side, each on a connection of its own that reads the same
+    // committed state, and every page is found from the counts. Empty: one walk.
+    QString keyCountsPart = {};
+    QString walkSize = {};
+    QString walkBound = {};
 
     bool IsSet() const { return !keys.isEmpty(); }
 };
@@ -69,6 +81,22 @@ struct PagedQuery {
     QList<BoundStatement> setup = {};
 };
 
+// The rows of a listing counted per value of its first key: the values that have rows, in the
+// listing's order, each with the rows listed before it, and the row count.
+struct KeyStarts {
+    std::vector<QVariant> keys;
+    std::vector<qint64> rowsBefore;
+    qint64 total = 0;
+};
+
+// How many connections count the parts of a split walk side by side: 0 (the default) one per
+// usable processor, at most 8, and none below 4; 1 counts in one walk on the listing's own
+// connection.
+void SetKeyCountParts(int parts);
+// Called on the listing's thread once its transaction has read, before the parts begin theirs
+// (for tests of a commit that comes in between). Empty: nothing.
+void SetBeforeKeyCountParts(std::function<void()> call);
+
 // The keys of rows listed before, by their place in the listing: what a later page of the same
 // listing seeks from, and the listing's row count. They stay while the listing (its statements,
 // values and row count) and the committed state of the database stay the same, and are dropped as
@@ -80,6 +108,10 @@ public:
     void Follow(const PagedQuery& query, int total, const std::optional<CommittedState>& state = std::nullopt);
     // The row count of the listing, when it was counted in the same committed state; else -1.
     int KnownTotal(const PagedQuery& query, const CommittedState& state) const;
+    // The counts per value of the first key, when they were taken in the same committed state.
+    std::shared_ptr<const KeyStarts> KnownKeyStarts(const PagedQuery& query, const CommittedState& state) const;
+    // Keeps the counts taken for the listing that Follow set, where its committed state is known.
+    void KeepKeyStarts(std::shared_ptr<const KeyStarts> starts);
     void Mark(int row, const QVariantList& key);
     // The known row nearest to the page of rows first..last: its place, or -1 with none.
     int Nearest(int first, int last) const;
@@ -98,6 +130,7 @@ private:
     int m_total = -1;
     std::optional<CommittedState> m_state;
     std::map<int, QVariantList> m_keys;
+    std::shared_ptr<const KeyStarts> m_keyStarts;
 };
 
 template <class Record>

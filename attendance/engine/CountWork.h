@@ -3,15 +3,14 @@
 // The parts of a count that run side by side: runs of consecutive employees evaluated by several
 // workers and handed to one writer in list order.
 
+#include "core/UsableProcessors.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
-
-// The processors this process may run on (its affinity, else the machine's hardware threads).
-int UsableProcessors();
 
 // Runs of a list, numbered 0 .. runs - 1, on their way from the workers that make them to the one
 // writer that takes them in order. The workers keep at most `ahead` runs in front of the writer,

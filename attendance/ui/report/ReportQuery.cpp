@@ -81,6 +81,7 @@ const QString kStaffJoin = QStringLiteral(" JOIN temp.ReportStaffById AS Staff O
 // The employees in their order, and by id.
 const QString kStaffInOrder = QStringLiteral("temp.ReportStaff AS Staff");
 const QString kStaffById = QStringLiteral("temp.ReportStaffById AS Staff");
+const QString kStaffId = QStringLiteral("Staff.EmployeeID");
 
 // The employee's own columns, for the rows of a page.
 const QString kPersonJoins = QStringLiteral(" LEFT JOIN Employee ON Employee.EmployeeID = Staff.EmployeeID "
@@ -133,6 +134,7 @@ QueryStatement DutyStatement(const ReportFilter& f)
     s.countTables = ListsEveryEmployee(f) && f.type == 0 ? QStringLiteral("AttResult") : kStaffById + ownRows;
     // Pages far in are found from each employee's count of rows, the employees walked by id.
     s.keyCountWalk = kStaffById;
+    s.keyCountWalkId = kStaffId;
     s.keyCountTable = QStringLiteral("AttResult");
     s.keyCountTie = QStringLiteral("AttResult.EmployeeID = Staff.EmployeeID");
     s.tables = QStringLiteral("AttResult") + kStaffJoin.arg(QStringLiteral("AttResult")) + kPersonJoins;
@@ -225,6 +227,7 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
                               DayRange(f)};
     s.countTables = kStaffById;
     s.keyCountWalk = kStaffById;
+    s.keyCountWalkId = kStaffId;
     s.seekTables = kStaffInOrder;
     s.tables = kStaffInOrder
                + QStringLiteral(" CROSS JOIN AttResult ON ")

@@ -149,6 +149,12 @@ TEST(ReportCells, CardsRegistrationsAndTotals)
 
 namespace {
 
+// The number of parts a listing's rows are counted in, for the life of the object.
+struct KeyCountPartsSet {
+    explicit KeyCountPartsSet(int parts) { SetKeyCountParts(parts); }
+    ~KeyCountPartsSet() { SetKeyCountParts(0); }
+};
+
 // A fixture database: three employees, Ann with two cards, and the rows each case adds.
 class ReportQueryTest : public ::testing::Test {
 protected:
@@ -477,9 +483,12 @@ TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
         {"totals", WorkResultStatement(March()), {"EmployeeName", "FactTime", "Late", "Late2"}, 2},
         {"totals of late employees", WorkResultStatement(late), {"EmployeeName", "FactTime"}, 1},
     };
-    // Next, back, the last, jumps both ways, beyond the last, the first again.
+    // Next, back, the last, jumps both ways, beyond the last, the first again; counted in one walk
+    // and in parts side by side (more parts than some listings have employees).
     const int visits[] = {1, 2, 3, -1, 11, 10, 5, 9, 4, 30, 8, 2, 1, 7, 6, 12, 3};
+    for (const int parts : {1, 4})
     for (const Case& c : cases) {
+        const KeyCountPartsSet counting(parts);
         const Sink whole = Report(c.statement, c.columns, 1, 0);
         ASSERT_EQ(whole.rows.size(), whole.info.total) << c.name;
         ASSERT_GT(whole.info.total, 2 * c.pageSize) << c.name;
@@ -489,9 +498,10 @@ TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
             for (const int asked : visits) {
                 const Sink sink = Report(c.statement, c.columns, asked, c.pageSize, marks);
                 const int page = asked >= 1 && asked <= pages ? asked : pages;
-                ASSERT_EQ(sink.info.page, page) << c.name << " page " << asked;
-                EXPECT_EQ(sink.info.total, whole.info.total) << c.name;
-                EXPECT_EQ(sink.rows, whole.rows.mid((page - 1) * c.pageSize, c.pageSize)) << c.name << " page " << asked;
+                ASSERT_EQ(sink.info.page, page) << c.name << " page " << asked << ", " << parts << " parts";
+                EXPECT_EQ(sink.info.total, whole.info.total) << c.name << ", " << parts << " parts";
+                EXPECT_EQ(sink.rows, whole.rows.mid((page - 1) * c.pageSize, c.pageSize))
+                    << c.name << " page " << asked << ", " << parts << " parts";
             }
         }
         EXPECT_GT(kept.Count(), 1) << c.name << ": the pages left their keys";
@@ -509,6 +519,57 @@ TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
     for (const int page : {1, 2, 3})
         Report(DutyStatement(abe), shown, page, 1, &kept);
     EXPECT_EQ(Report(DutyStatement(other), shown, 2, 1, &kept).rows, otherAll.rows.mid(1, 1));
+}
+
+TEST_F(ReportQueryTest, ACommitBeforeThePartsBeginLeavesThePageOnTheRowsTheListingReads)
+{
+    // Another connection commits a row of a new employee, listed first, once the listing's own
+    // transaction has read and before the parts that count with it begin: the page and its count
+    // stay those of the rows the listing reads, as without parts.
+    for (int employee = 1; employee <= 4; ++employee)
+        for (const int day : {1, 2, 3})
+            AddResult(employee, day, QStringLiteral("FactTimes"), {480});
+    const QStringList shown{"EmployeeName", "CauseDate"};
+    const KeyCountPartsSet counting(4);
+    for (const int page : {1, 2}) {
+        const Sink before = Report(DutyStatement(March()), shown, 1, 0);
+        ASSERT_GE(before.info.total, 12);
+        bool committed = false;
+        SetBeforeKeyCountParts([&] {
+            CDataBase other;
+            ASSERT_EQ(other.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+            ASSERT_GE(other.Excute(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code) "
+                                                  "VALUES (?, 'Aaa', 'E')"),
+                                   {20 + page}),
+                      0);
+            ASSERT_GE(other.Excute(QStringLiteral("INSERT INTO AttResult (EmployeeID, CauseDate, FactTimes) "
+                                                  "VALUES (?, ?, 480)"),
+                                   {20 + page, Day(3, 1)}),
+                      0);
+            committed = true;
+        });
+        const Sink sink = Report(DutyStatement(March()), shown, page, 5);
+        SetBeforeKeyCountParts({});
+        ASSERT_TRUE(committed);
+        EXPECT_EQ(Report(DutyStatement(March()), shown, 1, 0).info.total, before.info.total + 1) << "the row is stored";
+        EXPECT_EQ(sink.info.total, before.info.total) << "page " << page;
+        EXPECT_EQ(sink.rows, before.rows.mid((page - 1) * 5, 5)) << "page " << page;
+    }
+}
+
+TEST_F(ReportQueryTest, AStopWhileThePartsCountEndsThePageStoppedWithNothingListed)
+{
+    for (int employee = 1; employee <= 4; ++employee)
+        AddResult(employee, 1, QStringLiteral("FactTimes"), {480});
+    const KeyCountPartsSet counting(4);
+    std::atomic<int> stop{1};
+    int headers = 0;
+    int rows = 0;
+    const int result = ListPagedRows(
+        db, DutyStatement(March()).Paged(), 1, 2, &stop, [&](const QueryPage&) { return ++headers, 0; },
+        [&](CDataBase&) { return ++rows, 0; });
+    EXPECT_EQ(result, ServiceError::Stopped);
+    EXPECT_EQ(headers + rows, 0);
 }
 
 TEST_F(ReportQueryTest, EachRunListsTheEmployeesAndRowsAsTheyAreThen)

@@ -1,4 +1,4 @@
-#include "attendance/engine/CountWork.h"
+#include "core/UsableProcessors.h"
 
 #include <sched.h>
 
