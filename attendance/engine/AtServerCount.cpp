@@ -12,6 +12,7 @@
 #include "attendance/engine/CountWork.h"
 #include "attendance/engine/DayEvaluation.h"
 #include "attendance/engine/DayRegularRow.h"
+#include "core/UsableProcessors.h"
 #include "core/VersionControl.h"
 #include "core/db/DbDate.h"
 

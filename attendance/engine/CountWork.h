@@ -3,8 +3,6 @@
 // The parts of a count that run side by side: runs of consecutive employees evaluated by several
 // workers and handed to one writer in list order.
 
-#include "core/UsableProcessors.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
