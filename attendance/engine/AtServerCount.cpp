@@ -612,7 +612,9 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
     GetGlobalRegular(in.global);  // a missing rule leaves the defaults: basic mode
     if ((rc = run.ReadLeaves()) < 0 || (rc = run.ReadHolidays()) < 0)
         return rc;
-    in.punchEnd = in.global.Mode ? DayEndText(to.addDays(1)) : in.lastText;
+    // The day after 9999-12-31 has a five-digit year, whose text sorts before every stored time.
+    const QString morningAfter = DayEndText(to.addDays(1));
+    in.punchEnd = in.global.Mode && morningAfter > in.lastText ? morningAfter : in.lastText;
 
     // The rows of the count are written in transactions of many rows, the last one committed also
     // when the count ends early, so that what was written stays.

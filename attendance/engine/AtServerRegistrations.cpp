@@ -156,10 +156,12 @@ int CAtServer::LeaveList(const QDateTime& from, const QDateTime& to, const QVect
     // Whole-day leave that reaches into the range started no longer before its first day than the
     // longest whole-day leave lasts (AttLeaveSpanIdx answers that): the rows are read from there
     // on, not from the first leave ever stored. A day more keeps the bound clear of rounding.
+    // Where that day would lie before the first day SQLite counts (a leave of thousands of years),
+    // datetime() gives NULL, and the earliest start stored bounds the rows instead.
     if (GetDBType() != DbKind::Server) {
-        range += QStringLiteral(" AND LDateStart >= (SELECT datetime(julianday(?) - 1 - "
-                                "coalesce(max(julianday(LDateEnd) - julianday(LDateStart)), 0)) "
-                                "FROM AttLeave WHERE LeaveType = 0)");
+        range += QStringLiteral(" AND LDateStart >= (SELECT coalesce(datetime(julianday(?) - 1 - "
+                                "coalesce(max(julianday(LDateEnd) - julianday(LDateStart)), 0)), "
+                                "(SELECT min(LDateStart) FROM AttLeave)) FROM AttLeave WHERE LeaveType = 0)");
         rangeParams << first;
     }
     CLeave1 header;

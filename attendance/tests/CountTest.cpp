@@ -206,6 +206,13 @@ TEST_P(CountTest, ExtendedModeReadsTheMorningAfterTheLastDay)
     ASSERT_GE(RunCount(1, {}, day, day), 0);
     EXPECT_EQ(Results(1), std::vector<AttResultRow>{Segment(1, day, 0x1600, 0x1E00, 0x1537, 0x1E05, 490, 0)});
 
+    // The last day a date row takes has no morning after: its own punches are read.
+    const QDate lastDay(9999, 12, 31);  // a Friday
+    PlanWeekdays(1, 9999, 12);
+    Event(1, QDateTime(lastDay, QTime(21, 55)), 0);
+    ASSERT_GE(RunCount(1, {}, lastDay, lastDay), 0);
+    EXPECT_EQ(Results(1, lastDay).back(), Segment(1, lastDay, 0x1600, 0x1E00, 0x1537, -1, 0, 480));
+
     // Basic mode stops at the last day.
     GlobalRegularCache::Instance().Reset();
     Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 0"));

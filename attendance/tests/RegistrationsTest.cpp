@@ -267,11 +267,19 @@ TEST_F(RegistrationsTest, LeaveListPagesAreSlicesOfTheWholeRangeInItsOrder)
     }
     // Leave of every kind around the range, ids out of order; some share their start and employee.
     // Whole-day leave reaching in from weeks before, up to the range's first day and from its
-    // last day on.
+    // last day on; leave on the first and the last day a date row takes, and one that lasts until
+    // the last.
+    const QDate earliest(1752, 9, 14);
+    const QDate latest(9999, 12, 31);
+    const auto day = [](const QDate& date) { return QDateTime(date, QTime(0, 0)); };
     struct Stored { int id, employee, type; QDateTime start, end; };
     std::vector<Stored> stored{{500, 7, 0, At(1, 2), At(3, 3)}, {501, 8, 0, At(1, 2), At(3, 1, 23, 59, 59)},
                                {502, 9, 0, At(2, 20), At(3, 2)}, {503, 4, 1, At(3, 15), At(3, 15)},
-                               {504, 5, 0, At(3, 15), At(4, 2)}, {505, 6, 2, At(3, 16), At(3, 16)}};
+                               {504, 5, 0, At(3, 15), At(4, 2)}, {505, 6, 2, At(3, 16), At(3, 16)},
+                               {506, 3, 0, day(QDate(2020, 1, 1)), day(latest)},
+                               {507, 2, 0, day(earliest), day(earliest.addDays(365))},
+                               {508, 10, 1, day(earliest), day(earliest)}, {509, 11, 2, day(latest), day(latest)},
+                               {510, 12, 0, day(latest), day(latest)}};
     for (int k = 0; k < 60; ++k) {
         const int employee = k % 10 == 1 ? stored.back().employee : k * 7 % 20 + 1;
         const QDateTime start = k % 10 == 1 ? stored.back().start : At(2, 10).addDays(k * 11 % 40);
@@ -282,18 +290,25 @@ TEST_F(RegistrationsTest, LeaveListPagesAreSlicesOfTheWholeRangeInItsOrder)
         Run(QStringLiteral("INSERT INTO AttLeave (LeaveID, EmployeeID, LeaveType, LDateStart, LDateEnd) VALUES (?, ?, ?, ?, ?)"),
             {l.id, l.employee, l.type, l.start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
              l.end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
-    const QDateTime from = At(3, 2, 13, 0);
-    const QDateTime to = At(3, 15);
     CAtServer server;
-    struct Case { const char* what; QVector<int> employees; };
-    const Case cases[] = {{"every employee", everyone}, {"three", {7, 8, 9}}, {"one", {7}}};
+    struct Case { const char* what; QVector<int> employees; QDateTime from, to; };
+    const Case cases[] = {
+        {"every employee", everyone, At(3, 2, 13, 0), At(3, 15)},
+        {"three", {7, 8, 9}, At(3, 2, 13, 0), At(3, 15)},
+        {"one", {7}, At(3, 2, 13, 0), At(3, 15)},
+        {"every employee, every day", everyone, day(earliest), day(latest)},
+        {"every employee, the first days", everyone, day(earliest), day(earliest.addDays(6))},
+        {"every employee, the last day", everyone, day(latest), day(latest)},
+        {"one, every day", {3}, day(earliest), day(latest)},
+    };
     for (const Case& c : cases) {
         // Whole-day leave that reaches into the range's days, other leave on one of them; by start,
         // employee and id.
         std::vector<const Stored*> inRange;
         for (const Stored& l : stored) {
-            const bool reaches = l.type == 0 ? l.start < At(3, 16) && l.end >= At(3, 2)
-                                             : l.start >= At(3, 2) && l.start < At(3, 16);
+            const bool startsInTime = l.start.date() <= c.to.date();
+            const bool reaches = l.type == 0 ? startsInTime && l.end.date() >= c.from.date()
+                                             : startsInTime && l.start.date() >= c.from.date();
             if (reaches && c.employees.contains(l.employee))
                 inRange.push_back(&l);
         }
@@ -304,14 +319,14 @@ TEST_F(RegistrationsTest, LeaveListPagesAreSlicesOfTheWholeRangeInItsOrder)
         for (const Stored* l : inRange)
             expected.push_back(l->id);
         Listed whole;
-        ASSERT_GE(server.LeaveList(from, to, c.employees, 1, 0, CollectLeave, &whole), 0) << c.what;
+        ASSERT_GE(server.LeaveList(c.from, c.to, c.employees, 1, 0, CollectLeave, &whole), 0) << c.what;
         ASSERT_EQ(whole.leaveIds, expected) << c.what;
         const int size = 4;
         const int pages = (int(expected.size()) + size - 1) / size;
         // First, next, middle, last, a jump back, past the last.
         for (const int asked : {1, 2, (pages + 1) / 2, -1, pages / 3 + 1, pages + 4}) {
             Listed page;
-            ASSERT_GE(server.LeaveList(from, to, c.employees, asked, size, CollectLeave, &page), 0) << c.what;
+            ASSERT_GE(server.LeaveList(c.from, c.to, c.employees, asked, size, CollectLeave, &page), 0) << c.what;
             const int shown = asked >= 1 && asked <= pages ? asked : pages;
             EXPECT_EQ(page.pages, pages) << c.what;
             ASSERT_EQ(page.page, shown) << c.what << " page " << asked;
