@@ -279,24 +279,25 @@ TEST(PropList, EveryEditorCommitsWhenTheFocusLeavesTheGrid)
 }
 
 // Every field format of the date and time rows stores the date typed: as it shows, with other
-// separators or with none.
+// separators, with none, or with a field cut short by its separator or by Enter.
 TEST(PropList, DateRowsStoreTheDateTypedInTheirFormat)
 {
     const QDateTime before(QDate(2026, 11, 30), QTime(23, 59, 59));
     struct Format {
         unsigned flags;
         bool withCheckBox;  // the row that may be switched off
-        const char* typed[3];
+        const char* typed[4];
         const char* stored;
     } formats[] = {
-        {kDtYear | kDtMonth | kDtDay, false, {"2026-12-01", "2026/12/01", "20261201"}, "2026-12-01 23:59:59"},
+        {kDtYear | kDtMonth | kDtDay, false, {"2026-12-01", "2026/12/01", "20261201", "2026-12-1"},
+         "2026-12-01 23:59:59"},
         {kDtYear | kDtMonth | kDtDay | kDtHour | kDtMinute, false,
-         {"2026-12-01 08:30", "2026/12/01/08.30", "202612010830"}, "2026-12-01 08:30:59"},
-        {kDtYear | kDtMonth | kDtDay | kDtHour, false, {"2026-12-01 08", "2026.12.01.08", "2026120108"},
+         {"2026-12-01 08:30", "2026/12/01/08.30", "202612010830", "2026-12-1 8:30"}, "2026-12-01 08:30:59"},
+        {kDtYear | kDtMonth | kDtDay | kDtHour, false, {"2026-12-01 08", "2026.12.01.08", "2026120108", "2026-12-1 8"},
          "2026-12-01 08:59:59"},
-        {kDtHour | kDtMinute | kDtSecond, false, {"08:30:15", "08.30.15", "083015"}, "2026-11-30 08:30:15"},
-        {kDtHour | kDtMinute, false, {"08:30", "08.30", "0830"}, "2026-11-30 08:30:59"},
-        {kDtMonth | kDtDay, true, {"12-01", "12/01", "1201"}, "2008-12-01 23:59:59"},
+        {kDtHour | kDtMinute | kDtSecond, false, {"08:30:15", "08.30.15", "083015", "8:30:15"}, "2026-11-30 08:30:15"},
+        {kDtHour | kDtMinute, false, {"08:30", "08.30", "0830", "8:30"}, "2026-11-30 08:30:59"},
+        {kDtMonth | kDtDay, true, {"12-01", "12/01", "1201", "12-1"}, "2008-12-01 23:59:59"},
     };
     Window w;
     for (const Format& f : formats) {
