@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -134,4 +135,25 @@ bool CInplaceToolTip::event(QEvent* e)
 CInplaceDateTime::CInplaceDateTime(QWidget* parent) : QDateTimeEdit(parent)
 {
     setFrame(false);
+}
+
+void CInplaceDateTime::keyPressEvent(QKeyEvent* e)
+{
+    const QString text = e->text();
+    const bool typed = text.size() == 1 && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    if (!typed) {
+        QDateTimeEdit::keyPressEvent(e);
+        return;
+    }
+    const int field = currentSectionIndex();
+    if (DateFieldTyping::IsSeparator(text[0])) {
+        const int next = m_typing.Separator(field, sectionCount());
+        if (next >= 0)
+            setSelectedSection(sectionAt(next));
+        e->accept();
+        return;
+    }
+    QDateTimeEdit::keyPressEvent(e);
+    if (text[0].isDigit())
+        m_typing.Digit(field, currentSectionIndex());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HarbixApi.h"
+#include "ui/propgrid/DateFieldTyping.h"
 
 #include <QDateTimeEdit>
 #include <QFont>
@@ -41,8 +42,15 @@ private:
 };
 
 // The date-time picker placed over a cell while it is edited: no frame, so that it fits the
-// cell exactly.
+// cell exactly. A date typed as it shows, with other separators or with none fills the fields in
+// order (DateFieldTyping).
 class HARBIX_API CInplaceDateTime : public QDateTimeEdit {
 public:
     explicit CInplaceDateTime(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    DateFieldTyping m_typing;
 };

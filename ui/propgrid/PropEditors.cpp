@@ -260,6 +260,8 @@ bool PropEditorWidgets::GetDate(QDateTime& date) const
         return false;
     if (m_date->CheckBox() != nullptr && !m_date->CheckBox()->isChecked())
         return false;
+    // A last field still being typed ("2026-12-1") counts as it does when the picker loses the focus.
+    m_date->Picker()->interpretText();
     date = m_date->Picker()->dateTime();
     return true;
 }

@@ -278,6 +278,47 @@ TEST(PropList, EveryEditorCommitsWhenTheFocusLeavesTheGrid)
     }
 }
 
+// Every field format of the date and time rows stores the date typed: as it shows, with other
+// separators, with none, or with a field cut short by its separator or by Enter.
+TEST(PropList, DateRowsStoreTheDateTypedInTheirFormat)
+{
+    const QDateTime before(QDate(2026, 11, 30), QTime(23, 59, 59));
+    struct Format {
+        unsigned flags;
+        bool withCheckBox;  // the row that may be switched off
+        const char* typed[4];
+        const char* stored;
+    } formats[] = {
+        {kDtYear | kDtMonth | kDtDay, false, {"2026-12-01", "2026/12/01", "20261201", "2026-12-1"},
+         "2026-12-01 23:59:59"},
+        {kDtYear | kDtMonth | kDtDay | kDtHour | kDtMinute, false,
+         {"2026-12-01 08:30", "2026/12/01/08.30", "202612010830", "2026-12-1 8:30"}, "2026-12-01 08:30:59"},
+        {kDtYear | kDtMonth | kDtDay | kDtHour, false, {"2026-12-01 08", "2026.12.01.08", "2026120108", "2026-12-1 8"},
+         "2026-12-01 08:59:59"},
+        {kDtHour | kDtMinute | kDtSecond, false, {"08:30:15", "08.30.15", "083015", "8:30:15"}, "2026-11-30 08:30:15"},
+        {kDtHour | kDtMinute, false, {"08:30", "08.30", "0830", "8:30"}, "2026-11-30 08:30:59"},
+        {kDtMonth | kDtDay, true, {"12-01", "12/01", "1201", "12-1"}, "2008-12-01 23:59:59"},
+    };
+    Window w;
+    for (const Format& f : formats) {
+        for (const char* typed : f.typed) {
+            SCOPED_TRACE(typed);
+            CProperty* row = f.withCheckBox
+                                 ? static_cast<CProperty*>(new CPropEnableDateTime("Date", before, "", 1, f.flags))
+                                 : new CPropDateTime("Date", before, "", 1, f.flags);
+            w.grid->AddProperty(row);
+            w.Open(row);
+            QTest::keyClicks(w.Focus(), QString::fromLatin1(typed));
+            QTest::keyClick(w.Focus(), Qt::Key_Return);
+            EXPECT_FALSE(row->IsInPlaceEditing());
+            const QDateTime stored = f.withCheckBox ? static_cast<CPropEnableDateTime*>(row)->GetDate()
+                                                    : static_cast<CPropDateTime*>(row)->GetDate();
+            EXPECT_EQ(stored.toString("yyyy-MM-dd HH:mm:ss").toStdString(), f.stored);
+            w.grid->DeleteProperty(row);
+        }
+    }
+}
+
 TEST(PropList, RefusedValueKeepsTheEditorOpen)
 {
     Window<RefusingGrid> w;
