@@ -1,7 +1,10 @@
 #include "ui/skin/Picture.h"
 
+#include "ui/UiServices.h"
+
 #include <QImageReader>
 #include <QPainter>
+#include <QPalette>
 
 #include <cstdlib>
 
@@ -17,6 +20,19 @@ bool IsMetafilePath(const QString& path)
     const QString ext = path.right(4);
     return ext.compare(QLatin1String(".emf"), Qt::CaseInsensitive) == 0 ||
            ext.compare(QLatin1String(".wmf"), Qt::CaseInsensitive) == 0;
+}
+
+void DrawPictureOrText(QPainter& painter, const QRect& area, const QImage& picture, const QString& text,
+                       const QPalette& colours)
+{
+    if (!picture.isNull()) {
+        painter.drawImage(area, picture);
+        return;
+    }
+    painter.fillRect(area, colours.color(QPalette::Base));
+    painter.setFont(UiFont());
+    painter.setPen(colours.color(QPalette::Text));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 CPicture::~CPicture()

@@ -9,6 +9,8 @@
 #include <QString>
 
 class QPainter;
+class QPalette;
+class QRect;
 struct HARBIX_API PictureRect {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -48,6 +50,11 @@ private:
 
 HARBIX_API extern CPicture g_picture;
 HARBIX_API CPicture* GetGlobalPicture();
+
+// A photo area: the picture stretched over the area or, without one, the text centred in the
+// language font on the window colour.
+HARBIX_API void DrawPictureOrText(QPainter& painter, const QRect& area, const QImage& picture, const QString& text,
+                                  const QPalette& colours);
 
 // Whether a path names a metafile (".emf" or ".wmf", any case).
 HARBIX_API bool IsMetafilePath(const QString& path);

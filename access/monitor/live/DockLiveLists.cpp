@@ -8,7 +8,10 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +24,17 @@ QStringList Titles(std::initializer_list<std::pair<unsigned, unsigned>> ids)
 }
 
 } // namespace
+
+EventListLayout LayOutEventList(const QRect& client)
+{
+    const int stripLeft = client.left() + client.width() - kEventStripWidth;
+    EventListLayout parts;
+    parts.list = QRect(client.left(), client.top(), std::max(0, client.width() - kEventStripWidth - 1), client.height());
+    parts.line = QRect(stripLeft - 1, client.top(), 1, client.height());
+    parts.strip = QRect(stripLeft, client.top(), kEventStripWidth, client.height());
+    parts.picture = QRect(stripLeft, client.top(), kEventStripWidth, kEventPictureHeight);
+    return parts;
+}
 
 QColor RefusedRowColour()
 {
@@ -71,7 +85,7 @@ CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<i
 void CAcDockLiveList::resizeEvent(QResizeEvent* e)
 {
     CDockPane::resizeEvent(e);
-    m_view->setGeometry(ClientRect());
+    m_view->setGeometry(ListRect());
 }
 
 bool CAcDockLiveList::eventFilter(QObject* watched, QEvent* e)
@@ -147,6 +161,22 @@ void CAcDockEventList::OnRowClicked(int row)
     if (m_photo)
         m_photo->ShowEmployee(Model().Text(row, EventColumn::kEmployee));
     CAcDockLiveList::OnRowClicked(row);
+}
+
+void CAcDockEventList::paintEvent(QPaintEvent* e)
+{
+    CAcDockLiveList::paintEvent(e);
+    if (!m_snapshot)
+        return;
+    const QRect client = ClientRect();
+    const EventListLayout parts = LayOutEventList(client);
+    QPainter painter(this);
+    painter.setClipRect(client);
+    const QPalette& colours = palette();
+    painter.fillRect(parts.strip, colours.color(QPalette::Base));
+    painter.fillRect(parts.line, colours.color(QPalette::Button));
+    const QString text = m_pictureText.isEmpty() ? LangText(1, 0xD0000015, 50) : LangText(1, 0xD0000015, 51);
+    DrawPictureOrText(painter, parts.picture, m_picture.Image(), text, colours);
 }
 
 CAcDockAlarmList::CAcDockAlarmList()

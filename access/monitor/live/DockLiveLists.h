@@ -7,6 +7,7 @@
 #include "access/monitor/live/LiveRecordModel.h"
 #include "access/shell/AcSitePane.h"
 #include "ui/dock/DockPane.h"
+#include "ui/skin/Picture.h"
 
 #include <vector>
 
@@ -30,6 +31,18 @@ std::vector<int> EventListWidths();
 // titles and, in the time column, to a full date-time.
 void SetLiveListWidths(QTableView* view, const std::vector<int>& widths, int timeColumn);
 
+// The event list's client area: the list leaves 97 pixels on the right to a one-pixel line and a
+// strip whose top 96 x 128 pixels hold the pane's picture.
+inline constexpr int kEventStripWidth = 96;
+inline constexpr int kEventPictureHeight = 128;
+struct EventListLayout {
+    QRect list;
+    QRect line;
+    QRect strip;
+    QRect picture;
+};
+EventListLayout LayOutEventList(const QRect& client);
+
 // Row colours: a refused access in red, every other row in green.
 QColor RefusedRowColour();
 QColor GrantedRowColour();
@@ -48,6 +61,7 @@ public:
     {
         m_liveVideo = liveVideo;
         m_snapshot = snapshot;
+        update();
     }
     // A click on a row (left or right button).
     virtual void OnRowClicked(int row);
@@ -57,6 +71,8 @@ protected:
     CAcDockLiveList(const QStringList& headers, const std::vector<int>& widths, int timeColumn, int cameraColumn,
                     int snapshotColumn, unsigned helpTopic);
     void resizeEvent(QResizeEvent* e) override;
+    // Where the list lies in the pane.
+    virtual QRect ListRect() const { return ClientRect(); }
     // Presses of either button anywhere in the pane, and a left release on its caption or border,
     // ask the main window for the list's help topic.
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -79,9 +95,23 @@ public:
     CAcDockEventList();
     void SetPhotoPane(CDockPhoto* photo) { m_photo = photo; }
     void OnRowClicked(int row) override;
+    // What the strip beside the list shows while there is a snapshot target: the picture, or
+    // without one a text that says whether the pane's text is set.
+    CPicture& Picture() { return m_picture; }
+    void SetPictureText(const QString& text)
+    {
+        m_pictureText = text;
+        update();
+    }
+
+protected:
+    QRect ListRect() const override { return LayOutEventList(ClientRect()).list; }
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     CDockPhoto* m_photo = nullptr;
+    CPicture m_picture;
+    QString m_pictureText;
 };
 
 class CAcDockAlarmList : public CAcDockLiveList {

@@ -4,6 +4,7 @@
 #include "core/Language.h"
 #include "ui/UiServices.h"
 #include "ui/panes/ListPaneShell.h"
+#include "ui/skin/Picture.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -44,15 +45,8 @@ void EmployeePhotoStrip::paintEvent(QPaintEvent*)
         painter.fillRect(area, colours.color(m_page.Busy() ? QPalette::Button : QPalette::Base));
         return;
     }
-    if (m_page.PhotoLoaded()) {
-        painter.drawImage(area, m_page.m_picture);
-    } else {
-        painter.fillRect(area, colours.color(QPalette::Base));
-        painter.setFont(UiFont());
-        painter.setPen(colours.color(QPalette::Text));
-        const unsigned text = m_page.PhotoPath().isEmpty() ? kNoPhotoText : kPhotoMissingText;
-        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, LangText(1, CAcDockEmployeeProp::kSection, text));
-    }
+    const unsigned text = m_page.PhotoPath().isEmpty() ? kNoPhotoText : kPhotoMissingText;
+    DrawPictureOrText(painter, area, m_page.m_picture, LangText(1, CAcDockEmployeeProp::kSection, text), colours);
     if (m_page.ModifiedMask() & (uint64_t(1) << employee_page::Prop::Photo)) {
         painter.setPen(Qt::black);
         painter.drawRect(area.adjusted(0, 0, -1, -1));

@@ -146,7 +146,7 @@ TEST_F(AccessShellTest, MenuTabsAndToolBarFollowExpertMode)
     const Case cases[] = {
         {1,
          {0, 1, 2},
-         {QStringLiteral("S&etup"), QStringLiteral("&Moniter"), QStringLiteral("&Query")},
+         {QStringLiteral("S&etup"), QStringLiteral("&Monitor"), QStringLiteral("&Query")},
          {S(8), S(10), S(13), S(15), 0, S(17), S(18), S(19), 0, S(30), S(31), 0, S(45), S(49), 0, prev, next}},
         {0,
          {0, 2},
