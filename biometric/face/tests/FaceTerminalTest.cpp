@@ -194,6 +194,20 @@ TEST_F(FaceTerminal, FindFaceReportsTheRoomItNeeds)
     EXPECT_EQ(found.featureKeySize, sizeof("key+4"));
 }
 
+// The largest photo a terminal takes, of the bytes whose Base64 text is all escaped: the request
+// that reaches the terminal goes through the slow link within the total time-out.
+TEST_F(FaceTerminal, TheLargestPhotoFitsTheTotalTimeOutOverASlowLink)
+{
+    ASSERT_EQ(AddPerson(2), FAXTREL_OK);
+    const std::u16string largest = Photo(size_t(faxtrel::kMaxPhotoBytes));
+    ASSERT_EQ(QV_BIO_FaceCreate(device, 2, 0, largest.c_str()), FAXTREL_OK);
+    const size_t sent = sim.LastRequest().body.size();
+    EXPECT_LE(sent, size_t(faxtrel::kLargestRequestBytes));
+    EXPECT_LE(long(sent) * 1000 / faxtrel::kSlowLinkBytesPerSecond + faxtrel::kTerminalAnswerMs,
+              faxtrel::kDefaultHttpTimeouts.totalMs)
+        << sent << " bytes";
+}
+
 // The platform's proxy settings: http_proxy carries the request, no_proxy names the hosts reached
 // directly.
 TEST_F(FaceTerminal, RequestsTakeThePlatformsProxyUnlessTheTerminalIsExcluded)
