@@ -209,7 +209,7 @@ int CLanguage::Initialize()
         if (parsed == ParseResult::NotOpened)
             continue;
         if (parsed == ParseResult::ReadFailed)
-            return 0;
+            return 0;  // the load ends there: the next language is not taken instead
         std::lock_guard lock(m_lock);
         m_current = data;
         m_previous = data;
