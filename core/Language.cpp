@@ -164,6 +164,8 @@ int CLanguage::Initialize()
     QStringList names;
     QStringList folders;
 
+    if (programFolder.isEmpty())
+        return 0;
     CUTF16File index;
     if (!index.Open(programFolder + kIndexFile, 1))
         return 0;
@@ -190,6 +192,8 @@ int CLanguage::Initialize()
         names << name;
         folders << folder;
     }
+    if (index.Error() != 0)
+        return 0;
     {
         std::lock_guard lock(m_lock);
         m_programFolder = programFolder;
@@ -201,8 +205,11 @@ int CLanguage::Initialize()
     }
     for (int n = 0; n < names.size(); ++n) {
         auto data = std::make_shared<LangData>();
-        if (!ParseLanguage(n, *data))
+        const ParseResult parsed = ParseLanguage(n, *data);
+        if (parsed == ParseResult::NotOpened)
             continue;
+        if (parsed == ParseResult::ReadFailed)
+            return 0;  // the load ends there: the next language is not taken instead
         std::lock_guard lock(m_lock);
         m_current = data;
         m_previous = data;
@@ -217,18 +224,18 @@ QString CLanguage::LanguageFolder(int language) const
     return m_programFolder + kLanguagesFolder + m_folders.at(language) + u'/';
 }
 
-bool CLanguage::ParseLanguage(int language, LangData& data) const
+CLanguage::ParseResult CLanguage::ParseLanguage(int language, LangData& data) const
 {
     QString path;
     {
         std::lock_guard lock(m_lock);
         if (language < 0 || language >= m_folders.size())
-            return false;
+            return ParseResult::NotOpened;
         path = LanguageFolder(language) + kStringFile;
     }
     CUTF16File file;
     if (!file.Open(path, 1))
-        return false;
+        return ParseResult::NotOpened;
     data.language = language;
 
     enum class Section { None, Font, Skin, Strings };
@@ -290,7 +297,8 @@ bool CLanguage::ParseLanguage(int language, LangData& data) const
             break;
         }
     }
-    return true;
+    // A file that fails part-way is not a language, whatever was read before the failure.
+    return file.Error() == 0 ? ParseResult::Parsed : ParseResult::ReadFailed;
 }
 
 int CLanguage::ChangeLanguage(int language)
@@ -306,7 +314,7 @@ int CLanguage::ChangeLanguage(int language)
         }
     }
     auto data = std::make_shared<LangData>();
-    if (!ParseLanguage(language, *data))
+    if (ParseLanguage(language, *data) != ParseResult::Parsed)
         return 0;
     std::shared_ptr<LangData> dropped;  // freed after the lock, and only when no reader holds it
     std::lock_guard lock(m_lock);

@@ -33,9 +33,12 @@ public:
     CLanguage(const CLanguage&) = delete;
     CLanguage& operator=(const CLanguage&) = delete;
 
-    // Reads the index and makes the first language whose string file opens current. 1 on success.
+    // Reads the index and makes the first language whose string file opens current. 1 on success;
+    // 0 also when the program folder is unknown, or when the index or that string file fails
+    // part-way.
     int Initialize();
-    // 1 when switched; 0 when n is out of range, already current, or its file cannot be opened.
+    // 1 when switched; 0 when n is out of range, already current, or its file cannot be opened or
+    // fails part-way (the current language stays).
     int ChangeLanguage(int language);
 
     // 1 and the text when the current language has it; 0 with `text` unchanged otherwise.
@@ -60,8 +63,10 @@ public:
     CSkinParameter* GetSkin();
 
 private:
+    enum class ParseResult { Parsed, NotOpened, ReadFailed };
+
     std::shared_ptr<LangData> Current() const;
-    bool ParseLanguage(int language, LangData& data) const;
+    ParseResult ParseLanguage(int language, LangData& data) const;
     QString LanguageFolder(int language) const;
 
     mutable std::mutex m_lock;  // guards every member below

@@ -4,6 +4,7 @@
 #include "core/UTF16File.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -45,6 +46,15 @@ struct LanguageTest : ::testing::Test {
             WriteStrings(QStringLiteral("L%1").arg(i), QStringLiteral("[MAINID=0]\n1=%1\n").arg(texts[i]));
         }
         WriteIndex(index);
+    }
+    // A file that opens and whose reading fails with EIO, as a bad sector's does: the process's
+    // own memory read from address 0.
+    void MakeUnreadable(const QString& relative)
+    {
+        const QString path = dir.filePath(relative);
+        QFile::remove(path);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path));
     }
     static QString Text(const CLanguage& language, int type, unsigned mainId, unsigned stringId)
     {
@@ -200,6 +210,26 @@ TEST_F(LanguageTest, InitializeNeedsAnIndexAndAReadableLanguage)
     ASSERT_EQ(language.Initialize(), 1);
     EXPECT_EQ(language.GetCurrentLanguage(), 1);
     EXPECT_EQ(Text(language, 0, 0, 1), QStringLiteral("present"));
+}
+
+// A read error fails the load that met it: nothing of the file counts as a language, and the
+// next language is not tried instead.
+TEST_F(LanguageTest, AFileThatFailsToReadFailsItsLoad)
+{
+    WriteLanguages({QStringLiteral("zero"), QStringLiteral("one")});
+    MakeUnreadable(QStringLiteral("Languages/L1/BaseString.txt"));
+    CLanguage language;
+    ASSERT_EQ(language.Initialize(), 1);
+    EXPECT_EQ(language.ChangeLanguage(1), 0);
+    EXPECT_EQ(language.GetCurrentLanguage(), 0);
+    EXPECT_EQ(Text(language, 0, 0, 1), QStringLiteral("zero"));
+
+    WriteIndex(QStringLiteral("[Languages]\nOne=L1\nZero=L0\n"));
+    EXPECT_EQ(language.Initialize(), 0) << "the first language that opens cannot be read";
+    EXPECT_EQ(language.GetCurrentLanguage(), -1);
+
+    MakeUnreadable(QStringLiteral("Languages/languages.ini"));
+    EXPECT_EQ(language.Initialize(), 0) << "the index cannot be read";
 }
 
 TEST_F(LanguageTest, FontAndSkinComeFromTheFileOrTheDefaults)

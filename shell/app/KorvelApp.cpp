@@ -118,8 +118,10 @@ bool CKorvelApp::StartFramework()
     }
     // No language texts without the framework.
     m_services.ShowStartFailure(QStringLiteral(u"Harbix库初始化失败。\n"));
-    Report(QStringLiteral("the language files, the skin picture or the profile in %1 could not be loaded")
-               .arg(ProgramFolder()));
+    if (const QString folder = ProgramFolder(); folder.isEmpty())
+        Report(QStringLiteral("the program's own path could not be read, so its folder is unknown"));
+    else
+        Report(QStringLiteral("the language files, the skin picture or the profile in %1 could not be loaded").arg(folder));
     if (const QString failure = m_services.UninitFramework(); !failure.isEmpty())
         Report(failure);
     return false;

@@ -32,6 +32,7 @@ protected:
     {
         UninitHarbix();
         SetMbcsCodePage({});
+        SetExecutableLink(QString());
         SetProgramFolder(QString());
     }
 
@@ -111,6 +112,24 @@ TEST_F(HarbixStartupTest, FlagsChooseThePartsAndTheResult)
     QFile::remove(dir.filePath(QStringLiteral("Languages/languages.ini")));
     EXPECT_EQ(InitHarbix(kHarbixProfile), 0);
     EXPECT_EQ(HarbixLoadedParts(), 0u) << "nothing is loaded without languages";
+}
+
+// Without the executable's own path the program folder is unknown: the start fails, even with a
+// complete program folder as the current folder.
+TEST_F(HarbixStartupTest, AnUnreadableProgramPathFailsTheStart)
+{
+    WriteSkin();
+    WriteProfile(QString());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    SetExecutableLink(dir.filePath(QStringLiteral("no-such-link")));
+    SetProgramFolder(QString());
+    EXPECT_EQ(ProgramFolder(), QString());
+    EXPECT_EQ(InitHarbix(kHarbixSkin | kHarbixProfile), 0);
+    EXPECT_EQ(HarbixLoadedParts(), 0u);
+    QDir::setCurrent(before);
+    SetExecutableLink(QString());
+    EXPECT_FALSE(ProgramFolder().isEmpty()) << "the running executable's folder again";
 }
 
 } // namespace

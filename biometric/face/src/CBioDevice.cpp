@@ -13,10 +13,10 @@ namespace {
 
 using faxtrel::FormBody;
 using faxtrel::FromUtf8;
+using faxtrel::kMaxPhotoBytes;
+using faxtrel::kMinPhotoBytes;
 using faxtrel::ToUtf8;
 
-constexpr off_t kMinPhotoBytes = 30720;
-constexpr off_t kMaxPhotoBytes = 524288;
 constexpr int32_t kDeleteEveryone = -1;
 
 // Person ids are compared unsigned so that negative ids are refused too.

@@ -65,8 +65,7 @@ bool CHttpClient::Post(const std::string& url, const std::string& body, Json::Va
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-    // Terminals sit on the local network; their password must not pass through a proxy.
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    // No proxy option: the platform's proxy settings apply (libcurl reads http_proxy and no_proxy).
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs.load());
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, totalTimeoutMs.load());

@@ -6,10 +6,24 @@
 
 namespace faxtrel {
 
-// How long a terminal may take: to accept the connection, and for the whole exchange.
+// The photo file sizes a terminal takes, in bytes.
+constexpr long kMinPhotoBytes = 30720;
+constexpr long kMaxPhotoBytes = 524288;
+
+// The largest request: the largest photo as Base64, every character of it URL-escaped to three
+// bytes (a photo can give nothing but "+" and "/"), and room for the other fields of /face/create.
+constexpr long kLargestRequestBytes = 4 * ((kMaxPhotoBytes + 2) / 3) * 3 + 1024;   // 2,098,180
+// A slow link to a terminal: 512 kbit/s, the upstream of a small branch line.
+constexpr long kSlowLinkBytesPerSecond = 512000 / 8;
+// What a terminal takes to check a photo for a face and answer.
+constexpr long kTerminalAnswerMs = 10000;
+
+// How long a terminal may take: to accept the connection, and for the whole exchange. The total
+// lets the largest request through the slow link and the terminal answer, in whole seconds
+// (43 s).
 struct HttpTimeouts {
     long connectMs = 5000;
-    long totalMs = 30000;
+    long totalMs = (kLargestRequestBytes * 1000 / kSlowLinkBytesPerSecond + kTerminalAnswerMs + 999) / 1000 * 1000;
 };
 constexpr HttpTimeouts kDefaultHttpTimeouts{};
 

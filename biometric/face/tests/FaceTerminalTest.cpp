@@ -3,6 +3,7 @@
 #include "FaceTerminalSim.h"
 #include "Faxtrel.h"
 #include "HttpClient.h"
+#include "LoopbackProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,49 @@ TEST_F(FaceTerminal, FindFaceReportsTheRoomItNeeds)
     EXPECT_EQ(QV_BIO_FindFace(device, 4, &found), FAXTREL_ERR_ARGUMENT);
     EXPECT_EQ(found.featureSize, sizeof("AQID%2B%2F%3D%3D4"));
     EXPECT_EQ(found.featureKeySize, sizeof("key+4"));
+}
+
+// The largest photo a terminal takes, of the bytes whose Base64 text is all escaped: the request
+// that reaches the terminal goes through the slow link within the total time-out.
+TEST_F(FaceTerminal, TheLargestPhotoFitsTheTotalTimeOutOverASlowLink)
+{
+    ASSERT_EQ(AddPerson(2), FAXTREL_OK);
+    const std::u16string largest = Photo(size_t(faxtrel::kMaxPhotoBytes));
+    ASSERT_EQ(QV_BIO_FaceCreate(device, 2, 0, largest.c_str()), FAXTREL_OK);
+    const size_t sent = sim.LastRequest().body.size();
+    EXPECT_LE(sent, size_t(faxtrel::kLargestRequestBytes));
+    EXPECT_LE(long(sent) * 1000 / faxtrel::kSlowLinkBytesPerSecond + faxtrel::kTerminalAnswerMs,
+              faxtrel::kDefaultHttpTimeouts.totalMs)
+        << sent << " bytes";
+}
+
+// The platform's proxy settings: http_proxy carries the request, no_proxy names the hosts reached
+// directly.
+TEST_F(FaceTerminal, RequestsTakeThePlatformsProxyUnlessTheTerminalIsExcluded)
+{
+    const LoopbackProxy proxy;
+    ASSERT_FALSE(proxy.Url().empty());
+    const std::string target = "http://127.0.0.1:" + std::to_string(sim.Port()) + "/restartDevice";
+    struct Case {
+        const char* name;
+        const char* noProxy;
+        std::vector<std::string> proxied;   // what the proxy has been asked so far
+    };
+    const Case cases[] = {
+        {"through the proxy", nullptr, {"POST " + target + " HTTP/1.1"}},
+        {"the terminal excluded", "localhost,127.0.0.1", {"POST " + target + " HTTP/1.1"}},
+    };
+    const ScopedEnv httpProxy("http_proxy", proxy.Url().c_str());
+    const ScopedEnv allProxy("ALL_PROXY", nullptr);
+    const ScopedEnv upperNoProxy("NO_PROXY", nullptr);
+    for (const Case& c : cases) {
+        const ScopedEnv noProxy("no_proxy", c.noProxy);
+        const size_t before = RequestCount();
+        EXPECT_EQ(QV_BIO_RestartDevice(device), FAXTREL_OK) << c.name;
+        EXPECT_EQ(RequestCount(), before + 1) << c.name;
+        EXPECT_EQ(sim.LastRequest().path, "/restartDevice") << c.name;
+        EXPECT_EQ(proxy.RequestLines(), c.proxied) << c.name;
+    }
 }
 
 TEST_F(FaceTerminal, BadArgumentsSendNothing)

@@ -6,8 +6,8 @@
  *
  * Template extraction, merging and matching are done by the reader's algorithm component,
  * a shared library loaded by KR9100_Initialize from the path in the environment variable
- * KR9100_ALGORITHM (when unset: kr9100_algorithm.so beside this library). Without it the
- * reader still captures images; the template functions that need it return KR9100_ERR_PREPARE.
+ * KR9100_ALGORITHM (when unset: kr9100_algorithm.so beside this library). When it is missing or
+ * cannot be prepared, KR9100_Initialize returns KR9100_ERR_PREPARE and the library stays closed.
  */
 #ifndef KR9100_H
 #define KR9100_H

@@ -210,9 +210,9 @@ int InitializeLocked(SdkState& s)
     if (ReadReaderInfo(s.reader.get(), s.info) != kExchangeOk)
         return KR9100_ERR_READER;
 
-    // Without the component the reader still captures; the template functions report it.
+    // A component that is missing cannot be prepared either.
     s.algorithm = AlgorithmComponent::Load(AlgorithmComponent::ConfiguredPath());
-    if (s.algorithm && s.algorithm->Api().prepare(blockData, blockSizes, &s.prepared) != 0) {
+    if (!s.algorithm || s.algorithm->Api().prepare(blockData, blockSizes, &s.prepared) != 0) {
         s.prepared = nullptr;
         return KR9100_ERR_PREPARE;
     }

@@ -69,7 +69,13 @@ std::unique_ptr<ReaderChannel> FindReader(ReaderBus& bus)
 {
     std::vector<std::string> openable;
     for (const std::string& path : bus.Candidates()) {
-        if (!bus.Open(path))
+        std::printf("Attempting to open %s\n", path.c_str());
+        const bool opened = bus.Open(path) != nullptr;
+        if (!opened)
+            std::printf("FAILED to open %s\n", path.c_str());
+        // Each line is out at once, also when standard output is a pipe or a file.
+        std::fflush(stdout);
+        if (!opened)
             continue;
         if (openable.size() < kMaxKeptPaths && path.size() <= kMaxPathLength)
             openable.push_back(path);

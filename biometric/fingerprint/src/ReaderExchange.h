@@ -50,7 +50,8 @@ int Exchange(ReaderChannel* reader, uint8_t command, uint8_t parameter, uint8_t*
 // Reads the information block; 0 or an Exchange result (also when the reply is short).
 int ReadReaderInfo(ReaderChannel* reader, ReaderInfo& info);
 
-// Walks the bus and returns the first device that identifies itself as a KR9100.
+// Walks the bus and returns the first device that identifies itself as a KR9100. Each path it
+// tries to open, and each that fails to open, is written on standard output.
 std::unique_ptr<ReaderChannel> FindReader(ReaderBus& bus);
 
 } // namespace kr9100

@@ -482,22 +482,24 @@ TEST_F(Kr9100Sdk, CompactFormRoundTrip)
     EXPECT_EQ(back, t);
 }
 
-TEST_F(Kr9100Sdk, WithoutTheAlgorithmCapturesWorkAndTemplatesDoNot)
+TEST_F(Kr9100Sdk, WithoutTheAlgorithmTheLibraryStaysClosed)
 {
-    const ScopedEnv missing("KR9100_ALGORITHM", "/nonexistent/kr9100_algorithm.so");
-    ASSERT_EQ(KR9100_Initialize(), KR9100_OK);
+    {
+        const ScopedEnv missing("KR9100_ALGORITHM", "/nonexistent/kr9100_algorithm.so");
+        EXPECT_EQ(KR9100_Initialize(), KR9100_ERR_PREPARE);
+    }
     Image pixels(kImageWidth * kImageHeight);
     int width = 0, height = 0, pressed = 0;
-    EXPECT_EQ(KR9100_CaptureFingerImage(pixels.data(), &width, &height, &pressed), KR9100_OK);
+    EXPECT_EQ(KR9100_CaptureFingerImage(pixels.data(), &width, &height, &pressed), KR9100_ERR_READER);
     Template t{};
-    EXPECT_EQ(KR9100_CreateTemplate(pixels.data(), kImageWidth, kImageHeight, t.data()), KR9100_ERR_PREPARE);
-    t = {};
+    EXPECT_EQ(KR9100_CreateTemplate(pixels.data(), kImageWidth, kImageHeight, t.data()), KR9100_ERR_READER);
     StoreTemplateChecksum(t.data());
-    int flag = 0;
-    EXPECT_EQ(KR9100_Match(t.data(), t.data(), &flag, 1), KR9100_ERR_PREPARE);
     uint8_t compact[kCompactTemplateSize];
     ASSERT_EQ(KR9100_ConvertTemplate(t.data(), compact, 0), KR9100_OK);
     EXPECT_EQ(KR9100_ConvertTemplate(compact, t.data(), 1), KR9100_ERR_PREPARE);
+
+    EXPECT_EQ(KR9100_Initialize(), KR9100_OK) << "the component back in place";
+    EXPECT_EQ(KR9100_CaptureFingerImage(pixels.data(), &width, &height, &pressed), KR9100_OK);
 }
 
 } // namespace

@@ -83,7 +83,12 @@ TEST(ReaderDiscovery, SkipsDisksThatCannotBeOpenedOrDoNotIdentify)
 
     FakeBus bus;
     bus.slots = {{"/dev/sg0", nullptr}, {"/dev/sg1", ordinaryDisk}, {"/dev/sg2", otherProduct}, {"/dev/sg3", reader}};
+    ::testing::internal::CaptureStdout();
     std::unique_ptr<ReaderChannel> found = FindReader(bus);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Attempting to open /dev/sg0\nFAILED to open /dev/sg0\nAttempting to open /dev/sg1\n"
+              "Attempting to open /dev/sg2\nAttempting to open /dev/sg3\n")
+        << "the listing opens are told on standard output, the probes are not";
     ASSERT_NE(found, nullptr);
     reader->log.clear();
     ReaderInfo info;

@@ -8,7 +8,16 @@
 #include "core/TextFormat.h"
 #include "core/User.h"
 
+#include "tests/support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
+
+// The reader library's fake names a member after Qt's keyword.
+#pragma push_macro("slots")
+#undef slots
+#include "FakeReader.h"
+#include "Kr9100Testing.h"
+#pragma pop_macro("slots")
 
 namespace fingerprint {
 namespace {
@@ -86,6 +95,40 @@ TEST(UsbEnrol, StopWhileWaitingForTheSecondPressStoresNothing)
     EXPECT_EQ(events, (Events{{kPutFinger, 3}, {kLiftFinger, 0}, {kPutFinger, 2}, {-53, 0}}));
     EXPECT_EQ(stores, 0);
     EXPECT_EQ(reader.uninitialized, 1);
+}
+
+// The workstation's reader, with a finger on it, whose template component is not installed.
+TEST(UsbEnrol, AReaderWithoutItsTemplateComponentEndsAtOnceWithTheReaderText)
+{
+    const ScopedEnv missing("KR9100_ALGORITHM", "/nonexistent/kr9100_algorithm.so");
+    auto device = std::make_shared<kr9100::testing::FakeDevice>();
+    device->SetInfo(kr9100::testing::ReaderInfoOfKr9100());
+    std::vector<uint8_t> image(2 * 61440, 0x80);   // both parts of the finger image, pressed
+    device->SetReply(kr9100::kCmdFingerImagePart, 1, {image.begin(), image.begin() + 61440});
+    device->SetReply(kr9100::kCmdFingerImagePart, 2, {image.begin() + 61440, image.end()});
+    struct OneReader : kr9100::ReaderBus {
+        std::shared_ptr<kr9100::testing::FakeDevice> device;
+        std::vector<std::string> Candidates() override { return {"/dev/sg0"}; }
+        std::unique_ptr<kr9100::ReaderChannel> Open(const std::string&) override
+        {
+            return std::make_unique<kr9100::testing::FakeChannel>(device);
+        }
+    } bus;
+    bus.device = device;
+    kr9100::UseReaderBus(&bus);
+
+    Kr9100Device reader;
+    Events events;
+    std::atomic<int> stop{0};
+    RunUsbEnrol(reader, EnrolTarget{5, 0, QStringLiteral("Ann"), false}, stop,
+                [&](int code, int number) {
+                    events.emplace_back(code, number);
+                    if (code == kPutFinger)
+                        stop = 1;   // no press can ever make a template: the operator gives up
+                },
+                [](const EnrolTarget&, const uint8_t*) { return 0; }, 0);
+    kr9100::UseReaderBus(nullptr);
+    EXPECT_EQ(events, (Events{{kReaderFailed, 0}}));
 }
 
 TEST(EnrolStatus, TextsAndColoursOfEachProgress)
