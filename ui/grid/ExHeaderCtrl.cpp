@@ -7,7 +7,8 @@ namespace {
 constexpr int kDividerGrip = 4;  // pixels either side of a divider that grab it
 }
 
-CExHeaderCtrl::CExHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+CExHeaderCtrl::CExHeaderCtrl(QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), m_capture(viewport(), [this] { OnCaptureLost(); })
 {
     setSectionsMovable(true);
     setSectionsClickable(true);
@@ -101,6 +102,7 @@ void CExHeaderCtrl::mousePressEvent(QMouseEvent* event)
             for (int c = 0; c < m_columns.Count() && c < count(); ++c)
                 m_columns.SetWidth(c, sectionSize(c));
             if (m_columns.BeginSizing(hit, zeroWidth, x) >= 0) {
+                m_capture.Start();
                 event->accept();
                 return;
             }
@@ -129,7 +131,18 @@ void CExHeaderCtrl::mouseReleaseEvent(QMouseEvent* event)
         viewport()->update();
         return;
     }
+    m_capture.Stop();
     m_columns.EndSizing(event->position().toPoint().x());
+    resizeSection(sized, m_columns.Width(sized));
+    viewport()->update();
+}
+
+void CExHeaderCtrl::OnCaptureLost()
+{
+    const int sized = m_columns.SizingColumn();
+    if (sized < 0)
+        return;
+    m_columns.CancelSizing();
     resizeSection(sized, m_columns.Width(sized));
     viewport()->update();
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "core/HarbixApi.h"
+#include "ui/MouseCaptureWatch.h"
 #include "ui/grid/HeaderColumnsModel.h"
 
 #include <QHeaderView>
 
 // The header of the query-result list: columns can be hidden and shown; hidden columns keep
 // width 0 at the end of the display order, and a drag or double click on their dividers acts on
-// the nearest visible column before them. Columns are sized live.
+// the nearest visible column before them. Columns are sized live; a sizing that loses the mouse
+// to another window puts the column back to the width it had.
 class HARBIX_API CExHeaderCtrl : public QHeaderView {
     Q_OBJECT
 public:
@@ -42,7 +44,9 @@ protected:
 private:
     void ApplyOrder();
     void ReadState();
+    void OnCaptureLost();
 
     HeaderColumnsModel m_columns;
+    MouseCaptureWatch m_capture;
     bool m_applying = false;
 };

@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "ui/TextFit.h"
 #include "ui/panes/WorkerSlot.h"
+#include "ui/propgrid/InplaceControls.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -32,6 +32,8 @@ constexpr int kDropDownExtra = 6;         // added to the widest option text
 constexpr int kTextPadding = 6;           // cell text from the cell's left edge
 constexpr int kTruncateSlack = 12;        // a text wider than the cell less this is cut
 constexpr int kTruncateSlackFirst = 8;    // ... in the first column
+constexpr int kTipMargin = 7;             // text margin of the tip over a cell (1 pixel left of it)
+constexpr int kTipMarginFirst = 8;        // ... over the first column
 constexpr int kDefaultTextLimit = 32767;
 
 // Values taken as "no date" by the date editor of a multi-value cell.
@@ -477,6 +479,9 @@ void ExListView::EnterGridMode()
 {
     SetItemHeight(QFontMetrics(NormalFont()).height() + 4);
     setSelectionMode(QAbstractItemView::NoSelection);  // a clicked row is never shown selected
+    if (m_toolTip == nullptr)
+        m_toolTip = new CInplaceToolTip(viewport());
+    viewport()->setMouseTracking(true);  // the tip follows the mouse at once
     CreateEditors();
     viewport()->update();
 }
@@ -556,6 +561,7 @@ void ExListView::SendContextHelp(QPoint viewportPoint, bool onHeader)
 
 void ExListView::mousePressEvent(QMouseEvent* event)
 {
+    HideToolTip();
     const QPoint point = event->position().toPoint();
     SendContextHelp(point, false);
     if (!IsGridMode()) {
@@ -775,10 +781,13 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
     // The event type first: while the view is taken down, its header may already be half
     // destroyed and must not be asked for its viewport.
     if (event->type() == QEvent::MouseButtonPress && watched == horizontalHeader()->viewport()) {
+        HideToolTip();
         SendContextHelp(static_cast<QMouseEvent*>(event)->position().toPoint(), true);
         CloseEditor();
         return false;
     }
+    if (event->type() == QEvent::KeyPress)
+        HideToolTip();
     if (m_editKind >= 0 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -793,26 +802,78 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
 
 bool ExListView::viewportEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip && IsGridMode()) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const QModelIndex index = indexAt(help->pos());
-        if (index.isValid() && m_cells->CellTruncated(index.row(), index.column()) &&
-            !(index.row() == m_editRow && index.column() == m_editColumn && m_editKind >= 0)) {
-            QToolTip::showText(help->globalPos(), GetItemText(index.row(), index.column()), viewport(),
-                               visualRect(index));
-        } else {
-            QToolTip::hideText();
+    if (m_toolTip != nullptr) {  // grid mode (the cells are not set yet while the list is built)
+        switch (event->type()) {
+        case QEvent::ToolTip:
+            return true;  // cut-off cells have the in-place tip instead
+        case QEvent::MouseMove:
+            if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
+                TrackToolTip(static_cast<QMouseEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::WindowBlocked:     // a modal window must get the mouse
+        case QEvent::WindowDeactivate:
+            HideToolTip();
+            break;
+        default:
+            break;
         }
-        return true;
     }
     return QTableView::viewportEvent(event);
 }
 
+void ExListView::TrackToolTip(QPoint viewportPoint)
+{
+    if (m_toolTip->isVisible() && m_toolTip->geometry().contains(viewport()->mapToGlobal(viewportPoint)))
+        return;
+    const QModelIndex index = indexAt(viewportPoint);
+    const int row = index.row();
+    const int column = index.column();
+    const bool inEdit = m_editKind >= 0 && row == m_editRow && column == m_editColumn;
+    if (!index.isValid() || inEdit || !m_cells->CellTruncated(row, column)) {
+        HideToolTip();
+        return;
+    }
+    QRect cell = visualRect(index);
+    if (column == 0)
+        cell.setLeft(0);
+    cell.adjust(-1, -1, 0, 0);
+    const QFont font = m_cells->CellModified(row, column) ? BoldFont() : NormalFont();
+    m_toolTip->SetTipFont(&font);
+    m_toolTip->SetTextMargin(column == 0 ? kTipMarginFirst : kTipMargin);
+    m_toolTip->Track(QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size()), GetItemText(row, column));
+    // Moves off the cell come back here even while the mouse is over the tip or outside the list.
+    if (QWidget::mouseGrabber() != viewport())
+        viewport()->grabMouse();
+}
+
+void ExListView::HideToolTip()
+{
+    if (m_toolTip != nullptr)
+        m_toolTip->Deactivate();
+    if (QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+}
+
 void ExListView::wheelEvent(QWheelEvent* event)
 {
+    HideToolTip();
     CloseEditor();
     setFocus(Qt::MouseFocusReason);
     QTableView::wheelEvent(event);
+}
+
+void ExListView::keyPressEvent(QKeyEvent* event)
+{
+    HideToolTip();
+    QTableView::keyPressEvent(event);
+}
+
+void ExListView::hideEvent(QHideEvent* event)
+{
+    HideToolTip();
+    QTableView::hideEvent(event);
 }
 
 // --- CExListCtrl ---

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class CInplaceToolTip;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -106,6 +107,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     friend class GridCellDelegate;
@@ -118,6 +121,8 @@ private:
     void OnOptionChosen(int index);
     bool FocusStaysInEditor(QWidget* next) const;
     void EditorLeft();
+    void TrackToolTip(QPoint viewportPoint);
+    void HideToolTip();
 
     GridCells* m_cells = nullptr;
     ListTextModel* m_texts = nullptr;
@@ -137,6 +142,7 @@ private:
     QToolButton* m_button = nullptr;
     QComboBox* m_combo = nullptr;
     QDateTimeEdit* m_date = nullptr;
+    CInplaceToolTip* m_toolTip = nullptr;  // owned by the viewport
     bool m_closing = false;
 };
 

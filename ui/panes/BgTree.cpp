@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <algorithm>
 
 int BgTreePictureY(int clientHeight, int partHeight)
 {
@@ -25,6 +27,19 @@ void CBgTree::SetBackground(const QRect& skinPart)
     pal.setColor(QPalette::Base, m_background.isEmpty() ? QColor(Qt::white) : QColor(Qt::transparent));
     setPalette(pal);
     viewport()->update();
+}
+
+QRect CBgTree::ItemArea(const QTreeWidgetItem* item) const
+{
+    const QModelIndex index = indexFromItem(item);
+    const QRect cell = visualRect(index);
+    if (!index.isValid() || cell.isEmpty())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = cell;
+    const int width = std::min(itemDelegateForIndex(index)->sizeHint(option, index).width(), cell.width());
+    return QStyle::visualRect(layoutDirection(), cell, QRect(cell.topLeft(), QSize(width, cell.height())));
 }
 
 void CBgTree::paintEvent(QPaintEvent* e)
@@ -49,7 +64,8 @@ void CBgTree::mousePressEvent(QMouseEvent* e)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    if (QTreeWidgetItem* item = itemAt(e->position().toPoint())) {
+    QTreeWidgetItem* item = itemAt(e->position().toPoint());
+    if (item != nullptr && ItemArea(item).contains(e->position().toPoint())) {
         setCurrentItem(item);
         QTreeWidget::mousePressEvent(e);
     }

@@ -23,6 +23,10 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // Where the item itself lies in the viewport: its check box, icon and label, not the indent
+    // or the free space beside the label; empty when the item is not shown.
+    QRect ItemArea(const QTreeWidgetItem* item) const;
+
     QRect m_background;
 };
 

@@ -1,13 +1,16 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/grid/ExListCtrl.h"
+#include "ui/propgrid/InplaceControls.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,6 +28,15 @@ bool WaitFor(const std::function<bool()>& done)
     while (!done() && timer.elapsed() < kWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// The in-place tip on the screen, or null.
+const CInplaceToolTip* ShownTip()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* tip = dynamic_cast<CInplaceToolTip*>(window); tip != nullptr && tip->isVisible())
+            return tip;
+    return nullptr;
 }
 
 QDateTime DateTimeAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
@@ -206,6 +218,59 @@ TEST_F(GridListWidgetTest, Picture)
     EXPECT_LT(CountPixels(picture, editable, button), editable.width() * editable.height() / 4);
     EXPECT_TRUE(list.GetItem(1, 1)->m_truncated);
     EXPECT_FALSE(list.GetItem(0, 1)->m_truncated);
+}
+
+TEST_F(GridListWidgetTest, CutOffCellShowsTheInPlaceTipAtOnce)
+{
+    const QString gate = QStringLiteral("Back gate of the loading yard");
+    const QString lobby = QStringLiteral("Lobby door on the ground floor");
+    list.SetItemOrgValue(1, 1, QVariant(gate));
+    list.SetItemValue(1, 1, QVariant(gate));
+    list.SetItemValue(2, 1, QVariant(lobby));  // differs from its original: modified
+    list.grab();                                // painting marks the cut-off cells
+    ASSERT_TRUE(list.GetItem(1, 1)->m_truncated && list.GetItem(2, 1)->m_truncated);
+    ASSERT_TRUE(list.IsItemModified(2, 1));
+
+    struct Case {
+        int row;
+        QString text;  // empty: no tip
+        bool bold;
+    };
+    // Each case moves the mouse somewhere else: a move to where it already is sends nothing.
+    const Case cases[] = {{0, QString(), false}, {1, gate, false}, {2, lobby, true}, {0, QString(), false}, {1, gate, false}};
+    for (const Case& c : cases) {
+        QTest::mouseMove(list.viewport(), CellCentre(c.row, 1));
+        const CInplaceToolTip* tip = ShownTip();
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(tip, nullptr) << c.row;
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << c.row << ": the list lets the mouse go";
+            continue;
+        }
+        ASSERT_NE(tip, nullptr) << c.row << ": shown at once";
+        EXPECT_EQ(tip->GetText(), c.text);
+        const QRect cell = list.visualRect(list.model()->index(c.row, 1));
+        EXPECT_EQ(tip->geometry().topLeft(), list.viewport()->mapToGlobal(cell.topLeft() - QPoint(1, 1))) << c.row;
+        const QFont font = c.bold ? list.BoldFont() : list.NormalFont();
+        EXPECT_EQ(tip->width(), QFontMetrics(font).horizontalAdvance(c.text) + 2 * 7) << c.row << " bold " << c.bold;
+        EXPECT_EQ(QWidget::mouseGrabber(), list.viewport()) << c.row << ": moves off the cell come back to the list";
+    }
+    const CInplaceToolTip* tip = ShownTip();
+    ASSERT_NE(tip, nullptr);
+    SaveWidgetPicture(*const_cast<CInplaceToolTip*>(tip), "grid-list-tip.png");
+
+    // The toolkit's delayed tip stays away.
+    const QPoint centre = CellCentre(1, 1);
+    QHelpEvent help(QEvent::ToolTip, centre, list.viewport()->mapToGlobal(centre));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    // A click on the tip opens the editor of the cell under it and lets the mouse go.
+    QTest::mouseClick(const_cast<CInplaceToolTip*>(tip), Qt::LeftButton, {}, QPoint(20, 5));
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_NE(list.OpenEditor(), nullptr);
+    EXPECT_EQ(list.EditRow(), 1);
+    EXPECT_EQ(list.EditColumn(), 1);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST(GridListPlain, HeaderClicksSortNumericColumnsBothWays)

@@ -1,3 +1,4 @@
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsxTestReader.h"
@@ -13,9 +14,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -296,6 +300,73 @@ TEST_F(QueryResultTest, ColumnStateGoesBackIntoTheDescription)
     EXPECT_EQ(list->FitWidth(0), -1) << "an empty list changes no width";
     pane.SetQueryInfo(nullptr);
     EXPECT_EQ(list->GetColumnCount(), 0);
+}
+
+TEST_F(QueryResultTest, SizingThatLosesTheMouseGoesBackToTheStartWidth)
+{
+    Create();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    pane.SetQueryInfo(&info);
+    CExHeaderCtrl* header = pane.GetList()->Header();
+    QWidget* strip = header->viewport();
+    auto dragTo = [strip](int x) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 5), strip->mapToGlobal(QPointF(x, 5)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(strip, &move);
+    };
+    QWidget other;
+    struct Case {
+        const char* what;
+        std::function<void()> takeTheMouse;
+    };
+    const Case cases[] = {
+        {"a modal box",
+         [&] {
+             testsupport::ModalAnswer close("the box", testsupport::IsWindowOf<QMessageBox>, [](QWidget* box) {
+                 static_cast<QDialog*>(box)->reject();
+                 return true;
+             });
+             QMessageBox(QMessageBox::Warning, QStringLiteral("Alarm"), QStringLiteral("Door forced"),
+                         QMessageBox::Ok, &pane)
+                 .exec();
+         }},
+        {"a pop-up menu",
+         [&] {
+             QMenu menu(&pane);
+             menu.addAction(QStringLiteral("Copy"));
+             menu.popup(pane.mapToGlobal(QPoint(20, 20)));
+             menu.close();
+         }},
+        {"a widget that grabs the mouse",
+         [&] {
+             QWidget* grabber = pane.GetList()->viewport();
+             grabber->grabMouse();
+             const QPoint at = strip->mapTo(&pane, QPoint(header->sectionViewportPosition(1) + 170, 5));
+             QTest::mouseMove(pane.windowHandle(), at);
+             grabber->releaseMouse();
+         }},
+        {"another window taking the activation",
+         [&] {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+    };
+    for (const Case& c : cases) {
+        pane.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&pane)) << c.what;
+        header->resizeSection(1, 120);
+        const int edge = header->sectionViewportPosition(1) + 120;
+        QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(edge, 5));
+        dragTo(edge + 40);
+        ASSERT_EQ(header->sectionSize(1), 160) << c.what;
+        c.takeTheMouse();
+        EXPECT_EQ(header->sectionSize(1), 120) << c.what;
+        dragTo(edge + 60);
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(edge + 60, 5));
+        EXPECT_EQ(header->sectionSize(1), 120) << c.what << ": the sizing has ended";
+    }
 }
 
 TEST_F(QueryResultTest, ExportWritesTheShownRowsAndReadsBack)

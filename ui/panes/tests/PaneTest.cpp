@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QDir>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTest>
@@ -278,6 +279,46 @@ TEST(PanePopupMenu, ItemsAskThePaneBeforeTheMenuShows)
     EXPECT_TRUE(sort->isChecked());
     EXPECT_TRUE(columns->isEnabled());
     menu.hide();
+}
+
+TEST(BgTreeRightClick, SelectsOnlyWhenOnTheItemItself)
+{
+    CBgTree tree;
+    auto* root = new QTreeWidgetItem(&tree, {QStringLiteral("Configuration")});
+    auto* doors = new QTreeWidgetItem(root, {QStringLiteral("Doors")});
+    auto* readers = new QTreeWidgetItem(root, {QStringLiteral("Readers")});
+    tree.expandAll();
+    tree.resize(300, 200);
+    tree.show();
+    tree.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+    // An item's cell starts after its indent; its label is as wide as its text and some padding.
+    const QRect row = tree.visualItemRect(doors);
+    const int textWidth = tree.fontMetrics().horizontalAdvance(doors->text(0));
+    ASSERT_GT(row.left(), 0) << "a child item is indented";
+    ASSERT_LT(row.left() + textWidth + 40, tree.viewport()->width()) << "free space right of the label";
+    struct Case {
+        const char* where;
+        QPoint point;
+        QTreeWidgetItem* selected;  // null: the selection stays on "Readers"
+    };
+    const Case cases[] = {
+        {"on the label", QPoint(row.left() + textWidth / 2, row.center().y()), doors},
+        {"on the label's first pixels", QPoint(row.left() + 1, row.center().y()), doors},
+        {"on the parent's label", tree.visualItemRect(root).topLeft() + QPoint(10, row.height() / 2), root},
+        {"right of the label", QPoint(row.left() + textWidth + 30, row.center().y()), nullptr},
+        {"in the indent", QPoint(row.left() / 2, row.center().y()), nullptr},
+        {"below the last item", QPoint(row.left() + 5, tree.visualItemRect(readers).bottom() + 30), nullptr},
+    };
+    for (const Case& c : cases) {
+        tree.setCurrentItem(readers);
+        tree.clearFocus();
+        QSignalSpy pressed(&tree, &QTreeWidget::itemPressed);
+        QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, c.point);
+        EXPECT_EQ(tree.currentItem(), c.selected ? c.selected : readers) << c.where;
+        EXPECT_EQ(pressed.size(), c.selected ? 1 : 0) << c.where << ": the owner hears of clicks on items only";
+        EXPECT_TRUE(tree.hasFocus()) << c.where;
+    }
 }
 
 TEST(SmallControls, DropDownArrowAndBackgroundPlacement)
