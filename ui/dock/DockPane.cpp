@@ -751,6 +751,16 @@ void CDockPane::mouseReleaseEvent(QMouseEvent* e)
     CDockTrack::mouseReleaseEvent(e);
 }
 
+void CDockPane::OnCancelMode()
+{
+    if (m_closeHover || m_closeState) {
+        m_closeHover = 0;
+        m_closeState = 0;
+        update();
+    }
+    CDockTrack::OnCancelMode();
+}
+
 void CDockPane::leaveEvent(QEvent* e)
 {
     if (m_closeState) {

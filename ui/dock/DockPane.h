@@ -92,6 +92,8 @@ public:
     // Contents rectangle inside the caption, border and tab strip (widget coordinates).
     QRect ClientRect() const;
 
+    // Also ends the close button's hover.
+    void OnCancelMode() override;
     int NcHitTest(QPoint local) const override;
     int OnCalcDragRect(QPoint client, DockRect& drag, DockRect& second) override;
     void AcceptTrack() override;
