@@ -89,6 +89,8 @@ public:
     void SetHiddenMark(int hidden) { m_hidden = hidden; }
     // This pane becomes the highlighted, active pane (any click or key in it).
     void MakeActive();
+    // The caption drawn active or not; the pane stays the active one.
+    void SetHighlight(int on);
     // Contents rectangle inside the caption, border and tab strip (widget coordinates).
     QRect ClientRect() const;
 
@@ -121,7 +123,6 @@ private:
     void LeaveGroup();
     // The site releases this pane's leaf (and an emptied floating site goes away).
     CDockArea* ReleaseFromSite(int relayout);
-    void SetHighlight(int on);
     CDockArea* GroupArea() const { return Holder()->m_area; }
     void CancelDrop(DockRect& drag, DockRect& second);
 
