@@ -89,6 +89,9 @@ public:
     void SetHiddenMark(int hidden) { m_hidden = hidden; }
     // This pane becomes the highlighted, active pane (any click or key in it).
     void MakeActive();
+    // A mouse button pressed or released, or a key pressed, in this pane or a child of it,
+    // before the target handles it; the base makes this the active pane on a press or a key.
+    virtual void PreTranslateMessage(const QEvent& e);
     // The caption drawn active or not; the pane stays the active one.
     void SetHighlight(int on);
     // Contents rectangle inside the caption, border and tab strip (widget coordinates).
