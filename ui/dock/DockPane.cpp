@@ -19,18 +19,20 @@ CDockPane* CDockPane::s_activePane = nullptr;
 
 namespace {
 
-// Any click or key press inside a pane (or a child of it) makes that pane the active one.
-class ActivePaneFilter final : public QObject {
+// Mouse buttons and keys on their way to a pane or a child of it pass the pane's
+// PreTranslateMessage first.
+class PaneInputFilter final : public QObject {
 public:
     bool eventFilter(QObject* obj, QEvent* ev) override
     {
         switch (ev->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::MouseButtonRelease:
         case QEvent::KeyPress:
             for (QWidget* w = qobject_cast<QWidget*>(obj); w; w = w->parentWidget())
                 if (auto* pane = dynamic_cast<CDockPane*>(w)) {
-                    pane->MakeActive();
+                    pane->PreTranslateMessage(*ev);
                     break;
                 }
             break;
@@ -41,11 +43,11 @@ public:
     }
 };
 
-void InstallActivePaneFilter()
+void InstallPaneInputFilter()
 {
-    static ActivePaneFilter* filter = nullptr;
+    static PaneInputFilter* filter = nullptr;
     if (!filter && qApp) {
-        filter = new ActivePaneFilter;
+        filter = new PaneInputFilter;
         filter->setParent(qApp);
         qApp->installEventFilter(filter);
     }
@@ -69,7 +71,7 @@ struct CDockPane::FrameInfo {
 
 CDockPane::CDockPane() : CDockTrack(kTrackCaption, 0)
 {
-    InstallActivePaneFilter();
+    InstallPaneInputFilter();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     m_group.append(this);
@@ -284,6 +286,12 @@ void CDockPane::MakeActive()
         s_activePane->SetHighlight(0);
     SetHighlight(1);
     s_activePane = this;
+}
+
+void CDockPane::PreTranslateMessage(const QEvent& e)
+{
+    if (e.type() != QEvent::MouseButtonRelease)
+        MakeActive();
 }
 
 void CDockPane::DeactivateActivePane()
@@ -749,6 +757,16 @@ void CDockPane::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     CDockTrack::mouseReleaseEvent(e);
+}
+
+void CDockPane::OnCancelMode()
+{
+    if (m_closeHover || m_closeState) {
+        m_closeHover = 0;
+        m_closeState = 0;
+        update();
+    }
+    CDockTrack::OnCancelMode();
 }
 
 void CDockPane::leaveEvent(QEvent* e)

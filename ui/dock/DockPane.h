@@ -89,9 +89,16 @@ public:
     void SetHiddenMark(int hidden) { m_hidden = hidden; }
     // This pane becomes the highlighted, active pane (any click or key in it).
     void MakeActive();
+    // A mouse button pressed or released, or a key pressed, in this pane or a child of it,
+    // before the target handles it; the base makes this the active pane on a press or a key.
+    virtual void PreTranslateMessage(const QEvent& e);
+    // The caption drawn active or not; the pane stays the active one.
+    void SetHighlight(int on);
     // Contents rectangle inside the caption, border and tab strip (widget coordinates).
     QRect ClientRect() const;
 
+    // Also ends the close button's hover.
+    void OnCancelMode() override;
     int NcHitTest(QPoint local) const override;
     int OnCalcDragRect(QPoint client, DockRect& drag, DockRect& second) override;
     void AcceptTrack() override;
@@ -119,7 +126,6 @@ private:
     void LeaveGroup();
     // The site releases this pane's leaf (and an emptied floating site goes away).
     CDockArea* ReleaseFromSite(int relayout);
-    void SetHighlight(int on);
     CDockArea* GroupArea() const { return Holder()->m_area; }
     void CancelDrop(DockRect& drag, DockRect& second);
 

@@ -3,6 +3,7 @@
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockSite.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -115,12 +116,36 @@ void CDockTrack::CancelTracking()
         StopTracking(0);
 }
 
+void CDockTrack::OnCancelMode()
+{
+    CancelTracking();
+}
+
 void CDockTrack::StopTracking(int accept)
 {
     m_tracking = 0;
     DrawDragRect(nullptr, &m_dragRect, nullptr, &m_secondRect);
     if (accept)
         AcceptTrack();
+}
+
+bool CDockTrack::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::WindowBlocked:
+        OnCancelMode();
+        break;
+    case QEvent::WindowDeactivate:
+        CancelTracking();
+        break;
+    case QEvent::FocusOut:
+        if (static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason)
+            CancelTracking();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
 }
 
 void CDockTrack::mousePressEvent(QMouseEvent* e)
@@ -135,6 +160,9 @@ void CDockTrack::mousePressEvent(QMouseEvent* e)
 
 void CDockTrack::mouseMoveEvent(QMouseEvent* e)
 {
+    // The release went where this window could not see it.
+    if (m_tracking && !(e->buttons() & Qt::LeftButton))
+        CancelTracking();
     if (m_tracking || m_skipNextMove) {
         TrackMove(e->position().toPoint());
         return;

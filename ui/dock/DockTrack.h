@@ -40,6 +40,8 @@ public:
     void TrackRelease();
     // Ends the drag without accepting it (capture lost, cancel mode).
     void CancelTracking();
+    // Cancel mode (a modal window takes over): the drag ends without being accepted.
+    virtual void OnCancelMode();
 
 protected:
     // A press on a non-client part (hit code) that may start a drag; the base starts it.
@@ -47,6 +49,9 @@ protected:
     void StartTracking(QPoint client);
     void StopTracking(int accept);
 
+    // A modal window over this one cancels the mode; a popup taking the mouse or the window
+    // losing its activation takes the capture away.
+    bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

@@ -7,6 +7,7 @@
 #include "ui/dock/DockSite.h"
 #include "ui/dock/DockSiteBase.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPainter>
@@ -45,6 +46,8 @@ CDockFrameWnd::CDockFrameWnd(QWidget* parent) : QMainWindow(parent)
         if (frame)
             frame->OnCmdMsg(id);
     });
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 CDockFrameWnd::~CDockFrameWnd() = default;
@@ -209,6 +212,26 @@ int CDockFrameWnd::OnTabClicking(unsigned)
 void CDockFrameWnd::RouteMenu(QWidget* menuOrBar)
 {
     ConnectMenuCommands(menuOrBar, this);
+}
+
+void CDockFrameWnd::OnActivateApp(bool active)
+{
+    CDockPane* pane = CDockPane::ActivePaneOf();
+    if (!pane || !pane->isVisible())
+        return;
+    pane->SetHighlight(active ? 1 : 0);
+    if (!active)
+        pane->OnCancelMode();
+}
+
+bool CDockFrameWnd::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == qApp) {
+        if (e->type() == QEvent::ApplicationActivate || e->type() == QEvent::ApplicationDeactivate)
+            OnActivateApp(e->type() == QEvent::ApplicationActivate);
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void CDockFrameWnd::closeEvent(QCloseEvent* e)

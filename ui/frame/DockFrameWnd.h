@@ -65,9 +65,14 @@ public:
     int OnTabClicking(unsigned commandId) override;
     // Items of the menu run through the frame's route, and take their state from it.
     void RouteMenu(QWidget* menuOrBar);
+    // The application was activated or deactivated: the active pane's caption follows, and
+    // leaving the application ends the pane's pop-out mode (a drag, the close button's hover).
+    void OnActivateApp(bool active);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Watches the application for its activation.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     class ClientArea;

@@ -8,6 +8,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/maskedit/MaskEdit.h"
 #include "ui/bars/PaneToolBar.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/UiServices.h"
 #include "ui/dialogs/DlgPrintOption.h"
 
@@ -222,6 +223,13 @@ int CDockQueryResult::OnCreate()
     Relayout();
     UpdateCommandUI();
     return 1;
+}
+
+void CDockQueryResult::PreTranslateMessage(const QEvent& e)
+{
+    if (IsPaneHelpInput(*this, e))
+        SendContextHelp(this, kHelpTopic);
+    CDockPane::PreTranslateMessage(e);
 }
 
 void CDockQueryResult::resizeEvent(QResizeEvent* e)

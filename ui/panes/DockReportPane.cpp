@@ -1,6 +1,7 @@
 #include "ui/panes/DockReportPane.h"
 
 #include "ui/UiServices.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/panes/WorkerSlot.h"
 
 #include <QPointer>
@@ -53,6 +54,13 @@ void CDockReportPane::OnReportLine(const QString* text, ColorRef color)
         return;
     }
     AddLine(*text, ColorRef(color.value), 1);
+}
+
+void CDockReportPane::PreTranslateMessage(const QEvent& e)
+{
+    if (IsPaneHelpInput(*this, e))
+        SendContextHelp(this, kHelpTopic);
+    CDockPane::PreTranslateMessage(e);
 }
 
 int SendReportLine(CDockReportPane* pane, const QString* text, ColorRef color)

@@ -17,6 +17,9 @@ class QTextEdit;
 class HARBIX_API CDockReportPane : public CDockPane {
     Q_OBJECT
 public:
+    // The help topic a click in the pane asks for.
+    static constexpr unsigned kHelpTopic = 0;
+
     CDockReportPane();
     ~CDockReportPane() override;
 
@@ -27,6 +30,9 @@ public:
     // WM_REPORT_ADDLINE: a text (copied) gets a time stamp; nullptr only scrolls back to the
     // first line and the left edge.
     void OnReportLine(const QString* text, ColorRef color);
+
+    // A click anywhere in the pane asks for the help topic.
+    void PreTranslateMessage(const QEvent& e) override;
 
     // The clock of the time stamps; tests set their own.
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }

@@ -61,14 +61,6 @@ QIcon PaneImage(int index)
     return index >= 0 && index < images.size() ? images[index] : QIcon();
 }
 
-void SendContextHelp(QWidget* from, unsigned topic)
-{
-    QWidget* main = from ? from->window() : nullptr;
-    if (main == nullptr || main->metaObject()->indexOfMethod("OnContextHelp(uint)") < 0)
-        return;
-    QMetaObject::invokeMethod(main, "OnContextHelp", Qt::DirectConnection, Q_ARG(unsigned, topic));
-}
-
 void ReportText(CDockReportPane* pane, const QString& text, ColorRef color)
 {
     const QString line = text + QLatin1Char('\n');

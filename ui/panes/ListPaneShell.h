@@ -15,6 +15,7 @@
 #include "core/ColorRef.h"
 #include "core/HarbixApi.h"
 #include "ui/frame/CommandTarget.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/panes/MultiTree.h"
 #include "ui/panes/PageHandshake.h"
 #include "ui/panes/WorkerSlot.h"
@@ -39,10 +40,6 @@ HARBIX_API void ReportText(CDockReportPane* pane, const QString& text, ColorRef 
 
 // The report line of a failed item: its text, "----" and the error text of the code.
 HARBIX_API QString FailureLine(const QString& itemText, int code);
-
-// Asks the main window (the top-level window of from) to show a help topic: its OnContextHelp,
-// reached by name, so that libraries need not know the program. Nothing without one.
-HARBIX_API void SendContextHelp(QWidget* from, unsigned topic);
 
 class HARBIX_API CListPaneShell : public CDockPane, public CCommandTarget, public IMultiTreeOwner {
     Q_OBJECT

@@ -1,6 +1,9 @@
 // A workspace site with four panes on the offscreen platform: default docking, drags, floating
 // windows and the layout kept across a restart of the site.
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteBase.h"
@@ -11,12 +14,16 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QRubberBand>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -223,6 +230,99 @@ TEST_F(DockSiteTest, DropsOntoItselfChangeNothing)
     s->panes[1].TrackMove(QPoint(45, 8));
     EXPECT_FALSE(s->panes[1].DragRect().IsEmpty());
     s->panes[1].CancelTracking();
+}
+
+// A box or a popup opening in the middle of a drag ends it without docking: the mouse coming
+// back with no button held moves no preview, and a click that starts no drag, carried over
+// another pane and released, docks nothing. Every step goes through the window system's path.
+TEST_F(DockSiteTest, AWindowOpeningMidDragEndsItWithoutDocking)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QWidget* owner)> interrupt;
+    };
+    const Case cases[] = {
+        {"message box",
+         [](QWidget*) {
+             testsupport::ModalAnswer ok("the message box", testsupport::IsWindowOf<CExMessageBox>, [](QWidget* box) {
+                 static_cast<QDialog*>(box)->accept();
+                 return true;
+             });
+             ExMessageBox(QStringLiteral("Controller 2 does not answer."), MB_OK | MB_ICONERROR);
+         }},
+        {"popup menu",
+         [](QWidget* owner) {
+             QMenu menu(owner);
+             menu.addAction(QStringLiteral("Refresh"));
+             menu.popup(owner->mapToGlobal(QPoint(300, 200)));
+             QApplication::processEvents();
+             ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+             menu.close();
+         }},
+    };
+    const auto previewShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QRubberBand*>(w) && w->isVisible())
+                return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        FourPaneSite* s = Open();
+        host->activateWindow();
+        QApplication::processEvents();
+        QWindow* window = host->windowHandle();
+        const auto at = [this](const QWidget& w, QPoint p) { return host->mapFromGlobal(w.mapToGlobal(p)); };
+        CDockPane& help = s->panes[3];
+        QRect before[4];
+        for (int i = 0; i < 4; ++i)
+            before[i] = Geometry(s->panes[i]);
+        const QPoint target = at(s->panes[0], s->panes[0].rect().center());
+
+        QTest::mousePress(window, Qt::LeftButton, {}, at(help, QPoint(40, 8)));
+        QTest::mouseMove(window, at(help, QPoint(46, 14)));
+        QTest::mouseMove(window, target);
+        ASSERT_TRUE(help.IsTracking()) << c.what;
+        const DockRect preview = help.DragRect();
+        ASSERT_FALSE(preview.IsEmpty()) << c.what;
+
+        c.interrupt(host.get());
+        EXPECT_FALSE(help.IsTracking()) << c.what;
+        EXPECT_FALSE(previewShown()) << c.what;
+        QTest::mouseRelease(window, Qt::LeftButton, {}, target);
+
+        QTest::mouseMove(window, at(help, QPoint(80, 10)));
+        EXPECT_EQ(help.DragRect(), preview) << c.what;
+        EXPECT_FALSE(previewShown()) << c.what;
+
+        const QPoint besideTabs(help.width() - 20, help.height() - 10);
+        ASSERT_EQ(help.NcHitTest(besideTabs), 102) << c.what;
+        QTest::mousePress(window, Qt::LeftButton, {}, at(help, besideTabs));
+        QTest::mouseMove(window, target);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, target);
+        QApplication::processEvents();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Geometry(s->panes[i]), before[i]) << c.what << ", pane " << i + 1;
+        delete site;    // no save: the next case starts from the default layout
+        site = nullptr;
+        host.reset();
+    }
+}
+
+TEST_F(DockSiteTest, AMoveWithTheButtonNoLongerHeldEndsTheDrag)
+{
+    FourPaneSite* s = Open();
+    CDockPane& pane = s->panes[1];
+    pane.TrackPress(QPoint(40, 8));
+    pane.TrackMove(QPoint(46, 14));
+    ASSERT_TRUE(pane.IsTracking());
+    const DockRect preview = pane.DragRect();
+    // The release went where the pane could not see it: the next it hears is a move with no
+    // button held, as the window system hands a pane that follows the mouse.
+    QMouseEvent move(QEvent::MouseMove, QPointF(80, 120), pane.mapToGlobal(QPointF(80, 120)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&pane, &move);
+    EXPECT_FALSE(pane.IsTracking());
+    EXPECT_EQ(pane.DragRect(), preview);
 }
 
 TEST_F(DockSiteTest, FloatingWindowIsSavedClosedAndDockedBack)

@@ -481,3 +481,33 @@ TEST_F(FrameTest, ViewMenuItemsRunAndTakeTheirStateThroughTheFrame)
     UpdateMenuState(view, frame.get());
     EXPECT_TRUE(report->isChecked());
 }
+
+// Leaving the application shows the active pane's caption inactive and ends its drag; coming
+// back shows it active again. The events are the ones Qt sends the application.
+TEST_F(FrameTest, LeavingTheApplicationShowsTheActivePaneInactiveUntilItReturns)
+{
+    ListPane& pane = subsystem.Site()->listPane;
+    const QRect placed = pane.geometry();
+    pane.MakeActive();
+    pane.TrackPress(QPoint(40, 8));
+    pane.TrackMove(QPoint(60, 40));
+    ASSERT_TRUE(pane.IsTracking());
+    const auto sendToApplication = [](QEvent::Type type) {
+        QEvent e(type);
+        QCoreApplication::sendEvent(qApp, &e);
+    };
+    const auto caption = [&pane] { return pane.grab().toImage().pixelColor(150, 10); };
+    ASSERT_EQ(caption(), UiPaneTitleColor(1));
+
+    sendToApplication(QEvent::ApplicationDeactivate);
+    EXPECT_FALSE(pane.IsHighlighted());
+    EXPECT_EQ(caption(), UiPaneTitleColor(0));
+    EXPECT_EQ(CDockPane::ActivePaneOf(), &pane) << "it stays the active pane";
+    EXPECT_FALSE(pane.IsTracking()) << "the drag ended";
+    pane.TrackRelease();
+    EXPECT_EQ(pane.geometry(), placed);
+
+    sendToApplication(QEvent::ApplicationActivate);
+    EXPECT_TRUE(pane.IsHighlighted());
+    EXPECT_EQ(caption(), UiPaneTitleColor(1));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Context help: a pane asks the main window to show the help page of a topic in the site's
+// help pane.
+
+#include "core/HarbixApi.h"
+
+class CDockPane;
+class QEvent;
+class QWidget;
+
+// Asks the main window (the outermost window above from, also for a pane in a floating window)
+// to show a help topic: its OnContextHelp, reached by name, so that libraries need not know the
+// program. Nothing without one.
+HARBIX_API void SendContextHelp(QWidget* from, unsigned topic);
+
+// Whether input on its way to pane or a child of it asks for the pane's help topic: a left or
+// right button pressed anywhere in the pane, or the left button released outside its client
+// area.
+HARBIX_API bool IsPaneHelpInput(const CDockPane& pane, const QEvent& e);
