@@ -93,6 +93,11 @@ Counts Once(Memory m, int count)
     return keys;
 }
 
+bool EachOnce(const Counts& keys)
+{
+    return std::all_of(keys.begin(), keys.end(), [](const auto& k) { return k.second == 1; });
+}
+
 Counts& operator+=(Counts& a, const Counts& b)
 {
     for (const auto& [key, n] : b)
@@ -142,6 +147,15 @@ protected:
         for (const QString& key : SystemColumn(sql))
             ++keys[key];
         return keys;
+    }
+    // A record the controller takes now, at its own clock, unlike any record of Hold: a card
+    // held to reader 1, or an alarm of input 3.
+    void Arrive(Memory m)
+    {
+        if (m == Memory::Events)
+            sim.PresentCardAt(endpoint, 1, 1, uint64_t(kFirstCard - 1), kCodeCard);
+        else
+            sim.AlarmAt(endpoint, 1, 3, kAlarmInput);
     }
     static void Forget()
     {
@@ -396,6 +410,15 @@ TEST_P(UploadFaults, AFaultAnywhereInTheReadLosesAndDoublesNothingAndTheNextUplo
 
         const UploadRun second = Upload(c.route.path, {m});
         EXPECT_EQ(Stored(m), Once(m, count));
+        if (Held(m) > 0) {
+            // Every record was handed out and stored, and "no record" to the first read clears
+            // nothing: the next upload that reads a record clears them.
+            Arrive(m);
+            EXPECT_TRUE(Upload(c.route.path, {m}).success);
+            const Counts stored = Stored(m);
+            EXPECT_EQ(stored.size(), size_t(count) + 1);
+            EXPECT_TRUE(EachOnce(stored));
+        }
         EXPECT_EQ(Held(m), 0u) << "the controller is empty";
         if (c.route.path == Path::Page || c.route.path == Path::AttendancePage) {
             Counts listed = first.listed;
