@@ -152,8 +152,9 @@ public:
     // the callback, row by row) before the next is read; the memory is cleared once everything
     // read is stored (UploadRecordMemory). An upload that ends early keeps the rows it stored and
     // leaves the rest on the controller; records read again are not stored twice. 0 when the
-    // controller has no row; -625 when it had nothing to upload; else the result of clearing, or
-    // the first error (open, read, database, a negative callback result).
+    // controller has no row; -625 when the first read finds nothing (the memory is not cleared);
+    // else the result of clearing, or the first error (open, read, database, a negative callback
+    // result).
     int EventUpload(int ctrlId, RecordCallback<CEventRecordData> callback, void* context);
 
     // Fills `controller` from the current row of a "SELECT * FROM Controller" result (CommData1 is

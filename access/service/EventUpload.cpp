@@ -164,10 +164,12 @@ int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CCon
         if (r < 0)
             return r;
     }
-    for (;;) {
+    for (bool first = true;; first = false) {
         const int read = memory.read(handle, batch);
-        // "No record" ends the memory: also after a full batch, when nothing followed it.
-        if (read == kEmptyRecordMemory)
+        // "No record" after a batch (a full one, with nothing behind it) ends the memory. To the
+        // first read it ends the upload and leaves the memory alone: a record the controller takes
+        // after that answer would be cleared unread.
+        if (read == kEmptyRecordMemory && !first)
             break;
         if (read < 0)
             return read;
@@ -179,13 +181,8 @@ int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CCon
         if (read == 0)
             break;
     }
-    // Everything read is stored: the memory may go, even when this upload found nothing to read
-    // (a controller that hands each record out once answers "no record" to a run after one that
-    // read everything but was stopped or cut before the clearing).
-    const int cleared = memory.clear(handle);
-    if (cleared < 0)
-        return cleared;
-    return stored.isEmpty() ? kEmptyRecordMemory : cleared;
+    // Everything read is stored: the memory may go.
+    return memory.clear(handle);
 }
 
 QString RecordTimeText(const SystemTime& t)

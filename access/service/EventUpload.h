@@ -6,10 +6,11 @@
 // rest on the controller. A batch the database still refuses after a few tries is kept, and the
 // next upload of that memory stores it before it reads anything. The memory is cleared only once
 // nothing is left to read: after the batch with the end marker, or when the controller answers
-// "no record" (which it also does after a full batch, and after a run that read everything but
-// did not reach the clearing). Records read again (a controller hands out its uncleared memory
-// anew after a cut) are not stored twice: RepeatGuard compares them with what earlier uploads
-// stored, and a batch this upload has stored already is passed over.
+// "no record" after a full batch. "No record" to the first read ends the upload uncleared, since a
+// record the controller takes meanwhile would go unread; what a run read but did not clear is
+// cleared by the next upload that reads anything. Records read again (a controller hands out its
+// uncleared memory anew after a cut) are not stored twice: RepeatGuard compares them with what
+// earlier uploads stored, and a batch this upload has stored already is passed over.
 
 #include "access/service/AccessRecords.h"
 #include "access/service/ServiceTypes.h"
@@ -68,9 +69,9 @@ public:
 // Uploads `memory` of the open `controller` through `store` on `db`; `batchRead`, when given,
 // hears of each batch the controller hands out. `stop` only cuts the waits between the tries of a
 // refused batch (the device calls see the handle's own flag). The result of clearing, or
-// kEmptyRecordMemory when nothing was stored and the memory had nothing to read (it is cleared
-// all the same); else the first error: of a read (batches stored before it stay), of the store
-// (its batch is kept), of a Committed, or of the clearing.
+// kEmptyRecordMemory when the first read finds nothing (the memory is then not cleared); else the
+// first error: of a read (batches stored before it stay), of the store (its batch is kept), of a
+// Committed, or of the clearing.
 int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CControllerData& controller, CDataBase& db,
                        const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead = {});
 

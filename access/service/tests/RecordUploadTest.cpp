@@ -182,9 +182,9 @@ TEST_F(RecordUpload, AMissingControllerIsNotTouchedAndAnEmptyMemoryGivesNoRecord
     EXPECT_EQ(server.EventUpload(ctrl, nullptr, nullptr), kEmptyMemory);
     EXPECT_EQ(server.AlarmUpload(ctrl, nullptr, nullptr), kEmptyMemory);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")) + Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord")), 0);
-    // Nothing left to read may still be records handed out to a run that never cleared them.
-    EXPECT_EQ(Requests(kClearEvents), 1);
-    EXPECT_EQ(Requests(kClearAlarms), 1);
+    // Nothing is cleared: the controller may have taken a record since it answered.
+    EXPECT_EQ(Requests(kClearEvents), 0);
+    EXPECT_EQ(Requests(kClearAlarms), 0);
 }
 
 TEST_F(RecordUpload, AFullBatchFollowedByNoRecordEndsTheMemoryAndClearsIt)

@@ -3,8 +3,9 @@
 // under both of its read behaviours (a new connection reads the uncleared memory again from the
 // oldest record, or each batch is handed out once): memory sizes around the batch size, and
 // faults at seeded points spread over the whole read (the link cut, the link blinking, Stop, the
-// database refusing the records). Afterwards every record is stored exactly once and the
-// controller's memory is empty; a page lists a record only once it is stored.
+// database refusing the records), and a record a slow controller takes while it answers "no
+// record". Afterwards every record is stored exactly once and the controller's memory is empty; a
+// page lists a record only once it is stored.
 #include "access/service/tests/ServiceTestSupport.h"
 
 #include "TransferTestSupport.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace upload_paths {
 
@@ -93,6 +95,11 @@ Counts Once(Memory m, int count)
     return keys;
 }
 
+bool EachOnce(const Counts& keys)
+{
+    return std::all_of(keys.begin(), keys.end(), [](const auto& k) { return k.second == 1; });
+}
+
 Counts& operator+=(Counts& a, const Counts& b)
 {
     for (const auto& [key, n] : b)
@@ -142,6 +149,15 @@ protected:
         for (const QString& key : SystemColumn(sql))
             ++keys[key];
         return keys;
+    }
+    // A record the controller takes now, at its own clock, unlike any record of Hold: a card
+    // held to reader 1, or an alarm of input 3.
+    void Arrive(Memory m)
+    {
+        if (m == Memory::Events)
+            sim.PresentCardAt(endpoint, 1, 1, uint64_t(kFirstCard - 1), kCodeCard);
+        else
+            sim.AlarmAt(endpoint, 1, 3, kAlarmInput);
     }
     static void Forget()
     {
@@ -396,6 +412,15 @@ TEST_P(UploadFaults, AFaultAnywhereInTheReadLosesAndDoublesNothingAndTheNextUplo
 
         const UploadRun second = Upload(c.route.path, {m});
         EXPECT_EQ(Stored(m), Once(m, count));
+        if (Held(m) > 0) {
+            // Every record was handed out and stored, and "no record" to the first read clears
+            // nothing: the next upload that reads a record clears them.
+            Arrive(m);
+            EXPECT_TRUE(Upload(c.route.path, {m}).success);
+            const Counts stored = Stored(m);
+            EXPECT_EQ(stored.size(), size_t(count) + 1);
+            EXPECT_TRUE(EachOnce(stored));
+        }
         EXPECT_EQ(Held(m), 0u) << "the controller is empty";
         if (c.route.path == Path::Page || c.route.path == Path::AttendancePage) {
             Counts listed = first.listed;
@@ -416,5 +441,50 @@ INSTANTIATE_TEST_SUITE_P(StopReadAgain, UploadFaults, ::testing::Values(FaultRun
 INSTANTIATE_TEST_SUITE_P(StopPositionKept, UploadFaults, ::testing::Values(FaultRun{Fault::Stop, true}));
 INSTANTIATE_TEST_SUITE_P(RefuseReadAgain, UploadFaults, ::testing::Values(FaultRun{Fault::Refuse, false}));
 INSTANTIATE_TEST_SUITE_P(RefusePositionKept, UploadFaults, ::testing::Values(FaultRun{Fault::Refuse, true}));
+
+// ---- a record taken while the controller answers "no record" ----
+
+// A slow controller: every answer starts this late, within the library's wait for it.
+constexpr int kSlowAnswerMs = 600;
+
+TEST_F(UploadPaths, ARecordTakenWhileAnEmptyMemoryIsReportedStaysForTheNextUpload)
+{
+    sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = kSlowAnswerMs; });
+    for (const Route& route : kRoutes) {
+        const Memory m = route.memory;
+        SCOPED_TRACE(testing::Message() << NameOf(route.path) << (m == Memory::Events ? ", events" : ", alarms"));
+        sim.ClearLog();
+        // The record comes once the controller has taken the first read and decided its answer.
+        const uint8_t read = m == Memory::Events ? kReadEvents : kReadAlarms;
+        std::thread arrival([&] {
+            const bool asked = sim.WaitForLog(
+                [&](const std::vector<ctrlsim::LogEntry>& log) {
+                    return std::any_of(log.begin(), log.end(), [&](const ctrlsim::LogEntry& e) {
+                        return e.kind == ctrlsim::LogEntry::Kind::Request && e.command == read;
+                    });
+                },
+                kUploadWaitMs);
+            if (asked)
+                Arrive(m);
+        });
+        const UploadRun first = Upload(route.path, {m});
+        arrival.join();
+        EXPECT_TRUE(first.success) << "an empty memory is nothing to upload";
+        EXPECT_TRUE(first.listed.empty());
+        EXPECT_TRUE(Stored(m).empty()) << "the record came after the answer";
+        EXPECT_EQ(Held(m), 1u) << "the record is still on the controller";
+
+        const UploadRun second = Upload(route.path, {m});
+        EXPECT_TRUE(second.success);
+        const Counts stored = Stored(m);
+        EXPECT_EQ(stored.size(), 1u);
+        EXPECT_TRUE(EachOnce(stored));
+        EXPECT_EQ(Held(m), 0u) << "the controller is empty";
+        if (route.path == Path::Page || route.path == Path::AttendancePage) {
+            EXPECT_EQ(second.listed, stored);
+        }
+        Forget();
+    }
+}
 
 } // namespace upload_paths
