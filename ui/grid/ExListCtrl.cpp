@@ -519,8 +519,7 @@ void ExListView::CreateEditors()
     m_combo->setFocusPolicy(Qt::NoFocus);
     connect(m_combo, &QComboBox::activated, this, &ExListView::OnOptionChosen);
 
-    m_date = new QDateTimeEdit(parent);
-    m_date->setFrame(false);
+    m_date = new CInplaceDateTime(parent);
 
     for (QWidget* editor : {static_cast<QWidget*>(m_edit), static_cast<QWidget*>(m_spin), m_optionBox,
                             static_cast<QWidget*>(m_combo), static_cast<QWidget*>(m_date)}) {
@@ -679,6 +678,7 @@ void ExListView::OpenEditorAt(int row, int column)
         }
         PlaceEditor(m_date, kind == kGridHourMinute ? rect.adjusted(0, 0, -1, -1) : rect);
         m_date->setFocus(Qt::MouseFocusReason);
+        m_date->StartTyping();
         break;
     }
     default:
@@ -718,6 +718,7 @@ void ExListView::CloseEditor()
         stored = m_cells->CommitOption(row, column, m_combo->currentIndex());
         break;
     default: {
+        m_date->interpretText();  // a last field still being typed counts, as on leaving the picker
         const bool hasDate = m_date->dateTime() != kNoDate || m_date->specialValueText().isEmpty();
         stored = m_cells->CommitDate(row, column, m_date->dateTime(), hasDate);
         break;

@@ -11,7 +11,7 @@
 
 class CInplaceToolTip;
 class QComboBox;
-class QDateTimeEdit;
+class CInplaceDateTime;
 class QLineEdit;
 class QToolButton;
 class ListTextModel;
@@ -141,7 +141,7 @@ private:
     QLineEdit* m_optionEdit = nullptr;
     QToolButton* m_button = nullptr;
     QComboBox* m_combo = nullptr;
-    QDateTimeEdit* m_date = nullptr;
+    CInplaceDateTime* m_date = nullptr;
     CInplaceToolTip* m_toolTip = nullptr;  // owned by the viewport
     bool m_closing = false;
 };

@@ -137,6 +137,12 @@ CInplaceDateTime::CInplaceDateTime(QWidget* parent) : QDateTimeEdit(parent)
     setFrame(false);
 }
 
+void CInplaceDateTime::StartTyping()
+{
+    m_typing = {};
+    setSelectedSection(sectionAt(0));
+}
+
 void CInplaceDateTime::keyPressEvent(QKeyEvent* e)
 {
     const QString text = e->text();

@@ -47,6 +47,8 @@ private:
 class HARBIX_API CInplaceDateTime : public QDateTimeEdit {
 public:
     explicit CInplaceDateTime(QWidget* parent = nullptr);
+    // An editor opened again over a new value: typing starts afresh in the first field.
+    void StartTyping();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

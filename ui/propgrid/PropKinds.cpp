@@ -294,7 +294,11 @@ bool CPropEnableDateTime::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultT
 
 void CPropEnableDateTime::OnInPlaceEditCreated()
 {
-    m_editor->SetDate(m_value.ToDate());
+    QDateTime shown = m_value.ToDate();
+    // Without a year the picker shows the leap year the row stores, so that 29 February can be typed.
+    if ((m_formatFlags & (kDtYear | kDtDay)) == kDtDay && shown.isValid())
+        shown = QDateTime(QDate(kYearForDayOnly, shown.date().month(), shown.date().day()), shown.time());
+    m_editor->SetDate(shown);
     if (!m_dateEnabled)
         m_editor->SetNoDate();
     m_editor->SetFocus();

@@ -147,6 +147,34 @@ TEST_F(GridListWidgetTest, EditingEachKindCommitsTheValue)
     EXPECT_FALSE(list.IsModified());
 }
 
+// Typing a date or time over a cell stores what was typed, however its fields are separated: a
+// separator after a field the picker left by itself does not skip the next one, and Enter takes a
+// last field still being typed.
+TEST_F(GridListWidgetTest, TypingADateAsShownStoresIt)
+{
+    struct Case {
+        int column;
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {4, "2026-12-01", "2026-12-01"}, {4, "2026/12/01", "2026-12-01"}, {4, "20261201", "2026-12-01"},
+        {4, "2026-12-1", "2026-12-01"},  {5, "12-01", "12-01"},           {5, "12/01", "12-01"},
+        {5, "1201", "12-01"},            {5, "12-1", "12-01"},            {6, "08:30:15", "08:30:15"},
+        {6, "08.30.15", "08:30:15"},     {6, "083015", "08:30:15"},       {6, "8:30:1", "08:30:01"},
+        {7, "08:30", "08:30"},           {7, "08.30", "08:30"},           {7, "0830", "08:30"},
+        {7, "8:3", "08:03"},
+    };
+    for (const Case& c : cases) {
+        QWidget* editor = Open(1, c.column);
+        ASSERT_NE(editor, nullptr) << c.typed;
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        PressEnter();
+        EXPECT_EQ(list.OpenEditor(), nullptr) << c.typed;
+        EXPECT_EQ(list.GetItemText(1, c.column), QString::fromLatin1(c.text)) << c.typed;
+    }
+}
+
 TEST_F(GridListWidgetTest, SpinStepsCommitAtOnce)
 {
     QSignalSpy ended(&list, &ExListView::GridEndEdit);

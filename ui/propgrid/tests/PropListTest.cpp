@@ -319,6 +319,20 @@ TEST(PropList, DateRowsStoreTheDateTypedInTheirFormat)
     }
 }
 
+// A month-and-day row keeps its dates in a leap year, so 29 February can be typed over a date of
+// any year.
+TEST(PropList, MonthDayRowTakesTheTwentyNinthOfFebruary)
+{
+    Window w;
+    auto* row = new CPropEnableDateTime("Holiday", QDateTime(QDate(2026, 11, 30), QTime(0, 0)), "", 1,
+                                        kDtMonth | kDtDay);
+    w.grid->AddProperty(row);
+    w.Open(row);
+    QTest::keyClicks(w.Focus(), QStringLiteral("02-29"));
+    QTest::keyClick(w.Focus(), Qt::Key_Return);
+    EXPECT_EQ(row->GetDate().date(), QDate(2008, 2, 29));
+}
+
 TEST(PropList, RefusedValueKeepsTheEditorOpen)
 {
     Window<RefusingGrid> w;
