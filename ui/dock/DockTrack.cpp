@@ -2,15 +2,16 @@
 
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockSite.h"
+#include "ui/MouseCaptureWatch.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
 
 CDockTrack::CDockTrack(unsigned long trackFlags, int startFromWindow, QWidget* parent, Qt::WindowFlags f)
-    : QWidget(parent, f), m_trackFlags(trackFlags), m_startFromWindow(startFromWindow)
+    : QWidget(parent, f), m_trackFlags(trackFlags), m_startFromWindow(startFromWindow),
+      m_captureWatch(std::make_unique<MouseCaptureWatch>(this, [this] { CancelTracking(); }))
 {
 }
 
@@ -77,11 +78,14 @@ void CDockTrack::StartTracking(QPoint client)
 {
     if (m_tracking)
         return;
-    // The press already routes the mouse here until release (a tab hand-over shows the new
-    // tracker under the cursor, where the moves then arrive).
+    // The mouse comes here until the release, also when the press went to another window (a tab
+    // hand-over shows this tracker in place of the pane that was pressed).
+    if (isVisible())
+        grabMouse();
     setFocus();
     m_startPoint = mapToGlobal(client);
     m_tracking = 1;
+    m_captureWatch->Start();
     m_dragRect = m_startFromWindow ? ScreenRect() : DockRect{};
     m_secondRect = {};
     DrawDragRect(&m_dragRect, nullptr, nullptr, nullptr);
@@ -124,6 +128,9 @@ void CDockTrack::OnCancelMode()
 void CDockTrack::StopTracking(int accept)
 {
     m_tracking = 0;
+    m_captureWatch->Stop();
+    if (mouseGrabber() == this)
+        releaseMouse();
     DrawDragRect(nullptr, &m_dragRect, nullptr, &m_secondRect);
     if (accept)
         AcceptTrack();
@@ -131,20 +138,8 @@ void CDockTrack::StopTracking(int accept)
 
 bool CDockTrack::event(QEvent* e)
 {
-    switch (e->type()) {
-    case QEvent::WindowBlocked:
+    if (e->type() == QEvent::WindowBlocked)
         OnCancelMode();
-        break;
-    case QEvent::WindowDeactivate:
-        CancelTracking();
-        break;
-    case QEvent::FocusOut:
-        if (static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason)
-            CancelTracking();
-        break;
-    default:
-        break;
-    }
     return QWidget::event(e);
 }
 

@@ -8,7 +8,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
+class MouseCaptureWatch;
 class QRubberBand;
 
 class HARBIX_API CDockTrack : public QWidget {
@@ -49,8 +51,7 @@ protected:
     void StartTracking(QPoint client);
     void StopTracking(int accept);
 
-    // A modal window over this one cancels the mode; a popup taking the mouse or the window
-    // losing its activation takes the capture away.
+    // A modal window over this one cancels the mode.
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -71,6 +72,8 @@ protected:
     DockRect m_secondRect;
 
 private:
+    // Ends the drag when the mouse is taken away from it (a popup, another window).
+    std::unique_ptr<MouseCaptureWatch> m_captureWatch;
     QPointer<QRubberBand> m_band;
     QPointer<QRubberBand> m_secondBand;
 };

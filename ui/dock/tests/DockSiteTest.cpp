@@ -214,6 +214,30 @@ TEST_F(DockSiteTest, TabDragMovesOnePaneAndCaptionDropJoinsAGroup)
     EXPECT_TRUE(s->panes[1].IsHighlighted());
 }
 
+// The same tab drag through the window: the press on the Report tab shows Report in place of Help,
+// and the moves and the release still reach the drag.
+TEST_F(DockSiteTest, TabDragThroughTheWindowMovesTheTabBehind)
+{
+    FourPaneSite* s = Open();
+    QWindow* window = host->windowHandle();
+    const auto at = [this](const QWidget& w, QPoint p) { return host->mapFromGlobal(w.mapToGlobal(p)); };
+    const QPoint tab(10, s->panes[3].height() - 10);
+    ASSERT_EQ(s->panes[3].NcHitTest(tab), 100);
+    const QRect list = s->panes[0].geometry();
+    const QPoint target = host->mapFromGlobal(s->mapToGlobal(QPoint(list.left() + 4, list.center().y())));
+
+    QTest::mousePress(window, Qt::LeftButton, {}, at(s->panes[3], tab));
+    QTest::mouseMove(window, at(s->panes[3], tab + QPoint(6, 6)));
+    QTest::mouseMove(window, target);
+    EXPECT_TRUE(s->panes[2].IsTracking());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, target);
+    QApplication::processEvents();
+    EXPECT_FALSE(s->panes[2].IsTracking());
+    EXPECT_EQ(s->panes[2].Owner(), nullptr);
+    EXPECT_EQ(s->panes[2].geometry().left(), 0);
+    EXPECT_EQ(s->VisibleCount(), 4);
+}
+
 TEST_F(DockSiteTest, DropsOntoItselfChangeNothing)
 {
     FourPaneSite* s = Open();
