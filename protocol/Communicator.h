@@ -74,7 +74,8 @@ public:
     const CommParams& Params() const { return params_; }
 
     // Guards the monitor state that later hangs on the channel (monitor thread, command queue,
-    // bus lists). Never held while frames are exchanged or a callback runs.
+    // bus lists). Monitor threads never hold it while they exchange frames or a callback runs; a
+    // door or relay command holds it while it is sent directly (no monitor takes it).
     std::mutex& ChannelMutex() { return channelMutex_; }
     // The monitor thread's flag and its command queue; read and written under ChannelMutex.
     ChannelMonitorState& MonitorState() { return monitorState_; }
@@ -99,8 +100,8 @@ private:
 };
 
 // Takes a channel's exchange lock, giving up when the abort context says stop while it waits.
-// A monitor holds one around a poll and the replies it reads, and lets go before it hands a batch
-// to its callback: the lock is never held while the caller's code runs.
+// A monitor holds one around a poll and the replies it reads, and lets go before it hands their
+// batches to its callback, in the order they came: the caller's code runs with the link free.
 class ExchangeLock {
 public:
     ExchangeLock(CCommunicator& channel, const AbortContext& ctx);

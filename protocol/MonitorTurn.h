@@ -1,26 +1,16 @@
 #pragma once
 
-// What the three monitor threads share: the batch buffer each thread owns, the pause between
-// turns and one turn of a controller's monitor (greeting, poll or pause).
+// What the three monitor threads share: the pause between turns and one turn of a controller's
+// monitor (greeting, poll or pause). Each thread owns a BatchBuffer (RecordFormats.h).
 
 #include "protocol/Event.h"
 #include "protocol/Monitor.h"
+#include "protocol/RecordFormats.h"
 #include "protocol/include/Pellogen.h"
-
-#include <algorithm>
 
 namespace pellogen {
 
 class CTamritController;
-
-// Every monitor thread's batch buffer holds the largest batch of a reply and the state record.
-constexpr size_t kBatchBytes =
-    std::max(PELLOGEN_BATCH_BUFFER_SIZE, sizeof(MonitorRecord) + sizeof(CtrlStateRecord));
-
-struct BatchBuffer {
-    alignas(CtrlEventRecord) unsigned char bytes[kBatchBytes];
-    MonitorRecord* Get() { return reinterpret_cast<MonitorRecord*>(bytes); }
-};
 
 // Waits up to `ms` for the stop event or the wake event; a wake is used up.
 void Pause(int ms, int stopFd, Event* wake);

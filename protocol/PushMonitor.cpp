@@ -105,7 +105,9 @@ int PushMonitor::ReceivePushed()
             return r;
         }
         deadline = clock.TickMs() + static_cast<uint32_t>(silence);
-        o.DispatchAndDeliver();
+        // No lock is held here: the connection is this thread's alone.
+        o.DispatchAndKeep();
+        o.DeliverKept();
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "protocol/include/Pellogen.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -47,5 +49,14 @@ void DecodeStateRecord(std::span<const uint8_t, kStatePayloadBytes> payload, Ctr
 inline CtrlEventRecord* BatchEvents(MonitorRecord* batch) { return reinterpret_cast<CtrlEventRecord*>(batch + 1); }
 inline CtrlAlarmRecord* BatchAlarms(MonitorRecord* batch) { return reinterpret_cast<CtrlAlarmRecord*>(batch + 1); }
 inline CtrlStateRecord* BatchState(MonitorRecord* batch) { return reinterpret_cast<CtrlStateRecord*>(batch + 1); }
+
+// A monitor's batch buffer holds the largest batch of a reply and the state record.
+constexpr size_t kBatchBytes =
+    std::max(PELLOGEN_BATCH_BUFFER_SIZE, sizeof(MonitorRecord) + sizeof(CtrlStateRecord));
+
+struct BatchBuffer {
+    alignas(CtrlEventRecord) unsigned char bytes[kBatchBytes];
+    MonitorRecord* Get() { return reinterpret_cast<MonitorRecord*>(bytes); }
+};
 
 }  // namespace pellogen

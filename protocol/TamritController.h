@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace pellogen {
 
@@ -101,6 +103,8 @@ struct MonitorSlot {
     uint32_t lastPoll = 0;                // tick of the last poll
     uint32_t retryAt = 0;                 // a failed greeting is not tried again before this tick
     MonitorRecord* batch = nullptr;       // the serving thread's batch buffer
+    // The batches of records of one exchange, in arrival order, until the channel is let go.
+    std::vector<BatchBuffer> kept;
     std::shared_ptr<CMonitorCtrl> busEntry;      // serial bus
     std::shared_ptr<MonitorThread> thread;       // network link
 };
@@ -210,8 +214,19 @@ public:
     // Decodes the data reply in the receive buffer by its first payload byte into `batch` (count 0
     // when it holds no records): 0 when the controller has nothing more to send, 1 when more follows.
     int DispatchMonitorReply(MonitorRecord* batch);
-    // Decodes the reply into the slot's batch and hands it to the callback when it holds records.
-    int DispatchAndDeliver();
+    // Decodes the reply into the slot's batch and keeps a copy when it holds records.
+    int DispatchAndKeep();
+    // Hands the kept batches to the callback in order. Never called with the channel held: the
+    // callback may wait for a call on the link.
+    void DeliverKept();
+    // Runs a monitor exchange holding the channel, then delivers what it kept.
+    template <class Exchange>
+    int MonitorExchange(Exchange&& exchange)
+    {
+        const int r = HoldingChannel(std::forward<Exchange>(exchange));
+        DeliverKept();
+        return r;
+    }
     // The poll and the replies it brings; each batch with records goes to the callback.
     int MonitorPoll(int replyWaitMs);
     // A monitor frame (short read frame, no password) written without waiting for its reply, with

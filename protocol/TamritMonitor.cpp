@@ -6,6 +6,7 @@
 #include "protocol/FrameCodec.h"
 #include "protocol/Monitor.h"
 
+#include <cstring>
 #include <new>
 
 namespace pellogen {
@@ -101,16 +102,31 @@ int CTamritController::DispatchMonitorReply(MonitorRecord* batch)
     }
 }
 
-int CTamritController::DispatchAndDeliver()
+int CTamritController::DispatchAndKeep()
 {
     MonitorRecord* batch = monitor_.batch;
     const int r = DispatchMonitorReply(batch);
     const bool records = batch->kind >= PELLOGEN_BATCH_EVENTS && batch->kind <= PELLOGEN_BATCH_STATE && batch->count > 0;
-    if (records) {
-        monitor_.failures = 0;
+    if (!records)
+        return r;
+    monitor_.failures = 0;
+    try {
+        monitor_.kept.emplace_back();
+    } catch (const std::bad_alloc&) {
+        // Out of memory: what came goes out now, in order, though the channel is still held.
+        DeliverKept();
         Deliver(batch);
+        return r;
     }
+    std::memcpy(monitor_.kept.back().bytes, batch, kBatchBytes);
     return r;
+}
+
+void CTamritController::DeliverKept()
+{
+    for (BatchBuffer& kept : monitor_.kept)
+        Deliver(kept.Get());
+    monitor_.kept.clear();
 }
 
 int CTamritController::WriteMonitorFrame(uint8_t command)
@@ -135,11 +151,11 @@ int CTamritController::WriteMonitorFrame(uint8_t command)
 int CTamritController::MonitorPoll(int replyWaitMs)
 {
     // The poll and all its replies form one exchange: nobody else's frames come between.
-    return HoldingChannel([&](CCommunicator&) {
+    return MonitorExchange([&](CCommunicator&) {
         int r = WriteMonitorFrame(moncmd::kPoll);
         while (r >= 0) {
             r = ReceiveShort(Abort(), replyWaitMs, 1, 1);
-            if (r >= 0 && DispatchAndDeliver() == 0)
+            if (r >= 0 && DispatchAndKeep() == 0)
                 return kOk;
         }
         return r;

@@ -119,11 +119,11 @@ int CTamritV::SendMonitorCommand(const MonitorCommand& command)
 
 int CTamritV::Handshake()
 {
-    return HoldingChannel([&](CCommunicator&) {
+    return MonitorExchange([&](CCommunicator&) {
         int r = WriteMonitorFrame(moncmd::kHandshake);
         if (r >= 0)
             r = ReceiveShort(Abort(), kMonitorDHandshakeReplyMs, 1, 1);
-        return r < 0 ? r : DispatchAndDeliver();
+        return r < 0 ? r : DispatchAndKeep();
     });
 }
 

@@ -238,7 +238,9 @@ PELLOGEN_API int QV_CT_ChangeLocalNetConvertorIPEvt(const char16_t* macText, uin
  *   serial bus) are handed to the monitor thread, which sends them between polls; the call waits
  *   for that and returns the controller's answer, or -106 when the monitor did not get to it within
  *   the command's own time-out, or -1 when cancelled. The monitor callback runs on the monitor's
- *   thread; it must not stop or close the monitored handle. */
+ *   thread with the link free: it may call other handles of the link, or wait for a thread that
+ *   does (a door or relay command for a controller that this monitor polls waits for this very
+ *   thread, and so ends with -106). It must not stop or close the monitored handle. */
 typedef struct PellogenController* CtrlHandle;
 
 /* 0x000200A0. */

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <atomic>
@@ -421,11 +422,128 @@ TEST_P(Monitor, ARefusedDoorCommandReturnsTheRefusal)
     EXPECT_EQ(w.object->OpenDoor(0x1), kErrRefusedBase - 5) << "and again, with the monitor still running";
 }
 
-INSTANTIATE_TEST_SUITE_P(, Monitor,
-                         ::testing::Values(Arrangement{"NetworkPoll", Link::Tcp, {"QN-610"}, false},
-                                           Arrangement{"SerialBus", Link::Serial, {"QB-610", "VB-610"}, false},
-                                           Arrangement{"Push", Link::Tcp, {"VN-610"}, true}),
-                         ArrangementName);
+const Arrangement kArrangements[] = {
+    {"NetworkPoll", Link::Tcp, {"QN-610"}, false},
+    {"SerialBus", Link::Serial, {"QB-610", "VB-610"}, false},
+    {"Push", Link::Tcp, {"VN-610"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(, Monitor, ::testing::ValuesIn(kArrangements), ArrangementName);
+
+// Opened once, waited for with a bound.
+class Gate {
+public:
+    void Open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    bool Wait(int ms)
+    {
+        std::unique_lock lock(mutex_);
+        return opened_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// A monitor callback that records every batch and, at the first batch of records, runs a step of
+// the test on the monitor's thread.
+struct FirstRecordsStep {
+    Recorder* recorder = nullptr;
+    std::function<void()> step;
+    std::atomic<bool> first{true};
+    Gate entered;
+    Gate left;
+
+    static void Callback(MonitorRecord* batch, void* user)
+    {
+        auto* self = static_cast<FirstRecordsStep*>(user);
+        self->recorder->Add(batch);
+        const bool records = batch->kind >= PELLOGEN_BATCH_EVENTS && batch->kind <= PELLOGEN_BATCH_STATE;
+        if (!records || !self->first.exchange(false))
+            return;
+        self->entered.Open();
+        self->step();
+        self->left.Open();
+    }
+};
+
+// The link is free while a monitor's callback runs: another handle's call on it neither waits for
+// the callback nor keeps a callback that waits for the call waiting for ever.
+class MonitorCallback : public Monitor {
+protected:
+    void TearDown() override
+    {
+        gate.Open();
+        Monitor::TearDown();
+    }
+    // Monitors the first controller with `step` at its first records and presents a card to it.
+    void StartWithStep(std::function<void()> step)
+    {
+        Watched& w = *watched[0];
+        hook.recorder = &w.recorder;
+        hook.step = std::move(step);
+        other = Open(GetParam().models[0], w.address);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(w.object->StartMonitorEx(&FirstRecordsStep::Callback, &hook), 0);
+        ASSERT_TRUE(WaitWatching(w));
+        InjectEvents(w, 1, 1);
+    }
+    // A call of another handle of the link, on a thread of its own.
+    std::future<int> StartCall()
+    {
+        return std::async(std::launch::async, [this] {
+            SystemTime t{};
+            return other->GetTime(&t);
+        });
+    }
+    static bool Within(std::future<int>& f, int ms)
+    {
+        return f.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    }
+
+    std::unique_ptr<CTamritController> other;
+    Gate gate;
+    std::atomic<bool> completed{false};
+    std::future<int> call;   // ends before `other` goes
+    FirstRecordsStep hook;
+};
+
+TEST_P(MonitorCallback, ACallOnTheLinkCompletesWhileTheCallbackIsBlocked)
+{
+    StartWithStep([this] { gate.Wait(2 * kMonitorWaitMs); });
+    ASSERT_TRUE(hook.entered.Wait(kMonitorWaitMs));
+    call = StartCall();
+    completed = Within(call, kMonitorWaitMs);
+    EXPECT_FALSE(hook.left.Wait(0)) << "the callback is still blocked";
+    gate.Open();
+    EXPECT_TRUE(completed) << "the call waited for the callback";
+    EXPECT_EQ(call.get(), 0);
+}
+
+TEST_P(MonitorCallback, ACallbackThatWaitsForACallOnTheLinkGoesOn)
+{
+    StartWithStep([this] {
+        call = StartCall();
+        completed = Within(call, kMonitorWaitMs);
+    });
+    ASSERT_TRUE(hook.left.Wait(2 * kMonitorWaitMs));
+    EXPECT_TRUE(completed) << "the call waited for the callback that waited for it";
+    EXPECT_EQ(call.get(), 0);
+    Watched& w = *watched[0];
+    InjectEvents(w, 2, 3);
+    ASSERT_TRUE(w.recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 3));
+    EXPECT_EQ(w.recorder.Values(PELLOGEN_BATCH_EVENTS), Range(1, 3)) << "the monitor goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(, MonitorCallback, ::testing::ValuesIn(kArrangements), ArrangementName);
 
 // One controller of a kind, monitored on its own.
 class MonitorRules : public ::testing::Test {
