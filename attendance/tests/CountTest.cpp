@@ -453,8 +453,9 @@ protected:
                        std::function<int64_t()> clock = [] { return int64_t(0); },
                        std::function<void(std::atomic<int>&)> onReport = {}, bool fromEmpty = true)
     {
-        if (fromEmpty)
+        if (fromEmpty) {
             EXPECT_GE(db.Excute(QStringLiteral("DELETE FROM AttResult")), 0);
+        }
         struct Context {
             std::vector<std::pair<int, int>> reports;
             std::atomic<int> stop{0};
@@ -557,8 +558,9 @@ TEST_F(GeneratedMonthCount, AReportComesAtLeastOnceASecondOfTheCountsClock)
             last = outcome.reports[i].second;
         }
         EXPECT_EQ(last, 100);
-        if (!fromEmpty)
+        if (!fromEmpty) {
             EXPECT_EQ(outcome.rows, CountMonth(1, 1, {}).rows) << "the old results went, the new ones are whole";
+        }
     }
 }
 

@@ -656,8 +656,9 @@ TEST_P(DownloadModel, EveryControllerGrantsWhatTheDatabaseGrants)
         recent.push_back(std::to_string(step) + ": " + Change());
         if (recent.size() > size_t(2 * settings.every))
             recent.pop_front();
-        if (step % settings.every == 0 || step == settings.steps)
+        if (step % settings.every == 0 || step == settings.steps) {
             ASSERT_TRUE(DownloadAndCompare(where(step)));
+        }
     }
 }
 

@@ -405,10 +405,12 @@ TEST_P(UploadFaults, AFaultAnywhereInTheReadLosesAndDoublesNothingAndTheNextUplo
             EXPECT_EQ(afterFirst.count(key) ? afterFirst.at(key) : 0, n) << key.toStdString() << " was listed unstored";
         // A failure is never told as done (the scheduled upload tells nothing, and a stopped
         // start-up upload warns of nothing).
-        if (Held(m) > 0 && c.route.path != Path::Scheduled && !(fault == Fault::Stop && c.route.path == Path::Startup))
+        if (Held(m) > 0 && c.route.path != Path::Scheduled && !(fault == Fault::Stop && c.route.path == Path::Startup)) {
             EXPECT_FALSE(first.success) << "records were left on the controller";
-        if (fault == Fault::Blink)
+        }
+        if (fault == Fault::Blink) {
             EXPECT_TRUE(first.success) << "the upload goes on over a new connection";
+        }
 
         const UploadRun second = Upload(c.route.path, {m});
         EXPECT_EQ(Stored(m), Once(m, count));

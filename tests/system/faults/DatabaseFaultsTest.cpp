@@ -83,8 +83,9 @@ TEST(DatabaseFaults, StartNamesTheFileAndTheCauseOnScreenAndOnStandardErrorAndLe
         const QString shown = runtime.shown.front();
         const QString native = QDir::toNativeSeparators(file);
         EXPECT_TRUE(shown.contains(native) && shown.contains(QLatin1String(c.cause))) << shown.toStdString();
-        if (!c.goesOn)
+        if (!c.goesOn) {
             EXPECT_TRUE(shown.startsWith(QStringLiteral("The database could not be opened. "))) << shown.toStdString();
+        }
         EXPECT_TRUE(errors.contains(QStringLiteral("Korvel: ") + shown)) << errors.toStdString();
         EXPECT_TRUE(FileBytes(file) == before) << "the database file changed";
     }

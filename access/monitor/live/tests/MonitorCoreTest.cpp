@@ -254,10 +254,11 @@ TEST(MonitorCore, MapMonitorsKeepOnlyThePointsOfTheirMap)
             const MonitorOutput out = k.alarm ? core.Handle(c, Alarms({AlarmOf(k.type, k.index, 1)}))
                                               : core.Handle(c, Events({EventOf(k.type, k.index, 1)}));
             const bool relayEvent = !k.alarm && (k.type == 8 || k.type == 10);
-            if (variant == MonitorVariant::Map)
+            if (variant == MonitorVariant::Map) {
                 EXPECT_EQ(!out.records.empty() || !out.states.empty(), k.kept);
-            else if (!relayEvent)
+            } else if (!relayEvent) {
                 EXPECT_EQ(!out.records.empty(), k.kept);
+            }
             // The video monitor draws no states at all.
             if (variant == MonitorVariant::Video) {
                 EXPECT_TRUE(out.states.empty());
