@@ -6,6 +6,7 @@
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/VersionControl.h"
+#include "ui/bars/MenuModel.h"
 
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -14,27 +15,16 @@
 namespace {
 
 constexpr unsigned kMenuResource = 6000;
-constexpr unsigned kPopupKey = 0x80000000u;
 
-// The entries of a menu level whose caption is not the English text of their key: a pop-up's key
-// is 0x80000000 | its number at the level (from 1) shifted by 8 bits a level | the keys above it.
-QStringList Untexted(const QMenu& menu, unsigned section, unsigned idBase, int level)
+// The entries of a menu whose caption is not the English text of their key in section.
+QStringList Untexted(CMenuModel& menu, unsigned section)
 {
     QStringList wrong;
-    unsigned popup = 1;
-    for (QAction* a : menu.actions()) {
-        if (a->isSeparator())
-            continue;
-        unsigned key = a->data().toUInt();
-        if (a->menu()) {
-            const unsigned levelBits = popup++ << (8 * level);
-            key = kPopupKey | levelBits | idBase;
-            wrong << Untexted(*a->menu(), section, levelBits | idBase, level + 1);
-        }
+    ForEachMenuTextKey(menu, [&](CMenuItem& item, unsigned key) {
         QString text;
-        if (!g_language.GetString(2, section, key, text) || a->text() != text)
-            wrong << QStringLiteral("%1 (key 0x%2)").arg(a->text()).arg(key, 0, 16);
-    }
+        if (!g_language.GetString(2, section, key, text) || item.text != text)
+            wrong << QStringLiteral("%1 (key 0x%2)").arg(item.text).arg(key, 0, 16);
+    });
     return wrong;
 }
 
@@ -54,7 +44,8 @@ TEST(PluginMenus, EveryEntryShowsItsEnglishText)
         std::unique_ptr<QMenu> menu(subsystem->CreateSystemMenu());
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->actions().isEmpty());
-        const QStringList wrong = Untexted(*menu, section, 0, 0);
+        CMenuModel model = MenuModelFromWidget(menu.get());
+        const QStringList wrong = Untexted(model, section);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
     }
     settings = saved;
