@@ -38,11 +38,11 @@
 #include "attendance/ui/rules/AtRuleListPane.h"
 #include "attendance/ui/shift/AtDockTeamRegularPane.h"
 
+#include "tests/support/MenuTextSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/User.h"
 #include "core/VersionControl.h"
-#include "ui/bars/MenuModel.h"
 
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -51,18 +51,6 @@
 namespace {
 
 constexpr unsigned kMenuResource = 6000;
-
-// The entries of a menu whose caption is not the English text of their key in section.
-QStringList Untexted(CMenuModel& menu, unsigned section)
-{
-    QStringList wrong;
-    ForEachMenuTextKey(menu, [&](CMenuItem& item, unsigned key) {
-        QString text;
-        if (!g_language.GetString(2, section, key, text) || item.text != text)
-            wrong << QStringLiteral("%1 (key 0x%2)").arg(item.text).arg(key, 0, 16);
-    });
-    return wrong;
-}
 
 // A context menu as its pane or page makes it, with the section its texts come from.
 struct ContextMenu {
@@ -222,7 +210,7 @@ TEST_F(PluginMenus, EveryEntryShowsItsEnglishText)
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->actions().isEmpty());
         CMenuModel model = MenuModelFromWidget(menu.get());
-        const QStringList wrong = Untexted(model, section);
+        const QStringList wrong = EntriesWithoutTheirText(model, section);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
     }
 }
@@ -234,7 +222,7 @@ TEST_F(PluginMenus, EveryContextMenuEntryShowsItsEnglishText)
             SCOPED_TRACE(QStringLiteral("%1, section 0x%2").arg(QString::fromUtf8(m.name)).arg(m.section, 0, 16)
                              .toStdString());
             EXPECT_GT(m.menu.Count(), 0);
-            const QStringList wrong = Untexted(m.menu, m.section);
+            const QStringList wrong = EntriesWithoutTheirText(m.menu, m.section);
             EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
         }
     }
