@@ -74,6 +74,7 @@ ContextMenu EntryMenu(const char* name, unsigned section, const Entries& entries
     return menu;
 }
 
+// The entry lists of a record pane and of a grid page, read from a pane or page built for it.
 template <class Pane, class... Args>
 ContextMenu PaneMenu(const char* name, Args... args)
 {
@@ -88,7 +89,7 @@ ContextMenu GridMenu(const char* name)
     return EntryMenu(name, page.GridSpec().menuSection, page.GridSpec().menu);
 }
 
-// The menu a pane or page builds itself (its actions are not kept).
+// The menu a pane or page builds itself; the model keeps its captions and ids, not its actions.
 ContextMenu BuiltMenu(const char* name, unsigned section, QMenu* menu)
 {
     ContextMenu built{name, section, MenuModelFromWidget(menu)};
@@ -142,6 +143,7 @@ std::vector<ContextMenu> AccessContextMenus()
 
     CAcDockMapPane map;
     menus.push_back({"map editor", map_pane::kMenuTexts, map.ContextMenu()});
+    // Every video system's item, also one the code would leave out for want of a text.
     for (int system : {0, 1, 2, 3})
         menus.push_back({"camera list", camera_list::kMenuTexts,
                          camera_list::Menu(system, [](unsigned command) {
