@@ -29,6 +29,7 @@ public:
     static constexpr unsigned kCmdCount = 32807;
     static constexpr unsigned kCmdCountAll = 32846;
     static constexpr unsigned kHelpTopic = 272;
+    static constexpr unsigned kMenuSection = 0xD0011779u;
     static constexpr int kGridId = 2;
 
     CAtDockCountPane();
@@ -63,7 +64,7 @@ protected:
     void AddToolButtons(CPaneToolBar& bar) override;
     int ToolTipSection() const override { return int(count_pane::kTexts); }
     void FillMenu(QMenu& menu) const override;
-    unsigned MenuSection() const override { return 0xD0011779u; }
+    unsigned MenuSection() const override { return kMenuSection; }
     bool CanStop() const override { return Slot().canStop(); }
     int GridHeight() const override { return 2 * RowHeight(); }
     QString GridBandText() const override;

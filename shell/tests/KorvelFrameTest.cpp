@@ -1,6 +1,7 @@
 // The main frame over the stand-in plug-ins: its look, the menu it builds, the subsystem switch,
 // the close sequence, context help, status texts from other threads, and the re-activations of
 // the options and database commands. Renders build/test-output/korvel-main-frame.png.
+#include "tests/support/MenuTextSupport.h"
 #include "tests/support/TestPaths.h"
 #include "shell/tests/ShellAppFixture.h"
 
@@ -132,6 +133,15 @@ TEST(MainMenu, LanguageAndModulePopupsOnlyWithAChoiceAndTheFragmentsFusedInOrder
             }
         }
     }
+}
+
+TEST(MainMenu, EveryEntryShowsItsEnglishText)
+{
+    ASSERT_TRUE(KorvelFrameTest::EnsureLanguage());
+    CMenuModel menu = MainMenuResource();
+    HarbixChangeMenu(&menu, kMainMenuSection, 0, 0);
+    const QStringList wrong = EntriesWithoutTheirText(menu, kMainMenuSection);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(KorvelFrameTest, ShowsTheBarsTheSiteAndTheOperatorAndRendersThem)

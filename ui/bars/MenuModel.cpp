@@ -75,12 +75,13 @@ CMenuItem CMenuModel::Take(int position)
     return item;
 }
 
-void HarbixChangeMenu(CMenuModel* menu, unsigned section, unsigned idBase, int level)
+void ForEachMenuTextKey(CMenuModel& menu, const std::function<void(CMenuItem& item, unsigned key)>& visit,
+                        unsigned idBase, int level)
 {
-    if (!menu || level >= kMaxMenuLevel)
+    if (level >= kMaxMenuLevel)
         return;
     unsigned popupNumber = 1;
-    for (CMenuItem& item : menu->Items()) {
+    for (CMenuItem& item : menu.Items()) {
         // A separator has no text to take; giving it one would turn it into an item.
         if (item.kind == CMenuItem::Kind::Separator)
             continue;
@@ -88,13 +89,26 @@ void HarbixChangeMenu(CMenuModel* menu, unsigned section, unsigned idBase, int l
         if (item.IsPopup()) {
             const unsigned levelBits = popupNumber << (8 * level);
             key = kPopupKeyFlag | levelBits | idBase;
-            HarbixChangeMenu(item.sub.get(), section, levelBits | idBase, level + 1);
+            if (item.sub)
+                ForEachMenuTextKey(*item.sub, visit, levelBits | idBase, level + 1);
             ++popupNumber;
         }
-        QString text;
-        if (UiGetString(kMenuTextType, section, key, text))
-            item.text = text;
+        visit(item, key);
     }
+}
+
+void HarbixChangeMenu(CMenuModel* menu, unsigned section, unsigned idBase, int level)
+{
+    if (!menu)
+        return;
+    ForEachMenuTextKey(
+        *menu,
+        [section](CMenuItem& item, unsigned key) {
+            QString text;
+            if (UiGetString(kMenuTextType, section, key, text))
+                item.text = text;
+        },
+        idBase, level);
 }
 
 void HarbixFuseMenu(CMenuModel* dest, CMenuModel* src, int pos, unsigned flags, int first, int skipLast)

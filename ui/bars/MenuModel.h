@@ -8,6 +8,7 @@
 #include "core/HarbixApi.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,10 +56,15 @@ private:
     std::vector<CMenuItem> m_items;
 };
 
-// Gives every item its text (2, section, key) where the language has one: a command's key is
-// its id; the n-th popup of a level (from 1) has the key 0x80000000 | (n << 8·level) | idBase
-// and its own items are re-texted with idBase (n << 8·level) | idBase one level deeper.
-// Callers pass idBase 0 and level 0.
+// Calls visit for every command and popup of menu, at every level, with the key of its text
+// (2, section, key): a command's key is its id; the n-th popup of a level (from 1) has the key
+// 0x80000000 | (n << 8·level) | idBase and its own items are visited with idBase
+// (n << 8·level) | idBase one level deeper. Separators have no key and are not visited.
+HARBIX_API void ForEachMenuTextKey(CMenuModel& menu, const std::function<void(CMenuItem& item, unsigned key)>& visit,
+                                   unsigned idBase = 0, int level = 0);
+
+// Gives every item its text (2, section, key) where the language has one, by the keys of
+// ForEachMenuTextKey. Callers pass idBase 0 and level 0.
 HARBIX_API void HarbixChangeMenu(CMenuModel* menu, unsigned section, unsigned idBase, int level);
 HARBIX_API void HarbixChangeMenu(QWidget* menu, unsigned section, unsigned idBase, int level);
 

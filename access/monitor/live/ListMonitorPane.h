@@ -44,6 +44,8 @@ public:
     static constexpr unsigned kCmdClearEvents = 23;
     static constexpr unsigned kCmdClearAlarms = 24;
     static constexpr unsigned kHelpTopic = 260;
+    // Its context menu takes the alarm pane's texts.
+    static constexpr unsigned kMenuSection = 0xD0001775;
 
     CAcDockListMonitorPane();
     ~CAcDockListMonitorPane() override;
@@ -79,7 +81,7 @@ public:
 protected:
     unsigned HelpTopic() const override { return kHelpTopic; }
     int ToolTipSection() const override { return 0xD0000002; }
-    unsigned MenuSection() const override { return 0xD0001775; }
+    unsigned MenuSection() const override { return kMenuSection; }
     void AddToolButtons(CPaneToolBar& bar) override;
     void FillMenu(QMenu& menu) const override;
 

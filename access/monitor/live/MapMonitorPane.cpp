@@ -187,7 +187,7 @@ CMenuModel CAcDockMonitorPane::PrepareMenu(const CMapElement2* element)
         m_target = {element->CtrlId(), element->Ordinal()};
         m_camera = element->VideoId();
         DoorCommands::AddDoorItems(model);
-        model.AddCommand(kCmdRecentAccess, LangText(1, kMapPaneTexts, 31));
+        model.AddCommand(kCmdRecentAccess, LangText(2, DoorCommands::kMenuTexts, kCmdRecentAccess));
         if (m_camera != -1) {
             model.AddSeparator();
             camera_view::AddPlaybackItems(model);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,10 @@ public:
     static constexpr unsigned kPhotoHelpTopic = 1212;
     static constexpr unsigned kCmdImportPhoto = 32837;
     static constexpr unsigned kCmdClearPhoto = 32838;
+    // The photo area's menu: its language section and its items with their built-in captions.
+    static constexpr unsigned kPhotoMenuSection = 0xD000177C;
+    static constexpr std::array<record_frame::MenuEntry, 2> kPhotoMenu{
+        {{kCmdImportPhoto, "Import Photo"}, {kCmdClearPhoto, "Clear Photo"}}};
     static constexpr int kReaderPollMs = 1000;
     static constexpr int kPhotoWidth = 96;
     static constexpr int kPhotoHeight = 128;

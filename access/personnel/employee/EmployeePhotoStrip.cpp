@@ -12,7 +12,6 @@
 #include <QPainter>
 
 namespace {
-constexpr unsigned kMenuSection = 0xD000177C;
 constexpr unsigned kNoPhotoText = 50;
 constexpr unsigned kPhotoMissingText = 51;
 } // namespace
@@ -58,10 +57,9 @@ void EmployeePhotoStrip::contextMenuEvent(QContextMenuEvent* e)
     if (!MenuOffered(e->pos()))
         return;
     QMenu menu(this);
-    const std::pair<unsigned, const char*> entries[] = {{CAcDockEmployeeProp::kCmdImportPhoto, "Import Photo"},
-                                                        {CAcDockEmployeeProp::kCmdClearPhoto, "Clear Photo"}};
-    for (const auto& [command, caption] : entries) {
-        QAction* action = menu.addAction(LangText(2, kMenuSection, command, QString::fromLatin1(caption)));
+    for (const auto& [command, caption] : CAcDockEmployeeProp::kPhotoMenu) {
+        QAction* action =
+            menu.addAction(LangText(2, CAcDockEmployeeProp::kPhotoMenuSection, command, QString::fromLatin1(caption)));
         CCmdUI ui(command);
         m_page.OnUpdateCmdMsg(ui);
         action->setEnabled(ui.Enabled() != 0);

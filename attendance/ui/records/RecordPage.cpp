@@ -117,6 +117,16 @@ QDateTime TodayAt(const QTime& time)
 
 namespace at_records {
 
+std::vector<record_frame::MenuEntry> PageMenu(const RecordPageSpec& spec)
+{
+    return {{CListPaneShell::kCmdSelectAll, "Select All"},
+            {CListPaneShell::kCmdSelectInvert, "Invert Select"},
+            {0, ""},
+            {spec.cmdAdd, spec.addCaption},
+            {spec.cmdUpdate, spec.updateCaption},
+            {spec.cmdDelete, spec.deleteCaption}};
+}
+
 std::pair<QDate, QDate> MonthOf(const QDate& day)
 {
     const QDate first(day.year(), day.month(), 1);
@@ -570,11 +580,7 @@ QMenu* CAtRecordPageBase::CreatePageMenu()
     if (!Grid().isEnabled())
         return nullptr;
     auto* menu = new QMenu(this);
-    const std::pair<unsigned, const char*> entries[] = {
-        {CListPaneShell::kCmdSelectAll, "Select All"}, {CListPaneShell::kCmdSelectInvert, "Invert Select"},
-        {0, ""}, {m_member.cmdAdd, m_member.addCaption}, {m_member.cmdUpdate, m_member.updateCaption},
-        {m_member.cmdDelete, m_member.deleteCaption}};
-    for (const auto& [command, caption] : entries) {
+    for (const auto& [command, caption] : at_records::PageMenu(m_member)) {
         if (command == 0)
             menu->addSeparator();
         else

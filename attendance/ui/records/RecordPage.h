@@ -59,6 +59,10 @@ RecordPageMember<CLeave1> LeavePage();
 RecordPageMember<COvertime> OvertimePage();
 RecordPageMember<CSourceSign> SourceSignPage();
 
+// The page's context menu, with its built-in captions: Select All, Invert Select, a separator,
+// then Add, Update and Delete.
+std::vector<record_frame::MenuEntry> PageMenu(const RecordPageSpec& spec);
+
 // The first and the last day of the month of a day: the page's range at creation.
 std::pair<QDate, QDate> MonthOf(const QDate& day);
 
