@@ -22,14 +22,17 @@ bool IsPaneHelpInput(const CDockPane& pane, const QEvent& e)
     // the first delivery counts.
     if (!e.spontaneous())
         return false;
-    const auto& mouse = static_cast<const QMouseEvent&>(e);
     switch (e.type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonPress:
-        return mouse.button() == Qt::LeftButton || mouse.button() == Qt::RightButton;
-    case QEvent::MouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonPress: {
+        const Qt::MouseButton button = static_cast<const QMouseEvent&>(e).button();
+        return button == Qt::LeftButton || button == Qt::RightButton;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto& mouse = static_cast<const QMouseEvent&>(e);
         return mouse.button() == Qt::LeftButton &&
                !pane.ClientRect().contains(pane.mapFromGlobal(mouse.globalPosition().toPoint()));
+    }
     default:
         return false;
     }
