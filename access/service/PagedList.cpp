@@ -191,18 +191,21 @@ private:
         int result = 0;
     };
 
+    // False when a stop is asked for, also where the parts are already done: a stop before the
+    // count is gathered ends the page before anything is listed.
     template <class Done>
     bool WaitFor(const std::atomic<int>* stop, Done done)
     {
         std::unique_lock hold(m_lock);
-        while (!done()) {
+        for (;;) {
             if (StopRequested(stop)) {
                 m_abandon = 1;
                 return false;
             }
+            if (done())
+                return true;
             m_changed.wait_for(hold, std::chrono::milliseconds(10));
         }
-        return true;
     }
 
     void Count(const QString& fileName, int index)
