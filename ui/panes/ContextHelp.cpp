@@ -16,6 +16,16 @@ void SendContextHelp(QWidget* from, unsigned topic)
     QMetaObject::invokeMethod(main, "OnContextHelp", Qt::DirectConnection, Q_ARG(unsigned, topic));
 }
 
+bool IsHelpButton(Qt::MouseButton button)
+{
+    return button == Qt::LeftButton || button == Qt::RightButton;
+}
+
+bool IsHelpPress(const QEvent& e)
+{
+    return e.type() == QEvent::MouseButtonPress && IsHelpButton(static_cast<const QMouseEvent&>(e).button());
+}
+
 bool IsPaneHelpInput(const CDockPane& pane, const QEvent& e)
 {
     // A press a child ignores travels on to its parents as a copy that is not spontaneous: only
@@ -24,10 +34,8 @@ bool IsPaneHelpInput(const CDockPane& pane, const QEvent& e)
         return false;
     switch (e.type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonPress: {
-        const Qt::MouseButton button = static_cast<const QMouseEvent&>(e).button();
-        return button == Qt::LeftButton || button == Qt::RightButton;
-    }
+    case QEvent::NonClientAreaMouseButtonPress:
+        return IsHelpButton(static_cast<const QMouseEvent&>(e).button());
     case QEvent::MouseButtonRelease: {
         const auto& mouse = static_cast<const QMouseEvent&>(e);
         return mouse.button() == Qt::LeftButton &&

@@ -5,6 +5,8 @@
 
 #include "core/HarbixApi.h"
 
+#include <Qt>
+
 class CDockPane;
 class QEvent;
 class QWidget;
@@ -13,6 +15,11 @@ class QWidget;
 // to show a help topic: its OnContextHelp, reached by name, so that libraries need not know the
 // program. Nothing without one.
 HARBIX_API void SendContextHelp(QWidget* from, unsigned topic);
+
+// The buttons whose press asks for a pane's help topic: left and right.
+HARBIX_API bool IsHelpButton(Qt::MouseButton button);
+// A press of a help button (a double click is not a press).
+HARBIX_API bool IsHelpPress(const QEvent& e);
 
 // Whether input on its way to pane or a child of it asks for the pane's help topic: a left or
 // right button pressed anywhere in the pane, or the left button released outside its client

@@ -25,15 +25,6 @@ constexpr unsigned kStopBoxStyle = MB_OKCANCEL | MB_ICONWARNING;                
 constexpr unsigned kSaveBoxStyle = MB_SAVECHANGES | MB_ICONWARNING;             // 55
 constexpr unsigned kNotSavedBoxStyle = MB_OKCANCEL | MB_ICONERROR;              // 17
 
-// The presses that ask for a pane's help: left and right buttons, on the pane or its children.
-bool IsHelpPress(const QEvent* e)
-{
-    if (e->type() != QEvent::MouseButtonPress)
-        return false;
-    const auto button = static_cast<const QMouseEvent*>(e)->button();
-    return button == Qt::LeftButton || button == Qt::RightButton;
-}
-
 PageAnswer AnswerOf(int id)
 {
     switch (id) {
@@ -150,7 +141,7 @@ int CListPaneShell::ToolBarHeight(int)
 
 bool CListPaneShell::eventFilter(QObject* watched, QEvent* e)
 {
-    if (IsHelpPress(e))
+    if (IsHelpPress(*e))
         SendContextHelp(this, HelpTopic());
     return CDockPane::eventFilter(watched, e);
 }
@@ -244,7 +235,7 @@ int CListPageShell::InitPropList()
 
 bool CListPageShell::eventFilter(QObject* watched, QEvent* e)
 {
-    if (IsHelpPress(e))
+    if (IsHelpPress(*e))
         SendContextHelp(this, HelpTopic());
     return CDockPropPane::eventFilter(watched, e);
 }

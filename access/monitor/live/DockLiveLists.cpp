@@ -4,6 +4,7 @@
 #include "core/Language.h"
 #include "ui/TextFit.h"
 #include "ui/UiServices.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/panes/ListPaneShell.h"
 
 #include <QHeaderView>
@@ -90,11 +91,8 @@ void CAcDockLiveList::resizeEvent(QResizeEvent* e)
 
 bool CAcDockLiveList::eventFilter(QObject* watched, QEvent* e)
 {
-    bool help = false;
-    if (e->type() == QEvent::MouseButtonPress) {
-        const Qt::MouseButton button = static_cast<QMouseEvent*>(e)->button();
-        help = button == Qt::LeftButton || button == Qt::RightButton;
-    } else if (e->type() == QEvent::MouseButtonRelease && watched == this) {
+    bool help = IsHelpPress(*e);
+    if (e->type() == QEvent::MouseButtonRelease && watched == this) {
         const auto* release = static_cast<QMouseEvent*>(e);
         help = release->button() == Qt::LeftButton && !ClientRect().contains(release->position().toPoint());
     }

@@ -6,6 +6,7 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/DockReportPane.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/panes/ListPaneShell.h"
 #include "ui/panes/ReportLog.h"
 
@@ -83,11 +84,8 @@ void SettingsPageBase::ShowOption(CProperty* row, uint32_t value)
 
 bool SettingsPageBase::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonPress) {
-        const auto button = static_cast<const QMouseEvent*>(e)->button();
-        if (button == Qt::LeftButton || button == Qt::RightButton)
-            SendContextHelp(this, m_helpTopic);
-    }
+    if (IsHelpPress(*e))
+        SendContextHelp(this, m_helpTopic);
     return CDockPropPane::eventFilter(watched, e);
 }
 

@@ -8,6 +8,7 @@
 #include "core/TextFormat.h"
 #include "core/db/DataBase.h"
 #include "ui/ExMessageBox.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/TextFit.h"
 #include "ui/UiServices.h"
@@ -310,7 +311,7 @@ void CAcDockQueryPane::SendHelp()
 void CAcDockQueryPane::mousePressEvent(QMouseEvent* e)
 {
     // Presses on the pane and on its tool bar's background; the grid reports its own.
-    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
+    if (IsHelpButton(e->button()))
         SendHelp();
     CDockPropPane::mousePressEvent(e);
 }
