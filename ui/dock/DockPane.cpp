@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 
 CDockPane* CDockPane::s_activePane = nullptr;
 
@@ -53,21 +52,7 @@ void InstallPaneInputFilter()
     }
 }
 
-const QColor kTabStripFill(0xFB, 0xFA, 0xF0);   // COLORREF 0xF0FAFB
-
-// Minimum window height counted for the tab-insert marker.
-constexpr int kInsertMinWindowHeight = 40;
-constexpr int kPaneJoinPreviewMinHeight = 18;
-constexpr int kCaptionTextIndent = 6;
-constexpr int kTabIconOffset = 4;
-constexpr int kTabTextIndent = 24;
-constexpr int kPaneIconSize = 16;
-
 } // namespace
-
-struct CDockPane::FrameInfo {
-    PaneFrame frame;
-};
 
 CDockPane::CDockPane() : CDockTrack(kTrackCaption, 0)
 {
@@ -133,10 +118,9 @@ void CDockPane::OnInitMenuPopup(QMenu* popup)
     UpdateMenuState(popup, dynamic_cast<CCommandTarget*>(this));
 }
 
-CDockPane::FrameInfo CDockPane::Frame() const
+PaneFrame CDockPane::Frame() const
 {
-    FrameInfo info;
-    PaneFrame& f = info.frame;
+    PaneFrame f;
     f.width = width();
     f.height = height();
     f.thinBorder = m_thinBorder;
@@ -145,17 +129,17 @@ CDockPane::FrameInfo CDockPane::Frame() const
     const QFontMetrics fm(UiFont());
     for (const CDockPane* member : m_group)
         f.tabs.push_back({fm.horizontalAdvance(member->windowTitle()) + kTabTextExtra, member->m_hidden});
-    return info;
+    return f;
 }
 
 QRect CDockPane::ClientRect() const
 {
-    return ToQRect(PaneClientRect(Frame().frame));
+    return ToQRect(PaneClientRect(Frame()));
 }
 
 void CDockPane::RecalcFrame()
 {
-    const DockRect c = PaneClientRect(Frame().frame);
+    const DockRect c = PaneClientRect(Frame());
     setContentsMargins(c.left, c.top, std::max(0, width() - c.right), std::max(0, height() - c.bottom));
     update();
 }
@@ -199,7 +183,7 @@ int CDockPane::IsDisplay() const
 
 int CDockPane::NcHitTest(QPoint local) const
 {
-    return PaneHitTest(Frame().frame, local.x(), local.y());
+    return PaneHitTest(Frame(), local.x(), local.y());
 }
 
 // ---- tab group -------------------------------------------------------------------------------
@@ -517,172 +501,6 @@ int CDockPane::ShowPane(int relayout)
     return 1;
 }
 
-// ---- dragging --------------------------------------------------------------------------------
-
-void CDockPane::OnNcLButtonDown(int hit, QPoint local)
-{
-    if (hit == HTCLOSE)
-        return;
-    if (hit >= kTabHitBase) {
-        const int k = hit - kTabHitBase;
-        if (k >= m_group.size())
-            return;
-        CDockPane* member = m_group[k];
-        if (member != this) {
-            member->ActivePane();
-            member->m_fromCaption = 0;
-            const DockRect c = PaneClientRect(member->Frame().frame);
-            member->m_rect = {0, 0, c.Width(), c.Height()};
-            member->StartTracking(member->mapFromGlobal(mapToGlobal(local)));
-            m_skipNextMove = 1;
-            return;
-        }
-    }
-    if (hit != HTCAPTION && hit < kTabHitBase)
-        return;
-    const DockRect c = PaneClientRect(Frame().frame);
-    m_rect = {0, 0, c.Width(), c.Height()};
-    m_fromCaption = hit == HTCAPTION;
-    StartTracking(local);
-}
-
-void CDockPane::CancelDrop(DockRect& drag, DockRect& second)
-{
-    drag = m_site ? m_site->AreaScreenRect(GroupArea()) : DockRect{};
-    second = {};
-    m_dropArea = nullptr;
-    m_dropPane = nullptr;
-    m_dropFloat = 0;
-}
-
-int CDockPane::OnCalcDragRect(QPoint client, DockRect& drag, DockRect& second)
-{
-    if (m_style & kStyleNoDrag)
-        return 0;
-    const QPoint pt = mapToGlobal(client);
-    const QPoint d = pt - m_startPoint;
-    if (d.x() * d.x() + d.y() * d.y() < kDragDeadZoneSquared)
-        return 0;
-    CDockSiteBase* home = m_homeSite;
-    if (!home)
-        return 0;
-
-    DockTarget t = home->FindDropTarget(pt);
-    CDockSite* site = t.site ? t.site : home;
-    CDockArea* area = t.area ? t.area : (t.pane ? t.pane->m_area : site->GetPtInArea(pt));
-    m_dropFloat = 0;
-    m_dropPane = nullptr;
-    m_dropArea = nullptr;
-    const DockRect floatRect = ScreenRect().Offset(d.x(), d.y());
-    if (!area) {
-        m_dropFloat = 1;
-        drag = floatRect;
-        second = {};
-        return 1;
-    }
-    const DockRect areaRect = site->AreaScreenRect(area);
-    const int targetHasCaption = t.pane && t.pane->HasTitle();
-    const int targetShowsTabs = t.pane && t.pane->m_visibleMembers >= 2;
-    const DropZone zone = CalcDropZone(areaRect, pt.x(), pt.y(), m_rect.Width(), m_rect.Height(),
-                                       targetHasCaption, targetShowsTabs);
-    bool onTabTarget = false;
-    if (t.pane) {
-        const int hit = t.onFloatCaption ? HTCAPTION : t.pane->NcHitTest(t.pane->mapFromGlobal(pt));
-        onTabTarget = hit == HTCAPTION || hit == HTCLOSE || hit >= kTabHitBase;
-    }
-    if (onTabTarget) {
-        if (t.pane == Holder() && Holder()->m_visibleMembers < 2) {
-            CancelDrop(drag, second);
-            return 1;
-        }
-        m_dropPane = t.pane;
-        drag = areaRect;
-        drag.bottom = std::max(drag.bottom - kTabStripHeight, drag.top + kPaneJoinPreviewMinHeight);
-        const int ownPos = (t.pane == Holder() && !m_fromCaption) ? t.pane->PaneToPos(this) : -1;
-        second = t.pane->GetInsertRect(pt, m_dropInsertPos, ownPos);
-        return 1;
-    }
-    if ((t.pane == Holder() && zone.dock) || (!t.pane && area == GroupArea())) {
-        CancelDrop(drag, second);
-        return 1;
-    }
-    second = {};
-    if (!zone.dock) {
-        m_dropFloat = 1;
-        drag = floatRect;
-        return 1;
-    }
-    m_dropArea = area;
-    m_dropOrientation = zone.orientation;
-    m_dropBefore = zone.before;
-    drag = zone.preview;
-    if (site == home && !home->ReserveInUse() && home->VisibleCount() == 0)
-        drag = areaRect;
-    return 1;
-}
-
-DockRect CDockPane::GetInsertRect(QPoint screen, int& position, int ownPosition) const
-{
-    PaneFrame f = Frame().frame;
-    const int b = f.Border();
-    const int bottom = std::max(f.height, kInsertMinWindowHeight) - b;
-    const QPoint local = mapFromGlobal(screen);
-    const InsertMarker m = CalcInsertMarker(b, f.width - b, f.tabs, local.x(), ownPosition);
-    position = m.position;
-    const QPoint o = mapToGlobal(QPoint(0, 0));
-    return DockRect{m.left, bottom - kTabStripHeight, m.right, bottom}.Offset(o.x(), o.y());
-}
-
-void CDockPane::AcceptTrack()
-{
-    if (m_dragRect.IsEmpty())
-        return;
-    if (m_dropPane && !m_dropArea) {
-        m_dropPane->DockPane(this, m_dropInsertPos, m_fromCaption);
-        return;
-    }
-    if (!m_dropArea && !m_dropFloat)
-        return;
-    if (m_dropFloat) {
-        CDockSiteFloat* f = m_homeSite ? m_homeSite->CreateFloatSite() : nullptr;
-        if (!f)
-            return;
-        f->setGeometry(ToQRect(m_dragRect));
-        f->show();
-        DockToSiteImp(f, nullptr, 1.0, m_dropOrientation, 1, 1);
-        return;
-    }
-    CDockSite* site = m_dropArea->site;
-    const double share = ShareFromPreview(m_dragRect, site->AreaScreenRect(m_dropArea), m_dropOrientation);
-    DockToSiteImp(site, m_dropArea, share, m_dropOrientation, m_dropBefore, 1);
-}
-
-int CDockPane::DockToSiteImp(CDockSite* site, CDockArea* area, double ratio, int orientation, int before,
-                             int relayout)
-{
-    if (!site)
-        return 0;
-    if (Holder()->m_group.size() > 1 && !m_fromCaption)
-        LeaveGroup();
-    if (ratio <= 0 && area) {
-        ratio = ShareFromPreview(m_dragRect, area->site->AreaScreenRect(area), orientation);
-    }
-    if (m_site && m_area) {
-        CDockArea* sibling = nullptr;
-        if (area && area->site == m_site && !m_area->IsRoot())
-            sibling = m_area->parent->first == m_area ? m_area->parent->second : m_area->parent->first;
-        CDockArea* removed = ReleaseFromSite(site != m_site);
-        if (removed && removed == area)
-            area = sibling;
-    }
-    return site->DockPane(area, before ? ratio : 1.0 - ratio, this, orientation, before, relayout) > 0;
-}
-
-void CDockPane::DockToSite(CDockSite* site, CDockArea* area, double ratio, int orientation, int before, int relayout)
-{
-    DockToSiteImp(site, area, ratio, orientation, before, relayout);
-}
-
 // ---- the rest of the lifecycle -----------------------------------------------------------------
 
 void CDockPane::ResetToLone()
@@ -777,129 +595,4 @@ void CDockPane::leaveEvent(QEvent* e)
         update();
     }
     QWidget::leaveEvent(e);
-}
-
-// ---- painting --------------------------------------------------------------------------------
-
-namespace {
-
-void DrawCloseGlyph(QPainter& p, const QRect& r, const QColor& c)
-{
-    const QRect g(r.center().x() - kPaneIconSize / 2 + 1, r.center().y() - kPaneIconSize / 2 + 1, kPaneIconSize, kPaneIconSize);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(c, 2));
-    p.drawLine(g.left() + 4, g.top() + 4, g.right() - 4, g.bottom() - 4);
-    p.drawLine(g.right() - 4, g.top() + 4, g.left() + 4, g.bottom() - 4);
-    p.restore();
-}
-
-void DrawTabIcon(QPainter& p, int x, int y, const QColor& c)
-{
-    // A small page: the default tab icon.
-    p.save();
-    p.setPen(c);
-    p.setBrush(Qt::white);
-    p.drawRect(x + 3, y + 1, 9, 13);
-    p.drawLine(x + 5, y + 5, x + 10, y + 5);
-    p.drawLine(x + 5, y + 8, x + 10, y + 8);
-    p.drawLine(x + 5, y + 11, x + 8, y + 11);
-    p.restore();
-}
-
-void DrawEdge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    p.setPen(topLeft);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(bottomRight);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-}
-
-} // namespace
-
-void CDockPane::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const PaneFrame f = Frame().frame;
-    const QPalette& pal = palette();
-    const QColor face = pal.color(QPalette::Button);
-    const QColor shadow = pal.color(QPalette::Mid);
-    const QColor dark = pal.color(QPalette::Dark);
-    const QColor light = pal.color(QPalette::Light);
-
-    p.fillRect(rect(), pal.color(QPalette::Base));
-
-    // Border.
-    const QRect outer = rect();
-    if (m_thinBorder) {
-        p.setPen(shadow);
-        p.drawRect(outer.adjusted(0, 0, -1, -1));
-    } else {
-        DrawEdge(p, outer, shadow, light);
-        DrawEdge(p, outer.adjusted(1, 1, -1, -1), dark, face);
-    }
-
-    // Tab strip.
-    if (f.ShowsTabs()) {
-        const DockRect client = PaneClientRect(f);
-        const QRect strip(f.Border(), client.bottom, f.width - 2 * f.Border(), height() - f.Border() - client.bottom);
-        p.fillRect(strip, face);
-        p.setPen(dark);
-        p.drawLine(strip.topLeft(), strip.topRight());
-        p.fillRect(strip.adjusted(1, 2, -1, -1), kTabStripFill);
-        const auto rects = PaneTabRects(f);
-        p.setFont(UiFont());
-        for (int i = 0; i < m_group.size(); ++i) {
-            const DockRect& tr = rects[static_cast<size_t>(i)];
-            if (tr.IsEmpty())
-                continue;
-            const QRect r = ToQRect(tr).adjusted(0, 0, 0, -1);
-            const bool active = m_group[i] == this;
-            if (active) {
-                p.fillRect(r, face);
-                DrawEdge(p, r.adjusted(0, 0, -1, 0), light, dark);
-            } else {
-                p.setPen(kTabStripFill);
-                p.drawRect(r.adjusted(0, 0, -1, -1));
-                p.setPen(pal.color(QPalette::Disabled, QPalette::Text));
-                p.drawLine(r.right() - 1, r.top() + 3, r.right() - 1, r.bottom() - 3);
-            }
-            if (r.width() > kTabIconMinWidth)
-                DrawTabIcon(p, r.left() + kTabIconOffset, r.top() + (r.height() - kPaneIconSize) / 2,
-                            active ? Qt::black : QColor(0x80, 0x80, 0x80));
-            const QRect textRect(r.left() + kTabTextIndent, r.top(), r.width() - kTabTextIndent - 4, r.height());
-            if (textRect.width() > 0) {
-                p.setPen(active ? QColor(Qt::black) : pal.color(QPalette::Disabled, QPalette::Text));
-                // A tab at its natural width holds its text exactly; rounding must not elide it.
-                const QString title = m_group[i]->windowTitle();
-                const QString text = p.fontMetrics().horizontalAdvance(title) <= textRect.width() + 1
-                                         ? title
-                                         : p.fontMetrics().elidedText(title, Qt::ElideRight, textRect.width());
-                p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
-            }
-        }
-    }
-
-    // Caption.
-    if (f.hasTitle) {
-        const QRect cap = ToQRect(PaneCaptionRect(f));
-        p.fillRect(cap, UiPaneTitleColor(m_highlighted));
-        const QRect close = ToQRect(PaneCloseRect(f));
-        const int textRight = close.isEmpty() ? cap.right() : close.left();
-        const QRect textRect(cap.left() + kCaptionTextIndent, cap.top(), textRight - cap.left() - kCaptionTextIndent,
-                             cap.height());
-        p.setFont(UiFont());
-        p.setPen(m_highlighted ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText));
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, textRect.width()));
-        if (!close.isEmpty()) {
-            if (m_closeState == 1)
-                DrawEdge(p, close.adjusted(0, 0, -1, -1), light, dark);
-            else if (m_closeState == 2)
-                DrawEdge(p, close.adjusted(0, 0, -1, -1), dark, light);
-            DrawCloseGlyph(p, close, m_highlighted ? pal.color(QPalette::HighlightedText) : QColor(0x40, 0x40, 0x40));
-        }
-    }
 }

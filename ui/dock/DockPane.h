@@ -114,8 +114,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    struct FrameInfo;
-    FrameInfo Frame() const;
+    // The frame's geometry at the pane's size: border, caption, close button and tabs.
+    PaneFrame Frame() const;
     void DockPaneImp(CDockPane* pane, int position);
     void DetachPaneImp(CDockPane* pane);
     int DetachPane(CDockPane* pane, CDockPane** newHolder, int reposition);
