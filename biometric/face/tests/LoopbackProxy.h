@@ -63,16 +63,6 @@ private:
         return address;
     }
 
-    static void SendAll(int fd, const std::string& bytes)
-    {
-        for (size_t sent = 0; sent < bytes.size();) {
-            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += size_t(n);
-        }
-    }
-
     // Reads the head and the body the head announces; false when the client stops short.
     static bool ReadRequest(int fd, facesim::HttpRequest& request, std::string& head)
     {
@@ -121,25 +111,25 @@ private:
         }
         const size_t slash = request.path.find('/', std::string(kLoopbackPrefix).size());
         if (request.path.rfind(kLoopbackPrefix, 0) != 0 || slash == std::string::npos) {
-            SendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            facesim::SendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             return;
         }
         const auto port = uint16_t(std::stoi(request.path.substr(std::string(kLoopbackPrefix).size())));
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_in address = Loopback(port);
         if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            SendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            facesim::SendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             if (server >= 0)
                 ::close(server);
             return;
         }
         const timeval wait{kWaitSeconds, 0};
         ::setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        SendAll(server, request.method + " " + request.path.substr(slash) + head.substr(head.find(" HTTP/")) +
+        facesim::SendAll(server, request.method + " " + request.path.substr(slash) + head.substr(head.find(" HTTP/")) +
                             "\r\n\r\n" + request.body);
         char chunk[16384];
         for (ssize_t n; (n = ::recv(server, chunk, sizeof chunk, 0)) > 0;)
-            SendAll(client, std::string(chunk, size_t(n)));
+            facesim::SendAll(client, std::string(chunk, size_t(n)));
         ::close(server);
     }
 

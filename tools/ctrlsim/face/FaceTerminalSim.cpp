@@ -146,6 +146,8 @@ const char* StatusText(int status)
     }
 }
 
+} // namespace
+
 bool SendAll(int fd, const std::string& bytes)
 {
     size_t sent = 0;
@@ -157,8 +159,6 @@ bool SendAll(int fd, const std::string& bytes)
     }
     return true;
 }
-
-} // namespace
 
 bool ParseForm(const std::string& body, std::vector<std::pair<std::string, std::string>>& fields)
 {

@@ -29,6 +29,9 @@ bool ParseRequestHead(std::string_view head, HttpRequest& request, size_t& conte
 // Splits a form body into its decoded fields; false when a field does not decode.
 bool ParseForm(const std::string& body, std::vector<std::pair<std::string, std::string>>& fields);
 
+// Sends every byte on a socket; false when the peer is gone.
+bool SendAll(int fd, const std::string& bytes);
+
 // What a terminal answers while it is busy, on the person and face paths.
 inline constexpr const char* kBusyMessage = "设备正忙，请稍后再试";
 
