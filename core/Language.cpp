@@ -219,6 +219,17 @@ int CLanguage::Initialize()
     return 0;
 }
 
+void CLanguage::Unload()
+{
+    std::lock_guard lock(m_lock);
+    m_programFolder.clear();
+    m_names.clear();
+    m_folders.clear();
+    m_current.reset();
+    m_previous.reset();
+    m_language = -1;
+}
+
 QString CLanguage::LanguageFolder(int language) const
 {
     return m_programFolder + kLanguagesFolder + m_folders.at(language) + u'/';

@@ -40,6 +40,8 @@ public:
     // 1 when switched; 0 when n is out of range, already current, or its file cannot be opened or
     // fails part-way (the current language stays).
     int ChangeLanguage(int language);
+    // Back to no language loaded, as before the first Initialize.
+    void Unload();
 
     // 1 and the text when the current language has it; 0 with `text` unchanged otherwise.
     int GetString(int type, unsigned mainId, unsigned stringId, QString& text) const;

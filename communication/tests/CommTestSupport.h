@@ -9,9 +9,12 @@
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
+#include "communication/SerialChannel.h"
 #include "ui/ExMessageBox.h"
 #include "ui/skin/Picture.h"
 #include "ui/propgrid/PropList.h"
+
+#include <Pellogen.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -54,6 +57,32 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The COM port rates of the serial factory and the protocol library, process-wide: kept when a
+// test begins and put back when it ends, so that the next test of the process meets the rates
+// as they were.
+class KeepPortRates {
+public:
+    static constexpr int kPorts = 32;  // the library's ports and some the factory alone keeps
+
+    KeepPortRates()
+    {
+        for (int port = 0; port < kPorts; ++port)
+            m_rates[port] = GetSerialFactory()->RateOf(port);
+    }
+    ~KeepPortRates()
+    {
+        for (int port = 0; port < kPorts; ++port) {
+            GetSerialFactory()->SetRate(port, m_rates[port]);
+            QV_CT_ChangeCOMRate(uint32_t(port), uint32_t(m_rates[port]));
+        }
+    }
+    KeepPortRates(const KeepPortRates&) = delete;
+    KeepPortRates& operator=(const KeepPortRates&) = delete;
+
+private:
+    int m_rates[kPorts] = {};
 };
 
 // Types text into the row's in-place editor and confirms it, as the operator does.

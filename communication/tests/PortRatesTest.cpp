@@ -62,6 +62,7 @@ void StoreRows(const std::map<int, int>& rows)
 // The process's only call of InitCommunication.
 TEST(PortRates, StartUpLoadsTheTableOnceIntoFactoryAndLibrary)
 {
+    const commtest::KeepPortRates rates;
     commtest::ProgramEnvironment env;
     StoreRows({{0, 9600}, {2, 4800}, {5, 19200}, {25, 9600}});
     ASSERT_GE(InitCommunication(), 0);
@@ -92,6 +93,7 @@ TEST(PortRates, StartUpLoadsTheTableOnceIntoFactoryAndLibrary)
 
 TEST(PortRates, SaveInsertsOrUpdatesThenHandsTheRateOn)
 {
+    const commtest::KeepPortRates rates;
     commtest::ProgramEnvironment env;
     LibraryLine line(9);
     EXPECT_GE(SavePortRate(9, nullptr, 9600), 0);

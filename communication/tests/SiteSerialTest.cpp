@@ -33,6 +33,7 @@ public:
 
 class SerialSiteTest : public ::testing::Test {
 protected:
+    commtest::KeepPortRates rates;
     commtest::ProgramEnvironment env;
     CMemoryProfile profile;
     std::unique_ptr<HelpHost> host;

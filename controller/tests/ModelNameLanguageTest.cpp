@@ -1,3 +1,4 @@
+#include "tests/support/ScopedLanguage.h"
 #include "controller/ControllerData.h"
 #include "controller/ControllerFactory.h"
 #include "core/Language.h"
@@ -19,8 +20,8 @@ void WriteUtf16(const QString& path, const QString& text)
     file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
-// Loads a language of the test's own; afterwards no language is loaded, so every other
-// test sees the built-in English names.
+// Loads a language of the test's own; afterwards the language loaded before is back, so every
+// other test sees the names it saw.
 class ModelNameLanguageTest : public ::testing::Test
 {
 protected:
@@ -30,12 +31,7 @@ protected:
         QDir(dir.path()).mkpath(QStringLiteral("Languages/Test"));
         WriteUtf16(dir.filePath(QStringLiteral("Languages/languages.ini")), QStringLiteral("[Languages]\nTest=Test\n"));
     }
-    void TearDown() override
-    {
-        WriteUtf16(dir.filePath(QStringLiteral("Languages/languages.ini")), QStringLiteral("[Languages]\n"));
-        g_language.Initialize();
-        SetProgramFolder(QString());
-    }
+    void TearDown() override { SetProgramFolder(QString()); }
 
     void LoadTexts(const QString& texts)
     {
@@ -45,6 +41,7 @@ protected:
         ASSERT_EQ(g_language.Initialize(), 1);
     }
 
+    KeepLanguage languageAsBefore;
     QTemporaryDir dir;
 };
 

@@ -1,7 +1,9 @@
+#include "tests/support/ScopedLanguage.h"
 #include "tests/support/TestPaths.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
+#include "core/db/DbFault.h"
 
 #include <QMap>
 #include <gtest/gtest.h>
@@ -58,15 +60,23 @@ TEST(ErrorMessage, CodesMapToTheirTextIds)
         EXPECT_EQ(ErrorStringId(c.code), c.id) << c.code;
 }
 
-// The English texts that the build writes into the program folder.
+// The English texts that the build writes into the program folder. Any failing database call
+// leaves its cause behind as the latest fault, which the texts of the database codes carry; these
+// tests start where no fault is known.
 class EnglishErrorTexts : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_folder = ProgramFolder();
         SetProgramFolder(TestProgramDir());
         ASSERT_EQ(g_language.Initialize(), 1);
+        RecordDbFault(DbFault{});
     }
-    void TearDown() override { SetProgramFolder(QString()); }
+    void TearDown() override { SetProgramFolder(m_folder); }
+
+private:
+    KeepLanguage m_language;
+    QString m_folder;
 };
 
 TEST_F(EnglishErrorTexts, EveryCodeOfEveryLibraryHasItsOwnText)

@@ -1,3 +1,4 @@
+#include "tests/support/ScopedLanguage.h"
 #include "core/Language.h"
 
 #include "core/ProgramFolder.h"
@@ -372,10 +373,26 @@ TEST_F(LanguageTest, WorkersReadTextsWhileTheLanguageChanges)
 
 TEST_F(LanguageTest, GlobalLookupFallsBack)
 {
+    const KeepLanguage languageAsBefore;
     EXPECT_EQ(GetGlobalLanguage(), &g_language);
     WriteLanguages({QStringLiteral("hello")});
     ASSERT_EQ(g_language.Initialize(), 1);
     EXPECT_EQ(LangText(0, 0, 1), QStringLiteral("hello"));
     EXPECT_EQ(LangText(0, 0, 2, QStringLiteral("fallback")), QStringLiteral("fallback"));
     EXPECT_EQ(LangText(7, 0, 1, QStringLiteral("fallback")), QStringLiteral("fallback"));
+}
+
+TEST_F(LanguageTest, UnloadLeavesNoLanguageAndNoTexts)
+{
+    CLanguage language;
+    WriteLanguages({QStringLiteral("hello")});
+    ASSERT_EQ(language.Initialize(), 1);
+    language.Unload();
+    QString text = QStringLiteral("kept");
+    EXPECT_EQ(language.GetCurrentLanguage(), -1);
+    EXPECT_EQ(language.GetLanguageCount(), 0);
+    EXPECT_EQ(language.GetString(0, 0, 1, text), 0);
+    EXPECT_EQ(text, QStringLiteral("kept"));
+    EXPECT_EQ(language.GetFont(), nullptr);
+    EXPECT_EQ(language.Initialize(), 1) << "it loads again";
 }

@@ -2,6 +2,7 @@
 // the close sequence, context help, status texts from other threads, and the re-activations of
 // the options and database commands. Renders build/test-output/korvel-main-frame.png.
 #include "tests/support/MenuTextSupport.h"
+#include "tests/support/ScopedLanguage.h"
 #include "tests/support/TestPaths.h"
 #include "shell/tests/ShellAppFixture.h"
 
@@ -69,17 +70,6 @@ struct KorvelFrameTest : ShellAppTest {
         GetGlobalPicture()->Unload();
         ShellAppTest::TearDown();
     }
-    // The built English language, which gives the help folder.
-    static bool EnsureLanguage()
-    {
-        if (g_language.GetCurrentLanguage() >= 0)
-            return true;
-        const QString previous = ProgramFolder();
-        SetProgramFolder(TestProgramDir() + QStringLiteral("/"));
-        const int loaded = g_language.Initialize();
-        SetProgramFolder(previous);
-        return loaded == 1;
-    }
     int ActiveId() const { return app->ActiveSubSystem() ? app->ActiveSubSystem()->GetSystemID() : 0; }
 };
 
@@ -137,7 +127,8 @@ TEST(MainMenu, LanguageAndModulePopupsOnlyWithAChoiceAndTheFragmentsFusedInOrder
 
 TEST(MainMenu, EveryEntryShowsItsEnglishText)
 {
-    ASSERT_TRUE(KorvelFrameTest::EnsureLanguage());
+    const ScopedEnglishTexts english;
+    ASSERT_TRUE(english.Loaded());
     CMenuModel menu = MainMenuResource();
     HarbixChangeMenu(&menu, kMainMenuSection, 0, 0);
     const QStringList wrong = EntriesWithoutTheirText(menu, kMainMenuSection);
@@ -234,7 +225,8 @@ int HelpTexts(int type, unsigned mainId, unsigned stringId, QString& text)
 
 TEST_F(KorvelFrameTest, ContextHelpAndHelpFilesComeFromTheSubsystemsTexts)
 {
-    ASSERT_TRUE(EnsureLanguage());
+    const ScopedEnglishTexts english;  // the help folder is the language's
+    ASSERT_TRUE(english.Loaded());
     SetUiTextLookup(&HelpTexts);
     QString folder;
     ASSERT_TRUE(g_language.GetResourceDirectory(folder));

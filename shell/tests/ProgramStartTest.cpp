@@ -2,6 +2,7 @@
 // from a copy of the program folder, the login shows and is answered, the database is created,
 // the main frame opens; shut-down writes the profile and logs the end. Renders
 // build/test-output/korvel-login.png and build/test-output/korvel-after-login.png.
+#include "tests/support/ScopedLanguage.h"
 #include "tests/support/TestPaths.h"
 #include "shell/tests/ShellAppFixture.h"
 
@@ -22,6 +23,7 @@
 
 TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
 {
+    const KeepLanguage languageAsBefore;  // the start-up loads the copied languages
     ShellProgramFolder folder;
     const QString program = TestProgramDir();
     ASSERT_TRUE(CopyTree(program + QStringLiteral("/Languages"), folder.Path() + QStringLiteral("/Languages")));

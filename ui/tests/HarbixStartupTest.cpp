@@ -1,3 +1,4 @@
+#include "tests/support/ScopedLanguage.h"
 #include "core/CodePage.h"
 #include "ui/Harbix.h"
 #include "core/Language.h"
@@ -16,6 +17,7 @@ namespace {
 // A program folder with three one-text languages, a skin picture and a profile as each case asks.
 class HarbixStartupTest : public ::testing::Test {
 protected:
+    KeepLanguage languageAsBefore;
     QTemporaryDir dir;
 
     void SetUp() override

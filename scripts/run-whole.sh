@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Runs every test executable of a build whole, every suite in one process as a developer runs it:
+# once in its own order, then ROUNDS times shuffled (--gtest_shuffle, a new seed each time, printed
+# so that a failing order can be run again). CTest runs one suite a process and cannot see a test
+# that leaves process-wide state (a loaded language, a setting, a late thread) to the next one.
+#
+#   scripts/run-whole.sh [-b BUILD_DIR] [-j JOBS] [-r ROUNDS] [-s SEED] [-t TIMEOUT_S] [-R REGEX]
+#
+# -b  build folder (default build/); -j  executables side by side (nproc); -r  shuffled rounds (1);
+# -s  first seed (random; round k uses SEED+k-1); -t  time-out per run in seconds (1200);
+# -R  only the executables whose name matches. Logs go to BUILD_DIR/whole/. Exits non-zero when any
+# run fails or times out.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="$root/build"
+jobs="$(nproc)"
+rounds=1
+seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
+timeout_s=1200
+only=""
+while getopts "b:j:r:s:t:R:" opt; do
+  case "$opt" in
+    b) build_dir="$OPTARG" ;;
+    j) jobs="$OPTARG" ;;
+    r) rounds="$OPTARG" ;;
+    s) seed="$OPTARG" ;;
+    t) timeout_s="$OPTARG" ;;
+    R) only="$OPTARG" ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
+  esac
+done
+build_dir="$(cd "$build_dir" && pwd)"
+log_dir="$build_dir/whole"
+rm -rf "$log_dir"
+mkdir -p "$log_dir"
+
+# One line per GoogleTest executable: path, working folder and environment, as CTest runs its suites.
+list="$log_dir/executables.txt"
+(cd "$build_dir" && ctest --show-only=json-v1) | python3 -c '
+import json, sys
+seen = set()
+for test in json.load(sys.stdin)["tests"]:
+    command = test.get("command") or []
+    if len(command) < 2 or not command[1].startswith("--gtest_filter="):
+        continue
+    if command[0] in seen:
+        continue
+    seen.add(command[0])
+    props = {p["name"]: p["value"] for p in test.get("properties", [])}
+    env = " ".join(props.get("ENVIRONMENT", []))
+    print("\x1f".join([command[0], props.get("WORKING_DIRECTORY", "."), env]))
+' > "$list"
+if [ -n "$only" ]; then
+  awk -F '\x1f' -v re="$only" '{ n = $1; sub(/.*\//, "", n) } n ~ re' "$list" > "$list.only" || true
+  mv "$list.only" "$list"
+fi
+
+echo "executables: $(wc -l < "$list"), shuffled rounds: $rounds, first seed: $seed, jobs: $jobs"
+
+# run_one <exe> <workdir> <env> <label> [gtest args...]: one whole run; prints one line.
+run_one() {
+  local exe="$1" wd="$2" env_words="$3" label="$4"
+  shift 4
+  local name log start rc
+  name="$(basename "$exe")"
+  log="$log_dir/$name.$label.log"
+  start=$(date +%s)
+  set +e
+  (cd "$wd" && env QT_QPA_PLATFORM=offscreen $env_words timeout -k 10 "$timeout_s" "$exe" "$@") >"$log" 2>&1
+  rc=$?
+  set -e
+  local outcome="passed"
+  if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+    outcome="TIMED OUT"
+  elif [ "$rc" -ne 0 ]; then
+    outcome="FAILED ($rc)"
+  fi
+  echo "$outcome  $name $label ($(($(date +%s) - start)) s)"
+  if [ "$outcome" != "passed" ]; then
+    grep -oE '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sort -u | sed 's/^\[  FAILED  \]/   /' || true
+    echo "    log: $log"
+  fi
+}
+export -f run_one
+export log_dir timeout_s
+
+runs="$log_dir/runs.txt"
+: > "$runs"
+sep=$'\x1f'
+while IFS="$sep" read -r exe wd env_words; do
+  printf '%s\x1f%s\x1f%s\x1f%s\n' "$exe" "$wd" "$env_words" "ordered" >> "$runs"
+  for ((k = 0; k < rounds; k++)); do
+    printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$exe" "$wd" "$env_words" "shuffled-$((seed + k))" \
+      "--gtest_shuffle --gtest_random_seed=$((seed + k))" >> "$runs"
+  done
+done < "$list"
+
+results="$log_dir/results.txt"
+start_all=$(date +%s)
+tr '\n' '\0' < "$runs" | xargs -0 -P "$jobs" -I{} bash -c '
+  IFS=$'"'"'\x1f'"'"' read -r exe wd env_words label args <<< "$1"
+  run_one "$exe" "$wd" "$env_words" "$label" $args' _ {} | tee "$results"
+
+failed=$(grep -cE '^(FAILED|TIMED OUT)' "$results" || true)
+echo "whole runs: $(wc -l < "$runs"), not passed: $failed, $(($(date +%s) - start_all)) s"
+[ "$failed" -eq 0 ]
