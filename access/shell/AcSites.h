@@ -131,6 +131,9 @@ public:
 
     void DisableForOp(int disable) override;
     int OnSwitching() override;
+    // A pane's -450: whether the selection it shows may change (nonzero refuses). Nothing the
+    // access sites hold refuses it.
+    virtual int OnPaneSelChanging() { return 0; }
     void ResetLayout() override;
     void DockAllPane();
     // Another plug-in hosting the site names its help pages in its own section.
