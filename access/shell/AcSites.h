@@ -105,6 +105,7 @@ struct AcSiteSpec {
     unsigned mapPane = 0;
     unsigned cameraPane = 0;
     bool showsChannelZero = false;
+    bool cameraViewNoMenu = false;  // the camera view shows no pop-up menu
 };
 
 // Builders of the common site shapes. Configuration sites: list 1, page 2, report 3, help 4; the

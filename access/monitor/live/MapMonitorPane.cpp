@@ -154,6 +154,9 @@ void CAcDockMonitorPane::OnPaneCreated()
                   {kCmdClearEvents}, {kCmdClearAlarms}});
     m_engine.LoadOptions();
     m_map->setGeometry(PlaceToolBar());
+    // The site's camera view finds the door of a camera on this map.
+    if (auto* view = dynamic_cast<CAcDockMapVideo*>(MonitorSitePanes::Of(this).cameraView))
+        view->SetMapWindow(m_map);
 }
 
 void CAcDockMonitorPane::resizeEvent(QResizeEvent* e)
