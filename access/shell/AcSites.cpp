@@ -194,6 +194,7 @@ std::vector<AcSiteSpec> MonitorSites()
     mapEdit.video = true;
     mapEdit.mapPane = 1;
     mapEdit.cameraPane = 3;
+    mapEdit.cameraViewNoMenu = true;
     mapEdit.selectFirstPane = 2;
 
     AcSiteSpec monitor;
@@ -453,12 +454,15 @@ void CAcSite::CreatePanes()
     }
     if (auto* realTime = dynamic_cast<CAcDockQueryRTResult*>(Pane(m_spec.printList)))
         realTime->SetSnapshotPane(SitePane(m_spec.snapshotPane), m_spec.snapshotColumn);
+    auto* view = dynamic_cast<CAcDockMapVideo*>(Pane(m_spec.cameraPane));
+    if (view)
+        view->SetNoMenu(m_spec.cameraViewNoMenu);
     if (m_spec.playback) {
         auto* playback = new CVideoPlayback(this);
         m_playback = playback;
         m_playback->setProperty("controlId", kPlaybackWindowId);
         m_playback->hide();
-        if (auto* view = dynamic_cast<CAcDockMapVideo*>(Pane(m_spec.cameraPane)))
+        if (view)
             view->SetPlaybackWindow(playback);
     }
 }

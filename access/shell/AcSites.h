@@ -105,6 +105,7 @@ struct AcSiteSpec {
     unsigned mapPane = 0;
     unsigned cameraPane = 0;
     bool showsChannelZero = false;
+    bool cameraViewNoMenu = false;  // the camera view shows no pop-up menu
 };
 
 // Builders of the common site shapes. Configuration sites: list 1, page 2, report 3, help 4; the
@@ -131,6 +132,9 @@ public:
 
     void DisableForOp(int disable) override;
     int OnSwitching() override;
+    // A pane's -450: whether the selection it shows may change (nonzero refuses). Nothing the
+    // access sites hold refuses it.
+    virtual int OnPaneSelChanging() { return 0; }
     void ResetLayout() override;
     void DockAllPane();
     // Another plug-in hosting the site names its help pages in its own section.

@@ -12,6 +12,7 @@
 #include "ui/skin/Picture.h"
 
 #include <QAbstractItemModel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
@@ -143,7 +144,7 @@ struct ShownAfter {
     QStringList lines;
 };
 
-// Picks the map in the map chooser as a click and OK do; false while its list is not filled yet.
+// Picks the map in the map chooser with a double click; false while its list is not filled yet.
 bool ChooseMap(QWidget* modal, int mapId)
 {
     auto* list = modal->findChild<QTreeWidget*>();
@@ -152,9 +153,16 @@ bool ChooseMap(QWidget* modal, int mapId)
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
         if (item->data(0, Qt::UserRole).toInt() == mapId) {
-            list->setCurrentItem(item);
-            item->setSelected(true);
-            qobject_cast<QDialog*>(modal)->accept();
+            // Press, release, the second press, release: as the platform delivers them.
+            const QPoint at = list->visualItemRect(item).center();
+            const std::pair<QEvent::Type, Qt::MouseButtons> steps[] = {
+                {QEvent::MouseButtonPress, Qt::LeftButton}, {QEvent::MouseButtonRelease, Qt::NoButton},
+                {QEvent::MouseButtonDblClick, Qt::LeftButton}, {QEvent::MouseButtonRelease, Qt::NoButton}};
+            for (const auto& [type, buttons] : steps) {
+                QMouseEvent click(type, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                                  buttons, Qt::NoModifier);
+                QApplication::sendEvent(list->viewport(), &click);
+            }
             return true;
         }
     }

@@ -29,11 +29,9 @@ IMapQuestions& DetachedMap::Questions() const
 
 int DetachedMap::Load(int mapId)
 {
-    if (mapId == -1) {
-        mapId = Questions().ChooseMap();
-        if (mapId == -1)
-            return 0;
-    }
+    // A choice closed without a map goes on with -1, which no map has.
+    if (mapId == -1 && !Questions().ChooseMap(mapId))
+        return 0;
     CVideoManage* video = GetVideoManage();
     MapContent content;
     const int result = MapStore().Load(mapId, video->GetChannelCount(),

@@ -113,12 +113,8 @@ void MonitorSitePanes::Link(MonitorEngine& engine) const
 
 CAcDockListMonitorPane::CAcDockListMonitorPane() : m_engine(MonitorVariant::List, this)
 {
-    AddCommand(kCmdRefresh, [this] {
-        if (m_engine.Running() || Slot().busy())
-            return;
-        LoadDevices();
-    });
-    AddUpdate(kCmdRefresh, [this](CCmdUI& ui) { ui.Enable(!m_engine.Running() && !Slot().busy()); });
+    AddCommand(kCmdRefresh, [this] { Refresh(); });
+    AddUpdate(kCmdRefresh, [this](CCmdUI& ui) { ui.Enable(!Slot().busy()); });
     AddCommand(kCmdMonitor, [this] { OnMonitorCommand(); });
     AddUpdate(kCmdMonitor, [this](CCmdUI& ui) {
         ui.Enable(!Slot().busy() && !m_engine.Stopping());
@@ -137,7 +133,6 @@ CAcDockListMonitorPane::CAcDockListMonitorPane() : m_engine(MonitorVariant::List
     connect(&m_engine, &MonitorEngine::ended, this, [this](int) {
         if (m_grid)
             m_grid->RemoveAllControllers();
-        Tree().setEnabled(true);
         if (IsBuilt())
             Bar().RunIdleUpdate();
     });
@@ -159,10 +154,10 @@ int CAcDockListMonitorPane::StopValue() const
 
 int CAcDockListMonitorPane::OnCmdMsg(unsigned id)
 {
-    // Select All and Invert work on the check boxes here, not on the selection.
+    // Select All and Invert work on the check boxes here, not on the selection; while monitoring
+    // too, for the next start.
     if (id == kCmdSelectAll || id == kCmdSelectInvert) {
-        if (!m_engine.Running())
-            (id == kCmdSelectAll ? CheckAllItems : InvertItemChecks)(m_root);
+        (id == kCmdSelectAll ? CheckAllItems : InvertItemChecks)(m_root);
         return 1;
     }
     return CListPaneShell::OnCmdMsg(id);
@@ -212,6 +207,17 @@ void CAcDockListMonitorPane::LinkSite(const MonitorSitePanes& panes)
 void CAcDockListMonitorPane::ReportLine(const QString& text, uint32_t colour)
 {
     ReportText(Report(), text, ColorRef(colour));
+}
+
+void CAcDockListMonitorPane::Refresh()
+{
+    if (Slot().busy())
+        return;
+    // The site may veto; monitoring goes on with what it started on, the grid keeps its rows.
+    auto* site = dynamic_cast<CAcSite*>(HomeSite());
+    if (site && site->OnPaneSelChanging() != 0)
+        return;
+    LoadDevices();
 }
 
 void CAcDockListMonitorPane::LoadDevices()
@@ -342,7 +348,6 @@ bool CAcDockListMonitorPane::StartMonitoring()
         ReportText(report, LangText(0, 0, 7), kReportFailure);
         return false;
     }
-    Tree().setEnabled(false);
     return true;
 }
 

@@ -52,6 +52,8 @@ public:
 
     // The tree of controllers is loaded on a worker.
     void LoadDevices();
+    // The Refresh command: the tree again unless the site vetoes, also while monitoring.
+    void Refresh();
     // The floor map whose door cameras pop up (-1: ask for one) while monitoring does not run: 1
     // loaded, 0 nothing changed, or an error.
     int LoadMapId(int mapId);

@@ -13,16 +13,32 @@ int LiveRecordModel::AddRow(const QStringList& texts, const QColor& background)
         m_rows.pop_back();
         endRemoveRows();
     }
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_rows.push_front(NumberedRow(texts, background));
+    endInsertRows();
+    return m_counter;
+}
+
+int LiveRecordModel::AppendRow(const QStringList& texts, const QColor& background)
+{
+    const int end = int(m_rows.size());
+    if (end >= m_capacity)
+        return 0;
+    beginInsertRows(QModelIndex(), end, end);
+    m_rows.push_back(NumberedRow(texts, background));
+    endInsertRows();
+    return m_counter;
+}
+
+LiveRecordModel::Row LiveRecordModel::NumberedRow(const QStringList& texts, const QColor& background)
+{
     Row row;
     row.texts.reserve(m_headers.size());
     row.texts << QString::number(++m_counter) << texts;
     while (row.texts.size() < m_headers.size())
         row.texts << QString();
     row.background = background;
-    beginInsertRows(QModelIndex(), 0, 0);
-    m_rows.push_front(std::move(row));
-    endInsertRows();
-    return m_counter;
+    return row;
 }
 
 void LiveRecordModel::Clear()

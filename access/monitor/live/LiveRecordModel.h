@@ -19,6 +19,9 @@ public:
     // Adds a row on top: column 0 becomes the running number; texts fill columns 1 onwards.
     // The row's number.
     int AddRow(const QStringList& texts, const QColor& background);
+    // Adds a row at the bottom, numbered as AddRow numbers, for a list filled in the order it
+    // shows; a full list takes no more rows (0).
+    int AppendRow(const QStringList& texts, const QColor& background);
     // Deletes every row and starts the numbers again.
     void Clear();
     int Count() const { return int(m_rows.size()); }
@@ -36,6 +39,9 @@ private:
         QStringList texts;
         QColor background;
     };
+    // The next number in column 0, the texts after it, padded to the columns.
+    Row NumberedRow(const QStringList& texts, const QColor& background);
+
     QStringList m_headers;
     int m_capacity;
     int m_counter = 0;

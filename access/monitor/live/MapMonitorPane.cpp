@@ -89,9 +89,9 @@ int CRecentAccess::Fill(int ctrlId, int door)
     m_model->Clear();
     std::vector<RecentAccessRow> rows;
     const int r = ReadRecentAccess(ctrlId, door, rows);
-    // Oldest first onto the top: the newest ends first, numbered 1.
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        m_model->AddRow(it->texts, QColor());
+    // In the query's order: the newest first, numbered 1.
+    for (const RecentAccessRow& row : rows)
+        m_model->AppendRow(row.texts, QColor());
     return r;
 }
 
@@ -104,7 +104,8 @@ void CRecentAccess::closeEvent(QCloseEvent* e)
 void CRecentAccess::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    m_view->setGeometry(rect());
+    // The event list's 97 pixels on the right stay free.
+    m_view->setGeometry(LayOutEventList(rect()).list);
 }
 
 // ---- the pane ----
@@ -153,6 +154,9 @@ void CAcDockMonitorPane::OnPaneCreated()
                   {kCmdClearEvents}, {kCmdClearAlarms}});
     m_engine.LoadOptions();
     m_map->setGeometry(PlaceToolBar());
+    // The site's camera view finds the door of a camera on this map.
+    if (auto* view = dynamic_cast<CAcDockMapVideo*>(MonitorSitePanes::Of(this).cameraView))
+        view->SetMapWindow(m_map);
 }
 
 void CAcDockMonitorPane::resizeEvent(QResizeEvent* e)

@@ -33,6 +33,7 @@ public:
     // Fills the list for a door: 0 or the database error.
     int Fill(int ctrlId, int door);
     LiveRecordModel& Model() { return *m_model; }
+    QTableView& View() { return *m_view; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -184,6 +184,8 @@ CMenuModel CAcDockMapVideo::ContextMenu() const
 
 void CAcDockMapVideo::contextMenuEvent(QContextMenuEvent* e)
 {
+    if (m_noMenu)
+        return;
     CMenuModel model = ContextMenu();
     if (model.Count() == 0)
         return;

@@ -50,6 +50,8 @@ public:
     void SetPlaybackWindow(CVideoPlayback* window) { m_playback = window; }
     // The clock of playback (tests set one).
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // Without a menu the view shows none (the editor's view: door commands have no place there).
+    void SetNoMenu(bool noMenu) { m_noMenu = noMenu; }
 
     void ShowChannel(int channel) override;
     // Stops the live video and shows no camera.
@@ -82,5 +84,6 @@ private:
     QString m_doorName;
     CMapWnd* m_map = nullptr;
     int m_channel = -1;
+    bool m_noMenu = false;
     std::function<QDateTime()> m_clock;
 };

@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -87,10 +88,14 @@ public:
         name = dialog.m_name;
         return true;
     }
-    int ChooseMap() override
+    bool ChooseMap(int& mapId) override
     {
         CDlgMapSelect dialog;
-        return dialog.exec() == IDOK ? dialog.m_mapId : -1;
+        dialog.m_mapId = mapId;
+        if (dialog.exec() != IDOK)
+            return false;
+        mapId = dialog.m_mapId;
+        return true;
     }
     bool EditPoints(CMapWnd& window) override
     {
@@ -192,9 +197,16 @@ void CDlgMapSelect::OnDoubleClick(QTreeWidgetItem* item)
 
 void CDlgMapSelect::accept()
 {
-    QTreeWidgetItem* item = m_list->currentItem();
-    m_mapId = item && item->isSelected() ? item->data(0, Qt::UserRole).toInt() : -1;
     done(IDOK);
+}
+
+void CDlgMapSelect::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == 0) {
+        accept();
+        return;
+    }
+    CMapDialogBase::keyPressEvent(e);
 }
 
 // ---- the point editor ----

@@ -43,16 +43,18 @@ class CDlgMapSelect : public CMapDialogBase {
 public:
     explicit CDlgMapSelect(QWidget* parent = nullptr);
 
-    int m_mapId = -1;  // set by OK
+    int m_mapId = -1;  // the caller's; a double click sets the map's
     QTreeWidget& List() { return *m_list; }
     // The map rows were read (else the dialog closes at once).
     bool Loaded() const { return m_loaded; }
 
-    // Enter opens the selected map; with none selected nothing is chosen.
+    // Enter closes with OK and the caller's id, whatever row is selected.
     void accept() override;
 
 protected:
     void OnInitDialog() override;
+    // Enter anywhere in the dialog is its OK: it has no buttons.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void OnDoubleClick(QTreeWidgetItem* item);

@@ -20,8 +20,9 @@ public:
     // The map name dialog, starting with name; the name check leaves out excludedMapId (-1:
     // none). True with the typed name on OK.
     virtual bool AskMapName(QString& name, int excludedMapId) = 0;
-    // The map choice: the chosen map id, or -1.
-    virtual int ChooseMap() = 0;
+    // The map choice: false when cancelled; on OK mapId is the chosen map's, or stays as given
+    // when the choice was closed without one.
+    virtual bool ChooseMap(int& mapId) = 0;
     // The point editor on the window; true when points were added or removed.
     virtual bool EditPoints(CMapWnd& window) = 0;
 };

@@ -189,7 +189,7 @@ IMapQuestions& MapMessageBoxQuestions()
     struct MessageBoxes : IMapQuestions {
         int Message(unsigned, const QString& text, unsigned boxType) override { return ExMessageBox(text, boxType); }
         bool AskMapName(QString&, int) override { return false; }
-        int ChooseMap() override { return -1; }
+        bool ChooseMap(int&) override { return false; }
         bool EditPoints(CMapWnd&) override { return false; }
     };
     static MessageBoxes questions;
@@ -246,14 +246,10 @@ bool CMapWnd::SaveModified()
 
 bool CMapWnd::SaveMap(int mapId)
 {
-    return SaveMapExcluding(mapId, m_mapId);
-}
-
-bool CMapWnd::SaveMapExcluding(int mapId, int excludedFromNameCheck)
-{
+    // The name check leaves out the map on screen, also when it is saved as a new one.
     if (m_name.isEmpty()) {
         QString name;
-        if (!Questions().AskMapName(name, excludedFromNameCheck))
+        if (!Questions().AskMapName(name, m_mapId))
             return false;
         SetName(name);
     }
@@ -282,8 +278,7 @@ bool CMapWnd::SaveMapAs()
 {
     const QString previous = m_name;
     m_name.clear();
-    // The new name may be no stored map's, the map saved from included.
-    if (!SaveMapExcluding(-1, -1)) {
+    if (!SaveMap(-1)) {
         SetName(previous);
         return false;
     }
@@ -293,11 +288,9 @@ bool CMapWnd::SaveMapAs()
 
 bool CMapWnd::LoadMap(int mapId)
 {
-    if (mapId == -1) {
-        mapId = Questions().ChooseMap();
-        if (mapId == -1)
-            return false;
-    }
+    // A choice closed without a map goes on with -1, which no map has.
+    if (mapId == -1 && !Questions().ChooseMap(mapId))
+        return false;
     if (!SaveModified())
         return false;
     ClearMap();

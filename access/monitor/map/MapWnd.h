@@ -72,9 +72,10 @@ public:
     // Saves under mapId (-1: a new map; an empty name is asked first). The map id becomes the
     // saved one; the changed mark stays for the caller.
     bool SaveMap(int mapId);
-    // Saves as a new map under a new name that no stored map has.
+    // Saves as a new map under a new name, which only the other stored maps may not have.
     bool SaveMapAs();
-    // Loads a map (-1: the operator chooses one) once unsaved changes are dealt with.
+    // Loads a map once unsaved changes are dealt with. -1 asks the operator: a cancelled
+    // choice changes nothing; one that ends without a map clears the window.
     bool LoadMap(int mapId);
     // Deletes the stored map after a confirmation; the drawing stays as a new, changed map.
     void DeleteMap();
@@ -162,7 +163,6 @@ private:
     void DropOnCamera();
     void UpdateHover(QPoint point);
     void Detach(CMapElement2* element);
-    bool SaveMapExcluding(int mapId, int excludedFromNameCheck);
     void ShowError(unsigned textId, int error);
     void ClearMap();
 

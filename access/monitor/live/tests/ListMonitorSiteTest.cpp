@@ -1,7 +1,7 @@
 // The list-monitor site as the program opens it: the controller tree with its check boxes, the
 // start refused with the root unchecked, monitoring the checked controllers into the door icon
-// grid and the event list, and a stop that the operator cancels. Renders
-// build/test-output/list_monitor.png.
+// grid and the event list, a stop that the operator cancels, and the tree refreshed and its checks
+// changed while monitoring runs. Renders build/test-output/list_monitor.png.
 #include "core/PropertiesManager.h"
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/ListMonitorPane.h"
@@ -17,6 +17,7 @@
 #include "ui/panes/ReportLog.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
@@ -24,6 +25,19 @@ namespace {
 
 constexpr int kListMonitorSite = 33;
 constexpr unsigned kMonitorPane = 5;
+
+// The list-monitor site, whose answer to its panes' -450 the test sets and counts.
+class ListMonitorSite : public CAcSite {
+public:
+    ListMonitorSite() : CAcSite(*AcSiteSpecOf(kListMonitorSite)) {}
+    int OnPaneSelChanging() override
+    {
+        ++asked;
+        return veto;
+    }
+    int veto = 0;
+    int asked = 0;
+};
 
 class ListMonitorSiteTest : public ::testing::Test {
 protected:
@@ -40,8 +54,7 @@ protected:
             ASSERT_EQ(server.CtrlAdd(c), 0);
             ids.push_back(c.CtrlID);
         }
-        site = CreateAcSite(kListMonitorSite);
-        ASSERT_TRUE(site);
+        site = std::make_unique<ListMonitorSite>();
         site->resize(1100, 700);
         ASSERT_EQ(site->Create(nullptr, kListMonitorSite), 1);
         site->show();
@@ -68,6 +81,14 @@ protected:
                 return true;
         return false;
     }
+    int ReportCount(const QString& text) const
+    {
+        const CReportLog& log = site->ReportPane()->Log();
+        int count = 0;
+        for (int i = 0; i < log.LineCount(); ++i)
+            count += log.Line(i).endsWith(text) ? 1 : 0;
+        return count;
+    }
     std::vector<int> Checks() const
     {
         std::vector<int> states{pane->Root()->checkState(0) == Qt::Checked};
@@ -82,7 +103,7 @@ protected:
     ctrlsim::ControllerSim sim;
     int endpoint = -1;
     std::vector<int> ids;
-    std::unique_ptr<CAcSite> site;
+    std::unique_ptr<ListMonitorSite> site;
     CAcDockListMonitorPane* pane = nullptr;
     CAcDockCtrlIcon* grid = nullptr;
     CAcDockEventList* events = nullptr;
@@ -152,4 +173,51 @@ TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheS
     ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
     EXPECT_EQ(grid->Grid().RowCount(), 0) << "the grid empties once monitoring has ended";
     EXPECT_TRUE(ReportHas(LangText(1, 0xD000001A, 14), kReportNormal));
+}
+
+TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStillChange)
+{
+    pane->Root()->child(0)->setCheckState(0, Qt::Unchecked); // South only
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    CCmdUI refresh(CListPaneShell::kCmdRefresh);
+    pane->OnUpdateCmdMsg(refresh);
+    EXPECT_TRUE(refresh.Enabled());
+
+    const QString loading = LangText(1, 0xD0000002, 7);
+    struct Case {
+        int veto;
+        bool reloads;
+        std::vector<int> checks; // root, North, South
+    };
+    const Case cases[] = {{1, false, {1, 0, 1}}, {0, true, {1, 1, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.veto);
+        site->veto = c.veto;
+        site->asked = 0;
+        const int loads = ReportCount(loading);
+        pane->OnCmdMsg(CListPaneShell::kCmdRefresh);
+        ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy(); }));
+        EXPECT_EQ(site->asked, 1) << "the site is asked";
+        EXPECT_EQ(ReportCount(loading), loads + (c.reloads ? 1 : 0));
+        ASSERT_EQ(pane->Root()->childCount(), 2);
+        EXPECT_EQ(Checks(), c.checks);
+        EXPECT_TRUE(pane->Engine().Running());
+        ASSERT_EQ(grid->Grid().RowCount(), 1) << "the grid keeps its rows";
+        EXPECT_EQ(grid->Grid().RowName(1), QStringLiteral("South"));
+    }
+
+    // The tree's menu is there, and its Invert and Select All change the checks.
+    std::unique_ptr<QMenu> menu(pane->CreatePopupMenu());
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    for (const auto& [item, checks] : {std::pair{1, std::vector<int>{0, 0, 0}}, std::pair{0, std::vector<int>{1, 1, 1}}}) {
+        pane->OnCmdMsg(items[item]->data().toUInt());
+        EXPECT_EQ(Checks(), checks) << items[item]->data().toUInt();
+    }
+
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    EXPECT_EQ(grid->Grid().RowCount(), 0);
 }

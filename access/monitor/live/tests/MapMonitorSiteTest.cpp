@@ -191,3 +191,34 @@ TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
     pane->StopMonitoring(true);
     ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
 }
+
+TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstBesideTheEventListsMargin)
+{
+    // Hall's door 1 (reader 1): six access events stored out of order, and one of Wing's.
+    CDataBase db = access_test::FreshConnection();
+    const char* times[] = {"2026-12-15 08:03:00", "2026-12-15 08:06:00", "2026-12-15 08:01:00",
+                           "2026-12-15 08:05:00", "2026-12-15 08:02:00", "2026-12-15 08:04:00"};
+    const QString insert = QStringLiteral("INSERT INTO EventRecordRT(EventType, CardLow, CardHigh, CtrlID, AriseTime, "
+                                          "Ordinal, Snapshot, State) VALUES(0, 0, 0, ?, ?, 0, '', 0)");
+    for (const char* time : times)
+        ASSERT_GE(db.Excute(insert, {hallId, QString::fromLatin1(time)}), 0);
+    ASSERT_GE(db.Excute(insert, {wingId, QStringLiteral("2026-12-15 08:07:00")}), 0);
+
+    pane->SetCommandTarget({hallId, 0});
+    pane->ShowRecentAccess(QPoint(10, 10));
+    const LiveRecordModel& rows = pane->RecentAccess().Model();
+    const char* expected[][2] = {{"1", "2026-12-15 08:06:00"}, {"2", "2026-12-15 08:05:00"}, {"3", "2026-12-15 08:04:00"},
+                                 {"4", "2026-12-15 08:03:00"}, {"5", "2026-12-15 08:02:00"}};
+    ASSERT_EQ(rows.Count(), 5) << "the newest five";
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(rows.Text(row, EventColumn::kNumber), QLatin1String(expected[row][0])) << row;
+        EXPECT_EQ(rows.Text(row, EventColumn::kTime), QLatin1String(expected[row][1])) << row;
+    }
+
+    // The list leaves 97 pixels on the right, at the first size and after a resize.
+    CRecentAccess& window = pane->RecentAccess();
+    for (const QSize size : {window.size(), QSize(500, 260)}) {
+        window.resize(size);
+        EXPECT_EQ(window.View().geometry(), QRect(0, 0, size.width() - 97, size.height())) << size.width();
+    }
+}

@@ -22,7 +22,7 @@ constexpr int kLoadListSite = 33;
 constexpr uint16_t kLoadRecorderPort = 18733;
 constexpr int kLoadCamera = 2;
 
-// Picks a map and records the text ids of the message boxes.
+// Picks a map (-1: cancels) and records the text ids of the message boxes.
 struct PickingQuestions : IMapQuestions {
     int chosenMap = -1;
     std::vector<unsigned> shown;
@@ -32,7 +32,13 @@ struct PickingQuestions : IMapQuestions {
         return IDOK;
     }
     bool AskMapName(QString&, int) override { return false; }
-    int ChooseMap() override { return chosenMap; }
+    bool ChooseMap(int& mapId) override
+    {
+        if (chosenMap == -1)
+            return false;
+        mapId = chosenMap;
+        return true;
+    }
     bool EditPoints(CMapWnd&) override { return false; }
 };
 

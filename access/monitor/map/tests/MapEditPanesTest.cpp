@@ -18,6 +18,7 @@
 #include "ui/UiServices.h"
 #include "MapTestSupport.h"
 
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -312,7 +313,7 @@ TEST_F(MapEditPanes, AVideoSystemSwitchWaitsForTheOperatorAndTheSite)
         int answer = IDOK;
         int Message(unsigned, const QString&, unsigned) override { return answer; }
         bool AskMapName(QString&, int) override { return false; }
-        int ChooseMap() override { return -1; }
+        bool ChooseMap(int&) override { return false; }
         bool EditPoints(CMapWnd&) override { return false; }
     };
     CMemoryProfile profile;
@@ -426,7 +427,7 @@ TEST(MapNameRules, TheNameIsCheckedAgainstTheOtherMaps)
     EXPECT_EQ(MapNamePresenter::Start(QString(40, u'x')).size(), MapNamePresenter::kMaxLength);
 }
 
-TEST_F(MapEditPanes, TheMapChoiceOpensTheDoubleClickedMap)
+TEST_F(MapEditPanes, TheMapChoiceTakesADoubleClickedMapAndEnterKeepsTheCallersId)
 {
     MapSaveInput in;
     MapSaveOutcome out;
@@ -434,18 +435,33 @@ TEST_F(MapEditPanes, TheMapChoiceOpensTheDoubleClickedMap)
         in.name = QString::fromLatin1(name);
         ASSERT_EQ(MapStore().Save(in, out), 0);
     }
-    CDlgMapSelect dialog;
-    dialog.show();
-    ASSERT_TRUE(dialog.Loaded());
-    QTreeWidget& list = dialog.List();
-    ASSERT_EQ(list.topLevelItemCount(), 2);
-    EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Annex"));
-    // Enter without a selection chooses nothing.
-    dialog.accept();
-    EXPECT_EQ(dialog.m_mapId, -1);
-    emit list.itemDoubleClicked(list.topLevelItem(1), 0);
-    EXPECT_EQ(dialog.result(), IDOK);
-    EXPECT_EQ(dialog.m_mapId, out.mapId - 1);
+    struct Case {
+        const char* what;
+        bool doubleClick;
+        int mapId;
+    };
+    // Roof, the second row, is selected in both.
+    const Case cases[] = {{"Enter", false, -1}, {"double click", true, out.mapId - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDlgMapSelect dialog;
+        dialog.show();
+        ASSERT_TRUE(dialog.Loaded());
+        QTreeWidget& list = dialog.List();
+        ASSERT_EQ(list.topLevelItemCount(), 2);
+        EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Annex"));
+        QTreeWidgetItem* roof = list.topLevelItem(1);
+        list.setCurrentItem(roof);
+        if (c.doubleClick) {
+            const QPoint at = list.visualItemRect(roof).center();
+            for (auto click : {Press, Release, DoubleClick, Release})
+                click(list.viewport(), at);
+        } else
+            QTest::keyClick(&list, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), IDOK);
+        EXPECT_EQ(dialog.m_mapId, c.mapId);
+    }
 }
 
 TEST_F(MapEditPanes, TheEditorBarEnablesWhatTheMapAllows)

@@ -1,6 +1,7 @@
 // The map-edit site in a frame of the test's own, with a stored map and a simulated recorder: the
-// panes the site makes, the last map opened, cameras chosen from the map and the list, and a
-// picture of the whole site (build/test-output/map_edit_site.png).
+// panes the site makes, the last map opened, cameras chosen from the map and the list, the camera
+// view's menu beside the map monitor's, and a picture of the whole site
+// (build/test-output/map_edit_site.png).
 #include "access/monitor/map/DockMapPane.h"
 #include "access/monitor/map/DockMapVList.h"
 #include "access/monitor/map/DockMapVideo.h"
@@ -16,10 +17,14 @@
 #include "MapTestSupport.h"
 
 #include "core/ProgramFolder.h"
+#include "core/User.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -153,4 +158,48 @@ TEST_F(MapEditSite, LeavingTheSiteOffersToSaveTheMap)
     }
     EXPECT_FALSE(mapPane->Map().IsChanged()) << "No drops the changes";
     EXPECT_EQ(AccessSite()->OnSwitching(), 1) << "nothing left to ask";
+}
+
+TEST_F(MapEditSite, TheEditorsCameraViewHasNoMenuAndTheMonitorsOffersItsDoor)
+{
+    struct RightsBack {
+        QString saved = g_user.m_strRight;
+        ~RightsBack() { g_user.m_strRight = saved; }
+    } rightsBack;
+    g_user.SetRight(DoorCommands::kRightKeep, 1);
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    WriteLastMapId(StorePlan());
+    frame->resize(1200, 760);
+    struct Case {
+        int site;
+        unsigned viewPane;
+        unsigned firstItem;  // 0: no menu
+    };
+    // Camera 3 is the door's: on the monitored map its commands come first.
+    const Case cases[] = {{30, 3, 0}, {31, 5, DoorCommands::kKeepOpen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        subsystem.ChangeSite(c.site);
+        ASSERT_NE(AccessSite(), nullptr);
+        auto* view = dynamic_cast<CAcDockMapVideo*>(AccessSite()->Pane(c.viewPane));
+        ASSERT_NE(view, nullptr);
+        view->ShowChannel(3);
+        ASSERT_EQ(view->Channel(), 3);
+        QApplication::processEvents();
+
+        // A right click on the picture; a menu that comes up is read and closed.
+        unsigned shown = 0;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = menu->actions().value(0)->data().toUInt();
+                menu->close();
+            }
+        });
+        QWidget& surface = view->Surface();
+        const QPoint at = surface.rect().center();
+        QContextMenuEvent press(QContextMenuEvent::Mouse, at, surface.mapToGlobal(at));
+        QApplication::sendEvent(&surface, &press);
+        QApplication::processEvents();
+        EXPECT_EQ(shown, c.firstItem);
+    }
 }

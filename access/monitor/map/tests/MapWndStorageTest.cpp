@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <deque>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace access_test;
@@ -25,7 +26,7 @@ namespace {
 struct ScriptedQuestions : IMapQuestions {
     std::deque<int> answers;
     std::deque<QString> typedNames;
-    int chosenMap = -1;
+    std::optional<int> chosenMap;  // none: the choice is cancelled
     std::vector<unsigned> shown;  // text ids of the message boxes, refusals of names included
 
     int Message(unsigned textId, const QString&, unsigned) override
@@ -52,7 +53,13 @@ struct ScriptedQuestions : IMapQuestions {
         }
         return false;
     }
-    int ChooseMap() override { return chosenMap; }
+    bool ChooseMap(int& mapId) override
+    {
+        if (!chosenMap)
+            return false;
+        mapId = *chosenMap;
+        return true;
+    }
     bool EditPoints(CMapWnd&) override { return false; }
 };
 
@@ -166,7 +173,7 @@ TEST_F(MapWndStorageTest, TheSaveQuestionDecidesWhatHappensToChanges)
     EXPECT_EQ(Text(QStringLiteral("SELECT MapName FROM Map")), QStringLiteral("Lobby"));
 }
 
-TEST_F(MapWndStorageTest, SaveAsNeedsANameNoStoredMapHas)
+TEST_F(MapWndStorageTest, SaveAsRefusesAnotherMapsNameButTakesItsOwn)
 {
     const int source = StoreFloor(QStringLiteral("Hall"));
     StoreFloor(QStringLiteral("Annex"));
@@ -174,12 +181,13 @@ TEST_F(MapWndStorageTest, SaveAsNeedsANameNoStoredMapHas)
     ASSERT_TRUE(window->LoadMap(source));
     const QString sourcePicture = window->PicturePath();
 
-    // The source map's own name is refused too, then the other map's, then a free one is taken.
-    questions.typedNames = {QStringLiteral("Hall"), QStringLiteral("annex"), QStringLiteral("Hall 2")};
+    // The other map's name is refused; the source map's own is taken, under a new id.
+    questions.typedNames = {QStringLiteral("annex"), QStringLiteral("Hall")};
     ASSERT_TRUE(window->SaveMapAs());
-    EXPECT_EQ(questions.shown, (std::vector<unsigned>{8, 8}));
+    EXPECT_EQ(questions.shown, (std::vector<unsigned>{8}));
     EXPECT_NE(window->MapId(), source);
-    EXPECT_EQ(window->Name(), QStringLiteral("Hall 2"));
+    EXPECT_EQ(window->Name(), QStringLiteral("Hall"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT MapName FROM Map WHERE MapID = ?"), {source}), QStringLiteral("Hall"));
     EXPECT_FALSE(window->IsChanged());
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM MapElement WHERE MapID = ?"), {window->MapId()}), 2);
     EXPECT_TRUE(QFile::exists(sourcePicture)) << "the source map keeps its picture";
@@ -189,8 +197,40 @@ TEST_F(MapWndStorageTest, SaveAsNeedsANameNoStoredMapHas)
     // Cancelled: the old name comes back and nothing is stored.
     questions.typedNames.clear();
     EXPECT_FALSE(window->SaveMapAs());
-    EXPECT_EQ(window->Name(), QStringLiteral("Hall 2"));
+    EXPECT_EQ(window->Name(), QStringLiteral("Hall"));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Map")), 3);
+}
+
+TEST_F(MapWndStorageTest, OpeningAMapGoesOnWithWhatTheChoiceGave)
+{
+    const int first = StoreFloor();
+    const int second = StoreFloor(QStringLiteral("Floor 2"));
+    struct Case {
+        const char* what;
+        std::optional<int> chosen;
+        bool loaded;
+        int mapAfter;
+        std::vector<unsigned> shown;
+    };
+    // The map on screen is changed: going on asks to save it (No).
+    const Case cases[] = {
+        {"cancelled", std::nullopt, false, first, {}},
+        {"closed without a map", -1, false, -1, {49}},
+        {"another map", second, true, second, {49}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = Window(CMapWnd::Mode::Editing);
+        ASSERT_TRUE(window->LoadMap(first));
+        window->SetChanged(true);
+        questions.chosenMap = c.chosen;
+        questions.answers = {IDNO};
+        questions.shown.clear();
+        EXPECT_EQ(window->LoadMap(-1), c.loaded);
+        EXPECT_EQ(questions.shown, c.shown);
+        EXPECT_EQ(window->MapId(), c.mapAfter);
+        EXPECT_EQ(window->ElementCount(), c.mapAfter == -1 ? 0 : 3);
+    }
 }
 
 TEST_F(MapWndStorageTest, DeleteKeepsTheDrawingAsANewChangedMap)
