@@ -118,10 +118,9 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
             itemFailed(ids, sink, target.storedName(index), result);
             continue;
         }
-        const QString written = target.writtenName(index);
-        sink.operatorLog(logText(kind == SaveKind::Add ? ids.logAdded : ids.logChanged), written);
+        sink.operatorLog(logText(kind == SaveKind::Add ? ids.logAdded : ids.logChanged), target.writtenName(index));
         target.saved(index, kind);
-        itemDone(ids, sink, written);
+        itemDone(ids, sink, target.writtenLabel(index));
     }
     if (!outcome.stopped && !outcome.failed)
         target.pageCommit();
