@@ -384,6 +384,24 @@ TEST_F(CtrlPaneTest, APasswordKeptFromTheControllersIsStoredWithoutAFrame)
     EXPECT_EQ(Lines().back().colour, kGreen);
 }
 
+TEST_F(CtrlPaneTest, AStoppedPasswordAdjustmentEndsWithItsOwnStopLine)
+{
+    sims.Add(2);
+    Open();
+    fixture.Select({"C1", "C2"});
+    sims.sim.ClearLog();
+    pane->AdjustPassword();
+    // The operator's Stop: the worker waits for its first line, so it sees the stop before C1.
+    pane->SetStop(1);
+    ASSERT_TRUE(Idle());
+    const std::vector<Line> lines = LinesFrom(LangText(1, CAcDockCtrlPane::kPasswordSection, 27));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(LangText(1, 2, 29).isEmpty());
+    EXPECT_EQ(lines[1].text, LangText(1, 2, 29));
+    EXPECT_EQ(lines[1].colour, kRed);
+    EXPECT_TRUE(sims.sim.Log().empty()) << "no controller was reached";
+}
+
 TEST_F(CtrlPaneTest, OutOfExpertModeTheMenuLacksDownloadAndPasswordsAndEndsWithoutASeparator)
 {
     sims.Add(1);
