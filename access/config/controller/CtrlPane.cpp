@@ -43,6 +43,7 @@ RecordPaneSpec CtrlPaneSpec(ServiceFlavour flavour)
     spec.newRecordText = {1, CAcDockCtrlPane::kSection, 2};
     spec.logRemoved = CAcDockCtrlPane::kLogRemoved;
     spec.deleteQuestion = {1, CAcDockCtrlPane::kSection, 16};
+    spec.deleteQuestionStyle = MB_OKCANCEL;
     spec.menu = {{32785, "Select All"},
                  {32786, "Invert Select"},
                  {0, ""},
