@@ -15,6 +15,9 @@ namespace record_frame {
 // Loads the list: "loading", the service's list operation (rows go to the pane from inside it),
 // then "loaded", or the error text and "failed" (or "stopped"). Returns the list's result.
 int runListWalk(const TextIds& ids, StatusSink& sink, const std::function<int()>& list);
+// One list of a worker that lists more than its pane's records: the black `begin`, the list,
+// then the black "done" of ids, or the error text and "failed" (or "stopped") in red.
+int runListStep(const TextRef& begin, const TextIds& ids, StatusSink& sink, const std::function<int()>& list);
 
 class DeleteWalkTarget {
 public:

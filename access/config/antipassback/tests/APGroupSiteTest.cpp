@@ -4,6 +4,7 @@
 
 #include "access/config/antipassback/APGroupPage.h"
 #include "access/config/antipassback/APGroupPane.h"
+#include "access/config/antipassback/APGroupSave.h"
 #include "access/personnel/frame/NameProperty.h"
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
@@ -80,6 +81,33 @@ protected:
 
     CAcServer server;
 };
+
+TEST_F(APGroupSiteTest, TheFirstListingListsTheReadersOnceAndAFailingReaderListEndsIt)
+{
+    const QString loading = LangText(1, 0xD000000D, 22);
+    const auto text = [](unsigned id) { return LangText(1, apgroup::kSection, id); };
+    ExecSystem(QStringLiteral("ALTER TABLE Reader RENAME TO ReaderAway"));
+    Open(kAPGroupSite);
+    std::vector<ReportLine> lines = LinesFrom(loading);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].colour, kRed) << "the error text";
+    EXPECT_EQ(lines[2], (ReportLine{text(24), kRed}));
+    EXPECT_TRUE(fixture.Names().isEmpty()) << "no group is listed";
+    EXPECT_EQ(pane->LoadedLists(), 0);
+
+    ExecSystem(QStringLiteral("ALTER TABLE ReaderAway RENAME TO Reader"));
+    pane->Refresh();
+    ASSERT_TRUE(Idle());
+    pane->Refresh();
+    ASSERT_TRUE(Idle());
+    lines = LinesFrom(loading);
+    EXPECT_EQ(lines, (std::vector<ReportLine>{{loading, kBlack}, {text(23), kBlack}, {text(7), kBlack}, {text(8), kBlack},
+                                              {text(7), kBlack}, {text(8), kBlack}}))
+        << "a Refresh lists the groups, not the readers, again";
+    EXPECT_EQ(pane->LoadedLists(), CAcDockAPGroupPane::kReadersListed | CAcDockAPGroupPane::kGridLaidOut);
+    EXPECT_EQ(page->RowCount(), 4) << "every reader of the anti-passback types";
+    EXPECT_EQ(fixture.Names(), (QStringList{"A", "B"}));
+}
 
 TEST_F(APGroupSiteTest, AReaderOfOneGroupIsFreeAgainOnceItsGroupIsDeleted)
 {
