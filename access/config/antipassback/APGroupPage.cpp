@@ -213,8 +213,7 @@ void CAcDockAPGroupProp::OnSave()
         [this](int row) { return Grid().IsItemModified(row, kMemberColumn); });
     QTreeWidgetItem* item = pane->Selection().front();
     const QString nameBefore = m_stored.APGroupName;
-    std::atomic<int>* stop = pane->Slot().stopFlag();
-    pane->StartSinkWorker([this, pane, item, edited, nameBefore, steps, stop](StatusSink& sink) {
+    pane->StartSinkWorker([this, pane, item, edited, nameBefore, steps](StatusSink& sink) {
         apgroup::SaveHooks hooks;
         hooks.refused = [this](uint32_t flags) {
             RunOnUiThread(this, [flags] { ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, flags), MB_OK); });
@@ -232,7 +231,7 @@ void CAcDockAPGroupProp::OnSave()
             });
         };
         hooks.committed = [this] { RunOnUiThread(this, [this] { OnCommitModified(); }); };
-        apgroup::RunAPGroupSave(stop, sink, edited, nameBefore, steps, hooks);
+        apgroup::RunAPGroupSave(sink, edited, nameBefore, steps, hooks);
     });
 }
 

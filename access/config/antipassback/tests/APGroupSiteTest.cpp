@@ -13,6 +13,7 @@
 
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
+#include "core/TextFormat.h"
 
 namespace {
 
@@ -107,6 +108,23 @@ TEST_F(APGroupSiteTest, TheFirstListingListsTheReadersOnceAndAFailingReaderListE
     EXPECT_EQ(pane->LoadedLists(), CAcDockAPGroupPane::kReadersListed | CAcDockAPGroupPane::kGridLaidOut);
     EXPECT_EQ(page->RowCount(), 4) << "every reader of the anti-passback types";
     EXPECT_EQ(fixture.Names(), (QStringList{"A", "B"}));
+}
+
+TEST_F(APGroupSiteTest, AStopDuringTheSaveLeavesTheGroupSavedWhole)
+{
+    Open(kAPGroupSite);
+    fixture.Select({"B"});
+    commtest::TypeInRow(page->PropList(), page->NameRow(), QStringLiteral("Bay"));
+    SetMember(Reader("West", 0), true);
+    page->OnSave();
+    // The operator's Stop: the worker waits for its first line, so every step sees it.
+    pane->SetStop(1);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Members("Bay"), QStringList{"West:0"});
+    EXPECT_FALSE(page->IsModified());
+    const std::vector<ReportLine> lines = LinesFrom(LangText(1, apgroup::kSection, 10));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (ReportLine{FormatText(LangText(1, apgroup::kSection, 11), {QStringLiteral("Bay")}), kGreen}));
 }
 
 TEST_F(APGroupSiteTest, AReaderOfOneGroupIsFreeAgainOnceItsGroupIsDeleted)
