@@ -22,6 +22,7 @@ constexpr int kLabelWidth = 60;
 constexpr unsigned kReaderColumns = 0xD000000E;
 constexpr uint32_t kGroupEmptyNameFlag = 1;
 constexpr int kColumns = 5;
+constexpr int kOutOfMemory = -51;
 
 GridPageSpec APGridSpec()
 {
@@ -85,32 +86,44 @@ void CAcDockAPGroupProp::SetMember(int row, bool member, bool loaded)
     Grid().SetItemData(row, kMemberColumn, member ? 1 : 0);
 }
 
-void CAcDockAPGroupProp::FillReaders(const std::vector<CReaderData>& readers)
+void CAcDockAPGroupProp::SetReaderRows(const std::vector<CReaderData>& readers)
 {
     ListView()->DeleteAllItems();
     ClearRowKeys();
-    const int rows = int(readers.size());
-    for (int row = 0; row < rows; ++row) {
-        ListView()->InsertItem(row, readers[size_t(row)].ReaderName);
-        SetRowKey(row, readers[size_t(row)].ReaderID);
+    for (const CReaderData& r : readers) {
+        const QString texts[] = {r.ReaderName, r.CtrlName, QString::number(r.Ordinal + 1), r.DoorName};
+        const int row = ListView()->InsertItem(RowCount(), texts[0]);
+        if (row < 0)
+            break;
+        for (int c = 1; c < kMemberColumn; ++c)
+            ListView()->SetItemText(row, c, texts[c]);
+        SetRowKey(row, r.ReaderID);
     }
+}
+
+int CAcDockAPGroupProp::LayOutGrid()
+{
+    const int rows = RowCount();
     GridTypeBig grid;
-    grid.Init(kColumns);
+    if (!grid.Init(kColumns))
+        return kOutOfMemory;
     for (int c = 0; c < kMemberColumn; ++c)
-        grid.m_lines[size_t(c)].Init(rows, kGridReadOnly, c);
-    grid.m_lines[kMemberColumn].Init(rows, kGridOption, kMemberColumn);
+        if (!grid.m_lines[size_t(c)].Init(rows, kGridReadOnly, c))
+            return kOutOfMemory;
+    if (!grid.m_lines[kMemberColumn].Init(rows, kGridOption, kMemberColumn))
+        return kOutOfMemory;
     grid.m_lines[kMemberColumn].AddOption(MemberText(false), 0);
     grid.m_lines[kMemberColumn].AddOption(MemberText(true), 1);
     Grid().SetGridType(grid);
     for (int row = 0; row < rows; ++row) {
-        const CReaderData& r = readers[size_t(row)];
-        const QString texts[] = {r.ReaderName, r.CtrlName, QString::number(r.Ordinal + 1), r.DoorName};
         for (int c = 0; c < kMemberColumn; ++c) {
-            Grid().SetItemOrgValue(row, c, texts[c]);
-            Grid().SetItemValue(row, c, texts[c]);
+            const QString text = ListView()->GetItemText(row, c);
+            Grid().SetItemOrgValue(row, c, text);
+            Grid().SetItemValue(row, c, text);
         }
         SetMember(row, false, true);
     }
+    return 0;
 }
 
 int CAcDockAPGroupProp::ChangeItem()
@@ -144,7 +157,8 @@ int CAcDockAPGroupProp::ChangeItem()
     } else {
         ReportLine(LangText(1, apgroup::kSection, 23), ColorRef(kBlack));
     }
-    FillReaders(readers);
+    SetReaderRows(readers);
+    LayOutGrid();
 
     const PropVariant name = PropVariant::Bstr(group.APGroupName);
     LoadRow(m_name, &name, false, true, true);
@@ -199,8 +213,7 @@ void CAcDockAPGroupProp::OnSave()
         [this](int row) { return Grid().IsItemModified(row, kMemberColumn); });
     QTreeWidgetItem* item = pane->Selection().front();
     const QString nameBefore = m_stored.APGroupName;
-    std::atomic<int>* stop = pane->Slot().stopFlag();
-    pane->StartSinkWorker([this, pane, item, edited, nameBefore, steps, stop](StatusSink& sink) {
+    pane->StartSinkWorker([this, pane, item, edited, nameBefore, steps](StatusSink& sink) {
         apgroup::SaveHooks hooks;
         hooks.refused = [this](uint32_t flags) {
             RunOnUiThread(this, [flags] { ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, flags), MB_OK); });
@@ -218,7 +231,7 @@ void CAcDockAPGroupProp::OnSave()
             });
         };
         hooks.committed = [this] { RunOnUiThread(this, [this] { OnCommitModified(); }); };
-        apgroup::RunAPGroupSave(stop, sink, edited, nameBefore, steps, hooks);
+        apgroup::RunAPGroupSave(sink, edited, nameBefore, steps, hooks);
     });
 }
 

@@ -35,6 +35,11 @@ public:
     int ReaderOfRow(int row) const { return RowKey(row); }
     bool IsMember(int row) const;
 
+    // The grid's rows: one per reader, without cells until LayOutGrid.
+    void SetReaderRows(const std::vector<CReaderData>& readers);
+    // The grid's cells over its rows, each reader a non-member; -51 when they cannot be made.
+    int LayOutGrid();
+
 protected:
     void ShowSelection() override { ChangeItem(); }
     bool ShowsOneNewRecord() const override { return m_loaded && m_stored.APGroupID < 0; }
@@ -43,8 +48,6 @@ protected:
 
 private:
     CAcDockAPGroupPane* GroupPane() const;
-    // The readers free for the group as grid rows, each a non-member.
-    void FillReaders(const std::vector<CReaderData>& readers);
     void SetMember(int row, bool member, bool loaded);
 
     CNameProperty* m_name = nullptr;

@@ -1,5 +1,6 @@
 #include "access/config/antipassback/APGroupPane.h"
 
+#include "access/config/antipassback/APGroupPage.h"
 #include "access/config/antipassback/APGroupSave.h"
 #include "access/config/schedule/ConfigPaneSpec.h"
 #include "access/service/AcServer.h"
@@ -9,6 +10,16 @@ using namespace record_frame;
 namespace {
 
 constexpr unsigned kGroupLogRemoved = 137;
+// "Loading the readers" of the access-group pane opens the readers' list.
+constexpr TextRef kReadersLoading{1, 0xD000000D, 22};
+const TextIds kReaderListIds{.section = apgroup::kSection, .done = 23, .anyFailed = 24};
+constexpr unsigned kGridFailedText = 25;
+
+int CollectReader(void* context, CReaderData& reader)
+{
+    static_cast<std::vector<CReaderData>*>(context)->push_back(reader);
+    return 0;
+}
 
 RecordPaneSpec APGroupPaneSpec()
 {
@@ -39,4 +50,50 @@ int CAcDockAPGroupPane::DeleteRecord(std::atomic<int>* stop, const CAPGroupData&
     // The group goes with its member rows, so that its readers are free for other groups.
     CAcServer server(stop);
     return server.APGroupDel(g.APGroupID);
+}
+
+RecordPaneBase::WorkerBody CAcDockAPGroupPane::MakeListWorker()
+{
+    WorkerBody groups = RecordPane::MakeListWorker();
+    std::atomic<int>* stop = Slot().stopFlag();
+    return [this, groups, stop](StatusSink& sink) {
+        if (ListReaders(stop, sink))
+            groups(sink);
+    };
+}
+
+bool CAcDockAPGroupPane::ListReaders(std::atomic<int>* stop, StatusSink& sink)
+{
+    auto* page = dynamic_cast<CAcDockAPGroupProp*>(Page());
+    if (page == nullptr)
+        return true;
+    sink.toTop();
+    if (!(m_loadedLists & kReadersListed)) {
+        const int r = runListStep(kReadersLoading, kReaderListIds, sink, [&] {
+            std::vector<CReaderData> readers;
+            const int listed = CAcServer(stop).APReaderList(&CollectReader, &readers);
+            if (listed >= 0)
+                RunOnUiThread(this, [&] {
+                    page->SetReaderRows(readers);
+                    m_loadedLists |= kReadersListed;
+                });
+            return listed;
+        });
+        if (r < 0)
+            return false;
+    }
+    if (!(m_loadedLists & kGridLaidOut)) {
+        int r = 0;
+        RunOnUiThread(this, [&] {
+            r = page->LayOutGrid();
+            if (r >= 0)
+                m_loadedLists |= kGridLaidOut;
+        });
+        if (r < 0) {
+            sink.line({{}, {}, r, kRed});
+            sink.line({{1, apgroup::kSection, kGridFailedText}, {}, 0, kRed});
+            return false;
+        }
+    }
+    return true;
 }

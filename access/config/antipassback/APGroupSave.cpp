@@ -25,11 +25,12 @@ std::vector<MemberStep> MemberSteps(const std::map<int, int>& changedRows, const
     return steps;
 }
 
-int RunAPGroupSave(std::atomic<int>* stop, StatusSink& sink, CAPGroupData group, const QString& nameBefore,
+int RunAPGroupSave(StatusSink& sink, CAPGroupData group, const QString& nameBefore,
                    const std::vector<MemberStep>& steps, const SaveHooks& hooks)
 {
     sink.toTop();
-    CAcServer server(stop);
+    // Without the pane's stop flag: the service would end the next statement on it.
+    CAcServer server;
     int r = 0;
     if (group.ChangeMask & APGroupChange::Name) {
         r = server.APGroupRegular(group);

@@ -38,8 +38,9 @@ struct SaveHooks {
 };
 
 // Saves `group` (its ChangeMask: bit 0 the name changed); `nameBefore` names it in a failure
-// line. Returns 0, or the first failure (the walk ends there).
-int RunAPGroupSave(std::atomic<int>* stop, record_frame::StatusSink& sink, CAPGroupData group,
-                   const QString& nameBefore, const std::vector<MemberStep>& steps, const SaveHooks& hooks);
+// line. One group is saved whole: Stop does not cut the save short. Returns 0, or the first
+// failure (the walk ends there).
+int RunAPGroupSave(record_frame::StatusSink& sink, CAPGroupData group, const QString& nameBefore,
+                   const std::vector<MemberStep>& steps, const SaveHooks& hooks);
 
 } // namespace apgroup

@@ -29,6 +29,7 @@ constexpr int kAttendanceRightInit = 21;
 constexpr int kDetectNothingAnswered = 1;   // a detect without an answer is no failure
 constexpr uint32_t kPaneEmptyHostFlag = 0x80;
 constexpr unsigned kLogPasswordAdjusted = 132;
+const TextRef kAdjustPasswordStopped{1, 2, 29};
 
 RecordPaneSpec CtrlPaneSpec(ServiceFlavour flavour)
 {
@@ -42,6 +43,7 @@ RecordPaneSpec CtrlPaneSpec(ServiceFlavour flavour)
     spec.newRecordText = {1, CAcDockCtrlPane::kSection, 2};
     spec.logRemoved = CAcDockCtrlPane::kLogRemoved;
     spec.deleteQuestion = {1, CAcDockCtrlPane::kSection, 16};
+    spec.deleteQuestionStyle = MB_OKCANCEL;
     spec.menu = {{32785, "Select All"},
                  {32786, "Invert Select"},
                  {0, ""},
@@ -438,7 +440,9 @@ void CAcDockCtrlPane::ChangePasswordTo(quint16 password, bool apply)
 
 void CAcDockCtrlPane::AdjustPassword()
 {
-    StartWalk(WalkIds(kPasswordSection, 27, 19, 20, 26, 25, kLogPasswordAdjusted), SelectedRecords(),
+    TextIds ids = WalkIds(kPasswordSection, 27, 19, 20, 26, 25, kLogPasswordAdjusted);
+    ids.stopped = kAdjustPasswordStopped;
+    StartWalk(ids, SelectedRecords(),
               [](std::atomic<int>* stop, CControllerData& c, int) {
                   CAcServer server(stop);
                   return server.ChangeCtrlCommPassword(c, GetCommPassword(), CommPasswordCandidates());

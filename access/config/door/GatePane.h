@@ -31,6 +31,8 @@ public:
     ~CAcDockGatePane() override { EndWorker(); }
 
     QString ItemText(const CGateData& g) const override;
+    // A save names the door by its name; only its done line shows the item's label.
+    QString RecordName(const CGateData& g) const override { return g.DoorName; }
     int ItemImage(const CGateData&) const override { return kDoorImage; }
     bool IsNew(const CGateData&) const override { return false; }
     int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;

@@ -146,9 +146,13 @@ private:
         }
         QString storedName(int index) const override
         {
-            return page.TypedPane()->ItemText(records[size_t(index)].stored);
+            return page.TypedPane()->RecordName(records[size_t(index)].stored);
         }
         QString writtenName(int index) const override
+        {
+            return page.TypedPane()->RecordName(records[size_t(index)].written);
+        }
+        QString writtenLabel(int index) const override
         {
             return page.TypedPane()->ItemText(records[size_t(index)].written);
         }

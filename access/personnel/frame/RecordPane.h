@@ -23,6 +23,8 @@ public:
 
     // ---- what a pane fills in -----------------------------------------------------------------
     virtual QString ItemText(const Record& record) const = 0;
+    // The record's name in a save's lines and log, where its item shows more (the item's text by default).
+    virtual QString RecordName(const Record& record) const { return ItemText(record); }
     // The texts of a row in the list-control form, one per column (the item's text by default).
     virtual QStringList RowTexts(const Record& record) const { return {ItemText(record)}; }
     virtual int ItemImage(const Record&) const { return Spec().recordImage; }

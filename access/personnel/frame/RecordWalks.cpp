@@ -39,11 +39,17 @@ TextRef logText(unsigned id) { return {0, 3, id}; }
 
 int runListWalk(const TextIds& ids, StatusSink& sink, const std::function<int()>& list)
 {
-    begin(ids, sink);
+    sink.toTop();
+    return runListStep(ids.text(ids.begin), ids, sink, list);
+}
+
+int runListStep(const TextRef& begin, const TextIds& ids, StatusSink& sink, const std::function<int()>& list)
+{
+    sink.line({begin, {}, 0, kBlack});
     const int result = list();
     if (result < 0) {
         sink.line({{}, {}, result, kRed});
-        sink.line(result == kStopped ? StatusLine{kStoppedText, {}, 0, kRed}
+        sink.line(result == kStopped ? StatusLine{ids.stopped, {}, 0, kRed}
                                      : StatusLine{ids.text(ids.anyFailed), {}, 0, kRed});
     } else {
         sink.line({ids.text(ids.done), {}, 0, kBlack});
@@ -118,10 +124,9 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
             itemFailed(ids, sink, target.storedName(index), result);
             continue;
         }
-        const QString written = target.writtenName(index);
-        sink.operatorLog(logText(kind == SaveKind::Add ? ids.logAdded : ids.logChanged), written);
+        sink.operatorLog(logText(kind == SaveKind::Add ? ids.logAdded : ids.logChanged), target.writtenName(index));
         target.saved(index, kind);
-        itemDone(ids, sink, written);
+        itemDone(ids, sink, target.writtenLabel(index));
     }
     if (!outcome.stopped && !outcome.failed)
         target.pageCommit();

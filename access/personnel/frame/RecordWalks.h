@@ -15,6 +15,9 @@ namespace record_frame {
 // Loads the list: "loading", the service's list operation (rows go to the pane from inside it),
 // then "loaded", or the error text and "failed" (or "stopped"). Returns the list's result.
 int runListWalk(const TextIds& ids, StatusSink& sink, const std::function<int()>& list);
+// One list of a worker that lists more than its pane's records: the black `begin`, the list,
+// then the black "done" of ids, or the error text and "failed" (or "stopped") in red.
+int runListStep(const TextRef& begin, const TextIds& ids, StatusSink& sink, const std::function<int()>& list);
 
 class DeleteWalkTarget {
 public:
@@ -42,8 +45,11 @@ public:
     virtual int count() const = 0;                   // the selection queue, in order
     // Builds the record to write: the stored record with the page's modified values.
     virtual SaveKind prepare(int index) = 0;
+    // The record's name: stored (in a skip or failure line) and as written (in the log).
     virtual QString storedName(int index) const = 0;
     virtual QString writtenName(int index) const = 0;
+    // What the done line calls the written record (its name, unless its item shows more).
+    virtual QString writtenLabel(int index) const { return writtenName(index); }
     // The service's add or update; errorFlags receives the record's flags of a refusal.
     virtual int write(int index, SaveKind kind, uint32_t& errorFlags) = 0;
     virtual void saved(int index, SaveKind kind) = 0;   // stored record and item take the values

@@ -61,7 +61,7 @@ std::vector<FormatArg> FormatArgs(const QVariantList& values)
 StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids)
 {
     if (stopped || lastError == kStopped)
-        return {kStoppedText, {}, 0, kRed};
+        return {ids.stopped, {}, 0, kRed};
     if (failed)
         return {ids.text(ids.anyFailed), {}, 0, kRed};
     return {ids.text(ids.done), {}, 0, kBlack};

@@ -31,6 +31,8 @@ struct TextRef {
     bool operator==(const TextRef&) const = default;
 };
 
+inline const TextRef kStoppedText{1, 2, 50};
+
 struct StatusLine {
     TextRef text;
     QString name;           // argument of the text; empty when the text takes none
@@ -53,6 +55,7 @@ struct TextIds {
     unsigned unchanged = 0;   // 0x0064C8, with the record's name: nothing to write
     unsigned logAdded = 0;    // operator log (0, 3, n) of an added record
     unsigned logChanged = 0;  // operator log (0, 3, n) of a changed or removed record
+    TextRef stopped = kStoppedText;   // red final line: the walk was stopped
 
     TextRef text(unsigned id) const { return {1, section, id}; }
 };
@@ -62,11 +65,10 @@ TextIds ListTextIds(unsigned section);
 TextIds DeleteTextIds(unsigned section, unsigned logRemoved);
 TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged);
 
-inline const TextRef kStoppedText{1, 2, 50};
 inline const TextRef kWorkerNotStartedText{0, 0, 7};
 
-// The last line of a walk: stopped (or the last failure was the stop) in red, any failure in
-// red, else the black "done".
+// The last line of a walk: its "stopped" line when stopped (or the last failure was the stop),
+// any failure in red, else the black "done".
 StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids);
 
 // The arguments of a line's text: texts stay texts, numbers stay numbers.

@@ -4,6 +4,7 @@
 
 #include "access/config/antipassback/APGroupPage.h"
 #include "access/config/antipassback/APGroupPane.h"
+#include "access/config/antipassback/APGroupSave.h"
 #include "access/personnel/frame/NameProperty.h"
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
@@ -12,6 +13,7 @@
 
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
+#include "core/TextFormat.h"
 
 namespace {
 
@@ -80,6 +82,50 @@ protected:
 
     CAcServer server;
 };
+
+TEST_F(APGroupSiteTest, TheFirstListingListsTheReadersOnceAndAFailingReaderListEndsIt)
+{
+    const QString loading = LangText(1, 0xD000000D, 22);
+    const auto text = [](unsigned id) { return LangText(1, apgroup::kSection, id); };
+    ExecSystem(QStringLiteral("ALTER TABLE Reader RENAME TO ReaderAway"));
+    Open(kAPGroupSite);
+    std::vector<ReportLine> lines = LinesFrom(loading);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].colour, kRed) << "the error text";
+    EXPECT_EQ(lines[2], (ReportLine{text(24), kRed}));
+    EXPECT_TRUE(fixture.Names().isEmpty()) << "no group is listed";
+    EXPECT_EQ(pane->LoadedLists(), 0);
+
+    ExecSystem(QStringLiteral("ALTER TABLE ReaderAway RENAME TO Reader"));
+    pane->Refresh();
+    ASSERT_TRUE(Idle());
+    pane->Refresh();
+    ASSERT_TRUE(Idle());
+    lines = LinesFrom(loading);
+    EXPECT_EQ(lines, (std::vector<ReportLine>{{loading, kBlack}, {text(23), kBlack}, {text(7), kBlack}, {text(8), kBlack},
+                                              {text(7), kBlack}, {text(8), kBlack}}))
+        << "a Refresh lists the groups, not the readers, again";
+    EXPECT_EQ(pane->LoadedLists(), CAcDockAPGroupPane::kReadersListed | CAcDockAPGroupPane::kGridLaidOut);
+    EXPECT_EQ(page->RowCount(), 4) << "every reader of the anti-passback types";
+    EXPECT_EQ(fixture.Names(), (QStringList{"A", "B"}));
+}
+
+TEST_F(APGroupSiteTest, AStopDuringTheSaveLeavesTheGroupSavedWhole)
+{
+    Open(kAPGroupSite);
+    fixture.Select({"B"});
+    commtest::TypeInRow(page->PropList(), page->NameRow(), QStringLiteral("Bay"));
+    SetMember(Reader("West", 0), true);
+    page->OnSave();
+    // The operator's Stop: the worker waits for its first line, so every step sees it.
+    pane->SetStop(1);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Members("Bay"), QStringList{"West:0"});
+    EXPECT_FALSE(page->IsModified());
+    const std::vector<ReportLine> lines = LinesFrom(LangText(1, apgroup::kSection, 10));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (ReportLine{FormatText(LangText(1, apgroup::kSection, 11), {QStringLiteral("Bay")}), kGreen}));
+}
 
 TEST_F(APGroupSiteTest, AReaderOfOneGroupIsFreeAgainOnceItsGroupIsDeleted)
 {

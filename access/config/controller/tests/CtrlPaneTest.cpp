@@ -16,8 +16,10 @@
 #include "core/VersionControl.h"
 #include "protocol/ModelTable.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "tools/ctrlsim/controller/tests/CtrlsimProcess.h"
+#include "ui/ExMessageBox.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
@@ -382,6 +384,54 @@ TEST_F(CtrlPaneTest, APasswordKeptFromTheControllersIsStoredWithoutAFrame)
     EXPECT_TRUE(sims.sim.Log().empty()) << "no controller was told";
     EXPECT_EQ(Lines().back().text, LangText(1, CAcDockCtrlPane::kPasswordSection, 16));
     EXPECT_EQ(Lines().back().colour, kGreen);
+}
+
+TEST_F(CtrlPaneTest, DeletingAsksWithOkAndCancelAndCancelKeepsTheControllers)
+{
+    sims.Add(2);
+    Open();
+    fixture.Select({"C1"});
+    const struct {
+        int button;
+        QStringList left;
+    } answers[] = {{2, {"C1", "C2"}}, {0, {"C2"}}};
+    for (const auto& answer : answers) {
+        QString question;
+        QStringList buttons;
+        testsupport::ModalAnswer box("the delete question", testsupport::IsWindowOf<CExMessageBox>, [&](QWidget* window) {
+            auto* shown = static_cast<CExMessageBox*>(window);
+            question = shown->Text();
+            for (int i = 0; i < 3; ++i)
+                if (!shown->Button(i)->isHidden())
+                    buttons << shown->Button(i)->text();
+            shown->Button(answer.button)->click();
+            return true;
+        });
+        pane->OnCmdMsg(RecordPaneBase::kCmdDelete);
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(box.Seen(), 1);
+        EXPECT_EQ(question, LangText(1, CAcDockCtrlPane::kSection, 16));
+        EXPECT_EQ(buttons, (QStringList{LangText(1, 2, 1), LangText(1, 2, 2)}));
+        EXPECT_EQ(fixture.Names(), answer.left) << answer.button;
+    }
+}
+
+TEST_F(CtrlPaneTest, AStoppedPasswordAdjustmentEndsWithItsOwnStopLine)
+{
+    sims.Add(2);
+    Open();
+    fixture.Select({"C1", "C2"});
+    sims.sim.ClearLog();
+    pane->AdjustPassword();
+    // The operator's Stop: the worker waits for its first line, so it sees the stop before C1.
+    pane->SetStop(1);
+    ASSERT_TRUE(Idle());
+    const std::vector<Line> lines = LinesFrom(LangText(1, CAcDockCtrlPane::kPasswordSection, 27));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(LangText(1, 2, 29).isEmpty());
+    EXPECT_EQ(lines[1].text, LangText(1, 2, 29));
+    EXPECT_EQ(lines[1].colour, kRed);
+    EXPECT_TRUE(sims.sim.Log().empty()) << "no controller was reached";
 }
 
 TEST_F(CtrlPaneTest, OutOfExpertModeTheMenuLacksDownloadAndPasswordsAndEndsWithoutASeparator)

@@ -40,6 +40,7 @@ protected:
     {
         ConfigSiteTest::SetUp();
         rights = g_user.m_strRight;
+        userId = g_user.m_nUserID;
         g_user.SetRight(21, 1);
         g_user.SetRight(22, 1);
         version = GetVersionControl();
@@ -52,6 +53,7 @@ protected:
         ConfigSiteTest::TearDown();
         version->m_bExpertMode = expert;
         g_user.m_strRight = rights;
+        g_user.m_nUserID = userId;
     }
 
     void Open() { ConfigSiteTest::Open(kDoorSite); }
@@ -61,6 +63,7 @@ protected:
     bool CommandEnabled(unsigned id) { return Enabled(*pane, id); }
 
     QString rights;
+    int userId = 0;
     CVersionControl* version = nullptr;
     int expert = 0;
 };
@@ -288,7 +291,7 @@ TEST_F(GatePageTest, RenamesInLetterCaseAndUnchangedDoorsWriteNothing)
     page->OnSave();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(LinesFrom(Text(10)), (std::vector<Line>{{Text(10), kBlack},
-                                                      {FormatText(Text(13), {QStringLiteral("Hall-Front")}), kUnchanged},
+                                                      {FormatText(Text(13), {QStringLiteral("Front")}), kUnchanged},
                                                       {Text(11), kBlack}}));
     EXPECT_EQ(Column(QStringLiteral("SELECT DoorName FROM Door WHERE ModifyFlag <> 0")), QStringList{});
 
@@ -298,12 +301,39 @@ TEST_F(GatePageTest, RenamesInLetterCaseAndUnchangedDoorsWriteNothing)
     page->OnSave();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(LinesFrom(Text(10)), (std::vector<Line>{{Text(10), kBlack},
-                                                      {FormatText(Text(13), {QStringLiteral("Side-1")}), kUnchanged},
+                                                      {FormatText(Text(13), {QStringLiteral("1")}), kUnchanged},
                                                       {FormatText(Text(12), {QStringLiteral("Side-2")}), kGreen},
                                                       {Text(11), kBlack}}));
     EXPECT_EQ(Column(QStringLiteral("SELECT DoorName || ':' || LockDelay FROM Door WHERE ModifyFlag <> 0")),
               QStringList{"2:5"});
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Door WHERE LockDelay = 5")), QStringList{"2"});
+}
+
+TEST_F(GatePageTest, ASaveNamesEachDoorByItsNameAndOnlyTheDoneLineByItsLabel)
+{
+    ExecSystem(QStringLiteral("UPDATE Door SET DoorName = CASE DoorName WHEN '1' THEN 'East' ELSE 'West' END, "
+                              "LockDelay = CASE DoorName WHEN '1' THEN 5 ELSE 3 END "
+                              "WHERE CtrlID = (SELECT CtrlID FROM Controller WHERE CtrlName = 'Side')"));
+    ExecSystem(QStringLiteral("CREATE TRIGGER HallRefuses BEFORE UPDATE ON Door WHEN OLD.CtrlID = "
+                              "(SELECT CtrlID FROM Controller WHERE CtrlName = 'Hall') BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    Open();
+    fixture.Select({"Hall-1", "Side-East", "Side-West"});
+    Type(kLockDelay, QStringLiteral("5"));
+    g_user.m_nUserID = 1;   // the log keeps operator actions while someone is logged in
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+
+    const std::vector<Line> lines = LinesFrom(Text(10));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(lines[1].text.startsWith(FormatText(Text(14), {QStringLiteral("1")}) + QStringLiteral("----")))
+        << lines[1].text.toStdString();
+    EXPECT_EQ(lines[1].colour, kRed);
+    EXPECT_EQ(lines[2], (Line{FormatText(Text(13), {QStringLiteral("East")}), kUnchanged}));
+    EXPECT_EQ(lines[3], (Line{FormatText(Text(12), {QStringLiteral("Side-West")}), kGreen}));
+    EXPECT_EQ(lines[4], (Line{Text(15), kRed}));
+    const QString changed = LangText(0, 3, CAcDockGateProp::kLogChanged);
+    EXPECT_EQ(Column(QStringLiteral("SELECT LogContent FROM Log WHERE LogContent LIKE '%West%'")),
+              QStringList{FormatText(changed, {QStringLiteral("West")})});
 }
 
 TEST_F(GatePageTest, UrgencyCodesAreSixDigitsOrNoneAndStaySecret)
