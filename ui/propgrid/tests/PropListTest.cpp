@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -279,17 +280,18 @@ TEST(PropList, EveryEditorCommitsWhenTheFocusLeavesTheGrid)
 }
 
 // Every field format of the date and time rows stores the date typed: as it shows, with other
-// separators, with none, or with a field cut short by its separator or by Enter.
+// separators, with none, with a field cut short by its separator or by Enter, or with fields
+// skipped by a separator typed in them.
 TEST(PropList, DateRowsStoreTheDateTypedInTheirFormat)
 {
-    const QDateTime before(QDate(2026, 11, 30), QTime(23, 59, 59));
     struct Format {
         unsigned flags;
         bool withCheckBox;  // the row that may be switched off
-        const char* typed[4];
+        std::vector<const char*> typed;
         const char* stored;
+        QTime over = QTime(23, 59, 59);  // the time typed over, on 2026-11-30
     } formats[] = {
-        {kDtYear | kDtMonth | kDtDay, false, {"2026-12-01", "2026/12/01", "20261201", "2026-12-1"},
+        {kDtYear | kDtMonth | kDtDay, false, {"2026-12-01", "2026/12/01", "20261201", "2026-12-1", "-12-01"},
          "2026-12-01 23:59:59"},
         {kDtYear | kDtMonth | kDtDay | kDtHour | kDtMinute, false,
          {"2026-12-01 08:30", "2026/12/01/08.30", "202612010830", "2026-12-1 8:30"}, "2026-12-01 08:30:59"},
@@ -298,9 +300,12 @@ TEST(PropList, DateRowsStoreTheDateTypedInTheirFormat)
         {kDtHour | kDtMinute | kDtSecond, false, {"08:30:15", "08.30.15", "083015", "8:30:15"}, "2026-11-30 08:30:15"},
         {kDtHour | kDtMinute, false, {"08:30", "08.30", "0830", "8:30"}, "2026-11-30 08:30:59"},
         {kDtMonth | kDtDay, true, {"12-01", "12/01", "1201", "12-1"}, "2008-12-01 23:59:59"},
+        {kDtHour | kDtMinute, false, {":30"}, "2026-11-30 14:30:59", QTime(14, 45, 59)},
+        {kDtHour | kDtMinute | kDtSecond, false, {"::15"}, "2026-11-30 14:45:15", QTime(14, 45, 20)},
     };
     Window w;
     for (const Format& f : formats) {
+        const QDateTime before(QDate(2026, 11, 30), f.over);
         for (const char* typed : f.typed) {
             SCOPED_TRACE(typed);
             CProperty* row = f.withCheckBox
