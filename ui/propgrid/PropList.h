@@ -149,7 +149,14 @@ private:
     void CalcEditMargin();
     void SetScrollSizes();
     void ReposProperties();
+    // The row placed at the point, in the list or scrolled out of it.
+    CProperty* RowAt(QPoint point, ClickArea* area = nullptr) const;
     void ScrollTo(int first);
+    // Rows the list shows at once; a row counts as shown when all of it but its bottom grid line is.
+    int RowsInView() const;
+    bool IsRowInView(const QRect& rowRect) const;
+    // The scroll position that shows the last row as the lowest row in view.
+    int LastFirstVisible() const;
     void SetNameWidth(int width);
     // What the name column needs to show every name whole.
     int NamesWidth() const;

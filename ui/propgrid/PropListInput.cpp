@@ -39,8 +39,9 @@ void CPropList::keyPressEvent(QKeyEvent* e)
     }
     CProperty* row = m_current;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    const auto rowAbove = [this](CProperty* r) { return HitTest(QPoint(RectRight(r->GetRect()) - 1, r->GetRect().top() - 2), nullptr, true); };
-    const auto rowBelow = [this](CProperty* r) { return HitTest(QPoint(RectRight(r->GetRect()) - 1, RectBottom(r->GetRect()) + 2), nullptr, true); };
+    // The neighbours may lie out of the list: the key brings them in.
+    const auto rowAbove = [this](CProperty* r) { return RowAt(QPoint(RectRight(r->GetRect()) - 1, r->GetRect().top() - 2)); };
+    const auto rowBelow = [this](CProperty* r) { return RowAt(QPoint(RectRight(r->GetRect()) - 1, RectBottom(r->GetRect()) + 2)); };
     const auto up = [&] {
         if (row == nullptr) {
             MoveSelection(FirstRow());
@@ -102,7 +103,8 @@ void CPropList::keyPressEvent(QKeyEvent* e)
             EnsureVisible(row);
             const QRect r = row->GetRect();
             const int dy = m_page * m_rowHeight * (pageUp ? -1 : 1);
-            CProperty* target = HitTest(QPoint(RectRight(r) - 1, r.top() + dy + 1), nullptr, true);
+            // The middle of the row a page away: the slack below a row's edge answers for it too.
+            CProperty* target = RowAt(QPoint(RectRight(r) - 1, r.center().y() + dy));
             ScrollTo(m_firstVisible + (pageUp ? -m_page : m_page));
             if (target == nullptr)
                 target = pageUp ? FirstRow() : LastRow();

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -400,6 +401,95 @@ TEST(PropList, AlphabeticModeListsValueRowsSortedWithoutGroups)
     QTest::keyClick(w.grid, Qt::Key_End);
     EXPECT_EQ(w.grid->GetCurSel()->GetName(), "zone");
     EXPECT_EQ(w.grid->AddProperty(group->GetSubItem(0)), -1) << "a row already in the grid";
+}
+
+// The property boxes above the pages' lists are as high as their rows, the grid's frame hiding the
+// last row's grid line: the attendance count's date range two rows, a week schedule's name one.
+// A click, a key or the wheel never moves a row that is in view, and no box scrolls past its last
+// row; a box with more rows than it shows scrolls just far enough.
+TEST(PropList, ShortBoxesKeepTheRowsTheyShow)
+{
+    const int rowHeight = QFontMetrics(UiFont()).height() + 5;  // as the pages size the boxes
+    struct Case {
+        const char* box;
+        int boxRows;  // the box's height in rows
+        int rows;
+    };
+    const Case cases[] = {
+        {"date range of the attendance count", 2, 2},
+        {"name of a week schedule", 1, 1},
+        {"two rows high with three rows", 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        QWidget owner;
+        owner.resize(320, 200);
+        auto* grid = new CPropList(&owner, 2);
+        grid->setGeometry(0, 0, 320, c.boxRows * rowHeight);
+        std::vector<CProperty*> rows;
+        for (int i = 0; i < c.rows; ++i) {
+            rows.push_back(new CPropDateTime(QStringLiteral("Date %1").arg(i + 1),
+                                             QDateTime(QDate(2026, 11, i + 1), QTime()), "", uint32_t(i + 1), 0x07));
+            grid->AddProperty(rows.back());
+        }
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        ASSERT_EQ(grid->GetRowHeight(), rowHeight);
+        const int shown = std::min(c.boxRows, c.rows);
+        std::vector<int> tops;
+        for (int i = 0; i < shown; ++i)
+            tops.push_back(rows[size_t(i)]->GetRect().top());
+        const auto keptInPlace = [&] {
+            for (int i = 0; i < shown; ++i)
+                if (rows[size_t(i)]->GetRect().top() != tops[size_t(i)])
+                    return false;
+            return grid->GetFirstVisible() == 0;
+        };
+        const auto wheelDown = [&] {
+            const QPointF at(20, 5);
+            QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid->viewport(), &wheel);
+        };
+
+        for (int i = shown - 1; i >= 0; --i) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, rows[size_t(i)]->GetRect().center().y()));
+            EXPECT_EQ(grid->GetCurSel(), rows[size_t(i)]) << "click on row " << i + 1;
+            EXPECT_TRUE(keptInPlace()) << "click on row " << i + 1;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // the editor closes
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        if (c.rows == shown) {
+            wheelDown();
+            EXPECT_TRUE(keptInPlace()) << "the wheel";
+            for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End}) {
+                QTest::keyClick(grid, key);
+                EXPECT_TRUE(keptInPlace()) << "key " << key;
+            }
+            continue;
+        }
+        // Keys bring a row below in just far enough and leave a row in view where it is; the last
+        // row comes up as the lowest row in view, and nothing scrolls further.
+        struct Step {
+            Qt::Key key;
+            int current;
+            int first;
+        };
+        const Step steps[] = {{Qt::Key_Down, 1, 0}, {Qt::Key_Down, 2, 1},     {Qt::Key_Up, 1, 1},
+                              {Qt::Key_Up, 0, 0},   {Qt::Key_PageDown, 2, 1}, {Qt::Key_End, 2, 1}};
+        for (const Step& step : steps) {
+            QTest::keyClick(grid, step.key);
+            EXPECT_EQ(grid->GetCurSel(), rows[size_t(step.current)]) << "key " << step.key;
+            EXPECT_EQ(grid->GetFirstVisible(), step.first) << "key " << step.key;
+        }
+        EXPECT_EQ(RectBottom(rows.back()->GetRect()), RectBottom(grid->GetListRect()) + 1)
+            << "the last row ends at the box's bottom (its line under the frame)";
+        QTest::keyClick(grid, Qt::Key_Home);
+        wheelDown();
+        wheelDown();
+        EXPECT_EQ(grid->GetFirstVisible(), c.rows - c.boxRows) << "the wheel";
+    }
 }
 
 // One row of every kind, rendered for a person to look at.
