@@ -238,12 +238,8 @@ void CPropList::mousePressEvent(QMouseEvent* e)
         }
         break;
     case ClickValue:
-        if (row->IsEnabled() && EditItem(row, &p)) {
-            if (auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor()); editor && editor->LineEdit()) {
-                QLineEdit* line = editor->LineEdit();
-                line->setCursorPosition(line->cursorPositionAt(line->mapFrom(viewport(), p)));
-            }
-        }
+        if (row->IsEnabled() && EditItem(row, &p))
+            row->OnClickValue(p);
         break;
     default:
         break;

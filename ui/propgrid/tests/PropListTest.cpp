@@ -492,6 +492,84 @@ TEST(PropList, ShortBoxesKeepTheRowsTheyShow)
     }
 }
 
+// A click on the value cell of a row that is not being edited opens the editor and goes on to it:
+// onto the spin buttons, the picker's field or check box, or the text where it fell.
+TEST(PropList, ClickOnAValueGoesOnIntoTheEditorItOpens)
+{
+    const auto lineOf = [](PropEditorWidgets* e) -> QLineEdit* {
+        return e->DatePicker() ? e->DatePicker()->Picker()->findChild<QLineEdit*>() : e->LineEdit();
+    };
+    // Where character `index` of the editor's line starts, in the grid's coordinates.
+    const auto atCharacter = [lineOf](PropEditorWidgets* e, int index) {
+        QLineEdit* line = lineOf(e);
+        int x = 0;
+        while (x < line->width() && line->cursorPositionAt(QPoint(x, line->height() / 2)) < index)
+            ++x;
+        return line->mapTo(line->window(), QPoint(x, line->height() / 2));
+    };
+    const auto inside = [](QWidget* w, double fx, double fy) {
+        return w->mapTo(w->window(), QPoint(int(w->width() * fx), int(w->height() * fy)));
+    };
+    struct Case {
+        const char* kind;
+        std::function<CProperty*()> make;
+        std::function<QPoint(PropEditorWidgets*)> where;  // in the window, found on an open editor
+        std::function<bool(PropEditorWidgets*)> editor;   // the editor after the click
+        const char* shown;                                // the row's value after the click
+    };
+    const auto spinRow = [] {
+        auto* row = new CProperty("Retries", PropVariant::I4(5), "", 1);
+        row->EnableSpinControl(true, 1, 10);
+        return row;
+    };
+    const Case cases[] = {
+        {"spin up arrow", spinRow, [&](PropEditorWidgets* e) { return inside(e->Spin(), 0.5, 0.25); },
+         [](PropEditorWidgets* e) { return e->LineEdit()->text() == "6"; }, "6"},
+        {"spin down arrow", spinRow, [&](PropEditorWidgets* e) { return inside(e->Spin(), 0.5, 0.75); },
+         [](PropEditorWidgets* e) { return e->LineEdit()->text() == "4"; }, "4"},
+        {"list",
+         [] {
+             auto* row = new CProperty("Mode", PropVariant::Bstr("Card"), "", 1);
+             row->AddOption("Card", 1);
+             row->AddOption("Card and PIN", 2);
+             return row;
+         },
+         [&](PropEditorWidgets* e) { return atCharacter(e, 2); },
+         [](PropEditorWidgets* e) { return !e->IsListDropped() && e->LineEdit()->cursorPosition() == 2; }, "Card"},
+        {"date, on its day",
+         [] { return new CPropDateTime("Date", QDateTime(QDate(2026, 11, 30), QTime()), "", 1, 0x07); },
+         [&](PropEditorWidgets* e) { return atCharacter(e, 9); },
+         [](PropEditorWidgets* e) { return e->DatePicker()->Picker()->currentSection() == QDateTimeEdit::DaySection; },
+         "2026-11-30"},
+        {"check box of a date that may be off",
+         [] { return new CPropEnableDateTime("Until", QDateTime(QDate(2026, 11, 30), QTime()), "", 1, 0x07); },
+         [&](PropEditorWidgets* e) { return inside(e->DatePicker()->CheckBox(), 0.5, 0.5); },
+         [](PropEditorWidgets* e) { return !e->DatePicker()->CheckBox()->isChecked(); }, "2026-11-30"},
+        {"text", [] { return new CProperty("Name", PropVariant::Bstr("Front door"), "", 1); },
+         [&](PropEditorWidgets* e) { return atCharacter(e, 3); },
+         [](PropEditorWidgets* e) { return e->LineEdit()->cursorPosition() == 3; }, "Front door"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Window w;
+        CProperty* row = c.make();
+        w.grid->AddProperty(row);
+        w.Open(row);
+        const QPoint at = w.grid->viewport()->mapFrom(&w.owner, c.where(w.Editor(row)));
+        ASSERT_GT(at.x(), w.grid->GetListRect().left() + w.grid->GetLeftColumnWidth());
+        w.grid->EndEditItem(false);
+        w.grid->SetCurSel(nullptr);
+        w.Settle();
+        ASSERT_FALSE(row->IsInPlaceEditing());
+
+        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, at);
+        w.Settle();
+        ASSERT_TRUE(row->IsInPlaceEditing());
+        EXPECT_TRUE(c.editor(w.Editor(row)));
+        EXPECT_EQ(row->FormatProperty(), c.shown);
+    }
+}
+
 // One row of every kind, rendered for a person to look at.
 TEST(PropList, RendersOneRowOfEveryKind)
 {
