@@ -199,19 +199,14 @@ void CPropList::mousePressEvent(QMouseEvent* e)
     }
     setFocus(Qt::MouseFocusReason);
     if (m_descriptionArea && IsOnDescriptionDivider(p) && e->button() == Qt::LeftButton) {
-        m_draggingDescription = true;
-        m_descriptionDragY = p.y();
-        viewport()->grabMouse();
+        StartDrag(true, p);
         return;
     }
     if (m_descriptionArea && p.y() >= RectBottom(m_listRect))
         return;
     if (IsOnDivider(p)) {
-        if (e->button() == Qt::LeftButton) {
-            m_draggingDivider = true;
-            m_dragStartX = p.x();
-            viewport()->grabMouse();
-        }
+        if (e->button() == Qt::LeftButton)
+            StartDrag(false, p);
         return;
     }
     SendContextHelp(row);
@@ -246,16 +241,44 @@ void CPropList::mousePressEvent(QMouseEvent* e)
     }
 }
 
+void CPropList::StartDrag(bool description, QPoint p)
+{
+    if (m_draggingDivider || m_draggingDescription)
+        return;
+    if (description) {
+        m_draggingDescription = true;
+        m_descriptionDragY = p.y();
+    } else {
+        m_draggingDivider = true;
+        m_dragStartX = p.x();
+    }
+    viewport()->grabMouse();
+    m_dragWatch.Start();
+}
+
+void CPropList::EndDrags()
+{
+    m_dragWatch.Stop();
+    if (m_draggingDescription)
+        viewport()->update();  // the line goes
+    m_draggingDivider = false;
+    m_draggingDescription = false;
+    ReleaseMouseCapture();
+}
+
+void CPropList::OnCancelMode()
+{
+    EndDrags();
+    m_toolTip->Deactivate();
+    EndEditItem(true);
+}
+
 void CPropList::mouseReleaseEvent(QMouseEvent* e)
 {
     m_toolTip->Hide();
-    if (m_draggingDivider) {
-        m_draggingDivider = false;
-        viewport()->releaseMouse();
-    }
-    if (m_draggingDescription) {
-        m_draggingDescription = false;
-        viewport()->releaseMouse();
+    const bool description = m_draggingDescription;
+    EndDrags();
+    if (description) {
         const int y = e->position().toPoint().y();
         m_descriptionHeight = std::max(m_rowHeight, viewport()->height() - std::max(y, m_rowHeight) + 2);
         AdjustLayout();
@@ -291,6 +314,9 @@ void CPropList::mouseDoubleClickEvent(QMouseEvent* e)
 void CPropList::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    // The release went where the grid could not see it.
+    if ((m_draggingDivider || m_draggingDescription) && !(e->buttons() & Qt::LeftButton))
+        EndDrags();
     if (m_draggingDivider) {
         if (std::abs(p.x() - m_dragStartX) < kMinDividerMove && m_nameWidth == viewport()->width() / 2)
             return;

@@ -6,10 +6,14 @@
 #include "ui/UiServices.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include "tests/support/ModalAnswer.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -567,6 +571,80 @@ TEST(PropList, ClickOnAValueGoesOnIntoTheEditorItOpens)
         ASSERT_TRUE(row->IsInPlaceEditing());
         EXPECT_TRUE(c.editor(w.Editor(row)));
         EXPECT_EQ(row->FormatProperty(), c.shown);
+    }
+}
+
+// A divider drag ends when a box or a pop-up takes the mouse, when the window loses the
+// activation, or when a move shows that the button was let go where the grid could not see it:
+// the column divider stays where it was, the description keeps its height, and a later move or
+// release moves neither.
+TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
+{
+    QWidget other;
+    struct Case {
+        const char* what;
+        std::function<void(CPropList&)> takeTheMouse;
+    };
+    const auto moveWithout = [](CPropList& grid, QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), grid.viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &move);
+    };
+    const Case cases[] = {
+        {"a modal box",
+         [](CPropList& grid) {
+             testsupport::ModalAnswer close("the box", testsupport::IsWindowOf<QMessageBox>, [](QWidget* box) {
+                 static_cast<QDialog*>(box)->reject();
+                 return true;
+             });
+             QMessageBox(QMessageBox::Warning, QStringLiteral("Alarm"), QStringLiteral("Door forced"), QMessageBox::Ok,
+                         &grid)
+                 .exec();
+         }},
+        {"a pop-up menu",
+         [](CPropList& grid) {
+             QMenu menu(&grid);
+             menu.addAction(QStringLiteral("Copy"));
+             menu.popup(grid.mapToGlobal(QPoint(20, 20)));
+             menu.close();
+         }},
+        {"another window taking the activation",
+         [&other](CPropList&) {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+        {"a move without the button", [&](CPropList& grid) { moveWithout(grid, QPoint(150, 30)); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool description : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (description ? ", description divider" : ", column divider"));
+            Window w;
+            w.grid->EnableDescriptionArea(true);
+            for (int i = 0; i < 4; ++i)
+                w.grid->AddProperty(new CProperty(QStringLiteral("Row %1").arg(i + 1), PropVariant::I4(i), "", 1));
+            w.owner.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w.owner));
+            w.grid->viewport()->grab();  // the first paint sizes the description
+            const int width = w.grid->GetPropertyColumnWidth();
+            const int height = w.grid->GetDescriptionHeight();
+            const QPoint start = description ? QPoint(100, RectBottom(w.grid->GetListRect()) + 4)
+                                             : QPoint(width, w.grid->GetRowHeight() / 2);
+            const QPoint moved = start + (description ? QPoint(0, -30) : QPoint(30, 0));
+            QTest::mousePress(w.grid->viewport(), Qt::LeftButton, {}, start);
+            QMouseEvent move(QEvent::MouseMove, QPointF(moved), w.grid->viewport()->mapToGlobal(QPointF(moved)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w.grid->viewport(), &move);
+            const int widthMoved = w.grid->GetPropertyColumnWidth();
+            ASSERT_EQ(widthMoved, description ? width : width + 30);
+
+            c.takeTheMouse(*w.grid);
+            EXPECT_NE(QWidget::mouseGrabber(), w.grid->viewport());
+            moveWithout(*w.grid, moved + QPoint(20, -20));
+            QTest::mouseRelease(w.grid->viewport(), Qt::LeftButton, {}, moved + QPoint(20, -20));
+            EXPECT_EQ(w.grid->GetPropertyColumnWidth(), widthMoved);
+            EXPECT_EQ(w.grid->GetDescriptionHeight(), height);
+        }
     }
 }
 
