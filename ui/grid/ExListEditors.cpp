@@ -214,7 +214,9 @@ void ExListView::OpenEditorAt(int row, int column)
         m_date->setFont(font);
         m_date->setCalendarPopup(kind == kGridDate || kind == kGridMonthDay);
         m_date->setDisplayFormat(QString::fromLatin1(DateFormat(kind)));
+        // A time cell pins the picker's dates to its own day: a date cell takes them all back.
         m_date->setMinimumDateTime(kNoDate);
+        m_date->clearMaximumDateTime();
         if (multiShown) {
             m_date->setSpecialValueText(PlaceholderText());
             m_date->setDateTime(kNoDate);

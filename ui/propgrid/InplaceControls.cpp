@@ -132,6 +132,26 @@ bool CInplaceToolTip::event(QEvent* e)
     }
 }
 
+namespace {
+
+bool IsModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 CInplaceDateTime::CInplaceDateTime(QWidget* parent) : QDateTimeEdit(parent)
 {
     setFrame(false);
@@ -148,6 +168,9 @@ void CInplaceDateTime::keyPressEvent(QKeyEvent* e)
     const QString text = e->text();
     const bool typed = text.size() == 1 && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     if (!typed) {
+        // Shift on its way to a ':' leaves the typing as it was.
+        if (!IsModifierKey(e->key()))
+            m_typing.OtherKey();
         QDateTimeEdit::keyPressEvent(e);
         return;
     }
@@ -162,4 +185,6 @@ void CInplaceDateTime::keyPressEvent(QKeyEvent* e)
     QDateTimeEdit::keyPressEvent(e);
     if (text[0].isDigit())
         m_typing.Digit(field, currentSectionIndex());
+    else
+        m_typing.OtherKey();
 }

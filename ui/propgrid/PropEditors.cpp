@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTimer>
@@ -324,6 +325,41 @@ void PropEditorWidgets::TypeChar(QChar c)
         return;
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(m_line, &press);
+}
+
+void PropEditorWidgets::ClickAt(QPoint gridPoint)
+{
+    QWidget* viewport = m_grid->viewport();
+    QPointer<QWidget> target;
+    if (m_spin && m_spin->geometry().contains(gridPoint)) {
+        target = m_spin.data();
+    } else if (m_edit && m_edit->geometry().contains(gridPoint)) {
+        QWidget* child = m_edit->childAt(m_edit->mapFrom(viewport, gridPoint));
+        target = child != nullptr ? child : m_edit.data();
+    } else if (m_date) {
+        target = m_date->Picker();
+    } else {
+        target = m_edit.data();
+    }
+    if (!target)
+        return;
+    // The focus goes where a click of the operator's would take it (the check box of a picker).
+    for (QWidget* w = target; w != nullptr && w != viewport; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            if (!w->hasFocus())
+                w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    }
+    const QPointF global = viewport->mapToGlobal(QPointF(gridPoint));
+    QMouseEvent press(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    if (!target)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }
 
 bool PropEditorWidgets::eventFilter(QObject* watched, QEvent* e)

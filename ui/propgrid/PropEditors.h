@@ -78,6 +78,7 @@ public:
     bool GetListSelection(QString& text, uint32_t& data) const override;
     void SetButtonFocus(bool focused) override;
     void TypeChar(QChar c) override;
+    void ClickAt(QPoint gridPoint) override;
 
     QWidget* EditorWidget() const { return m_edit; }
     QLineEdit* LineEdit() const { return m_line; }

@@ -17,7 +17,8 @@
 
 using namespace proplist_detail;
 
-CPropList::CPropList(QWidget* parent, int controlId) : QAbstractScrollArea(parent), m_controlId(controlId)
+CPropList::CPropList(QWidget* parent, int controlId)
+    : QAbstractScrollArea(parent), m_controlId(controlId), m_dragWatch(viewport(), [this] { OnCancelMode(); })
 {
     m_trueLabel = LangText(0, 0, 5, QStringLiteral("True"));
     m_falseLabel = LangText(0, 0, 4, QStringLiteral("False"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HarbixApi.h"
+#include "ui/MouseCaptureWatch.h"
 #include "ui/propgrid/Property.h"
 
 #include <QAbstractScrollArea>
@@ -119,6 +120,9 @@ public:
     void OnPickerDateChanged();
     // Keys that reach an editor window first; true when the grid used the key.
     bool HandleEditorKey(QKeyEvent* e);
+    // A pop-up or a box takes the mouse: the divider drags end where they are (the description
+    // line is dropped), the capture and the tool tip go, and the open editor closes with its value.
+    void OnCancelMode();
 
 signals:
     void propertyModified(int controlId, CProperty* row);
@@ -149,12 +153,22 @@ private:
     void CalcEditMargin();
     void SetScrollSizes();
     void ReposProperties();
+    // The row placed at the point, in the list or scrolled out of it.
+    CProperty* RowAt(QPoint point, ClickArea* area = nullptr) const;
     void ScrollTo(int first);
+    // Rows the list shows at once; a row counts as shown when all of it but its bottom grid line is.
+    int RowsInView() const;
+    bool IsRowInView(const QRect& rowRect) const;
+    // The scroll position that shows the last row as the lowest row in view.
+    int LastFirstVisible() const;
     void SetNameWidth(int width);
     // What the name column needs to show every name whole.
     int NamesWidth() const;
     // The operator moves the column divider (mouse or keys): the width is his from then on.
     void MoveNameDivider(int width);
+    void StartDrag(bool description, QPoint p);
+    // Ends a divider drag without taking the description line.
+    void EndDrags();
     bool IsOnDivider(QPoint p) const;
     bool IsOnDescriptionDivider(QPoint p) const;
     void TrackToolTip(QPoint p);
@@ -195,6 +209,7 @@ private:
     bool m_draggingDescription = false;
     int m_descriptionDragY = 0;
     int m_dragStartX = 0;
+    MouseCaptureWatch m_dragWatch;
     QList<CProperty*> m_rows;
     QList<CProperty*> m_alphabeticRows;
     CProperty* m_current = nullptr;

@@ -9,6 +9,8 @@
 namespace proplist_detail {
 
 inline constexpr int kRowHeightExtra = 5;        // a row is the font's height plus this
+inline constexpr int kRowTopOverlap = 1;         // the first row starts this far above the list
+inline constexpr int kRowLine = 1;               // a row's grid line along its bottom edge
 inline constexpr int kDividerSlack = 2;          // the mouse is on a divider this close to it
 inline constexpr int kDescriptionLineOffset = 4; // the description divider lies this far below the list
 inline constexpr int kDescriptionInset = 4;

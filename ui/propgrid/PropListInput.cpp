@@ -39,8 +39,9 @@ void CPropList::keyPressEvent(QKeyEvent* e)
     }
     CProperty* row = m_current;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    const auto rowAbove = [this](CProperty* r) { return HitTest(QPoint(RectRight(r->GetRect()) - 1, r->GetRect().top() - 2), nullptr, true); };
-    const auto rowBelow = [this](CProperty* r) { return HitTest(QPoint(RectRight(r->GetRect()) - 1, RectBottom(r->GetRect()) + 2), nullptr, true); };
+    // The neighbours may lie out of the list: the key brings them in.
+    const auto rowAbove = [this](CProperty* r) { return RowAt(QPoint(RectRight(r->GetRect()) - 1, r->GetRect().top() - 2)); };
+    const auto rowBelow = [this](CProperty* r) { return RowAt(QPoint(RectRight(r->GetRect()) - 1, RectBottom(r->GetRect()) + 2)); };
     const auto up = [&] {
         if (row == nullptr) {
             MoveSelection(FirstRow());
@@ -102,7 +103,8 @@ void CPropList::keyPressEvent(QKeyEvent* e)
             EnsureVisible(row);
             const QRect r = row->GetRect();
             const int dy = m_page * m_rowHeight * (pageUp ? -1 : 1);
-            CProperty* target = HitTest(QPoint(RectRight(r) - 1, r.top() + dy + 1), nullptr, true);
+            // The middle of the row a page away: the slack below a row's edge answers for it too.
+            CProperty* target = RowAt(QPoint(RectRight(r) - 1, r.center().y() + dy));
             ScrollTo(m_firstVisible + (pageUp ? -m_page : m_page));
             if (target == nullptr)
                 target = pageUp ? FirstRow() : LastRow();
@@ -197,19 +199,14 @@ void CPropList::mousePressEvent(QMouseEvent* e)
     }
     setFocus(Qt::MouseFocusReason);
     if (m_descriptionArea && IsOnDescriptionDivider(p) && e->button() == Qt::LeftButton) {
-        m_draggingDescription = true;
-        m_descriptionDragY = p.y();
-        viewport()->grabMouse();
+        StartDrag(true, p);
         return;
     }
     if (m_descriptionArea && p.y() >= RectBottom(m_listRect))
         return;
     if (IsOnDivider(p)) {
-        if (e->button() == Qt::LeftButton) {
-            m_draggingDivider = true;
-            m_dragStartX = p.x();
-            viewport()->grabMouse();
-        }
+        if (e->button() == Qt::LeftButton)
+            StartDrag(false, p);
         return;
     }
     SendContextHelp(row);
@@ -236,28 +233,52 @@ void CPropList::mousePressEvent(QMouseEvent* e)
         }
         break;
     case ClickValue:
-        if (row->IsEnabled() && EditItem(row, &p)) {
-            if (auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor()); editor && editor->LineEdit()) {
-                QLineEdit* line = editor->LineEdit();
-                line->setCursorPosition(line->cursorPositionAt(line->mapFrom(viewport(), p)));
-            }
-        }
+        if (row->IsEnabled() && EditItem(row, &p))
+            row->OnClickValue(p);
         break;
     default:
         break;
     }
 }
 
+void CPropList::StartDrag(bool description, QPoint p)
+{
+    if (m_draggingDivider || m_draggingDescription)
+        return;
+    if (description) {
+        m_draggingDescription = true;
+        m_descriptionDragY = p.y();
+    } else {
+        m_draggingDivider = true;
+        m_dragStartX = p.x();
+    }
+    viewport()->grabMouse();
+    m_dragWatch.Start();
+}
+
+void CPropList::EndDrags()
+{
+    m_dragWatch.Stop();
+    if (m_draggingDescription)
+        viewport()->update();  // the line goes
+    m_draggingDivider = false;
+    m_draggingDescription = false;
+    ReleaseMouseCapture();
+}
+
+void CPropList::OnCancelMode()
+{
+    EndDrags();
+    m_toolTip->Deactivate();
+    EndEditItem(true);
+}
+
 void CPropList::mouseReleaseEvent(QMouseEvent* e)
 {
     m_toolTip->Hide();
-    if (m_draggingDivider) {
-        m_draggingDivider = false;
-        viewport()->releaseMouse();
-    }
-    if (m_draggingDescription) {
-        m_draggingDescription = false;
-        viewport()->releaseMouse();
+    const bool description = m_draggingDescription;
+    EndDrags();
+    if (description) {
         const int y = e->position().toPoint().y();
         m_descriptionHeight = std::max(m_rowHeight, viewport()->height() - std::max(y, m_rowHeight) + 2);
         AdjustLayout();
@@ -293,6 +314,9 @@ void CPropList::mouseDoubleClickEvent(QMouseEvent* e)
 void CPropList::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint p = e->position().toPoint();
+    // The release went where the grid could not see it.
+    if ((m_draggingDivider || m_draggingDescription) && !(e->buttons() & Qt::LeftButton))
+        EndDrags();
     if (m_draggingDivider) {
         if (std::abs(p.x() - m_dragStartX) < kMinDividerMove && m_nameWidth == viewport()->width() / 2)
             return;

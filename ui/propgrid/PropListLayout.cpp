@@ -28,14 +28,19 @@ CProperty* CPropList::HitTest(QPoint point, ClickArea* area, bool rowsOnly) cons
             *area = ClickDivider;
             return nullptr;
         }
-        for (CProperty* row : m_alphabetic ? m_alphabeticRows : m_rows) {
-            if (CProperty* hit = row->HitTest(point, area))
-                return hit;
-        }
-        return nullptr;
+        return RowAt(point, area);
     }
     if (!rowsOnly && m_descriptionArea && area != nullptr && point.y() >= RectBottom(m_listRect))
         *area = ClickDivider;
+    return nullptr;
+}
+
+CProperty* CPropList::RowAt(QPoint point, ClickArea* area) const
+{
+    for (CProperty* row : m_alphabetic ? m_alphabeticRows : m_rows) {
+        if (CProperty* hit = row->HitTest(point, area))
+            return hit;
+    }
     return nullptr;
 }
 
@@ -79,17 +84,35 @@ void CPropList::AdjustLayout()
     viewport()->update();
 }
 
+int CPropList::RowsInView() const
+{
+    // Slot i runs from list top - 1 + i * row height; it is shown when it ends, less its line,
+    // at the list bottom or above.
+    return m_rowHeight > 0 ? (m_listRect.height() + kRowTopOverlap + kRowLine) / m_rowHeight : 0;
+}
+
+bool CPropList::IsRowInView(const QRect& r) const
+{
+    return r.top() >= m_listRect.top() - kRowTopOverlap && RectBottom(r) - kRowLine <= RectBottom(m_listRect);
+}
+
+int CPropList::LastFirstVisible() const
+{
+    // A list too low for a whole row still stops at its last row.
+    return std::max(0, m_scrollRange - std::max(m_page, 1));
+}
+
 void CPropList::SetScrollSizes()
 {
     if (m_rowHeight > 0) {
-        m_page = m_listRect.height() / m_rowHeight;
+        m_page = RowsInView();
         m_scrollRange = GetTotalItems(false);
         m_rowCount = m_scrollRange;
         if (m_scrollRange <= m_page) {
             m_scrollRange = 0;
             m_page = 0;
         }
-        m_firstVisible = std::clamp(m_firstVisible, 0, std::max(0, m_scrollRange - m_page));
+        m_firstVisible = std::clamp(m_firstVisible, 0, LastFirstVisible());
     } else {
         m_firstVisible = m_scrollRange = m_page = 0;
     }
@@ -97,7 +120,7 @@ void CPropList::SetScrollSizes()
     // the move is held back.
     QScrollBar* bar = verticalScrollBar();
     m_settingScrollBar = true;
-    bar->setRange(0, std::max(0, m_scrollRange - m_page));
+    bar->setRange(0, LastFirstVisible());
     bar->setPageStep(std::max(1, m_page));
     bar->setValue(m_firstVisible);
     m_settingScrollBar = false;
@@ -109,7 +132,7 @@ void CPropList::ReposProperties()
         return;
     m_repositioning = true;
     m_alphabeticRows.clear();
-    int y = m_listRect.top() - m_firstVisible * m_rowHeight - 1;
+    int y = m_listRect.top() - m_firstVisible * m_rowHeight - kRowTopOverlap;
     if (m_alphabetic) {
         for (CProperty* row : m_rows)
             row->AddTerminalProp(m_alphabeticRows);
@@ -124,7 +147,7 @@ void CPropList::ReposProperties()
 
 void CPropList::ScrollTo(int first)
 {
-    const int limited = std::clamp(first, 0, std::max(0, m_scrollRange - m_page));
+    const int limited = std::clamp(first, 0, LastFirstVisible());
     if (limited == m_firstVisible)
         return;
     m_firstVisible = limited;
@@ -210,21 +233,12 @@ void CPropList::EnsureVisible(CProperty* row, bool expandParents)
         AdjustLayout();
     }
     const QRect r = row->GetRect();
-    if (r.isEmpty())
+    if (r.isEmpty() || IsRowInView(r))
         return;
-    if (r.top() >= m_listRect.top() - 1 && RectBottom(r) <= RectBottom(m_listRect))
-        return;
-    // Scroll so that the row shows: one row when it straddles an edge, else to the row itself.
-    int first = m_firstVisible;
-    if (r.top() < m_listRect.top() - 1 && RectBottom(r) > m_listRect.top())
-        first -= 1;
-    else if (r.top() < RectBottom(m_listRect) && RectBottom(r) > RectBottom(m_listRect))
-        first += 1;
-    else if (r.top() < m_listRect.top())
-        first += (r.top() - m_listRect.top() + 1) / m_rowHeight;
-    else
-        first += (RectBottom(r) - RectBottom(m_listRect) + m_rowHeight - 1) / m_rowHeight;
-    ScrollTo(first);
+    // Scroll just so far that the row shows: at the top when it lies above, as the last row in
+    // view when it lies below (at the top when not even one row fits).
+    const int slot = (r.top() - (m_listRect.top() - kRowTopOverlap)) / m_rowHeight;
+    ScrollTo(m_firstVisible + (slot < 0 ? slot : slot - std::max(RowsInView(), 1) + 1));
     if (row == m_current && row->HasButton())
         row->AdjustButtonRect();
 }

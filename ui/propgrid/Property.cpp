@@ -401,6 +401,14 @@ void CProperty::OnDestroyWindow()
     m_editor.reset();
 }
 
+bool CProperty::OnClickValue(QPoint point)
+{
+    if (!m_editor)
+        return false;
+    m_editor->ClickAt(point);
+    return true;
+}
+
 bool CProperty::OnDblClick(QPoint point)
 {
     (void)point;

@@ -95,6 +95,9 @@ public:
     }
     // Tab moved the keyboard focus mark onto the "..." button (or back).
     virtual void SetButtonFocus(bool focused) { (void)focused; }
+    // A left click at a point of the grid: to the spin buttons when it lies on them, else to the
+    // part of the editor under it (the editor itself when it lies beside it).
+    virtual void ClickAt(QPoint gridPoint) { (void)gridPoint; }
     // A character as if typed by the user (masked editors check it).
     virtual void TypeChar(QChar c) { SetText(GetText() + c); }
 };
@@ -259,6 +262,8 @@ public:
     virtual void OnInPlaceEditCreated() {}
     virtual bool OnEndEdit();
     virtual void OnClickButton();
+    // The click on the value cell that opened the editor goes on to it; false without an editor.
+    virtual bool OnClickValue(QPoint point);
     virtual bool OnDblClick(QPoint point);
     virtual void OnSelectCombo();
     virtual void OnCloseCombo();

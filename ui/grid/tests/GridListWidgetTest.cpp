@@ -148,14 +148,16 @@ TEST_F(GridListWidgetTest, EditingEachKindCommitsTheValue)
 }
 
 // Typing a date or time over a cell stores what was typed, however its fields are separated: a
-// separator after a field the picker left by itself does not skip the next one, and Enter takes a
-// last field still being typed.
+// separator after a field the picker left by itself does not skip the next one, one typed in a
+// field not typed yet moves on to the next, and Enter takes a last field still being typed. The
+// picker serves every cell of the list: a date cell opened after a time cell shows its own date.
 TEST_F(GridListWidgetTest, TypingADateAsShownStoresIt)
 {
     struct Case {
         int column;
         const char* typed;
         const char* text;
+        QDateTime over = {};  // the cell's value first, when given
     };
     const Case cases[] = {
         {4, "2026-12-01", "2026-12-01"}, {4, "2026/12/01", "2026-12-01"}, {4, "20261201", "2026-12-01"},
@@ -164,8 +166,13 @@ TEST_F(GridListWidgetTest, TypingADateAsShownStoresIt)
         {6, "08.30.15", "08:30:15"},     {6, "083015", "08:30:15"},       {6, "8:30:1", "08:30:01"},
         {7, "08:30", "08:30"},           {7, "08.30", "08:30"},           {7, "0830", "08:30"},
         {7, "8:3", "08:03"},
+        {4, "-12-01", "2026-12-01", DateTimeAt(2026, 11, 30)},
+        {7, ":30", "14:30", DateTimeAt(2000, 1, 1, 14, 45)},
+        {6, "::15", "14:45:15", DateTimeAt(2000, 1, 1, 14, 45, 20)},
     };
     for (const Case& c : cases) {
+        if (c.over.isValid())
+            list.SetItemValue(1, c.column, c.over);
         QWidget* editor = Open(1, c.column);
         ASSERT_NE(editor, nullptr) << c.typed;
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));

@@ -6,15 +6,21 @@
 #include "ui/UiServices.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include "tests/support/ModalAnswer.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -279,17 +285,18 @@ TEST(PropList, EveryEditorCommitsWhenTheFocusLeavesTheGrid)
 }
 
 // Every field format of the date and time rows stores the date typed: as it shows, with other
-// separators, with none, or with a field cut short by its separator or by Enter.
+// separators, with none, with a field cut short by its separator or by Enter, or with fields
+// skipped by a separator typed in them.
 TEST(PropList, DateRowsStoreTheDateTypedInTheirFormat)
 {
-    const QDateTime before(QDate(2026, 11, 30), QTime(23, 59, 59));
     struct Format {
         unsigned flags;
         bool withCheckBox;  // the row that may be switched off
-        const char* typed[4];
+        std::vector<const char*> typed;
         const char* stored;
+        QTime over = QTime(23, 59, 59);  // the time typed over, on 2026-11-30
     } formats[] = {
-        {kDtYear | kDtMonth | kDtDay, false, {"2026-12-01", "2026/12/01", "20261201", "2026-12-1"},
+        {kDtYear | kDtMonth | kDtDay, false, {"2026-12-01", "2026/12/01", "20261201", "2026-12-1", "-12-01"},
          "2026-12-01 23:59:59"},
         {kDtYear | kDtMonth | kDtDay | kDtHour | kDtMinute, false,
          {"2026-12-01 08:30", "2026/12/01/08.30", "202612010830", "2026-12-1 8:30"}, "2026-12-01 08:30:59"},
@@ -298,9 +305,12 @@ TEST(PropList, DateRowsStoreTheDateTypedInTheirFormat)
         {kDtHour | kDtMinute | kDtSecond, false, {"08:30:15", "08.30.15", "083015", "8:30:15"}, "2026-11-30 08:30:15"},
         {kDtHour | kDtMinute, false, {"08:30", "08.30", "0830", "8:30"}, "2026-11-30 08:30:59"},
         {kDtMonth | kDtDay, true, {"12-01", "12/01", "1201", "12-1"}, "2008-12-01 23:59:59"},
+        {kDtHour | kDtMinute, false, {":30"}, "2026-11-30 14:30:59", QTime(14, 45, 59)},
+        {kDtHour | kDtMinute | kDtSecond, false, {"::15"}, "2026-11-30 14:45:15", QTime(14, 45, 20)},
     };
     Window w;
     for (const Format& f : formats) {
+        const QDateTime before(QDate(2026, 11, 30), f.over);
         for (const char* typed : f.typed) {
             SCOPED_TRACE(typed);
             CProperty* row = f.withCheckBox
@@ -395,6 +405,247 @@ TEST(PropList, AlphabeticModeListsValueRowsSortedWithoutGroups)
     QTest::keyClick(w.grid, Qt::Key_End);
     EXPECT_EQ(w.grid->GetCurSel()->GetName(), "zone");
     EXPECT_EQ(w.grid->AddProperty(group->GetSubItem(0)), -1) << "a row already in the grid";
+}
+
+// The property boxes above the pages' lists are as high as their rows, the grid's frame hiding the
+// last row's grid line: the attendance count's date range two rows, a week schedule's name one.
+// A click, a key or the wheel never moves a row that is in view, and no box scrolls past its last
+// row; a box with more rows than it shows scrolls just far enough.
+TEST(PropList, ShortBoxesKeepTheRowsTheyShow)
+{
+    const int rowHeight = QFontMetrics(UiFont()).height() + 5;  // as the pages size the boxes
+    struct Case {
+        const char* box;
+        int boxRows;  // the box's height in rows
+        int rows;
+    };
+    const Case cases[] = {
+        {"date range of the attendance count", 2, 2},
+        {"name of a week schedule", 1, 1},
+        {"two rows high with three rows", 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        QWidget owner;
+        owner.resize(320, 200);
+        auto* grid = new CPropList(&owner, 2);
+        grid->setGeometry(0, 0, 320, c.boxRows * rowHeight);
+        std::vector<CProperty*> rows;
+        for (int i = 0; i < c.rows; ++i) {
+            rows.push_back(new CPropDateTime(QStringLiteral("Date %1").arg(i + 1),
+                                             QDateTime(QDate(2026, 11, i + 1), QTime()), "", uint32_t(i + 1), 0x07));
+            grid->AddProperty(rows.back());
+        }
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        ASSERT_EQ(grid->GetRowHeight(), rowHeight);
+        const int shown = std::min(c.boxRows, c.rows);
+        std::vector<int> tops;
+        for (int i = 0; i < shown; ++i)
+            tops.push_back(rows[size_t(i)]->GetRect().top());
+        const auto keptInPlace = [&] {
+            for (int i = 0; i < shown; ++i)
+                if (rows[size_t(i)]->GetRect().top() != tops[size_t(i)])
+                    return false;
+            return grid->GetFirstVisible() == 0;
+        };
+        const auto wheelDown = [&] {
+            const QPointF at(20, 5);
+            QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid->viewport(), &wheel);
+        };
+
+        for (int i = shown - 1; i >= 0; --i) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, rows[size_t(i)]->GetRect().center().y()));
+            EXPECT_EQ(grid->GetCurSel(), rows[size_t(i)]) << "click on row " << i + 1;
+            EXPECT_TRUE(keptInPlace()) << "click on row " << i + 1;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // the editor closes
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        if (c.rows == shown) {
+            wheelDown();
+            EXPECT_TRUE(keptInPlace()) << "the wheel";
+            for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End}) {
+                QTest::keyClick(grid, key);
+                EXPECT_TRUE(keptInPlace()) << "key " << key;
+            }
+            continue;
+        }
+        // Keys bring a row below in just far enough and leave a row in view where it is; the last
+        // row comes up as the lowest row in view, and nothing scrolls further.
+        struct Step {
+            Qt::Key key;
+            int current;
+            int first;
+        };
+        const Step steps[] = {{Qt::Key_Down, 1, 0}, {Qt::Key_Down, 2, 1},     {Qt::Key_Up, 1, 1},
+                              {Qt::Key_Up, 0, 0},   {Qt::Key_PageDown, 2, 1}, {Qt::Key_End, 2, 1}};
+        for (const Step& step : steps) {
+            QTest::keyClick(grid, step.key);
+            EXPECT_EQ(grid->GetCurSel(), rows[size_t(step.current)]) << "key " << step.key;
+            EXPECT_EQ(grid->GetFirstVisible(), step.first) << "key " << step.key;
+        }
+        EXPECT_EQ(RectBottom(rows.back()->GetRect()), RectBottom(grid->GetListRect()) + 1)
+            << "the last row ends at the box's bottom (its line under the frame)";
+        QTest::keyClick(grid, Qt::Key_Home);
+        wheelDown();
+        wheelDown();
+        EXPECT_EQ(grid->GetFirstVisible(), c.rows - c.boxRows) << "the wheel";
+    }
+}
+
+// A click on the value cell of a row that is not being edited opens the editor and goes on to it:
+// onto the spin buttons, the picker's field or check box, or the text where it fell.
+TEST(PropList, ClickOnAValueGoesOnIntoTheEditorItOpens)
+{
+    const auto lineOf = [](PropEditorWidgets* e) -> QLineEdit* {
+        return e->DatePicker() ? e->DatePicker()->Picker()->findChild<QLineEdit*>() : e->LineEdit();
+    };
+    // Where character `index` of the editor's line starts, in the grid's coordinates.
+    const auto atCharacter = [lineOf](PropEditorWidgets* e, int index) {
+        QLineEdit* line = lineOf(e);
+        int x = 0;
+        while (x < line->width() && line->cursorPositionAt(QPoint(x, line->height() / 2)) < index)
+            ++x;
+        return line->mapTo(line->window(), QPoint(x, line->height() / 2));
+    };
+    const auto inside = [](QWidget* w, double fx, double fy) {
+        return w->mapTo(w->window(), QPoint(int(w->width() * fx), int(w->height() * fy)));
+    };
+    struct Case {
+        const char* kind;
+        std::function<CProperty*()> make;
+        std::function<QPoint(PropEditorWidgets*)> where;  // in the window, found on an open editor
+        std::function<bool(PropEditorWidgets*)> editor;   // the editor after the click
+        const char* shown;                                // the row's value after the click
+    };
+    const auto spinRow = [] {
+        auto* row = new CProperty("Retries", PropVariant::I4(5), "", 1);
+        row->EnableSpinControl(true, 1, 10);
+        return row;
+    };
+    const Case cases[] = {
+        {"spin up arrow", spinRow, [&](PropEditorWidgets* e) { return inside(e->Spin(), 0.5, 0.25); },
+         [](PropEditorWidgets* e) { return e->LineEdit()->text() == "6"; }, "6"},
+        {"spin down arrow", spinRow, [&](PropEditorWidgets* e) { return inside(e->Spin(), 0.5, 0.75); },
+         [](PropEditorWidgets* e) { return e->LineEdit()->text() == "4"; }, "4"},
+        {"list",
+         [] {
+             auto* row = new CProperty("Mode", PropVariant::Bstr("Card"), "", 1);
+             row->AddOption("Card", 1);
+             row->AddOption("Card and PIN", 2);
+             return row;
+         },
+         [&](PropEditorWidgets* e) { return atCharacter(e, 2); },
+         [](PropEditorWidgets* e) { return !e->IsListDropped() && e->LineEdit()->cursorPosition() == 2; }, "Card"},
+        {"date, on its day",
+         [] { return new CPropDateTime("Date", QDateTime(QDate(2026, 11, 30), QTime()), "", 1, 0x07); },
+         [&](PropEditorWidgets* e) { return atCharacter(e, 9); },
+         [](PropEditorWidgets* e) { return e->DatePicker()->Picker()->currentSection() == QDateTimeEdit::DaySection; },
+         "2026-11-30"},
+        {"check box of a date that may be off",
+         [] { return new CPropEnableDateTime("Until", QDateTime(QDate(2026, 11, 30), QTime()), "", 1, 0x07); },
+         [&](PropEditorWidgets* e) { return inside(e->DatePicker()->CheckBox(), 0.5, 0.5); },
+         [](PropEditorWidgets* e) { return !e->DatePicker()->CheckBox()->isChecked(); }, "2026-11-30"},
+        {"text", [] { return new CProperty("Name", PropVariant::Bstr("Front door"), "", 1); },
+         [&](PropEditorWidgets* e) { return atCharacter(e, 3); },
+         [](PropEditorWidgets* e) { return e->LineEdit()->cursorPosition() == 3; }, "Front door"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Window w;
+        CProperty* row = c.make();
+        w.grid->AddProperty(row);
+        w.Open(row);
+        const QPoint at = w.grid->viewport()->mapFrom(&w.owner, c.where(w.Editor(row)));
+        ASSERT_GT(at.x(), w.grid->GetListRect().left() + w.grid->GetLeftColumnWidth());
+        w.grid->EndEditItem(false);
+        w.grid->SetCurSel(nullptr);
+        w.Settle();
+        ASSERT_FALSE(row->IsInPlaceEditing());
+
+        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, at);
+        w.Settle();
+        ASSERT_TRUE(row->IsInPlaceEditing());
+        EXPECT_TRUE(c.editor(w.Editor(row)));
+        EXPECT_EQ(row->FormatProperty(), c.shown);
+    }
+}
+
+// A divider drag ends when a box or a pop-up takes the mouse, when the window loses the
+// activation, or when a move shows that the button was let go where the grid could not see it:
+// the column divider stays where it was, the description keeps its height, and a later move or
+// release moves neither.
+TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
+{
+    QWidget other;
+    struct Case {
+        const char* what;
+        std::function<void(CPropList&)> takeTheMouse;
+    };
+    const auto moveWithout = [](CPropList& grid, QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), grid.viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &move);
+    };
+    const Case cases[] = {
+        {"a modal box",
+         [](CPropList& grid) {
+             testsupport::ModalAnswer close("the box", testsupport::IsWindowOf<QMessageBox>, [](QWidget* box) {
+                 static_cast<QDialog*>(box)->reject();
+                 return true;
+             });
+             QMessageBox(QMessageBox::Warning, QStringLiteral("Alarm"), QStringLiteral("Door forced"), QMessageBox::Ok,
+                         &grid)
+                 .exec();
+         }},
+        {"a pop-up menu",
+         [](CPropList& grid) {
+             QMenu menu(&grid);
+             menu.addAction(QStringLiteral("Copy"));
+             menu.popup(grid.mapToGlobal(QPoint(20, 20)));
+             menu.close();
+         }},
+        {"another window taking the activation",
+         [&other](CPropList&) {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+        {"a move without the button", [&](CPropList& grid) { moveWithout(grid, QPoint(150, 30)); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool description : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (description ? ", description divider" : ", column divider"));
+            Window w;
+            w.grid->EnableDescriptionArea(true);
+            for (int i = 0; i < 4; ++i)
+                w.grid->AddProperty(new CProperty(QStringLiteral("Row %1").arg(i + 1), PropVariant::I4(i), "", 1));
+            w.owner.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w.owner));
+            w.grid->viewport()->grab();  // the first paint sizes the description
+            const int width = w.grid->GetPropertyColumnWidth();
+            const int height = w.grid->GetDescriptionHeight();
+            const QPoint start = description ? QPoint(100, RectBottom(w.grid->GetListRect()) + 4)
+                                             : QPoint(width, w.grid->GetRowHeight() / 2);
+            const QPoint moved = start + (description ? QPoint(0, -30) : QPoint(30, 0));
+            QTest::mousePress(w.grid->viewport(), Qt::LeftButton, {}, start);
+            QMouseEvent move(QEvent::MouseMove, QPointF(moved), w.grid->viewport()->mapToGlobal(QPointF(moved)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w.grid->viewport(), &move);
+            const int widthMoved = w.grid->GetPropertyColumnWidth();
+            ASSERT_EQ(widthMoved, description ? width : width + 30);
+
+            c.takeTheMouse(*w.grid);
+            EXPECT_NE(QWidget::mouseGrabber(), w.grid->viewport());
+            moveWithout(*w.grid, moved + QPoint(20, -20));
+            QTest::mouseRelease(w.grid->viewport(), Qt::LeftButton, {}, moved + QPoint(20, -20));
+            EXPECT_EQ(w.grid->GetPropertyColumnWidth(), widthMoved);
+            EXPECT_EQ(w.grid->GetDescriptionHeight(), height);
+        }
+    }
 }
 
 // One row of every kind, rendered for a person to look at.
