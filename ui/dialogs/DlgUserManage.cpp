@@ -77,6 +77,7 @@ CDlgUserManage::CDlgUserManage(QWidget* parent) : CDlgBase(parent)
     m_page->OnCreate();
     m_page->PropList().MarkModifiedProperties(true);
     ApplyLanguageFont();
+    SetDefID(IDCANCEL);
 }
 
 CDlgUserManage::~CDlgUserManage() = default;

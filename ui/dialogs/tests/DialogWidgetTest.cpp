@@ -20,6 +20,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -321,6 +325,72 @@ TEST_F(DialogWidgetTest, UserManagementGrantsSavesAndAsksBeforeDroppingEdits)
     dialog.reject();
     EXPECT_EQ(dialog.result(), IDOK) << "his own rights changed: the caller reloads them";
     EXPECT_EQ(dialog.m_bUserChanged, 1);
+}
+
+TEST_F(DialogWidgetTest, EnterClosesUserManagementAndDatabaseMaintenanceAsEscDoes)
+{
+    g_user.m_nUserID = 1;
+    static const int table[] = {5, 7};
+    struct Case {
+        const char* name;
+        bool maintenance;
+        bool inGrid;  // the key goes to the grid, else to the tree
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"user management, in the tree", false, false, Qt::Key_Return, {}},
+        {"user management, in the grid", false, true, Qt::Key_Enter, Qt::KeypadModifier},
+        {"database maintenance, in the grid", true, true, Qt::Key_Return, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CDlgBase> dialog;
+        QWidget* target = nullptr;
+        if (c.maintenance) {
+            auto* maintenance = new Answering<CDlgDatabaseManage>;
+            dialog.reset(maintenance);
+            Show(*dialog);
+            target = &maintenance->PropList();
+        } else {
+            auto* users = new Answering<CDlgUserManage>;
+            dialog.reset(users);
+            ASSERT_TRUE(users->Tree().SelectOneItem(ShowUserManage(*users, table, 2)->child(1)));
+            target = c.inGrid ? static_cast<QWidget*>(&users->PropList()) : &users->Tree();
+        }
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        // A push button that had the focus before does not become what Enter stands for.
+        if (const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>(); !buttons.isEmpty())
+            buttons.first()->setFocus();
+        target->setFocus();
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), IDCANCEL);
+    }
+
+    // Enter in an open editor ends the edit; Enter then asks about the edit as Esc does.
+    Answering<CDlgUserManage> dialog;
+    ASSERT_TRUE(dialog.Tree().SelectOneItem(ShowUserManage(dialog, table, 2)->child(1)));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.PropList().setFocus();
+    dialog.PropList().SetCurSel(dialog.NameRow());
+    QTest::keyClick(&dialog.PropList(), Qt::Key_F4);
+    ASSERT_TRUE(dialog.NameRow()->IsInPlaceEditing());
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.NameRow()->IsInPlaceEditing());
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(dialog.IsModified(), 1);
+    dialog.answer = IDCANCEL;
+    QTest::keyClick(&dialog.PropList(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.Showed(1, 2, 20));
+    EXPECT_TRUE(dialog.isVisible()) << "Cancel keeps the edit and the dialog";
+    dialog.answer = IDNO;
+    QTest::keyClick(&dialog.PropList(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Count(QStringLiteral("\"User\""), QStringLiteral("UserName = 'ONeil'")), 1) << "the edit was dropped";
 }
 
 TEST_F(DialogWidgetTest, UserManagementTreeShowsTheRootAndOperatorImages)
