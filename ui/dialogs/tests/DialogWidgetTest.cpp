@@ -407,32 +407,39 @@ TEST_F(DialogWidgetTest, EnterClosesUserManagementAndDatabaseMaintenanceAsEscDoe
 {
     g_user.m_nUserID = 1;
     static const int table[] = {5, 7};
+    enum class Where { UsersTree, UsersGrid, MaintenanceGrid, PrintOptionsGrid };
     struct Case {
         const char* name;
-        bool maintenance;
-        bool inGrid;  // the key goes to the grid, else to the tree
+        Where where;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
+        int result;
     };
     const Case cases[] = {
-        {"user management, in the tree", false, false, Qt::Key_Return, {}},
-        {"user management, in the grid", false, true, Qt::Key_Enter, Qt::KeypadModifier},
-        {"database maintenance, in the grid", true, true, Qt::Key_Return, {}},
+        {"user management, in the tree", Where::UsersTree, Qt::Key_Return, {}, IDCANCEL},
+        {"user management, in the grid", Where::UsersGrid, Qt::Key_Enter, Qt::KeypadModifier, IDCANCEL},
+        {"database maintenance, in the grid", Where::MaintenanceGrid, Qt::Key_Return, {}, IDCANCEL},
+        {"print options, whose default button is OK", Where::PrintOptionsGrid, Qt::Key_Return, {}, IDOK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CDlgBase> dialog;
         QWidget* target = nullptr;
-        if (c.maintenance) {
+        if (c.where == Where::MaintenanceGrid) {
             auto* maintenance = new Answering<CDlgDatabaseManage>;
             dialog.reset(maintenance);
             Show(*dialog);
             target = &maintenance->PropList();
+        } else if (c.where == Where::PrintOptionsGrid) {
+            auto* options = new CDlgPrintOption;
+            dialog.reset(options);
+            Show(*dialog);
+            target = &options->PropList();
         } else {
             auto* users = new Answering<CDlgUserManage>;
             dialog.reset(users);
             ASSERT_TRUE(users->Tree().SelectOneItem(ShowUserManage(*users, table, 2)->child(1)));
-            target = c.inGrid ? static_cast<QWidget*>(&users->PropList()) : &users->Tree();
+            target = c.where == Where::UsersGrid ? static_cast<QWidget*>(&users->PropList()) : &users->Tree();
         }
         dialog->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -442,7 +449,7 @@ TEST_F(DialogWidgetTest, EnterClosesUserManagementAndDatabaseMaintenanceAsEscDoe
         target->setFocus();
         QTest::keyClick(target, c.key, c.modifiers);
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(dialog->result(), IDCANCEL);
+        EXPECT_EQ(dialog->result(), c.result);
     }
 
     // Enter in an open editor ends the edit; Enter then asks about the edit as Esc does.
