@@ -49,7 +49,7 @@ public:
     // among the ancestors (the frame).
     void SetOwner(CCommandTarget* owner) { m_owner = owner; }
     int OnCmdMsg(unsigned id) override;
-    // While visible: controls without update handler are disabled.
+    // While visible: buttons without update handler are disabled, check buttons enabled.
     void RunIdleUpdate();
 
     QSize sizeHint() const override;

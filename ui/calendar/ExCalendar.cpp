@@ -175,6 +175,9 @@ void CalendarWidgetBase::SyncScrollBars()
     const int w = viewport()->width();
     const int h = viewport()->height();
     m_syncing = true;
+    // A page of the scroll bars is one row or column, as a line is.
+    horizontalScrollBar()->setPageStep(1);
+    verticalScrollBar()->setPageStep(1);
     horizontalScrollBar()->setRange(0, std::max(0, m_model.HorizontalMax(w)));
     horizontalScrollBar()->setValue(m_model.GetFirstVisibleColumn());
     verticalScrollBar()->setRange(0, std::max(0, m_model.VerticalMax(h)));
@@ -337,7 +340,10 @@ void CalendarWidgetBase::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: key = M::Key::Right; break;
     case Qt::Key_Up: key = M::Key::Up; break;
     case Qt::Key_Down: key = M::Key::Down; break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    default:
+        // Not the calendar's: the scroll area would scroll by pages of its own.
+        event->ignore();
+        return;
     }
     const int old = m_model.GetSelItem();
     const int code = m_model.OnKey(key, !isEnabled(), viewport()->width(), viewport()->height());

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPushButton>
 
 CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -47,6 +48,22 @@ void CDlgBase::showEvent(QShowEvent* e)
 }
 
 void CDlgBase::reject() { done(IDCANCEL); }
+
+void CDlgBase::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+    // A push button with the focus has taken Enter itself; one that merely had it once stays
+    // the toolkit's default, which the dialog's own default id replaces.
+    if (!enter || m_defId == 0) {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    if (m_defId == IDOK)
+        accept();
+    else
+        reject();
+}
 
 CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPushButton*& ok)
 {

@@ -26,6 +26,9 @@ public:
 
     // Cancel, Esc and the close box end the dialog with IDCANCEL (accept gives IDOK).
     void reject() override;
+    // The button Enter stands for unless a push button has the focus (it takes Enter itself):
+    // IDOK accepts, IDCANCEL rejects; 0, as at construction, leaves Enter to the buttons.
+    void SetDefID(int id) { m_defId = id; }
 
     // Shows the message with the framework's message box; the answer (IDOK, IDYES ...).
     virtual int ShowMessage(const DlgMessage& message);
@@ -41,11 +44,13 @@ protected:
     // construction build their contents here.
     virtual void OnInitDialog() {}
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     // Gives every child the language font (when a language is loaded).
     void ApplyLanguageFont();
 
 private:
     bool m_initialized = false;
+    int m_defId = 0;
 };
 
 // The layout of the property-list dialogs: a property list (control id 6000) from the top margin

@@ -68,6 +68,7 @@ void CDlgDatabaseManage::Build()
     m_propList->MarkModifiedProperties(false);
     auto* clearRecords = Button(this, 3, QRect(margin + width - buttonW, DluY(188), buttonW, buttonH));
     ApplyLanguageFont();
+    SetDefID(IDCANCEL);
 
     auto* range = new CProperty(LangText(1, 15, 30), 0, false);
     m_allRecords = new CProperty(LangText(1, 15, 31), PropVariant::Bool(true), QString(), kDatumAll);

@@ -27,7 +27,7 @@ public:
     void OnBnClickedClear();
     void OnBnClickedClearrd();
     int OnPropertyModified(int controlId, CProperty* row) override;
-    void accept() override { reject(); }  // no OK button: Enter closes like Esc
+    void accept() override { reject(); }  // no OK button: ends as a cancel does
 
     CPropList& PropList() { return *m_propList; }
     // The selection bits of the record-kind items that are checked.

@@ -77,6 +77,7 @@ CDlgUserManage::CDlgUserManage(QWidget* parent) : CDlgBase(parent)
     m_page->OnCreate();
     m_page->PropList().MarkModifiedProperties(true);
     ApplyLanguageFont();
+    SetDefID(IDCANCEL);
 }
 
 CDlgUserManage::~CDlgUserManage() = default;
@@ -399,12 +400,19 @@ void CDlgUserManage::OnDeleteUsers()
         CWaitCursor wait;
         rc = m_model->Delete(m_selected, deleted);
     }
-    for (int key : deleted)
+    for (int key : deleted) {
         delete ItemOf(key);
+        m_selected.removeOne(key);
+    }
     if (!deleted.isEmpty())
         m_bUserChanged = 1;
     if (rc < 0)
         ShowMessage(DlgMessage::Error(rc));
+    // The edits belong to the first selected operator's view: they go when he went, or when the
+    // failure hit him after the others went. A failure before him keeps them for a save.
+    const bool firstReached = rc >= 0 || (!deleted.isEmpty() && m_selected.size() == 1);
+    if (!firstReached)
+        return;
     ClearModify();
     ChangeItem();
 }

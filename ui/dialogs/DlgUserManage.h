@@ -50,8 +50,8 @@ public:
     void OnDeleteUsers();
     bool CanDeleteSelection() const;
 
-    void reject() override;  // closing asks about unsaved edits first
-    void accept() override { reject(); }  // Enter closes like Esc
+    void reject() override;  // closing (Esc, Enter, the close box) asks about unsaved edits first
+    void accept() override { reject(); }  // no OK button: ends as a cancel does
 
     CMultiTree& Tree() { return *m_tree; }
     CPropList& PropList();

@@ -132,8 +132,8 @@ ControlUpdate DecideControlUpdate(CCommandTarget* target, unsigned id, bool isBu
     case NoHandlerRule::Keep: break;
     case NoHandlerRule::EnableIfCommandExists: out.enabled = target && target->HasCmdHandler(id) ? 1 : 0; break;
     case NoHandlerRule::Disable:
-        if (!isCheckBox)
-            out.enabled = 0;
+        // Check buttons stay usable: their state is their own.
+        out.enabled = isCheckBox ? 1 : 0;
         break;
     }
     return out;
@@ -148,7 +148,7 @@ void UpdateCommandControls(const QList<QWidget*>& controls, CCommandTarget* targ
         auto* exButton = qobject_cast<CExButton*>(w);
         auto* button = qobject_cast<QAbstractButton*>(w);
         const bool isButton = exButton || button;
-        const bool isCheckBox = button && button->isCheckable();
+        const bool isCheckBox = (button && button->isCheckable()) || (exButton && exButton->IsCheckButton());
         const ControlUpdate u =
             DecideControlUpdate(target, ControlId(w), isButton, isCheckBox, rule, opFlag, allowedCommand);
         if (u.enabled >= 0 && w->isEnabled() != (u.enabled != 0))

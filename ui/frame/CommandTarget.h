@@ -91,7 +91,7 @@ HARBIX_API int SendCommandToOwner(const QWidget* from, unsigned id);
 enum class NoHandlerRule {
     Keep,                  // leave it as it is
     EnableIfCommandExists, // a button is enabled exactly when the route handles its command
-    Disable,               // a button is disabled (check boxes are left alone)
+    Disable,               // a button is disabled, a check button enabled
 };
 
 // The outcome of asking the route about one control.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <functional>
 
 namespace {
@@ -344,8 +345,8 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     if (item != nullptr && OnItemButton(item, pos)) {
-        if (left && (!item->isExpanded() || AllowCollapse(item)))
-            item->setExpanded(!item->isExpanded());
+        if (left)
+            Expand(item, !item->isExpanded());
         return;
     }
     setFocus(Qt::MouseFocusReason);
@@ -405,15 +406,31 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
         _SendSelChangeNotify();
 }
 
+void CMultiTree::mouseMoveEvent(QMouseEvent* e)
+{
+    // With a button held the view would select from its own press position: only hover moves
+    // reach it.
+    if (e->buttons() == Qt::NoButton)
+        QTreeWidget::mouseMoveEvent(e);
+}
+
+void CMultiTree::mouseReleaseEvent(QMouseEvent*) {}
+
 void CMultiTree::mouseDoubleClickEvent(QMouseEvent* e)
 {
     // Double clicks fold and unfold through the same rules as the keyboard.
     QTreeWidgetItem* item = itemAt(e->position().toPoint());
-    if (item != nullptr && item->childCount() > 0 && e->button() == Qt::LeftButton) {
-        if (!item->isExpanded() || AllowCollapse(item))
-            item->setExpanded(!item->isExpanded());
-    }
+    if (item != nullptr && item->childCount() > 0 && e->button() == Qt::LeftButton)
+        Expand(item, !item->isExpanded());
     emit itemDoubleClicked(item, 0);
+}
+
+void CMultiTree::Expand(QTreeWidgetItem* item, bool expand)
+{
+    if (item == nullptr || item->isExpanded() == expand)
+        return;
+    if (expand || AllowCollapse(item))
+        item->setExpanded(expand);
 }
 
 void CMultiTree::MoveCaretTo(QTreeWidgetItem* target, bool shift)
@@ -447,60 +464,112 @@ void CMultiTree::MoveCaretTo(QTreeWidgetItem* target, bool shift)
         _SendSelChangeNotify();
 }
 
-void CMultiTree::keyPressEvent(QKeyEvent* e)
+bool CMultiTree::NavigationTarget(int key, Qt::KeyboardModifiers modifiers, QTreeWidgetItem*& target)
 {
-    if (e->modifiers() & Qt::ControlModifier) {
-        QTreeWidget::keyPressEvent(e);
-        return;
-    }
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
     QTreeWidgetItem* caret = currentItem();
     CursorAction action;
-    switch (e->key()) {
+    switch (key) {
     case Qt::Key_Left:
-        if (shift)
-            return;
-        if (caret != nullptr && caret->isExpanded() && caret->childCount() > 0) {
-            if (AllowCollapse(caret))
-                caret->setExpanded(false);
-            return;
-        }
-        action = MoveLeft;
-        break;
+        target = caret != nullptr ? caret->parent() : nullptr;
+        return true;
     case Qt::Key_Right:
-        if (shift)
-            return;
-        if (caret != nullptr && !caret->isExpanded() && caret->childCount() > 0) {
-            caret->setExpanded(true);
-            return;
+        // Into an unfolded branch: its first shown child.
+        target = nullptr;
+        for (int i = 0; caret != nullptr && caret->isExpanded() && i < caret->childCount(); ++i) {
+            if (!caret->child(i)->isHidden()) {
+                target = caret->child(i);
+                break;
+            }
         }
-        action = MoveRight;
-        break;
-    case Qt::Key_Up:
-        action = MoveUp;
-        break;
-    case Qt::Key_Down:
-        action = MoveDown;
-        break;
-    case Qt::Key_PageUp:
-        action = MovePageUp;
-        break;
-    case Qt::Key_PageDown:
-        action = MovePageDown;
-        break;
-    case Qt::Key_Home:
-        action = MoveHome;
-        break;
-    case Qt::Key_End:
-        action = MoveEnd;
-        break;
-    default:
-        QTreeWidget::keyPressEvent(e);
-        return;
+        return true;
+    case Qt::Key_Up: action = MoveUp; break;
+    case Qt::Key_Down: action = MoveDown; break;
+    case Qt::Key_PageUp: action = MovePageUp; break;
+    case Qt::Key_PageDown: action = MovePageDown; break;
+    case Qt::Key_Home: action = MoveHome; break;
+    case Qt::Key_End: action = MoveEnd; break;
+    default: return false;
     }
     // The view's own navigation tells where the caret would go; the rules decide the rest.
-    const QModelIndex target = moveCursor(action, e->modifiers());
-    MoveCaretTo(itemFromIndex(target), shift);
+    target = itemFromIndex(moveCursor(action, modifiers));
+    return true;
+}
+
+bool CMultiTree::FoldByKey(int key)
+{
+    QTreeWidgetItem* caret = currentItem();
+    switch (key) {
+    case Qt::Key_Plus: Expand(caret, true); return true;
+    case Qt::Key_Minus: Expand(caret, false); return true;
+    case Qt::Key_Asterisk:
+        if (caret != nullptr)
+            expandRecursively(indexFromItem(caret));
+        return true;
+    default: return false;
+    }
+}
+
+bool CMultiTree::ScrollByKey(int key)
+{
+    QScrollBar* bar = verticalScrollBar();
+    QAbstractSlider::SliderAction action;
+    switch (key) {
+    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        bar = horizontalScrollBar();
+        action = key == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
+        break;
+    default: return false;
+    }
+    bar->triggerAction(action);
+    return true;
+}
+
+void CMultiTree::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers modifiers = e->modifiers();
+    const int key = e->key();
+    if (modifiers & Qt::ControlModifier) {
+        if (!ScrollByKey(key))
+            e->ignore();
+        return;
+    }
+    const bool shift = modifiers & Qt::ShiftModifier;
+    QTreeWidgetItem* caret = currentItem();
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        if (shift)
+            return;
+        // Left folds an unfolded branch, Right unfolds a folded one; otherwise they navigate.
+        const bool expand = key == Qt::Key_Right;
+        if (caret != nullptr && caret->childCount() > 0 && caret->isExpanded() != expand) {
+            Expand(caret, expand);
+            return;
+        }
+    }
+    QTreeWidgetItem* target = nullptr;
+    if (NavigationTarget(key, modifiers, target)) {
+        MoveCaretTo(target, shift);
+        return;
+    }
+    if ((modifiers & Qt::KeypadModifier) && FoldByKey(key))
+        return;
+    // Space ticks a check box and leaves the selection alone.
+    if (key == Qt::Key_Space && caret != nullptr && (caret->flags() & Qt::ItemIsUserCheckable)) {
+        caret->setCheckState(0, caret->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return;
+    }
+    const QString text = e->text();
+    if (!(modifiers & (Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty() && text[0].isPrint()) {
+        keyboardSearch(text);
+        return;
+    }
+    e->ignore();
 }
 
 void CMultiTree::keyboardSearch(const QString& search)

@@ -80,8 +80,14 @@ signals:
     void selectionNotify(int code);
 
 protected:
+    // The press does all a click does; the view's own handling of the moves and the release
+    // that follow it (drag selection, clicks) never runs.
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // The tree's own keys only (navigation, folding, check boxes, typing; Ctrl with a move key
+    // scrolls); the view's other key handling never runs, and other keys go on to the parent.
     void keyPressEvent(QKeyEvent* e) override;
     void keyboardSearch(const QString& search) override;
 
@@ -91,8 +97,17 @@ private:
     void SetCaret(QTreeWidgetItem* item);
     // Runs the fold rules before the item collapses; false when the owner refused.
     bool AllowCollapse(QTreeWidgetItem* item);
+    // Unfolds or folds the item as the operator asked; a fold goes through the fold rules.
+    void Expand(QTreeWidgetItem* item, bool expand);
     // Caret moved to target by the keyboard (or a search): the rules without Shift.
     void MoveCaretTo(QTreeWidgetItem* target, bool shift);
+    // Where a navigation key takes the caret; false for a key that does not navigate.
+    bool NavigationTarget(int key, Qt::KeyboardModifiers modifiers, QTreeWidgetItem*& target);
+    // Keypad +, - and *: unfold, fold through the fold rules, unfold every level; false for
+    // other keys.
+    bool FoldByKey(int key);
+    // Ctrl with a move key scrolls and leaves caret and selection alone; false for other keys.
+    bool ScrollByKey(int key);
     bool OnItemButton(const QTreeWidgetItem* item, QPoint pos) const;
     bool OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const;
     // The visible items whose selection the range or the bulk change alters, with their new

@@ -68,6 +68,8 @@ void CPropList::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Enter:
         if (row != nullptr && row->IsGroup() && !row->IsInPlaceEditing())
             row->Expand(!row->IsExpanded());
+        else
+            e->ignore();  // on to the dialog's default button
         return;
     case Qt::Key_Left:
         if (ctrl)

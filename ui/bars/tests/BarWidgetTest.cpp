@@ -104,25 +104,39 @@ TEST(BarWidgets, UpdatePassFollowsHandlersAndOperationDisablesAll)
     EXPECT_EQ(edit->pos(), QPoint(2 + 69 + 7, 4));
 }
 
-TEST(BarWidgets, MainToolBarDisablesButtonsWithoutUpdateHandlerAndSplitsTips)
+TEST(BarWidgets, MainToolBarDisablesPlainButtonsWithoutUpdateHandlerAndSplitsTips)
 {
     SetUiTextLookup(&TabTexts);
     OwnerPane owner;
     owner.AddUpdate(12, [](CCmdUI& ui) { ui.Enable(1); });
+    owner.AddUpdate(13, [](CCmdUI& ui) { ui.Enable(0); });
     CExToolBar bar;
     bar.Create(&owner, 130);
     bar.SetResourceID(9);
-    CExButton* plain = bar.AddButton(359, 154, 10, 1);
-    CExButton* updated = bar.AddButton(391, 154, 12, 0);
+    struct Case {
+        unsigned id;
+        int check;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {10, 1, true},   // a check button without update handler stays usable
+        {11, 0, false},  // a plain one is disabled
+        {12, 0, true},   // with a handler, the handler decides
+        {13, 1, false},
+    };
+    std::vector<CExButton*> buttons;
+    for (const Case& c : cases)
+        buttons.push_back(bar.AddButton(359, 154, c.id, c.check));
     EXPECT_EQ(bar.Relayout(), kMainToolBarHeight);
     owner.show();
     bar.RunIdleUpdate();
-    EXPECT_FALSE(plain->isEnabled());
-    EXPECT_TRUE(updated->isEnabled());
+    for (size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->isEnabled(), cases[i].enabled) << cases[i].id;
 
-    EXPECT_EQ(bar.ToolTipFor(plain), QStringLiteral("Start"));
-    plain->SetCheck(1);
-    EXPECT_EQ(bar.ToolTipFor(plain), QStringLiteral("Stop"));
+    CExButton* check = buttons[0];
+    EXPECT_EQ(bar.ToolTipFor(check), QStringLiteral("Start"));
+    check->SetCheck(1);
+    EXPECT_EQ(bar.ToolTipFor(check), QStringLiteral("Stop"));
     bar.ClearAll();
     EXPECT_EQ(bar.CtrlCount(), 0);
     EXPECT_EQ(bar.ResourceID(), 0xFFFFFFFFu);

@@ -3,6 +3,7 @@
 #include "ui/calendar/ExMultiCalendar.h"
 #include "ui/propgrid/InplaceControls.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -57,6 +58,27 @@ TEST(CalendarWidget, ClicksNotifyOnlyForSelectableDaysAndThePictureShowsTheMarks
     EXPECT_LT(CountPixels(picture, cell, outside), cell.width() * cell.height() / 20);  // text edges at most
     EXPECT_TRUE(calendar.Model().IsTruncated(12)) << "the long text is cut when painted";
     EXPECT_FALSE(calendar.Model().IsTruncated(3));
+}
+
+TEST(CalendarWidget, PageKeysAndScrollBarPagesKeepToTheScrollRules)
+{
+    LoadEnglishTexts();
+    CExCalendar calendar;
+    calendar.resize(7 * M::kCellWidth + 20, M::kDayTop + 2 * 50);  // two of February 2024's five rows
+    calendar.SetNewDate(QDate(2024, 2, 14));
+    calendar.SetSelItem(10);
+    calendar.show();
+    QScrollBar* bar = calendar.verticalScrollBar();
+    ASSERT_GE(bar->maximum(), 3);
+    QTest::keyClick(calendar.viewport(), Qt::Key_PageDown);
+    EXPECT_EQ(calendar.Model().GetFirstVisibleRow(), 0) << "Page Down is not a key of the calendar";
+    // A page of the scroll bar moves one row, as a line does.
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(calendar.Model().GetFirstVisibleRow(), 1);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(calendar.Model().GetFirstVisibleRow(), 2);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(calendar.Model().GetFirstVisibleRow(), 1);
 }
 
 TEST(CalendarWidget, CutTextShowsAnInPlaceTipThatFollowsTheDay)

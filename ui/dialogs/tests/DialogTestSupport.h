@@ -49,11 +49,16 @@ protected:
         ASSERT_GE(m_db.Excute(sql, params), 0) << sql.toStdString();
     }
     // The first column of the first row of a query (an invalid QVariant when there is none).
+    // The result is read to its end, so that the connection keeps no read snapshot that other
+    // connections' commits would make too old for its own next write.
     QVariant Scalar(const QString& sql, const QVariantList& params = {})
     {
         if (m_db.Query(sql, params, 0, 1) < 0 || !m_db.HasData())
             return {};
-        return m_db.GetField(0);
+        const QVariant value = m_db.GetField(0);
+        while (m_db.HasData())
+            m_db.MoveNext();
+        return value;
     }
     int Count(const QString& table, const QString& where = QString(), const QVariantList& params = {})
     {

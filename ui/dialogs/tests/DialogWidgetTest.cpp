@@ -20,6 +20,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -321,6 +325,155 @@ TEST_F(DialogWidgetTest, UserManagementGrantsSavesAndAsksBeforeDroppingEdits)
     dialog.reject();
     EXPECT_EQ(dialog.result(), IDOK) << "his own rights changed: the caller reloads them";
     EXPECT_EQ(dialog.m_bUserChanged, 1);
+}
+
+TEST_F(DialogWidgetTest, UserManagementKeepsUnsavedRightsWhenADeleteFailsBeforeTheFirstSelected)
+{
+    g_user.m_nUserID = 1;
+    static const int table[] = {5, 7};
+    const QString right7 = QStringLiteral("01000000000000000000"), none(20, u'0');
+    const std::map<int, QString> names{{8, "ONeil"}, {9, "Pia"}, {10, "Quinn"}};
+    struct Case {
+        const char* name;
+        std::vector<int> selected;  // in tree order; deleted from the last
+        int refused;                // the operator whose delete the database refuses; 0: another connection holds the write lock
+        std::vector<int> left;
+        bool editsKept;
+    };
+    const Case cases[] = {
+        {"one operator, the database locked", {9}, 0, {8, 9, 10}, true},
+        {"three operators, the database locked", {8, 9, 10}, 0, {8, 9, 10}, true},
+        {"the middle one refused after the last went", {8, 9, 10}, 9, {8, 9}, true},
+        {"the first one refused after the last went", {8, 9}, 8, {8, 10}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM \"User\" WHERE UserID > 1"));
+        for (const auto& [id, name] : names)
+            AddUser(id, name, QString(), none);
+        if (c.refused != 0)
+            Exec(QStringLiteral("CREATE TRIGGER RefuseDelete BEFORE DELETE ON \"User\" WHEN OLD.UserID = %1 "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                     .arg(c.refused));
+        Answering<CDlgUserManage> dialog;
+        QTreeWidgetItem* root = ShowUserManage(dialog, table, 2);
+        const auto itemOf = [&](int id) {
+            for (int i = 0; i < root->childCount(); ++i)
+                if (root->child(i)->text(0) == names.at(id))
+                    return root->child(i);
+            return static_cast<QTreeWidgetItem*>(nullptr);
+        };
+        ASSERT_TRUE(dialog.Tree().SelectOneItem(itemOf(c.selected.front())));
+        for (size_t i = 1; i < c.selected.size(); ++i)
+            dialog.Tree().SetItemState(itemOf(c.selected[i]), TVIS_SELECTED, TVIS_SELECTED);
+        dialog.RightRow(1)->UpdateValue(LangText(0, 0, 21));  // grant right 7, not saved
+        ASSERT_EQ(dialog.IsModified(), 1);
+
+        if (c.refused == 0)
+            Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        dialog.answer = IDOK;
+        dialog.OnDeleteUsers();
+        if (c.refused == 0)
+            Exec(QStringLiteral("COMMIT"));
+        Exec(QStringLiteral("DROP TRIGGER IF EXISTS RefuseDelete"));
+
+        ASSERT_FALSE(dialog.shown.isEmpty());
+        EXPECT_EQ(dialog.shown.last().kind, DlgMessage::Kind::Error);
+        std::vector<int> left;
+        for (const auto& entry : names)
+            if (Count(QStringLiteral("\"User\""), QStringLiteral("UserID = ?"), {entry.first}) == 1)
+                left.push_back(entry.first);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(dialog.IsModified(), c.editsKept ? 1 : 0);
+        EXPECT_EQ(dialog.RightRow(1)->GetValue().ToString(), LangText(0, 0, c.editsKept ? 21 : 20));
+        if (!c.editsKept) {
+            EXPECT_EQ(dialog.NameRow()->GetValue().ToString(), names.at(c.selected.front()))
+                << "the grid shows what stayed selected";
+            continue;
+        }
+        // Nothing was lost: the kept edits store for the operators still selected.
+        dialog.OnSave();
+        EXPECT_EQ(dialog.IsModified(), 0);
+        for (int id : c.left) {
+            const bool selected = std::find(c.selected.begin(), c.selected.end(), id) != c.selected.end();
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT AcRight FROM \"User\" WHERE UserID = ?"), {id}).toString(),
+                      selected ? right7 : none)
+                << id;
+        }
+    }
+}
+
+TEST_F(DialogWidgetTest, EnterClosesUserManagementAndDatabaseMaintenanceAsEscDoes)
+{
+    g_user.m_nUserID = 1;
+    static const int table[] = {5, 7};
+    enum class Where { UsersTree, UsersGrid, MaintenanceGrid, PrintOptionsGrid };
+    struct Case {
+        const char* name;
+        Where where;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int result;
+    };
+    const Case cases[] = {
+        {"user management, in the tree", Where::UsersTree, Qt::Key_Return, {}, IDCANCEL},
+        {"user management, in the grid", Where::UsersGrid, Qt::Key_Enter, Qt::KeypadModifier, IDCANCEL},
+        {"database maintenance, in the grid", Where::MaintenanceGrid, Qt::Key_Return, {}, IDCANCEL},
+        {"print options, whose default button is OK", Where::PrintOptionsGrid, Qt::Key_Return, {}, IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CDlgBase> dialog;
+        QWidget* target = nullptr;
+        if (c.where == Where::MaintenanceGrid) {
+            auto* maintenance = new Answering<CDlgDatabaseManage>;
+            dialog.reset(maintenance);
+            Show(*dialog);
+            target = &maintenance->PropList();
+        } else if (c.where == Where::PrintOptionsGrid) {
+            auto* options = new CDlgPrintOption;
+            dialog.reset(options);
+            Show(*dialog);
+            target = &options->PropList();
+        } else {
+            auto* users = new Answering<CDlgUserManage>;
+            dialog.reset(users);
+            ASSERT_TRUE(users->Tree().SelectOneItem(ShowUserManage(*users, table, 2)->child(1)));
+            target = c.where == Where::UsersGrid ? static_cast<QWidget*>(&users->PropList()) : &users->Tree();
+        }
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        // A push button that had the focus before does not become what Enter stands for.
+        if (const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>(); !buttons.isEmpty())
+            buttons.first()->setFocus();
+        target->setFocus();
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), c.result);
+    }
+
+    // Enter in an open editor ends the edit; Enter then asks about the edit as Esc does.
+    Answering<CDlgUserManage> dialog;
+    ASSERT_TRUE(dialog.Tree().SelectOneItem(ShowUserManage(dialog, table, 2)->child(1)));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.PropList().setFocus();
+    dialog.PropList().SetCurSel(dialog.NameRow());
+    QTest::keyClick(&dialog.PropList(), Qt::Key_F4);
+    ASSERT_TRUE(dialog.NameRow()->IsInPlaceEditing());
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.NameRow()->IsInPlaceEditing());
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(dialog.IsModified(), 1);
+    dialog.answer = IDCANCEL;
+    QTest::keyClick(&dialog.PropList(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.Showed(1, 2, 20));
+    EXPECT_TRUE(dialog.isVisible()) << "Cancel keeps the edit and the dialog";
+    dialog.answer = IDNO;
+    QTest::keyClick(&dialog.PropList(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Count(QStringLiteral("\"User\""), QStringLiteral("UserName = 'ONeil'")), 1) << "the edit was dropped";
 }
 
 TEST_F(DialogWidgetTest, UserManagementTreeShowsTheRootAndOperatorImages)

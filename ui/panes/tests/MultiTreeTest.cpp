@@ -1,7 +1,9 @@
 #include "ui/panes/MultiTree.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +50,20 @@ struct Fixture {
         for (auto* item : list)
             names << item->text(0);
         return names;
+    }
+    // Also the items inside folded branches.
+    QStringList SelectedAnywhere() const
+    {
+        QStringList names;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+            names << ((*it)->isSelected() ? (*it)->text(0) : QString());
+        names.removeAll(QString());
+        return names;
+    }
+    QTreeWidgetItem* Item(const QString& name) const
+    {
+        const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
     }
     Owner owner;
     CMultiTree* tree;
@@ -141,6 +157,117 @@ TEST(MultiTree, FoldingDeselectsHiddenItemsAndMovesTheCaret)
     EXPECT_EQ(f.tree->GetSelectedCount(), 0);
     EXPECT_TRUE(f.children[0]->isSelected() == false);
     EXPECT_EQ(f.owner.codes.back(), -451);
+}
+
+// One thing the operator does: a button pressed, moved with the button held or released over
+// an item (shifted by a few pixels), or a key typed.
+struct Input {
+    enum Kind { Press, Move, Release, Key } kind;
+    const char* item = nullptr;
+    int shake = 0;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = {};
+    Qt::MouseButton button = Qt::LeftButton;
+};
+Input Press(const char* item, Qt::KeyboardModifiers m = {}) { return {Input::Press, item, 0, 0, m}; }
+Input MoveTo(const char* item, int shake = 0, Qt::KeyboardModifiers m = {}) { return {Input::Move, item, shake, 0, m}; }
+Input Release(const char* item, int shake = 0, Qt::KeyboardModifiers m = {}) { return {Input::Release, item, shake, 0, m}; }
+Input Type(int key, Qt::KeyboardModifiers m = {}) { return {Input::Key, nullptr, 0, key, m}; }
+
+void Send(Fixture& f, const Input& in)
+{
+    QWidget* viewport = f.tree->viewport();
+    const QPoint at = in.item != nullptr ? f.At(f.Item(in.item)) + QPoint(in.shake, in.shake) : QPoint();
+    switch (in.kind) {
+    case Input::Press: QTest::mousePress(viewport, in.button, in.modifiers, at); break;
+    case Input::Move: {
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, in.button, in.modifiers);
+        QApplication::sendEvent(viewport, &move);
+        break;
+    }
+    case Input::Release: QTest::mouseRelease(viewport, in.button, in.modifiers, at); break;
+    case Input::Key: QTest::keyClick(f.tree, Qt::Key(in.key), in.modifiers); break;
+    }
+}
+
+TEST(MultiTree, MouseAndKeysChangeTheSelectionOnlyByTheRulesAskingFirstAndTellingAfter)
+{
+    struct Case {
+        const char* name;
+        QStringList start;       // selected at the start
+        const char* startCaret;
+        std::vector<Input> inputs;
+        // With an owner that agrees:
+        QStringList selected;    // also inside folded branches
+        const char* caret;
+        bool foldsA;
+        std::vector<int> codes;
+        // An owner that refuses is asked this often, and nothing changes.
+        int asked;
+    };
+    const std::vector<int> askAndTell{-450, -451};
+    const Case cases[] = {
+        {"a press shaking one pixel", {"B"}, "B", {Press("C"), MoveTo("C", 1), Release("C", 1)},
+         {"C"}, "C", false, askAndTell, 1},
+        {"a drag from D up to A", {"B"}, "B", {Press("D"), MoveTo("C"), MoveTo("A"), Release("A")},
+         {"D"}, "D", false, askAndTell, 1},
+        {"a Ctrl+press dragged on", {"B"}, "B",
+         {Press("C", Qt::ControlModifier), MoveTo("D", 0, Qt::ControlModifier), Release("D", 0, Qt::ControlModifier)},
+         {"B", "C"}, "C", false, askAndTell, 1},
+        {"Space", {"B"}, "B", {Type(Qt::Key_Space)}, {"B"}, "B", false, {}, 0},
+        {"Ctrl+Space", {"B"}, "B", {Type(Qt::Key_Space, Qt::ControlModifier)}, {"B"}, "B", false, {}, 0},
+        {"Ctrl+A", {"B"}, "B", {Type(Qt::Key_A, Qt::ControlModifier)}, {"B"}, "B", false, {}, 0},
+        {"Ctrl+Up", {"B"}, "B", {Type(Qt::Key_Up, Qt::ControlModifier)}, {"B"}, "B", false, {}, 0},
+        {"keypad - over a selected child", {"A2"}, "A", {Type(Qt::Key_Minus, Qt::KeypadModifier)},
+         {}, "A", true, askAndTell, 1},
+        {"- typed: a search that finds nothing", {"A2"}, "A", {Type(Qt::Key_Minus)}, {"A2"}, "A", false, {}, 0},
+        {"Down", {"B"}, "B", {Type(Qt::Key_Down)}, {"C"}, "C", false, askAndTell, 1},
+        {"Left to the parent", {"A2"}, "A2", {Type(Qt::Key_Left)}, {"A"}, "A", false, askAndTell, 1},
+        {"typing d", {"B"}, "B", {Type(Qt::Key_D)}, {"D"}, "D", false, askAndTell, 1},
+    };
+    for (const Case& c : cases) {
+        for (const int veto : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << (veto ? ", refused" : ", agreed"));
+            Fixture f;
+            for (const QString& name : c.start)
+                f.tree->SetSelectSilence(f.Item(name), true);
+            f.tree->SetItemState(f.Item(c.startCaret), TVIS_FOCUSED, TVIS_FOCUSED, false);
+            f.owner.codes.clear();
+            f.owner.veto = veto;
+            for (const Input& in : c.inputs)
+                Send(f, in);
+            EXPECT_EQ(f.SelectedAnywhere(), veto ? c.start : c.selected);
+            EXPECT_EQ(f.tree->GetFocusedItem(), f.Item(veto ? c.startCaret : c.caret));
+            EXPECT_EQ(f.a->isExpanded(), veto || !c.foldsA);
+            EXPECT_EQ(f.owner.codes, veto ? std::vector<int>(size_t(c.asked), -450) : c.codes);
+        }
+    }
+}
+
+TEST(MultiTree, CtrlKeysScrollWithoutMovingTheCaret)
+{
+    Fixture f;
+    for (int i = 0; i < 40; ++i)
+        new QTreeWidgetItem(f.tree, {QStringLiteral("E%1").arg(i)});
+    ASSERT_TRUE(f.tree->SelectOneItem(f.b));
+    f.owner.codes.clear();
+    QScrollBar* bar = f.tree->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), bar->pageStep());
+    struct Step {
+        int key;
+        int scrolled;  // -1: to the end
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_PageDown, 1 + bar->pageStep()},
+        {Qt::Key_End, -1}, {Qt::Key_Home, 0},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(f.tree, Qt::Key(s.key), Qt::ControlModifier);
+        EXPECT_EQ(bar->value(), s.scrolled < 0 ? bar->maximum() : s.scrolled) << s.key;
+        EXPECT_EQ(f.tree->GetFocusedItem(), f.b) << s.key;
+    }
+    EXPECT_EQ(f.Selected(), QStringList({"B"}));
+    EXPECT_TRUE(f.owner.codes.empty());
 }
 
 TEST(MultiTree, SelectAllInvertAndStateBits)
