@@ -295,7 +295,7 @@ PropVariant OptionValue(const CProperty* row, int data)
 
 CAcDockMirovDevProp::CAcDockMirovDevProp()
     : PropertyPage({SaveTextIds(kTerminalSection, kLogAdded, kLogChanged), kHelpTopic,
-                    [](uint32_t) { return kRowHelpTopic; }},
+                    [](uint32_t) { return kRowHelpTopic; }, kYesNoCancelSaveQuestion},
                    TerminalFields()) {}
 
 CProperty* CAcDockMirovDevProp::Row(int id) const
@@ -445,7 +445,7 @@ bool CAcDockMirovDevProp::CheckBeforeSave(const CMirovDeviceData& values)
     }
     // Asked on every save of one enrolment terminal, changed or not.
     if (ShownCount() == 1 && IsEnrolmentUse(values.UseType)
-        && ExMessageBox(LangText(1, kTerminalSection, 28), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        && ExMessageBox(LangText(1, kTerminalSection, 28), MB_OKCANCEL) != IDOK)
         return false;
     return true;
 }
