@@ -363,6 +363,33 @@ TEST_F(EmployeeSiteTest, TheImportDialogShowsItsRowsByTheSettingsAndKeepsEveryVa
     EXPECT_EQ(dialog.Param().GroupID, 1) << "a stored group not listed gives the last one listed";
 }
 
+TEST_F(EmployeeSiteTest, OnlyUnreadableAccessGroupsCancelTheImportDialog)
+{
+    struct Case {
+        const char* table;
+        bool cancels;
+    };
+    const Case cases[] = {{"Department", false}, {"Employees", true}};
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        Exec(QStringLiteral("ALTER TABLE %1 RENAME TO Unreadable").arg(table));
+        {
+            CAcDlgEmpImport dialog(nullptr, CEmpImportParam());
+            EXPECT_EQ(dialog.LoadResult() < 0, c.cancels) << c.table;
+            if (c.cancels) {
+                commtest::BoxAnswer ok(0);
+                EXPECT_EQ(dialog.exec(), QDialog::Rejected) << c.table;
+                EXPECT_EQ(ok.Text(), employee_text::Text(1, employee_text::kImportSection, 44)
+                                         + HarbixGetErrorMessage(dialog.LoadResult()))
+                    << c.table;
+            } else {
+                EXPECT_GT(dialog.Property(import_form::GroupID)->GetOptionCount(), 1) << c.table;
+            }
+        }
+        Exec(QStringLiteral("ALTER TABLE Unreadable RENAME TO %1").arg(table));
+    }
+}
+
 TEST_F(EmployeeSiteTest, AnImportReportsRefusedRowsAsksOnceOnNoAndListsTheNewEmployees)
 {
     QTemporaryDir dir;
