@@ -77,13 +77,11 @@ CAcDockMirovDevPane::CAcDockMirovDevPane() : RecordPane(TerminalPaneSpec()), m_c
 void CAcDockMirovDevPane::OnWorkerDeleted()
 {
     // The address and save workers change what the items show: the list is read again, once
-    // the operation that waited for the worker (a selection change) is over.
+    // the operation that waited for the worker (a selection change) is over. Edits the page
+    // still holds (a failed save) go through its question first.
     if (!m_reloadAfterWorker)
         return;
     m_reloadAfterWorker = false;
-    // A save that failed keeps the page's edits (and a new terminal) for the operator.
-    if (CAcDockMirovDevProp* page = TerminalPage(); page && page->IsModified())
-        return;
     QTimer::singleShot(0, this, [this] { Refresh(); });
 }
 
