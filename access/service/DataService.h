@@ -139,9 +139,11 @@ public:
     // Adds cards as CardAdd does, all on one connection in one transaction (a range of new cards
     // without a connection per card and owner). results receives one result per card tried, in
     // order, and each card the fields CardAdd sets; a refused or failing card leaves nothing behind
-    // and the next one is tried. -3501 (no id left for an owner) ends the batch at that card. When
-    // the batch cannot be stored (open, begin or commit failed) every card tried gets that error,
-    // which is also the result; else 0.
+    // and the next one is tried. -3501 (no id left for an owner) ends the batch at that card. The
+    // stop flag is looked at before each card after the first: when it is set the batch ends
+    // there, the cards added so far stay, and the result is -53. When the batch cannot be stored
+    // (open, begin or commit failed) every card tried gets that error, which is also the result;
+    // else 0.
     int CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& results);
     // Enrols the cards held to the controller's readers, each with a new owner, until the stop
     // flag holds 1; every outcome is reported through `callback` (CardReadReport codes) on the

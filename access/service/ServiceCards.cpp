@@ -229,7 +229,6 @@ int CDataService::CardAdd(CCardData& card)
 int CDataService::CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& results)
 {
     results.clear();
-    // Like a single add, a batch runs to its end; a stop is looked at between batches.
     const auto failAll = [&](int error) {
         results.assign(cards.size(), error);
         return error;
@@ -242,7 +241,14 @@ int CDataService::CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& 
     if ((result = transaction.Begun()) < 0)
         return failAll(result);
     IdRange ownerIds = IdRanges::Employee;
+    bool stopped = false;
     for (CCardData& card : cards) {
+        // A card once begun is finished (a single add runs to its end); a stop ends the batch
+        // before the next one.
+        if (&card != &cards.front() && Stopped()) {
+            stopped = true;
+            break;
+        }
         // Each card in a savepoint: a card that fails half way leaves nothing behind.
         int r = db.Excute(QStringLiteral("SAVEPOINT card_add"));
         if (r >= 0) {
@@ -259,7 +265,7 @@ int CDataService::CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& 
     }
     if ((result = transaction.Commit()) < 0)
         results.assign(results.size(), result);
-    return result < 0 ? result : 0;
+    return result < 0 ? result : (stopped ? ServiceError::Stopped : 0);
 }
 
 int CDataService::CardRead(int ctrlId, RecordCallback<CCardData> callback, void* context)

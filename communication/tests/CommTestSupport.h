@@ -96,7 +96,7 @@ inline void TypeInRow(CPropList& grid, CProperty* row, const QString& text)
 }
 
 // Answers the next framework message box with the button at index (0 first, 1 middle, 2 last),
-// once ready() holds; records the box's text.
+// once ready() holds; records the box's text and the captions of the buttons it offered.
 class BoxAnswer {
 public:
     explicit BoxAnswer(int button, std::function<bool()> ready = {})
@@ -106,16 +106,22 @@ public:
                            return false;
                        auto* box = dynamic_cast<CExMessageBox*>(window);
                        m_text = box->Text();
+                       m_buttons.clear();
+                       for (int i = 0; i < 3; ++i)
+                           if (!box->Button(i)->isHidden())
+                               m_buttons << box->Button(i)->text();
                        box->Button(button)->click();
                        return true;
                    })
     {
     }
     const QString& Text() const { return m_text; }
+    const QStringList& Buttons() const { return m_buttons; }
     int Seen() const { return m_answer.Seen(); }
 
 private:
     QString m_text;
+    QStringList m_buttons;
     testsupport::ModalAnswer m_answer;
 };
 

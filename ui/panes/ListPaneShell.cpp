@@ -256,10 +256,14 @@ int CListPageShell::OnListNotify(int code)
     return 0;
 }
 
+unsigned CListPageShell::QuestionStyle(unsigned question) const
+{
+    return question == kSaveQuestion ? kSaveBoxStyle : kNotSavedBoxStyle;
+}
+
 PageAnswer CListPageShell::Ask(unsigned question)
 {
-    const unsigned style = question == kSaveQuestion ? kSaveBoxStyle : kNotSavedBoxStyle;
-    return AnswerOf(ExMessageBox(LangText(1, 2, question), style));
+    return AnswerOf(ExMessageBox(LangText(1, 2, question), QuestionStyle(question)));
 }
 
 void CListPageShell::SaveAndWait()

@@ -157,6 +157,9 @@ protected:
     // The hand-shake's steps on this page.
     bool HasUnsavedEdits() const override { return IsModified() != 0; }
     PageAnswer Ask(unsigned question) override;
+    // The box of a hand-shake question: save, discard and cancel for kSaveQuestion, OK and
+    // Cancel with the error icon for kDiscardQuestion.
+    virtual unsigned QuestionStyle(unsigned question) const;
     void SaveAndWait() override;
     void DiscardEdits() override;
     void EndEdit() override;

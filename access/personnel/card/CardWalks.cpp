@@ -111,7 +111,8 @@ int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<i
         addedCards.clear();
         if (!cards.empty())
             addBatch(cards, results);
-        // Each number's outcome in order; a card without a result was not tried.
+        // Each number's outcome in order, up to the first card the batch did not try: it saw the
+        // stop flag there.
         for (const RangeEntry& entry : entries) {
             const QString numberText = QString::number(entry.typed);
             if (entry.card < 0) {
@@ -120,7 +121,12 @@ int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<i
                 last = entry.error;
                 continue;
             }
-            const int result = size_t(entry.card) < results.size() ? results[size_t(entry.card)] : kNoRecordNumberLeft;
+            if (size_t(entry.card) >= results.size()) {
+                stopped = true;
+                ended = true;
+                break;
+            }
+            const int result = results[size_t(entry.card)];
             if (result >= 0) {
                 addedCards.push_back(cards[size_t(entry.card)]);
                 continue;

@@ -15,14 +15,16 @@ namespace card_walks {
 // The service's add of a card without an owner (it makes one); its result.
 using AddFn = std::function<int(CCardData&)>;
 // The service's add of a batch of cards without owners (CardAddBatch): one result per card
-// tried, in order; -3501 ends the batch at its card.
+// tried, in order; -3501 ends the batch at its card, and so does the stop flag before a card
+// after the first (that card and the rest get no result).
 using AddBatchFn = std::function<void(std::vector<CCardData>& cards, std::vector<int>& results)>;
 // A card was added: the pane puts its row at the top.
 using AddedFn = std::function<void(const CCardData&)>;
 // The cards a batch of a range added, in order (called after each batch that added any).
 using AddedBatchFn = std::function<void(const std::vector<CCardData>&)>;
 
-// Numbers a range hands to the service at a time; the stop flag is looked at between batches.
+// Numbers a range hands to the service at a time (one transaction); the stop flag is looked at
+// before each number, here before a batch and by the service within it.
 constexpr int kRangeBatch = 50;
 
 // "Card N was not added----reason": the reason is "the card number already exists" for -3502,
@@ -36,9 +38,9 @@ int AddIssuedCard(quint64 typed, bool eightDigits, record_frame::StatusSink& sin
                   const AddedFn& added);
 
 // Adds the cards start..end (a start above the end adds nothing) in batches of kRangeBatch
-// numbers. A failing card is reported and the next one tried; the stop flag, a stop of the
-// service and "no record number left" (-3501, every card would need a new owner) end the walk.
-// 0, -53 when stopped, or the last failure.
+// numbers. A failing card is reported and the next one tried; the stop flag (before each
+// number), a stop of the service and "no record number left" (-3501, every card would need a
+// new owner) end the walk. 0, -53 when stopped, or the last failure.
 int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<int>& stop,
                 record_frame::StatusSink& sink, const AddBatchFn& addBatch, const AddedBatchFn& added);
 

@@ -27,7 +27,8 @@ record_frame::PropertyPageSpec DepartmentPageSpec()
 {
     return {SaveTextIds(department::kPaneSection, CAcDockDepartmentProp::kLogAdded, CAcDockDepartmentProp::kLogChanged),
             CAcDockDepartmentProp::kHelpTopic,
-            [](uint32_t id) { return id == department::kNameProperty ? CAcDockDepartmentProp::kNameHelpTopic : 0u; }};
+            [](uint32_t id) { return id == department::kNameProperty ? CAcDockDepartmentProp::kNameHelpTopic : 0u; },
+            kYesNoCancelSaveQuestion};
 }
 
 constexpr unsigned kEmptyNameBoxStyle = MB_ICONERROR;

@@ -20,18 +20,19 @@ Choices BaseChoices()
     return choices;
 }
 
-int LoadChoices(Choices& choices)
+namespace {
+
+int ReadDepartments(CDataBase& db, Choices& choices)
 {
-    CDataBase db;
-    int result = OpenServiceDatabase(db);
-    if (result < 0)
-        return result;
-    result = db.Query(QStringLiteral("SELECT DepartmentID, DepartmentName FROM Department ORDER BY DepartmentName"));
+    int result = db.Query(QStringLiteral("SELECT DepartmentID, DepartmentName FROM Department ORDER BY DepartmentName"));
     for (; result >= 0 && db.HasData(); result = db.MoveNext())
         choices.departments << Choice{db.GetField(1).toString(), db.GetField(0).toInt()};
-    if (result < 0)
-        return result;
-    result = db.Query(QStringLiteral("SELECT EmployeesID, EmployeesName FROM Employees ORDER BY EmployeesID"));
+    return result < 0 ? result : 0;
+}
+
+int ReadGroups(CDataBase& db, Choices& choices)
+{
+    int result = db.Query(QStringLiteral("SELECT EmployeesID, EmployeesName FROM Employees ORDER BY EmployeesID"));
     for (; result >= 0 && db.HasData(); result = db.MoveNext()) {
         const int id = db.GetField(0).toInt();
         const QString name = id == 0 || id == 1 ? Text(1, employee_text::kGroupSection, unsigned(3 + id))
@@ -39,6 +40,24 @@ int LoadChoices(Choices& choices)
         choices.groups << Choice{name, id};
     }
     return result < 0 ? result : 0;
+}
+
+} // namespace
+
+int LoadChoices(Choices& choices)
+{
+    CDataBase db;
+    int result = OpenServiceDatabase(db);
+    if (result >= 0)
+        result = ReadDepartments(db, choices);
+    return result < 0 ? result : ReadGroups(db, choices);
+}
+
+int LoadGroupChoices(Choices& choices)
+{
+    CDataBase db;
+    const int result = OpenServiceDatabase(db);
+    return result < 0 ? result : ReadGroups(db, choices);
 }
 
 int ChoiceIndex(const QVector<Choice>& choices, int value)

@@ -36,6 +36,8 @@ Choices BaseChoices();
 // Adds the departments and groups of the database, read on one connection; 0 or the first
 // error (the lists keep what they have by then).
 int LoadChoices(Choices& choices);
+// Adds the access groups alone (the import's group row); 0 or the error.
+int LoadGroupChoices(Choices& choices);
 
 // The option to preselect: the one with that value, else the first (any).
 int ChoiceIndex(const QVector<Choice>& choices, int value);

@@ -74,7 +74,7 @@ CProperty* CAcDlgEmpImport::MakeRow(int row)
     } else if (row == GroupID) {
         // Every access group; the stored one preselected, else the last listed.
         employee_filter::Choices choices;
-        m_loadResult = employee_filter::LoadChoices(choices);
+        m_loadResult = employee_filter::LoadGroupChoices(choices);
         QVector<Option> groups;
         for (const employee_filter::Choice& choice : choices.groups)
             groups << Option{choice.text, choice.value};

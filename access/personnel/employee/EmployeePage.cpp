@@ -168,7 +168,9 @@ const QTemporaryDir& ReaderFolder()
 } // namespace
 
 CAcDockEmployeeProp::CAcDockEmployeeProp(ServiceFlavour flavour)
-    : PropertyPage({SaveTextIds(kSaveSection, kLogAdded, kLogChanged), kHelpTopic, &EmployeeRowHelpTopic}, EmployeeFields(flavour)),
+    : PropertyPage({SaveTextIds(kSaveSection, kLogAdded, kLogChanged), kHelpTopic, &EmployeeRowHelpTopic,
+                    kYesNoCancelSaveQuestion},
+                   EmployeeFields(flavour)),
       m_flavour(flavour), m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_strip = new EmployeePhotoStrip(*this);

@@ -79,6 +79,9 @@ public:
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 protected:
+    // The departments and, in the access build, the access groups: read once, with a red line
+    // in the site's report when either cannot be read (tried again at the next selection).
+    bool ReadChoices() override;
     void resizeEvent(QResizeEvent* e) override;
     // The file chooser of Import Photo (tests answer it); empty when cancelled.
     virtual QString ChoosePhotoFile();
@@ -86,7 +89,6 @@ protected:
 private:
     friend class EmployeePhotoStrip;
     bool CreateRows();
-    bool ReadChoices();
     void ReadExtNames();
     void LoadPhoto(const QString& path);
     void ApplyPhotoRule();

@@ -18,7 +18,8 @@ using namespace employee_pane;
 namespace {
 
 constexpr unsigned kSiteSection = employee_text::kPaneSection;
-constexpr unsigned kQuestionStyle = MB_OKCANCEL | MB_ICONQUESTION;
+// The delete and leave questions: OK and Cancel.
+constexpr unsigned kQuestionStyle = MB_OKCANCEL;
 constexpr int kLastFileLength = 259;
 
 RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
@@ -33,6 +34,7 @@ RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
     spec.newRecordText = {1, kSiteSection, 2};
     spec.logRemoved = CAcDockEmployeePane::kLogRemoved;
     spec.deleteQuestion = {1, kSiteSection, CAcDockEmployeePane::kDeleteQuestion};
+    spec.deleteQuestionStyle = kQuestionStyle;
     spec.menu = {{Command::SelectAll, "Select All"},  {Command::InvertSelect, "Invert Select"},
                  {0, ""},                             {Command::Add, "Add Employee"},
                  {Command::Import, "Import from Excel"}, {Command::Left, "Employee Left"},

@@ -77,13 +77,11 @@ CAcDockMirovDevPane::CAcDockMirovDevPane() : RecordPane(TerminalPaneSpec()), m_c
 void CAcDockMirovDevPane::OnWorkerDeleted()
 {
     // The address and save workers change what the items show: the list is read again, once
-    // the operation that waited for the worker (a selection change) is over.
+    // the operation that waited for the worker (a selection change) is over. Edits the page
+    // still holds (a failed save) go through its question first.
     if (!m_reloadAfterWorker)
         return;
     m_reloadAfterWorker = false;
-    // A save that failed keeps the page's edits (and a new terminal) for the operator.
-    if (CAcDockMirovDevProp* page = TerminalPage(); page && page->IsModified())
-        return;
     QTimer::singleShot(0, this, [this] { Refresh(); });
 }
 
@@ -295,7 +293,7 @@ PropVariant OptionValue(const CProperty* row, int data)
 
 CAcDockMirovDevProp::CAcDockMirovDevProp()
     : PropertyPage({SaveTextIds(kTerminalSection, kLogAdded, kLogChanged), kHelpTopic,
-                    [](uint32_t) { return kRowHelpTopic; }},
+                    [](uint32_t) { return kRowHelpTopic; }, kYesNoCancelSaveQuestion},
                    TerminalFields()) {}
 
 CProperty* CAcDockMirovDevProp::Row(int id) const
@@ -445,7 +443,7 @@ bool CAcDockMirovDevProp::CheckBeforeSave(const CMirovDeviceData& values)
     }
     // Asked on every save of one enrolment terminal, changed or not.
     if (ShownCount() == 1 && IsEnrolmentUse(values.UseType)
-        && ExMessageBox(LangText(1, kTerminalSection, 28), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        && ExMessageBox(LangText(1, kTerminalSection, 28), MB_OKCANCEL) != IDOK)
         return false;
     return true;
 }

@@ -68,6 +68,36 @@ public:
     Mask Modified() const { return Mask(m_modifiedMask); }
     int MaskBits() const override { return int(sizeof(Mask) * 8); }
 
+    // Shows the pane's selection (the page's side of -451): the first record's values, mixed
+    // marks where the records differ. -1 when the lists the rows choose from cannot be read:
+    // the page shows nothing and the selection counts none until the next change; else 0.
+    int ChangeItem(CMultiTree*, QTreeWidgetItem*) override
+    {
+        RecordPane<Record>* pane = TypedPane();
+        if (!pane || !pane->IsBuilt())
+            return 0;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct RestoreCursor {
+            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        if (!ReadChoices()) {
+            m_count = 0;
+            pane->SetSelection({});
+            return -1;
+        }
+        std::deque<QTreeWidgetItem*> queue = pane->SelectedRecordItems();
+        std::vector<const Record*> selected;
+        for (QTreeWidgetItem* item : queue)
+            selected.push_back(pane->RecordOf(item));
+        m_count = int(selected.size());
+        m_shown = selected.empty() ? Record{} : *selected.front();
+        pane->SetSelection(std::move(queue));
+        if (m_count == 1 && pane->IsNew(m_shown))
+            MarkAllModified();
+        ShowRecords(m_shown, m_fields.mixedMarks(selected), m_count);
+        return 0;
+    }
+
     void OnSave() override
     {
         RecordPane<Record>* pane = TypedPane();
@@ -90,23 +120,13 @@ public:
 protected:
     using Base::m_modifiedMask;
 
+    // Reads the lists the page's rows choose from (departments, groups), where it has any and
+    // has not read them yet; false when they cannot be read (the page reported it).
+    virtual bool ReadChoices() { return true; }
     void ShowSelection() override
     {
-        RecordPane<Record>* pane = TypedPane();
-        if (!pane || !pane->IsBuilt())
-            return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        std::deque<QTreeWidgetItem*> queue = pane->SelectedRecordItems();
-        std::vector<const Record*> selected;
-        for (QTreeWidgetItem* item : queue)
-            selected.push_back(pane->RecordOf(item));
-        m_count = int(selected.size());
-        m_shown = selected.empty() ? Record{} : *selected.front();
-        pane->SetSelection(std::move(queue));
-        if (m_count == 1 && pane->IsNew(m_shown))
-            MarkAllModified();
-        ShowRecords(m_shown, m_fields.mixedMarks(selected), m_count);
-        QApplication::restoreOverrideCursor();
+        if (RecordPane<Record>* pane = TypedPane(); pane && pane->IsBuilt())
+            ChangeItem(&pane->Tree(), nullptr);
     }
     bool ShowsOneNewRecord() const override
     {

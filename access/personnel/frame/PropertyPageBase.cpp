@@ -30,6 +30,13 @@ unsigned PropertyPageBase::RowHelpTopic(uint32_t propId) const
     return topic ? topic : m_spec.helpTopic;
 }
 
+unsigned PropertyPageBase::QuestionStyle(unsigned question) const
+{
+    if (question == kSaveQuestion && m_spec.saveQuestionStyle != 0)
+        return m_spec.saveQuestionStyle;
+    return CListPageShell::QuestionStyle(question);
+}
+
 int PropertyPageBase::OnPropertyModified(int, CProperty* row)
 {
     m_modifiedMask = FollowRowMark(m_modifiedMask, row, unsigned(MaskBits()));

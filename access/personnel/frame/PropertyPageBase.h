@@ -7,6 +7,7 @@
 
 #include "access/personnel/frame/StatusLine.h"
 #include "access/shell/AcSitePane.h"
+#include "ui/FrameworkMessages.h"
 #include "ui/panes/ListPaneShell.h"
 
 #include <cstdint>
@@ -21,7 +22,12 @@ struct PropertyPageSpec {
     unsigned helpTopic = 0;
     // The help topic of a property id; the page's topic when it returns 0.
     std::function<unsigned(uint32_t)> rowHelpTopic;
+    // The box of the unsaved-edits question (0: the shell's save, discard and cancel).
+    unsigned saveQuestionStyle = 0;
 };
+
+// The unsaved-edits question of the personnel pages: Yes, No and Cancel with the warning icon.
+inline constexpr unsigned kYesNoCancelSaveQuestion = MB_YESNOCANCEL | MB_ICONWARNING;
 
 } // namespace record_frame
 
@@ -50,6 +56,7 @@ public:
 
     unsigned HelpTopic() const override { return m_spec.helpTopic; }
     unsigned RowHelpTopic(uint32_t propId) const override;
+    unsigned QuestionStyle(unsigned question) const override;
 
     // The site's view.
     void CancelMode() override { PropList().EndEditItem(true); }

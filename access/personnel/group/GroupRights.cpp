@@ -133,12 +133,11 @@ std::vector<RightWrite> PlanRightWrites(const GridListModelBig& cells, const std
     return writes;
 }
 
-int SaveGroup(std::atomic<int>* stop, record_frame::StatusSink& sink, CEmployeesData& edited,
-              const std::vector<RightWrite>& writes, const QString& failedName, uint32_t& refusedFlags,
-              const std::function<void()>& saved)
+int SaveGroup(record_frame::StatusSink& sink, CEmployeesData& edited, const std::vector<RightWrite>& writes,
+              const QString& failedName, uint32_t& refusedFlags, const std::function<void()>& saved)
 {
     sink.toTop();
-    CAcServer server(stop);
+    CAcServer server;
     if (edited.ChangeMask & GroupChange::Name) {
         const int r = server.EmployeesRegular(edited);
         if (r == record_frame::kRefusedRecord) {

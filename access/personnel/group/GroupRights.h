@@ -9,7 +9,6 @@
 #include "access/service/AccessRecords.h"
 #include "ui/grid/GridListModel.h"
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <vector>
@@ -87,13 +86,12 @@ std::vector<RightWrite> PlanRightWrites(const GridListModelBig& cells, const std
 
 // The save of one group on the worker: the name checked, the scratch rights begun from the
 // group's, the changed rows written into them in row order (one transaction), then the group
-// stored with them. edited: the group with its flags (bit 0 name changed); writes non-empty sets
-// bit 1. Returns 0 when saved (edited then carries the new EmployeesID),
-// -3502 when the name was refused (refusedFlags: the record's error flags; no line sent), or
-// another failure after its red lines. failedName is the name shown when the group row could
-// not be written; saved runs once the group is stored, before the last line.
-int SaveGroup(std::atomic<int>* stop, record_frame::StatusSink& sink, CEmployeesData& edited,
-              const std::vector<RightWrite>& writes, const QString& failedName, uint32_t& refusedFlags,
-              const std::function<void()>& saved = {});
+// stored with them; the pane's stop flag does not end it. edited: the group with its flags
+// (bit 0 name changed); writes non-empty sets bit 1. Returns 0 when saved (edited then carries
+// the new EmployeesID), -3502 when the name was refused (refusedFlags: the record's error flags;
+// no line sent), or another failure after its red lines. failedName is the name shown when the
+// group row could not be written; saved runs once the group is stored, before the last line.
+int SaveGroup(record_frame::StatusSink& sink, CEmployeesData& edited, const std::vector<RightWrite>& writes,
+              const QString& failedName, uint32_t& refusedFlags, const std::function<void()>& saved = {});
 
 } // namespace group_rights

@@ -85,7 +85,7 @@ PropertyPageSpec GroupPageSpec()
 {
     return {SaveTextIds(kPaneSection, 35, 36), CAcDockEmployeesProp::kHelpTopic, [](uint32_t id) {
                 return id == CAcDockEmployeesProp::kNameProperty ? CAcDockEmployeesProp::kNameHelpTopic : 0u;
-            }};
+            }, kYesNoCancelSaveQuestion};
 }
 
 GridPageSpec RightsGridSpec()
@@ -513,10 +513,9 @@ void CAcDockEmployeesProp::OnSave()
     const std::vector<RightWrite> writes = PlanRightWrites(Grid().Cells(), ChangedRows().Rows());
     QTreeWidgetItem* item = pane->Selection().front();
     const QString failedName = pane->ItemText(*pane->RecordOf(item));
-    std::atomic<int>* stop = pane->Slot().stopFlag();
-    pane->StartSinkWorker([this, pane, item, edited, writes, failedName, stop](StatusSink& sink) mutable {
+    pane->StartSinkWorker([this, pane, item, edited, writes, failedName](StatusSink& sink) mutable {
         uint32_t refused = 0;
-        const int r = SaveGroup(stop, sink, edited, writes, failedName, refused, [&] {
+        const int r = SaveGroup(sink, edited, writes, failedName, refused, [&] {
             RunOnUiThread(this, [&] {
                 pane->StoreRecord(item, edited);
                 ShowSavedGroup(edited);

@@ -228,6 +228,25 @@ TEST_F(Cards, ABatchAddsEachCardOnItsOwnAndStopsWhenNoOwnerIdIsLeft)
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardLow >= 30")), 1);
 }
 
+TEST_F(Cards, ABatchLooksAtTheStopFlagBeforeEachCardAfterTheFirst)
+{
+    std::atomic<int> stop{1};
+    CAcServer server(&stop);
+    std::vector<CCardData> cards(3);
+    for (size_t i = 0; i < cards.size(); ++i)
+        cards[i].CardNumber = 40 + qint64(i);
+    std::vector<int> results;
+    EXPECT_EQ(server.CardAddBatch(cards, results), ServiceError::Stopped);
+    ASSERT_EQ(results.size(), 1u) << "the card begun is finished, the others are not tried";
+    EXPECT_GE(results[0], 0);
+    EXPECT_EQ(Ints(QStringLiteral("SELECT CardLow FROM Card ORDER BY CardLow")), std::vector<qint64>{40});
+
+    // A single add runs to its end.
+    CCardData one;
+    one.CardNumber = 50;
+    EXPECT_GE(server.CardAdd(one), 0);
+}
+
 TEST_F(Cards, LosingOrDeletingABoundCardFreesItAndMarksTheOwner)
 {
     CAcServer server;

@@ -1,6 +1,7 @@
 // The employee page on a fresh system database, offscreen, as the operator uses it: what it
 // shows and lets edit for one or several employees, what it refuses before any worker, what a
 // save writes, the photo and the identity-card reader. Renders build/test-output/employee-page.png.
+#include "access/personnel/employee/EmployeeFilterForm.h"
 #include "access/personnel/employee/EmployeePage.h"
 #include "access/personnel/employee/EmployeePhotoStrip.h"
 #include "access/personnel/employee/EmployeeSite.h"
@@ -198,6 +199,49 @@ TEST_F(EmployeePageTest, WhatTheSelectionShowsAndLetsEdit)
     Select({"Ann"});
     EXPECT_EQ(Row(Prop::Card)->GetValue().ToString(), QStringLiteral("500"));
     EXPECT_EQ(Row(Prop::Department)->GetValue().ToString(), QStringLiteral("Sales"));
+}
+
+TEST_F(EmployeePageTest, AnUnreadableListShowsNothingAndLeavesNoCommandOn)
+{
+    Store(QStringLiteral("Ann"));
+    Store(QStringLiteral("Bob"));
+    Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 4 WHERE EmployeeName = 'Bob'"));   // left
+    const auto enabled = [this](unsigned command) {
+        CCmdUI ui(command);
+        pane->OnUpdateCmdMsg(ui);
+        return ui.Enabled() != 0;
+    };
+    struct Case {
+        const char* table;
+        unsigned failedText;   // the red line's text before the error text
+    };
+    const Case cases[] = {{"Department", 60}, {"Employees", 62}};
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        Exec(QStringLiteral("ALTER TABLE %1 RENAME TO Unreadable").arg(table));
+        Open();
+        CEmployeeFilter all;
+        all.State = employee_filter::kAllStates;
+        ASSERT_TRUE(pane->TakeFilter(all, 1u << employee_filter::StateRow));
+        ASSERT_TRUE(Idle());
+        Select({"Ann", "Bob"});
+        EXPECT_EQ(page->ChangeItem(&pane->Tree(), nullptr), -1) << c.table;
+        EXPECT_EQ(page->ShownCount(), 0) << c.table;
+        EXPECT_EQ(pane->SelectedCount(), 0) << c.table;
+        for (int command : {employee_pane::Command::Left, employee_pane::Command::Return, employee_pane::Command::Delete})
+            EXPECT_FALSE(enabled(unsigned(command))) << c.table << ", command " << command;
+        const QString failed = LangText(1, CAcDockEmployeeProp::kSection, c.failedText).split(u'\n').front();
+        EXPECT_FALSE(ReportLines().filter(failed).isEmpty()) << c.table;
+
+        // The list is read again at the next selection change.
+        Exec(QStringLiteral("ALTER TABLE Unreadable RENAME TO %1").arg(table));
+        Select({"Ann", "Bob"});
+        EXPECT_EQ(page->ShownCount(), 2) << c.table;
+        EXPECT_TRUE(enabled(employee_pane::Command::Left)) << c.table;
+        EXPECT_TRUE(enabled(employee_pane::Command::Return)) << c.table;
+        fixture.Close();
+        page = nullptr;
+    }
 }
 
 TEST_F(EmployeePageTest, ASaveWritesTheChangedFieldsToEverySelectedEmployee)

@@ -233,6 +233,43 @@ TEST_F(EmployeeSiteTest, DeleteLeftAndReturnWalkTheSelectionAndShowTheOutcome)
     EXPECT_TRUE(Enabled(Command::Left));
 }
 
+TEST_F(EmployeeSiteTest, EachQuestionOffersItsOwnAnswers)
+{
+    Store(1, QStringLiteral("Ann"), 0);
+    Store(2, QStringLiteral("Bob"), 4);
+    Open();
+    ShowAll();
+    const QStringList okCancel{LangText(1, 2, 1), LangText(1, 2, 2)};
+    const QStringList yesNoCancel{LangText(1, 2, 5), LangText(1, 2, 6), LangText(1, 2, 2)};
+    struct Case {
+        const char* label;
+        QStringList selected;
+        bool unsavedEdits;
+        std::function<void()> ask;
+        QString text;
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {"delete", {"Bob"}, false, [this] { pane->OnCmdMsg(Command::Delete); },
+         employee_text::PaneText(CAcDockEmployeePane::kDeleteQuestion), okCancel},
+        {"employee left", {"Ann"}, false, [this] { pane->OnCmdMsg(Command::Left); },
+         employee_text::PaneText(CAcDockEmployeePane::kLeaveQuestion), okCancel},
+        {"unsaved edits before a refresh", {"Ann"}, true, [this] { pane->Refresh(); }, LangText(1, 2, 20), yesNoCancel},
+    };
+    for (const Case& c : cases) {
+        Select(c.selected);
+        if (c.unsavedEdits)
+            commtest::TypeInRow(page->PropList(), page->Row(employee_page::Prop::Job), QStringLiteral("Cook"));
+        commtest::BoxAnswer cancel(2);
+        c.ask();
+        EXPECT_EQ(cancel.Text(), c.text) << c.label;
+        EXPECT_EQ(cancel.Buttons(), c.buttons) << c.label;
+        EXPECT_FALSE(pane->Slot().busy()) << c.label << ": Cancel starts nothing";
+        page->ClearModify();
+    }
+    EXPECT_EQ(fixture.Names(), (QStringList{"Ann", "Bob"}));
+}
+
 TEST_F(EmployeeSiteTest, TheFilterDialogCopiesOnlyWhatTheOperatorChanged)
 {
     Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (4, 'Sales')"));
@@ -324,6 +361,33 @@ TEST_F(EmployeeSiteTest, TheImportDialogShowsItsRowsByTheSettingsAndKeepsEveryVa
     EXPECT_EQ(dialog.Param().EndLine, 80u);
     EXPECT_EQ(dialog.Param().SheetName, QStringLiteral("Staff"));
     EXPECT_EQ(dialog.Param().GroupID, 1) << "a stored group not listed gives the last one listed";
+}
+
+TEST_F(EmployeeSiteTest, OnlyUnreadableAccessGroupsCancelTheImportDialog)
+{
+    struct Case {
+        const char* table;
+        bool cancels;
+    };
+    const Case cases[] = {{"Department", false}, {"Employees", true}};
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        Exec(QStringLiteral("ALTER TABLE %1 RENAME TO Unreadable").arg(table));
+        {
+            CAcDlgEmpImport dialog(nullptr, CEmpImportParam());
+            EXPECT_EQ(dialog.LoadResult() < 0, c.cancels) << c.table;
+            if (c.cancels) {
+                commtest::BoxAnswer ok(0);
+                EXPECT_EQ(dialog.exec(), QDialog::Rejected) << c.table;
+                EXPECT_EQ(ok.Text(), employee_text::Text(1, employee_text::kImportSection, 44)
+                                         + HarbixGetErrorMessage(dialog.LoadResult()))
+                    << c.table;
+            } else {
+                EXPECT_GT(dialog.Property(import_form::GroupID)->GetOptionCount(), 1) << c.table;
+            }
+        }
+        Exec(QStringLiteral("ALTER TABLE Unreadable RENAME TO %1").arg(table));
+    }
 }
 
 TEST_F(EmployeeSiteTest, AnImportReportsRefusedRowsAsksOnceOnNoAndListsTheNewEmployees)

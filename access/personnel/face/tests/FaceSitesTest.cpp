@@ -112,6 +112,18 @@ protected:
     QString ChoosePhotoFile() override { return photo; }
 };
 
+// The terminal pane with the operator's answer to the address dialog.
+class ScriptedTerminalPane : public CAcDockMirovDevPane {
+protected:
+    bool AskAddress(QString& address, QString& mask, QString& gateway, QString& dns) override
+    {
+        address = QStringLiteral("127.0.0.4");
+        mask = QStringLiteral("255.0.0.0");
+        gateway = dns = QStringLiteral("127.0.0.1");
+        return true;
+    }
+};
+
 } // namespace
 
 TEST_F(FaceSites, SavingAnEnrolmentTerminalAsksAndTheOtherStepsDown)
@@ -180,14 +192,59 @@ TEST_F(FaceSites, TwoSelectedTerminalsAreShownButNotEditedAndATakenNameKeepsTheN
     commtest::TypeInRow(page->PropList(), page->Row(kName), QStringLiteral("Lobby"));
     commtest::TypeInRow(page->PropList(), page->Row(kAddress), QStringLiteral("127.0.0.9"));
     {
+        // The list is read again after the save, through the page's question: Cancel keeps it.
         commtest::BoxAnswer refusal(0);
+        commtest::BoxAnswer keep(2, [&] { return refusal.Seen() > 0; });
         page->OnSave();
-        ASSERT_TRUE(commtest::WaitUntil([&] { return refusal.Seen() > 0; }));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return keep.Seen() > 0; }));
         EXPECT_EQ(refusal.Text(), HarbixGetErrorMessage(kRefusedRecord, 2));
+        EXPECT_EQ(keep.Text(), LangText(1, 2, 20));
     }
     ASSERT_TRUE(terminals.Idle());
     EXPECT_TRUE(pane->IsNewItem(added));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioDevice")), 2);
+}
+
+TEST_F(FaceSites, AFailedSaveAndAnAddressChangeReadTheListAgainThroughThePagesQuestion)
+{
+    SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name != QStringLiteral("CAcDockMirovDevPane"))
+            return nullptr;
+        return std::make_unique<ScriptedTerminalPane>();
+    });
+    Gate();
+    OpenTerminals();
+    struct Case {
+        const char* label;
+        QString refusal;   // a trigger that refuses the save, or none
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a failed save",
+         QStringLiteral("CREATE TRIGGER keep_company BEFORE UPDATE OF Company ON BioDevice "
+                        "BEGIN SELECT RAISE(ABORT, 'kept'); END"),
+         [this] { page->OnSave(); }},
+        {"an address change while the page holds edits", {}, [this] { pane->SetAddress(); }},
+    };
+    QString shown = QStringLiteral("Gate");
+    for (const Case& c : cases) {
+        terminals.Select({shown});
+        commtest::TypeInRow(page->PropList(), page->Row(kCompany), QStringLiteral("Acme"));
+        // Renamed elsewhere meanwhile: the new name shows once the list is read again.
+        const QString renamed = shown + QStringLiteral("+");
+        Exec(QStringLiteral("UPDATE BioDevice SET BioName = ? WHERE BioName = ?"), {renamed, shown});
+        if (!c.refusal.isEmpty())
+            Exec(c.refusal);
+        commtest::BoxAnswer no(1);
+        c.act();
+        ASSERT_TRUE(commtest::WaitUntil([&] { return no.Seen() > 0; }, 20000)) << c.label;
+        EXPECT_EQ(no.Text(), LangText(1, 2, 20)) << c.label;
+        ASSERT_TRUE(terminals.Idle()) << c.label;
+        EXPECT_EQ(terminals.Names(), (QStringList{"Lobby", renamed})) << c.label;
+        EXPECT_EQ(page->IsModified(), 0) << c.label << ": the edits were dropped";
+        Exec(QStringLiteral("DROP TRIGGER IF EXISTS keep_company"));
+        shown = renamed;
+    }
 }
 
 TEST_F(FaceSites, DetectTakesThePagesValuesAndTheClockTheInjectedTime)

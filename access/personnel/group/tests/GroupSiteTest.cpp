@@ -187,6 +187,24 @@ TEST_F(GroupSiteTest, RightsSaveWritesOnlyTheChangedRowsThroughTheScratchRights)
     EXPECT_EQ(page->IsModified(), 0);
 }
 
+TEST_F(GroupSiteTest, AStopAskedDuringASaveDoesNotEndIt)
+{
+    Open();
+    Select({"Seven"});
+    commtest::TypeInRow(page->PropList(), page->NameRow(), QStringLiteral("Night"));
+    Choose(2, kRight, 1);
+    page->OnSave();
+    // The worker waits for its first report line, which this thread shows only after the stop.
+    ASSERT_TRUE(pane->Slot().busy());
+    pane->SetStop(1);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT EmployeesName FROM Employees WHERE EmployeesID = 7")),
+              QStringList{"Night"});
+    EXPECT_EQ(Rights(7), (QStringList{"0:0:0:0", "1:2:0:0", "2:0:0:4"}));
+    EXPECT_EQ(page->IsModified(), 0);
+    EXPECT_FALSE(HasLine(LangText(1, 2, 50)));
+}
+
 TEST_F(GroupSiteTest, NewGroupAndRefusedNames)
 {
     Open();

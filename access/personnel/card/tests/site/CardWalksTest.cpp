@@ -42,13 +42,15 @@ struct ScriptedAdd {
     {
         return [this](const CCardData& card) { added.push_back(card.CardNumber); };
     }
-    // The batch form: -3501 ends a batch at its card, as the service does; a stopped service
-    // tries no more.
+    // The batch form, as the service runs it: -3501 ends a batch at its card, a stopped service
+    // tries no more, and the stop flag is looked at before each card after the first.
     AddBatchFn AddBatch()
     {
         return [this](std::vector<CCardData>& cards, std::vector<int>& out) {
             batches.push_back(cards.size());
             for (CCardData& card : cards) {
+                if (&card != &cards.front() && stopOnCall && StopAsked(*stopOnCall))
+                    break;
                 out.push_back(AddOne(card));
                 if (out.back() == -3501 || out.back() == kStopped)
                     break;
@@ -101,7 +103,7 @@ TEST(CardRangeWalk, AddsEachNumberAndEndsWithItsLine)
     }
 }
 
-TEST(CardRangeWalk, GoesInBatchesAndTheStopFlagEndsItBeforeTheNextBatch)
+TEST(CardRangeWalk, GoesInBatchesAndTheStopFlagEndsItBeforeTheNextNumber)
 {
     ScriptedAdd service;
     WalkSink sink;
@@ -112,12 +114,15 @@ TEST(CardRangeWalk, GoesInBatchesAndTheStopFlagEndsItBeforeTheNextBatch)
     EXPECT_EQ(service.added.size(), 2 * batch + 20);
     EXPECT_EQ(service.added.back(), qint64(2 * batch + 20));
 
+    // Stop while the first card is added: the second is not tried.
     ScriptedAdd stopping;
     stopping.stopOnCall = &stop;
-    EXPECT_EQ(runRangeAdd({1, 1000}, 0, stop, sink, stopping.AddBatch(), stopping.AddedBatch()), kStopped);
-    EXPECT_EQ(stopping.batches, (std::vector<size_t>{size_t(kRangeBatch)}));
-    EXPECT_EQ(stopping.added.size(), size_t(kRangeBatch)) << "the cards of the batch are shown";
-    EXPECT_EQ(sink.lines.back().text, kStoppedText);
+    WalkSink stopped;
+    EXPECT_EQ(runRangeAdd({1, 1000}, 0, stop, stopped, stopping.AddBatch(), stopping.AddedBatch()), kStopped);
+    EXPECT_EQ(stopping.calls, std::vector<qint64>{1});
+    EXPECT_EQ(stopping.added, std::vector<qint64>{1}) << "the card added is shown";
+    EXPECT_EQ(stopped.Ids(), (std::vector<unsigned>{38, kStoppedText.stringId})) << "no number is reported as failed";
+    EXPECT_EQ(stopped.lines.back().text, kStoppedText);
 }
 
 TEST(CardRangeWalk, TheLastCardEndsTheRange)
