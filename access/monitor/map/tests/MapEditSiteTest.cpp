@@ -14,12 +14,14 @@
 #include "access/shell/tests/SiteTestSupport.h"
 #include "tools/recsim/SimRecorder.h"
 #include "MapTestSupport.h"
+#include "tests/support/HelpTopicHost.h"
 
 #include "core/ProgramFolder.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,35 @@ TEST_F(MapEditSite, TheSiteOpensTheLastMapAndShowsTheChosenCamera)
     // The map shows its plan.
     const QRect mapArea(map.viewport()->mapTo(frame.get(), mapRect.topLeft()), mapRect.size());
     EXPECT_GT(CountPixels(picture, mapArea, QColor(235, 225, 200)), mapArea.width() * mapArea.height() / 3);
+}
+
+TEST_F(MapEditSite, TheMapAsksOnAnyPressAndTheCameraPanesOnTheirOwn)
+{
+    WriteLastMapId(StorePlan());
+    frame->resize(1200, 760);
+    subsystem.ChangeSite(30);
+    ASSERT_NE(AccessSite(), nullptr);
+    auto* mapPane = dynamic_cast<CAcDockMapPane*>(AccessSite()->Pane(1));
+    auto* cameras = dynamic_cast<CAcDockMapVList*>(AccessSite()->Pane(2));
+    auto* view = dynamic_cast<CAcDockMapVideo*>(AccessSite()->Pane(3));
+    ASSERT_TRUE(mapPane && cameras && view);
+    CMapWnd& map = mapPane->Map();
+    map.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    const QPoint plain = map.GetMapRect().topLeft() + QPoint(3, 3);   // no element there
+    const QPoint frameAt = OutsideClient(*mapPane);
+    ASSERT_NE(frameAt, QPoint(-1, -1));
+    const QPoint barEnd(mapPane->Bar().width() - 3, 3);
+    const QPoint channel = cameras->Tree().visualItemRect(cameras->ChannelItem(2)).center();
+    ExpectHelpTopics(frame->topics, {
+        {"left on the map", map.viewport(), plain, Qt::LeftButton, {251}},
+        {"middle on the map", map.viewport(), plain, Qt::MiddleButton, {251}},
+        {"right on the map's scroll bar", map.verticalScrollBar(), QPoint(5, 30), Qt::RightButton, {251}},
+        {"left on the map pane's frame", mapPane, frameAt, Qt::LeftButton, {251}},
+        {"right on the tool bar", &mapPane->Bar(), barEnd, Qt::RightButton, {252}},
+        {"left on a camera of the list", cameras->Tree().viewport(), channel, Qt::LeftButton, {253}},
+        {"middle on the camera view", &view->Surface(), QPoint(20, 20), Qt::MiddleButton, {254}},
+    });
 }
 
 TEST_F(MapEditSite, LeavingTheSiteOffersToSaveTheMap)
