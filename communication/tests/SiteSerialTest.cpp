@@ -223,8 +223,9 @@ TEST_F(SerialSiteTest, ClicksAskTheMainWindowForTheirHelpTopic)
         {"left on the tool bar's Stop", site->SerialPane().Bar().Controls().value(0), QPoint(5, 5), Qt::LeftButton, {11}},
         {"right on the list's caption", pane, caption, Qt::RightButton, {11}},
         {"left on the list's caption, asking when released", pane, caption, Qt::LeftButton, {11}},
-        {"left on the rate row", grid.viewport(), rateRow, Qt::LeftButton, {13}},
+        // The middle press first: the left one opens the row's editor over it.
         {"middle on the rate row", grid.viewport(), rateRow, Qt::MiddleButton, {}},
+        {"left on the rate row", grid.viewport(), rateRow, Qt::LeftButton, {13}},
         {"right on the grid's scroll bar", grid.verticalScrollBar(), QPoint(5, 40), Qt::RightButton, {12}},
         {"right on the page's tool bar", &Page().ToolBar(), QPoint(200, 5), Qt::RightButton, {12}},
     });

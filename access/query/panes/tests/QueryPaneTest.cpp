@@ -366,8 +366,9 @@ TEST_F(QueryPaneTest, TheFormAndTheSnapshotPaneAskForTheirTopics)
     QApplication::processEvents();
     const QPoint filterRow = form->FilterRow(CAcDockQueryEvent::kDepartment)->GetRect().center();
     ExpectHelpTopics(host.topics, {
-        {"left on a filter row", grid.viewport(), filterRow, Qt::LeftButton, {1270}},
+        // The middle press first: the left one opens the row's editor over it.
         {"middle on a filter row", grid.viewport(), filterRow, Qt::MiddleButton, {}},
+        {"left on a filter row", grid.viewport(), filterRow, Qt::LeftButton, {1270}},
         {"right on the grid's scroll bar", grid.verticalScrollBar(), QPoint(5, 30), Qt::RightButton, {1270}},
         {"left on the snapshot", &snapshot->View(), QPoint(20, 20), Qt::LeftButton, {263}},
         {"right on the snapshot", &snapshot->View(), QPoint(20, 20), Qt::RightButton, {263}},
