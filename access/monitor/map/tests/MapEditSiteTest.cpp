@@ -80,27 +80,37 @@ protected:
         return out.mapId;
     }
 
+    // Opens the site on the stored plan, in a frame that shows its panes whole.
+    void OpenOnPlan()
+    {
+        planId = StorePlan();
+        WriteLastMapId(planId);
+        frame->resize(1200, 760);
+        subsystem.ChangeSite(30);
+        ASSERT_NE(AccessSite(), nullptr);
+        mapPane = dynamic_cast<CAcDockMapPane*>(AccessSite()->Pane(1));
+        cameras = dynamic_cast<CAcDockMapVList*>(AccessSite()->Pane(2));
+        view = dynamic_cast<CAcDockMapVideo*>(AccessSite()->Pane(3));
+        ASSERT_TRUE(mapPane && cameras && view);
+    }
+
     VideoStateGuard video;
     std::unique_ptr<SimRecorder> recorder;
+    int planId = -1;
+    CAcDockMapPane* mapPane = nullptr;
+    CAcDockMapVList* cameras = nullptr;
+    CAcDockMapVideo* view = nullptr;
 };
 
 } // namespace
 
 TEST_F(MapEditSite, TheSiteOpensTheLastMapAndShowsTheChosenCamera)
 {
-    const int mapId = StorePlan();
-    WriteLastMapId(mapId);
-    frame->resize(1200, 760);
-    subsystem.ChangeSite(30);
-    ASSERT_NE(AccessSite(), nullptr);
-    auto* mapPane = dynamic_cast<CAcDockMapPane*>(AccessSite()->Pane(1));
-    auto* cameras = dynamic_cast<CAcDockMapVList*>(AccessSite()->Pane(2));
-    auto* view = dynamic_cast<CAcDockMapVideo*>(AccessSite()->Pane(3));
-    ASSERT_TRUE(mapPane && cameras && view);
+    ASSERT_NO_FATAL_FAILURE(OpenOnPlan());
     QApplication::processEvents();
 
     CMapWnd& map = mapPane->Map();
-    EXPECT_EQ(map.MapId(), mapId);
+    EXPECT_EQ(map.MapId(), planId);
     EXPECT_EQ(map.ElementCount(), 3);
     EXPECT_EQ(cameras->Tree().topLevelItemCount(), 8);
     ASSERT_NE(cameras->ChannelItem(3), nullptr);
@@ -122,7 +132,7 @@ TEST_F(MapEditSite, TheSiteOpensTheLastMapAndShowsTheChosenCamera)
     mapPane->OnUpdateCmdMsg(save);
     EXPECT_EQ(save.Enabled(), 0);
 
-    ASSERT_TRUE(WaitUntil([view] { return view->Surface().HasFrame(); }));
+    ASSERT_TRUE(WaitUntil([this] { return view->Surface().HasFrame(); }));
     const QImage picture = Render(QStringLiteral("map_edit_site.png"));
     // The camera view shows the recorder's picture: many colours, not the black of no video.
     const QRect surface(view->Surface().mapTo(frame.get(), QPoint()), view->Surface().size());
@@ -138,14 +148,7 @@ TEST_F(MapEditSite, TheSiteOpensTheLastMapAndShowsTheChosenCamera)
 
 TEST_F(MapEditSite, TheMapAsksOnAnyPressAndTheCameraPanesOnTheirOwn)
 {
-    WriteLastMapId(StorePlan());
-    frame->resize(1200, 760);
-    subsystem.ChangeSite(30);
-    ASSERT_NE(AccessSite(), nullptr);
-    auto* mapPane = dynamic_cast<CAcDockMapPane*>(AccessSite()->Pane(1));
-    auto* cameras = dynamic_cast<CAcDockMapVList*>(AccessSite()->Pane(2));
-    auto* view = dynamic_cast<CAcDockMapVideo*>(AccessSite()->Pane(3));
-    ASSERT_TRUE(mapPane && cameras && view);
+    ASSERT_NO_FATAL_FAILURE(OpenOnPlan());
     CMapWnd& map = mapPane->Map();
     map.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QApplication::processEvents();
