@@ -1,10 +1,9 @@
 #include "ui/grid/ExListCtrl.h"
 
-#include "ui/panes/ContextHelp.h"
-
 #include "core/Language.h"
 #include "ui/TextFit.h"
 #include "ui/grid/ListTextModel.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/panes/WorkerSlot.h"
 #include "ui/propgrid/InplaceControls.h"
 
@@ -374,9 +373,8 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
         CloseEditor();
         return false;
     }
-    if (watched == verticalScrollBar() || watched == horizontalScrollBar()) {
-        if (IsOutsideRowsPress(event))
-            SendOutsideRowsHelp();
+    if (IsOutsideRowsPress(event) && (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
+        SendOutsideRowsHelp();
         return QTableView::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress)
