@@ -8,10 +8,11 @@
 #include "ui/UiServices.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/panes/BgTree.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/skin/SkinLayout.h"
 
 #include <QApplication>
-#include <QMetaObject>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
@@ -96,7 +97,7 @@ int CAcLeftPane::Create(CDockFrameWnd* frame)
     if (!stored)
         SetWidth(std::max(GetWidth(), FittedWidth()));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CAcLeftPane::OnCurrentChanged);
-    connect(m_tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int) { OnItemClicked(item); });
+    m_tree->viewport()->installEventFilter(this);
     m_tree->setGeometry(contentsRect());
     m_tree->show();
     return 1;
@@ -194,6 +195,14 @@ void CAcLeftPane::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* pr
     }
 }
 
+bool CAcLeftPane::eventFilter(QObject* watched, QEvent* e)
+{
+    // A left or right press on an item's row asks for its help topic, a greyed item's too.
+    if (m_tree != nullptr && watched == m_tree->viewport() && IsHelpPress(*e))
+        OnItemClicked(m_tree->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint()));
+    return CLeftPane::eventFilter(watched, e);
+}
+
 void CAcLeftPane::OnItemClicked(QTreeWidgetItem* item)
 {
     if (!item)
@@ -201,7 +210,7 @@ void CAcLeftPane::OnItemClicked(QTreeWidgetItem* item)
     const int site = int(item->data(0, kItemCommandRole).toUInt() - kSiteCommandBase);
     const int topic = AcNavHelpTopic(m_items, site);
     if (topic > 0)
-        QMetaObject::invokeMethod(window(), "OnContextHelp", Qt::DirectConnection, Q_ARG(unsigned, unsigned(topic)));
+        SendContextHelp(this, unsigned(topic));
 }
 
 void CAcLeftPane::OnAcceptTrack(const QRect&)

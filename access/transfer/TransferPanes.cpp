@@ -184,8 +184,6 @@ void CAcDockUploadPage::OnPaneCreated()
     int column = 0;
     for (const UploadColumn& c : UploadColumns(m_kind))
         m_list->InsertColumn(column++, RecordPaneBase::TextOf(c.title), c.width);
-    const unsigned help = TransferKindOf(m_kind).pageHelp;
-    QObject::connect(m_list, &ExListView::ContextHelp, this, [this, help] { SendContextHelp(this, help); });
     m_list->setGeometry(ClientRect());
     m_list->show();
 }
@@ -239,10 +237,9 @@ void CAcDockUploadPage::resizeEvent(QResizeEvent* e)
         m_list->setGeometry(ClientRect());
 }
 
-void CAcDockUploadPage::mousePressEvent(QMouseEvent* e)
+int CAcDockUploadPage::ContextHelpTopic(const QWidget&, const QEvent& e) const
 {
-    SendContextHelp(this, TransferKindOf(m_kind).pageHelp);
-    CDockPane::mousePressEvent(e);
+    return IsPaneHelpInput(*this, e) ? int(TransferKindOf(m_kind).pageHelp) : kNoHelpTopic;
 }
 
 // ---- the sites' panes by class name ----

@@ -99,7 +99,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
+    // The frame's help rule with the page's topic, on every window of the page.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
 private:
     void AppendRow(const QStringList& texts);

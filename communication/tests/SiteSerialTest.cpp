@@ -1,5 +1,6 @@
 // The serial port site, offscreen: the ports with their rates, the rate page, saving on the
 // worker, stopping, the switching guard and the save-or-discard question.
+#include "tests/support/HelpTopicHost.h"
 #include "tests/support/TestPaths.h"
 #include "CommTestSupport.h"
 #include "communication/PortRates.h"
@@ -10,6 +11,7 @@
 #include "ui/UiServices.h"
 
 #include <QDir>
+#include <QScrollBar>
 #include <QTest>
 
 #include <map>
@@ -19,24 +21,12 @@ namespace {
 constexpr int kSiteId = 0xD0000001;
 constexpr int kOk = 0, kSave = 0, kDiscard = 1, kCancelOfThree = 2;
 
-// Stands for the main window: records the help topics asked for.
-class HelpHost : public QWidget {
-    Q_OBJECT
-public:
-    QList<unsigned> topics;
-    Q_INVOKABLE int OnContextHelp(unsigned topic)
-    {
-        topics.append(topic);
-        return 0;
-    }
-};
-
 class SerialSiteTest : public ::testing::Test {
 protected:
     commtest::KeepPortRates rates;
     commtest::ProgramEnvironment env;
     CMemoryProfile profile;
-    std::unique_ptr<HelpHost> host;
+    std::unique_ptr<HelpTopicHost> host;
     CSiteSerial* site = nullptr;
 
     void SetUp() override
@@ -44,7 +34,7 @@ protected:
         SetUiProfile(&profile);
         for (int port = 0; port < 20; ++port)
             SavePortRate(port, nullptr, port == 1 || port == 4 ? 9600 : 19200);
-        host = std::make_unique<HelpHost>();
+        host = std::make_unique<HelpTopicHost>();
         host->setGeometry(0, 0, 900, 600);
         host->show();
         site = new CSiteSerial;
@@ -220,11 +210,26 @@ TEST_F(SerialSiteTest, ClicksAskTheMainWindowForTheirHelpTopic)
 {
     Select({2});
     CPropList& grid = Page().PropList();
-    host->topics.clear();
-    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(Port(4)).center());
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, Page().RateRow()->GetRect().center());
-    QTest::mouseClick(&Page().ToolBar(), Qt::RightButton, {}, QPoint(200, 5));
-    EXPECT_EQ(host->topics, (QList<unsigned>{11, 13, 12}));
+    Tree().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    QWidget* pane = &site->SerialPane();
+    const QPoint port4 = Tree().visualItemRect(Port(4)).center();
+    const QPoint rateRow = Page().RateRow()->GetRect().center();
+    const QPoint caption(40, 8);
+    ExpectHelpTopics(host->topics, {
+        {"left on a port", Tree().viewport(), port4, Qt::LeftButton, {11}},
+        {"middle on a port", Tree().viewport(), port4, Qt::MiddleButton, {}},
+        {"right on the list's scroll bar", Tree().verticalScrollBar(), QPoint(5, 40), Qt::RightButton, {11}},
+        {"left on the tool bar's Stop", site->SerialPane().Bar().Controls().value(0), QPoint(5, 5), Qt::LeftButton, {11}},
+        {"right on the list's caption", pane, caption, Qt::RightButton, {11}},
+        {"left on the list's caption, asking when released", pane, caption, Qt::LeftButton, {11}},
+        // The middle press first: the left one opens the row's editor over it.
+        {"middle on the rate row", grid.viewport(), rateRow, Qt::MiddleButton, {}},
+        {"left on the rate row", grid.viewport(), rateRow, Qt::LeftButton, {13}},
+        {"right on the grid's scroll bar", grid.verticalScrollBar(), QPoint(5, 40), Qt::RightButton, {12}},
+        {"right on the page's tool bar", &Page().ToolBar(), QPoint(200, 5), Qt::RightButton, {12}},
+    });
 }
 
 TEST(DeviceHelpTopics, RowsMapToTheirTopics)
@@ -263,5 +268,3 @@ TEST_F(SerialSiteTest, RendersTheSite)
 }
 
 }  // namespace
-
-#include "SiteSerialTest.moc"

@@ -19,7 +19,8 @@ CDockPane* CDockPane::s_activePane = nullptr;
 namespace {
 
 // Mouse buttons and keys on their way to a pane or a child of it pass the pane's
-// PreTranslateMessage first.
+// PreTranslateMessage first. The walk up stops at a window's edge: a dialog or a menu of a pane
+// is a window of its own, and its input is not the pane's.
 class PaneInputFilter final : public QObject {
 public:
     bool eventFilter(QObject* obj, QEvent* ev) override
@@ -28,13 +29,15 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::NonClientAreaMouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::KeyPress:
-            for (QWidget* w = qobject_cast<QWidget*>(obj); w; w = w->parentWidget())
+        case QEvent::KeyPress: {
+            auto* target = qobject_cast<QWidget*>(obj);
+            for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget())
                 if (auto* pane = dynamic_cast<CDockPane*>(w)) {
-                    pane->PreTranslateMessage(*ev);
+                    pane->PreTranslateMessage(target, *ev);
                     break;
                 }
             break;
+        }
         default:
             break;
         }
@@ -272,10 +275,20 @@ void CDockPane::MakeActive()
     s_activePane = this;
 }
 
-void CDockPane::PreTranslateMessage(const QEvent& e)
+void CDockPane::PreTranslateMessage(QWidget* target, const QEvent& e)
 {
+    if (target != nullptr) {
+        const int topic = ContextHelpTopic(*target, e);
+        if (topic != kNoHelpTopic)
+            SendContextHelp(this, unsigned(topic));
+    }
     if (e.type() != QEvent::MouseButtonRelease)
         MakeActive();
+}
+
+int CDockPane::ContextHelpTopic(const QWidget&, const QEvent&) const
+{
+    return kNoHelpTopic;
 }
 
 void CDockPane::DeactivateActivePane()

@@ -6,6 +6,7 @@
 
 #include "core/HarbixApi.h"
 #include "ui/dock/DockTrack.h"
+#include "ui/panes/ContextHelp.h"
 
 #include <QList>
 
@@ -89,9 +90,13 @@ public:
     void SetHiddenMark(int hidden) { m_hidden = hidden; }
     // This pane becomes the highlighted, active pane (any click or key in it).
     void MakeActive();
-    // A mouse button pressed or released, or a key pressed, in this pane or a child of it,
-    // before the target handles it; the base makes this the active pane on a press or a key.
-    virtual void PreTranslateMessage(const QEvent& e);
+    // A mouse button pressed or released, or a key pressed, in this pane or a child of it
+    // (target), before the target handles it: the base asks the main window for the topic of
+    // ContextHelpTopic, then makes this the active pane on a press or a key.
+    virtual void PreTranslateMessage(QWidget* target, const QEvent& e);
+    // The help topic that input on its way to target asks the main window for (the pane's help
+    // rule), or kNoHelpTopic (-1); the base asks for none.
+    virtual int ContextHelpTopic(const QWidget& target, const QEvent& e) const;
     // The caption drawn active or not; the pane stays the active one.
     void SetHighlight(int on);
     // Contents rectangle inside the caption, border and tab strip (widget coordinates).

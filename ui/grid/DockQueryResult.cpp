@@ -225,11 +225,9 @@ int CDockQueryResult::OnCreate()
     return 1;
 }
 
-void CDockQueryResult::PreTranslateMessage(const QEvent& e)
+int CDockQueryResult::ContextHelpTopic(const QWidget&, const QEvent& e) const
 {
-    if (IsPaneHelpInput(*this, e))
-        SendContextHelp(this, kHelpTopic);
-    CDockPane::PreTranslateMessage(e);
+    return IsPaneHelpInput(*this, e) ? int(kHelpTopic) : kNoHelpTopic;
 }
 
 void CDockQueryResult::resizeEvent(QResizeEvent* e)

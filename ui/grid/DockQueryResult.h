@@ -116,8 +116,8 @@ public:
     // Header click on a column.
     void OnColumnClick(int column);
     uint32_t SortDirections() const { return m_sortDirections; }
-    // A click anywhere in the pane asks for the help topic.
-    void PreTranslateMessage(const QEvent& e) override;
+    // The frame's help rule, with the pane's topic.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
     // Rows per page (0: all rows on one page); the owner reads it and writes the page numbers.
     int m_pageSize = kDefaultPageSize;

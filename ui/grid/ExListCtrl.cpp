@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "ui/TextFit.h"
 #include "ui/grid/ListTextModel.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/panes/WorkerSlot.h"
 #include "ui/propgrid/InplaceControls.h"
 
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
@@ -114,6 +116,9 @@ ExListView::ExListView(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->viewport()->installEventFilter(this);
+    // Presses on the scroll bars ask for help as the rows do (the frame's in event()).
+    verticalScrollBar()->installEventFilter(this);
+    horizontalScrollBar()->installEventFilter(this);
     if (const QFont* font = g_language.GetFont())
         setFont(*font);
     verticalHeader()->setMinimumSectionSize(1);
@@ -303,11 +308,32 @@ void ExListView::SendContextHelp(QPoint viewportPoint, bool onHeader)
     emit ContextHelp(item, unsigned(column) | kHelpColumnBit);
 }
 
+bool ExListView::IsOutsideRowsPress(const QEvent* event) const
+{
+    return event->type() == QEvent::MouseButtonPress && event->spontaneous() && isEnabled() &&
+           IsHelpButton(static_cast<const QMouseEvent*>(event)->button());
+}
+
+void ExListView::SendOutsideRowsHelp()
+{
+    // No item and no column lie under the frame or a scroll bar.
+    HideToolTip();
+    emit ContextHelp(-1, ~0u);
+}
+
+bool ExListView::event(QEvent* event)
+{
+    if (IsOutsideRowsPress(event))
+        SendOutsideRowsHelp();
+    return QTableView::event(event);
+}
+
 void ExListView::mousePressEvent(QMouseEvent* event)
 {
     HideToolTip();
     const QPoint point = event->position().toPoint();
-    SendContextHelp(point, false);
+    if (IsHelpButton(event->button()))
+        SendContextHelp(point, false);
     if (!IsGridMode()) {
         QTableView::mousePressEvent(event);
         return;
@@ -342,9 +368,14 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
     // destroyed and must not be asked for its viewport.
     if (event->type() == QEvent::MouseButtonPress && watched == horizontalHeader()->viewport()) {
         HideToolTip();
-        SendContextHelp(static_cast<QMouseEvent*>(event)->position().toPoint(), true);
+        if (IsHelpButton(static_cast<QMouseEvent*>(event)->button()))
+            SendContextHelp(static_cast<QMouseEvent*>(event)->position().toPoint(), true);
         CloseEditor();
         return false;
+    }
+    if (IsOutsideRowsPress(event) && (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
+        SendOutsideRowsHelp();
+        return QTableView::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress)
         HideToolTip();

@@ -88,8 +88,9 @@ public:
 signals:
     // A value was committed into (row, column).
     void GridEndEdit(int row, int column);
-    // Button-down anywhere in the list: the item under the mouse (-1 for none or the header) and
-    // the column with kHelpColumnBit set.
+    // A left or right button pressed anywhere in the list, its header, frame and scroll bars
+    // included: the item under the mouse (-1 for none, the header, the frame or a scroll bar) and
+    // the column with kHelpColumnBit set (all bits on the frame or a scroll bar).
     void ContextHelp(int item, unsigned column);
 
 protected:
@@ -103,6 +104,7 @@ protected:
     void EnterGridMode();
     void CellTextChanged(int row, int column, const QString& text);
 
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +115,9 @@ protected:
 private:
     friend class GridCellDelegate;
     void SendContextHelp(QPoint viewportPoint, bool onHeader);
+    // A help press of the window system on the list's frame or a scroll bar, and its request.
+    bool IsOutsideRowsPress(const QEvent* event) const;
+    void SendOutsideRowsHelp();
     void OpenEditorAt(int row, int column);
     void HideEditors();
     void CreateEditors();

@@ -56,11 +56,9 @@ void CDockReportPane::OnReportLine(const QString* text, ColorRef color)
     AddLine(*text, ColorRef(color.value), 1);
 }
 
-void CDockReportPane::PreTranslateMessage(const QEvent& e)
+int CDockReportPane::ContextHelpTopic(const QWidget&, const QEvent& e) const
 {
-    if (IsPaneHelpInput(*this, e))
-        SendContextHelp(this, kHelpTopic);
-    CDockPane::PreTranslateMessage(e);
+    return IsPaneHelpInput(*this, e) ? int(kHelpTopic) : kNoHelpTopic;
 }
 
 int SendReportLine(CDockReportPane* pane, const QString* text, ColorRef color)

@@ -31,8 +31,8 @@ public:
     // first line and the left edge.
     void OnReportLine(const QString* text, ColorRef color);
 
-    // A click anywhere in the pane asks for the help topic.
-    void PreTranslateMessage(const QEvent& e) override;
+    // The frame's help rule, with the pane's topic.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
     // The clock of the time stamps; tests set their own.
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }

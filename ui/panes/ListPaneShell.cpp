@@ -112,9 +112,6 @@ int CListPaneShell::BuildShell()
         }
     });
     m_tree->show();
-    // Presses on the tool bar's background reach the pane itself.
-    installEventFilter(this);
-    m_tree->viewport()->installEventFilter(this);
     LayoutChildren();
     return 0;
 }
@@ -139,11 +136,9 @@ int CListPaneShell::ToolBarHeight(int)
     return kToolBarHeight;
 }
 
-bool CListPaneShell::eventFilter(QObject* watched, QEvent* e)
+int CListPaneShell::ContextHelpTopic(const QWidget&, const QEvent& e) const
 {
-    if (IsHelpPress(*e))
-        SendContextHelp(this, HelpTopic());
-    return CDockPane::eventFilter(watched, e);
+    return IsPaneHelpInput(*this, e) ? int(HelpTopic()) : kNoHelpTopic;
 }
 
 void CListPaneShell::FillMenu(QMenu& menu) const
@@ -228,16 +223,12 @@ CListPageShell::~CListPageShell() = default;
 int CListPageShell::InitPropList()
 {
     PropList().MarkModifiedProperties(true, true);
-    // Presses on the tool bar's background reach the page itself; the grid reports its own.
-    installEventFilter(this);
     return 0;
 }
 
-bool CListPageShell::eventFilter(QObject* watched, QEvent* e)
+int CListPageShell::ContextHelpTopic(const QWidget& target, const QEvent& e) const
 {
-    if (IsHelpPress(*e))
-        SendContextHelp(this, HelpTopic());
-    return CDockPropPane::eventFilter(watched, e);
+    return PageHelpTopic(target, e, HelpTopic());
 }
 
 void CListPageShell::OnContextHelp(uint32_t propId)

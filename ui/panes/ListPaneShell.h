@@ -109,8 +109,10 @@ protected:
     virtual bool CanStop() const { return m_slot.busy(); }
 
     void resizeEvent(QResizeEvent* e) override;
-    // A mouse press on the pane, its tool bar's background or its tree shows the pane's help topic.
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // The frame's help rule with the pane's topic, on every window of the pane.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
+    // The tree, or null before the shell is built.
+    const CMultiTree* TreeWidget() const { return m_tree; }
     void LayoutChildren();
 
 private:
@@ -146,8 +148,8 @@ public:
     virtual unsigned RowHelpTopic(uint32_t propId) const = 0;
 
 protected:
-    // A mouse press on the page or its tool bar's background shows the page's help topic.
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // The page's help rule with its topic (PageHelpTopic).
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
     // Reports a line from any thread.
     void ReportLine(const QString& text, ColorRef color) const;
     // Shows a row with its mixed mark and state, and its value unless value is null; the row's

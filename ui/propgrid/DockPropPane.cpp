@@ -2,6 +2,7 @@
 
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
+#include "ui/panes/ContextHelp.h"
 
 namespace {
 
@@ -78,6 +79,13 @@ void CDockPropPane::resizeEvent(QResizeEvent* e)
 {
     CDockPane::resizeEvent(e);
     LayoutChildren();
+}
+
+int CDockPropPane::PageHelpTopic(const QWidget& target, const QEvent& e, unsigned topic) const
+{
+    if (m_propList != nullptr && IsWithin(&target, m_propList->viewport()))
+        return kNoHelpTopic;
+    return IsPaneHelpInput(*this, e) ? int(topic) : kNoHelpTopic;
 }
 
 void CDockPropPane::DisableForOp(int disable)

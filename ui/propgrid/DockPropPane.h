@@ -56,6 +56,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // The help rule of a page: the frame's rule with topic on the page, its tool bar and the
+    // grid's scroll bar; a press on the grid's rows asks for the row's own topic instead
+    // (OnContextHelp).
+    int PageHelpTopic(const QWidget& target, const QEvent& e, unsigned topic) const;
 
     int m_modified = 0;
     CPaneToolBar* m_toolBar = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/InplaceControls.h"
 #include "ui/propgrid/PropEditors.h"
+#include "ui/panes/ContextHelp.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
@@ -211,7 +212,8 @@ void CPropList::mousePressEvent(QMouseEvent* e)
             StartDrag(false, p);
         return;
     }
-    SendContextHelp(row);
+    if (IsHelpButton(e->button()))
+        SendContextHelp(row);
     if (row == nullptr)
         return;
     SetCurSel(row, true);

@@ -99,8 +99,7 @@ GridPageSpec AlarmGridSpec()
 {
     GridPageSpec spec;
     spec.propertyRows = 0;
-    spec.gridHeaderTopic = CAcDockAlarmProp::kHelpTopic;
-    spec.gridRowTopic = CAcDockAlarmProp::kHelpTopic;
+    spec.gridTopic = [](int item, int) { return RowHelpTopic(item); };
     return spec;
 }
 

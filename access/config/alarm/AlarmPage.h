@@ -18,7 +18,7 @@ class CAcDockAlarmProp : public GridPage<CExListCtrl> {
     Q_OBJECT
 public:
     static constexpr unsigned kGridSection = 0xD000000A;
-    static constexpr unsigned kHelpTopic = 102;
+    static constexpr unsigned kHelpTopic = alarm_grid::kPageHelpTopic;
 
     CAcDockAlarmProp();
     ~CAcDockAlarmProp() override;

@@ -147,6 +147,18 @@ bool DelayEnabled(int mode, bool modeMixed)
     return modeMixed || mode == 1;
 }
 
+unsigned RowHelpTopic(int row)
+{
+    constexpr unsigned kNameRowTopic = 103;      // 104 mode, 105 delay
+    constexpr unsigned kFirstTriggerTopic = 106;  // one per trigger group
+    constexpr int kLastTopicRow = kFirstTriggerRow + 6 * kPointsPerGroup - 1;  // extended inputs follow
+    if (row < 0 || row > kLastTopicRow)
+        return kPageHelpTopic;
+    if (row < kFirstTriggerRow)
+        return kNameRowTopic + unsigned(row);
+    return kFirstTriggerTopic + unsigned((row - kFirstTriggerRow) / kPointsPerGroup);
+}
+
 AlarmCapacity AlarmCapacity::Of(const std::vector<TypeCapacity>& types, int doorLimit)
 {
     AlarmCapacity capacity;

@@ -56,6 +56,11 @@ bool CellsDiffer(const CAlarmData& a, const CAlarmData& b, int row, int column);
 // The delay of an output can be edited only in mode 1, or while the mode cell is mixed.
 bool DelayEnabled(int mode, bool modeMixed);
 
+// The help topic of a press on a row of the grid (-1: the header or below the rows): the output
+// rows and each trigger group have their own, the extended inputs share the page's.
+constexpr unsigned kPageHelpTopic = 102;
+unsigned RowHelpTopic(int row);
+
 // The capacity of one controller type, as the type registry gives it.
 struct TypeCapacity {
     int inputs = 0;

@@ -20,6 +20,7 @@ constexpr int kTimeColumnWidth = 75;
 constexpr unsigned kDayTexts = 5000;
 constexpr uint32_t kWeekEmptyNameFlag = 1;
 constexpr quint16 kNoTime = 0xFFFF;
+constexpr unsigned kTimeCellHelpTopic = 64;
 const QDate kCellDate(2000, 1, 1);
 
 int TimeRowId(int day, int column) { return CAcDockWeekProp::kFirstTimeRow + WeekTimes::Index(day, column); }
@@ -34,8 +35,10 @@ GridPageSpec WeekGridSpec()
     spec.menuSection = 0xD0001774;
     spec.menu = {{kCmdCopyToPrevious, "Copy to Previous"}, {kCmdCopyToNext, "Copy to Next"}, {kCmdCopyToAll, "Copy to All"}};
     spec.wrap = CopyWrap::Around;
-    spec.gridHeaderTopic = 62;
-    spec.gridRowTopic = 64;
+    // A time cell has its own topic; the header, the day titles and the rest the page's.
+    spec.gridTopic = [](int item, int column) -> unsigned {
+        return item >= 0 && column >= 1 && column <= WeekTimes::kGridColumns ? kTimeCellHelpTopic : 0;
+    };
     return spec;
 }
 

@@ -70,9 +70,6 @@ CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<i
     m_view->setFont(UiFont());
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     SetLiveListWidths(m_view, widths, timeColumn);
-    for (QObject* watched : {static_cast<QObject*>(this), static_cast<QObject*>(m_view->viewport()),
-                             static_cast<QObject*>(m_view->horizontalHeader()->viewport())})
-        watched->installEventFilter(this);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) { OnRowClicked(index.row()); });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         const QModelIndex index = m_view->indexAt(at);
@@ -89,16 +86,9 @@ void CAcDockLiveList::resizeEvent(QResizeEvent* e)
     m_view->setGeometry(ListRect());
 }
 
-bool CAcDockLiveList::eventFilter(QObject* watched, QEvent* e)
+int CAcDockLiveList::ContextHelpTopic(const QWidget&, const QEvent& e) const
 {
-    bool help = IsHelpPress(*e);
-    if (e->type() == QEvent::MouseButtonRelease && watched == this) {
-        const auto* release = static_cast<QMouseEvent*>(e);
-        help = release->button() == Qt::LeftButton && !ClientRect().contains(release->position().toPoint());
-    }
-    if (help)
-        SendContextHelp(this, m_helpTopic);
-    return CDockPane::eventFilter(watched, e);
+    return IsPaneHelpInput(*this, e, FramePress::LeftAndRight) ? int(m_helpTopic) : kNoHelpTopic;
 }
 
 int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)

@@ -73,9 +73,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     // Where the list lies in the pane.
     virtual QRect ListRect() const { return ClientRect(); }
-    // Presses of either button anywhere in the pane, and a left release on its caption or border,
-    // ask the main window for the list's help topic.
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // Presses of either button anywhere in the pane, its caption and border included, and a left
+    // release outside its client area ask the main window for the list's help topic.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
     IAcSitePane* m_liveVideo = nullptr;
     IAcSitePane* m_snapshot = nullptr;

@@ -43,7 +43,6 @@ public:
     static constexpr unsigned kCmdMonitor = 19;
     static constexpr unsigned kCmdClearEvents = 23;
     static constexpr unsigned kCmdClearAlarms = 24;
-    static constexpr unsigned kHelpTopic = 260;
     // Its context menu takes the alarm pane's texts.
     static constexpr unsigned kMenuSection = 0xD0001775;
 
@@ -81,7 +80,9 @@ public:
     void LoadMap(int mapId) override { LoadMapId(mapId); }
 
 protected:
-    unsigned HelpTopic() const override { return kHelpTopic; }
+    // The pane asks for no help topic.
+    unsigned HelpTopic() const override { return 0; }
+    int ContextHelpTopic(const QWidget&, const QEvent&) const override { return kNoHelpTopic; }
     int ToolTipSection() const override { return 0xD0000002; }
     unsigned MenuSection() const override { return kMenuSection; }
     void AddToolButtons(CPaneToolBar& bar) override;

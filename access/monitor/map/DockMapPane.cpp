@@ -61,8 +61,6 @@ CAcDockMapPane::CAcDockMapPane() : m_bar(new CExPaneToolBar(this)), m_map(new CM
             [this](QPoint at) { ShowMenu(m_map->mapToGlobal(at)); });
     connect(m_map, &CMapWnd::statusTextChanged, m_bar, &CExPaneToolBar::UpdateInfo);
     connect(m_map, &CMapWnd::cameraRequested, this, [this](int channel) { OnCameraRequested(channel); });
-    m_bar->installEventFilter(this);
-    m_map->viewport()->installEventFilter(this);
     m_bar->UpdateInfo(m_map->StatusText());
     AddCommands();
 }
@@ -154,15 +152,11 @@ void CAcDockMapPane::resizeEvent(QResizeEvent* e)
     Relayout();
 }
 
-bool CAcDockMapPane::eventFilter(QObject* watched, QEvent* e)
+int CAcDockMapPane::ContextHelpTopic(const QWidget& target, const QEvent& e) const
 {
-    if (e->type() == QEvent::MouseButtonPress) {
-        if (watched == m_bar)
-            SendContextHelp(this, kHelpOnBar);
-        else if (watched == m_map->viewport())
-            SendContextHelp(this, kHelpElsewhere);
-    }
-    return CDockPane::eventFilter(watched, e);
+    if (!IsPanePress(e))
+        return kNoHelpTopic;
+    return int(IsWithin(&target, m_bar) ? kHelpOnBar : kHelpElsewhere);
 }
 
 void CAcDockMapPane::OnPaneCreated()

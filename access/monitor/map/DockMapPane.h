@@ -66,7 +66,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // Any button pressed anywhere in the pane, caption and scroll bars included, asks for help:
+    // the tool bar's topic on the tool bar, the map's elsewhere.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
 private:
     void AddCommands();

@@ -140,7 +140,6 @@ CAcDockMapVList::CAcDockMapVList() : m_tree(new QTreeWidget(this))
     m_tree->setItemDelegate(new ChannelNameDelegate(this));
     m_tree->setFont(UiFont());
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_tree->viewport()->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CAcDockMapVList::OnSelectionChanged);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &CAcDockMapVList::ShowMenu);
 
@@ -171,11 +170,9 @@ void CAcDockMapVList::resizeEvent(QResizeEvent* e)
     m_tree->setGeometry(ClientRect());
 }
 
-bool CAcDockMapVList::eventFilter(QObject* watched, QEvent* e)
+int CAcDockMapVList::ContextHelpTopic(const QWidget& target, const QEvent& e) const
 {
-    if (watched == m_tree->viewport() && e->type() == QEvent::MouseButtonPress)
-        SendContextHelp(this, kVideoListHelpTopic);
-    return CDockPane::eventFilter(watched, e);
+    return IsPanePress(e) && IsWithin(&target, m_tree) ? int(kVideoListHelpTopic) : kNoHelpTopic;
 }
 
 void CAcDockMapVList::RebuildChannels()

@@ -81,7 +81,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // A press of any button in the list asks for its help topic.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
 private:
     IMapSiteEvents* Events() const;

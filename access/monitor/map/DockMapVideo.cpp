@@ -74,7 +74,6 @@ constexpr unsigned kDoorCommandsOfView[] = {DoorCommands::kKeepOpen,     DoorCom
 CAcDockMapVideo::CAcDockMapVideo()
     : m_surface(new CVideoSurfaceOrg(this, kSurfaceId)), m_clock([] { return QDateTime::currentDateTime(); })
 {
-    m_surface->installEventFilter(this);
     for (unsigned command : kDoorCommandsOfView)
         AddCommand(command, [this, command] {
             // The one-door commands need a linked door.
@@ -98,11 +97,9 @@ void CAcDockMapVideo::resizeEvent(QResizeEvent* e)
     m_surface->setGeometry(ClientRect());
 }
 
-bool CAcDockMapVideo::eventFilter(QObject* watched, QEvent* e)
+int CAcDockMapVideo::ContextHelpTopic(const QWidget& target, const QEvent& e) const
 {
-    if (watched == m_surface && e->type() == QEvent::MouseButtonPress)
-        SendContextHelp(this, kVideoHelpTopic);
-    return CDockPane::eventFilter(watched, e);
+    return IsPanePress(e) && IsWithin(&target, m_surface) ? int(kVideoHelpTopic) : kNoHelpTopic;
 }
 
 void CAcDockMapVideo::DropChannel()

@@ -72,7 +72,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // A press of any button on the picture asks for its help topic.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
 private:
     // Without a channel: the surface goes blank and the caption names no camera.

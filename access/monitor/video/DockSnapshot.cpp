@@ -50,6 +50,11 @@ void CAcDockSnapshot::resizeEvent(QResizeEvent* e)
     m_view->setGeometry(ClientRect());
 }
 
+int CAcDockSnapshot::ContextHelpTopic(const QWidget&, const QEvent& e) const
+{
+    return IsPaneHelpInput(*this, e) ? int(kHelpTopic) : kNoHelpTopic;
+}
+
 void CAcDockSnapshot::ShowSnapshot(const QString& name, bool play)
 {
     if (name.compare(m_name, Qt::CaseInsensitive) == 0)

@@ -38,8 +38,12 @@ public:
     // Where "Snapshots/" lies (ending in '/'; empty: the program folder).
     void SetFolder(const QString& folder) { m_folder = folder; }
 
+    static constexpr unsigned kHelpTopic = 263;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // The frame's help rule with the pane's topic.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
 private:
     CSnapshotView* m_view;

@@ -30,6 +30,7 @@ RecordPaneSpec CardPaneSpec()
     spec.menuSection = kCardMenuSection;
     spec.toolTipSection = int(kCardSection);
     spec.helpTopic = CAcDockCardPane::kHelpTopic;
+    spec.listRowHelpTopic = CAcDockCardPane::kRowHelpTopic;
     spec.newRecordText = {-1, 0, 0};
     spec.deleteQuestion = {-1, 0, 0};
     spec.menu = {{32785, "Select All"},  {32786, "Invert Select"},           {0, ""},

@@ -20,7 +20,8 @@ public:
     static constexpr unsigned kCmdDeleteCard = 32795;
     static constexpr unsigned kCmdReportLost = 32790;
     static constexpr unsigned kCmdCancelLost = 32791;
-    static constexpr unsigned kHelpTopic = 1160;
+    static constexpr unsigned kHelpTopic = 1161;
+    static constexpr unsigned kRowHelpTopic = 1162;
 
     CAcDockCardPane();
     ~CAcDockCardPane() override;

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 using namespace record_frame;
@@ -651,6 +652,15 @@ void CAcDockEmployeeProp::resizeEvent(QResizeEvent* e)
     PropList().setGeometry(area.left(), top, gridWidth, std::max(0, area.height() - CDockPropPane::kToolBarHeight));
     m_strip->setGeometry(area.left() + gridWidth, top, std::min(kStripWidth, area.width()),
                          std::max(0, area.height() - CDockPropPane::kToolBarHeight));
+}
+
+int CAcDockEmployeeProp::ContextHelpTopic(const QWidget& target, const QEvent& e) const
+{
+    const int topic = PropertyPage::ContextHelpTopic(target, e);
+    if (topic == kNoHelpTopic || e.type() != QEvent::MouseButtonPress || !IsWithin(&target, m_strip))
+        return topic;
+    const QPoint at = m_strip->mapFromGlobal(static_cast<const QMouseEvent&>(e).globalPosition().toPoint());
+    return m_strip->PhotoArea().contains(at) ? int(kPhotoHelpTopic) : topic;
 }
 
 // ---- the identity-card reader ----

@@ -83,6 +83,8 @@ protected:
     // in the site's report when either cannot be read (tried again at the next selection).
     bool ReadChoices() override;
     void resizeEvent(QResizeEvent* e) override;
+    // The page's help rule; a press on the photo area asks for its own topic.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
     // The file chooser of Import Photo (tests answer it); empty when cancelled.
     virtual QString ChoosePhotoFile();
 

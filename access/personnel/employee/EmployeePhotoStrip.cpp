@@ -3,12 +3,10 @@
 #include "access/personnel/employee/EmployeePage.h"
 #include "core/Language.h"
 #include "ui/UiServices.h"
-#include "ui/panes/ListPaneShell.h"
 #include "ui/skin/Picture.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -66,13 +64,6 @@ void EmployeePhotoStrip::contextMenuEvent(QContextMenuEvent* e)
         connect(action, &QAction::triggered, this, [this, id = command] { m_page.OnCmdMsg(id); });
     }
     menu.exec(e->globalPos());
-}
-
-void EmployeePhotoStrip::mousePressEvent(QMouseEvent* e)
-{
-    QWidget::mousePressEvent(e);
-    SendContextHelp(this, PhotoArea().contains(e->pos()) ? CAcDockEmployeeProp::kPhotoHelpTopic
-                                                          : CAcDockEmployeeProp::kHelpTopic);
 }
 
 #include "moc_EmployeePhotoStrip.cpp"

@@ -21,7 +21,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     CAcDockEmployeeProp& m_page;

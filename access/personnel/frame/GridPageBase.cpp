@@ -222,10 +222,24 @@ void GridPageBase::CopyRow(int from, int to)
     }
 }
 
-void GridPageBase::OnGridHelp(int item, unsigned)
+void GridPageBase::OnGridHelp(int item, unsigned column)
 {
-    const unsigned topic = item < 0 ? m_gridSpec.gridHeaderTopic : m_gridSpec.gridRowTopic;
+    // The column carries the list's flag bit; all bits set: no column.
+    const int columnIndex = column == ~0u ? -1 : int(column & ~ExListView::kHelpColumnBit);
+    const unsigned topic = GridHelpTopic(item, columnIndex);
     SendContextHelp(this, topic != 0 ? topic : HelpTopic());
+}
+
+unsigned GridPageBase::GridHelpTopic(int item, int column) const
+{
+    if (m_gridSpec.gridTopic)
+        return m_gridSpec.gridTopic(item, column);
+    return item < 0 ? m_gridSpec.gridHeaderTopic : m_gridSpec.gridRowTopic;
+}
+
+int GridPageBase::ContextHelpTopic(const QWidget& target, const QEvent& e) const
+{
+    return IsWithin(&target, m_view) ? kNoHelpTopic : PropertyPageBase::ContextHelpTopic(target, e);
 }
 
 // ---- the frame ----

@@ -17,6 +17,7 @@
 #include "access/personnel/frame/RecordPaneBase.h"
 #include "ui/grid/ExListCtrl.h"
 
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -39,6 +40,10 @@ struct GridPageSpec {
     CopyWrap wrap = CopyWrap::Stop;
     unsigned gridHeaderTopic = 0;   // help topics of a press on the header and on a row;
     unsigned gridRowTopic = 0;      // 0: the page's topic
+    // When set, the help topic of a press on the list grid by its item (-1: the header, the
+    // frame, a scroll bar or below the rows) and column, in place of the two above (0: the
+    // page's topic).
+    std::function<unsigned(int item, int column)> gridTopic;
 };
 
 } // namespace record_frame
@@ -120,6 +125,8 @@ public:
 
 protected:
     virtual ExListView* MakeListView() = 0;
+    // The page's help rule; the list grid asks for its own topics.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
     void DiscardEdits() override;
     void EndEdit() override;
     void resizeEvent(QResizeEvent* e) override;
@@ -129,6 +136,7 @@ private:
     void LayoutGrids();
     void ShowGridMenu(const QPoint& viewportPoint);
     void OnGridHelp(int item, unsigned column);
+    unsigned GridHelpTopic(int item, int column) const;
 
     record_frame::GridPageSpec m_gridSpec;
     ExListView* m_view = nullptr;

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -235,6 +236,18 @@ void RecordPaneBase::SetPeer(IAcSitePane* peer)
 {
     if (auto* page = dynamic_cast<PropertyPageBase*>(peer))
         SetPage(page);
+}
+
+int RecordPaneBase::ContextHelpTopic(const QWidget& target, const QEvent& e) const
+{
+    const CMultiTree* list = TreeWidget();
+    if (!IsListForm() || !IsWithin(&target, list))
+        return CListPaneShell::ContextHelpTopic(target, e);
+    if (!IsHelpPress(e))
+        return kNoHelpTopic;
+    const QPoint at = list->viewport()->mapFromGlobal(static_cast<const QMouseEvent&>(e).globalPosition().toPoint());
+    const bool onRow = IsWithin(&target, list->viewport()) && list->itemAt(at) != nullptr;
+    return int(onRow && m_spec.listRowHelpTopic != 0 ? m_spec.listRowHelpTopic : m_spec.helpTopic);
 }
 
 void RecordPaneBase::StartFirstLoad()

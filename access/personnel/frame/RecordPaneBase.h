@@ -46,6 +46,7 @@ struct RecordPaneSpec {
     unsigned menuSection = 0;       // the context menu's language texts
     int toolTipSection = 0;
     unsigned helpTopic = 0;
+    unsigned listRowHelpTopic = 0;  // list-control form: a press on a row (0: helpTopic)
     TextRef rootText;               // the root item's text
     int recordImage = 0;            // image of a record item
     TextRef newRecordText;          // Add (32787) in place with this name; type -1: no Add
@@ -162,6 +163,9 @@ public:
     void SetPeer(IAcSitePane* peer) override;
 
     unsigned HelpTopic() const override { return m_spec.helpTopic; }
+    // The frame's help rule; in the list-control form the list asks for its own topic, as a grid
+    // list does: on a left or right press anywhere in it, the row's topic on a row.
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
     // The selection hand-shake goes to the page; a pane without one keeps its queue itself.
     int OnTreeNotify(CMultiTree* tree, int code) override;
 

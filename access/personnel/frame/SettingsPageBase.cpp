@@ -38,9 +38,6 @@ void SettingsPageBase::OnPaneCreated()
     AddPageCommands();
     if (OnCreate() < 0)
         return;
-    installEventFilter(this);
-    ToolBar().installEventFilter(this);
-    PropList().installEventFilter(this);
     UpdateCommandUI();
 }
 
@@ -82,11 +79,9 @@ void SettingsPageBase::ShowOption(CProperty* row, uint32_t value)
     row->SetCurOptionItemData(value);
 }
 
-bool SettingsPageBase::eventFilter(QObject* watched, QEvent* e)
+int SettingsPageBase::ContextHelpTopic(const QWidget& target, const QEvent& e) const
 {
-    if (IsHelpPress(*e))
-        SendContextHelp(this, m_helpTopic);
-    return CDockPropPane::eventFilter(watched, e);
+    return PageHelpTopic(target, e, m_helpTopic);
 }
 
 void SettingsPageBase::SetContextMenu(unsigned menuSection, std::vector<std::pair<unsigned, QString>> items)

@@ -63,7 +63,8 @@ protected:
     // Shows a list row's option of a value.
     static void ShowOption(CProperty* row, uint32_t value);
 
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // The page's help rule with its topic (CDockPropPane::PageHelpTopic).
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
     uint32_t m_modifiedMask = 0;
 

@@ -298,22 +298,9 @@ int CAcDockQueryPane::OnPropertyModified(int, CProperty* row)
     return 0;
 }
 
-void CAcDockQueryPane::OnContextHelp(uint32_t)
+int CAcDockQueryPane::ContextHelpTopic(const QWidget&, const QEvent& e) const
 {
-    SendHelp();
-}
-
-void CAcDockQueryPane::SendHelp()
-{
-    SendContextHelp(this, kHelpTopic);
-}
-
-void CAcDockQueryPane::mousePressEvent(QMouseEvent* e)
-{
-    // Presses on the pane and on its tool bar's background; the grid reports its own.
-    if (IsHelpButton(e->button()))
-        SendHelp();
-    CDockPropPane::mousePressEvent(e);
+    return IsPaneHelpInput(*this, e) ? int(kHelpTopic) : kNoHelpTopic;
 }
 
 CProperty* CAcDockQueryPane::FilterRow(uint32_t id) const

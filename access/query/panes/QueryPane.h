@@ -72,7 +72,6 @@ public:
 
     void DisableForOp(int disable) override;
     int OnPropertyModified(int controlId, CProperty* row) override;
-    void OnContextHelp(uint32_t data) override;
     void OnQueryRefresh(CDockQueryResult* pane, int page) override;
 
     // The tool bar's commands.
@@ -127,8 +126,9 @@ private:
     void OnPageFound(const QueryPageInfo& info);
     void OnRowFound(const QStringList& cells);
     void OnFailed(int code);
-    void SendHelp();
-    void mousePressEvent(QMouseEvent* e) override;
+    // The frame's help rule with the form's topic, on every window of the form (its grid's rows
+    // ask for nothing of their own).
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
     CDockQueryResult* m_result = nullptr;
     CProperty* m_group = nullptr;

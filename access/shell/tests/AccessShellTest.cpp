@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QSet>
+#include <QTest>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 #include <set>
@@ -199,11 +200,19 @@ TEST_F(AccessShellTest, TreesShowTheirModeGreyWhatIsRefusedAndAskForHelpTopics)
     tree->Tree()->setCurrentItem(card);
     EXPECT_EQ(subsystem.CurrentSite(), 0);
     EXPECT_NE(tree->Tree()->currentItem(), card);
-    emit tree->Tree()->itemPressed(card, 0);
-    emit tree->Tree()->itemPressed(tree->ItemOf(0), 0);   // a help group: no topic
-    emit tree->Tree()->itemPressed(tree->ItemOf(20), 0);  // no topic either
-    emit tree->Tree()->itemPressed(tree->ItemOf(8), 0);
-    EXPECT_EQ(frame->topics, (std::vector<int>{1160, 1080}));
+    // Right presses beside the labels, which select nothing: every item's topic, none for the
+    // help groups and site 20; a middle press asks for nothing.
+    frame->topics.clear();
+    QWidget* items = tree->Tree()->viewport();
+    const auto beside = [&](int site) {
+        return QPoint(items->width() - 3, tree->Tree()->visualItemRect(tree->ItemOf(site)).center().y());
+    };
+    for (int site : {13, 0, 20, 8})
+        QTest::mouseClick(items, Qt::RightButton, {}, beside(site));
+    QTest::mouseClick(items, Qt::MiddleButton, {}, beside(13));
+    QTest::mouseClick(items, Qt::LeftButton, {}, tree->Tree()->visualItemRect(card).center());
+    EXPECT_EQ(frame->topics, (std::vector<int>{1160, 1080, 1160}));
+    EXPECT_EQ(subsystem.CurrentSite(), 0) << "nothing was opened";
     // Choosing an item opens its site through the frame.
     tree->Tree()->setCurrentItem(tree->ItemOf(8));
     EXPECT_EQ(subsystem.CurrentSite(), 8);

@@ -9,6 +9,7 @@
 #include "core/Language.h"
 #include "core/TextFormat.h"
 
+#include <QScrollBar>
 #include <QThread>
 
 #include <atomic>
@@ -237,6 +238,39 @@ TEST_F(TransferPanesTest, StopIsDisabledDuringTheFirstListingAndOfferedForLaterW
     const std::vector<Line> lines = site.NewLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), (Line{LangText(0, 0, 106), kRed}));
+}
+
+TEST_F(TransferPanesTest, ThePanesAndPagesAskForTheirTopics)
+{
+    const struct {
+        int site;
+        int pane, page;
+    } kinds[] = {{kDownloadSite, 221, 0}, {kEventUploadSite, 1231, 1232}, {kAlarmUploadSite, 241, 242}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.site);
+        site.Open(k.site, service);
+        HelpHostFor shown(*site.site);
+        CMultiTree& tree = site.pane->Tree();
+        tree.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QApplication::processEvents();
+        const QPoint controller = tree.visualItemRect(site.pane->Root()->child(0)).center();
+        std::vector<HelpClick> clicks = {
+            {"left on a controller", tree.viewport(), controller, Qt::LeftButton, {k.pane}},
+            {"middle on a controller", tree.viewport(), controller, Qt::MiddleButton, {}},
+            {"right on the tree's scroll bar", tree.verticalScrollBar(), QPoint(5, 30), Qt::RightButton, {k.pane}},
+        };
+        if (site.page) {
+            CExListCtrl* rows = site.page->List();
+            rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            QApplication::processEvents();
+            clicks.push_back({"left in the page's list", rows->viewport(), QPoint(20, 20), Qt::LeftButton, {k.page}});
+            clicks.push_back({"middle in the page's list", rows->viewport(), QPoint(20, 20), Qt::MiddleButton, {}});
+            clicks.push_back({"right on the list's scroll bar", rows->verticalScrollBar(), QPoint(5, 30),
+                              Qt::RightButton, {k.page}});
+        }
+        ExpectHelpTopics(shown.Host().topics, clicks);
+        site.Close();
+    }
 }
 
 TEST_F(TransferPanesTest, EachUploadEmptiesThePageAndNumbersItsRowsFromOne)

@@ -93,7 +93,6 @@ void CAtDockTeamRegularPaneDay::Build()
         row->Enable(false);
     }
     m_grid->show();
-    m_grid->installEventFilter(this);
     Tree().setIconSize(QSize(16, 16));
     Tree().setEnabled(false);
     PlaceControls();
@@ -139,14 +138,11 @@ QString CAtDockTeamRegularPaneDay::TreeBandText() const
     return LangText(1, kBandTexts, kRulesBand);
 }
 
-bool CAtDockTeamRegularPaneDay::eventFilter(QObject* watched, QEvent* e)
+int CAtDockTeamRegularPaneDay::ContextHelpTopic(const QWidget& target, const QEvent& e) const
 {
-    // The rule tree has its own topic; the pane and the grid send theirs.
-    if (e->type() == QEvent::MouseButtonPress && IsBuilt() && watched == Tree().viewport()) {
-        SendContextHelp(this, kTreeHelpTopic);
-        return CDockPane::eventFilter(watched, e);
-    }
-    return CListPaneShell::eventFilter(watched, e);
+    // The rule tree has its own topic; the grid's rows send theirs after the pane's.
+    const int topic = CAtBandedPane::ContextHelpTopic(target, e);
+    return topic != kNoHelpTopic && IsWithin(&target, TreeWidget()) ? int(kTreeHelpTopic) : topic;
 }
 
 void CAtDockTeamRegularPaneDay::OnContextHelp(uint32_t data)

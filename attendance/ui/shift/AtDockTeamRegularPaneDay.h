@@ -64,7 +64,7 @@ protected:
     int GridHeight() const override;
     QString GridBandText() const override;
     QString TreeBandText() const override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
 
 private:
     void Build();

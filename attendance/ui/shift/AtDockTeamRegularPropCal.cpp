@@ -105,7 +105,6 @@ void CAtDockTeamRegularPropCal::Build()
     m_calendar->SetRange(kRangeStart, kRangeEnd, int(kRangeStart.daysTo(kRangeEnd)) + 1);
     SetControlId(m_calendar, kCalendarId);
     connect(m_calendar, &CalendarWidgetBase::DayNotify, this, [this](int code, int day) { OnDay(code, day); });
-    m_calendar->viewport()->installEventFilter(this);
     m_calendar->show();
     Layout();
     UpdateBar();

@@ -19,6 +19,7 @@
 #include "ui/propgrid/PropKinds.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QTreeWidgetItem>
 
 using namespace sitetest;
@@ -443,9 +444,14 @@ TEST_F(AtWorkspaceTest, TreesShowTheirModeGreyRefusedItemsAndFollowTheSite)
     EXPECT_FALSE(tree->IsGreyed(tree->ItemOf(20)));
     tree->Tree()->setCurrentItem(count);
     EXPECT_EQ(subsystem.CurrentSite(), 0);
-    for (int site : {21, 17, 11, 12, 1})
-        emit tree->Tree()->itemPressed(tree->ItemOf(site), 0);
+    // Right presses beside the labels select nothing.
+    QWidget* items = tree->Tree()->viewport();
+    for (int site : {21, 17, 11, 12, 1}) {
+        const QPoint beside(items->width() - 3, tree->Tree()->visualItemRect(tree->ItemOf(site)).center().y());
+        QTest::mouseClick(items, Qt::RightButton, {}, beside);
+    }
     EXPECT_EQ(frame->topics, (std::vector<int>{270, 1170, 10}));
+    EXPECT_EQ(subsystem.CurrentSite(), 0);
 
     // A site that refuses to be left keeps its item.
     UseProbePanes();

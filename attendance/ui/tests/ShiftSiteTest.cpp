@@ -18,8 +18,10 @@
 #include "ui/maskedit/MaskEdit.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/propgrid/PropKinds.h"
+#include "tests/support/HelpTopicHost.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +153,28 @@ protected:
     CAtDockTeamRegularPaneDay* pattern = nullptr;
     CAtDockTeamRegularPropCal* page = nullptr;
 };
+
+TEST_F(ShiftSiteTest, ThePanesAndTheCalendarAskForTheirTopics)
+{
+    ASSERT_TRUE(OpenSite());
+    CMultiTree& people = employees->Tree();
+    people.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    CMultiTree& rules = pattern->Tree();
+    const QPoint rule = rules.visualItemRect(pattern->Root()).center();
+    QRect day;
+    ASSERT_TRUE(page->Calendar().GetItemRect(14, day));
+    ExpectHelpTopics(frame->topics, {
+        {"left on an employee", people.viewport(), people.visualItemRect(EmployeeItem("Ann")).center(), Qt::LeftButton,
+         {181}},
+        {"right on the employee list's scroll bar", people.verticalScrollBar(), QPoint(5, 30), Qt::RightButton, {181}},
+        {"left on the rule tree", rules.viewport(), rule, Qt::LeftButton, {188}},
+        {"middle on the rule tree", rules.viewport(), rule, Qt::MiddleButton, {}},
+        {"right on the pattern pane's tool bar", &pattern->Bar(), QPoint(pattern->Bar().width() - 3, 3),
+         Qt::RightButton, {182}},
+        {"left on a day of the calendar", page->Calendar().viewport(), day.center(), Qt::LeftButton, {189}},
+    });
+}
 
 TEST_F(ShiftSiteTest, PlanModeShowsAMultiDayAndSavesOnlyWhereAnEmployeeDiffers)
 {

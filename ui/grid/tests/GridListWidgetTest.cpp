@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -210,6 +211,42 @@ TEST_F(GridListWidgetTest, ClicksThatOpenNoEditor)
     ASSERT_EQ(help.size(), 2);
     EXPECT_EQ(help[0][0].toInt(), -1);
     EXPECT_EQ(help[1], (QList<QVariant>{-1, 2u | ExListView::kHelpColumnBit}));
+}
+
+TEST_F(GridListWidgetTest, LeftAndRightPressesAnywhereInTheListAskForHelp)
+{
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    QWidget* header = list.horizontalHeader()->viewport();
+    const QPoint headerColumn2(list.horizontalHeader()->sectionViewportPosition(2) + 5, 5);
+    constexpr unsigned kNoColumn = ~0u;
+    using Asks = QList<QList<QVariant>>;
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+        Qt::MouseButton button;
+        Asks asks;   // item, column of each request
+    };
+    const Case cases[] = {
+        {"left on a cell", list.viewport(), CellCentre(1, 2), Qt::LeftButton, {{1, 2u | ExListView::kHelpColumnBit}}},
+        {"right on a cell", list.viewport(), CellCentre(2, 1), Qt::RightButton, {{2, 1u | ExListView::kHelpColumnBit}}},
+        {"middle on a cell", list.viewport(), CellCentre(1, 2), Qt::MiddleButton, {}},
+        {"right on the header", header, headerColumn2, Qt::RightButton, {{-1, 2u | ExListView::kHelpColumnBit}}},
+        {"middle on the header", header, headerColumn2, Qt::MiddleButton, {}},
+        {"left on the vertical scroll bar", list.verticalScrollBar(), QPoint(5, 30), Qt::LeftButton, {{-1, kNoColumn}}},
+        {"right on the horizontal scroll bar", list.horizontalScrollBar(), QPoint(30, 5), Qt::RightButton,
+         {{-1, kNoColumn}}},
+        {"middle on a scroll bar", list.verticalScrollBar(), QPoint(5, 30), Qt::MiddleButton, {}},
+        {"left on the frame", &list, QPoint(0, 0), Qt::LeftButton, {{-1, kNoColumn}}},
+    };
+    for (const Case& c : cases) {
+        QSignalSpy help(&list, &ExListView::ContextHelp);
+        QTest::mouseClick(c.widget, c.button, {}, c.at);
+        EXPECT_EQ(Asks(help.begin(), help.end()), c.asks) << c.what;
+        list.CloseEditor();
+    }
 }
 
 TEST_F(GridListWidgetTest, MultiValueCellLeftAloneStaysMultiValue)

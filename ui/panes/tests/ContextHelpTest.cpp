@@ -4,6 +4,7 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/UiServices.h"
 #include "ui/bars/PaneToolBar.h"
+#include "ui/dialogs/DlgPrintOption.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/dock/DockSiteFloat.h"
 #include "ui/grid/DockQueryResult.h"
@@ -13,10 +14,10 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,16 +41,6 @@ protected:
     }
 };
 
-// Presses and releases at a point of widget, through the window that shows it.
-void Click(QWidget* widget, QPoint at, Qt::MouseButton button, QPoint releaseAt)
-{
-    QWidget* top = widget->window();
-    QWindow* window = top->windowHandle();
-    ASSERT_NE(window, nullptr);
-    QTest::mousePress(window, button, {}, top->mapFromGlobal(widget->mapToGlobal(at)));
-    QTest::mouseRelease(window, button, {}, top->mapFromGlobal(widget->mapToGlobal(releaseAt)));
-}
-
 } // namespace
 
 TEST(ContextHelp, ClicksInTheResultAndReportPanesAskForTheirTopics)
@@ -71,6 +62,9 @@ TEST(ContextHelp, ClicksInTheResultAndReportPanesAskForTheirTopics)
     QWidget* lines = site->report.TextControl()->viewport();
     const QPoint caption(40, 8);
     const QPoint inside(30, 20);
+    auto pageSize = std::make_unique<CDlgPageNum>(&result);
+    pageSize->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pageSize.get()));
 
     struct Case {
         const char* what;
@@ -85,8 +79,11 @@ TEST(ContextHelp, ClicksInTheResultAndReportPanesAskForTheirTopics)
         {"right click in the result list", rows, inside, Qt::RightButton, inside, {1271}},
         {"left click on the page box", pageBox, QPoint(5, 5), Qt::LeftButton, QPoint(5, 5), {1271}},
         {"middle click in the result list", rows, inside, Qt::MiddleButton, inside, {}},
-        // The release outside the client area asks once more.
-        {"left click on the result caption", &result, caption, Qt::LeftButton, caption, {1271, 1271}},
+        // On the caption the right press asks, the left one only when released.
+        {"left click on the result caption", &result, caption, Qt::LeftButton, caption, {1271}},
+        {"right click on the result caption", &result, caption, Qt::RightButton, caption, {1271}},
+        // A dialog of the pane is a window of its own.
+        {"left click in the result pane's page size dialog", pageSize.get(), inside, Qt::LeftButton, inside, {}},
         {"left press in the list, released over the caption", rows, inside, Qt::LeftButton,
          rows->mapFrom(&result, caption), {1271, 1271}},
         {"left click in the report", lines, inside, Qt::LeftButton, inside, {0}},
@@ -95,9 +92,10 @@ TEST(ContextHelp, ClicksInTheResultAndReportPanesAskForTheirTopics)
     };
     for (const Case& c : cases) {
         host.topics.clear();
-        Click(c.widget, c.at, c.button, c.releaseAt);
+        ClickThroughWindow(c.widget, c.at, c.button, c.releaseAt);
         EXPECT_EQ(host.topics, c.topics) << c.what;
     }
+    pageSize.reset();
 
     // Floating in a window of its own, the result pane still reaches the main window.
     result.TrackPress(caption);
@@ -108,7 +106,7 @@ TEST(ContextHelp, ClicksInTheResultAndReportPanesAskForTheirTopics)
     ASSERT_EQ(site->FloatSites().size(), 1);
     ASSERT_EQ(result.window(), site->FloatSites().first());
     host.topics.clear();
-    Click(rows, inside, Qt::LeftButton, inside);
+    ClickThroughWindow(rows, inside, Qt::LeftButton, inside);
     EXPECT_EQ(host.topics, std::vector<int>{1271});
 
     site->DestroySite();

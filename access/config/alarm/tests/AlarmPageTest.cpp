@@ -11,6 +11,9 @@
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/Language.h"
+#include "ui/bars/PaneToolBar.h"
+
+#include <QHeaderView>
 
 namespace {
 
@@ -100,6 +103,32 @@ TEST_F(AlarmPageTest, TheSelectedTypesDisableTheRowsAndColumnsTheyLack)
     EXPECT_TRUE(PictureShowsChild(picture, *fixture.site, *page->ListView()));
     EXPECT_EQ(page->ListView()->GetColumnTitle(kFirstOutputColumn), Fmt(LangText(1, 0xD000000A, 1), 1));
     EXPECT_EQ(page->ListView()->GetItemText(27, 0), Fmt(LangText(1, 0xD000000A, 18), 1));
+}
+
+TEST_F(AlarmPageTest, EachRowOfTheGridAsksForItsTopic)
+{
+    StoreController(QStringLiteral("Hall"), kQN630, 4);
+    Open();
+    fixture.Select({"Hall"});
+    HelpTopicHost& host = fixture.ShowInHelpHost();
+    ExListView& grid = *page->ListView();
+    // The title of a row, scrolled into view.
+    const auto title = [&grid](int row) {
+        grid.scrollTo(grid.model()->index(row, 0));
+        return grid.visualRect(grid.model()->index(row, 0)).center();
+    };
+    const std::pair<int, int> rowTopics[] = {{0, 103}, {1, 104}, {2, 105}, {3, 106}, {6, 106}, {7, 107},
+                                             {14, 108}, {15, 109}, {22, 110}, {26, 111}, {27, 102}, {30, 102}};
+    for (const auto& [row, topic] : rowTopics) {
+        const std::string what = "left on the title of row " + std::to_string(row);
+        ExpectHelpTopics(host.topics, {{what.c_str(), grid.viewport(), title(row), Qt::LeftButton, {topic}}});
+    }
+    ExpectHelpTopics(host.topics, {
+        {"right on the row of output modes", grid.viewport(), title(1), Qt::RightButton, {104}},
+        {"middle on the row of output modes", grid.viewport(), title(1), Qt::MiddleButton, {}},
+        {"left on the header", grid.horizontalHeader()->viewport(), QPoint(20, 5), Qt::LeftButton, {102}},
+        {"left on the tool bar", &page->ToolBar(), QPoint(page->ToolBar().width() - 5, 5), Qt::LeftButton, {102}},
+    });
 }
 
 TEST_F(AlarmPageTest, TheDelayFollowsTheModeAndASaveWritesEverySelectedController)

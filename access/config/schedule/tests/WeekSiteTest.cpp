@@ -15,6 +15,7 @@
 #include "core/Language.h"
 #include "core/TextFormat.h"
 
+#include <QHeaderView>
 #include <QMenu>
 
 #include <memory>
@@ -70,6 +71,26 @@ protected:
         return page->ListView()->visualRect(page->ListView()->model()->index(row, column)).center();
     }
 };
+
+TEST_F(WeekSiteTest, TimeCellsAskForTheirTopicAndTheDayTitlesForThePages)
+{
+    Store("Office", {});
+    Open();
+    fixture.Select({"Office"});
+    HelpTopicHost& host = fixture.ShowInHelpHost();
+    QWidget* cells = page->ListView()->viewport();
+    const QPoint belowRows(20, cells->height() - 3);
+    ASSERT_LT(page->ListView()->rowAt(belowRows.y()), 0) << "the page is tall enough";
+    ExpectHelpTopics(host.topics, {
+        {"left on a start time", cells, CellPoint(kMonday, 1), Qt::LeftButton, {64}},
+        {"right on an end time", cells, CellPoint(kMonday, 6), Qt::RightButton, {64}},
+        {"left on a day's title", cells, CellPoint(kMonday, 0), Qt::LeftButton, {62}},
+        {"left below the days", cells, belowRows, Qt::LeftButton, {62}},
+        {"right on the header", page->ListView()->horizontalHeader()->viewport(), QPoint(80, 5), Qt::RightButton, {62}},
+        {"middle on a start time", cells, CellPoint(kMonday, 1), Qt::MiddleButton, {}},
+    });
+    page->ListView()->CloseEditor();
+}
 
 TEST_F(WeekSiteTest, ASegmentNeverEndsBeforeItStarts)
 {

@@ -15,6 +15,7 @@
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
+#include "tests/support/HelpTopicHost.h"
 
 #include <QDir>
 #include <QMenu>
@@ -110,6 +111,17 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ListMonitorSiteTest, TheControlPaneAsksForNoHelpTopic)
+{
+    HelpHostFor shown(*site);
+    ExpectHelpTopics(shown.Host().topics, {
+        {"left on a controller", pane->Tree().viewport(), pane->Tree().visualItemRect(pane->Root()->child(0)).center(),
+         Qt::LeftButton, {}},
+        {"right on the caption", pane, QPoint(40, 8), Qt::RightButton, {}},
+        {"left on the event list", events->View().viewport(), QPoint(20, 20), Qt::LeftButton, {264}},
+    });
+}
 
 TEST_F(ListMonitorSiteTest, CheckBoxesPassDownAndUpTheTree)
 {

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -61,64 +62,39 @@ protected:
     CAcDockAlarmList* alarms = nullptr;
 };
 
-// A point of the pane outside its client area (its caption or border).
-QPoint OutsideClient(const CDockPane& pane)
-{
-    for (int y = 0; y < pane.height(); ++y)
-        for (int x = 0; x < pane.width(); x += 7)
-            if (!pane.ClientRect().contains(x, y))
-                return {x, y};
-    return {-1, -1};
-}
-
 } // namespace
 
 TEST_F(MapMonitorSiteTest, PressesOnTheLiveListsAskForTheirHelpTopics)
 {
-    HelpTopicHost host;
-    host.resize(site->size());
-    site->setParent(&host);
-    struct GiveBack {
-        QWidget* site;
-        ~GiveBack() { site->setParent(nullptr); }   // the fixture owns the site
-    } giveBack{site.get()};
-    site->move(0, 0);
-    site->show();
-    host.show();
-    QApplication::processEvents();
+    HelpHostFor shown(*site);
+    HelpTopicHost& host = shown.Host();
     ASSERT_EQ(events->window(), &host);
+    events->View().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const QPoint eventsOutside = OutsideClient(*events), alarmsOutside = OutsideClient(*alarms);
     ASSERT_NE(eventsOutside, QPoint(-1, -1));
+    // Clicks straight at the widgets: the alarm list waits behind the event list's tab.
     struct Case {
         const char* what;
         QWidget* target;
-        bool press;   // else a release
         Qt::MouseButton button;
         QPoint at;
         std::vector<int> topics;
     };
     const Case cases[] = {
-        {"left press on the event rows", events->View().viewport(), true, Qt::LeftButton, {20, 20}, {264}},
-        {"right press on the alarm rows", alarms->View().viewport(), true, Qt::RightButton, {20, 20}, {265}},
-        {"press on the alarm header", alarms->View().horizontalHeader()->viewport(), true, Qt::LeftButton, {5, 5}, {265}},
-        {"right press on the event caption", events, true, Qt::RightButton, eventsOutside, {264}},
-        {"left release on the alarm caption", alarms, false, Qt::LeftButton, alarmsOutside, {265}},
-        {"middle press on the event rows", events->View().viewport(), true, Qt::MiddleButton, {20, 20}, {}},
-        {"left release on the event rows", events, false, Qt::LeftButton, events->ClientRect().center(), {}},
+        {"left click on the event rows", events->View().viewport(), Qt::LeftButton, {20, 20}, {264}},
+        {"right click on the alarm rows", alarms->View().viewport(), Qt::RightButton, {20, 20}, {265}},
+        {"click on the alarm header", alarms->View().horizontalHeader()->viewport(), Qt::LeftButton, {5, 5}, {265}},
+        {"right click on the event caption", events, Qt::RightButton, eventsOutside, {264}},
+        // The press on the caption asks, and so does the release outside the client area.
+        {"left click on the alarm caption", alarms, Qt::LeftButton, alarmsOutside, {265, 265}},
+        {"middle click on the event rows", events->View().viewport(), Qt::MiddleButton, {20, 20}, {}},
+        {"right click on the event list's scroll bar", events->View().verticalScrollBar(), Qt::RightButton, {5, 30},
+         {264}},
     };
     for (const Case& c : cases) {
         host.topics.clear();
-        if (c.press) {
-            QTest::mousePress(c.target, c.button, {}, c.at);
-        } else {
-            // A release that ends a press made elsewhere (the platform drops one without a press).
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(c.at), QPointF(c.target->mapToGlobal(c.at)),
-                                c.button, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(c.target, &release);
-        }
+        QTest::mouseClick(c.target, c.button, {}, c.at);
         EXPECT_EQ(host.topics, c.topics) << c.what;
-        if (c.press)
-            QTest::mouseRelease(c.target, c.button, {}, c.at);
     }
 }
 

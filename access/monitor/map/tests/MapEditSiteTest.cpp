@@ -15,6 +15,7 @@
 #include "access/shell/tests/SiteTestSupport.h"
 #include "tools/recsim/SimRecorder.h"
 #include "MapTestSupport.h"
+#include "tests/support/HelpTopicHost.h"
 
 #include "core/ProgramFolder.h"
 #include "core/User.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -83,27 +85,37 @@ protected:
         return out.mapId;
     }
 
+    // Opens the site on the stored plan, in a frame that shows its panes whole.
+    void OpenOnPlan()
+    {
+        planId = StorePlan();
+        WriteLastMapId(planId);
+        frame->resize(1200, 760);
+        subsystem.ChangeSite(30);
+        ASSERT_NE(AccessSite(), nullptr);
+        mapPane = dynamic_cast<CAcDockMapPane*>(AccessSite()->Pane(1));
+        cameras = dynamic_cast<CAcDockMapVList*>(AccessSite()->Pane(2));
+        view = dynamic_cast<CAcDockMapVideo*>(AccessSite()->Pane(3));
+        ASSERT_TRUE(mapPane && cameras && view);
+    }
+
     VideoStateGuard video;
     std::unique_ptr<SimRecorder> recorder;
+    int planId = -1;
+    CAcDockMapPane* mapPane = nullptr;
+    CAcDockMapVList* cameras = nullptr;
+    CAcDockMapVideo* view = nullptr;
 };
 
 } // namespace
 
 TEST_F(MapEditSite, TheSiteOpensTheLastMapAndShowsTheChosenCamera)
 {
-    const int mapId = StorePlan();
-    WriteLastMapId(mapId);
-    frame->resize(1200, 760);
-    subsystem.ChangeSite(30);
-    ASSERT_NE(AccessSite(), nullptr);
-    auto* mapPane = dynamic_cast<CAcDockMapPane*>(AccessSite()->Pane(1));
-    auto* cameras = dynamic_cast<CAcDockMapVList*>(AccessSite()->Pane(2));
-    auto* view = dynamic_cast<CAcDockMapVideo*>(AccessSite()->Pane(3));
-    ASSERT_TRUE(mapPane && cameras && view);
+    ASSERT_NO_FATAL_FAILURE(OpenOnPlan());
     QApplication::processEvents();
 
     CMapWnd& map = mapPane->Map();
-    EXPECT_EQ(map.MapId(), mapId);
+    EXPECT_EQ(map.MapId(), planId);
     EXPECT_EQ(map.ElementCount(), 3);
     EXPECT_EQ(cameras->Tree().topLevelItemCount(), 8);
     ASSERT_NE(cameras->ChannelItem(3), nullptr);
@@ -125,7 +137,7 @@ TEST_F(MapEditSite, TheSiteOpensTheLastMapAndShowsTheChosenCamera)
     mapPane->OnUpdateCmdMsg(save);
     EXPECT_EQ(save.Enabled(), 0);
 
-    ASSERT_TRUE(WaitUntil([view] { return view->Surface().HasFrame(); }));
+    ASSERT_TRUE(WaitUntil([this] { return view->Surface().HasFrame(); }));
     const QImage picture = Render(QStringLiteral("map_edit_site.png"));
     // The camera view shows the recorder's picture: many colours, not the black of no video.
     const QRect surface(view->Surface().mapTo(frame.get(), QPoint()), view->Surface().size());
@@ -137,6 +149,28 @@ TEST_F(MapEditSite, TheSiteOpensTheLastMapAndShowsTheChosenCamera)
     // The map shows its plan.
     const QRect mapArea(map.viewport()->mapTo(frame.get(), mapRect.topLeft()), mapRect.size());
     EXPECT_GT(CountPixels(picture, mapArea, QColor(235, 225, 200)), mapArea.width() * mapArea.height() / 3);
+}
+
+TEST_F(MapEditSite, TheMapAsksOnAnyPressAndTheCameraPanesOnTheirOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnPlan());
+    CMapWnd& map = mapPane->Map();
+    map.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    const QPoint plain = map.GetMapRect().topLeft() + QPoint(3, 3);   // no element there
+    const QPoint frameAt = OutsideClient(*mapPane);
+    ASSERT_NE(frameAt, QPoint(-1, -1));
+    const QPoint barEnd(mapPane->Bar().width() - 3, 3);
+    const QPoint channel = cameras->Tree().visualItemRect(cameras->ChannelItem(2)).center();
+    ExpectHelpTopics(frame->topics, {
+        {"left on the map", map.viewport(), plain, Qt::LeftButton, {251}},
+        {"middle on the map", map.viewport(), plain, Qt::MiddleButton, {251}},
+        {"right on the map's scroll bar", map.verticalScrollBar(), QPoint(5, 30), Qt::RightButton, {251}},
+        {"left on the map pane's frame", mapPane, frameAt, Qt::LeftButton, {251}},
+        {"right on the tool bar", &mapPane->Bar(), barEnd, Qt::RightButton, {252}},
+        {"left on a camera of the list", cameras->Tree().viewport(), channel, Qt::LeftButton, {253}},
+        {"middle on the camera view", &view->Surface(), QPoint(20, 20), Qt::MiddleButton, {254}},
+    });
 }
 
 TEST_F(MapEditSite, LeavingTheSiteOffersToSaveTheMap)

@@ -19,6 +19,7 @@
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
@@ -166,6 +167,23 @@ protected:
     CAcDockEmployeePane* pane = nullptr;
     CAcDockEmployeeProp* page = nullptr;
 };
+
+TEST_F(EmployeePageTest, ThePhotoAreaAsksForItsOwnTopicAndTheRestOfThePageForThePages)
+{
+    Open();
+    HelpTopicHost& host = fixture.ShowInHelpHost();
+    EmployeePhotoStrip* strip = page->PhotoStrip();
+    const QPoint photo = strip->PhotoArea().center();
+    const QPoint belowPhoto(strip->PhotoArea().center().x(), strip->PhotoArea().bottom() + 10);
+    ASSERT_LT(belowPhoto.y(), strip->height());
+    ExpectHelpTopics(host.topics, {
+        {"left on the photo", strip, photo, Qt::LeftButton, {1212}},
+        {"right on the photo", strip, photo, Qt::RightButton, {1212}},
+        {"middle on the photo", strip, photo, Qt::MiddleButton, {}},
+        {"left below the photo", strip, belowPhoto, Qt::LeftButton, {1192}},
+        {"right on the tool bar", &page->ToolBar(), QPoint(page->ToolBar().width() - 5, 5), Qt::RightButton, {1192}},
+    });
+}
 
 TEST_F(EmployeePageTest, WhatTheSelectionShowsAndLetsEdit)
 {

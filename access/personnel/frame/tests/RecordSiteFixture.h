@@ -10,6 +10,7 @@
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
 #include "core/db/DataBase.h"
+#include "tests/support/HelpTopicHost.h"
 
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
@@ -114,8 +115,16 @@ public:
     QTreeWidgetItem* Item(const QString& name) const { return RecordItem(*pane, name); }
     QStringList Names() const { return RecordNames(*pane); }
     void Select(const QStringList& names) { SelectRecords(*pane, names); }
+    // Shows the open site in a main window of the test's own, which records the help topics its
+    // panes ask for.
+    HelpTopicHost& ShowInHelpHost()
+    {
+        helpHost = std::make_unique<HelpHostFor>(*site);
+        return helpHost->Host();
+    }
 
     std::unique_ptr<CAcSite> site;
+    std::unique_ptr<HelpHostFor> helpHost;
     Pane* pane = nullptr;
     Page* page = nullptr;
 };

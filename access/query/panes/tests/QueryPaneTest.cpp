@@ -5,6 +5,7 @@
 #include "tests/support/TestPaths.h"
 #include "access/query/panes/QueryPanes.h"
 #include "access/query/panes/RealTimeResult.h"
+#include "access/monitor/video/DockSnapshot.h"
 #include "access/personnel/group/GroupDialogs.h"
 #include "access/shell/AcSites.h"
 
@@ -19,6 +20,7 @@
 #include "ui/propgrid/PropKinds.h"
 
 #include <QDir>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -350,6 +352,28 @@ TEST_F(QueryPaneTest, EveryQuerySiteRunsItsStatementOnAFreshDatabase)
     }
     const QImage realTimeAlarms = Render(QStringLiteral("access-query-rt-alarm.png"));
     EXPECT_FALSE(realTimeAlarms.isNull());
+}
+
+TEST_F(QueryPaneTest, TheFormAndTheSnapshotPaneAskForTheirTopics)
+{
+    CAcDockQueryPane* form = Open(47);
+    ASSERT_NE(form, nullptr);
+    auto* snapshot = dynamic_cast<CAcDockSnapshot*>(site->Pane(4));
+    ASSERT_NE(snapshot, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(snapshot->window())) << "the snapshot pane floats";
+    CPropList& grid = form->PropList();
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    const QPoint filterRow = form->FilterRow(CAcDockQueryEvent::kDepartment)->GetRect().center();
+    ExpectHelpTopics(host.topics, {
+        // The middle press first: the left one opens the row's editor over it.
+        {"middle on a filter row", grid.viewport(), filterRow, Qt::MiddleButton, {}},
+        {"left on a filter row", grid.viewport(), filterRow, Qt::LeftButton, {1270}},
+        {"right on the grid's scroll bar", grid.verticalScrollBar(), QPoint(5, 30), Qt::RightButton, {1270}},
+        {"left on the snapshot", &snapshot->View(), QPoint(20, 20), Qt::LeftButton, {263}},
+        {"right on the snapshot", &snapshot->View(), QPoint(20, 20), Qt::RightButton, {263}},
+        {"middle on the snapshot", &snapshot->View(), QPoint(20, 20), Qt::MiddleButton, {}},
+    });
 }
 
 // The site's snapshot pane as the result list reaches it.

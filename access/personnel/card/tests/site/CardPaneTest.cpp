@@ -14,9 +14,11 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/UiServices.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -96,6 +98,27 @@ protected:
     CAcSite* site = nullptr;
     CAcDockCardPane* pane = nullptr;
 };
+
+TEST_F(CardPaneTest, TheListAsksForARowsTopicAndTheRestOfThePaneForThePanes)
+{
+    Store(5, 0);
+    Open();
+    HelpTopicHost& host = fixture.ShowInHelpHost();
+    CMultiTree& list = pane->Tree();
+    const QPoint row = list.visualItemRect(pane->Root()->child(0)).center();
+    const QPoint belowRows(20, list.viewport()->height() - 5);
+    // Stop: disabled while nothing runs, so its click does nothing.
+    QWidget* stop = dynamic_cast<CExPaneToolBar&>(pane->Bar()).GetCtrlByID(RecordPaneBase::kCmdPagedStop);
+    ExpectHelpTopics(host.topics, {
+        {"left on a card", list.viewport(), row, Qt::LeftButton, {1162}},
+        {"right on a card", list.viewport(), row, Qt::RightButton, {1162}},
+        {"middle on a card", list.viewport(), row, Qt::MiddleButton, {}},
+        {"left below the cards", list.viewport(), belowRows, Qt::LeftButton, {1161}},
+        {"right on the list's header", list.header()->viewport(), QPoint(10, 5), Qt::RightButton, {1161}},
+        {"left on the tool bar's Stop", stop, QPoint(5, 5), Qt::LeftButton, {1161}},
+        {"right on the caption", pane, QPoint(40, 8), Qt::RightButton, {1161}},
+    });
+}
 
 TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
 {
