@@ -73,8 +73,7 @@ QTreeWidgetItem* CAcDockFingerprintReaderPane::EnrolmentItem() const
 // ---- page ----
 
 CAcDockFingerprintReaderProp::CAcDockFingerprintReaderProp()
-    : PropertyPage({SaveTextIds(kSaveSection, 0, kLogChanged), kHelpTopic, [](uint32_t) { return kRowHelpTopic; },
-                    kYesNoCancelSaveQuestion},
+    : PropertyPage({SaveTextIds(kSaveSection, 0, kLogChanged), kHelpTopic, [](uint32_t) { return kRowHelpTopic; }},
                    UseTypeField()) {}
 
 void CAcDockFingerprintReaderProp::ShowRecords(const CControllerData& shown, uint64_t mixed, int count)

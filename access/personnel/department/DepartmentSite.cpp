@@ -27,8 +27,7 @@ record_frame::PropertyPageSpec DepartmentPageSpec()
 {
     return {SaveTextIds(department::kPaneSection, CAcDockDepartmentProp::kLogAdded, CAcDockDepartmentProp::kLogChanged),
             CAcDockDepartmentProp::kHelpTopic,
-            [](uint32_t id) { return id == department::kNameProperty ? CAcDockDepartmentProp::kNameHelpTopic : 0u; },
-            kYesNoCancelSaveQuestion};
+            [](uint32_t id) { return id == department::kNameProperty ? CAcDockDepartmentProp::kNameHelpTopic : 0u; }};
 }
 
 constexpr unsigned kEmptyNameBoxStyle = MB_ICONERROR;

@@ -169,8 +169,7 @@ const QTemporaryDir& ReaderFolder()
 } // namespace
 
 CAcDockEmployeeProp::CAcDockEmployeeProp(ServiceFlavour flavour)
-    : PropertyPage({SaveTextIds(kSaveSection, kLogAdded, kLogChanged), kHelpTopic, &EmployeeRowHelpTopic,
-                    kYesNoCancelSaveQuestion},
+    : PropertyPage({SaveTextIds(kSaveSection, kLogAdded, kLogChanged), kHelpTopic, &EmployeeRowHelpTopic},
                    EmployeeFields(flavour)),
       m_flavour(flavour), m_clock([] { return QDateTime::currentDateTime(); })
 {

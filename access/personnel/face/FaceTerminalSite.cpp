@@ -293,7 +293,7 @@ PropVariant OptionValue(const CProperty* row, int data)
 
 CAcDockMirovDevProp::CAcDockMirovDevProp()
     : PropertyPage({SaveTextIds(kTerminalSection, kLogAdded, kLogChanged), kHelpTopic,
-                    [](uint32_t) { return kRowHelpTopic; }, kYesNoCancelSaveQuestion},
+                    [](uint32_t) { return kRowHelpTopic; }},
                    TerminalFields()) {}
 
 CProperty* CAcDockMirovDevProp::Row(int id) const

@@ -32,7 +32,7 @@ unsigned PropertyPageBase::RowHelpTopic(uint32_t propId) const
 
 unsigned PropertyPageBase::QuestionStyle(unsigned question) const
 {
-    if (question == kSaveQuestion && m_spec.saveQuestionStyle != 0)
+    if (question == kSaveQuestion)
         return m_spec.saveQuestionStyle;
     return CListPageShell::QuestionStyle(question);
 }

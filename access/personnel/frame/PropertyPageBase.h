@@ -17,17 +17,18 @@ class RecordPaneBase;
 
 namespace record_frame {
 
+// The boxes of the unsaved-edits question: the record pages' Yes, No and Cancel, and the
+// shell's Save, Discard and Cancel that the attendance pages ask with; both with the warning icon.
+inline constexpr unsigned kYesNoCancelSaveQuestion = MB_YESNOCANCEL | MB_ICONWARNING;
+inline constexpr unsigned kSaveChangesQuestion = MB_SAVECHANGES | MB_ICONWARNING;
+
 struct PropertyPageSpec {
     TextIds save;                   // the save walk's texts (section, 10..15, log ids)
     unsigned helpTopic = 0;
     // The help topic of a property id; the page's topic when it returns 0.
     std::function<unsigned(uint32_t)> rowHelpTopic;
-    // The box of the unsaved-edits question (0: the shell's save, discard and cancel).
-    unsigned saveQuestionStyle = 0;
+    unsigned saveQuestionStyle = kYesNoCancelSaveQuestion;
 };
-
-// The unsaved-edits question of the personnel pages: Yes, No and Cancel with the warning icon.
-inline constexpr unsigned kYesNoCancelSaveQuestion = MB_YESNOCANCEL | MB_ICONWARNING;
 
 } // namespace record_frame
 

@@ -85,7 +85,7 @@ PropertyPageSpec GroupPageSpec()
 {
     return {SaveTextIds(kPaneSection, 35, 36), CAcDockEmployeesProp::kHelpTopic, [](uint32_t id) {
                 return id == CAcDockEmployeesProp::kNameProperty ? CAcDockEmployeesProp::kNameHelpTopic : 0u;
-            }, kYesNoCancelSaveQuestion};
+            }};
 }
 
 GridPageSpec RightsGridSpec()

@@ -52,6 +52,7 @@ record_frame::PropertyPageSpec PageSpecOf(const RecordPageSpec& member)
                : id == CAtRecordPageBase::kToId ? CAtRecordPageBase::kToTopic
                                                 : 0u;
     };
+    spec.saveQuestionStyle = record_frame::kSaveChangesQuestion;
     return spec;
 }
 

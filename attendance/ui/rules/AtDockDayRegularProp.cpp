@@ -62,6 +62,7 @@ PropertyPageSpec DayPageSpec()
     spec.save = TextIds{CAtDockDayRegularProp::kSection, 110, 111, 232, 112, 114, 113, 102, 103};
     spec.helpTopic = kPageTopic;
     spec.rowHelpTopic = DayRowTopic;
+    spec.saveQuestionStyle = kSaveChangesQuestion;
     return spec;
 }
 

@@ -34,6 +34,7 @@ PropertyPageSpec HolidayPageSpec()
     spec.save = TextIds{CAtDockHolidayProp::kSection, 10, 11, 15, 12, 14, 13, 109, 110};
     spec.helpTopic = 202;
     spec.rowHelpTopic = HolidayRowTopic;
+    spec.saveQuestionStyle = kSaveChangesQuestion;
     return spec;
 }
 

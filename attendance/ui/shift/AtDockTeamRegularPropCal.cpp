@@ -31,6 +31,7 @@ record_frame::PropertyPageSpec CalendarPageSpec()
 {
     record_frame::PropertyPageSpec spec;
     spec.helpTopic = CAtDockTeamRegularPropCal::kHelpTopic;
+    spec.saveQuestionStyle = record_frame::kSaveChangesQuestion;
     return spec;
 }
 

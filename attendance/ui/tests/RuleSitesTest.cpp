@@ -290,6 +290,8 @@ TEST_F(RuleSitesTest, RefreshWithUnsavedEditsAsksThePage)
     commtest::BoxAnswer cancel(2);
     dayPane->Refresh();
     EXPECT_EQ(cancel.Text(), LangText(1, 2, 20));
+    EXPECT_EQ(cancel.Buttons(), (QStringList{LangText(1, 2, 3), LangText(1, 2, 4), LangText(1, 2, 2)}))
+        << "the attendance pages' save, discard and cancel";
     EXPECT_FALSE(dayPane->WorkerRunning());
     EXPECT_EQ(dayPage->IsModified(), 1);
     EXPECT_NE(Item(dayPane, QStringLiteral("One")), nullptr);

@@ -416,6 +416,19 @@ TEST_F(CtrlPaneTest, DeletingAsksWithOkAndCancelAndCancelKeepsTheControllers)
     }
 }
 
+TEST_F(CtrlPaneTest, UnsavedEditsAskWithYesNoAndCancel)
+{
+    sims.Add(2);
+    Open();
+    fixture.Select({"C1"});
+    commtest::TypeInRow(page->PropList(), page->Row(ctrl_rows::row::kName), QStringLiteral("Gate"));
+    commtest::BoxAnswer cancel(2);
+    pane->Refresh();
+    EXPECT_EQ(cancel.Text(), LangText(1, 2, 20));
+    EXPECT_EQ(cancel.Buttons(), (QStringList{LangText(1, 2, 5), LangText(1, 2, 6), LangText(1, 2, 2)}));
+    EXPECT_EQ(page->IsModified(), 1) << "Cancel keeps the edit";
+}
+
 TEST_F(CtrlPaneTest, AStoppedPasswordAdjustmentEndsWithItsOwnStopLine)
 {
     sims.Add(2);

@@ -430,6 +430,7 @@ TEST_F(RecordPaneTest, AddSaveAndTheHandshakeWithAModifiedPage)
         commtest::BoxAnswer cancel(1, [&refusal] { return refusal.Seen() > 0; });
         EXPECT_EQ(pane->Tree()._SendSelChangingNotify(), 1);
         EXPECT_EQ(yes.Text(), LangText(1, 2, 20));
+        EXPECT_EQ(yes.Buttons(), (QStringList{LangText(1, 2, 5), LangText(1, 2, 6), LangText(1, 2, 2)}));
         EXPECT_EQ(refusal.Text(), HarbixGetErrorMessage(kRefusedRecord, 2));
         EXPECT_EQ(cancel.Text(), LangText(1, 2, 21));
     }
