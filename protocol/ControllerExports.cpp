@@ -26,10 +26,10 @@ constexpr int kExtendedOutputBase = 8;
 // Runs `operation` on the handle's object (HandleTable: -2 for a handle that is not open, one
 // call at a time), and no exception leaves the library.
 template <class Operation>
-int Call(CtrlHandle handle, Operation operation)
+int Call(CtrlHandle handle, Operation operation, bool stopsMonitor = false)
 {
     try {
-        return HandleTable::Instance().Run(handle, operation);
+        return HandleTable::Instance().Run(handle, operation, stopsMonitor);
     } catch (const std::bad_alloc&) {
         return kErrOutOfMemory;
     } catch (...) {
@@ -471,7 +471,7 @@ PELLOGEN_API int QV_CT_StopReadCard(CtrlHandle handle)
 
 PELLOGEN_API int QV_CT_StopMonitorEx(CtrlHandle handle)
 {
-    return Call(handle, [](CController& c) { return c.StopMonitorEx(); });
+    return Call(handle, [](CController& c) { return c.StopMonitorEx(); }, true);
 }
 
 PELLOGEN_API int QV_CT_StartMonitorEx(CtrlHandle handle, PellogenMonitorCallback callback, void* user)

@@ -22,7 +22,9 @@ constexpr int kErrEventCreate = -112;      // an event object could not be creat
 constexpr int kErrPortState = -113;        // the serial port's line settings could not be set
 constexpr int kErrPortTimeouts = -114;     // the serial port's time-outs could not be set
 constexpr int kErrRateChange = -115;       // a changed baud rate could not be applied
-constexpr int kErrAlreadyMonitored = -116; // the controller is already being monitored
+// The controller is already being monitored; a stop: it is not, or the stop was asked on the
+// monitor's own thread (in its callback), which the stop would wait for.
+constexpr int kErrAlreadyMonitored = -116;
 constexpr int kErrNoController = -301;     // no controller answered at the address
 constexpr int kErrUnknownType = -302;      // unknown controller type or model
 constexpr int kErrInvalidData = -303;      // the controller returned invalid data

@@ -1,6 +1,10 @@
 #include "protocol/HandleTable.h"
 
+#include "protocol/Monitor.h"
+
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace pellogen {
 
@@ -43,25 +47,52 @@ void HandleTable::Close(CtrlHandle handle)
         entries_.erase(it);
     }
     {
-        std::unique_lock lock(entry->mutex);
+        std::lock_guard lock(entry->mutex);
         entry->closed = true;
         entry->closingRaised.store(true, std::memory_order_release);
         entry->closing.Set();
-        entry->changed.notify_all();
+    }
+    entry->changed.notify_all();
+    // In a monitor callback the wait could be for this very thread: the object's monitor stop
+    // waits for it, or the call inside waits for a stop that does. The handle is gone already;
+    // its object goes once the callback has returned.
+    if (OnMonitorThread()) {
+        try {
+            std::thread(FreeWhenIdle, entry).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the object stays until the library unloads rather than wait here.
+            std::lock_guard lock(mutex_);
+            unfreed_.push_back(entry);
+        }
+        return;
+    }
+    FreeWhenIdle(entry);
+}
+
+void HandleTable::FreeWhenIdle(const std::shared_ptr<Entry>& entry)
+{
+    {
+        std::unique_lock lock(entry->mutex);
         entry->changed.wait(lock, [&] { return !entry->busy; });
     }
     // No call is inside and none can enter: calls still waiting see `closed` and leave.
     entry->object.reset();
 }
 
-HandleTable::Turn::Turn(Entry& entry) : entry_(entry)
+HandleTable::Turn::Turn(Entry& entry, bool stopsMonitor) : entry_(entry)
 {
+    const bool monitorThread = OnMonitorThread();
     std::unique_lock lock(entry_.mutex);
-    entry_.changed.wait(lock, [&] { return !entry_.busy || entry_.closed; });
-    if (entry_.closed)
+    entry_.changed.wait(lock, [&] { return !entry_.busy || entry_.closed || (monitorThread && entry_.stopping); });
+    if (entry_.closed || entry_.busy)
         return;
     entry_.busy = true;
+    entry_.stopping = stopsMonitor;
     taken_ = true;
+    if (stopsMonitor) {
+        lock.unlock();
+        entry_.changed.notify_all();   // monitor threads waiting for their turn leave
+    }
 }
 
 HandleTable::Turn::~Turn()
@@ -71,6 +102,7 @@ HandleTable::Turn::~Turn()
     {
         std::lock_guard lock(entry_.mutex);
         entry_.busy = false;
+        entry_.stopping = false;
     }
     entry_.changed.notify_all();
 }

@@ -14,6 +14,8 @@ namespace {
 
 thread_local StopWaitPump tPump = nullptr;
 thread_local void* tPumpUser = nullptr;
+// The monitor thread the calling thread is, if any.
+thread_local const MonitorThread* tMonitorThread = nullptr;
 
 }  // namespace
 
@@ -101,6 +103,8 @@ void WaitPumping(const std::function<bool()>& done)
     }
 }
 
+bool OnMonitorThread() { return tMonitorThread != nullptr; }
+
 MonitorThread::~MonitorThread()
 {
     if (thread_.joinable())
@@ -113,6 +117,7 @@ int MonitorThread::Start(std::function<void()> body)
         return kErrOutOfMemory;
     try {
         thread_ = std::thread([this, body = std::move(body)] {
+            tMonitorThread = this;
             body();
             done_.Set();
         });
@@ -121,6 +126,8 @@ int MonitorThread::Start(std::function<void()> body)
     }
     return kOk;
 }
+
+bool MonitorThread::IsCallingThread() const { return tMonitorThread == this; }
 
 void MonitorThread::WaitEnd()
 {
@@ -150,6 +157,12 @@ bool MonitorTakesCommand(const ChannelMonitorState& state, uint16_t busAddress)
     if (state.thread)
         return !state.thread->Ended();
     return state.threadRunning;
+}
+
+bool MonitorRunsOnCallingThread(const ChannelMonitorState& state)
+{
+    const MonitorThread* thread = state.bus ? state.bus->thread.get() : state.thread.get();
+    return thread && thread->IsCallingThread();
 }
 
 }  // namespace pellogen

@@ -27,6 +27,8 @@ using StopWaitPump = void (*)(void* user);
 void SetStopWaitPump(StopWaitPump pump, void* user);
 // Waits until `done` holds, running the calling thread's pump between looks.
 void WaitPumping(const std::function<bool()>& done);
+// True on a monitor thread, where the monitor callbacks run.
+bool OnMonitorThread();
 
 // A monitor thread. It ends by itself once told to stop; WaitEnd waits for that (pumping) and
 // joins; the destructor joins too.
@@ -40,6 +42,8 @@ public:
     // 0, or -3 when the thread (or its events) cannot be had.
     int Start(std::function<void()> body);
     bool Ended() const { return done_.IsSet(); }
+    // True when called on this thread: a wait for it from here would never end.
+    bool IsCallingThread() const;
     void WaitEnd();
     // Cuts the thread's pause short: a queued command, a stop or a new controller.
     Event& Wake() { return wake_; }
@@ -76,6 +80,8 @@ void ReturnQueuedCommands(ChannelMonitorState& state);
 
 // True when a door or relay command for `busAddress` goes to the channel's monitor queue.
 bool MonitorTakesCommand(const ChannelMonitorState& state, uint16_t busAddress);
+// True when the channel's monitor thread (poll or bus thread) is the calling thread.
+bool MonitorRunsOnCallingThread(const ChannelMonitorState& state);
 
 // The threads behind StartMonitorEx and StopMonitorEx. The controller has its callback and stop
 // event set before a start; a stop finds the stop event set.
@@ -99,6 +105,7 @@ public:
     void Stop();
     // Has the thread write a state request; the state arrives as a kind 3 batch.
     void RequestState();
+    bool RunsOnCallingThread() const { return thread_.IsCallingThread(); }
 
 private:
     PushMonitor() = default;

@@ -277,15 +277,18 @@ int CTamritController::RunDoorCommand(const CommandTiming& timing, int kind, uin
         std::unique_lock lock(channel->ChannelMutex());
         ChannelMonitorState& monitor = channel->MonitorState();
         if (MonitorTakesCommand(monitor, busAddress)) {
-            command.outcome = std::make_shared<CommandOutcome>();
-            monitor.queue.push_back(command);
-            SignalEventFd(monitor.wakeFd);
+            // Asked in a callback of the thread that would send it: that thread sends it now.
+            if (!pellogen::MonitorRunsOnCallingThread(monitor)) {
+                command.outcome = std::make_shared<CommandOutcome>();
+                monitor.queue.push_back(command);
+                SignalEventFd(monitor.wakeFd);
+            }
         } else if (!monitor.bus) {
             return SendMonitorCommand(command);
         }
     }
-    // Another controller of the bus is monitored: the exchange lock keeps the frames apart, and
-    // the bus thread may need the mutex meanwhile.
+    // Another controller of the bus is monitored, or the monitor's own thread asks: the exchange
+    // lock keeps the frames apart, and the bus thread may need the mutex meanwhile.
     if (!command.outcome)
         return SendMonitorCommand(command);
     return AwaitQueuedCommand(command, timing);

@@ -241,6 +241,8 @@ public:
     void Deliver(MonitorRecord* batch);
     void DeliverStatus(int kind);
     bool OnSerialLink() const;
+    // True when the thread that serves this object's monitor is the calling one (a callback).
+    bool MonitorRunsOnCallingThread() const;
 
     void SetClock(const ControllerClock* clock) { clock_ = clock ? clock : &SystemClock(); }
     const ControllerClock& Clock() const { return *clock_; }

@@ -7,6 +7,7 @@
 #include "protocol/Monitor.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace pellogen {
@@ -39,10 +40,22 @@ int CTamritController::StopMonitorEx()
 {
     if (!monitor_.stop)
         return kErrAlreadyMonitored;
+    // A stop waits for the monitor's thread: from that thread (in a callback) it would wait for ever.
+    if (MonitorRunsOnCallingThread())
+        return kErrAlreadyMonitored;
     monitor_.stop->Set();
     const int r = OnSerialLink() ? StopBusMonitor(*this) : StopNetworkMonitor(*this);
     monitor_.stop.reset();
     return r;
+}
+
+bool CTamritController::MonitorRunsOnCallingThread() const
+{
+    if (monitor_.thread)
+        return monitor_.thread->IsCallingThread();
+    CCommunicator* channel = Communicator();
+    std::lock_guard lock(channel->ChannelMutex());
+    return pellogen::MonitorRunsOnCallingThread(channel->MonitorState());
 }
 
 std::unique_ptr<CTamritController> CTamritController::MakeMonitorObject(CCommunicator* channel) const

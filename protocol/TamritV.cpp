@@ -157,7 +157,8 @@ int CTamritV::StopMonitorEx()
     std::unique_ptr<PushMonitor> push;
     {
         std::lock_guard lock(channel->ChannelMutex());
-        if (!push_)
+        // The push thread cannot wait for itself.
+        if (!push_ || push_->RunsOnCallingThread())
             return kErrAlreadyMonitored;
         push = std::move(push_);
     }

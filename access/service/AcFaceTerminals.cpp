@@ -325,6 +325,7 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
     int r = OpenDatabase(db);
     if (r < 0)
         return r;
+    int refused = 0;   // the first refusal
     {
         OpenedTerminal terminal;
         if ((r = terminal.Open(t)) < 0)
@@ -337,17 +338,25 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
                              persons))
             < 0)
             return r;
+        // A person or face the terminal refuses is named, and the others go on; the terminal then
+        // stays marked, so that the next download tries him again.
         for (FacePerson& p : persons) {
             if (AnyStopRequested(StopFlag()))
                 return ServiceError::Stopped;
             const PersonParam person = p.Param();
             FaceFeatureParam feature = p.Feature();
-            // A refused person or face ends the download: the terminal stays marked for the next one.
-            if ((r = AddPerson(terminal.Device(), &person)) < 0
-                || (r = QV_BIO_FaceFeatureReg(terminal.Device(), p.id, &feature)) < 0)
-                return r;
+            int sent = AddPerson(terminal.Device(), &person);
+            if (sent >= 0)
+                sent = QV_BIO_FaceFeatureReg(terminal.Device(), p.id, &feature);
+            if (sent < 0) {
+                report.Failure(ProgressFacePersonRefused, QString::fromStdU16String(p.name), sent);
+                if (refused == 0)
+                    refused = sent;
+            }
         }
     }
+    if (refused < 0)
+        return refused;
     if ((r = db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0 WHERE BioID = ?"), {t.BioID})) < 0)
         report.Failure(ProgressMarkNotWritten, t.BioName, r);
     return r;

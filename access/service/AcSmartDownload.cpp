@@ -209,9 +209,10 @@ int IncrementalRun::Parameters()
             return r;
         m_report.Step(ProgressCtrlParametersOf, c.CtrlName);
         const CtrlHandle h = bind->device.Handle();
-        if ((r = SendCustomFormat(h, ReaderProtocolOf(c.ReaderProtocol))) < 0)
-            return r;
-        if ((r = SendParameters(h, c, &m_report, false)) < 0 || (r = SendArmSchedules(m_db2, h, c)) < 0) {
+        bool formatRefused = false;
+        if ((r = SendParameters(h, c, &m_report, &formatRefused)) < 0 && formatRefused)
+            return r;   // a refused custom format ends the run
+        if (r < 0 || (r = SendArmSchedules(m_db2, h, c)) < 0) {
             StepFailed(*bind, r);
             continue;
         }

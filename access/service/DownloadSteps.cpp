@@ -45,27 +45,23 @@ QString GroupName(int id, const QString& stored)
     return id == 0 || id == 1 ? LangText(1, 0xD000000D, unsigned(id) + 3, stored) : stored;
 }
 
-// The parameter steps both downloads send: reader protocol, program card, LED, interlock and
-// local anti-passback, each reported when `report` is given.
-int SendCustomFormat(CtrlHandle h, const ReaderProtocolSetting& protocol)
-{
-    return protocol.custom ? QV_CT_CustomWiegandFormat(h, protocol.fields[0], protocol.fields[1], protocol.fields[2],
-                                                       protocol.fields[3], protocol.fields[4])
-                           : 0;
-}
-
-// The incremental download sends the custom format itself (its failure ends the run there).
-int SendParameters(CtrlHandle h, const CControllerData& c, const ProgressReport* report, bool customFormat)
+// The parameter steps both downloads send: reader protocol (a custom Wiegand format first),
+// program card, LED, interlock and local anti-passback, each reported when `report` is given.
+// `formatRefused`, when given, tells a failure of the custom format from the others.
+int SendParameters(CtrlHandle h, const CControllerData& c, const ProgressReport* report, bool* formatRefused)
 {
     const ReaderProtocolSetting protocol = ReaderProtocolOf(c.ReaderProtocol);
     int r = 0;
     if (report)
         report->Step(ProgressCtrlParameters);
-    if (customFormat && protocol.custom
+    if (protocol.custom
         && (r = QV_CT_CustomWiegandFormat(h, protocol.fields[0], protocol.fields[1], protocol.fields[2],
                                           protocol.fields[3], protocol.fields[4]))
-               < 0)
+               < 0) {
+        if (formatRefused)
+            *formatRefused = true;
         return r;
+    }
     const std::u16string led = c.LED.toStdU16String();
     if ((r = QV_CT_SetReaderProtocol(h, protocol.protocol)) < 0 || (r = QV_CT_SetProgramCardMode(h, c.ProgCard)) < 0
         || (r = QV_CT_SetLED(h, led.c_str())) < 0)

@@ -46,8 +46,7 @@ int ReadSchedule(CDataBase& db, bool week, int id, Table& table, QString* name =
 int OpenBoth(CDataBase& a, CDataBase& b);
 QString ScheduleName(bool week, int id, const QString& stored);
 QString GroupName(int id, const QString& stored);
-int SendCustomFormat(CtrlHandle h, const ReaderProtocolSetting& protocol);
-int SendParameters(CtrlHandle h, const CControllerData& c, const ProgressReport* report, bool customFormat = true);
+int SendParameters(CtrlHandle h, const CControllerData& c, const ProgressReport* report, bool* formatRefused = nullptr);
 int SendArmSchedules(CDataBase& db, CtrlHandle h, const CControllerData& c);
 int SendAlarmPoints(CDataBase& row, CtrlHandle h, quint32 ctrlType, bool extendedMayFail, const ProgressReport* report);
 

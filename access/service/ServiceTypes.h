@@ -30,7 +30,7 @@ template <class Record>
 using RecordCallback = int (*)(void* context, Record& record);
 
 // Long device operations report their steps. `first` names the item or is null; for the
-// failure codes 2000..2005 `second` carries the negative error code as a pointer-sized integer
+// failure codes 2000..2006 `second` carries the negative error code as a pointer-sized integer
 // (read it with ProgressErrorCode, never as text); for 119 and 120 it is the controller's name.
 // The texts live only during the call. The result is ignored.
 using ProgressCallback = int (*)(void* context, int code, const char16_t* first, const char16_t* second);
@@ -83,9 +83,10 @@ enum DownloadProgressCode : int {
     ProgressAPServiceFailed = 2003,
     ProgressAPReaderFailed = 2004,
     ProgressFaceTerminalFailed = 2005,
+    ProgressFacePersonRefused = 2006, // first: the person a face terminal refused (or his face)
 };
 
-constexpr bool IsProgressFailure(int code) { return code >= ProgressCtrlFailed && code <= ProgressFaceTerminalFailed; }
+constexpr bool IsProgressFailure(int code) { return code >= ProgressCtrlFailed && code <= ProgressFacePersonRefused; }
 
 // The error code carried in `second` of a failure report, and the pointer that carries it.
 inline int ProgressErrorCode(const char16_t* second) { return int(reinterpret_cast<intptr_t>(second)); }

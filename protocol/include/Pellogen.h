@@ -237,10 +237,15 @@ PELLOGEN_API int QV_CT_ChangeLocalNetConvertorIPEvt(const char16_t* macText, uin
  *   of its own. Door and relay commands of a polled link (M family on TCP, any controller on a
  *   serial bus) are handed to the monitor thread, which sends them between polls; the call waits
  *   for that and returns the controller's answer, or -106 when the monitor did not get to it within
- *   the command's own time-out, or -1 when cancelled. The monitor callback runs on the monitor's
- *   thread with the link free: it may call other handles of the link, or wait for a thread that
- *   does (a door or relay command for a controller that this monitor polls waits for this very
- *   thread, and so ends with -106). It must not stop or close the monitored handle. */
+ *   the command's own time-out, or -1 when cancelled.
+ * - The monitor callback runs on the monitor's thread with the link free: it may call any handle
+ *   of the link, or wait for a thread that does. No call made in it waits for that thread:
+ *   - a door or relay command for a controller that this thread monitors is sent at once;
+ *   - QV_CT_StopMonitorEx of a monitor that this thread serves (the handle's own, or another
+ *     controller's of the same serial bus) returns -116, and that monitor goes on;
+ *   - a call on a handle whose QV_CT_StopMonitorEx is inside on another thread returns -1;
+ *   - QV_CT_CloseController returns at once with the handle closed; its object and its monitor
+ *     (last batch: kind -1) end once the callback has returned. */
 typedef struct PellogenController* CtrlHandle;
 
 /* 0x000200A0. */
@@ -349,7 +354,10 @@ PELLOGEN_API int QV_CT_ClearAllAlarmRecord(CtrlHandle handle);
 PELLOGEN_API int QV_CT_StartReadCard(CtrlHandle handle);
 PELLOGEN_API int QV_CT_ReadCard(CtrlHandle handle, uint64_t* card);
 PELLOGEN_API int QV_CT_StopReadCard(CtrlHandle handle);
+/* 0 once the monitor has ended (its last batch, kind -1, delivered); -116 when the handle is not
+ * monitored, or when called in a callback of the thread that serves its monitor (see above). */
 PELLOGEN_API int QV_CT_StopMonitorEx(CtrlHandle handle);
+/* 0, or -116 when the controller is monitored already (on a TCP link: when the link is). */
 PELLOGEN_API int QV_CT_StartMonitorEx(CtrlHandle handle, PellogenMonitorCallback callback, void* user);
 PELLOGEN_API int QV_CT_SetOpenHSchdulde(CtrlHandle handle, int32_t door, uint8_t* holidays);
 PELLOGEN_API int QV_CT_SetAlarmInputEx(CtrlHandle handle, int32_t input, int32_t flag);

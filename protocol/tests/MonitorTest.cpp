@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <map>
@@ -110,10 +112,11 @@ protected:
             ASSERT_EQ(Start(*w), 0);
     }
     // The controller is being watched: on line (polled) or its push connection stands.
-    bool WaitWatching(Watched& w)
+    bool WaitWatching(Watched& w) { return WaitWatching(w.recorder); }
+    bool WaitWatching(Recorder& recorder)
     {
         if (!GetParam().push)
-            return w.recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE);
+            return recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE);
         return link.sim.WaitForLog(
             [](const auto& log) {
                 for (const auto& e : log)
@@ -156,6 +159,14 @@ protected:
         for (const auto& e : link.sim.Log())
             n += e.kind == Kind::Request && (command < 0 || e.command == command);
         return n;
+    }
+
+    static int TypeOf(const char* model)
+    {
+        for (const auto& spec : CtrlTypeRegistry::Instance().Models())
+            if (std::string(spec.name) == model)
+                return spec.type;
+        return -1;
     }
 
     SimLink link{GetParam().link};
@@ -367,12 +378,8 @@ TEST_P(Monitor, EveryCommandOnAMonitoredHandleReachesTheControllerOnce)
     constexpr uint8_t kLockDelay = 0xB2;
     constexpr size_t kDelayByte = 8;   // behind S 0D, address, LEN, command, password and door
     const Watched& w = *watched[0];
-    int type = -1;
-    for (const auto& spec : CtrlTypeRegistry::Instance().Models())
-        if (std::string(spec.name) == GetParam().models[0])
-            type = spec.type;
     CtrlHandle h = nullptr;
-    ASSERT_EQ(QV_CT_OpenController(type, &link.params, w.address, kPassword, nullptr, &h), 0);
+    ASSERT_EQ(QV_CT_OpenController(TypeOf(GetParam().models[0]), &link.params, w.address, kPassword, nullptr, &h), 0);
     Recorder recorder;
     ASSERT_EQ(QV_CT_StartMonitorEx(h, &Recorder::Callback, &recorder), 0);
 
@@ -453,11 +460,12 @@ private:
     bool open_ = false;
 };
 
-// A monitor callback that records every batch and, at the first batch of records, runs a step of
-// the test on the monitor's thread.
+// A monitor callback that records every batch and, at the first batch of records (or with atEnd
+// at the last batch, kind -1), runs a step of the test on the monitor's thread.
 struct FirstRecordsStep {
     Recorder* recorder = nullptr;
     std::function<void()> step;
+    bool atEnd = false;
     std::atomic<bool> first{true};
     Gate entered;
     Gate left;
@@ -467,7 +475,8 @@ struct FirstRecordsStep {
         auto* self = static_cast<FirstRecordsStep*>(user);
         self->recorder->Add(batch);
         const bool records = batch->kind >= PELLOGEN_BATCH_EVENTS && batch->kind <= PELLOGEN_BATCH_STATE;
-        if (!records || !self->first.exchange(false))
+        const bool due = self->atEnd ? batch->kind == PELLOGEN_BATCH_ENDED : records;
+        if (!due || !self->first.exchange(false))
             return;
         self->entered.Open();
         self->step();
@@ -544,6 +553,176 @@ TEST_P(MonitorCallback, ACallbackThatWaitsForACallOnTheLinkGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(, MonitorCallback, ::testing::ValuesIn(kArrangements), ArrangementName);
+
+// A call made in a callback that never returns leaves the monitor's thread stuck for good, and no
+// stop or close could end it any more: the test fails and the process ends here rather than hang.
+[[noreturn]] void FailStuck(const std::string& what)
+{
+    ADD_FAILURE() << what << " did not return: the monitor's thread waits for itself";
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Calls that wait for a monitor thread, made in a callback of that very thread through the
+// exported functions: each returns, and the monitors go on or end as the call says.
+class MonitorCallbackCall : public Monitor {
+protected:
+    struct Monitored {
+        CtrlHandle handle = nullptr;
+        Recorder recorder;
+        int address = 0;
+    };
+    void TearDown() override
+    {
+        for (auto& m : monitored)
+            QV_CT_CloseController(m->handle);
+        Monitor::TearDown();
+    }
+    // Every controller of the link monitored through a handle of its own; the first one's
+    // callback runs `step` at its first records, or with `atEnd` at its last batch.
+    void StartAll(std::function<void()> step, bool atEnd = false)
+    {
+        monitored.clear();
+        hook = std::make_unique<FirstRecordsStep>();
+        link.sim.ClearLog();
+        for (auto& w : watched) {
+            auto m = std::make_unique<Monitored>();
+            m->address = w->address;
+            ASSERT_EQ(QV_CT_OpenController(TypeOf(GetParam().models[size_t(w->address - 1)]), &link.params,
+                                           uint32_t(w->address), kPassword, nullptr, &m->handle),
+                      0);
+            monitored.push_back(std::move(m));
+        }
+        hook->recorder = &monitored[0]->recorder;
+        hook->step = std::move(step);
+        hook->atEnd = atEnd;
+        ASSERT_EQ(QV_CT_StartMonitorEx(monitored[0]->handle, &FirstRecordsStep::Callback, hook.get()), 0);
+        for (size_t i = 1; i < monitored.size(); ++i)
+            ASSERT_EQ(QV_CT_StartMonitorEx(monitored[i]->handle, &Recorder::Callback, &monitored[i]->recorder), 0);
+        for (auto& m : monitored)
+            ASSERT_TRUE(WaitWatching(m->recorder));
+    }
+    // A card presented to the first controller: its callback runs the step, which returns.
+    void RunStep()
+    {
+        InjectEvents(*watched[0], 1, 1);
+        ASSERT_TRUE(hook->entered.Wait(kMonitorWaitMs));
+        if (!hook->left.Wait(kMonitorWaitMs))
+            FailStuck("the call in the callback");
+    }
+    // The monitor of `m` goes on: a card presented to its controller reaches its callback.
+    void ExpectGoesOn(Monitored& m, uint32_t card)
+    {
+        const Watched& w = *watched[size_t(m.address - 1)];
+        InjectEvents(w, card, card);
+        ASSERT_TRUE(m.recorder.WaitFor([card](const auto& all) {
+            for (const auto& b : all)
+                if (b.kind == PELLOGEN_BATCH_EVENTS && std::find(b.values.begin(), b.values.end(), card) != b.values.end())
+                    return true;
+            return false;
+        })) << "the monitor of address " << m.address << " goes on";
+    }
+
+    std::vector<std::unique_ptr<Monitored>> monitored;
+    std::unique_ptr<FirstRecordsStep> hook;
+};
+
+TEST_P(MonitorCallbackCall, ACallThatWouldWaitForTheCallbacksOwnThreadReturns)
+{
+    enum class Call { Stop, Close, OpenDoor };
+    struct Case {
+        const char* name;
+        Call call;
+        bool otherOfTheBus;   // on another monitored handle of the serial bus, else on its own
+    };
+    // A closed handle's monitor ends after the callback, on a thread of its own: closes come last,
+    // so that the next start does not meet a monitor still ending on the link.
+    const Case cases[] = {
+        {"stop of its own monitor", Call::Stop, false},
+        {"stop of another monitor of the bus", Call::Stop, true},
+        {"door command for its own controller", Call::OpenDoor, false},
+        {"close of another monitored handle of the bus", Call::Close, true},
+        {"close of its own handle", Call::Close, false},
+    };
+    for (const Case& c : cases) {
+        if ((c.otherOfTheBus && watched.size() < 2) || (c.call == Call::OpenDoor && GetParam().push))
+            continue;   // no other monitor on the link; no door command waits for a push thread
+        SCOPED_TRACE(c.name);
+        const size_t target = c.otherOfTheBus ? 1 : 0;
+        std::atomic<int> result{1};
+        StartAll([&] {
+            const CtrlHandle h = monitored[target]->handle;
+            switch (c.call) {
+            case Call::Stop: result = QV_CT_StopMonitorEx(h); break;
+            case Call::Close: QV_CT_CloseController(h); break;
+            case Call::OpenDoor: result = QV_CT_OpenDoor(h, 0x1); break;
+            }
+        });
+        if (!HasFatalFailure())
+            RunStep();
+        if (HasFatalFailure())
+            return;
+        Monitored& m = *monitored[target];
+        switch (c.call) {
+        case Call::Stop:
+            EXPECT_EQ(result.load(), kErrAlreadyMonitored);
+            for (auto& each : monitored)
+                ExpectGoesOn(*each, 100 + uint32_t(each->address));
+            EXPECT_EQ(QV_CT_StopMonitorEx(m.handle), 0) << "stopped from another thread";
+            break;
+        case Call::Close:
+            ASSERT_TRUE(m.recorder.WaitForStatus(PELLOGEN_BATCH_ENDED)) << "its monitor ends after the callback";
+            EXPECT_EQ(QV_CT_GetType(m.handle), kErrInvalidArgument) << "the handle is closed";
+            EXPECT_TRUE(link.sim.WaitForLog(
+                [&m](const auto& log) {
+                    for (const auto& e : log)
+                        if (e.kind == Kind::Request && e.command == moncmd::kEnd && e.address == m.address)
+                            return true;
+                    return false;
+                },
+                kMonitorWaitMs))
+                << "the farewell reached its controller";
+            if (c.otherOfTheBus)
+                ExpectGoesOn(*monitored[0], 200);
+            m.handle = nullptr;
+            break;
+        case Call::OpenDoor:
+            EXPECT_EQ(result.load(), 0) << "the controller's answer";
+            EXPECT_EQ(link.sim.Controller(link.endpoint, m.address).doors[0].openCount, 1);
+            ExpectGoesOn(m, 300);
+            break;
+        }
+        for (auto& each : monitored) {
+            if (each->handle)
+                QV_CT_StopMonitorEx(each->handle);
+            QV_CT_CloseController(each->handle);
+        }
+        monitored.clear();
+    }
+}
+
+// The last batch comes while another thread's stop holds the handle: a call on it in the callback
+// gives way instead of waiting for the stop, which waits for the callback.
+TEST_P(MonitorCallbackCall, ACallOnAHandleWhoseStopWaitsForTheCallbackReturns)
+{
+    std::atomic<int> result{1};
+    StartAll(
+        [&] {
+            SystemTime t{};
+            result = QV_CT_GetTime(monitored[0]->handle, &t);
+        },
+        true);
+    if (HasFatalFailure())
+        return;
+    auto stop = std::async(std::launch::async, [h = monitored[0]->handle] { return QV_CT_StopMonitorEx(h); });
+    if (stop.wait_for(std::chrono::milliseconds(kMonitorWaitMs)) != std::future_status::ready)
+        FailStuck("the stop");
+    EXPECT_EQ(stop.get(), 0);
+    EXPECT_TRUE(hook->left.Wait(0));
+    EXPECT_EQ(result.load(), kErrCancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MonitorCallbackCall, ::testing::ValuesIn(kArrangements), ArrangementName);
 
 // One controller of a kind, monitored on its own.
 class MonitorRules : public ::testing::Test {

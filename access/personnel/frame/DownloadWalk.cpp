@@ -13,7 +13,8 @@ constexpr unsigned kParameterTextOffset = 7;
 StatusLine DownloadProgressLine(int code, const QString& itemName, int value)
 {
     if (code >= kFirstFailureCode)
-        return {{1, kDownloadSection, unsigned(code)}, itemName, value < 0 ? value : 0, kUnchanged};
+        return {{1, kDownloadSection, unsigned(code)}, itemName, value < 0 ? value : 0,
+                code == ProgressFacePersonRefused ? kRed : kUnchanged};
     if (code < kFirstItemCode)
         return {{1, kDownloadSection, unsigned(code) + kParameterTextOffset}, itemName, 0, kBlack, value};
     return {{1, kDownloadSection, unsigned(code)}, itemName, 0, kBlue, value};

@@ -18,8 +18,9 @@ constexpr unsigned kDownloadSection = 0xD0000017;
 
 // One progress report of the service as a line: codes below 100 are parameter steps (text
 // code + 7, black), 100..1999 phases and items (text code, blue), both formatted with the item
-// and, when the value is not 0, the value; from 2000 failures (text code with the item, orange),
-// followed by "----" and the error text when the value is negative.
+// and, when the value is not 0, the value; from 2000 failures (text code with the item, orange;
+// a person a face terminal refused red), followed by "----" and the error text when the value
+// is negative.
 StatusLine DownloadProgressLine(int code, const QString& itemName, int value);
 
 // progress(code, item name, value) as the walks hand it on.

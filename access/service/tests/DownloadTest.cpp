@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <set>
+
 namespace access_test {
 namespace {
 
@@ -209,6 +211,37 @@ TEST_F(Downloads, AGroupNewOnTheControllerBringsItsMembersAlsoWhenItsNewRightCha
         ASSERT_NE(held, cards.end()) << c.name << ": the member reaches the controller with the group";
         EXPECT_EQ(held->second.card, uint64_t(c.card)) << c.name;
     }
+}
+
+TEST_F(Downloads, ParameterLinesComeBeforeTheCommandsTheyAnnounce)
+{
+    // A custom Wiegand layout (bit 31) in changed controller parameters.
+    Exec(QStringLiteral("UPDATE Controller SET ReaderProtocol = ?, ModifyFlag = 1"), {qint32(0x9A60068Bu)});
+    // Each line with the number of requests the controller had seen when it came.
+    struct Timed {
+        const ctrlsim::ControllerSim* sim;
+        std::vector<std::pair<int, size_t>> lines;
+    } timed{&device.sim, {}};
+    const auto record = [](void* context, int code, const char16_t*, const char16_t*) {
+        auto* t = static_cast<Timed*>(context);
+        t->lines.emplace_back(code, RequestFrames(*t->sim).size());
+        return 0;
+    };
+    ASSERT_EQ(server.SmartDownload(record, &timed), 0);
+
+    const std::set<int> lines{ProgressCtrlParametersOf, ProgressCtrlParameters, ProgressInterlock, ProgressLocalAntiPassback};
+    const std::set<uint8_t> commands{0xC8, 0xC9, 0xB5, 0xB4};   // format, protocol, interlock, anti-passback
+    std::vector<std::string> order;
+    const auto requests = RequestFrames(device.sim);
+    size_t line = 0;
+    for (size_t i = 0; i <= requests.size(); ++i) {
+        for (; line < timed.lines.size() && timed.lines[line].second <= i; ++line)
+            if (lines.count(timed.lines[line].first))
+                order.push_back("line " + std::to_string(timed.lines[line].first));
+        if (i < requests.size() && commands.count(requests[i][4]))
+            order.push_back(Hex({requests[i][4]}));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"line 103", "line 0", "C8 ", "C9 ", "line 1", "B5 ", "line 2", "B4 "}));
 }
 
 TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)

@@ -1,6 +1,7 @@
 // The face sites' workers against the face-terminal stub on loopback, over a fresh database:
 // the commands over terminals, the downloads, and the registration walks with scripted answers.
 #include "access/personnel/face/FaceRules.h"
+#include "access/personnel/face/FaceTerminalSite.h"
 #include "access/personnel/face/FaceWalks.h"
 #include "access/personnel/face/tests/FaceTestSupport.h"
 #include "access/personnel/frame/RecordPaneBase.h"
@@ -82,12 +83,12 @@ protected:
     std::unique_ptr<CaptureService> service = MakeServiceCapture(&stop);
 };
 
+// The download of the selected terminals as the terminal pane runs it for each.
 int Download(CMirovDeviceData& t, std::atomic<int>* stop, StatusSink& sink)
 {
-    const DownloadProgress progress = [&sink](int code, const QString& name, int error) {
-        sink.line(DownloadProgressLine(code, name, error));
-    };
-    return CAcServer(stop).BioDownload(t, &ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
+    return DownloadWithProgress(sink, [&](ProgressCallback progress, void* context) {
+        return CAcServer(stop).BioDownload(t, progress, context);
+    });
 }
 
 } // namespace
@@ -186,37 +187,67 @@ TEST_F(FaceWalks, DownloadsSendTheRegisteredFacesAndDownloadToAllDeletesTheRemov
     EXPECT_FALSE(stub.HasPerson(removed));
 }
 
-TEST_F(FaceWalks, ARefusedPersonOrFaceEndsTheDownloadRedAndLeavesTheTerminalMarkedForTheNextOne)
+TEST_F(FaceWalks, ARefusedPersonIsNamedRedTheOthersGoOnAndTheTerminalStaysMarkedForTheNextDownload)
 {
     const int ann = Employee(QStringLiteral("Ann"), 1001);
     const int bob = Employee(QStringLiteral("Bob"), 1002);
-    for (int id : {ann, bob})
+    const int cid = Employee(QStringLiteral("Cid"), 1003);
+    for (int id : {ann, bob, cid})
         Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'AQID', 'k', 1)"),
              {id});
-    for (const char* refused : {"/person/create", "/face/featureReg"}) {
-        SCOPED_TRACE(refused);
+    struct Case {
+        const char* what;
+        const char* busyOnce;      // the path the terminal is busy on once, or none
+        int emptyFeature;          // the employee whose stored face is empty, or -1
+        int refused;
+        const char* refusedName;
+        int error;
+        bool refusedAgain;         // the next download meets the same refusal
+    };
+    const Case cases[] = {
+        {"busy at the first person", "/person/create", -1, ann, "Ann", -5003, false},
+        {"busy at the first face", "/face/featureReg", -1, ann, "Ann", -5003, false},
+        {"a face the terminal does not take", nullptr, bob, bob, "Bob", -5002, true},
+    };
+    std::vector<CMirovDeviceData> terminals;
+    const TerminalCall download = [this](CMirovDeviceData& t) { return Download(t, &stop, sink); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Exec(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 1"));   // as a save of the terminal's page
-        stub.FailNext(refused, kBusy);
+        Exec(QStringLiteral("UPDATE BioFeature SET Feature = CASE WHEN EmployeeID = ? THEN '' ELSE 'AQID' END"),
+             {c.emptyFeature});
+        if (c.busyOnce)
+            stub.FailNext(c.busyOnce, kBusy);
+        const size_t before = Requests("/face/featureReg").size();
         sink = {};
-        std::vector<CMirovDeviceData> terminals{enrolment};
-        const TerminalCall download = [this](CMirovDeviceData& t) { return Download(t, &stop, sink); };
-        EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals, download), -5003);
-        EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{21, 24, 26, 23}));
-        EXPECT_EQ(sink.Colours(), (std::vector<uint32_t>{kBlack, kBlack, kRed, kRed}));
-        EXPECT_EQ(sink.lines[2].error, -5003);
+        terminals = {enrolment};
+        EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals, download), c.error);
+        EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{21, 24, 2006, 26, 23}));
+        EXPECT_EQ(sink.Colours(), (std::vector<uint32_t>{kBlack, kBlack, kRed, kRed, kRed}));
+        ASSERT_EQ(sink.lines.size(), 5u);
+        EXPECT_EQ(sink.lines[2].name, QString::fromLatin1(c.refusedName));
+        EXPECT_EQ(sink.lines[2].error, c.error);
+        EXPECT_EQ(sink.lines[3].error, c.error);
         EXPECT_EQ(sink.LogIds(), (std::vector<unsigned>{53, 54}));
-        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), 1) << "still marked changed";
-        EXPECT_FALSE(stub.HasPerson(bob)) << "the download stopped at the first refusal";
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), 1) << "still marked for the next download";
+        std::vector<int> faces;   // the faces sent, refused ones among them
+        const auto registrations = Requests("/face/featureReg");
+        for (size_t i = before; i < registrations.size(); ++i)
+            faces.push_back(std::stoi(Field(registrations[i], "personId")));
+        const bool noPerson = c.busyOnce && std::string(c.busyOnce) == "/person/create";
+        EXPECT_EQ(faces, (noPerson ? std::vector<int>{bob, cid} : std::vector<int>{ann, bob, cid}))
+            << "everyone after the refused one is sent";
+        for (int id : {ann, bob, cid})
+            EXPECT_EQ(stub.HasPerson(id), !(noPerson && id == c.refused)) << id;
 
         sink = {};
         terminals = {enrolment};
-        EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals, download), 0);
-        EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{21, 24, 25, 22}));
-        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), 0);
-        EXPECT_TRUE(stub.HasPerson(ann) && stub.HasPerson(bob));
-        const auto registered = Requests("/face/featureReg");
-        ASSERT_GE(registered.size(), 2u);
-        EXPECT_EQ(Field(registered.back(), "personId"), std::to_string(bob));
+        EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals, download), c.refusedAgain ? c.error : 0);
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), c.refusedAgain ? 1 : 0);
+        if (!c.refusedAgain) {
+            EXPECT_EQ(sink.Ids(), (std::vector<unsigned>{21, 24, 25, 22}));
+            EXPECT_TRUE(stub.HasPerson(ann) && stub.HasPerson(bob) && stub.HasPerson(cid));
+        }
     }
 }
 

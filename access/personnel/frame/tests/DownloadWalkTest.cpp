@@ -32,6 +32,7 @@ TEST(DownloadWalk, ProgressLinesByCode)
         {121, 250, {{1, kDownloadSection, 121}, door, 0, kBlue, 250}},
         {2001, -3001, {{1, kDownloadSection, 2001}, door, -3001, kUnchanged}},
         {2005, 0, {{1, kDownloadSection, 2005}, door, 0, kUnchanged}},
+        {2006, -5002, {{1, kDownloadSection, 2006}, door, -5002, kRed}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadProgressLine(c.code, door, c.error), c.line) << c.code;
