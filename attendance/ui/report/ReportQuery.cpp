@@ -28,9 +28,14 @@ bool ListsEveryEmployee(const ReportFilter& f)
     return StaffConditions(f).Where().isEmpty();
 }
 
-// Where every employee is listed, the daily results of employees no longer there are listed too,
-// each id as an employee without a name or department (and so with empty employee columns).
-enum class Gone { Left, Listed };
+// What the staff tables hold besides the employees the filters keep, in their order.
+struct StaffExtras {
+    // Where every employee is listed: the ids of the daily results of employees no longer there,
+    // each as an employee without a name or department (his rows have empty employee columns).
+    bool gone = false;
+    // The department and employee names each employee is listed under, which tell those alike.
+    bool names = false;
+};
 
 // The ids of daily results below the first employee's, above the last one's and in each gap
 // between two employees' ids, one seek each. The gaps are found one seek per employee, where the
@@ -73,14 +78,14 @@ QList<BoundStatement> GoneSteps()
 }
 
 // The employees the filters keep, numbered in the reports' order (department name, name, id) by
-// the row id of a temporary table, with the names they are listed under, and the same numbers by
-// employee id in a second one. The reports join them instead of sorting every row by names: the
+// the row id of a temporary table (with the `extras` asked for), and the same numbers by employee
+// id in a second one. The reports join them instead of sorting every row by names: the
 // long ones read the rows of each employee (or of those alike) from his index in that order, and
 // their pages seek by it; counts walk the employees by id, along the result index.
 // Where the department names are set and distinct, the order is read from the employee index by
 // department and name, department by department, after the employees without a department (first,
 // as their missing name sorts); other names are sorted as they stand.
-QList<BoundStatement> StaffSetup(const ReportFilter& f, Gone gone = Gone::Left)
+QList<BoundStatement> StaffSetup(const ReportFilter& f, StaffExtras extras = {})
 {
     const QueryConditions who = StaffConditions(f);
     const QString namesDistinct = QStringLiteral(
@@ -97,9 +102,13 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f, Gone gone = Gone::Left)
                              "SELECT DepartmentID FROM Used WHERE DepartmentID NOT IN (SELECT DepartmentID FROM Department))"));
     QueryConditions sorted = who;
     sorted.Add(QStringLiteral("NOT ") + namesDistinct);
-    // With the names each employee is listed under.
-    const QString insert = QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID, DepartmentName, EmployeeName) "
-                                          "SELECT Employee.EmployeeID, %1, Employee.EmployeeName ");
+    // Each employee with the department name he is listed under, where the names are kept.
+    const auto insert = [&extras](const QString& departmentName) {
+        return extras.names ? QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID, DepartmentName, EmployeeName) "
+                                             "SELECT Employee.EmployeeID, %1, Employee.EmployeeName ")
+                                  .arg(departmentName)
+                            : QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID ");
+    };
     QList<BoundStatement> steps = {
         {QStringLiteral("DROP TABLE IF EXISTS temp.ReportStaff"), {}},
         {QStringLiteral("DROP TABLE IF EXISTS temp.ReportStaffById"), {}},
@@ -115,16 +124,16 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f, Gone gone = Gone::Left)
                         "FROM Department ORDER BY DepartmentName, DepartmentID"),
          {}},
         // Inserted in the order of the select, each row takes the next row id.
-        {insert.arg(QStringLiteral("NULL"))
+        {insert(QStringLiteral("NULL"))
              + QStringLiteral("FROM Employee%1 ORDER BY Employee.EmployeeName, Employee.EmployeeID").arg(apart.Where()),
          apart.Values()},
-        {insert.arg(QStringLiteral("Listed.DepartmentName"))
+        {insert(QStringLiteral("Listed.DepartmentName"))
              + QStringLiteral("FROM temp.ReportDepartment AS Listed CROSS JOIN Employee "
                               "ON Employee.DepartmentID = Listed.DepartmentID%1 "
                               "ORDER BY Listed.Position, Employee.EmployeeName, Employee.EmployeeID")
                    .arg(walked.Where()),
          walked.Values()},
-        {insert.arg(QStringLiteral("Department.DepartmentName"))
+        {insert(QStringLiteral("Department.DepartmentName"))
              + QStringLiteral("FROM Employee LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID%1 "
                               "ORDER BY Department.DepartmentName, Employee.EmployeeName, Employee.EmployeeID")
                    .arg(sorted.Where()),
@@ -135,7 +144,7 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f, Gone gone = Gone::Left)
                         "FROM temp.ReportStaff ORDER BY EmployeeID"),
          {}},
     };
-    if (gone == Gone::Listed && who.Where().isEmpty())
+    if (extras.gone && who.Where().isEmpty())
         steps << GoneSteps();
     return steps;
 }
@@ -223,7 +232,7 @@ QueryStatement DutyStatement(const ReportFilter& f)
     // sorts first, as it would unkeyed. The count walks the employees by id, along the result
     // index, or reads the day index alone.
     QueryStatement s;
-    s.setup = StaffSetup(f, Gone::Listed);
+    s.setup = StaffSetup(f, {.gone = true, .names = true});
     s.seekTables = kKindsInOrder + kKindRows;
     // Where every employee (those no longer there too) and every kind of row is listed, the rows
     // of the range are counted from the day index alone.
@@ -315,7 +324,7 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
     const QString ownRows = QStringLiteral("AttResult.EmployeeID = Staff.EmployeeID AND AttResult.CauseDate BETWEEN %1 AND %2")
                             + dayKind;
     QueryStatement s;
-    s.setup = StaffSetup(f, Gone::Listed);
+    s.setup = StaffSetup(f, {.gone = true});
     // The range once more as a one-row table: the rows of a page read it without values of their own.
     s.setup << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS temp.ReportRange"), {}}
             << BoundStatement{QStringLiteral("CREATE TEMP TABLE ReportRange AS SELECT ? AS FirstDay, ? AS LastDay"),
