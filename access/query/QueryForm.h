@@ -89,7 +89,7 @@ struct QueryStatement {
     // and the keys then read `countTables` (one row per group), which the conditions select.
     QString groupBy = {};
     // Where the rows can be counted per value of the first seek key in one walk: the tables
-    // walked, one row per value that holds it (empty: none), and the table of each value's rows
+    // walked, one row or more per value that holds it (empty: none), and the table of each value's rows
     // with the term that ties them to the walked row (empty: the walked row is the listed one).
     // The conditions select the rows counted. Pages far from the ends are then found from those
     // counts instead of stepping to them.

@@ -85,15 +85,18 @@ int KeyCountPartsWanted()
     return processors >= 4 ? std::min(processors, 8) : 1;
 }
 
-// Counts and keys in the listing's order, with the rows before each key.
+// Counts and keys in the listing's order, with the rows before each key. A value counted more than
+// once (walked rows that share it) starts where the first of its counts does.
 std::shared_ptr<const KeyStarts> StartsOf(std::vector<std::pair<QVariant, qint64>> counted)
 {
     auto starts = std::make_shared<KeyStarts>();
     starts->keys.reserve(counted.size());
     starts->rowsBefore.reserve(counted.size());
     for (auto& [key, rows] : counted) {
-        starts->keys.push_back(std::move(key));
-        starts->rowsBefore.push_back(starts->total);
+        if (starts->keys.empty() || starts->keys.back() != key) {
+            starts->keys.push_back(std::move(key));
+            starts->rowsBefore.push_back(starts->total);
+        }
         starts->total += rows;
     }
     return starts;

@@ -40,7 +40,8 @@ struct PageSeek {
     // of the count's row that is not 0 when they do (else the page skips rows); empty: always.
     QString oneRowEach = {};
     // Where the listed rows can be counted per value of the first key in one pass: a statement
-    // with the count's values that yields each value (PageKey) with its rows (Rows), else empty.
+    // with the count's values that yields each value (PageKey) with its rows (Rows; a value
+    // yielded more than once has the rows of each), else empty.
     // A page far from every row whose key is known is then sought from the first row of the
     // value it starts in, found from those counts, which also give the row count. Not combined
     // with `oneRowEach`.

@@ -315,7 +315,7 @@ QString TextOf(const AcText& text)
 AcSiteSpec QueryFormSite(int site, const char* cls, const char* form, AcText formTitle, int help, double formRatio)
 {
     constexpr unsigned kResult = 1;
-    constexpr unsigned kForm = 2;
+    constexpr unsigned kForm = kQueryFormPane;
     constexpr unsigned kQueryHelp = 3;
     AcSiteSpec s;
     s.site = site;
@@ -407,6 +407,13 @@ CAcSite::~CAcSite()
     // Panes go in reverse order of their construction.
     while (!m_panes.empty())
         m_panes.pop_back();
+}
+
+void CAcSite::SetPaneTitle(unsigned id, const AcText& title)
+{
+    for (AcPaneSpec& pane : m_spec.panes)
+        if (pane.id == id)
+            pane.title = title;
 }
 
 CDockPane* CAcSite::Pane(unsigned id) const

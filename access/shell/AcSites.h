@@ -117,6 +117,7 @@ AcSiteSpec ListPageSite(int site, const char* cls, int help, const char* page, A
 // A site with a single working pane (id 1) besides the report and help panes.
 AcSiteSpec WorkSite(int site, const char* cls, int help, const char* work, AcText title, std::vector<AcDockStep> dock);
 AcSiteSpec QueryFormSite(int site, const char* cls, const char* form, AcText formTitle, int help, double formRatio);
+inline constexpr unsigned kQueryFormPane = 2;
 
 // The description of a site number; nullptr for sites that are not access site classes.
 const AcSiteSpec* AcSiteSpecOf(int site);
@@ -137,8 +138,10 @@ public:
     virtual int OnPaneSelChanging() { return 0; }
     void ResetLayout() override;
     void DockAllPane();
-    // Another plug-in hosting the site names its help pages in its own section.
+    // Another plug-in hosting the site names its help pages in its own section, and may title a
+    // pane from its own texts (before the site's window is made).
     void SetHelpSection(unsigned section) { m_spec.helpSection = section; }
+    void SetPaneTitle(unsigned id, const AcText& title);
 
     const AcSiteSpec& Spec() const { return m_spec; }
     CDockPane* Pane(unsigned id) const;

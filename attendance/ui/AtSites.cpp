@@ -13,6 +13,9 @@ constexpr AcText SiteText(unsigned mainId, unsigned stringId)
     return AcText{1, mainId, stringId, false};
 }
 
+// The form of the hosted event query is titled from this plug-in's texts.
+constexpr AcText kHostedEventFormTitle = SiteText(0xD0010000, 70);
+
 // Pane ids of the work sites (list 1, page 2, report 3, help 4).
 constexpr unsigned kList = 1;
 constexpr unsigned kPage = 2;
@@ -223,6 +226,8 @@ std::unique_ptr<CAcSite> CreateAtSite(const QString& className)
         if (className == QLatin1String(name)) {
             std::unique_ptr<CAcSite> site = make();
             site->SetHelpSection(kAtHelpSection);
+            if (className == QLatin1String("CAcSiteQueryEvent"))
+                site->SetPaneTitle(kQueryFormPane, kHostedEventFormTitle);
             return site;
         }
     }

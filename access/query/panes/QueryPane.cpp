@@ -192,7 +192,6 @@ void CAcDockQueryPane::OnQuery(bool fuzzy)
     m_propList->EndEditItem();
     m_fuzzy = fuzzy;
     ReadForm();
-    m_formRead = true;
     StartQuery(0);
 }
 
@@ -200,11 +199,8 @@ void CAcDockQueryPane::OnQueryRefresh(CDockQueryResult*, int page)
 {
     if (m_worker.IsRunning())
         return;
-    // Paging reuses the values of the last query; before the first one, the form's.
-    if (!m_formRead) {
-        ReadForm();
-        m_formRead = true;
-    }
+    // Paging reuses the filter values of the last Query (the initial ones before the first);
+    // the form is read by the Query commands only.
     StartQuery(page);
 }
 
@@ -213,18 +209,20 @@ void CAcDockQueryPane::StartQuery(int page)
     QueryJob job = MakeJob();
     job.page = page;
     job.pageSize = m_result != nullptr ? m_result->m_pageSize : CDockQueryResult::kDefaultPageSize;
+    if (!m_worker.Start(std::move(job))) {
+        // The list stays as it was.
+        CDockSiteBase* site = HomeSite();
+        const QString text = kNoThread.Get();
+        if (site != nullptr && site->ReportPane() != nullptr)
+            SendReportLine(site->ReportPane(), &text, kReportFailure);
+        else
+            ShowError(text);
+        UpdateCommandUI();
+        return;
+    }
+    // The worker's page and rows reach this thread as queued calls, after the list is cleared.
     if (m_result != nullptr && m_result->GetList() != nullptr)
         m_result->GetList()->DeleteAllItems();
-    if (!m_worker.Start(std::move(job))) {
-        CDockSiteBase* site = HomeSite();
-        if (site != nullptr && site->ReportPane() != nullptr)
-            {
-            const QString line = kNoThread.Get();
-            SendReportLine(site->ReportPane(), &line, kReportFailure);
-        }
-        else
-            ShowError(kNoThread.Get());
-    }
     UpdateCommandUI();
 }
 

@@ -103,7 +103,8 @@ protected:
     virtual QStringList ExtraFieldNames() { return {}; }
     // Adds the filter rows to the group row, in their order.
     virtual void AddFilterRows(CProperty& group) = 0;
-    // Copies the form into the filter values (Query and Fuzzy query only; paging reuses them).
+    // Copies the form into the filter values (Query and Fuzzy query only; paging reuses them, and
+    // before the first Query the filter values keep their initial state).
     virtual void ReadForm() = 0;
     // The statement and the row reader of the filter values.
     virtual QueryJob MakeJob() const = 0;
@@ -134,7 +135,6 @@ private:
     CProperty* m_group = nullptr;
     QueryWorker m_worker;
     bool m_fuzzy = false;
-    bool m_formRead = false;
     uint32_t m_fromId = 0;
     uint32_t m_toId = 0;
     std::vector<uint32_t> m_cardRows;

@@ -3,6 +3,8 @@
 #include "attendance/engine/AtTime.h"
 #include "core/db/AttResultKinds.h"
 
+#include <limits>
+
 namespace at_report {
 
 namespace {
@@ -20,15 +22,70 @@ QueryConditions StaffConditions(const ReportFilter& f)
     return who;
 }
 
+// No filter on the employees: every employee is listed, and with him each of his rows in range.
+bool ListsEveryEmployee(const ReportFilter& f)
+{
+    return StaffConditions(f).Where().isEmpty();
+}
+
+// What the staff tables hold besides the employees the filters keep, in their order.
+struct StaffExtras {
+    // Where every employee is listed: the ids of the daily results of employees no longer there,
+    // each as an employee without a name or department (his rows have empty employee columns).
+    bool gone = false;
+    // The department and employee names each employee is listed under, which tell those alike.
+    bool names = false;
+};
+
+// The ids of daily results below the first employee's, above the last one's and in each gap
+// between two employees' ids, one seek each. The gaps are found one seek per employee, where the
+// employees' ids have gaps at all: their walk ends below the first id where they have none.
+// Those found take the places before the first employee (up to 0), in the order of their ids.
+QList<BoundStatement> GoneSteps()
+{
+    const QVariantList unbounded{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                                 std::numeric_limits<qint64>::max()};
+    const QString firstGone = QStringLiteral("(SELECT min(Rows.EmployeeID) FROM AttResult AS Rows "
+                                             "WHERE Rows.EmployeeID > %1 AND Rows.EmployeeID < %2)");
+    const QString place = QStringLiteral("Place - (SELECT count(*) FROM temp.ReportGone)");
+    return {
+        {QStringLiteral("CREATE TEMP TABLE ReportGone (Place INTEGER PRIMARY KEY, EmployeeID INTEGER NOT NULL)"), {}},
+        {QStringLiteral("INSERT INTO temp.ReportGone (EmployeeID) WITH RECURSIVE "
+                        "Gap (Low, High) AS ("
+                        "SELECT ?, coalesce((SELECT min(EmployeeID) FROM temp.ReportStaffById), ?) "
+                        "UNION ALL SELECT Staff.EmployeeID, (SELECT min(Later.EmployeeID) FROM temp.ReportStaffById AS Later "
+                        "WHERE Later.EmployeeID > Staff.EmployeeID) FROM temp.ReportStaffById AS Staff "
+                        "WHERE Staff.EmployeeID < CASE WHEN (SELECT count(*) FROM temp.ReportStaffById) "
+                        "> (SELECT max(EmployeeID) FROM temp.ReportStaffById) - (SELECT min(EmployeeID) FROM temp.ReportStaffById) "
+                        "THEN (SELECT min(EmployeeID) FROM temp.ReportStaffById) "
+                        "ELSE (SELECT max(EmployeeID) FROM temp.ReportStaffById) END "
+                        "AND NOT EXISTS (SELECT 1 FROM temp.ReportStaffById AS Next WHERE Next.EmployeeID = Staff.EmployeeID + 1) "
+                        "UNION ALL SELECT max(EmployeeID), ? FROM temp.ReportStaffById), "
+                        "Gone (EmployeeID, High) AS ("
+                        "SELECT %1, Gap.High FROM Gap "
+                        "UNION ALL SELECT %2, Gone.High FROM Gone WHERE Gone.EmployeeID IS NOT NULL) "
+                        "SELECT EmployeeID FROM Gone WHERE EmployeeID IS NOT NULL ORDER BY EmployeeID")
+             .arg(firstGone.arg(QStringLiteral("Gap.Low"), QStringLiteral("Gap.High")),
+                  firstGone.arg(QStringLiteral("Gone.EmployeeID"), QStringLiteral("Gone.High"))),
+         unbounded},
+        {QStringLiteral("INSERT INTO temp.ReportStaff (Position, EmployeeID) SELECT %1, EmployeeID FROM temp.ReportGone")
+             .arg(place),
+         {}},
+        {QStringLiteral("INSERT INTO temp.ReportStaffById (EmployeeID, Position) SELECT EmployeeID, %1 FROM temp.ReportGone")
+             .arg(place),
+         {}},
+    };
+}
+
 // The employees the filters keep, numbered in the reports' order (department name, name, id) by
-// the row id of a temporary table, and the same numbers by employee id in a second one. The reports
-// join them instead of sorting every row by names: the long ones read each employee's rows from his
-// index in that order, and their pages seek by it; counts walk the employees by id, along the
-// result index.
+// the row id of a temporary table (with the `extras` asked for), and the same numbers by employee
+// id in a second one. The reports join them instead of sorting every row by names: the
+// long ones read the rows of each employee (or of those alike) from his index in that order, and
+// their pages seek by it; counts walk the employees by id, along the result index.
 // Where the department names are set and distinct, the order is read from the employee index by
 // department and name, department by department, after the employees without a department (first,
 // as their missing name sorts); other names are sorted as they stand.
-QList<BoundStatement> StaffSetup(const ReportFilter& f)
+QList<BoundStatement> StaffSetup(const ReportFilter& f, StaffExtras extras = {})
 {
     const QueryConditions who = StaffConditions(f);
     const QString namesDistinct = QStringLiteral(
@@ -45,28 +102,41 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f)
                              "SELECT DepartmentID FROM Used WHERE DepartmentID NOT IN (SELECT DepartmentID FROM Department))"));
     QueryConditions sorted = who;
     sorted.Add(QStringLiteral("NOT ") + namesDistinct);
-    const QString insert = QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID ");
-    return {
+    // Each employee with the department name he is listed under, where the names are kept.
+    const auto insert = [&extras](const QString& departmentName) {
+        return extras.names ? QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID, DepartmentName, EmployeeName) "
+                                             "SELECT Employee.EmployeeID, %1, Employee.EmployeeName ")
+                                  .arg(departmentName)
+                            : QStringLiteral("INSERT INTO temp.ReportStaff (EmployeeID) SELECT Employee.EmployeeID ");
+    };
+    QList<BoundStatement> steps = {
         {QStringLiteral("DROP TABLE IF EXISTS temp.ReportStaff"), {}},
         {QStringLiteral("DROP TABLE IF EXISTS temp.ReportStaffById"), {}},
         {QStringLiteral("DROP TABLE IF EXISTS temp.ReportDepartment"), {}},
-        {QStringLiteral("CREATE TEMP TABLE ReportStaff (Position INTEGER PRIMARY KEY, EmployeeID INTEGER NOT NULL)"), {}},
-        {QStringLiteral("CREATE TEMP TABLE ReportDepartment (Position INTEGER PRIMARY KEY, DepartmentID INTEGER NOT NULL)"),
+        {QStringLiteral("DROP TABLE IF EXISTS temp.ReportGone"), {}},
+        {QStringLiteral("CREATE TEMP TABLE ReportStaff (Position INTEGER PRIMARY KEY, EmployeeID INTEGER NOT NULL, "
+                        "DepartmentName TEXT COLLATE UNOCASE, EmployeeName TEXT COLLATE UNOCASE)"),
          {}},
-        {QStringLiteral("INSERT INTO temp.ReportDepartment (DepartmentID) SELECT DepartmentID FROM Department "
-                        "ORDER BY DepartmentName, DepartmentID"),
+        {QStringLiteral("CREATE TEMP TABLE ReportDepartment (Position INTEGER PRIMARY KEY, DepartmentID INTEGER NOT NULL, "
+                        "DepartmentName TEXT)"),
+         {}},
+        {QStringLiteral("INSERT INTO temp.ReportDepartment (DepartmentID, DepartmentName) SELECT DepartmentID, DepartmentName "
+                        "FROM Department ORDER BY DepartmentName, DepartmentID"),
          {}},
         // Inserted in the order of the select, each row takes the next row id.
-        {insert + QStringLiteral("FROM Employee%1 ORDER BY Employee.EmployeeName, Employee.EmployeeID").arg(apart.Where()),
+        {insert(QStringLiteral("NULL"))
+             + QStringLiteral("FROM Employee%1 ORDER BY Employee.EmployeeName, Employee.EmployeeID").arg(apart.Where()),
          apart.Values()},
-        {insert + QStringLiteral("FROM temp.ReportDepartment AS Listed CROSS JOIN Employee "
-                                 "ON Employee.DepartmentID = Listed.DepartmentID%1 "
-                                 "ORDER BY Listed.Position, Employee.EmployeeName, Employee.EmployeeID")
-                      .arg(walked.Where()),
+        {insert(QStringLiteral("Listed.DepartmentName"))
+             + QStringLiteral("FROM temp.ReportDepartment AS Listed CROSS JOIN Employee "
+                              "ON Employee.DepartmentID = Listed.DepartmentID%1 "
+                              "ORDER BY Listed.Position, Employee.EmployeeName, Employee.EmployeeID")
+                   .arg(walked.Where()),
          walked.Values()},
-        {insert + QStringLiteral("FROM Employee LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID%1 "
-                                 "ORDER BY Department.DepartmentName, Employee.EmployeeName, Employee.EmployeeID")
-                      .arg(sorted.Where()),
+        {insert(QStringLiteral("Department.DepartmentName"))
+             + QStringLiteral("FROM Employee LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID%1 "
+                              "ORDER BY Department.DepartmentName, Employee.EmployeeName, Employee.EmployeeID")
+                   .arg(sorted.Where()),
          sorted.Values()},
         {QStringLiteral("CREATE TEMP TABLE ReportStaffById (EmployeeID INTEGER PRIMARY KEY, Position INTEGER NOT NULL)"),
          {}},
@@ -74,6 +144,9 @@ QList<BoundStatement> StaffSetup(const ReportFilter& f)
                         "FROM temp.ReportStaff ORDER BY EmployeeID"),
          {}},
     };
+    if (extras.gone && who.Where().isEmpty())
+        steps << GoneSteps();
+    return steps;
 }
 
 // The employee of a row with his place in the order.
@@ -83,35 +156,64 @@ const QString kStaffInOrder = QStringLiteral("temp.ReportStaff AS Staff");
 const QString kStaffById = QStringLiteral("temp.ReportStaffById AS Staff");
 const QString kStaffId = QStringLiteral("Staff.EmployeeID");
 
-// The employee's own columns, for the rows of a page.
-const QString kPersonJoins = QStringLiteral(" LEFT JOIN Employee ON Employee.EmployeeID = Staff.EmployeeID "
-                                            "LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID");
+// A place of the order whose department and name differ from those of the place before: the
+// first of the employees alike (those no longer there are all alike).
+QString FirstOfKind(const QString& place)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM temp.ReportStaff AS Before WHERE Before.Position = %1.Position - 1 "
+                          "AND Before.EmployeeName IS %1.EmployeeName AND Before.DepartmentName IS %1.DepartmentName)")
+        .arg(place);
+}
+
+// The employees alike as one, in the order: the place of the first of them (Grp), read where the
+// walk passes. Each employee by id with the place of the first of his kind: the places before his
+// own are stepped back through while they are alike.
+const QString kKindsInOrder = QStringLiteral("(SELECT Position AS Grp, EmployeeID FROM temp.ReportStaff AS First WHERE %1) AS Staff")
+                                  .arg(FirstOfKind(QStringLiteral("First")));
+const QString kKindsById = QStringLiteral(
+    "(SELECT EmployeeID, (SELECT First.Position FROM temp.ReportStaff AS First WHERE First.Position <= ReportStaffById.Position "
+    "AND %1 ORDER BY First.Position DESC LIMIT 1) AS Grp FROM temp.ReportStaffById) AS Staff")
+                               .arg(FirstOfKind(QStringLiteral("First")));
+// The rows of the first of a kind and of the places after him that are alike.
+const QString kKindRows = QStringLiteral(
+    " CROSS JOIN AttResult ON AttResult.EmployeeID IN (WITH RECURSIVE Alike (Position) AS (SELECT Staff.Grp UNION ALL "
+    "SELECT Next.Position FROM Alike JOIN temp.ReportStaff AS Next ON Next.Position = Alike.Position + 1 WHERE NOT %1) "
+    "SELECT Member.EmployeeID FROM Alike JOIN temp.ReportStaff AS Member ON Member.Position = Alike.Position)")
+                              .arg(FirstOfKind(QStringLiteral("Next")));
+
+// The employee's own columns, for the rows of a page: those of a row whose employee is no longer
+// there stay empty.
+QString PersonJoins(const QString& employeeId)
+{
+    return QStringLiteral(" LEFT JOIN Employee ON Employee.EmployeeID = %1 "
+                          "LEFT JOIN Department ON Department.DepartmentID = Employee.DepartmentID")
+        .arg(employeeId);
+}
 
 // His lowest card: one row per employee whatever his cards.
 const QString kEmployeeColumns = QStringLiteral(
     "Department.DepartmentName AS DepartmentName, Employee.Code AS Code, Employee.EmployeeName AS EmployeeName, "
-    "(SELECT min(CardHigh * 4294967296 + (CardLow & 4294967295)) FROM Card WHERE Card.EmployeeID = Staff.EmployeeID) "
+    "(SELECT min(CardHigh * 4294967296 + (CardLow & 4294967295)) FROM Card WHERE Card.EmployeeID = Employee.EmployeeID) "
     "AS CardNumber");
-
-// No filter on the employees: every employee is listed, and with him each of his rows in range.
-bool ListsEveryEmployee(const ReportFilter& f)
-{
-    return StaffConditions(f).Where().isEmpty();
-}
 
 QVariantList DayRange(const ReportFilter& f)
 {
     return {DayStartText(f.start), DayEndText(f.end)};
 }
 
-// A record table with its employee, selected by its range condition and the employee's filters.
+// A record table with its employee, selected by its range condition and the employee's filters;
+// with no filter on the employees, every record of the range.
 QueryStatement RecordStatement(const ReportFilter& f, const QString& table, const QString& columns,
                                const QString& order, const QString& range, const QVariantList& rangeValues)
 {
+    const QString employeeId = table + QStringLiteral(".EmployeeID");
     QueryStatement s;
-    s.setup = StaffSetup(f);
-    s.countTables = table + kStaffJoin.arg(table);
-    s.tables = s.countTables + kPersonJoins;
+    s.countTables = table;
+    if (!ListsEveryEmployee(f)) {
+        s.setup = StaffSetup(f);
+        s.countTables += kStaffJoin.arg(table);
+    }
+    s.tables = s.countTables + PersonJoins(employeeId);
     s.columns = kEmployeeColumns + QStringLiteral(", ") + columns;
     s.order = order;
     s.conditions.Add(range, rangeValues);
@@ -122,33 +224,35 @@ QueryStatement RecordStatement(const ReportFilter& f, const QString& table, cons
 
 QueryStatement DutyStatement(const ReportFilter& f)
 {
-    // The keys of a page walk the employees in order and each one's days in his index; a missing
-    // first punch (NULL) sorts first, as it would unkeyed. The count walks them by id, along the
-    // index (a type reads the index of the rows of its kind), or reads the day index alone.
+    // The rows come in the order of department name, employee name, day and first punch, with
+    // the employee id and the row id last: the days of employees alike in department and name
+    // interleave, and the rows of employees no longer there come first. The keys of a page walk
+    // the employees in order, those alike as one, and sort the rows of each kind alone (read from
+    // the result index, or for a type from the index of its rows); a missing first punch (NULL)
+    // sorts first, as it would unkeyed. The count walks the employees by id, along the result
+    // index, or reads the day index alone.
     QueryStatement s;
-    s.setup = StaffSetup(f);
-    const QString ownRows = QStringLiteral(" CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
-    s.seekTables = kStaffInOrder + ownRows;
-    // Every row belongs to an employee (his rows go with him), so where every employee and every
-    // kind of row is listed, the rows of the range are counted from the day index alone.
-    s.countTables = ListsEveryEmployee(f) && f.type == 0 ? QStringLiteral("AttResult") : kStaffById + ownRows;
+    s.setup = StaffSetup(f, {.gone = true, .names = true});
+    s.seekTables = kKindsInOrder + kKindRows;
+    // Where every employee (those no longer there too) and every kind of row is listed, the rows
+    // of the range are counted from the day index alone.
+    s.countTables = ListsEveryEmployee(f) && f.type == 0
+        ? QStringLiteral("AttResult")
+        : kStaffById + QStringLiteral(" CROSS JOIN AttResult ON AttResult.EmployeeID = Staff.EmployeeID");
     // Pages far in are found from each employee's count of rows, the employees walked by id.
-    s.keyCountWalk = kStaffById;
+    s.keyCountWalk = kKindsById;
     s.keyCountWalkId = kStaffId;
     s.keyCountTable = QStringLiteral("AttResult");
     s.keyCountTie = QStringLiteral("AttResult.EmployeeID = Staff.EmployeeID");
-    s.tables = QStringLiteral("AttResult") + kStaffJoin.arg(QStringLiteral("AttResult")) + kPersonJoins;
+    s.tables = QStringLiteral("AttResult JOIN ") + kKindsById + QStringLiteral(" ON Staff.EmployeeID = AttResult.EmployeeID")
+               + PersonJoins(kStaffId);
     s.columns = kEmployeeColumns
                 + QStringLiteral(", AttResult.CauseDate AS CauseDate, RegularType, LeaveType, OnDuty, OffDuty, FactOnDuty, "
                                  "FactOffDuty, FactTimes, LateType, LateTimes, LeaveEarType, LeaveEarTimes, AbsentTimes, "
                                  "OTType, OTTimes, OTRate");
-    // All rows: the keys are the order of the result index AttResultEmployeeDayIdx (keep the two
-    // alike), which deep pages step through without sorting. A type reads its kind's own index
-    // instead, a few rows of each employee sorted: the unary + keeps the day index, which would
-    // read every row, from answering the order.
-    const QString punch = QStringLiteral("coalesce(AttResult.FactOnDuty, -4294967296)");
-    s.seekKeys = QStringList{QStringLiteral("Staff.Position"), QStringLiteral("AttResult.CauseDate"),
-                             f.type > 0 ? QLatin1Char('+') + punch : punch, QStringLiteral("AttResult.rowid")};
+    s.seekKeys = QStringList{QStringLiteral("Staff.Grp"), QStringLiteral("AttResult.CauseDate"),
+                             QStringLiteral("coalesce(AttResult.FactOnDuty, -4294967296)"),
+                             QStringLiteral("AttResult.EmployeeID"), QStringLiteral("AttResult.rowid")};
     s.order = s.seekKeys.join(QStringLiteral(", "));
     s.conditions.Add(QStringLiteral("AttResult.CauseDate BETWEEN ? AND ?"), DayRange(f));
     using namespace att_result_kind;
@@ -220,7 +324,7 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
     const QString ownRows = QStringLiteral("AttResult.EmployeeID = Staff.EmployeeID AND AttResult.CauseDate BETWEEN %1 AND %2")
                             + dayKind;
     QueryStatement s;
-    s.setup = StaffSetup(f);
+    s.setup = StaffSetup(f, {.gone = true});
     // The range once more as a one-row table: the rows of a page read it without values of their own.
     s.setup << BoundStatement{QStringLiteral("DROP TABLE IF EXISTS temp.ReportRange"), {}}
             << BoundStatement{QStringLiteral("CREATE TEMP TABLE ReportRange AS SELECT ? AS FirstDay, ? AS LastDay"),
@@ -233,7 +337,7 @@ QueryStatement WorkResultStatement(const ReportFilter& f)
                + QStringLiteral(" CROSS JOIN AttResult ON ")
                + ownRows.arg(QStringLiteral("(SELECT FirstDay FROM temp.ReportRange)"),
                              QStringLiteral("(SELECT LastDay FROM temp.ReportRange)"))
-               + kPersonJoins;
+               + PersonJoins(kStaffId);
     s.columns = kEmployeeColumns + QStringLiteral(", ") + sums;
     s.groupBy = QStringLiteral("Staff.Position");
     s.seekKeys = QStringList{QStringLiteral("Staff.Position")};

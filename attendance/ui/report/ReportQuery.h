@@ -4,8 +4,11 @@
 // Each report counts and pages over the same tables and conditions; an employee is joined with one
 // card (the lowest number), so that a result row is listed once and the counts size the paging
 // right. Dates select whole days: from 00:00:00 of the start day to 23:59:59 of the end day.
-// Rows come in the order of department name, employee name and id; the daily results and the
-// totals find their pages by key, from temporary tables each statement fills first (`setup`).
+// Records of employees no longer there are listed with empty employee columns wherever no filter
+// on the employees is set. The daily results and the totals come in the order of department name
+// and employee name (the daily results then by day, so that the days of employees alike
+// interleave) and find their pages by key, from temporary tables each statement fills first
+// (`setup`); the registrations come in the order of their dates.
 
 #include "access/query/QueryForm.h"
 
@@ -19,8 +22,8 @@ struct ReportFilter {
     bool nameContains = false; // else the name must be equal
     quint64 card = card_number::kNoCard;
     int department = 0;        // 0: all departments
-    QDate start;
-    QDate end;
+    QDate start{1899, 12, 30}; // a new form's dates, until its first Query
+    QDate end{1899, 12, 30};
     int type = 0;              // the form's type option (0: all)
     int dayKind = 0;           // the work-result totals' day kind (0: all days)
 };

@@ -231,6 +231,30 @@ TEST_F(AtWorkspaceTest, TheEmployeeQueryOffersTheAccessGroupsInAList)
     EXPECT_EQ(group->GetOptionByData(1), QStringLiteral("Full Access"));
 }
 
+TEST_F(AtWorkspaceTest, TheHostedQueryFormsKeepTheirTitlesButTheEventQueryTakesThisPlugInsOwn)
+{
+    InstallAtPaneMaker();
+    struct Case {
+        int site;
+        unsigned mainId;
+        unsigned stringId;
+    };
+    const Case cases[] = {{33, 0xD000001D, 1}, {34, 0xD000001D, 3}, {35, 0xD000001D, 4}, {42, 0xD0010000, 70},
+                          {43, 0xD000001D, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        subsystem.ChangeSite(c.site);
+        ASSERT_NE(AccessSite(), nullptr);
+        const auto& panes = AccessSite()->Spec().panes;
+        const auto form = std::find_if(panes.begin(), panes.end(),
+                                       [](const AcPaneSpec& p) { return p.id == kQueryFormPane; });
+        ASSERT_NE(form, panes.end());
+        EXPECT_EQ(form->title.mainId, c.mainId);
+        EXPECT_EQ(form->title.stringId, c.stringId);
+        EXPECT_EQ(AccessSite()->Pane(kQueryFormPane)->windowTitle(), LangText(1, c.mainId, c.stringId));
+    }
+}
+
 TEST_F(AtWorkspaceTest, ASiteWithoutItsRightIsRefusedWhateverTheRoute)
 {
     subsystem.ChangeSite(13);

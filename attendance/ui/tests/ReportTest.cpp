@@ -205,6 +205,14 @@ protected:
         f.end = QDate(2026, 3, 31);
         return f;
     }
+    // Removes employees the way a file of an older engine could have: their records stay.
+    void DeleteKeepingRecords(std::initializer_list<int> employees)
+    {
+        Run("PRAGMA foreign_keys = OFF");
+        for (const int employee : employees)
+            Run("DELETE FROM Employee WHERE EmployeeID = ?", {employee});
+        Run("PRAGMA foreign_keys = ON");
+    }
     void AddResult(int employee, int day, const QString& columns, const QVariantList& values)
     {
         QVariantList all{employee, Day(3, day)};
@@ -256,6 +264,52 @@ TEST_F(ReportQueryTest, RegistrationsAreListedByTheirOverlapWithTheRange)
     ASSERT_EQ(signs.rows.size(), 2);
     EXPECT_EQ(signs.rows[0].mid(1), (QStringList{Day(3, 1), "Bob"}));
     EXPECT_EQ(signs.rows[1].mid(1), (QStringList{Day(3, 31, 23, 59), "Ann"})) << "23:59 of the end day, not 00:00 after";
+}
+
+TEST_F(ReportQueryTest, RecordsOfEmployeesNoLongerThereAreListedWithEmptyEmployeeColumns)
+{
+    // Gone leaves his card, leave, an overtime note, a manual sign and two daily results behind.
+    Run("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES (6, 'Gone', 'E6', 1)");
+    Run("INSERT INTO Card (CardLow, CardHigh, EmployeeID) VALUES (66, 0, 6)");
+    for (const int employee : {1, 6}) {
+        const int day = employee == 1 ? 2 : 5;
+        Run("INSERT INTO AttLeave (EmployeeID, LeaveType, LDateStart, LDateEnd) VALUES (?, 0, ?, ?)",
+            {employee, Day(3, day), Day(3, day)});
+        Run("INSERT INTO AttOvertime (EmployeeID, ODateStart, ODateEnd, OMinutes) VALUES (?, ?, ?, 60)",
+            {employee, Day(3, day, 18), Day(3, day, 19)});
+        Run("INSERT INTO AttSignCard (EmployeeID, AriseTime, Ordinal) VALUES (?, ?, 0)", {employee, Day(3, day, 8)});
+        AddResult(employee, day, QStringLiteral("FactTimes"), {480});
+    }
+    AddResult(6, 6, QStringLiteral("FactTimes"), {480});
+    DeleteKeepingRecords({6});
+
+    struct Case {
+        const char* name;
+        QueryStatement (*statement)(const ReportFilter&);
+        QStringList listed;  // name, code and card of each row
+    };
+    const QString ann = QStringLiteral("Ann/E1/7");
+    const QString gone = QStringLiteral("//");
+    const Case cases[] = {
+        {"leave", LeaveStatement, {ann, gone}},
+        {"overtime notes", OtNoteStatement, {ann, gone}},
+        {"manual signs", SignStatement, {ann, gone}},
+        {"daily results", DutyStatement, {gone, gone, ann}},
+        {"totals", WorkResultStatement, {gone, ann}},
+    };
+    ReportFilter named = March();
+    named.name = QStringLiteral("Ann");
+    for (const Case& c : cases) {
+        for (const ReportFilter& filter : {March(), named}) {
+            const Sink sink = Report(c.statement(filter), {"EmployeeName", "Code", "CardNumber"});
+            QStringList listed;
+            for (const QStringList& row : sink.rows)
+                listed << row.mid(1).join(QLatin1Char('/'));
+            const QStringList expected = filter.name.isEmpty() ? c.listed : QStringList{ann};
+            EXPECT_EQ(listed, expected) << c.name << ", name " << filter.name.toStdString();
+            EXPECT_EQ(sink.info.total, expected.size()) << c.name << ", name " << filter.name.toStdString();
+        }
+    }
 }
 
 TEST_F(ReportQueryTest, DailyResultTypesSelectTheirRows)
@@ -425,19 +479,27 @@ TEST_F(ReportQueryTest, OvertimeTotalsListTheEmployeesWhoseOvertimeDoesNotSumToZ
 
 TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
 {
-    // Names that sort apart from their ids, one equal to another but for its letter case (the id
-    // decides), one without a department (first); days with two rows, a missing punch (NULL) and
-    // two rows alike but for their row ids. Dan has rows only outside the range, Eve none, and Bob
-    // and Zoe some outside it besides theirs.
+    // Names that sort apart from their ids, two equal to another in the same department (or in
+    // none) but for their letter case (their days interleave), and two employees no longer there
+    // (first); days with two rows, a missing punch (NULL) and two rows alike but for their row
+    // ids. Dan, no longer there either, has rows only outside the range, Eve none, and Bob and Zoe
+    // some outside it besides theirs.
     Run("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (3, 'archive')");
     Run("INSERT INTO Employee (EmployeeID, EmployeeName, Code, DepartmentID) VALUES "
         "(5, 'bob', 'E5', 1), (6, 'Zoe', 'E6', 3), (7, 'Carl', 'E7', NULL), (8, 'Abe', 'E8', 3), (9, 'ann', 'E9', 2), "
-        "(10, 'Dan', 'E10', 1), (11, 'Eve', 'E11', 2)");
+        "(10, 'Dan', 'E10', 1), (11, 'Eve', 'E11', 2), (12, 'Gus', 'E12', 1), (13, 'Hal', 'E13', NULL), "
+        "(14, 'carl', 'E14', NULL)");
     for (const int employee : {2, 6, 10}) {
         for (const QString& day : {Day(2, 28, 23, 59), Day(4, 1), Day(4, 2)})
             Run("INSERT INTO AttResult (EmployeeID, CauseDate, FactOnDuty, LateType, FactTimes) VALUES (?, ?, 2048, 1, 480)",
                 {employee, day});
     }
+    for (const int employee : {13, 12})
+        for (const int day : {2, 1})
+            AddResult(employee, day, QStringLiteral("FactOnDuty, FactTimes"), {0x0800, employee});
+    DeleteKeepingRecords({10, 12, 13});
+    for (const int day : {3, 1})
+        AddResult(14, day, QStringLiteral("FactOnDuty, FactTimes"), {0x0800 + day, 480});
     const QString columns = QStringLiteral("FactOnDuty, LateType, FactTimes");
     for (int employee = 1; employee <= 9; ++employee) {
         for (int day = 1; day <= employee % 4 + 2; ++day) {
@@ -457,9 +519,15 @@ TEST_F(ReportQueryTest, PagesFoundByKeyAreTheRowsOfTheWholeListing)
     for (const QStringList& row : all.rows)
         if (order.isEmpty() || order.last() != row[1])
             order << row[1];
-    EXPECT_EQ(order, (QStringList{"Carl", "Abe", "Zoe", "a%b_", "ann", "axbyz", "Ann", "Bob", "bob"}));
-    EXPECT_EQ(all.rows[0].mid(2, 2), (QStringList{Day(3, 1), "2049"}));
-    EXPECT_EQ(all.rows[1].mid(2, 3), (QStringList{Day(3, 2), "", "60"})) << "the missing punch first on its day";
+    EXPECT_EQ(order, (QStringList{"", "Carl", "carl", "Carl", "carl", "Carl", "Abe", "Zoe", "a%b_", "ann", "axbyz", "Ann",
+                                  "Bob", "bob", "Bob", "bob", "Bob", "bob", "Bob", "bob", "Bob"}));
+    QStringList gone;
+    for (const QStringList& row : all.rows.mid(0, 4))
+        gone << row[4];
+    EXPECT_EQ(gone, (QStringList{"12", "13", "12", "13"})) << "by day, then by id";
+    EXPECT_EQ(all.rows[4].mid(1, 3), (QStringList{"Carl", Day(3, 1), "2049"}));
+    EXPECT_EQ(all.rows[5].mid(1, 3), (QStringList{"carl", Day(3, 1), "2049"})) << "alike but for the id: the id decides";
+    EXPECT_EQ(all.rows[6].mid(2, 3), (QStringList{Day(3, 2), "", "60"})) << "the missing punch first on its day";
 
     ReportFilter works = March();
     works.department = 1;

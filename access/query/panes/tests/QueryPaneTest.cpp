@@ -242,6 +242,47 @@ TEST_F(QueryPaneTest, RefusedInputIsShownAndNothingRuns)
     EXPECT_EQ(card->GetValue().ToString(), "1");
 }
 
+TEST_F(QueryPaneTest, PagingNeverReadsTheFormAndAQueryThatCannotStartKeepsTheList)
+{
+    SeedEvents(0);
+    struct Case {
+        int site;
+        uint32_t nameRow;
+        QString name;  // of the one record listed
+    };
+    const Case cases[] = {{41, CAcDockQueryCtrl::kName, "North"}, {42, CAcDockQueryDoor::kDoorName, "Main"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        CAcDockQueryPane* form = Open(c.site);
+        ASSERT_NE(form, nullptr);
+        CProperty* name = form->FilterRow(c.nameRow);
+        // Before any Query the result pane's paging runs with the filter values a new form has.
+        commtest::TypeInRow(form->PropList(), name, "nobody");
+        form->OnQueryRefresh(Result(), 0);
+        ASSERT_TRUE(Finish(form));
+        EXPECT_EQ(Column(1), QStringList{c.name});
+
+        commtest::TypeInRow(form->PropList(), name, c.name);
+        form->OnQuery(false);
+        ASSERT_TRUE(Finish(form));
+        commtest::TypeInRow(form->PropList(), name, "nobody");
+        Result()->OnCommand(CDockQueryResult::kCmdRefresh);
+        ASSERT_TRUE(Finish(form));
+        EXPECT_EQ(Column(1), QStringList{c.name}) << "the values of the last Query";
+
+        // No worker can start: the operator is told, the list stays and the form is usable.
+        form->Worker().Slot().endNow();
+        {
+            commtest::BoxAnswer ok(0);
+            form->OnQuery(false);
+            EXPECT_EQ(ok.Text(), LangText(0, 0, 7));
+        }
+        EXPECT_FALSE(form->IsRunning());
+        EXPECT_EQ(Column(1), QStringList{c.name});
+        EXPECT_TRUE(form->PropList().isEnabled());
+    }
+}
+
 TEST_F(QueryPaneTest, DateRangesStayOrderedAndAgesToo)
 {
     CAcDockQueryPane* log = Open(49);
