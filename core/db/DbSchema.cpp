@@ -522,7 +522,8 @@ QList<TableDef> AttendanceTables()
                            "LeaveEarType, LeaveEarTimes, AbsentTimes, FactOnDuty, FactOffDuty"),
                      Index("AttResultDateIdx", "AttResult", "CauseDate"),
                      // Each employee's days in the order reports list them, a missing first punch
-                     // first: pages far into a report step through it without sorting.
+                     // first: the per-employee counts and the pages of an employee without a
+                     // namesake step through it without sorting.
                      Index("AttResultEmployeeDayIdx", "AttResult",
                            "EmployeeID, CauseDate, (coalesce(FactOnDuty, -4294967296))")}
              + KindIndexes()},
