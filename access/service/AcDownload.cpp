@@ -49,12 +49,16 @@ void ProgressReport::Step(int code, const QString& first, const QString& second)
 
 void ProgressReport::Failure(int code, const QString& name, int error)
 {
-    if (code != ProgressMarkNotWritten)
-        ++m_failures;
-    if (m_callback) {
-        const std::u16string text = name.toStdU16String();
-        m_callback(m_context, code, text.c_str(), ProgressErrorText(error));
-    }
+    const std::u16string text = name.toStdU16String();
+    Forward(this, code, text.c_str(), ProgressErrorText(error));
+}
+
+int ProgressReport::Forward(void* report, int code, const char16_t* first, const char16_t* second)
+{
+    auto& self = *static_cast<ProgressReport*>(report);
+    if (IsProgressFailure(code) && code != ProgressMarkNotWritten)
+        ++self.m_failures;
+    return self.m_callback ? self.m_callback(self.m_context, code, first, second) : 0;
 }
 
 // ---- anti-passback pushes -----------------------------------------------------------------------

@@ -115,7 +115,8 @@ public:
     int BioDelRegister(int employeeId);
     int BioDownload(CMirovDeviceData& terminal, ProgressCallback progress, void* context);
     int BioAllDownload(ProgressCallback progress, void* context);
-    // The face phase of the incremental download.
+    // The face phase of the incremental download. A terminal that cannot take every person of a
+    // step is reported (2005; each refused person 2006) and marked for a full download.
     int BioSmartDownload(ProgressCallback progress, void* context);
     int ChangePassword(CMirovDeviceData& terminal, const QString& newPassword);
     // New network settings. The row takes them when the terminal accepts them, and also when its

@@ -25,6 +25,9 @@ public:
     int Failures() const { return m_failures; }
     ProgressCallback Callback() const { return m_callback; }
     void* Context() const { return m_context; }
+    // A progress callback whose context is a ProgressReport: it hands each report on and counts
+    // the failures among them as its own, so that a member reporting to it fails the run too.
+    static int Forward(void* report, int code, const char16_t* first, const char16_t* second);
 
 private:
     ProgressCallback m_callback;
