@@ -379,9 +379,14 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
         sent = SendEach(terminal.Device(), persons, addWithFace, report, StopFlag(), refused);
         return sent < 0 ? sent : refused;
     };
-    // A refused person leaves the terminal's mark as it was, so that the next download tries again.
-    if ((r = everyone()) < 0)
+    // A download that did not bring the terminal in line, however far it came, leaves the terminal
+    // marked: the next download tries again.
+    if ((r = everyone()) < 0) {
+        const int marked = MarkForFullDownload(t.BioID);
+        if (marked < 0)
+            report.Failure(ProgressMarkNotWritten, t.BioName, marked);
         return r;
+    }
     if ((r = db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0 WHERE BioID = ?"), {t.BioID})) < 0)
         report.Failure(ProgressMarkNotWritten, t.BioName, r);
     return r;
@@ -395,13 +400,19 @@ int CAcServer::BioAllDownload(ProgressCallback progress, void* context)
     std::vector<CMirovDeviceData> terminals;
     if (r < 0 || (r = Terminals(db, QString(), terminals)) < 0)
         return r;
+    int failed = 0;   // the first terminal's failure
     for (CMirovDeviceData& t : terminals) {
         if (AnyStopRequested(StopFlag()))
             return ServiceError::Stopped;
-        if ((r = BioDownload(t, progress, context)) < 0)
+        if ((r = BioDownload(t, progress, context)) < 0) {
             report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
+            if (failed == 0)
+                failed = r;
+        }
     }
-    return db.Excute(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0"));
+    // A terminal that failed is marked for its next download, which leaves the removed persons out.
+    r = db.Excute(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0"));
+    return r < 0 ? r : failed;
 }
 
 int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)

@@ -395,6 +395,55 @@ TEST_F(FaceTerminalsInLine, ATerminalThatMissesPersonsOfTheFacePassIsNamedAndBro
     }
 }
 
+TEST_F(FaceTerminalsInLine, AFullDownloadThatDidNotFinishLeavesTheTerminalMarkedForTheNextDownload)
+{
+    struct Case {
+        const char* what;
+        bool toAll;             // download to all; else the download of Gate alone
+        const char* busyOnce;   // the path Gate is busy on once; none: Gate is not running
+        int result;
+        std::vector<std::string> gateHolds;
+    };
+    const Case cases[] = {
+        {"the download of the terminal, a person refused", false, "/person/create", -5003, {"Bob"}},
+        {"download to all, the terminal not running", true, nullptr, -5000, {"Ann", "Bob", "Cid"}},
+    };
+    const int gatePort = gateStub.Port();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InStepHolding({ann, bob, cid});
+        ASSERT_EQ(server.BioDelRegister(cid), 0);   // removed: no terminal keeps him
+        if (c.busyOnce)
+            gateStub.FailNext(c.busyOnce, kBusy);
+        else
+            gateStub.Stop();
+        sink = {};
+        if (c.toAll) {
+            EXPECT_EQ(runDownloadAll(sink, [this] {
+                          return DownloadWithProgress(sink, [this](ProgressCallback progress, void* context) {
+                              return CAcServer(&stop).BioAllDownload(progress, context);
+                          });
+                      }),
+                      c.result);
+            EXPECT_EQ(sink.lines.back().text, (TextRef{1, kFaceSection, 20})) << "not a success";
+            EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {cid}), 0);
+        } else {
+            std::vector<CMirovDeviceData> terminals{gate};
+            EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals,
+                                      [this](CMirovDeviceData& t) { return Download(t, &stop, sink); }),
+                      c.result);
+        }
+        EXPECT_EQ(Held(gateStub), c.gateHolds);
+        EXPECT_EQ(TerminalMarks()[1], 1) << "Gate waits for a full download";
+
+        if (!c.busyOnce)
+            ASSERT_TRUE(gateStub.Start(uint16_t(gatePort)));
+        EXPECT_EQ(Incremental(), 0);
+        EXPECT_EQ(Held(gateStub), (std::vector<std::string>{"Ann", "Bob"}));
+        EXPECT_EQ(TerminalMarks(), (std::vector<qint64>{0, 0}));
+    }
+}
+
 TEST_F(FaceWalks, TakeImageFollowsTheTerminalsAnswersAndTheOperators)
 {
     struct Case {
