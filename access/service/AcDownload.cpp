@@ -293,6 +293,12 @@ int CAcServer::AllDownload(ProgressCallback progress, void* context)
         if (r < 0) {
             report.Failure(ProgressStepFailed, c.CtrlName, r);
             ++failed;
+            // The marks below are cleared for every controller: one that missed its download gets
+            // it in full from the next incremental download.
+            const int marked = db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"),
+                                         {ModifyFlagRule::CtrlFull, c.CtrlID});
+            if (marked < 0)
+                report.Failure(ProgressMarkNotWritten, c.CtrlName, marked);
         }
     }
     for (const char* sql : {"UPDATE WeekSchedule SET ModifyFlag = 0", "UPDATE HolidaySchedule SET ModifyFlag = 0",

@@ -1,6 +1,6 @@
 // Downloads against the simulator: the frames an incremental download sends for a new card
-// holder, the marks it clears, a run with nothing to do, a refused card, and the full download's
-// failure levels.
+// holder, the marks it clears, a run with nothing to do, a refused card, the full download's
+// failure levels, and what a controller that the complete download missed gets from the next one.
 #include "ServiceTestSupport.h"
 
 #include "access/service/APRequests.h"
@@ -327,6 +327,27 @@ TEST_F(Downloads, CompleteDownloadServesEveryControllerAndCountsFailures)
     EXPECT_EQ(device.State().cards.size(), 1u) << "the card holder went out";
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EmployeesReader WHERE ModifyFlag <> 0")), 0);
     EXPECT_EQ(Ints(QStringLiteral("SELECT ModifyFlag FROM Employee ORDER BY EmployeeID")), (std::vector<qint64>{0, 4}));
+}
+
+TEST_F(Downloads, AControllerTheCompleteDownloadMissedGetsItInFullFromTheNextIncrementalOne)
+{
+    AddCardHolder();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    ASSERT_EQ(device.State().cards.size(), 1u);
+    ASSERT_EQ(server.EmployeeLeft(holder.EmployeeID), 0);
+    ASSERT_TRUE(device.sim.SetAcceptMode(device.endpoint, ctrlsim::AcceptMode::Refuse));
+    reports.clear();
+    EXPECT_EQ(server.AllDownload(Record, &reports), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2) << "waits for its full download";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee")), 4);
+
+    ASSERT_TRUE(device.sim.SetAcceptMode(device.endpoint, ctrlsim::AcceptMode::Accept));
+    reports.clear();
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 0);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[1].code, ProgressFullDownloadStart);
+    EXPECT_TRUE(device.State().cards.empty()) << "the card of the one who left is gone";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
 }
 
 } // namespace
