@@ -100,11 +100,12 @@ int APServiceDownload(ProgressReport& report, const std::atomic<int>* stop, bool
     quint32 address = 0;
     quint16 port = 0;
     GetAPServiceParam(address, port);
+    // A controller that cannot be opened has missed the push as one that refused it.
     for (const CControllerData& c : controllers) {
         OpenedController device;
-        if (device.Open(c, stop) < 0)
-            continue;
-        const int r = QV_CT_SetGlobalPreventBack(device.Handle(), uint32_t(c.CtrlID), qFromBigEndian(address), port);
+        int r = device.Open(c, stop);
+        if (r >= 0)
+            r = QV_CT_SetGlobalPreventBack(device.Handle(), uint32_t(c.CtrlID), qFromBigEndian(address), port);
         if (r < 0 && incremental)
             report.Failure(ProgressAPServiceFailed, c.CtrlName, r);
     }
@@ -124,9 +125,9 @@ int APReaderDownload(ProgressReport& report, const std::atomic<int>* stop)
         return result;
     for (const CControllerData& c : controllers) {
         OpenedController device;
-        if (device.Open(c, stop) < 0)
-            continue;
-        const int r = APGroupDownload(db, c.CtrlID, device.Handle());
+        int r = device.Open(c, stop);
+        if (r >= 0)
+            r = APGroupDownload(db, c.CtrlID, device.Handle());
         if (r < 0)
             report.Failure(ProgressAPReaderFailed, c.CtrlName, r);
     }
