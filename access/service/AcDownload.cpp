@@ -49,12 +49,16 @@ void ProgressReport::Step(int code, const QString& first, const QString& second)
 
 void ProgressReport::Failure(int code, const QString& name, int error)
 {
-    if (code != ProgressMarkNotWritten)
-        ++m_failures;
-    if (m_callback) {
-        const std::u16string text = name.toStdU16String();
-        m_callback(m_context, code, text.c_str(), ProgressErrorText(error));
-    }
+    const std::u16string text = name.toStdU16String();
+    Forward(this, code, text.c_str(), ProgressErrorText(error));
+}
+
+int ProgressReport::Forward(void* report, int code, const char16_t* first, const char16_t* second)
+{
+    auto& self = *static_cast<ProgressReport*>(report);
+    if (IsProgressFailure(code) && code != ProgressMarkNotWritten)
+        ++self.m_failures;
+    return self.m_callback ? self.m_callback(self.m_context, code, first, second) : 0;
 }
 
 // ---- anti-passback pushes -----------------------------------------------------------------------
@@ -96,11 +100,12 @@ int APServiceDownload(ProgressReport& report, const std::atomic<int>* stop, bool
     quint32 address = 0;
     quint16 port = 0;
     GetAPServiceParam(address, port);
+    // A controller that cannot be opened has missed the push as one that refused it.
     for (const CControllerData& c : controllers) {
         OpenedController device;
-        if (device.Open(c, stop) < 0)
-            continue;
-        const int r = QV_CT_SetGlobalPreventBack(device.Handle(), uint32_t(c.CtrlID), qFromBigEndian(address), port);
+        int r = device.Open(c, stop);
+        if (r >= 0)
+            r = QV_CT_SetGlobalPreventBack(device.Handle(), uint32_t(c.CtrlID), qFromBigEndian(address), port);
         if (r < 0 && incremental)
             report.Failure(ProgressAPServiceFailed, c.CtrlName, r);
     }
@@ -120,9 +125,9 @@ int APReaderDownload(ProgressReport& report, const std::atomic<int>* stop)
         return result;
     for (const CControllerData& c : controllers) {
         OpenedController device;
-        if (device.Open(c, stop) < 0)
-            continue;
-        const int r = APGroupDownload(db, c.CtrlID, device.Handle());
+        int r = device.Open(c, stop);
+        if (r >= 0)
+            r = APGroupDownload(db, c.CtrlID, device.Handle());
         if (r < 0)
             report.Failure(ProgressAPReaderFailed, c.CtrlName, r);
     }
@@ -289,6 +294,12 @@ int CAcServer::AllDownload(ProgressCallback progress, void* context)
         if (r < 0) {
             report.Failure(ProgressStepFailed, c.CtrlName, r);
             ++failed;
+            // The marks below are cleared for every controller: one that missed its download gets
+            // it in full from the next incremental download.
+            const int marked = db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"),
+                                         {ModifyFlagRule::CtrlFull, c.CtrlID});
+            if (marked < 0)
+                report.Failure(ProgressMarkNotWritten, c.CtrlName, marked);
         }
     }
     for (const char* sql : {"UPDATE WeekSchedule SET ModifyFlag = 0", "UPDATE HolidaySchedule SET ModifyFlag = 0",

@@ -129,6 +129,37 @@ int FacePersons(CDataBase& db, const QString& condition, std::vector<FacePerson>
     return r < 0 ? r : 0;
 }
 
+// Asks for the terminal's full download at the next download (mark 1), on a connection of its
+// own that a stop does not refuse. 0 or the database error.
+int MarkForFullDownload(int bioId)
+{
+    CDataBase db;
+    const int r = OpenServiceDatabase(db);
+    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 1 WHERE BioID = ?"), {bioId});
+}
+
+// One person's request to a terminal: 0, or the terminal's refusal.
+using SendPerson = std::function<int(CBioDevice*, FacePerson&)>;
+
+// Sends every person; a person the terminal refuses is named (2006) and the others go on.
+// `refused` gets the first refusal, else 0. -53 when stopped (tested before each person), else 0.
+int SendEach(CBioDevice* device, std::vector<FacePerson>& persons, const SendPerson& send, ProgressReport& report,
+             const std::atomic<int>* stop, int& refused)
+{
+    refused = 0;
+    for (FacePerson& p : persons) {
+        if (AnyStopRequested(stop))
+            return ServiceError::Stopped;
+        const int sent = send(device, p);
+        if (sent < 0) {
+            report.Failure(ProgressFacePersonRefused, QString::fromStdU16String(p.name), sent);
+            if (refused == 0)
+                refused = sent;
+        }
+    }
+    return 0;
+}
+
 int Terminals(CDataBase& db, const QString& condition, std::vector<CMirovDeviceData>& terminals)
 {
     terminals.clear();
@@ -325,38 +356,37 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
     int r = OpenDatabase(db);
     if (r < 0)
         return r;
-    int refused = 0;   // the first refusal
-    {
+    const auto everyone = [&]() -> int {
         OpenedTerminal terminal;
-        if ((r = terminal.Open(t)) < 0)
-            return r;
+        int sent = terminal.Open(t);
+        if (sent < 0)
+            return sent;
         QV_BIO_ClearAll(terminal.Device());
-        if ((r = SendConfiguration(terminal.Device(), t)) < 0)
-            return r;
+        if ((sent = SendConfiguration(terminal.Device(), t)) < 0)
+            return sent;
         std::vector<FacePerson> persons;
-        if ((r = FacePersons(db, QStringLiteral("b.ModifyFlag <> 0 AND b.Feature IS NOT NULL AND b.FeatureKey IS NOT NULL"),
-                             persons))
+        if ((sent = FacePersons(db, QStringLiteral("b.ModifyFlag <> 0 AND b.Feature IS NOT NULL AND b.FeatureKey IS NOT NULL"),
+                                persons))
             < 0)
-            return r;
-        // A person or face the terminal refuses is named, and the others go on; the terminal then
-        // stays marked, so that the next download tries him again.
-        for (FacePerson& p : persons) {
-            if (AnyStopRequested(StopFlag()))
-                return ServiceError::Stopped;
+            return sent;
+        const SendPerson addWithFace = [](CBioDevice* device, FacePerson& p) {
             const PersonParam person = p.Param();
             FaceFeatureParam feature = p.Feature();
-            int sent = AddPerson(terminal.Device(), &person);
-            if (sent >= 0)
-                sent = QV_BIO_FaceFeatureReg(terminal.Device(), p.id, &feature);
-            if (sent < 0) {
-                report.Failure(ProgressFacePersonRefused, QString::fromStdU16String(p.name), sent);
-                if (refused == 0)
-                    refused = sent;
-            }
-        }
+            const int added = AddPerson(device, &person);
+            return added < 0 ? added : QV_BIO_FaceFeatureReg(device, p.id, &feature);
+        };
+        int refused = 0;
+        sent = SendEach(terminal.Device(), persons, addWithFace, report, StopFlag(), refused);
+        return sent < 0 ? sent : refused;
+    };
+    // A download that did not bring the terminal in line, however far it came, leaves the terminal
+    // marked: the next download tries again.
+    if ((r = everyone()) < 0) {
+        const int marked = MarkForFullDownload(t.BioID);
+        if (marked < 0)
+            report.Failure(ProgressMarkNotWritten, t.BioName, marked);
+        return r;
     }
-    if (refused < 0)
-        return refused;
     if ((r = db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0 WHERE BioID = ?"), {t.BioID})) < 0)
         report.Failure(ProgressMarkNotWritten, t.BioName, r);
     return r;
@@ -370,13 +400,19 @@ int CAcServer::BioAllDownload(ProgressCallback progress, void* context)
     std::vector<CMirovDeviceData> terminals;
     if (r < 0 || (r = Terminals(db, QString(), terminals)) < 0)
         return r;
+    int failed = 0;   // the first terminal's failure
     for (CMirovDeviceData& t : terminals) {
         if (AnyStopRequested(StopFlag()))
             return ServiceError::Stopped;
-        if ((r = BioDownload(t, progress, context)) < 0)
+        if ((r = BioDownload(t, progress, context)) < 0) {
             report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
+            if (failed == 0)
+                failed = r;
+        }
     }
-    return db.Excute(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0"));
+    // A terminal that failed is marked for its next download, which leaves the removed persons out.
+    r = db.Excute(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0"));
+    return r < 0 ? r : failed;
 }
 
 int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
@@ -387,12 +423,11 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
     int r = OpenDatabase(db);
     if (r < 0)
         return r;
-    const auto stopped = [this] { return AnyStopRequested(StopFlag()); };
     std::vector<CMirovDeviceData> full;
     if ((r = Terminals(db, QStringLiteral(" WHERE ModifyFlag = 1"), full)) < 0)
         return r;
     for (CMirovDeviceData& t : full) {
-        if (stopped())
+        if (AnyStopRequested(StopFlag()))
             return ServiceError::Stopped;
         report.Step(ProgressFaceTerminalFull, t.BioName);
         if ((r = BioDownload(t, progress, context)) < 0)
@@ -400,12 +435,12 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
     }
 
     // New features to the terminals in step, changed persons to the terminals that show them,
-    // removed persons from every terminal.
+    // removed persons from every terminal. A terminal that could not take every person of a pass
+    // is marked for a full download, which the next download's first step gives it.
     struct Pass {
         QString condition;   // the features of the pass
         QString terminals;   // the terminals it serves
-        std::function<int(CBioDevice*, FacePerson&)> send;
-        bool reportSendFailure;
+        SendPerson send;
         QString after;       // the statement that closes the pass
     };
     const Pass passes[] = {
@@ -414,23 +449,21 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
              const PersonParam person = p.Param();
              FaceFeatureParam feature = p.Feature();
              QV_BIO_DelEmployee(device, p.id);
-             QV_BIO_AddEmployee(device, &person);
-             return QV_BIO_FaceFeatureReg(device, p.id, &feature);
+             const int added = QV_BIO_AddEmployee(device, &person);
+             const int registered = QV_BIO_FaceFeatureReg(device, p.id, &feature);
+             // A face refused after its person was refused: the person's refusal is the cause.
+             return registered < 0 && added < 0 ? added : registered;
          },
-         true, QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 1")},
+         QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 1")},
         {QStringLiteral("b.ModifyFlag = 3"), QStringLiteral(" WHERE UseType <> 0"),
          [](CBioDevice* device, FacePerson& p) {
              const PersonParam person = p.Param();
-             QV_BIO_UpdateEmployee(device, &person);
-             return 0;
+             return QV_BIO_UpdateEmployee(device, &person);
          },
-         false, QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 3")},
+         QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 3")},
         {QStringLiteral("b.ModifyFlag = 0"), QString(),
-         [](CBioDevice* device, FacePerson& p) {
-             QV_BIO_DelEmployee(device, p.id);
-             return 0;
-         },
-         false, QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0")},
+         [](CBioDevice* device, FacePerson& p) { return QV_BIO_DelEmployee(device, p.id); },
+         QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0")},
     };
     for (const Pass& pass : passes) {
         std::vector<FacePerson> persons;
@@ -440,18 +473,17 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
         for (CMirovDeviceData& t : served) {
             if (persons.empty())
                 break;
-            OpenedTerminal terminal;
-            if ((r = terminal.Open(t)) < 0) {
-                report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
-                continue;
+            int missed = 0;   // the open's failure or the first refusal
+            {
+                OpenedTerminal terminal;
+                if ((missed = terminal.Open(t)) >= 0
+                    && (r = SendEach(terminal.Device(), persons, pass.send, report, StopFlag(), missed)) < 0)
+                    return r;
             }
-            for (FacePerson& p : persons) {
-                if (stopped())
-                    return ServiceError::Stopped;
-                if ((r = pass.send(terminal.Device(), p)) < 0 && pass.reportSendFailure) {
-                    report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
-                    break;
-                }
+            if (missed < 0) {
+                report.Failure(ProgressFaceTerminalFailed, t.BioName, missed);
+                if ((r = MarkForFullDownload(t.BioID)) < 0)
+                    return r;
             }
         }
         if ((r = db.Excute(pass.after)) < 0)

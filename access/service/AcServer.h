@@ -113,9 +113,15 @@ public:
     int BioFaceCreate(const PersonParam* person, int faceId, const QString& photoPath);
     // Marks the employee's face for removal by the next face pass.
     int BioDelRegister(int employeeId);
+    // The full download of one terminal; one that does not finish leaves the terminal marked for
+    // the next download. A refused person is reported (2006) and the others go on; the result is
+    // then the first refusal.
     int BioDownload(CMirovDeviceData& terminal, ProgressCallback progress, void* context);
+    // BioDownload for every terminal (a failed one is reported with 2005), then the removed faces'
+    // rows go: the first terminal's failure, else the result of that clean-up.
     int BioAllDownload(ProgressCallback progress, void* context);
-    // The face phase of the incremental download.
+    // The face phase of the incremental download. A terminal that cannot take every person of a
+    // step is reported (2005; each refused person 2006) and marked for a full download.
     int BioSmartDownload(ProgressCallback progress, void* context);
     int ChangePassword(CMirovDeviceData& terminal, const QString& newPassword);
     // New network settings. The row takes them when the terminal accepts them, and also when its

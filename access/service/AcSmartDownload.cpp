@@ -559,8 +559,9 @@ int IncrementalRun::Run()
     for (const auto& phase : phases)
         if ((r = phase()) < 0)
             return r;
+    // A face terminal that failed fails the run as a controller does.
     CAcServer faces(m_stop);
-    if ((r = faces.BioSmartDownload(m_report.Callback(), m_report.Context())) < 0)
+    if ((r = faces.BioSmartDownload(&ProgressReport::Forward, &m_report)) < 0)
         return r;
     return m_report.Failed();
 }

@@ -25,6 +25,9 @@ public:
     int Failures() const { return m_failures; }
     ProgressCallback Callback() const { return m_callback; }
     void* Context() const { return m_context; }
+    // A progress callback whose context is a ProgressReport: it hands each report on and counts
+    // the failures among them as its own, so that a member reporting to it fails the run too.
+    static int Forward(void* report, int code, const char16_t* first, const char16_t* second);
 
 private:
     ProgressCallback m_callback;
@@ -37,9 +40,9 @@ private:
 int APGroupDownload(CDataBase& db, int ctrlId, CtrlHandle handle);
 
 // The anti-passback service address to every controller with a reader in an anti-passback group;
-// in incremental mode controllers waiting for a full download are left out and failures are
-// reported (2003). 0 or a database error.
+// in incremental mode controllers waiting for a full download are left out and failures, a
+// controller that cannot be opened among them, are reported (2003). 0 or a database error.
 int APServiceDownload(ProgressReport& report, const std::atomic<int>* stop, bool incremental);
-// The reader groups to every controller not waiting for a full download; failures are reported
-// (2004). 0 or a database error.
+// The reader groups to every controller not waiting for a full download; failures, a controller
+// that cannot be opened among them, are reported (2004). 0 or a database error.
 int APReaderDownload(ProgressReport& report, const std::atomic<int>* stop);

@@ -1,6 +1,6 @@
 // Downloads against the simulator: the frames an incremental download sends for a new card
-// holder, the marks it clears, a run with nothing to do, a refused card, and the full download's
-// failure levels.
+// holder, the marks it clears, a run with nothing to do, a refused card, the full download's
+// failure levels, and what a controller that a download missed gets from the next one.
 #include "ServiceTestSupport.h"
 
 #include "access/service/APRequests.h"
@@ -327,6 +327,76 @@ TEST_F(Downloads, CompleteDownloadServesEveryControllerAndCountsFailures)
     EXPECT_EQ(device.State().cards.size(), 1u) << "the card holder went out";
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EmployeesReader WHERE ModifyFlag <> 0")), 0);
     EXPECT_EQ(Ints(QStringLiteral("SELECT ModifyFlag FROM Employee ORDER BY EmployeeID")), (std::vector<qint64>{0, 4}));
+}
+
+TEST_F(Downloads, AControllerTheCompleteDownloadMissedGetsItInFullFromTheNextIncrementalOne)
+{
+    AddCardHolder();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    ASSERT_EQ(device.State().cards.size(), 1u);
+    ASSERT_EQ(server.EmployeeLeft(holder.EmployeeID), 0);
+    ASSERT_TRUE(device.sim.SetAcceptMode(device.endpoint, ctrlsim::AcceptMode::Refuse));
+    reports.clear();
+    EXPECT_EQ(server.AllDownload(Record, &reports), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2) << "waits for its full download";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee")), 4);
+
+    ASSERT_TRUE(device.sim.SetAcceptMode(device.endpoint, ctrlsim::AcceptMode::Accept));
+    reports.clear();
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 0);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[1].code, ProgressFullDownloadStart);
+    EXPECT_TRUE(device.State().cards.empty()) << "the card of the one who left is gone";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
+}
+
+TEST_F(Downloads, AnAntiPassbackPushAControllerMissedStaysAskedForTheNextRun)
+{
+    // A D-family controller (it takes part in anti-passback) on a serial line whose port is gone
+    // at first, as when its converter is unplugged.
+    constexpr quint32 kTypeVB610 = 0x10220;
+    ctrlsim::ControllerSim apSim;
+    const int endpoint = apSim.AddPtyEndpoint();
+    AddSimulated(apSim, endpoint, "VB-610");
+    struct ComPath {
+        ~ComPath() { Pellogen_SetComDevicePath(kTestComIndex, nullptr); }
+    } restore;
+    Pellogen_SetComDevicePath(kTestComIndex, apSim.PtyPath(endpoint).c_str());
+    CControllerData gate = SerialController(QStringLiteral("Gate"), 1, kTypeVB610, 1);
+    ASSERT_EQ(server.CtrlAdd(gate), 0);
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0) << "its full download";
+    CAPGroupData group;
+    group.APGroupName = QStringLiteral("Hall");
+    ASSERT_EQ(server.APGroupAdd(group), 0);
+    CAPGroupReaderData member{group.APGroupID,
+                              int(Int(QStringLiteral("SELECT r.ReaderID FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
+                                                     "WHERE d.CtrlID = ? ORDER BY r.Ordinal"),
+                                      {gate.CtrlID}))};
+    ASSERT_EQ(server.APGroupAddReader(member), 0);
+    const int both = APRequest::ServiceAddress | APRequest::ReaderGroups;
+    ASSERT_EQ(GetAPRequests(), both);
+
+    Pellogen_SetComDevicePath(kTestComIndex, (apSim.PtyPath(endpoint) + ".gone").c_str());
+    reports.clear();
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 1);
+    std::vector<std::pair<int, QString>> failures;
+    for (const Report& r : reports)
+        if (IsProgressFailure(r.code))
+            failures.emplace_back(r.code, r.first);
+    EXPECT_EQ(failures, (std::vector<std::pair<int, QString>>{{ProgressAPServiceFailed, QStringLiteral("Gate")},
+                                                               {ProgressAPReaderFailed, QStringLiteral("Gate")}}));
+    EXPECT_EQ(GetAPRequests(), both) << "still asked";
+
+    Pellogen_SetComDevicePath(kTestComIndex, apSim.PtyPath(endpoint).c_str());
+    apSim.ClearLog();
+    reports.clear();
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 0);
+    EXPECT_EQ(GetAPRequests(), 0);
+    std::set<uint8_t> commands;
+    for (const auto& e : apSim.Log())
+        if (e.kind == Kind::Request)
+            commands.insert(e.command);
+    EXPECT_EQ(commands, (std::set<uint8_t>{0xE4, 0xE6})) << "the service address and the reader's group";
 }
 
 } // namespace

@@ -251,6 +251,199 @@ TEST_F(FaceWalks, ARefusedPersonIsNamedRedTheOthersGoOnAndTheTerminalStaysMarked
     }
 }
 
+namespace {
+
+// Beside the enrolment terminal Lobby a terminal Gate with a stub of its own, and Ann, Bob and
+// Cid; the downloads as the operator runs them.
+class FaceTerminalsInLine : public FaceWalks {
+protected:
+    void SetUp() override
+    {
+        FaceWalks::SetUp();
+        ASSERT_TRUE(gateStub.Start());
+        gate.BioName = QStringLiteral("Gate");
+        gate.IPAddress = QStringLiteral("localhost");   // the loopback host under another name
+        gate.IPPort = gateStub.Port();
+        gate.BioPassWord = QString::fromLatin1(kTerminalPassword);
+        gate.UseType = kAccessUse;
+        ASSERT_EQ(server.MirovDeviceAdd(gate), 0);
+        ann = Employee(QStringLiteral("Ann"), 1001);
+        bob = Employee(QStringLiteral("Bob"), 1002);
+        cid = Employee(QStringLiteral("Cid"), 1003);
+    }
+    void TearDown() override
+    {
+        gateStub.Stop();
+        FaceWalks::TearDown();
+    }
+
+    // Both terminals in step, holding exactly `persons` with their faces.
+    void InStepHolding(const std::vector<int>& persons)
+    {
+        Exec(QStringLiteral("DELETE FROM BioFeature"));
+        for (int id : persons)
+            Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'AQID', 'k', 1)"),
+                 {id});
+        Exec(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 1"));
+        ASSERT_EQ(Incremental(), 0);
+        ASSERT_EQ(Held(stub), Held(gateStub));
+    }
+    // The incremental download ("Download Setup"), its lines in a fresh sink.
+    int Incremental()
+    {
+        sink = {};
+        return runDownloadWalk(sink, [this](const DownloadProgress& progress) {
+            return CAcServer(&stop).SmartDownload(&ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
+        });
+    }
+    // The names a terminal shows of Ann, Bob and Cid, in that order.
+    std::vector<std::string> Held(const facesim::FaceTerminalSim& terminal) const
+    {
+        std::vector<std::string> names;
+        for (int id : {ann, bob, cid})
+            if (terminal.HasPerson(id))
+                names.push_back(terminal.PersonName(id));
+        return names;
+    }
+    std::vector<StatusLine> FailureLines() const
+    {
+        std::vector<StatusLine> failures;
+        for (const StatusLine& line : sink.lines)
+            if (line.text.mainId == kDownloadSection && line.text.stringId >= ProgressCtrlFailed)
+                failures.push_back(line);
+        return failures;
+    }
+    std::vector<qint64> TerminalMarks() const
+    {
+        return {Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice WHERE BioID = ?"), {enrolment.BioID}),
+                Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice WHERE BioID = ?"), {gate.BioID})};
+    }
+
+    facesim::FaceTerminalSim gateStub{kTerminalPassword};
+    CMirovDeviceData gate;
+    int ann = 0, bob = 0, cid = 0;
+};
+
+} // namespace
+
+TEST_F(FaceTerminalsInLine, ATerminalThatMissesPersonsOfTheFacePassIsNamedAndBroughtInLineByTheNextDownload)
+{
+    enum Step { NewFaces, ChangedPersons, RemovedPersons };
+    struct Case {
+        const char* what;
+        Step step;
+        const char* busyOnce;   // the path Gate is busy on once; none: Gate is not running
+        std::vector<std::string> gateHolds;   // after the pass
+        std::vector<std::string> inLine;      // both terminals, once the next download is done
+    };
+    const std::vector<std::string> renamed{"Ann Lee", "Bob Lee", "Cid"}, cidOnly{"Cid"};
+    const Case cases[] = {
+        {"a registration refused", NewFaces, "/person/create", {"Bob", "Cid"}, {"Ann", "Bob", "Cid"}},
+        {"unreachable at the new faces", NewFaces, nullptr, {}, {"Ann", "Bob", "Cid"}},
+        {"a change refused", ChangedPersons, "/person/update", {"Ann", "Bob Lee", "Cid"}, renamed},
+        {"unreachable at the changes", ChangedPersons, nullptr, {"Ann", "Bob", "Cid"}, renamed},
+        {"a removal refused", RemovedPersons, "/person/delete", {"Ann", "Cid"}, cidOnly},
+        {"unreachable at the removals", RemovedPersons, nullptr, {"Ann", "Bob", "Cid"}, cidOnly},
+    };
+    const int gatePort = gateStub.Port();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("UPDATE Employee SET EmployeeName = CASE EmployeeID WHEN ? THEN 'Ann' WHEN ? THEN 'Bob' "
+                            "ELSE 'Cid' END"),
+             {ann, bob});
+        InStepHolding(c.step == NewFaces ? std::vector<int>{} : std::vector<int>{ann, bob, cid});
+        for (int id : {ann, bob}) {
+            if (c.step == NewFaces)
+                Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) "
+                                    "VALUES (?, 'AQID', 'k', 1)"),
+                     {id});
+            if (c.step == ChangedPersons) {   // as a save of the employee's new name
+                Exec(QStringLiteral("UPDATE Employee SET EmployeeName = EmployeeName || ' Lee' WHERE EmployeeID = ?"), {id});
+                Exec(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 3 WHERE EmployeeID = ?"), {id});
+            }
+            if (c.step == RemovedPersons)
+                ASSERT_EQ(server.BioDelRegister(id), 0);
+        }
+        if (c.step == NewFaces)
+            Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'AQID', 'k', 1)"),
+                 {cid});
+        if (c.busyOnce)
+            gateStub.FailNext(c.busyOnce, kBusy);
+        else
+            gateStub.Stop();
+
+        EXPECT_EQ(Incremental(), 1) << "some device did not take all changes";
+        const QString refused = c.step == ChangedPersons ? QStringLiteral("Ann Lee") : QStringLiteral("Ann");
+        const std::vector<StatusLine> failures =
+            c.busyOnce ? std::vector<StatusLine>{DownloadProgressLine(ProgressFacePersonRefused, refused, -5003),
+                                                 DownloadProgressLine(ProgressFaceTerminalFailed, QStringLiteral("Gate"), -5003)}
+                       : std::vector<StatusLine>{DownloadProgressLine(ProgressFaceTerminalFailed, QStringLiteral("Gate"), -5000)};
+        EXPECT_EQ(FailureLines(), failures);
+        EXPECT_EQ(sink.lines.back(), (StatusLine{{0, 0, kSmartDownloadTexts.someFailed}, {}, 0, kRed}));
+        EXPECT_EQ(Held(stub), c.inLine);
+        EXPECT_EQ(Held(gateStub), c.gateHolds);
+        EXPECT_EQ(TerminalMarks(), (std::vector<qint64>{0, 1})) << "Gate waits for a full download";
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE ModifyFlag <> 2")), 0) << "the pass is done";
+
+        if (!c.busyOnce)
+            ASSERT_TRUE(gateStub.Start(uint16_t(gatePort)));
+        EXPECT_EQ(Incremental(), 0);
+        EXPECT_TRUE(FailureLines().empty());
+        EXPECT_EQ(sink.lines.back().colour, kGreen);
+        EXPECT_EQ(Held(gateStub), c.inLine);
+        EXPECT_EQ(TerminalMarks(), (std::vector<qint64>{0, 0}));
+    }
+}
+
+TEST_F(FaceTerminalsInLine, AFullDownloadThatDidNotFinishLeavesTheTerminalMarkedForTheNextDownload)
+{
+    struct Case {
+        const char* what;
+        bool toAll;             // download to all; else the download of Gate alone
+        const char* busyOnce;   // the path Gate is busy on once; none: Gate is not running
+        int result;
+        std::vector<std::string> gateHolds;
+    };
+    const Case cases[] = {
+        {"the download of the terminal, a person refused", false, "/person/create", -5003, {"Bob"}},
+        {"download to all, the terminal not running", true, nullptr, -5000, {"Ann", "Bob", "Cid"}},
+    };
+    const int gatePort = gateStub.Port();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InStepHolding({ann, bob, cid});
+        ASSERT_EQ(server.BioDelRegister(cid), 0);   // removed: no terminal keeps him
+        if (c.busyOnce)
+            gateStub.FailNext(c.busyOnce, kBusy);
+        else
+            gateStub.Stop();
+        sink = {};
+        if (c.toAll) {
+            EXPECT_EQ(runDownloadAll(sink, [this] {
+                          return DownloadWithProgress(sink, [this](ProgressCallback progress, void* context) {
+                              return CAcServer(&stop).BioAllDownload(progress, context);
+                          });
+                      }),
+                      c.result);
+            EXPECT_EQ(sink.lines.back().text, (TextRef{1, kFaceSection, 20})) << "not a success";
+            EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {cid}), 0);
+        } else {
+            std::vector<CMirovDeviceData> terminals{gate};
+            EXPECT_EQ(runTerminalWalk(DownloadTexts(), stop, sink, terminals,
+                                      [this](CMirovDeviceData& t) { return Download(t, &stop, sink); }),
+                      c.result);
+        }
+        EXPECT_EQ(Held(gateStub), c.gateHolds);
+        EXPECT_EQ(TerminalMarks()[1], 1) << "Gate waits for a full download";
+
+        if (!c.busyOnce)
+            ASSERT_TRUE(gateStub.Start(uint16_t(gatePort)));
+        EXPECT_EQ(Incremental(), 0);
+        EXPECT_EQ(Held(gateStub), (std::vector<std::string>{"Ann", "Bob"}));
+        EXPECT_EQ(TerminalMarks(), (std::vector<qint64>{0, 0}));
+    }
+}
+
 TEST_F(FaceWalks, TakeImageFollowsTheTerminalsAnswersAndTheOperators)
 {
     struct Case {
