@@ -44,4 +44,10 @@ int MarkEmployee(CDataBase& db, int employeeId, const Assignment& mark)
                      mark.params + QVariantList{employeeId});
 }
 
+int MarkFaceChanged(CDataBase& db, int employeeId)
+{
+    return db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = ? WHERE EmployeeID = ? AND ModifyFlag = ?"),
+                     {FaceChanged, employeeId, FaceRegistered});
+}
+
 } // namespace ModifyFlagRule

@@ -43,4 +43,13 @@ Assignment RaiseUnlessLeft(int n);
 // Applies `mark` to one Employee row on the caller's connection: 0 or the database error.
 int MarkEmployee(CDataBase& db, int employeeId, const Assignment& mark);
 
+// Face rows (BioFeature) of an employee whose name or card changed: a row registered on the
+// terminals (2) becomes changed (3). A new row (1) is registered whole with the current data
+// anyway, and a row to be removed (0) must stay so. 0 or the database error.
+constexpr int FaceRemoval = 0;
+constexpr int FaceNew = 1;
+constexpr int FaceRegistered = 2;
+constexpr int FaceChanged = 3;
+int MarkFaceChanged(CDataBase& db, int employeeId);
+
 } // namespace ModifyFlagRule

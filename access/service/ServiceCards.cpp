@@ -123,7 +123,7 @@ int MarkCardOwner(CDataBase& db, int employeeId)
     int r = db.Excute(QStringLiteral("UPDATE Employee SET ") + mark.sql + QStringLiteral(" WHERE EmployeeID = ?"),
                       mark.params + QVariantList{employeeId});
     if (r >= 0)
-        r = db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 3 WHERE EmployeeID = ?"), {employeeId});
+        r = ModifyFlagRule::MarkFaceChanged(db, employeeId);
     return r;
 }
 

@@ -384,7 +384,7 @@ int CDataService::EmployeeUpdate(CEmployeeData& e)
     result = InTransaction([&](CDataBase& tx) {
         int r = 0;
         if (e.ChangeMask & (EmployeeChange::Name | EmployeeChange::Card)) {
-            if ((r = tx.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 3 WHERE EmployeeID = ?"), {e.EmployeeID})) < 0)
+            if ((r = ModifyFlagRule::MarkFaceChanged(tx, e.EmployeeID)) < 0)
                 return r;
         }
         if ((e.ChangeMask & EmployeeChange::Card)

@@ -129,6 +129,31 @@ TEST_F(Employees, UpdateRaisesAsTheChangeNeedsAndKeepsADeparture)
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Card WHERE EmployeeID IS NULL")), 1) << "the old card is free";
 }
 
+TEST_F(Employees, ANameOrCardChangeMarksOnlyAFaceAlreadyOnTheTerminals)
+{
+    CEmployeeData e = Person(QStringLiteral("Ann"), 5);
+    ASSERT_EQ(server.EmployeeAdd(e), 0);
+    // A new face must still be registered whole, and one to be removed must still go.
+    const struct {
+        const char* name;
+        int before, after;
+    } cases[] = {{"to be removed", 0, 0}, {"new", 1, 1}, {"registered", 2, 3}, {"changed", 3, 3}};
+    for (const auto& c : cases) {
+        Exec(QStringLiteral("DELETE FROM BioFeature"));
+        Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'f', 'k', ?)"),
+             {e.EmployeeID, c.before});
+        for (const quint32 change : {EmployeeChange::Name, EmployeeChange::Card}) {
+            e.ChangeMask = change;
+            ASSERT_EQ(server.EmployeeUpdate(e), 0) << c.name;
+            EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature")), c.after) << c.name << " " << change;
+        }
+    }
+    // Losing a bound card does the same.
+    Exec(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 1"));
+    ASSERT_GE(server.CardSetLost(5), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature")), 1);
+}
+
 TEST_F(Employees, DeleteOnlyAfterRemovalAndOnlyInsidePhotos)
 {
     QDir(ProgramFolder()).mkpath(QStringLiteral("Photos"));
