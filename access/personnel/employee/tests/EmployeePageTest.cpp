@@ -418,7 +418,8 @@ TEST_F(EmployeePageTest, TheValidityAsksOnlyBeforeTheCurrentHourAndItsFlagResets
 TEST_F(EmployeePageTest, ACardChangeReleasesTheOldCard)
 {
     const int ann = Store(QStringLiteral("Ann"), -1, 700);
-    Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'f', 'k', 0)"), {ann});
+    // A face on the terminals, which must learn the new card.
+    Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'f', 'k', 2)"), {ann});
     Open();
     Select({"Ann"});
     Type(Prop::Card, QStringLiteral("0"));
