@@ -1,11 +1,11 @@
 #include "ui/panes/MultiTree.h"
+#include "ui/panes/ItemViewMouse.h"
 
 #include <algorithm>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <functional>
 
 namespace {
@@ -323,12 +323,6 @@ bool CMultiTree::AllowCollapse(QTreeWidgetItem* item)
     return true;
 }
 
-bool CMultiTree::OnItemButton(const QTreeWidgetItem* item, QPoint pos) const
-{
-    const QRect r = visualItemRect(item);
-    return item->childCount() > 0 && pos.x() < r.left() && pos.x() >= r.left() - indentation();
-}
-
 bool CMultiTree::OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const
 {
     const QRect r = visualItemRect(item);
@@ -344,7 +338,7 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
     const bool left = e->button() == Qt::LeftButton;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (item != nullptr && OnItemButton(item, pos)) {
+    if (IsOnExpandButton(*this, item, pos)) {
         if (left)
             Expand(item, !item->isExpanded());
         return;
@@ -509,34 +503,12 @@ bool CMultiTree::FoldByKey(int key)
     }
 }
 
-bool CMultiTree::ScrollByKey(int key)
-{
-    QScrollBar* bar = verticalScrollBar();
-    QAbstractSlider::SliderAction action;
-    switch (key) {
-    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
-    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
-    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
-    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
-    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
-    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        bar = horizontalScrollBar();
-        action = key == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
-        break;
-    default: return false;
-    }
-    bar->triggerAction(action);
-    return true;
-}
-
 void CMultiTree::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers modifiers = e->modifiers();
     const int key = e->key();
     if (modifiers & Qt::ControlModifier) {
-        if (!ScrollByKey(key))
+        if (!ScrollTreeByKey(*this, key))
             e->ignore();
         return;
     }
