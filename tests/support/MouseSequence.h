@@ -46,6 +46,7 @@ inline MouseSteps MouseDrag(Qt::MouseButton button, QPoint from, std::initialize
     return steps;
 }
 
+// Sends one step to target, at step.at in target's coordinates.
 inline void SendMouseStep(QWidget* target, const MouseStep& step)
 {
     QEvent::Type type = QEvent::MouseButtonPress;
@@ -71,4 +72,22 @@ inline void SendMouseSteps(QWidget* target, const MouseSteps& steps)
 {
     for (const MouseStep& step : steps)
         SendMouseStep(target, step);
+}
+
+// Sends the steps as the window system delivers them: a press goes to the widget under the
+// mouse inside root (root's point), which then gets the moves and the release.
+inline void SendMouseStepsUnder(QWidget* root, const MouseSteps& steps)
+{
+    QWidget* held = nullptr;
+    for (const MouseStep& step : steps) {
+        QWidget* under = root->childAt(step.at);
+        QWidget* target = held != nullptr ? held : (under != nullptr ? under : root);
+        if (step.kind == MouseStep::Press || step.kind == MouseStep::DoubleClick)
+            held = target;
+        else if (step.kind == MouseStep::Release)
+            held = nullptr;
+        MouseStep local = step;
+        local.at = target->mapFrom(root, step.at);
+        SendMouseStep(target, local);
+    }
 }
