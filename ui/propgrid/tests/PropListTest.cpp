@@ -6,8 +6,8 @@
 #include "ui/UiServices.h"
 #include "tests/support/WidgetTestSupport.h"
 
-#include "tests/support/ModalAnswer.h"
 #include "tests/support/MouseSequence.h"
+#include "tests/support/MouseTakers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -691,42 +691,12 @@ TEST(PropList, ClickOnAValueGoesOnIntoTheEditorItOpens)
 TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
 {
     QWidget other;
-    struct Case {
-        const char* what;
-        std::function<void(CPropList&)> takeTheMouse;
-    };
     const auto moveWithout = [](CPropList& grid, QPoint p) {
         QMouseEvent move(QEvent::MouseMove, QPointF(p), grid.viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(grid.viewport(), &move);
     };
-    const Case cases[] = {
-        {"a modal box",
-         [](CPropList& grid) {
-             testsupport::ModalAnswer close("the box", testsupport::IsWindowOf<QMessageBox>, [](QWidget* box) {
-                 static_cast<QDialog*>(box)->reject();
-                 return true;
-             });
-             QMessageBox(QMessageBox::Warning, QStringLiteral("Alarm"), QStringLiteral("Door forced"), QMessageBox::Ok,
-                         &grid)
-                 .exec();
-         }},
-        {"a pop-up menu",
-         [](CPropList& grid) {
-             QMenu menu(&grid);
-             menu.addAction(QStringLiteral("Copy"));
-             menu.popup(grid.mapToGlobal(QPoint(20, 20)));
-             menu.close();
-         }},
-        {"another window taking the activation",
-         [&other](CPropList&) {
-             other.show();
-             other.activateWindow();
-             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-         }},
-        {"a move without the button", [&](CPropList& grid) { moveWithout(grid, QPoint(150, 30)); }},
-    };
-    for (const Case& c : cases) {
+    for (const testsupport::MouseTaker& c : testsupport::MouseTakers(other)) {
         for (const bool description : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (description ? ", description divider" : ", column divider"));
             Window w;
@@ -748,7 +718,7 @@ TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
             const int widthMoved = w.grid->GetPropertyColumnWidth();
             ASSERT_EQ(widthMoved, description ? width : width + 30);
 
-            c.takeTheMouse(*w.grid);
+            c.take(w.grid->viewport(), QPoint(150, 30));
             EXPECT_NE(QWidget::mouseGrabber(), w.grid->viewport());
             moveWithout(*w.grid, moved + QPoint(20, -20));
             QTest::mouseRelease(w.grid->viewport(), Qt::LeftButton, {}, moved + QPoint(20, -20));
