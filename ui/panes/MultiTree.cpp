@@ -338,6 +338,8 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
     const bool left = e->button() == Qt::LeftButton;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (!IsControlButton(e->button()))
+        return;
     if (IsOnExpandButton(*this, item, pos)) {
         if (left)
             Expand(item, !item->isExpanded());
@@ -412,9 +414,12 @@ void CMultiTree::mouseReleaseEvent(QMouseEvent*) {}
 
 void CMultiTree::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // Double clicks fold and unfold through the same rules as the keyboard.
+    // Only the left button's double click acts: it folds and unfolds through the same rules as
+    // the keyboard, and the owner hears of it.
+    if (e->button() != Qt::LeftButton)
+        return;
     QTreeWidgetItem* item = itemAt(e->position().toPoint());
-    if (item != nullptr && item->childCount() > 0 && e->button() == Qt::LeftButton)
+    if (item != nullptr && item->childCount() > 0)
         Expand(item, !item->isExpanded());
     emit itemDoubleClicked(item, 0);
 }
