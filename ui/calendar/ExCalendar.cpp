@@ -1,7 +1,7 @@
 #include "ui/calendar/ExCalendar.h"
 
+#include "ui/MouseButtons.h"
 #include "ui/TextFit.h"
-#include "ui/panes/ItemViewMouse.h"
 #include "ui/propgrid/InplaceControls.h"
 
 #include "core/Language.h"

@@ -6,11 +6,6 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
-bool IsControlButton(Qt::MouseButton button)
-{
-    return button == Qt::LeftButton || button == Qt::RightButton;
-}
-
 ItemViewMouseRules::ItemViewMouseRules(QAbstractItemView* view) : QObject(view)
 {
     view->viewport()->installEventFilter(this);

@@ -3,6 +3,7 @@
 // The mouse on a toolkit item view as on the platform's list and tree controls.
 
 #include "core/HarbixApi.h"
+#include "ui/MouseButtons.h"
 
 #include <QObject>
 #include <QPoint>
@@ -10,10 +11,6 @@
 class QAbstractItemView;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-// The buttons that act on a list, a tree, a grid or a calendar: left and right. The middle and
-// extra buttons do nothing there.
-HARBIX_API bool IsControlButton(Qt::MouseButton button);
 
 // Keeps from an item view what the platform's controls never do: a press, release or double
 // click of another button than left and right, a double click of the right button, the view's

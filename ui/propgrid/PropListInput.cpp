@@ -6,7 +6,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/InplaceControls.h"
 #include "ui/propgrid/PropEditors.h"
-#include "ui/panes/ItemViewMouse.h"
+#include "ui/MouseButtons.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
