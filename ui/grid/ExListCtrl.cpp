@@ -107,7 +107,8 @@ ExListView::ExListView(QWidget* parent) : QTableView(parent)
 {
     m_texts = new ListTextModel(this);
     setModel(m_texts);
-    new ItemViewMouseRules(this);
+    // Any press on a grid ends the open edit; only the left and right buttons do more.
+    new ItemViewMouseRules(this, [this] { CloseEditor(); });
     setItemDelegate(new GridCellDelegate(*this));
     setShowGrid(false);
     setWordWrap(false);

@@ -6,7 +6,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
-ItemViewMouseRules::ItemViewMouseRules(QAbstractItemView* view) : QObject(view)
+ItemViewMouseRules::ItemViewMouseRules(QAbstractItemView* view, std::function<void()> otherPress)
+    : QObject(view), m_otherPress(std::move(otherPress))
 {
     view->viewport()->installEventFilter(this);
 }
@@ -16,8 +17,11 @@ bool ItemViewMouseRules::eventFilter(QObject*, QEvent* e)
     switch (e->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(e);
-        if (!IsControlButton(mouse->button()))
+        if (!IsControlButton(mouse->button())) {
+            if (m_otherPress)
+                m_otherPress();
             return true;
+        }
         m_pressAt = mouse->position().toPoint();
         m_dragged = false;
         return false;

@@ -214,21 +214,6 @@ TEST_F(GridListWidgetTest, ClicksThatOpenNoEditor)
     EXPECT_EQ(help[1], (QList<QVariant>{-1, 2u | ExListView::kHelpColumnBit}));
 }
 
-// The middle and extra buttons do nothing in a grid: the open editor stays, with its text.
-TEST_F(GridListWidgetTest, OtherButtonsLeaveTheOpenEditorAlone)
-{
-    for (const Qt::MouseButton button : {Qt::MiddleButton, Qt::ForwardButton}) {
-        auto* edit = qobject_cast<QLineEdit*>(Open(1, 1));
-        ASSERT_NE(edit, nullptr);
-        edit->setText(QStringLiteral("Back door"));
-        SendMouseSteps(list.viewport(), MouseClick(button, CellCentre(2, 3)));
-        QApplication::processEvents();
-        EXPECT_EQ(list.OpenEditor(), edit) << button;
-        EXPECT_EQ(list.EditRow(), 1);
-        list.CloseEditor();
-    }
-}
-
 TEST_F(GridListWidgetTest, LeftAndRightPressesAnywhereInTheListAskForHelp)
 {
     list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
