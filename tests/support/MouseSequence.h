@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <initializer_list>
 #include <vector>
@@ -90,4 +92,14 @@ inline void SendMouseStepsUnder(QWidget* root, const MouseSteps& steps)
         local.at = target->mapFrom(root, step.at);
         SendMouseStep(target, local);
     }
+}
+
+// A turn of the wheel over target at `at`, as the window system gives it: a widget that ignores
+// it passes it on to its parents.
+inline void SendWheel(QWidget* target, QPoint at, QPoint angleDelta)
+{
+    QWheelEvent e(QPointF(at), target->mapToGlobal(QPointF(at)), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::sendEvent(target, &e);
 }

@@ -196,6 +196,33 @@ TEST_F(GridListWidgetTest, SpinStepsCommitAtOnce)
     EXPECT_EQ(spin->findChild<QLineEdit*>()->maxLength(), 2) << "maximum 31 takes two digits";
 }
 
+// Only the arrows and the arrow keys step a number: the wheel ends the edit (the list scrolls
+// instead), and the page keys change nothing.
+TEST_F(GridListWidgetTest, NeitherTheWheelNorThePageKeysStepANumber)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QWidget* spin)> input;
+        bool editorOpen;
+    };
+    const Case cases[] = {
+        {"the wheel, as the number box gets it", [](QWidget* spin) { SendWheel(spin, QPoint(5, 5), QPoint(0, 120)); },
+         false},
+        {"Page Up", [](QWidget* spin) { QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_PageUp); }, true},
+        {"Page Down", [](QWidget* spin) { QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_PageDown); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* spin = Open(2, 2);
+        ASSERT_NE(spin, nullptr);
+        c.input(spin);
+        QApplication::processEvents();
+        EXPECT_EQ(list.OpenEditor() != nullptr, c.editorOpen);
+        list.CloseEditor();
+        EXPECT_EQ(list.GetItemText(2, 2), QStringLiteral("5"));
+    }
+}
+
 TEST_F(GridListWidgetTest, ClicksThatOpenNoEditor)
 {
     list.EnableItem(0, 2, false);
