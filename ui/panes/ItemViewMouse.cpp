@@ -15,21 +15,16 @@ ItemViewMouseRules::ItemViewMouseRules(QAbstractItemView* view, std::function<vo
 bool ItemViewMouseRules::eventFilter(QObject*, QEvent* e)
 {
     switch (e->type()) {
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(e);
-        if (!IsControlButton(mouse->button())) {
-            if (m_otherPress)
+        const bool press = e->type() == QEvent::MouseButtonPress;
+        // A double click stands for a second press: only the left button's is one.
+        if (press ? !IsControlButton(mouse->button()) : mouse->button() != Qt::LeftButton) {
+            if (press && m_otherPress)
                 m_otherPress();
             return true;
         }
-        m_pressAt = mouse->position().toPoint();
-        m_dragged = false;
-        return false;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(e);
-        if (mouse->button() != Qt::LeftButton)
-            return true;
         m_pressAt = mouse->position().toPoint();
         m_dragged = false;
         return false;
