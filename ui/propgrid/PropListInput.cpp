@@ -287,6 +287,9 @@ void CPropList::OnCancelMode()
 void CPropList::mouseReleaseEvent(QMouseEvent* e)
 {
     m_toolTip->Hide();
+    // A divider drag ends with the left button that began it.
+    if (e->button() != Qt::LeftButton)
+        return;
     const bool description = m_draggingDescription;
     EndDrags();
     if (description) {

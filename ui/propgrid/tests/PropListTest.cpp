@@ -728,6 +728,23 @@ TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
     }
 }
 
+// Only the left button's release ends a divider drag: a right click during it changes nothing.
+TEST(PropList, ARightClickDuringADividerDragLetsItGoOn)
+{
+    Window w;
+    for (int i = 0; i < 3; ++i)
+        w.grid->AddProperty(new CProperty(QStringLiteral("Row %1").arg(i + 1), PropVariant::I4(i), "", 1));
+    const int width = w.grid->GetPropertyColumnWidth();
+    const auto at = [&](int dx) { return QPoint(width + dx, w.grid->GetRowHeight() / 2); };
+    SendMouseSteps(w.grid->viewport(), {{MouseStep::Press, Qt::LeftButton, at(0)},
+                                        {MouseStep::Move, Qt::LeftButton, at(20)},
+                                        {MouseStep::Press, Qt::RightButton, at(20)},
+                                        {MouseStep::Release, Qt::RightButton, at(20)},
+                                        {MouseStep::Move, Qt::LeftButton, at(40)},
+                                        {MouseStep::Release, Qt::LeftButton, at(40)}});
+    EXPECT_EQ(w.grid->GetPropertyColumnWidth(), width + 40);
+}
+
 // One row of every kind, rendered for a person to look at.
 TEST(PropList, RendersOneRowOfEveryKind)
 {
