@@ -1,5 +1,6 @@
 #include "ui/calendar/ExCalendar.h"
 
+#include "ui/MouseButtons.h"
 #include "ui/TextFit.h"
 #include "ui/propgrid/InplaceControls.h"
 
@@ -276,9 +277,9 @@ void CalendarWidgetBase::paintEvent(QPaintEvent*)
 
 void CalendarWidgetBase::mousePressEvent(QMouseEvent* event)
 {
-    setFocus(Qt::MouseFocusReason);
-    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
+    if (!IsControlButton(event->button()))
         return;
+    setFocus(Qt::MouseFocusReason);
     const int old = m_model.GetSelItem();
     const int day = OnHitTest(event->position().toPoint());
     const int code = m_model.OnButtonDown(day, event->button() == Qt::RightButton, !isEnabled());

@@ -131,6 +131,9 @@ void CExHeaderCtrl::mouseReleaseEvent(QMouseEvent* event)
         viewport()->update();
         return;
     }
+    // Sizing ends with the left button that began it.
+    if (event->button() != Qt::LeftButton)
+        return;
     m_capture.Stop();
     m_columns.EndSizing(event->position().toPoint().x());
     resizeSection(sized, m_columns.Width(sized));
@@ -149,6 +152,8 @@ void CExHeaderCtrl::OnCaptureLost()
 
 void CExHeaderCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton)
+        return;
     bool zeroWidth = false;
     const int hit = DividerAt(event->position().toPoint().x(), zeroWidth);
     if (hit >= 0) {

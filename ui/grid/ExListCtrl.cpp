@@ -4,6 +4,7 @@
 #include "ui/TextFit.h"
 #include "ui/grid/ListTextModel.h"
 #include "ui/panes/ContextHelp.h"
+#include "ui/panes/ItemViewMouse.h"
 #include "ui/panes/WorkerSlot.h"
 #include "ui/propgrid/InplaceControls.h"
 
@@ -106,6 +107,8 @@ ExListView::ExListView(QWidget* parent) : QTableView(parent)
 {
     m_texts = new ListTextModel(this);
     setModel(m_texts);
+    // Any press on a grid ends the open edit; only the left and right buttons do more.
+    new ItemViewMouseRules(this, [this] { CloseEditor(); });
     setItemDelegate(new GridCellDelegate(*this));
     setShowGrid(false);
     setWordWrap(false);

@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -65,6 +67,14 @@ protected:
         return std::clamp(LeadingInt32(text), minimum(), maximum());
     }
     void fixup(QString&) const override {}
+    // Only the arrows and the arrow keys step, as on the platform's spin buttons: the wheel goes
+    // on to the list (which ends the edit and scrolls), and the page keys do nothing.
+    void wheelEvent(QWheelEvent* e) override { QApplication::sendEvent(parentWidget(), e); }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() != Qt::Key_PageUp && e->key() != Qt::Key_PageDown)
+            QSpinBox::keyPressEvent(e);
+    }
     void stepBy(int steps) override
     {
         QSpinBox::stepBy(steps);

@@ -1,4 +1,5 @@
 #include "ui/maskedit/MaskEdit.h"
+#include "ui/MouseButtons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -222,8 +223,22 @@ void CMaskEdit::focusInEvent(QFocusEvent* e)
     Show();
 }
 
+void CMaskEdit::mousePressEvent(QMouseEvent* e)
+{
+    if (IsControlButton(e->button()))
+        QLineEdit::mousePressEvent(e);
+}
+
+void CMaskEdit::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (IsControlButton(e->button()))
+        QLineEdit::mouseDoubleClickEvent(e);
+}
+
 void CMaskEdit::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (!IsControlButton(e->button()))
+        return;
     QLineEdit::mouseReleaseEvent(e);
     if (e->button() != Qt::LeftButton)
         return;

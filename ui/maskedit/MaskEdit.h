@@ -56,7 +56,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    // Only the left and right buttons act on the edit: another one neither moves the caret nor
+    // pastes.
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     // Asks the control's own IsMaskedChar, so that owners' overrides take effect.

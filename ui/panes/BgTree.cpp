@@ -1,7 +1,9 @@
 #include "ui/panes/BgTree.h"
+#include "ui/panes/ItemViewMouse.h"
 
 #include "ui/skin/SkinDraw.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -15,6 +17,7 @@ int BgTreePictureY(int clientHeight, int partHeight)
 CBgTree::CBgTree(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
+    new ItemViewMouseRules(this);
 }
 
 CBgTree::~CBgTree() = default;
@@ -57,18 +60,66 @@ void CBgTree::paintEvent(QPaintEvent* e)
     QTreeWidget::paintEvent(e);
 }
 
+namespace {
+
+// One item is selected at a time: Ctrl and Shift change nothing (the view's Ctrl+click would
+// deselect the item).
+QMouseEvent WithoutModifiers(const QMouseEvent& e)
+{
+    return QMouseEvent(e.type(), e.position(), e.scenePosition(), e.globalPosition(), e.button(), e.buttons(),
+                       Qt::NoModifier);
+}
+
+} // namespace
+
 void CBgTree::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::RightButton) {
-        QTreeWidget::mousePressEvent(e);
+    const QPoint p = e->position().toPoint();
+    QTreeWidgetItem* item = itemAt(p);
+    const bool onItem = item != nullptr && ItemArea(item).contains(p);
+    QMouseEvent press = WithoutModifiers(*e);
+    if (e->button() == Qt::LeftButton && (onItem || IsOnExpandButton(*this, item, p))) {
+        QTreeWidget::mousePressEvent(&press);
         return;
     }
+    // Elsewhere (the indent, beside the label, below the items) a press only takes the focus.
     setFocus(Qt::MouseFocusReason);
-    QTreeWidgetItem* item = itemAt(e->position().toPoint());
-    if (item != nullptr && ItemArea(item).contains(e->position().toPoint())) {
+    if (e->button() == Qt::RightButton && onItem) {
         setCurrentItem(item);
-        QTreeWidget::mousePressEvent(e);
+        QTreeWidget::mousePressEvent(&press);
     }
+}
+
+void CBgTree::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // Only on an item itself does a double click fold or unfold it.
+    const QPoint p = e->position().toPoint();
+    QTreeWidgetItem* item = itemAt(p);
+    if (item != nullptr && ItemArea(item).contains(p))
+        QTreeWidget::mouseDoubleClickEvent(e);
+}
+
+void CBgTree::mouseReleaseEvent(QMouseEvent* e)
+{
+    QMouseEvent release = WithoutModifiers(*e);
+    QTreeWidget::mouseReleaseEvent(&release);
+}
+
+void CBgTree::keyPressEvent(QKeyEvent* e)
+{
+    const int key = e->key();
+    if (e->modifiers() & Qt::ControlModifier) {
+        if (!ScrollTreeByKey(*this, key))
+            e->ignore();
+        return;
+    }
+    // Only the keypad's +, - and * fold; typed, they search as other characters do.
+    if ((key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_Asterisk)
+        && !(e->modifiers() & Qt::KeypadModifier)) {
+        keyboardSearch(e->text());
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
 }
 
 #include "moc_BgTree.cpp"

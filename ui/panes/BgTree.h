@@ -1,7 +1,10 @@
 #pragma once
 
 // A tree that shows a part of the skin picture behind its items, bottom-left aligned (the
-// navigation trees and the camera lists).
+// navigation trees and the camera lists). It takes the mouse and the keys as the platform's tree
+// does: a left press selects only on an item itself (its check box, icon and label) and a right
+// press selects as the left one, other buttons do nothing, a double click is the left button's,
+// and a drag or Ctrl with a move key never moves the selection.
 
 #include "core/HarbixApi.h"
 
@@ -21,6 +24,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // Where the item itself lies in the viewport: its check box, icon and label, not the indent

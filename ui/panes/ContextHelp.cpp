@@ -1,5 +1,6 @@
 #include "ui/panes/ContextHelp.h"
 
+#include "ui/MouseButtons.h"
 #include "ui/dock/DockPane.h"
 
 #include <QMetaObject>
@@ -18,7 +19,7 @@ void SendContextHelp(QWidget* from, unsigned topic)
 
 bool IsHelpButton(Qt::MouseButton button)
 {
-    return button == Qt::LeftButton || button == Qt::RightButton;
+    return IsControlButton(button);
 }
 
 bool IsHelpPress(const QEvent& e)

@@ -1,11 +1,11 @@
 #include "ui/panes/MultiTree.h"
+#include "ui/panes/ItemViewMouse.h"
 
 #include <algorithm>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <functional>
 
 namespace {
@@ -323,12 +323,6 @@ bool CMultiTree::AllowCollapse(QTreeWidgetItem* item)
     return true;
 }
 
-bool CMultiTree::OnItemButton(const QTreeWidgetItem* item, QPoint pos) const
-{
-    const QRect r = visualItemRect(item);
-    return item->childCount() > 0 && pos.x() < r.left() && pos.x() >= r.left() - indentation();
-}
-
 bool CMultiTree::OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const
 {
     const QRect r = visualItemRect(item);
@@ -344,7 +338,9 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
     const bool left = e->button() == Qt::LeftButton;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (item != nullptr && OnItemButton(item, pos)) {
+    if (!IsControlButton(e->button()))
+        return;
+    if (IsOnExpandButton(*this, item, pos)) {
         if (left)
             Expand(item, !item->isExpanded());
         return;
@@ -418,9 +414,12 @@ void CMultiTree::mouseReleaseEvent(QMouseEvent*) {}
 
 void CMultiTree::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // Double clicks fold and unfold through the same rules as the keyboard.
+    // Only the left button's double click acts: it folds and unfolds through the same rules as
+    // the keyboard, and the owner hears of it.
+    if (e->button() != Qt::LeftButton)
+        return;
     QTreeWidgetItem* item = itemAt(e->position().toPoint());
-    if (item != nullptr && item->childCount() > 0 && e->button() == Qt::LeftButton)
+    if (item != nullptr && item->childCount() > 0)
         Expand(item, !item->isExpanded());
     emit itemDoubleClicked(item, 0);
 }
@@ -509,34 +508,12 @@ bool CMultiTree::FoldByKey(int key)
     }
 }
 
-bool CMultiTree::ScrollByKey(int key)
-{
-    QScrollBar* bar = verticalScrollBar();
-    QAbstractSlider::SliderAction action;
-    switch (key) {
-    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
-    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
-    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
-    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
-    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
-    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        bar = horizontalScrollBar();
-        action = key == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
-        break;
-    default: return false;
-    }
-    bar->triggerAction(action);
-    return true;
-}
-
 void CMultiTree::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers modifiers = e->modifiers();
     const int key = e->key();
     if (modifiers & Qt::ControlModifier) {
-        if (!ScrollByKey(key))
+        if (!ScrollTreeByKey(*this, key))
             e->ignore();
         return;
     }

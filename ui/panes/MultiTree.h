@@ -106,9 +106,6 @@ private:
     // Keypad +, - and *: unfold, fold through the fold rules, unfold every level; false for
     // other keys.
     bool FoldByKey(int key);
-    // Ctrl with a move key scrolls and leaves caret and selection alone; false for other keys.
-    bool ScrollByKey(int key);
-    bool OnItemButton(const QTreeWidgetItem* item, QPoint pos) const;
     bool OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const;
     // The visible items whose selection the range or the bulk change alters, with their new
     // state, in display order: what the changes do and what their tests report.

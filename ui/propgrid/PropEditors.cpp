@@ -67,6 +67,9 @@ void PropSpinButtons::paintEvent(QPaintEvent*)
 
 void PropSpinButtons::mousePressEvent(QMouseEvent* e)
 {
+    // Only the left button steps; another press ends here.
+    if (e->button() != Qt::LeftButton)
+        return;
     Step(e->position().y() < height() / 2.0 ? 1 : -1);
 }
 
@@ -174,6 +177,8 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         m_button->setGeometry(plan.buttonRect);
         m_button->show();
         QObject::connect(m_button.data(), &QToolButton::clicked, grid, [grid] { grid->OnClickButton(); });
+        if (!plan.dropDownButton)
+            Watch(m_button);
     }
 }
 
@@ -384,6 +389,16 @@ bool PropEditorWidgets::eventFilter(QObject* watched, QEvent* e)
                 grid->OnEditorKillFocus();
         });
         return false;
+    }
+    case QEvent::MouseButtonPress: {
+        if (watched != m_button)
+            return false;
+        // The "..." button acts on the press of the left, right or middle button; the grid's
+        // action may close this editor.
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(e)->button();
+        if (button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton)
+            m_grid->OnButtonPressed();
+        return true;
     }
     case QEvent::MouseButtonDblClick: {
         if (watched == m_line) {

@@ -117,6 +117,8 @@ public:
     void OnListSelected();
     void OnListClosed();
     void OnSpinDelta();
+    // A press on a row's "..." button: the button action under the wait cursor.
+    void OnButtonPressed();
     void OnPickerDateChanged();
     // Keys that reach an editor window first; true when the grid used the key.
     bool HandleEditorKey(QKeyEvent* e);

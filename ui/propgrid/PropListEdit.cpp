@@ -74,6 +74,12 @@ void CPropList::OnClickButton()
         OnPropertyChanged(row);
 }
 
+void CPropList::OnButtonPressed()
+{
+    WaitCursor wait;
+    OnClickButton();
+}
+
 void CPropList::RunButtonAction(CProperty* row)
 {
     WaitCursor wait;

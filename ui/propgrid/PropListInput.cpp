@@ -6,7 +6,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/InplaceControls.h"
 #include "ui/propgrid/PropEditors.h"
-#include "ui/panes/ContextHelp.h"
+#include "ui/MouseButtons.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
@@ -200,6 +200,14 @@ void CPropList::mousePressEvent(QMouseEvent* e)
             return;
         }
     }
+    if (!IsControlButton(e->button())) {
+        // The middle and extra buttons select nothing: on the editing row the press goes into its
+        // editor as a left press, elsewhere it only ends the edit (above).
+        if (current != nullptr && row == current && current->IsInPlaceEditing() && current->GetEditor() != nullptr
+            && current->GetEditor()->HasFocus())
+            current->GetEditor()->ClickAt(p);
+        return;
+    }
     setFocus(Qt::MouseFocusReason);
     if (m_descriptionArea && IsOnDescriptionDivider(p) && e->button() == Qt::LeftButton) {
         StartDrag(true, p);
@@ -212,8 +220,7 @@ void CPropList::mousePressEvent(QMouseEvent* e)
             StartDrag(false, p);
         return;
     }
-    if (IsHelpButton(e->button()))
-        SendContextHelp(row);
+    SendContextHelp(row);
     if (row == nullptr)
         return;
     SetCurSel(row, true);
@@ -280,6 +287,9 @@ void CPropList::OnCancelMode()
 void CPropList::mouseReleaseEvent(QMouseEvent* e)
 {
     m_toolTip->Hide();
+    // A divider drag ends with the left button that began it.
+    if (e->button() != Qt::LeftButton)
+        return;
     const bool description = m_draggingDescription;
     EndDrags();
     if (description) {
@@ -291,6 +301,9 @@ void CPropList::mouseReleaseEvent(QMouseEvent* e)
 
 void CPropList::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    // Only the left button's double click acts; another one is no press either.
+    if (e->button() != Qt::LeftButton)
+        return;
     const QPoint p = e->position().toPoint();
     if (IsOnDivider(p)) {
         SetNameWidth(viewport()->width() / 2);

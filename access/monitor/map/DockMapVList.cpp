@@ -129,7 +129,7 @@ private:
 
 } // namespace
 
-CAcDockMapVList::CAcDockMapVList() : m_tree(new QTreeWidget(this))
+CAcDockMapVList::CAcDockMapVList() : m_tree(new CBgTree(this))
 {
     SetControlId(m_tree, kTreeId);
     m_tree->setHeaderHidden(true);

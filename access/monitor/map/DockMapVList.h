@@ -10,13 +10,13 @@
 #include "ui/bars/MenuModel.h"
 #include "ui/dock/DockPane.h"
 #include "ui/frame/CommandTarget.h"
+#include "ui/panes/BgTree.h"
 
 #include <functional>
 #include <vector>
 
 class CMapWnd;
 class IMapSiteEvents;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace camera_list {
@@ -93,7 +93,7 @@ private:
     class CMapElement2* LinkedElement(QTreeWidgetItem* item) const;
     void UnlinkElement(QTreeWidgetItem* item);
 
-    QTreeWidget* m_tree;
+    CBgTree* m_tree;
     std::vector<QTreeWidgetItem*> m_channels;
     CMapWnd* m_map = nullptr;
     IMapSiteEvents* m_events = nullptr;

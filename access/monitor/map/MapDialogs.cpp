@@ -9,6 +9,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/TextFit.h"
+#include "ui/panes/ItemViewMouse.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -167,6 +168,8 @@ CDlgMapSelect::CDlgMapSelect(QWidget* parent) : CMapDialogBase(parent), m_list(n
     m_list->setHeaderLabels({LangText(1, kMapTexts, kTextNameColumn)});
     m_list->header()->resizeSection(0, 180);
     m_list->setGeometry(DluX(7), DluY(19), DluX(136), DluY(124));
+    // Only the left button's double click chooses a map.
+    new ItemViewMouseRules(m_list);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
     ApplyLanguageFont();
 }

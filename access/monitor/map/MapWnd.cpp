@@ -12,10 +12,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -95,7 +97,7 @@ bool IsRelay(const CMapElement2& element)
 
 CMapWnd::CMapWnd(Mode mode, QWidget* parent, std::unique_ptr<IMapBlinkTimer> blinkTimer)
     : QAbstractScrollArea(parent), m_editing(mode == Mode::Editing), m_checker(MakeChecker()),
-      m_blinkTimer(MapBlinkTimerOr(std::move(blinkTimer)))
+      m_captureWatch(viewport(), [this] { EndGestureLost(); }), m_blinkTimer(MapBlinkTimerOr(std::move(blinkTimer)))
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
@@ -682,7 +684,7 @@ void CMapWnd::mousePressEvent(QMouseEvent* e)
     }
     const QPoint point = e->position().toPoint();
     if (m_zoomTool) {
-        m_captured = true;
+        StartGesture();
         m_anchor = m_bandEnd = point;
         return;
     }
@@ -698,21 +700,44 @@ void CMapWnd::mousePressEvent(QMouseEvent* e)
         m_dragging = true;
         m_dragMoved = false;
         m_overCamera = false;
-        m_captured = true;
+        StartGesture();
         SetCursorId(kMapCursorGrab);
         return;
     }
     if (!m_view.Fits(Client())) {
-        m_captured = true;
+        StartGesture();
         m_anchor = point;
         SetCursorId(kMapCursorGrab);
     }
 }
 
+void CMapWnd::StartGesture()
+{
+    m_captured = true;
+    m_captureWatch.Start();
+}
+
+void CMapWnd::EndGestureLost()
+{
+    if (!m_captured)
+        return;
+    m_captureWatch.Stop();
+    m_captured = false;
+    if (m_zoomTool)
+        viewport()->update();  // the band goes
+    m_dragging = false;
+    m_overCamera = false;
+    m_cameraChannel = -1;
+    RefreshCursor();
+}
+
 void CMapWnd::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint point = e->position().toPoint();
-    if (m_captured && (e->buttons() & Qt::LeftButton)) {
+    // The release went where the map could not see it.
+    if (m_captured && !(e->buttons() & Qt::LeftButton))
+        EndGestureLost();
+    if (m_captured) {
         if (m_zoomTool) {
             m_bandEnd = point;
             viewport()->update();
@@ -786,6 +811,7 @@ void CMapWnd::mouseReleaseEvent(QMouseEvent* e)
         QAbstractScrollArea::mouseReleaseEvent(e);
         return;
     }
+    m_captureWatch.Stop();
     m_captured = false;
     if (m_zoomTool) {
         viewport()->update();
@@ -811,6 +837,16 @@ void CMapWnd::mouseDoubleClickEvent(QMouseEvent* e)
     }
     if (e->button() == Qt::LeftButton && m_hover)
         emit elementDoubleClicked();
+}
+
+void CMapWnd::wheelEvent(QWheelEvent* e)
+{
+    e->ignore();
+}
+
+void CMapWnd::keyPressEvent(QKeyEvent* e)
+{
+    e->ignore();
 }
 
 void CMapWnd::UpdateHover(QPoint point)

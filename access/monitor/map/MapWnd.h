@@ -11,6 +11,7 @@
 #include "access/monitor/map/MapQuestions.h"
 #include "access/monitor/map/MapStore.h"
 #include "access/monitor/map/MapViewport.h"
+#include "ui/MouseCaptureWatch.h"
 #include "ui/skin/Picture.h"
 
 #include <QAbstractScrollArea>
@@ -149,6 +150,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // The map takes neither the wheel nor keys: they go on to the pane.
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -159,6 +163,11 @@ private:
     void ViewChanged();
     void PaintMap(QPainter& p, const QRect& map);
     void PaintBackground(const QRect& map);
+    void StartGesture();
+    // The mouse was taken away before the release (a box or a pop-up opened, the window lost the
+    // activation, the release went elsewhere): the rubber band goes without a zoom, a dragged
+    // element stays where it is without a camera link, a pan ends.
+    void EndGestureLost();
     void DragTo(QPoint point);
     void DropOnCamera();
     void UpdateHover(QPoint point);
@@ -200,6 +209,7 @@ private:
     QPoint m_bandEnd;
     QPoint m_dragStartPosition;
     QPoint m_grabOffset;
+    MouseCaptureWatch m_captureWatch;
 
     CMapElement2* m_selected = nullptr;
     CMapElement2* m_hover = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/TextFit.h"
 #include "ui/UiServices.h"
 #include "ui/bars/PaneToolBar.h"
+#include "ui/panes/ItemViewMouse.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 
@@ -113,6 +114,8 @@ CAcDlgSelCard::CAcDlgSelCard(QWidget* parent, quint8 kind)
     PlaceView(m_list);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
             [this] { OkButton()->setEnabled(!m_list->selectedItems().isEmpty()); });
+    // Only the left button's double click chooses a card.
+    new ItemViewMouseRules(m_list);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
     AddCommand(kCmdLoad, [this] { Load(); });

@@ -201,7 +201,7 @@ TEST_F(AccessShellTest, TreesShowTheirModeGreyWhatIsRefusedAndAskForHelpTopics)
     EXPECT_EQ(subsystem.CurrentSite(), 0);
     EXPECT_NE(tree->Tree()->currentItem(), card);
     // Right presses beside the labels, which select nothing: every item's topic, none for the
-    // help groups and site 20; a middle press asks for nothing.
+    // help groups and site 20; a middle press asks for nothing and opens nothing.
     frame->topics.clear();
     QWidget* items = tree->Tree()->viewport();
     const auto beside = [&](int site) {
@@ -210,6 +210,7 @@ TEST_F(AccessShellTest, TreesShowTheirModeGreyWhatIsRefusedAndAskForHelpTopics)
     for (int site : {13, 0, 20, 8})
         QTest::mouseClick(items, Qt::RightButton, {}, beside(site));
     QTest::mouseClick(items, Qt::MiddleButton, {}, beside(13));
+    QTest::mouseClick(items, Qt::MiddleButton, {}, tree->Tree()->visualItemRect(tree->ItemOf(8)).topLeft() + QPoint(4, 4));
     QTest::mouseClick(items, Qt::LeftButton, {}, tree->Tree()->visualItemRect(card).center());
     EXPECT_EQ(frame->topics, (std::vector<int>{1160, 1080, 1160}));
     EXPECT_EQ(subsystem.CurrentSite(), 0) << "nothing was opened";

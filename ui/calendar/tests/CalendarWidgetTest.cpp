@@ -1,8 +1,10 @@
+#include "tests/support/MouseSequence.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/calendar/ExCalendar.h"
 #include "ui/calendar/ExMultiCalendar.h"
 #include "ui/propgrid/InplaceControls.h"
 
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +60,43 @@ TEST(CalendarWidget, ClicksNotifyOnlyForSelectableDaysAndThePictureShowsTheMarks
     EXPECT_LT(CountPixels(picture, cell, outside), cell.width() * cell.height() / 20);  // text edges at most
     EXPECT_TRUE(calendar.Model().IsTruncated(12)) << "the long text is cut when painted";
     EXPECT_FALSE(calendar.Model().IsTruncated(3));
+}
+
+// The middle and extra buttons neither choose a day nor take the focus.
+TEST(CalendarWidget, OtherButtonsThanLeftAndRightDoNothing)
+{
+    LoadEnglishTexts();
+    QWidget window;
+    auto* calendar = new CExCalendar(&window);
+    calendar->resize(7 * M::kCellWidth + 20, M::kDayTop + 5 * 50 + 20);
+    calendar->SetNewDate(QDate(2024, 2, 14));
+    calendar->SetRange(QDate(2024, 2, 1), QDate(2024, 2, 29), 29);
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->move(0, calendar->height());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        const char* what;
+        MouseSteps mouse;
+        QList<QList<QVariant>> notified;
+        bool focused;
+    };
+    const QPoint day4 = CellCentre(*calendar, 4);
+    const Case cases[] = {
+        {"a middle double click", MouseDoubleClick(Qt::MiddleButton, day4), {}, false},
+        {"an extra button's click", MouseClick(Qt::BackButton, day4), {}, false},
+        {"a left click", MouseClick(Qt::LeftButton, day4), {{M::kNotifyChosen, 4}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calendar->SetSelItem(10);
+        elsewhere->setFocus();
+        QSignalSpy spy(calendar, &CalendarWidgetBase::DayNotify);
+        SendMouseSteps(calendar->viewport(), c.mouse);
+        EXPECT_EQ(QList<QList<QVariant>>(spy.begin(), spy.end()), c.notified);
+        EXPECT_EQ(calendar->hasFocus(), c.focused);
+    }
 }
 
 TEST(CalendarWidget, PageKeysAndScrollBarPagesKeepToTheScrollRules)

@@ -1,3 +1,4 @@
+#include "tests/support/MouseSequence.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/grid/ExListCtrl.h"
 #include "ui/propgrid/InplaceControls.h"
@@ -193,6 +194,33 @@ TEST_F(GridListWidgetTest, SpinStepsCommitAtOnce)
     EXPECT_EQ(list.GetItemText(2, 2), QStringLiteral("6"));
     EXPECT_EQ(list.OpenEditor(), spin) << "the editor stays open";
     EXPECT_EQ(spin->findChild<QLineEdit*>()->maxLength(), 2) << "maximum 31 takes two digits";
+}
+
+// Only the arrows and the arrow keys step a number: the wheel ends the edit (the list scrolls
+// instead), and the page keys change nothing.
+TEST_F(GridListWidgetTest, NeitherTheWheelNorThePageKeysStepANumber)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QWidget* spin)> input;
+        bool editorOpen;
+    };
+    const Case cases[] = {
+        {"the wheel, as the number box gets it", [](QWidget* spin) { SendWheel(spin, QPoint(5, 5), QPoint(0, 120)); },
+         false},
+        {"Page Up", [](QWidget* spin) { QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_PageUp); }, true},
+        {"Page Down", [](QWidget* spin) { QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_PageDown); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* spin = Open(2, 2);
+        ASSERT_NE(spin, nullptr);
+        c.input(spin);
+        QApplication::processEvents();
+        EXPECT_EQ(list.OpenEditor() != nullptr, c.editorOpen);
+        list.CloseEditor();
+        EXPECT_EQ(list.GetItemText(2, 2), QStringLiteral("5"));
+    }
 }
 
 TEST_F(GridListWidgetTest, ClicksThatOpenNoEditor)
@@ -423,6 +451,51 @@ TEST(GridListPlain, RowDataAndSelectionFollowTheirRows)
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 0)).center());
     EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{1}));
     EXPECT_EQ(list.GetItemData(list.GetFirstSelected()), kBig + 2);
+}
+
+// A plain list takes the mouse as the platform's list does: the middle and extra buttons do
+// nothing, only the left button's double click is one (a record page opens its record on it),
+// and a drag selects no more rows.
+TEST(GridListPlain, OnlyTheLeftAndRightButtonsSelectAndOnlyTheLeftOneDoubleClicks)
+{
+    LoadEnglishTexts();
+    CExListCtrl list;
+    list.InsertColumn(0, QStringLiteral("Card"), 80);
+    for (int r = 0; r < 6; ++r)
+        list.InsertItem(r, QStringLiteral("%1").arg(r + 1));
+    list.resize(200, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto row = [&](int r) { return list.visualRect(list.model()->index(r, 0)).center(); };
+    struct Case {
+        const char* what;
+        MouseSteps mouse;
+        std::vector<int> selected;
+        int pressed;
+        int doubleClicked;
+    };
+    const Case cases[] = {
+        {"a middle click", MouseClick(Qt::MiddleButton, row(3)), {1}, 0, 0},
+        {"an extra button's click", MouseClick(Qt::BackButton, row(3)), {1}, 0, 0},
+        {"a middle double click", MouseDoubleClick(Qt::MiddleButton, row(3)), {1}, 0, 0},
+        {"a right double click", MouseDoubleClick(Qt::RightButton, row(3)), {3}, 1, 0},
+        {"a drag from the selected row down", MouseDrag(Qt::LeftButton, row(1), {row(2), row(4)}), {1}, 1, 0},
+        {"a drag from another row down", MouseDrag(Qt::LeftButton, row(2), {row(3), row(4)}), {2}, 1, 0},
+        // What the list does take.
+        {"a left click", MouseClick(Qt::LeftButton, row(3)), {3}, 1, 0},
+        {"a left double click", MouseDoubleClick(Qt::LeftButton, row(3)), {3}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.clearSelection();
+        list.SetItemSelected(1);
+        QSignalSpy pressed(&list, &QAbstractItemView::pressed);
+        QSignalSpy doubleClicked(&list, &QAbstractItemView::doubleClicked);
+        SendMouseSteps(list.viewport(), c.mouse);
+        EXPECT_EQ(list.GetSelectedRows(), c.selected);
+        EXPECT_EQ(pressed.count(), c.pressed);
+        EXPECT_EQ(doubleClicked.count(), c.doubleClicked);
+    }
 }
 
 TEST(GridListBig, WorkerHandsTheDescriptionOver)

@@ -1,4 +1,5 @@
 #include "ui/maskedit/MaskEdit.h"
+#include "tests/support/MouseSequence.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,6 +43,24 @@ TEST(MaskEdit, TypingAnAddressFillsThePartsAndReadsInputOnly)
     EXPECT_EQ(edit.selectedText(), QStringLiteral("1"));
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_EQ(edit.text(), QStringLiteral("192.168.   .2  "));
+}
+
+// The middle and extra buttons leave the caret and the selected part where they are.
+TEST(MaskEdit, OnlyTheLeftAndRightButtonsMoveTheCaret)
+{
+    CMaskEdit edit;
+    MakeIpEditor(edit);
+    edit.resize(200, 24);
+    edit.show();
+    QTest::keyClicks(&edit, QStringLiteral("192.168.1.2"));
+    const QPoint lastPart(edit.width() - 10, edit.height() / 2);
+    for (const Qt::MouseButton button : {Qt::MiddleButton, Qt::BackButton}) {
+        edit.setSelection(4, 3);
+        for (const MouseSteps& steps : {MouseClick(button, lastPart), MouseDoubleClick(button, lastPart)}) {
+            SendMouseSteps(&edit, steps);
+            EXPECT_EQ(edit.selectedText(), QStringLiteral("168")) << button;
+        }
+    }
 }
 
 TEST(MaskEdit, AssignedTextIsCheckedWhicheverWayItComes)

@@ -1,6 +1,9 @@
 #include "ui/panes/MultiTree.h"
+#include "tests/support/MouseSequence.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -241,6 +244,46 @@ TEST(MultiTree, MouseAndKeysChangeTheSelectionOnlyByTheRulesAskingFirstAndTellin
             EXPECT_EQ(f.a->isExpanded(), veto || !c.foldsA);
             EXPECT_EQ(f.owner.codes, veto ? std::vector<int>(size_t(c.asked), -450) : c.codes);
         }
+    }
+}
+
+// The middle and extra buttons do nothing on the tree, not even take the focus, and only the
+// left button's double click folds and reaches the owner (a picker closes on it).
+TEST(MultiTree, OnlyTheLeftAndRightButtonsActAndOnlyTheLeftOneDoubleClicks)
+{
+    struct Case {
+        const char* what;
+        const char* item;
+        MouseSteps (*mouse)(Qt::MouseButton, QPoint);
+        Qt::MouseButton button;
+        QStringList selected;
+        bool foldsA;
+        int doubleClicks;
+    };
+    const auto click = [](Qt::MouseButton b, QPoint at) { return MouseClick(b, at); };
+    const Case cases[] = {
+        {"a middle click", "C", click, Qt::MiddleButton, {"B"}, false, 0},
+        {"an extra button's click", "C", click, Qt::BackButton, {"B"}, false, 0},
+        {"a middle double click", "A", &MouseDoubleClick, Qt::MiddleButton, {"B"}, false, 0},
+        {"a right double click", "A", &MouseDoubleClick, Qt::RightButton, {"A"}, false, 0},
+        {"a left double click", "A", &MouseDoubleClick, Qt::LeftButton, {"A"}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        QLineEdit elsewhere(&f.owner);
+        elsewhere.setGeometry(0, 280, 100, 20);
+        elsewhere.show();
+        f.owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.owner));
+        elsewhere.setFocus();
+        ASSERT_TRUE(f.tree->SelectOneItem(f.b));
+        QSignalSpy doubleClicks(f.tree, &QTreeWidget::itemDoubleClicked);
+        SendMouseSteps(f.tree->viewport(), c.mouse(c.button, f.At(f.Item(c.item))));
+        EXPECT_EQ(f.SelectedAnywhere(), c.selected);
+        EXPECT_EQ(f.a->isExpanded(), !c.foldsA);
+        EXPECT_EQ(doubleClicks.count(), c.doubleClicks);
+        EXPECT_EQ(f.tree->hasFocus(), c.button == Qt::LeftButton || c.button == Qt::RightButton);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockLayoutText.h"
+#include "tests/support/MouseSequence.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -318,6 +319,79 @@ TEST(BgTreeRightClick, SelectsOnlyWhenOnTheItemItself)
         EXPECT_EQ(tree.currentItem(), c.selected ? c.selected : readers) << c.where;
         EXPECT_EQ(pressed.size(), c.selected ? 1 : 0) << c.where << ": the owner hears of clicks on items only";
         EXPECT_TRUE(tree.hasFocus()) << c.where;
+    }
+}
+
+// A navigation tree opens the site of the item that becomes current: only what the platform's
+// tree takes moves it (a left or right press on an item itself, the keys without Ctrl), and a
+// double click folds only with the left button.
+TEST(BgTreeInput, OnlyThePlatformsButtonsAndKeysMoveTheSelection)
+{
+    CBgTree tree;
+    auto* group = new QTreeWidgetItem(&tree, {QStringLiteral("Configuration")});
+    for (const char* name : {"Controllers", "Doors", "Readers"})
+        new QTreeWidgetItem(group, {QString::fromLatin1(name)});
+    new QTreeWidgetItem(new QTreeWidgetItem(&tree, {QStringLiteral("Queries")}), {QStringLiteral("Events")});
+    tree.resize(300, 200);
+    tree.show();
+    const auto item = [&](const char* name) {
+        return tree.findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    const auto row = [&](const char* name) { return tree.visualItemRect(item(name)); };
+    const auto label = [&](const char* name) {
+        return QPoint(row(name).left() + tree.fontMetrics().horizontalAdvance(QString::fromLatin1(name)) / 2,
+                      row(name).center().y());
+    };
+    const auto beside = [&](const char* name) { return QPoint(tree.viewport()->width() - 5, row(name).center().y()); };
+    const auto indent = [&](const char* name) { return QPoint(row(name).left() / 2, row(name).center().y()); };
+    tree.expandAll();
+    const QPoint expandButton(row("Configuration").left() - tree.indentation() / 2, row("Configuration").center().y());
+    ASSERT_LT(label("Readers").x() + 40, beside("Readers").x());
+
+    struct Case {
+        const char* what;
+        MouseSteps mouse;
+        int key = 0;
+        Qt::KeyboardModifiers keyModifiers = {};
+        const char* start = "Doors";
+        const char* current = "Doors";  // also still selected
+        bool groupExpanded = true;
+    };
+    const Case cases[] = {
+        {"a middle click on a label", MouseClick(Qt::MiddleButton, label("Readers"))},
+        {"an extra button's click on a label", MouseClick(Qt::BackButton, label("Readers"))},
+        {"a middle double click on the group", MouseDoubleClick(Qt::MiddleButton, label("Configuration"))},
+        {"a right double click on the group", MouseDoubleClick(Qt::RightButton, label("Configuration")), 0, {},
+         "Doors", "Configuration"},
+        {"a drag from one item down to another",
+         MouseDrag(Qt::LeftButton, label("Controllers"), {label("Doors"), label("Readers")}), 0, {}, "Doors",
+         "Controllers"},
+        {"a left click beside a label", MouseClick(Qt::LeftButton, beside("Readers"))},
+        {"a left click in an item's indent", MouseClick(Qt::LeftButton, indent("Readers"))},
+        {"a Ctrl+click on the selected item", MouseClick(Qt::LeftButton, label("Doors"), Qt::ControlModifier)},
+        {"Ctrl+Down", {}, Qt::Key_Down, Qt::ControlModifier},
+        {"Ctrl+Space", {}, Qt::Key_Space, Qt::ControlModifier},
+        {"- typed on the group", {}, Qt::Key_Minus, {}, "Configuration", "Configuration"},
+        // What the platform's tree does take.
+        {"a left click on a label", MouseClick(Qt::LeftButton, label("Readers")), 0, {}, "Doors", "Readers"},
+        {"a left double click on the group", MouseDoubleClick(Qt::LeftButton, label("Configuration")), 0, {},
+         "Doors", "Configuration", false},
+        {"a left click on the expand button", MouseClick(Qt::LeftButton, expandButton), 0, {}, "Doors", "Doors",
+         false},
+        {"the keypad's - on the group", {}, Qt::Key_Minus, Qt::KeypadModifier, "Configuration", "Configuration",
+         false},
+        {"Down", {}, Qt::Key_Down, {}, "Doors", "Readers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.expandAll();
+        tree.setCurrentItem(item(c.start));
+        SendMouseSteps(tree.viewport(), c.mouse);
+        if (c.key != 0)
+            QTest::keyClick(&tree, Qt::Key(c.key), c.keyModifiers);
+        EXPECT_EQ(tree.currentItem(), item(c.current)) << tree.currentItem()->text(0).toStdString();
+        EXPECT_TRUE(item(c.current)->isSelected());
+        EXPECT_EQ(group->isExpanded(), c.groupExpanded);
     }
 }
 

@@ -6,7 +6,8 @@
 #include "ui/UiServices.h"
 #include "tests/support/WidgetTestSupport.h"
 
-#include "tests/support/ModalAnswer.h"
+#include "tests/support/MouseSequence.h"
+#include "tests/support/MouseTakers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -389,6 +390,115 @@ TEST(PropList, ClicksAskForContextHelpAndSelect)
     EXPECT_EQ(w.owner.help, (std::vector<uint32_t>{12, kContextHelpNoRow}));
 }
 
+int AppendX(QString& text, void*)
+{
+    text += QLatin1Char('x');
+    return 1;
+}
+
+// Only the left and right buttons select a row, and only the left one's double click acts; a
+// middle press on the editing row goes into its editor and elsewhere only ends the edit. The spin
+// buttons step for the left button alone; the "..." button acts on a left, right or middle press.
+TEST(PropList, EachButtonActsOnlyWhereTheGridTakesIt)
+{
+    struct Rows {
+        CProperty* door;
+        CProperty* name;
+        CProperty* retries;
+        CProperty* card;
+    };
+    struct Case {
+        const char* what;
+        const char* editing;  // the row open at the start; the others start on Name
+        std::function<MouseSteps(CPropList&, const Rows&)> mouse;
+        const char* current;
+        bool editorOpen = false;
+        bool editorFocused = false;
+        const char* retries = "5";
+        const char* card = "";
+        bool doorExpanded = true;
+        size_t help = 0;
+    };
+    const auto name = [](CPropList& grid, CProperty* row) {
+        return QPoint(grid.GetListRect().left() + grid.GetLeftColumnWidth() / 2, row->GetRect().center().y());
+    };
+    const auto editor = [](CProperty* row) { return dynamic_cast<PropEditorWidgets*>(row->GetEditor()); };
+    const auto spinUp = [editor](const Rows& r) {
+        const QRect spin = editor(r.retries)->Spin()->geometry();
+        return QPoint(spin.center().x(), spin.top() + spin.height() / 4);
+    };
+    const auto button = [editor](const Rows& r) { return editor(r.card)->Button()->geometry().center(); };
+    const Case cases[] = {
+        {"a middle click on a name", nullptr,
+         [&](CPropList& g, const Rows& r) { return MouseClick(Qt::MiddleButton, name(g, r.retries)); }, "Name"},
+        {"an extra button's click on a name", nullptr,
+         [&](CPropList& g, const Rows& r) { return MouseClick(Qt::ForwardButton, name(g, r.retries)); }, "Name"},
+        {"a middle double click on a name", nullptr,
+         [&](CPropList& g, const Rows& r) { return MouseDoubleClick(Qt::MiddleButton, name(g, r.retries)); }, "Name"},
+        {"a right double click on a group", nullptr,
+         [&](CPropList& g, const Rows& r) { return MouseDoubleClick(Qt::RightButton, name(g, r.door)); }, "Door",
+         false, false, "5", "", true, 1},
+        {"a middle click on another row while one edits", "Name",
+         [&](CPropList& g, const Rows& r) { return MouseClick(Qt::MiddleButton, name(g, r.retries)); }, "Name"},
+        {"a middle click on the editing row's name", "Name",
+         [&](CPropList& g, const Rows& r) { return MouseClick(Qt::MiddleButton, name(g, r.name)); }, "Name", true,
+         true},
+        {"a middle click on the spin buttons", "Retries",
+         [&](CPropList&, const Rows& r) { return MouseClick(Qt::MiddleButton, spinUp(r)); }, "Retries", true, true},
+        {"a right click on the spin buttons", "Retries",
+         [&](CPropList&, const Rows& r) { return MouseClick(Qt::RightButton, spinUp(r)); }, "Retries", true, true},
+        {"a right click on the \"...\" button", "Card",
+         [&](CPropList&, const Rows& r) { return MouseClick(Qt::RightButton, button(r)); }, "Card", true, true, "5",
+         "x"},
+        {"a middle click on the \"...\" button", "Card",
+         [&](CPropList&, const Rows& r) { return MouseClick(Qt::MiddleButton, button(r)); }, "Card", true, true, "5",
+         "x"},
+        // What the grid does take.
+        {"a left click on the \"...\" button", "Card",
+         [&](CPropList&, const Rows& r) { return MouseClick(Qt::LeftButton, button(r)); }, "Card", true, true, "5",
+         "x"},
+        {"a left click on the spin buttons", "Retries",
+         [&](CPropList&, const Rows& r) { return MouseClick(Qt::LeftButton, spinUp(r)); }, "Retries", true, true,
+         "6"},
+        {"a right click on a name", nullptr,
+         [&](CPropList& g, const Rows& r) { return MouseClick(Qt::RightButton, name(g, r.retries)); }, "Retries",
+         false, false, "5", "", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        Rows r;
+        r.door = new CProperty("Door", 1, false);
+        r.name = new CProperty("Name", PropVariant::Bstr("Front"), "", 2);
+        r.retries = new CProperty("Retries", PropVariant::I4(5), "", 3);
+        r.retries->EnableSpinControl(true, 1, 10);
+        auto* card = new CPropFunc("Card", PropVariant::Bstr(""), "", 4);
+        card->SetFunction(&AppendX);
+        r.card = card;
+        for (CProperty* row : {r.name, r.retries, r.card})
+            r.door->AddSubItem(row);
+        w.grid->AddProperty(r.door);
+        w.grid->setFocus();
+        w.grid->SetCurSel(r.name);
+        for (CProperty* row : {r.name, r.retries, r.card})
+            if (c.editing != nullptr && row->GetName() == QLatin1String(c.editing))
+                w.Open(row);
+        w.owner.help.clear();
+
+        SendMouseStepsUnder(w.grid->viewport(), c.mouse(*w.grid, r));
+        w.Settle();
+        CProperty* current = w.grid->GetCurSel();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->GetName().toStdString(), c.current);
+        EXPECT_EQ(current->IsInPlaceEditing(), c.editorOpen);
+        EXPECT_EQ(current->GetEditor() != nullptr && current->GetEditor()->HasFocus(), c.editorFocused);
+        EXPECT_EQ(r.retries->FormatProperty().toStdString(), c.retries);
+        EXPECT_EQ(r.card->FormatProperty().toStdString(), c.card);
+        EXPECT_EQ(r.door->IsExpanded(), c.doorExpanded);
+        EXPECT_EQ(w.owner.help.size(), c.help);
+    }
+}
+
 TEST(PropList, AlphabeticModeListsValueRowsSortedWithoutGroups)
 {
     Window w;
@@ -581,42 +691,12 @@ TEST(PropList, ClickOnAValueGoesOnIntoTheEditorItOpens)
 TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
 {
     QWidget other;
-    struct Case {
-        const char* what;
-        std::function<void(CPropList&)> takeTheMouse;
-    };
     const auto moveWithout = [](CPropList& grid, QPoint p) {
         QMouseEvent move(QEvent::MouseMove, QPointF(p), grid.viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(grid.viewport(), &move);
     };
-    const Case cases[] = {
-        {"a modal box",
-         [](CPropList& grid) {
-             testsupport::ModalAnswer close("the box", testsupport::IsWindowOf<QMessageBox>, [](QWidget* box) {
-                 static_cast<QDialog*>(box)->reject();
-                 return true;
-             });
-             QMessageBox(QMessageBox::Warning, QStringLiteral("Alarm"), QStringLiteral("Door forced"), QMessageBox::Ok,
-                         &grid)
-                 .exec();
-         }},
-        {"a pop-up menu",
-         [](CPropList& grid) {
-             QMenu menu(&grid);
-             menu.addAction(QStringLiteral("Copy"));
-             menu.popup(grid.mapToGlobal(QPoint(20, 20)));
-             menu.close();
-         }},
-        {"another window taking the activation",
-         [&other](CPropList&) {
-             other.show();
-             other.activateWindow();
-             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-         }},
-        {"a move without the button", [&](CPropList& grid) { moveWithout(grid, QPoint(150, 30)); }},
-    };
-    for (const Case& c : cases) {
+    for (const testsupport::MouseTaker& c : testsupport::MouseTakers(other)) {
         for (const bool description : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (description ? ", description divider" : ", column divider"));
             Window w;
@@ -638,7 +718,7 @@ TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
             const int widthMoved = w.grid->GetPropertyColumnWidth();
             ASSERT_EQ(widthMoved, description ? width : width + 30);
 
-            c.takeTheMouse(*w.grid);
+            c.take(w.grid->viewport(), QPoint(150, 30));
             EXPECT_NE(QWidget::mouseGrabber(), w.grid->viewport());
             moveWithout(*w.grid, moved + QPoint(20, -20));
             QTest::mouseRelease(w.grid->viewport(), Qt::LeftButton, {}, moved + QPoint(20, -20));
@@ -646,6 +726,23 @@ TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
             EXPECT_EQ(w.grid->GetDescriptionHeight(), height);
         }
     }
+}
+
+// Only the left button's release ends a divider drag: a right click during it changes nothing.
+TEST(PropList, ARightClickDuringADividerDragLetsItGoOn)
+{
+    Window w;
+    for (int i = 0; i < 3; ++i)
+        w.grid->AddProperty(new CProperty(QStringLiteral("Row %1").arg(i + 1), PropVariant::I4(i), "", 1));
+    const int width = w.grid->GetPropertyColumnWidth();
+    const auto at = [&](int dx) { return QPoint(width + dx, w.grid->GetRowHeight() / 2); };
+    SendMouseSteps(w.grid->viewport(), {{MouseStep::Press, Qt::LeftButton, at(0)},
+                                        {MouseStep::Move, Qt::LeftButton, at(20)},
+                                        {MouseStep::Press, Qt::RightButton, at(20)},
+                                        {MouseStep::Release, Qt::RightButton, at(20)},
+                                        {MouseStep::Move, Qt::LeftButton, at(40)},
+                                        {MouseStep::Release, Qt::LeftButton, at(40)}});
+    EXPECT_EQ(w.grid->GetPropertyColumnWidth(), width + 40);
 }
 
 // One row of every kind, rendered for a person to look at.

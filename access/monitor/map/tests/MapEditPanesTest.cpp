@@ -10,6 +10,7 @@
 #include "access/monitor/map/MapWnd.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "access/monitor/video/tests/VideoTestSupport.h"
+#include "tests/support/MouseSequence.h"
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
 #include "core/ErrorMessage.h"
@@ -17,6 +18,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 #include "MapTestSupport.h"
+#include "tests/support/MouseSequence.h"
 
 #include <QTest>
 #include <QTreeWidget>
@@ -303,6 +305,37 @@ TEST_F(MapEditPanes, CameraListRenamesChannelsAndDeletesOnlyLinks)
     EXPECT_EQ(list.Tree().topLevelItemCount(), 4);
 }
 
+// The camera list shows the channel chosen with the left or right button on its label, never
+// one pressed with another button.
+TEST_F(MapEditPanes, TheCameraListShowsOnlyTheChannelsChosenWithTheLeftOrRightButton)
+{
+    RecordingSite site;
+    CAcDockMapVList list;
+    list.SetSiteEvents(&site);
+    list.resize(240, 200);
+    list.show();
+    QTreeWidget& tree = list.Tree();
+    const auto label = [&](int channel) { return tree.visualItemRect(list.ChannelItem(channel)).topLeft() + QPoint(4, 4); };
+    struct Case {
+        const char* what;
+        MouseSteps mouse;
+        std::vector<unsigned> shown;
+    };
+    const Case cases[] = {
+        {"a middle click", MouseClick(Qt::MiddleButton, label(2)), {}},
+        {"an extra button's click", MouseClick(Qt::BackButton, label(2)), {}},
+        {"a left click", MouseClick(Qt::LeftButton, label(2)), {2}},
+        {"a right click", MouseClick(Qt::RightButton, label(3)), {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.setCurrentItem(list.ChannelItem(0));
+        site.channels.clear();
+        SendMouseSteps(tree.viewport(), c.mouse);
+        EXPECT_EQ(site.channels, c.shown);
+    }
+}
+
 TEST_F(MapEditPanes, AVideoSystemSwitchWaitsForTheOperatorAndTheSite)
 {
     struct Site : CDockSiteBase {
@@ -437,11 +470,14 @@ TEST_F(MapEditPanes, TheMapChoiceTakesADoubleClickedMapAndEnterKeepsTheCallersId
     }
     struct Case {
         const char* what;
-        bool doubleClick;
-        int mapId;
+        Qt::MouseButton doubleClick;  // Qt::NoButton: Enter
+        int mapId;                    // -2: the dialog stays open
     };
-    // Roof, the second row, is selected in both.
-    const Case cases[] = {{"Enter", false, -1}, {"double click", true, out.mapId - 1}};
+    // Roof, the second row, is selected in each; only the left button's double click chooses.
+    const Case cases[] = {{"Enter", Qt::NoButton, -1},
+                          {"double click", Qt::LeftButton, out.mapId - 1},
+                          {"middle double click", Qt::MiddleButton, -2},
+                          {"right double click", Qt::RightButton, -2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CDlgMapSelect dialog;
@@ -452,12 +488,14 @@ TEST_F(MapEditPanes, TheMapChoiceTakesADoubleClickedMapAndEnterKeepsTheCallersId
         EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Annex"));
         QTreeWidgetItem* roof = list.topLevelItem(1);
         list.setCurrentItem(roof);
-        if (c.doubleClick) {
-            const QPoint at = list.visualItemRect(roof).center();
-            for (auto click : {Press, Release, DoubleClick, Release})
-                click(list.viewport(), at);
-        } else
+        if (c.doubleClick != Qt::NoButton)
+            SendMouseSteps(list.viewport(), MouseDoubleClick(c.doubleClick, list.visualItemRect(roof).center()));
+        else
             QTest::keyClick(&list, Qt::Key_Return);
+        if (c.mapId == -2) {
+            EXPECT_TRUE(dialog.isVisible());
+            continue;
+        }
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), IDOK);
         EXPECT_EQ(dialog.m_mapId, c.mapId);

@@ -3,6 +3,7 @@
 #include "access/monitor/map/MapCameraList.h"
 #include "access/monitor/map/MapWnd.h"
 #include "MapTestSupport.h"
+#include "tests/support/MouseTakers.h"
 
 #include <QFile>
 #include <QHelpEvent>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -205,6 +207,84 @@ TEST_F(MapWndTest, ElementsDraggedOntoTheCameraListAreLinkedExceptRelays)
     EXPECT_EQ(wnd.ElementCount(), 1);
     EXPECT_TRUE(cameras.links.empty());
     EXPECT_EQ(wnd.Selected(), nullptr);
+}
+
+// A gesture ends when the mouse is taken away before the release: the rubber band goes without a
+// zoom, a door dragged over a camera stays where the drag began and is linked to nothing, a
+// pan ends; a release that arrives afterwards changes nothing.
+TEST_F(MapWndTest, AGestureEndsWhenTheMouseIsTakenAway)
+{
+    QWidget other;
+    enum Gesture { Band, DoorOverCamera, Pan };
+    for (const testsupport::MouseTaker& taker : testsupport::MouseTakers(other)) {
+        for (const Gesture gesture : {Band, DoorOverCamera, Pan}) {
+            SCOPED_TRACE(std::string(taker.what) + ", gesture " + std::to_string(gesture));
+            CMapWnd wnd(CMapWnd::Mode::Editing);
+            Show(wnd);
+            wnd.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&wnd));
+            FakeCameraList cameras;
+            cameras.channelUnderMouse = 2;
+            wnd.SetCameraList(&cameras);
+            CMapElement2* door = PlaceDoor(wnd, 0, QPoint(300, 200));
+            QPoint from(400, 300);
+            if (gesture == Band)
+                wnd.ToggleZoomTool();
+            if (gesture == DoorOverCamera)
+                from = Body(wnd, *door).center();
+            if (gesture == Pan) {
+                wnd.ZoomIn();
+                wnd.ZoomIn();
+                QCoreApplication::processEvents();  // the scroll bars take their room
+            }
+            QWidget* vp = wnd.viewport();
+            const QImage before = vp->grab().toImage();
+            const QPoint doorAt = door->MapPosition();
+            const double zoom = wnd.Viewport().Zoom();
+            const int cursor = wnd.CursorId();
+
+            Press(vp, from);
+            DragTo(vp, from + QPoint(-150, 80));
+            const QPoint offset = wnd.Viewport().Offset();
+            const QImage dragged = vp->grab().toImage();
+            taker.take(vp, from + QPoint(-140, 90));
+            EXPECT_EQ(wnd.CursorId(), cursor);
+            EXPECT_EQ(vp->grab().toImage(), gesture == Band ? before : dragged) << "no band left, the rest as it was";
+            Release(vp, from + QPoint(-100, 100));
+            EXPECT_EQ(wnd.Viewport().Zoom(), zoom);
+            EXPECT_EQ(wnd.Viewport().Offset(), offset);
+            EXPECT_EQ(door->MapPosition(), doorAt);
+            EXPECT_EQ(door->VideoId(), -1);
+            EXPECT_TRUE(cameras.links.empty());
+        }
+    }
+}
+
+// The wheel and the keys reach the map's pane, not its scroll bars.
+TEST_F(MapWndTest, NeitherTheWheelNorKeysMoveTheMap)
+{
+    CMapWnd wnd(CMapWnd::Mode::Editing);
+    Show(wnd);
+    wnd.ZoomIn();
+    wnd.ZoomIn();
+    QCoreApplication::processEvents();  // the scroll bars take their room
+    QWidget* vp = wnd.viewport();
+    Press(vp, QPoint(400, 300));
+    DragTo(vp, QPoint(300, 200));
+    Release(vp, QPoint(300, 200));
+    const QPoint offset = wnd.Viewport().Offset();
+    ASSERT_NE(offset, QPoint());
+    wnd.setFocus();
+    for (const QPoint wheel : {QPoint(0, -120), QPoint(0, 120), QPoint(-120, 0)}) {
+        QWheelEvent e(QPointF(400, 300), vp->mapToGlobal(QPointF(400, 300)), QPoint(), wheel, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &e);
+        EXPECT_EQ(wnd.Viewport().Offset(), offset) << wheel.x() << "," << wheel.y();
+    }
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home}) {
+        QTest::keyClick(&wnd, key);
+        EXPECT_EQ(wnd.Viewport().Offset(), offset) << key;
+    }
 }
 
 TEST_F(MapWndTest, DoubleClicksReachOnlyMonitoringWindows)

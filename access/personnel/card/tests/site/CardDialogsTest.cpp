@@ -1,6 +1,7 @@
 // The card dialogs offscreen: the add dialog's bounds while typing and its count question; the
 // picker's pages of free cards and the digits it gives. Renders build/test-output/card-picker.png.
 #include "access/personnel/card/CardDialogs.h"
+#include "tests/support/MouseSequence.h"
 #include "access/personnel/card/CardNumber.h"
 #include "access/personnel/frame/RecordPaneBase.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
@@ -115,6 +116,13 @@ TEST(CardDialogs, ThePickerPagesFreeValidCardsAndGivesTheChosenOneAsDigits)
     picker.OnCmdMsg(RecordPaneBase::kCmdLastPage);
     EXPECT_EQ(picker.CurrentPage(), 3);
     ASSERT_EQ(picker.List().topLevelItemCount(), 1);
+
+    // Only the left button's double click chooses the card.
+    const QPoint card = picker.List().visualItemRect(picker.List().topLevelItem(0)).center();
+    for (const Qt::MouseButton button : {Qt::MiddleButton, Qt::RightButton})
+        SendMouseSteps(picker.List().viewport(), MouseDoubleClick(button, card));
+    EXPECT_EQ(picker.result(), 0);
+    EXPECT_TRUE(picker.isVisible());
 
     picker.List().topLevelItem(0)->setSelected(true);
     EXPECT_TRUE(picker.OkButton()->isEnabled());
