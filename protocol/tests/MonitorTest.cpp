@@ -263,12 +263,13 @@ TEST_P(Monitor, DroppedConnectionIsReportedAndRecovered)
     // Reported once: further failures stay quiet until the controller was back.
     const int lastStatus = w.recorder.Statuses().back();
     EXPECT_LT(lastStatus, PELLOGEN_BATCH_ENDED);
+    // Counted before the controller comes back: its greeting may be answered before this thread
+    // runs again.
+    const size_t failed = w.recorder.Size();
     if (GetParam().link == Link::Tcp)
         link.sim.SetAcceptMode(link.endpoint, ctrlsim::AcceptMode::Accept);
     else
         link.sim.Update(link.endpoint, w.address, [](auto& c) { c.steadyFaults = {}; });
-
-    const size_t failed = w.recorder.Size();
     if (!GetParam().push) {
         ASSERT_TRUE(w.recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE, failed)) << "back on line";
     }
