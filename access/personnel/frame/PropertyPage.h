@@ -12,8 +12,7 @@
 #include "core/ErrorMessage.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
-
-#include <QApplication>
+#include "ui/dialogs/DlgBase.h"
 
 #include <memory>
 #include <vector>
@@ -76,10 +75,7 @@ public:
         RecordPane<Record>* pane = TypedPane();
         if (!pane || !pane->IsBuilt())
             return 0;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct RestoreCursor {
-            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        CWaitCursor wait;
         if (!ReadChoices()) {
             m_count = 0;
             pane->SetSelection({});
