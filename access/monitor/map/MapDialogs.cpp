@@ -13,7 +13,6 @@
 
 #include <QFrame>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -171,6 +170,8 @@ CDlgMapSelect::CDlgMapSelect(QWidget* parent) : CMapDialogBase(parent), m_list(n
     // Only the left button's double click chooses a map.
     new ItemViewMouseRules(m_list);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
+    // Enter anywhere in the dialog is its OK (it has no buttons), with the caller's id.
+    SetDefID(IDOK);
     ApplyLanguageFont();
 }
 
@@ -196,20 +197,6 @@ void CDlgMapSelect::OnDoubleClick(QTreeWidgetItem* item)
         return;
     m_mapId = item->data(0, Qt::UserRole).toInt();
     done(IDOK);
-}
-
-void CDlgMapSelect::accept()
-{
-    done(IDOK);
-}
-
-void CDlgMapSelect::keyPressEvent(QKeyEvent* e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == 0) {
-        accept();
-        return;
-    }
-    CMapDialogBase::keyPressEvent(e);
 }
 
 // ---- the point editor ----

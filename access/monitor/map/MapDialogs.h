@@ -48,13 +48,8 @@ public:
     // The map rows were read (else the dialog closes at once).
     bool Loaded() const { return m_loaded; }
 
-    // Enter closes with OK and the caller's id, whatever row is selected.
-    void accept() override;
-
 protected:
     void OnInitDialog() override;
-    // Enter anywhere in the dialog is its OK: it has no buttons.
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void OnDoubleClick(QTreeWidgetItem* item);
