@@ -296,8 +296,7 @@ int CAcServer::AllDownload(ProgressCallback progress, void* context)
             ++failed;
             // The marks below are cleared for every controller: one that missed its download gets
             // it in full from the next incremental download.
-            const int marked = db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"),
-                                         {ModifyFlagRule::CtrlFull, c.CtrlID});
+            const int marked = ModifyFlagRule::MarkControllerFull(db, c.CtrlID);
             if (marked < 0)
                 report.Failure(ProgressMarkNotWritten, c.CtrlName, marked);
         }

@@ -144,8 +144,7 @@ int IncrementalRun::MarkForFullDownload(const Bind& bind, int error)
 {
     m_report.Failure(ProgressCtrlFailed, bind.controller.CtrlName, error);
     m_skip.insert(bind.controller.CtrlID);
-    const int r = m_db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"),
-                              {ModifyFlagRule::CtrlFull, bind.controller.CtrlID});
+    const int r = ModifyFlagRule::MarkControllerFull(m_db, bind.controller.CtrlID);
     return r < 0 ? r : 0;
 }
 

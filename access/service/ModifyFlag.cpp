@@ -44,6 +44,11 @@ int MarkEmployee(CDataBase& db, int employeeId, const Assignment& mark)
                      mark.params + QVariantList{employeeId});
 }
 
+int MarkControllerFull(CDataBase& db, int ctrlId)
+{
+    return db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"), {CtrlFull, ctrlId});
+}
+
 int MarkFaceChanged(CDataBase& db, int employeeId)
 {
     return db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = ? WHERE EmployeeID = ? AND ModifyFlag = ?"),

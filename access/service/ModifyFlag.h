@@ -42,6 +42,8 @@ Assignment RaiseUnlessLeft(int n);
 
 // Applies `mark` to one Employee row on the caller's connection: 0 or the database error.
 int MarkEmployee(CDataBase& db, int employeeId, const Assignment& mark);
+// Marks one Controller row for a full download (CtrlFull): 0 or the database error.
+int MarkControllerFull(CDataBase& db, int ctrlId);
 
 // Face rows (BioFeature) of an employee whose name or card changed: a row registered on the
 // terminals (2) becomes changed (3). A new row (1) is registered whole with the current data

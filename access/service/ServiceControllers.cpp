@@ -386,8 +386,7 @@ int CDataService::InitCtrl(CControllerData& c)
     // the command answered. A failure to mark it is not reported.
     CDataBase db(m_stop);
     if (OpenDatabase(db) >= 0)
-        db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"),
-                  {ModifyFlagRule::CtrlFull, c.CtrlID});
+        ModifyFlagRule::MarkControllerFull(db, c.CtrlID);
     return result;
 }
 
