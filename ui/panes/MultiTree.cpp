@@ -24,6 +24,9 @@ CMultiTree::CMultiTree(QWidget* parent, int controlId) : QTreeWidget(parent), m_
     // The selection is ours: the view only shows it.
     setSelectionMode(QAbstractItemView::MultiSelection);
     setHeaderHidden(true);
+    // The buttons of the platform's tree only, and no drag selection: a press of another button,
+    // a double click other than the left button's and moves with a button held never get here.
+    new ItemViewMouseRules(this);
 }
 
 QTreeWidgetItem* CMultiTree::Anchor() const
@@ -338,8 +341,6 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
     const bool left = e->button() == Qt::LeftButton;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (!IsControlButton(e->button()))
-        return;
     if (IsOnExpandButton(*this, item, pos)) {
         if (left)
             Expand(item, !item->isExpanded());
@@ -402,22 +403,12 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
         _SendSelChangeNotify();
 }
 
-void CMultiTree::mouseMoveEvent(QMouseEvent* e)
-{
-    // With a button held the view would select from its own press position: only hover moves
-    // reach it.
-    if (e->buttons() == Qt::NoButton)
-        QTreeWidget::mouseMoveEvent(e);
-}
-
 void CMultiTree::mouseReleaseEvent(QMouseEvent*) {}
 
 void CMultiTree::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // Only the left button's double click acts: it folds and unfolds through the same rules as
-    // the keyboard, and the owner hears of it.
-    if (e->button() != Qt::LeftButton)
-        return;
+    // The left button's (the only one that gets here): it folds and unfolds through the same
+    // rules as the keyboard, and the owner hears of it.
     QTreeWidgetItem* item = itemAt(e->position().toPoint());
     if (item != nullptr && item->childCount() > 0)
         Expand(item, !item->isExpanded());

@@ -80,10 +80,9 @@ signals:
     void selectionNotify(int code);
 
 protected:
-    // The press does all a click does; the view's own handling of the moves and the release
-    // that follow it (drag selection, clicks) never runs.
+    // The press does all a click does; the view's own handling of the release that follows it
+    // (clicks) never runs, and moves with a button held never reach the view (ItemViewMouseRules).
     void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     // The tree's own keys only (navigation, folding, check boxes, typing; Ctrl with a move key
