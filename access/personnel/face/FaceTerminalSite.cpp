@@ -234,7 +234,7 @@ void CAcDockMirovDevPane::DownloadAll()
 int DownloadWithProgress(StatusSink& sink, const std::function<int(ProgressCallback, void*)>& download)
 {
     const DownloadProgress progress = [&sink](int code, const QString& name, int error) {
-        sink.line(DownloadProgressLine(code, name, error));
+        sink.line(FaceDownloadLine(code, name, error));
     };
     return download(&ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
 }
