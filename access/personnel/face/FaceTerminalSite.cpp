@@ -211,6 +211,9 @@ void CAcDockMirovDevPane::ChangePassword()
     QString password;
     if (!AskPassword(password))
         return;
+    // The records the pane holds keep the old password: they are read again once the walk ends,
+    // so that the next command opens the terminals with the new one.
+    ReloadWhenCollected();
     StartTerminalWalk(SelectedTerminals(), PasswordTexts(), [password](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink&) {
         CAcServer server(stop);
         return server.ChangePassword(t, password);

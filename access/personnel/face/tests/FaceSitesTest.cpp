@@ -133,6 +133,15 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(picked) << "command " << command << " in the menu of " << name.toStdString();
     }
+    // Whether a line of the report reads text.
+    bool HasLine(const QString& text) const
+    {
+        const CReportLog& log = terminals.site->ReportPane()->Log();
+        for (int i = 0; i < log.LineCount(); ++i)
+            if (log.Line(i).section(QStringLiteral(" : "), 1) == text)
+                return true;
+        return false;
+    }
     // The newest report line that names the item and carries an error, and its colour.
     std::pair<std::string, uint32_t> FailureLineOf(const QString& name) const
     {
@@ -371,7 +380,9 @@ TEST_F(FaceSites, ANewTerminalGetsItsFirstPasswordAndAFailedDownloadReadsTheSame
     }
     ASSERT_TRUE(terminals.Idle());
     EXPECT_EQ(fresh.Password(), "c0ffee");
-    EXPECT_EQ(LastLine(terminals.site.get()).toStdString(), LangText(1, kTerminalSection, 33).toStdString());
+    EXPECT_TRUE(HasLine(LangText(1, kTerminalSection, 33))) << "Terminal passwords changed.";
+    EXPECT_EQ(LastLine(terminals.site.get()).toStdString(), LangText(1, kTerminalSection, 8).toStdString())
+        << "then the list is read again";
     CMirovDeviceData stored;
     ASSERT_GE(server.MirovDeviceList(
                   [](void* context, CMirovDeviceData& t) {
@@ -382,6 +393,13 @@ TEST_F(FaceSites, ANewTerminalGetsItsFirstPasswordAndAFailedDownloadReadsTheSame
                   &stored),
               0);
     EXPECT_EQ(stored.BioPassWord.toStdString(), "c0ffee");
+
+    // The next command opens the terminal with its new password.
+    ClickItem(QStringLiteral("Door"));
+    RunMenuCommand(QStringLiteral("Door"), CAcDockMirovDevPane::kCmdDetect);
+    ASSERT_TRUE(terminals.Idle());
+    EXPECT_EQ(LastLine(terminals.site.get()).toStdString(), LangText(1, kTerminalSection, 23).toStdString());
+    EXPECT_EQ(facetest::RequestsTo(fresh, "/setNetInfo").size(), 1u) << "detected and set up";
 
     // Gate does not answer: its failure reads alike in the download to it and to all.
     ClickItem(QStringLiteral("Gate"));
