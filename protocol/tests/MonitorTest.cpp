@@ -117,7 +117,12 @@ protected:
     {
         if (!GetParam().push)
             return recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE);
-        return link.sim.WaitForLog(
+        return WaitGreeted(link.sim);
+    }
+    // A push monitor stands once it has greeted its controller.
+    static bool WaitGreeted(const ctrlsim::ControllerSim& sim)
+    {
+        return sim.WaitForLog(
             [](const auto& log) {
                 for (const auto& e : log)
                     if (e.kind == Kind::Request && e.command == moncmd::kHandshake)
@@ -711,14 +716,7 @@ TEST_P(MonitorCallbackCall, ACloseOfAHandleOfAnotherLinkFreesItBeforeItReturns)
     ASSERT_EQ(QV_CT_OpenController(TypeOf("VN-610"), &other.params, 1, kPassword, nullptr, &handle), 0);
     Recorder recorder;
     ASSERT_EQ(QV_CT_StartMonitorEx(handle, &Recorder::Callback, &recorder), 0);
-    ASSERT_TRUE(other.sim.WaitForLog(
-        [](const auto& log) {
-            for (const auto& e : log)
-                if (e.kind == Kind::Request && e.command == moncmd::kHandshake)
-                    return true;
-            return false;
-        },
-        kMonitorWaitMs));
+    ASSERT_TRUE(WaitGreeted(other.sim));
     std::atomic<bool> endedBeforeReturn{false};
     StartAll([&] {
         QV_CT_CloseController(handle);
