@@ -683,16 +683,19 @@ int CAtServer::GetEmpCountResult(const QVector<int>& departments, QVector<int>& 
 {
     CDataBase db(StopFlag());
     int rc = OpenDatabase(db);
+    if (rc < 0)
+        return rc;
+    int failedMove = 0;  // ends its department only; the walk goes on, and the failure is the result
     for (int department : departments) {
-        if (rc < 0)
-            return rc;
         rc = db.Query(QStringLiteral("SELECT EmployeeID FROM Employee WHERE DepartmentID = ? ORDER BY EmployeeID"),
                       {department});
         if (rc < 0)
             return rc;
-        // A failed move ends this department only.
-        for (int moved = 0; moved >= 0 && db.HasData(); moved = db.MoveNext())
+        int moved = 0;
+        for (; moved >= 0 && db.HasData(); moved = db.MoveNext())
             employees << db.GetField(0).toInt();
+        if (moved < 0)
+            failedMove = moved;
     }
-    return rc;
+    return failedMove < 0 ? failedMove : rc;
 }

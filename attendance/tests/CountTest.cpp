@@ -484,9 +484,19 @@ TEST_P(CountTest, EmployeesOfDepartmentsInOrder)
 {
     AddEmployees({4, 2, 3}, 1);
     AddEmployees({1});
+    AddEmployees({6, 5}, 2);
     QVector<int> ids{99};
     ASSERT_GE(CAtServer().GetEmpCountResult({1, 2}, ids), 0);
-    EXPECT_EQ(ids, (QVector<int>{99, 2, 3, 4}));
+    EXPECT_EQ(ids, (QVector<int>{99, 2, 3, 4, 5, 6}));
+
+    // A database that cannot read employee 3's row: the move to it fails. That department's list
+    // ends there, the next one is still read, and the failure is the result.
+    Run(QStringLiteral("ALTER TABLE Employee RENAME TO EmployeeRows"));
+    Run(QStringLiteral("CREATE VIEW Employee AS SELECT * FROM EmployeeRows "
+                       "WHERE EmployeeID <> 3 OR abs(-9223372036854775808) > 0"));
+    ids.clear();
+    EXPECT_LT(CAtServer().GetEmpCountResult({1, 2}, ids), 0);
+    EXPECT_EQ(ids, (QVector<int>{2, 5, 6}));
 }
 
 // A month of many employees made by the database: plans with a day rule, a night rule, free days
