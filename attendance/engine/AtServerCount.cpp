@@ -627,8 +627,11 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
     if (in.employeeIds.isEmpty())
         return 0;
 
+    // A missing rule leaves the defaults (basic mode); one that cannot be read ends the count,
+    // which would otherwise be counted in a mode nobody chose.
     in.global = CGlobalRegular();
-    GetGlobalRegular(in.global);  // a missing rule leaves the defaults: basic mode
+    if ((rc = GetGlobalRegular(in.global)) < 0 && rc != AtError::RuleMissing)
+        return rc;
     if ((rc = run.ReadLeaves()) < 0 || (rc = run.ReadHolidays()) < 0)
         return rc;
     // The day after 9999-12-31 has a five-digit year, whose text sorts before every stored time.

@@ -499,6 +499,27 @@ TEST_P(CountTest, EmployeesOfDepartmentsInOrder)
     EXPECT_EQ(ids, (QVector<int>{2, 5, 6}));
 }
 
+TEST_P(CountTest, AGlobalRuleThatCannotBeReadEndsTheCount)
+{
+    AddEmployees({1});
+    PlanWeekdays(1, 2026, 3);
+    const QDate day(2026, 3, 2);
+    RegularDay(1, day);
+    // A database that refuses to read the rule's row (a missing row would count in basic mode).
+    Run(QStringLiteral("ALTER TABLE AttGlobalRegular RENAME TO AttGlobalRegularRows"));
+    Run(QStringLiteral("CREATE VIEW AttGlobalRegular AS SELECT * FROM AttGlobalRegularRows "
+                       "WHERE abs(-9223372036854775808) > 0"));
+    const int rc = RunCount(1, {}, day, day);
+    EXPECT_LT(rc, 0);
+    EXPECT_NE(rc, AtError::RuleMissing);
+    EXPECT_TRUE(Results(1).empty());
+
+    Run(QStringLiteral("DROP VIEW AttGlobalRegular"));
+    Run(QStringLiteral("CREATE VIEW AttGlobalRegular AS SELECT * FROM AttGlobalRegularRows WHERE GRegularID = 0"));
+    EXPECT_GE(RunCount(1, {}, day, day), 0) << "a missing rule counts in basic mode";
+    EXPECT_EQ(Results(1).size(), 2u);
+}
+
 // A month of many employees made by the database: plans with a day rule, a night rule, free days
 // and a rule that does not exist; punches with gaps, jitter, doubles, a reader that does not count
 // and punches of nobody; manual signs, leaves of both kinds, a holiday and registered overtime.
