@@ -64,17 +64,18 @@ AcSiteSpec TeamRegularSite()
                {kCalendar, QStringLiteral("CAtDockTeamRegularPropCal"), SiteText(0xD001000B, 3)},
                {kEmployee, QStringLiteral("CAtDockTeamRegularPane"), SiteText(0xD001000B, 1)},
                {kPattern, QStringLiteral("CAtDockTeamRegularPaneDay"), SiteText(0xD001000B, 2)}};
-    const auto docking = [&](double helpRatio, double employeeRatio) {
+    const auto docking = [&](double helpRatio, double employeeRatio, double patternRatio) {
         return std::vector<AcDockStep>{{kCalendar, 0, false, 0.25, 1, 0, 1},
                                        {kTeamHelp, kCalendar, false, helpRatio, 1, 0, 1},
                                        {kEmployee, kCalendar, false, employeeRatio, 1, 1, 1},
                                        {kTeamReport, kCalendar, true, 0.25, 0, 0, 1},
-                                       {kPattern, kCalendar, false, employeeRatio, 1, 1, 1}};
+                                       {kPattern, kCalendar, false, patternRatio, 1, 1, 1}};
     };
     // The calendar shows the whole week (seven days of at least 70 pixels) at the usual window
-    // sizes: the panes beside it take less than the other sites' panes do.
-    s.dock = docking(0.15, 0.2);
-    s.resetDock = docking(0.1, 0.15);
+    // sizes: the panes beside it take less than the other sites' panes do. The pattern pane keeps
+    // the width of its rows' names and values (a date, the editing caption).
+    s.dock = docking(0.12, 0.2, 0.3);
+    s.resetDock = docking(0.1, 0.15, 0.25);
     s.guard = SwitchGuard::ListAndPage;
     s.guardPane = kEmployee;
     s.moreWorkers = {kPattern, kCalendar};
