@@ -100,6 +100,7 @@ AcSiteSpec CountSite()
 
 std::vector<AcSiteSpec> BuildSpecs()
 {
+    constexpr double kReportFormRatio = 0.25;
     std::vector<AcSiteSpec> specs = {
         PageSite(12, "CAtSiteGRegular", 130, "CAtDockGRegularProp", SiteText(0xD001000C, 0)),
         RecordSite(13, "CAtSiteDayRegular", 150, "CAtDockDayRegularPane", SiteText(0xD0010001, 4), "CAtDockDayRegularProp",
@@ -115,11 +116,14 @@ std::vector<AcSiteSpec> BuildSpecs()
         RecordSite(20, "CAtSiteSourceSign", 250, "CAtDockSourceSignPane", SiteText(0xD0010009, 1), "CAtDockSourceSignProp",
                    SiteText(0xD0010009, 2), true),
         CountSite(),
-        QueryFormSite(36, "CAtSiteQueryDuty", "CAtDockQueryDuty", SiteText(0xD001000F, 1), 281, 0.2),
-        QueryFormSite(37, "CAtSiteQueryWorkResult", "CAtDockQueryWorkResult", SiteText(0xD0010011, 1), 282, 0.2),
-        QueryFormSite(39, "CAtSiteQueryLeave", "CAtDockQueryLeave", SiteText(0xD0010014, 1), 285, 0.2),
-        QueryFormSite(40, "CAtSiteQueryOtNote", "CAtDockQueryOtNote", SiteText(0xD0010013, 1), 284, 0.2),
-        QueryFormSite(41, "CAtSiteQuerySourceCard", "CAtDockQuerySourceSign", SiteText(0xD0010000, 69), 286, 0.2),
+        // The report forms hold two dates: they take the width of the access forms that do.
+        QueryFormSite(36, "CAtSiteQueryDuty", "CAtDockQueryDuty", SiteText(0xD001000F, 1), 281, kReportFormRatio),
+        QueryFormSite(37, "CAtSiteQueryWorkResult", "CAtDockQueryWorkResult", SiteText(0xD0010011, 1), 282,
+                      kReportFormRatio),
+        QueryFormSite(39, "CAtSiteQueryLeave", "CAtDockQueryLeave", SiteText(0xD0010014, 1), 285, kReportFormRatio),
+        QueryFormSite(40, "CAtSiteQueryOtNote", "CAtDockQueryOtNote", SiteText(0xD0010013, 1), 284, kReportFormRatio),
+        QueryFormSite(41, "CAtSiteQuerySourceCard", "CAtDockQuerySourceSign", SiteText(0xD0010000, 69), 286,
+                      kReportFormRatio),
     };
     for (AcSiteSpec& s : specs)
         s.helpSection = kAtHelpSection;

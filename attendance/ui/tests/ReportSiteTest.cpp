@@ -19,6 +19,7 @@
 #include "shell/printing/PrintList.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsxTestReader.h"
 #include "ui/propgrid/PropKinds.h"
 
@@ -206,6 +207,31 @@ TEST_F(ReportSiteTest, TheDateRuleKeepsTheRangeAndTheChecksRefuseAReversedOne)
             EXPECT_EQ(refused.Text(), LangText(1, c.section, 101));
         }
         EXPECT_FALSE(form->IsRunning());
+    }
+}
+
+// Each report as it first opens in the program's window on a 1280 x 800 screen: the form's
+// rows show their names and values whole at the default font. Renders report-form-<site>.png.
+TEST_F(ReportSiteTest, EveryFormShowsItsRowsWhole)
+{
+    frame->resize(1280, 760);
+    for (int site : {36, 37, 39, 40, 41}) {
+        CAtDockReportForm* form = Open(site);
+        ASSERT_NE(form, nullptr) << site;
+        SaveWidgetPicture(*form, QStringLiteral("report-form-%1.png").arg(site).toUtf8().constData());
+        int rows = 0;
+        for (uint32_t id : {CAtDockReportForm::kName, CAtDockReportForm::kCard, CAtDockReportForm::kDepartment,
+                            CAtDockReportForm::kStart, CAtDockReportForm::kEnd, CAtDockReportForm::kType,
+                            CAtDockReportForm::kSecondType}) {
+            const CProperty* row = form->FilterRow(id);
+            if (!row)
+                continue;
+            ++rows;
+            EXPECT_FALSE(row->IsNameTruncated()) << site << ": " << row->GetName().toStdString();
+            EXPECT_FALSE(row->IsValueTruncated()) << site << ": " << row->GetName().toStdString() << " = "
+                                                  << row->FormatProperty().toStdString();
+        }
+        EXPECT_GE(rows, 5) << site;
     }
 }
 
