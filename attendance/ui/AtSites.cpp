@@ -74,7 +74,7 @@ AcSiteSpec TeamRegularSite()
     // The calendar shows the whole week (seven days of at least 70 pixels) at the usual window
     // sizes: the panes beside it take less than the other sites' panes do. The pattern pane keeps
     // the width of its rows' names and values (a date, the editing caption).
-    s.dock = docking(0.12, 0.2, 0.3);
+    s.dock = docking(0.09, 0.19, 0.24);
     s.resetDock = docking(0.1, 0.15, 0.25);
     s.guard = SwitchGuard::ListAndPage;
     s.guardPane = kEmployee;

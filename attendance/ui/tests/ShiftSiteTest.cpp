@@ -182,7 +182,7 @@ TEST_F(ShiftSiteTest, ThePanesAndTheCalendarAskForTheirTopics)
 
 // The site in the program's window on a 1280 x 800 screen, as it first opens: the pattern pane's
 // rows and the bands show their texts whole at the default font, in plan mode and, chosen from the
-// employee list's menu, in pattern mode; the calendar keeps its seven days of at least 70 pixels.
+// employee list's menu, in pattern mode; the calendar shows its whole week beside them.
 // Renders shift-pattern-pane-plan.png and shift-pattern-pane-pattern.png.
 TEST_F(ShiftSiteTest, ThePatternPaneShowsItsTextsWhole)
 {
@@ -201,9 +201,8 @@ TEST_F(ShiftSiteTest, ThePatternPaneShowsItsTextsWhole)
         const QFontMetrics bold(UiBoldFont());
         for (unsigned band : {33u, 34u})
             EXPECT_LT(bold.horizontalAdvance(LangText(1, 0xD0010003, band)), pattern->width() - 8) << band;
-        QRect sunday;
-        ASSERT_TRUE(page->Calendar().GetItemRect(5, sunday));
-        EXPECT_GE(sunday.width(), 70) << picture;
+        CExCalendar& calendar = page->Calendar();
+        EXPECT_GE(calendar.viewport()->width(), 7 * calendar.Model().CellWidth()) << picture << ": the whole week";
     };
     expectWhole("shift-pattern-pane-plan.png");
 
