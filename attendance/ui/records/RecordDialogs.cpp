@@ -127,9 +127,10 @@ CAtDlgLeave::CAtDlgLeave(const CLeave1& record, bool edit, int count, int ruleMo
     if (count > 1)
         name->SetMultiValue(true);
 
-    auto* type = new CProperty(Text(33), PropVariant::Bstr(Text(24 + r.LeaveType)), QString(), LeaveForm::Type);
+    auto* type =
+        new CProperty(Text(33), PropVariant::Bstr(Text(kLeaveTypeText + r.LeaveType)), QString(), LeaveForm::Type);
     for (int option : m_form.TypeOptions())
-        type->AddOption(Text(24 + unsigned(option)), uint32_t(option));
+        type->AddOption(Text(kLeaveTypeText + unsigned(option)), uint32_t(option));
     type->AllowEdit(false);
     type->SetSortList(false);
     type->SetCurOptionItemData(r.LeaveType);
