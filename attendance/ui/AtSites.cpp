@@ -75,7 +75,7 @@ AcSiteSpec TeamRegularSite()
     // sizes: the panes beside it take less than the other sites' panes do. The pattern pane keeps
     // the width of its rows' names and values (a date, the editing caption).
     s.dock = docking(0.09, 0.19, 0.24);
-    s.resetDock = docking(0.1, 0.15, 0.25);
+    s.resetDock = docking(0.085, 0.185, 0.24);
     s.guard = SwitchGuard::ListAndPage;
     s.guardPane = kEmployee;
     s.moreWorkers = {kPattern, kCalendar};
