@@ -100,7 +100,7 @@ AcSiteSpec CountSite()
 
 std::vector<AcSiteSpec> BuildSpecs()
 {
-    constexpr double kReportFormRatio = 0.25;
+    constexpr double kReportFormRatio = 0.27;
     std::vector<AcSiteSpec> specs = {
         PageSite(12, "CAtSiteGRegular", 130, "CAtDockGRegularProp", SiteText(0xD001000C, 0)),
         RecordSite(13, "CAtSiteDayRegular", 150, "CAtDockDayRegularPane", SiteText(0xD0010001, 4), "CAtDockDayRegularProp",
@@ -116,7 +116,7 @@ std::vector<AcSiteSpec> BuildSpecs()
         RecordSite(20, "CAtSiteSourceSign", 250, "CAtDockSourceSignPane", SiteText(0xD0010009, 1), "CAtDockSourceSignProp",
                    SiteText(0xD0010009, 2), true),
         CountSite(),
-        // The report forms hold two dates: they take the width of the access forms that do.
+        // The report forms show two dates and their type rows' options whole.
         QueryFormSite(36, "CAtSiteQueryDuty", "CAtDockQueryDuty", SiteText(0xD001000F, 1), 281, kReportFormRatio),
         QueryFormSite(37, "CAtSiteQueryWorkResult", "CAtDockQueryWorkResult", SiteText(0xD0010011, 1), 282,
                       kReportFormRatio),

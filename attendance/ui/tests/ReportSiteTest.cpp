@@ -22,6 +22,7 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsxTestReader.h"
 #include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
 #include <QPdfWriter>
 #include <QSet>
@@ -211,7 +212,8 @@ TEST_F(ReportSiteTest, TheDateRuleKeepsTheRangeAndTheChecksRefuseAReversedOne)
 }
 
 // Each report as it first opens in the program's window on a 1280 x 800 screen: the form's
-// rows show their names and values whole at the default font. Renders report-form-<site>.png.
+// rows show their names and values whole at the default font, also each option of its type
+// rows once chosen. Renders report-form-<site>.png.
 TEST_F(ReportSiteTest, EveryFormShowsItsRowsWhole)
 {
     frame->resize(1280, 760);
@@ -232,6 +234,20 @@ TEST_F(ReportSiteTest, EveryFormShowsItsRowsWhole)
                                                   << row->FormatProperty().toStdString();
         }
         EXPECT_GE(rows, 5) << site;
+        // Every option of the type rows, chosen with the keys as the operator steps through them.
+        for (uint32_t id : {CAtDockReportForm::kType, CAtDockReportForm::kSecondType}) {
+            CProperty* row = form->FilterRow(id);
+            for (int option = 1; row && option < row->GetOptionCount(); ++option) {
+                QLineEdit* line = ClickRowValue(form->PropList(), row);
+                ASSERT_NE(line, nullptr) << site << ": " << row->GetName().toStdString();
+                QTest::keyClick(line, Qt::Key_Down);
+                QTest::keyClick(line, Qt::Key_Return);
+                form->grab();
+                EXPECT_EQ(row->GetCurOptionItemData(), uint32_t(option)) << site;
+                EXPECT_FALSE(row->IsValueTruncated()) << site << ": " << row->GetName().toStdString() << " = "
+                                                      << row->FormatProperty().toStdString();
+            }
+        }
     }
 }
 
