@@ -30,19 +30,23 @@ protected:
         Run(QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName) VALUES (?, 'Day')"), {kRule});
     }
 
-    // Every day of the month on rule 1, except Saturdays and Sundays.
-    void PlanWeekdays(int employeeId, int year, int month)
+    // The month's plan row: the rule of each day (-1 none).
+    void Plan(int employeeId, int year, int month, const std::function<int(const QDate&)>& ruleOf)
     {
         QVariantList values{employeeId, DayStartText(QDate(year, month, 1))};
         QStringList columns;
         for (int d = 1; d <= 31; ++d) {
             columns << QStringLiteral("D%1").arg(d);
-            const QDate day(year, month, std::min(d, QDate(year, month, 1).daysInMonth()));
-            values << (day.dayOfWeek() >= 6 ? -1 : kRule);
+            values << ruleOf(QDate(year, month, std::min(d, QDate(year, month, 1).daysInMonth())));
         }
         Run(QStringLiteral("INSERT INTO AttShift (EmployeeID, SessionDate, %1) VALUES (?, ?%2)")
                 .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(31)),
             values);
+    }
+    // Every day of the month on rule 1, except Saturdays and Sundays.
+    void PlanWeekdays(int employeeId, int year, int month)
+    {
+        Plan(employeeId, year, month, [](const QDate& day) { return day.dayOfWeek() >= 6 ? -1 : kRule; });
     }
     void Event(int employeeId, const QDateTime& time, int reader, int ctrlId = 1)
     {
@@ -333,17 +337,10 @@ TEST_P(CountTest, NightSegmentsTakeTheirDepartureOfTheNextMorning)
             Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = ?, RestDayOTFlag = 1"), {mode});
             for (const char* table : {"AttShift", "EventRecord", "AttLeave", "AttResult"})
                 Run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-            QVariantList plan{1, DayStartText(QDate(2026, 3, 1))};
-            for (int d = 1; d <= 31; ++d) {
-                const qint64 index = first.daysTo(QDate(2026, 3, 1).addDays(d - 1));
-                plan << (index >= 0 && index < qint64(c.rules.size()) ? c.rules[size_t(index)] : -1);
-            }
-            QStringList days;
-            for (int d = 1; d <= 31; ++d)
-                days << QStringLiteral("D%1").arg(d);
-            Run(QStringLiteral("INSERT INTO AttShift (EmployeeID, SessionDate, %1) VALUES (?, ?%2)")
-                    .arg(days.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(31)),
-                plan);
+            Plan(1, 2026, 3, [&](const QDate& day) {
+                const qint64 index = first.daysTo(day);
+                return index >= 0 && index < qint64(c.rules.size()) ? c.rules[size_t(index)] : -1;
+            });
             for (const Punched& p : c.punches)
                 Event(1, QDateTime(day(p.day), QTime(p.hour, p.minute, 20)), p.reader);
             if (c.leave.EmployeeID == 1) {
