@@ -425,7 +425,7 @@ TEST_F(AtWorkspaceTest, TheShiftPlanSiteWiresItsThreePanesAndPassesTheBusyState)
         EXPECT_EQ(CAtSiteTeamRegular::OperationValue(c.on, c.busy, c.anyWorker), c.value);
     }
 
-    // Its reset layout has its own ratios: help 0.1 and employee pane 0.15 of the calendar's area.
+    // Its reset layout has its own ratios: a narrower help pane and employee pane.
     const int helpBefore = AccessSite()->Pane(5)->width();
     AccessSite()->ResetLayout();
     QApplication::processEvents();
