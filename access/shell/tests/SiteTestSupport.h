@@ -5,6 +5,7 @@
 // asks of them, a tool-bar probe, and a fixture holding a subsystem object in such a frame.
 
 #include "tests/support/TestPaths.h"
+#include "tests/support/TreeClickWalk.h"
 #include "access/shell/AcLeftPanes.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
@@ -32,6 +33,16 @@ QString& Rights();
 // A rights text holding exactly the given rights.
 QString RightsText(const std::set<int>& rights);
 std::set<int> AllRightsBut(std::set<int> missing);
+
+// A left click on the end of the label of a site's item in a navigation tree, where the operator
+// clicks it.
+void ClickTreeItem(CAcLeftPane& tree, int site);
+// The item the navigation tree shows selected (alone, and the caret), or null.
+QTreeWidgetItem* ShownTreeItem(CAcLeftPane& tree);
+// The shown trees and tree-built lists (CMultiTree, CBgTree) of a site, once its panes' first
+// loads have ended; and what a walk's lines call one of them: the site and its pane.
+QList<QTreeWidget*> SiteTrees(CDockSiteBase& site);
+QString SiteTreeName(int site, const QWidget& tree);
 
 // A frame that routes site commands as the program's frame does and records help topics.
 class TestFrame : public CDockFrameWnd {
