@@ -193,6 +193,32 @@ protected:
         EXPECT_EQ(AccessSite()->OnSwitching(), 0);
         EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
     }
+    // Clicks every item of the navigation trees of the tabs at its drawn places (each opens its
+    // site, and the tree shows the open site's item); then, with the page of `site` refusing to be
+    // left, every other item of its tree (the tree keeps the site's item). Probe panes throughout.
+    // The lines of the clicks that did otherwise.
+    QStringList WalkNavigationTrees(std::initializer_list<int> tabs, int site)
+    {
+        UseProbePanes();
+        QStringList faults;
+        for (int tab : tabs) {
+            subsystem.ChangeTab(tab, -1);
+            if (!Tree())
+                return {QStringLiteral("tab %1 has no tree").arg(tab)};
+            faults << ClickEveryItem(*Tree()->Tree(), QStringLiteral("tree of tab %1").arg(tab));
+            QTreeWidgetItem* shown = treewalk::Shown(*Tree()->Tree());
+            if (!shown || shown != Tree()->ItemOf(subsystem.CurrentSite()))
+                faults << QStringLiteral("tree of tab %1 does not show the open site's item").arg(tab);
+        }
+        subsystem.ChangeSite(site);
+        if (!Probe(2))
+            return faults << QStringLiteral("site %1 has no page").arg(site);
+        Probe(2)->refuseLeave = 1;
+        faults << ClickEveryItemRefused(*Tree()->Tree(), QStringLiteral("site %1's tree").arg(site));
+        if (subsystem.CurrentSite() != site)
+            faults << QStringLiteral("site %1 was left").arg(site);
+        return faults;
+    }
     // A pane's rectangle in site coordinates.
     QRect PaneRect(unsigned id) const { return AccessSite()->Pane(id)->geometry(); }
 

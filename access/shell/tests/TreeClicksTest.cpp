@@ -73,22 +73,7 @@ protected:
 // highlighted, whatever item was clicked.
 TEST_F(TreeClicksTest, TheNavigationTreesOpenTheSiteOfWhatAClickHitsUnlessTheSiteRefuses)
 {
-    UseProbePanes();
-    QStringList faults;
-    for (int tab : {0, 2}) {
-        subsystem.ChangeTab(tab, -1);
-        ASSERT_NE(Tree(), nullptr);
-        faults << ClickEveryItem(*Tree()->Tree(), QStringLiteral("tree of tab %1").arg(tab));
-        // The item shown is the open site's.
-        QTreeWidgetItem* shown = treewalk::Shown(*Tree()->Tree());
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown, Tree()->ItemOf(subsystem.CurrentSite()));
-    }
-    subsystem.ChangeSite(8);
-    ASSERT_NE(Probe(2), nullptr);
-    Probe(2)->refuseLeave = 1;
-    faults << ClickEveryItemRefused(*Tree()->Tree(), QStringLiteral("site 8's tree"));
-    EXPECT_EQ(subsystem.CurrentSite(), 8);
+    const QStringList faults = WalkNavigationTrees({0, 2}, 8);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 

@@ -28,21 +28,7 @@ protected:
 // highlighted, whatever item was clicked.
 TEST_F(AtTreeClicksTest, TheNavigationTreesOpenTheSiteOfWhatAClickHitsUnlessTheSiteRefuses)
 {
-    UseProbePanes();
-    QStringList faults;
-    for (int tab : {0, 1}) {
-        subsystem.ChangeTab(tab, -1);
-        ASSERT_NE(Tree(), nullptr);
-        faults << ClickEveryItem(*Tree()->Tree(), QStringLiteral("tree of tab %1").arg(tab));
-        QTreeWidgetItem* shown = treewalk::Shown(*Tree()->Tree());
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown, Tree()->ItemOf(subsystem.CurrentSite()));
-    }
-    subsystem.ChangeSite(13);
-    ASSERT_NE(Probe(2), nullptr);
-    Probe(2)->refuseLeave = 1;
-    faults << ClickEveryItemRefused(*Tree()->Tree(), QStringLiteral("site 13's tree"));
-    EXPECT_EQ(subsystem.CurrentSite(), 13);
+    const QStringList faults = WalkNavigationTrees({0, 1}, 13);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
