@@ -51,8 +51,7 @@ QRect CTreeCtrl::CheckBoxRect(const QTreeWidgetItem* item) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualRect(index);
-    static OptionOfIndex filler;
-    filler.initStyleOption(&option, index);
+    OptionOfIndex().initStyleOption(&option, index);
     return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
 }
 
