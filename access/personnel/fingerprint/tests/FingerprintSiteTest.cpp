@@ -7,6 +7,7 @@
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/TreeClickWalk.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/TextFormat.h"
@@ -56,13 +57,16 @@ protected:
                 return pane->Root()->child(i);
         return nullptr;
     }
+    // Clicks on the rows' names, as the operator selects them.
     void Select(const QStringList& names)
     {
-        for (int i = 0; i < pane->Root()->childCount(); ++i) {
-            QTreeWidgetItem* item = pane->Root()->child(i);
-            pane->Tree().SetSelectSilence(item, names.contains(item->text(CAcDockFingerprintPane::kNameColumn)));
-        }
-        pane->Tree()._SendSelChangeNotify();
+        QList<QTreeWidgetItem*> rows;
+        for (const QString& name : names)
+            rows << Row(name);
+        SelectByClicks(pane->Tree(), rows, CAcDockFingerprintPane::kNameColumn);
+        ASSERT_EQ(pane->SelectedCount(), names.size());
+        for (QTreeWidgetItem* row : rows)
+            EXPECT_TRUE(row->isSelected()) << row->text(CAcDockFingerprintPane::kNameColumn).toStdString();
     }
     // The report lines after their time stamps, newest first.
     QStringList Lines() const
