@@ -7,23 +7,26 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/panes/MultiTree.h"
 
-#include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QTest>
 #include <QTreeWidget>
 
 namespace {
 
-QAction* MenuItem(CKorvelFrame& frame, const QString& menu, const QString& item)
+// Alt with the menu's key opens it; Down steps to the item; Enter chooses it.
+void ChooseFromMenu(QWidget& frame, Qt::Key menuKey, int downs)
 {
-    for (QAction* top : frame.menuBar()->actions()) {
-        if (top->text().remove(u'&') != menu || !top->menu())
-            continue;
-        for (QAction* a : top->menu()->actions())
-            if (a->text().remove(u'&') == item)
-                return a;
-    }
-    return nullptr;
+    QTest::keyClick(&frame, menuKey, Qt::AltModifier);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the menu opened";
+    for (int i = 0; i < downs; ++i)
+        QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    // The window system hands the frame its activation back once the menu is gone (the
+    // offscreen platform leaves that to the test).
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 }
 
 // Lets the site's workers run until none of its trees is disabled for them.
@@ -71,7 +74,7 @@ bool FocusIn(const QWidget* w)
 
 } // namespace
 
-TEST(FocusProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
+TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
 {
     PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
     CKorvelApp& app = run.App();
@@ -91,10 +94,9 @@ TEST(FocusProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
 
-    // The Module menu: the focus goes into the attendance site, not nowhere.
-    QAction* module = MenuItem(*frame, QStringLiteral("Module"), QStringLiteral("Time Attendance"));
-    ASSERT_NE(module, nullptr);
-    module->trigger();
+    // The Module menu (Alt+D), its second item: the focus goes into the attendance site, not
+    // nowhere.
+    ChooseFromMenu(*frame, Qt::Key_D, 1);
     ASSERT_NE(app.ActiveSubSystem(), nullptr);
     ASSERT_EQ(app.ActiveSubSystem()->GetSystemID(), 0xD001);
     ASSERT_NE(frame->CurrentSite(), nullptr);
@@ -104,9 +106,9 @@ TEST(FocusProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     // The left tree opens Manual Sign: the focus stays in the tree.
     auto* left = frame->CurrentLeftPane() ? frame->CurrentLeftPane()->findChild<QTreeWidget*>() : nullptr;
     ASSERT_NE(left, nullptr);
-    QTreeWidgetItem* manualSign = ItemNamed(*left, QStringLiteral("Manual Sign"));
-    ASSERT_NE(manualSign, nullptr);
-    ClickItem(*left, manualSign);
+    QTreeWidgetItem* manualSignItem = ItemNamed(*left, QStringLiteral("Manual Sign"));
+    ASSERT_NE(manualSignItem, nullptr);
+    ClickItem(*left, manualSignItem);
     CDockSiteBase* site = frame->CurrentSite();
     ASSERT_NE(site, nullptr);
     ASSERT_TRUE(WaitUntilIdle(site));
@@ -121,32 +123,45 @@ TEST(FocusProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     ASSERT_NE(employees, nullptr);
     ClickItem(*employees, ItemNamed(*employees, QStringLiteral("Bob")));
     ASSERT_TRUE(WaitUntilIdle(site));
+    const int manualSign = app.ActiveSubSystem()->CurrentSite();
     for (const char* next : {"Carl", "Dora"}) {
         SCOPED_TRACE(next);
         ASSERT_TRUE(FocusIn(employees));
         KeyToFocus(Qt::Key_Down);
         ASSERT_TRUE(WaitUntilIdle(site));
-        EXPECT_EQ(frame->CurrentSite(), site) << "the page did not switch";
-        EXPECT_EQ(left->currentItem(), manualSign);
+        EXPECT_EQ(app.ActiveSubSystem()->CurrentSite(), manualSign) << "the page did not switch";
+        EXPECT_EQ(left->currentItem(), manualSignItem);
         ASSERT_NE(employees->currentItem(), nullptr);
         EXPECT_EQ(employees->currentItem()->text(0), QString::fromLatin1(next));
         EXPECT_TRUE(FocusIn(employees)) << "the focus stayed in the list";
     }
 
-    // A report from the menu: the focus goes into the report's site.
-    QMenu* report = nullptr;
-    for (QAction* top : frame->menuBar()->actions())
-        if (top->text().remove(u'&') == QStringLiteral("Report"))
-            report = top->menu();
-    ASSERT_NE(report, nullptr);
-    QAction* firstReport = nullptr;
-    for (QAction* a : report->actions())
-        if (!a->isSeparator() && !a->menu() && a->isEnabled() && !firstReport)
-            firstReport = a;
-    ASSERT_NE(firstReport, nullptr);
-    firstReport->trigger();
-    ASSERT_NE(frame->CurrentSite(), site);
+    // A report from the Report menu (Alt+R), its first item: the focus goes into its site.
+    ChooseFromMenu(*frame, Qt::Key_R, 0);
+    ASSERT_NE(app.ActiveSubSystem()->CurrentSite(), manualSign);
     ASSERT_TRUE(WaitUntilIdle(frame->CurrentSite()));
-    EXPECT_TRUE(FocusIn(frame->CurrentSite())) << firstReport->text().toStdString();
+    EXPECT_TRUE(FocusIn(frame->CurrentSite())) << "a report opened from the menu";
     EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
+}
+
+TEST(KeyboardProgram, EachMenuOfTheMenuBarHasAKeyOfItsOwn)
+{
+    PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
+    CKorvelApp& app = run.App();
+    ASSERT_EQ(app.InitInstance(), 1);
+    for (const int system : {0xD000, 0xD001}) {
+        SCOPED_TRACE(system);
+        app.ActivateSubSystem(system);
+        QMap<QChar, QString> keys;
+        for (QAction* top : app.Frame()->menuBar()->actions()) {
+            const QString text = top->text();
+            const int amp = text.indexOf(u'&');
+            ASSERT_GE(amp, 0) << text.toStdString() << " has no key";
+            ASSERT_LT(amp + 1, text.size());
+            const QChar key = text.at(amp + 1).toLower();
+            EXPECT_FALSE(keys.contains(key)) << "Alt+" << QString(key).toStdString() << ": " << text.toStdString()
+                                             << " and " << keys.value(key).toStdString();
+            keys.insert(key, text);
+        }
+    }
 }
