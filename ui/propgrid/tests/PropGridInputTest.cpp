@@ -4,6 +4,7 @@
 // the input, at most one editor opens and the click goes on into it at most once; a value typed
 // after the editor opened is the value stored, for one record or for several.
 #include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 #include "ui/propgrid/tests/PropGridWindow.h"
 
 #include <QAbstractItemView>
@@ -347,6 +348,130 @@ TEST(PropGridInput, EscapeKeepsTheValue)
             EXPECT_EQ(bench.row->IsMultiValue(), state == State::MultiValue);
             EXPECT_FALSE(bench.row->IsModified());
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+QWidget* OpenByName(Window<CountingGrid>& w, CProperty* row)
+{
+    const QRect r = row->GetRect();
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + w.grid->GetRowHeight() + 8, r.center().y()));
+    w.Settle();
+    return QApplication::focusWidget();
+}
+
+// A value the row cannot hold as typed is refused: Enter keeps the editor open with the text in
+// red, the value stays; once corrected, it is stored.
+TEST(PropGridInput, ValuesBeyondWhatTheRowHoldsAreRefusedNotCut)
+{
+    struct Case {
+        const char* label;
+        std::function<CProperty*()> make;
+        const char* refused;
+        const char* corrected;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"date before the picker's range",
+         [] { return new CPropDateTime("Birthday", kMarch15, "", 1, kDtYear | kDtMonth | kDtDay); }, "1600-01-01",
+         "1990-05-17", "1990-05-17"},
+        {"29 February of a common year",
+         [] { return new CPropDateTime("Birthday", kMarch15, "", 1, kDtYear | kDtMonth | kDtDay); }, "2023-02-29",
+         "2024-02-29", "2024-02-29"},
+        {"day 31 of a month of 30",
+         [] { return new CPropDateTime("Valid until", kMarch15, "", 1, kDtYear | kDtMonth | kDtDay | kDtHour); },
+         "2026-04-31 08", "2026-04-30 08", "2026-04-30 08"},
+        {"lock delay above 255",
+         [] {
+             auto* row = new CProperty("Lock delay", PropVariant::UInt(0), "", 1);
+             row->EnableSpinControl(true, 0, 255);
+             return row;
+         },
+         "300", "255", "255"},
+        {"interval below 30",
+         [] {
+             auto* row = new CProperty("Interval", PropVariant::UI4(30), "", 1);
+             row->EnableSpinControl(true, 30, 1440);
+             return row;
+         },
+         "5", "45", "45"},
+        {"minute 75", [] { return new CPropTime("Start", 8 * 256, "", 1, false); }, "0875", "0845", "08:45"},
+        {"address part 300", [] { return new CPropIpAddress("Address", 0x0A000001, "", 1); }, "300001002003",
+         "192168001010", "192.168.1  .10 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Window<CountingGrid> w;
+        CProperty* row = c.make();
+        w.grid->AddProperty(row);
+        w.Settle();
+        const QString before = row->FormatProperty();
+        OpenByName(w, row);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.refused));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        w.Settle();
+        EXPECT_TRUE(row->IsInPlaceEditing()) << "refused: the editor stays";
+        EXPECT_EQ(row->FormatProperty(), before);
+        EXPECT_FALSE(row->IsModified());
+        EXPECT_EQ(QApplication::focusWidget()->palette().color(QPalette::Text), QColor(Qt::red)) << "shown as refused";
+
+        // Esc drops the refused text; the value typed anew is stored.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        w.Settle();
+        EXPECT_FALSE(row->IsInPlaceEditing());
+        EXPECT_EQ(row->FormatProperty(), before);
+        OpenByName(w, row);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.corrected));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        w.Settle();
+        EXPECT_FALSE(row->IsInPlaceEditing());
+        EXPECT_EQ(row->FormatProperty(), QString::fromLatin1(c.stored));
+    }
+}
+
+// The pickers are worked as the platform's: a click selects the field under it, Left and Right
+// step from field to field, digits replace the field; F4 and Alt+Down open the calendar.
+TEST(PropGridInput, PickerFieldsAndCalendarAnswerAsOnThePlatformsPicker)
+{
+    Window<CountingGrid> w;
+    auto* time = new CPropDateTime("Upload time", QDateTime(QDate(2000, 12, 12), QTime(23, 0, 59)), "", 1,
+                                   kDtHour | kDtMinute);
+    auto* date = new CPropDateTime("Birthday", kMarch15, "", 2, kDtYear | kDtMonth | kDtDay);
+    w.grid->AddProperty(time);
+    w.grid->AddProperty(date);
+    w.Settle();
+
+    // A click on the hour, Right, then 45: the minutes.
+    ClickRowValue(*w.grid, time);
+    ASSERT_TRUE(time->IsInPlaceEditing());
+    PropEditorWidgets* editor = w.Editor(time);
+    ASSERT_NE(editor, nullptr);
+    CInplaceDateTime* timePicker = editor->DatePicker()->Picker();
+    auto* text = timePicker->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(3, text->height() / 2));
+    w.Settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("45"));
+    EXPECT_EQ(timePicker->text(), QStringLiteral("23:45"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(time->FormatProperty(), QStringLiteral("23:45"));
+
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F4, Qt::KeyboardModifiers{}},
+                                          std::pair{Qt::Key_Down, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+        OpenByName(w, date);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        w.Settle();
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_NE(popup, nullptr) << "the calendar opens";
+        EXPECT_EQ(date->FormatProperty(), QStringLiteral("2026-03-15")) << "the year stays";
+        if (popup != nullptr)
+            popup->close();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        w.Settle();
     }
 }
 
