@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HarbixApi.h"
+
 #include <QChar>
 #include <QString>
 #include <optional>
@@ -17,7 +19,7 @@
 // (or the number it showed, for a field he left alone or set with the arrows or the calendar). A
 // picker that holds another number in a field (a year below its range, 29 February of a common
 // year made 28) holds something nobody typed: the value is refused, not taken.
-class DateFieldTyping {
+class HARBIX_API DateFieldTyping {
 public:
     // A field of a picker's text: what lies between two separators (the pickers show numbers
     // only, one character between two fields). A text without digits has no fields.

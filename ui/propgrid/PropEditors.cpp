@@ -134,7 +134,11 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
     if (plan.kind == PropEditorPlan::Kind::DateTime) {
         m_date = new PropDatePicker(plan, parent);
         m_edit = m_date;
-        QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, grid, [grid] { grid->OnPickerDateChanged(); });
+        // The arrows, the wheel and the calendar give a date too (SetDate sets one without a signal).
+        QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, grid, [this, grid] {
+            m_edited = true;
+            grid->OnPickerDateChanged();
+        });
         Watch(m_date->Picker());
         if (m_date->CheckBox() != nullptr)
             Watch(m_date->CheckBox());
@@ -455,6 +459,9 @@ bool PropEditorWidgets::eventFilter(QObject* watched, QEvent* e)
         }
         if (watched == m_list && m_list->view()->isVisible())
             return false;
+        // A digit typed into a picker gives a date, even the one it shows.
+        if (m_date && watched == m_date->Picker() && key->text().size() == 1 && key->text()[0].isDigit())
+            m_edited = true;
         return m_grid->HandleEditorKey(key);
     }
     case QEvent::FocusOut: {

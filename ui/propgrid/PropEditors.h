@@ -112,6 +112,6 @@ private:
     QPointer<QToolButton> m_button;
     QPointer<PropSpinButtons> m_spin;
     bool m_settingText = false;  // the text changes by SetText, not by the operator
-    bool m_edited = false;
+    bool m_edited = false;       // the operator changed the text, or gave the picker a date
     bool m_refusedShown = false;
 };

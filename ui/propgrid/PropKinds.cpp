@@ -199,8 +199,10 @@ bool CPropDateTime::OnUpdateValue()
     // A date the picker cannot hold as typed is refused, not replaced by one it can.
     if (m_editor && m_editor->HoldsRefusedInput())
         return false;
+    // Several differing dates stay until a date is typed, stepped or picked: a box ticked alone
+    // gives only the date the picker happened to show.
     QDateTime picked;
-    if (!m_editor || !m_editor->GetDate(picked) || !picked.isValid())
+    if (!m_editor || NothingGiven() || !m_editor->GetDate(picked) || !picked.isValid())
         return true;
     const bool newlyReplaced = IsMultiValue();
     if (newlyReplaced)

@@ -476,3 +476,38 @@ TEST(PropGridInput, PickerFieldsAndCalendarAnswerAsOnThePlatformsPicker)
 }
 
 } // namespace
+
+namespace {
+
+// A row of several differing dates: its picker's box ticked alone gives only the date the picker
+// happened to show, so nothing is taken; a date typed is.
+TEST(PropGridInput, TickingThePickerOfSeveralDatesGivesNoDate)
+{
+    Window<CountingGrid> w;
+    auto* row = new CPropDateTime("Birthday", kMarch15, "", 1, kDtYear | kDtMonth | kDtDay);
+    w.grid->AddProperty(row);
+    row->SetMultiValue(true);
+    w.Settle();
+    QLineEdit* unused = ClickRowValue(*w.grid, row);
+    (void)unused;
+    PropEditorWidgets* editor = w.Editor(row);
+    ASSERT_NE(editor, nullptr);
+    QCheckBox* box = editor->DatePicker()->CheckBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked()) << "several dates: no date to start with";
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+    EXPECT_TRUE(box->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    w.Settle();
+    EXPECT_TRUE(row->IsMultiValue());
+    EXPECT_FALSE(row->IsModified());
+
+    OpenByName(w, row);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2026-03-15"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(row->IsMultiValue()) << "the date shown, typed, is given";
+    EXPECT_TRUE(row->IsModified());
+    EXPECT_EQ(row->FormatProperty(), QStringLiteral("2026-03-15"));
+}
+
+} // namespace
