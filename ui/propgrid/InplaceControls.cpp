@@ -232,11 +232,18 @@ void CInplaceDateTime::DropCalendar()
     option.editable = true;
     option.subControls = QStyle::SC_All;
     const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    if (arrow.isEmpty())
+        return;
     const QPointF at = arrow.center();
+    // The press is the picker's own: should it leave it, it must not reach the window below.
+    const bool propagating = !testAttribute(Qt::WA_NoMousePropagation);
+    setAttribute(Qt::WA_NoMousePropagation);
     QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(this, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(this, &release);
+    if (propagating)
+        setAttribute(Qt::WA_NoMousePropagation, false);
 }
 
 bool CInplaceDateTime::eventFilter(QObject* watched, QEvent* e)
