@@ -83,11 +83,7 @@ void CPropList::OnButtonPressed()
 void CPropList::RunButtonAction(CProperty* row)
 {
     WaitCursor wait;
-    const QString before = row->FormatProperty();
-    const bool multi = row->IsMultiValue();
-    row->OnClickButton();
-    // A value chosen for several records counts even when it shows as the hidden one did.
-    if (m_current == row && (row->FormatProperty() != before || (multi && !row->IsMultiValue())))
+    if (row->ClickButtonChangesValue() && m_current == row)
         OnPropertyChanged(row);
 }
 

@@ -244,9 +244,9 @@ void CPropList::mousePressEvent(QMouseEvent* e)
         row->OnClickName(p);
         [[fallthrough]];
     case ClickLeftMargin:
-        // The editor opens as Tab opens it: the first key typed replaces the whole value.
-        if (row->IsEnabled() && EditItem(row, &p) && row->GetEditor() != nullptr)
-            row->GetEditor()->SelectAllText();
+        // The editor opens as Tab and F4 open it, its whole value taken by the first key typed.
+        if (row->IsEnabled())
+            EditItem(row, &p);
         break;
     case ClickValue:
         if (row->IsEnabled() && EditItem(row, &p)) {

@@ -425,12 +425,8 @@ bool CProperty::OnDblClick(QPoint point)
         if (!(m_flags & kPropFlagButton)) {
             if (m_grid != nullptr)
                 m_grid->DoubleClickNowhere();
-        } else {
-            const QString before = FormatProperty();
-            const bool multi = IsMultiValue();
-            OnClickButton();
-            if (m_grid != nullptr && (FormatProperty() != before || (multi && !IsMultiValue())))
-                m_grid->OnPropertyChanged(this);
+        } else if (ClickButtonChangesValue() && m_grid != nullptr) {
+            m_grid->OnPropertyChanged(this);
         }
         return true;
     }
@@ -438,6 +434,15 @@ bool CProperty::OnDblClick(QPoint point)
     const int next = current < 0 || current + 1 >= m_optionOrder.size() ? 0 : current + 1;
     TakeOption(next);
     return true;
+}
+
+bool CProperty::ClickButtonChangesValue()
+{
+    const QString before = FormatProperty();
+    const bool multi = IsMultiValue();
+    OnClickButton();
+    // A value chosen for several records counts even when it shows as the hidden one did.
+    return FormatProperty() != before || (multi && !IsMultiValue());
 }
 
 bool CProperty::OnRotateListValue(bool backward)

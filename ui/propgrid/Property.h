@@ -274,6 +274,9 @@ public:
     virtual void OnInPlaceEditCreated() {}
     virtual bool OnEndEdit();
     virtual void OnClickButton();
+    // Runs the button's action; true when it changed the value (or chose one for several records),
+    // which the grid is then told.
+    bool ClickButtonChangesValue();
     // The click on the value cell that opened the editor goes on to it; false without an editor.
     virtual bool OnClickValue(QPoint point);
     virtual bool OnDblClick(QPoint point);
