@@ -135,7 +135,7 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         m_date = new PropDatePicker(plan, parent);
         m_edit = m_date;
         // The arrows, the wheel and the calendar give a date too (SetDate sets one without a signal).
-        QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, grid, [this, grid] {
+        QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, this, [this, grid] {
             m_edited = true;
             grid->OnPickerDateChanged();
         });
@@ -166,7 +166,7 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         Watch(m_line);
     }
     if (m_line) {
-        QObject::connect(m_line.data(), &QLineEdit::textChanged, grid, [this] {
+        QObject::connect(m_line.data(), &QLineEdit::textChanged, this, [this] {
             if (m_settingText)
                 return;
             m_edited = true;
