@@ -135,20 +135,6 @@ uint64_t ReadLeadingUnsigned(const QString& text, int bits)
     return (~magnitude + 1) & mask;
 }
 
-bool ReadLeadingDouble(const QString& text, double& value)
-{
-    // Always the C locale's decimal point, whatever the user's locale says.
-    QByteArray latin = text.trimmed().toLatin1();
-    if (latin.startsWith('+'))
-        latin.remove(0, 1);
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(latin.constData(), latin.constData() + latin.size(), parsed);
-    if (error != std::errc() || end == latin.constData() || std::isnan(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
-
 namespace {
 
 // The digits of a trimmed text after its sign; false when anything else is there.

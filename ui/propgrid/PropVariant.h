@@ -78,8 +78,6 @@ HARBIX_API int32_t ReadLeadingInt32(const QString& text);  // saturates at the i
 // An unsigned number of `bits` bits (8..64): without a sign it saturates at the largest value of
 // that width; with a minus sign it wraps as a C cast of the negative number would.
 HARBIX_API uint64_t ReadLeadingUnsigned(const QString& text, int bits);
-// A leading floating-point number; false when none is there.
-HARBIX_API bool ReadLeadingDouble(const QString& text, double& value);
 
 // A whole text as one number, for values typed into a row: blanks around it, an optional sign,
 // digits (an empty text is 0). False for any other text and for a number outside [min, max], so
