@@ -216,6 +216,17 @@ TEST_F(DlgOptionsTest, TheUploadTimeIsTheTimeTyped)
     TypeAndEnter(QStringLiteral("45"));
     EXPECT_EQ(time->FormatProperty(), QStringLiteral("23:45"));
 
+    // A port the row refuses keeps the dialog open on it; OK stores nothing until it is mended.
+    CProperty* port = dialog.Row(OptionsModel::ServicePort);
+    ASSERT_NE(port, nullptr);
+    ClickRowName(grid, port);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("70000"));
+    dialog.accept();
+    EXPECT_TRUE(effects.calls.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(port->IsInPlaceEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
     dialog.accept();
     EXPECT_EQ(effects.stored.type, 2);
     EXPECT_EQ(effects.stored.hour, 23);
