@@ -197,7 +197,8 @@ bool CProperty::TextToVar(const QString& input)
     // outside the type or the spin range, is refused (the editor stays open), never cut to fit.
     const bool hasRange = m_spinMin != 0 || m_spinMax != 0;
     const auto inRange = [&](int64_t min, int64_t max) {
-        const auto [low, high] = std::minmax(int64_t(m_spinMin), int64_t(m_spinMax));
+        const int64_t low = std::min(m_spinMin, m_spinMax);
+        const int64_t high = std::max(m_spinMin, m_spinMax);
         return hasRange ? std::pair{std::max(min, low), std::min(max, high)} : std::pair{min, max};
     };
     const auto readSigned = [&](int64_t min, int64_t max, int64_t& value) {
