@@ -158,7 +158,7 @@ std::vector<Kind> Kinds()
     };
 }
 
-enum class Input { ClickName, ClickValue, RightClickName, RightClickValue, F4, Tab, AltDown };
+enum class Input { ClickName, ClickValue, RightClickName, RightClickValue, F4, Tab, AltDown, TypeThenEsc };
 
 const char* InputName(Input i)
 {
@@ -170,6 +170,7 @@ const char* InputName(Input i)
     case Input::F4: return "F4";
     case Input::Tab: return "Tab from the row above";
     case Input::AltDown: return "Alt+Down";
+    case Input::TypeThenEsc: return "click on the name, a value typed, Esc";
     }
     return "";
 }
@@ -217,7 +218,8 @@ struct Bench {
     void Give(Input input)
     {
         switch (input) {
-        case Input::ClickName: QTest::mouseClick(Viewport(), Qt::LeftButton, {}, NamePoint()); break;
+        case Input::ClickName:
+        case Input::TypeThenEsc: QTest::mouseClick(Viewport(), Qt::LeftButton, {}, NamePoint()); break;
         case Input::ClickValue: QTest::mouseClick(Viewport(), Qt::LeftButton, {}, ValuePoint()); break;
         case Input::RightClickName: QTest::mouseClick(Viewport(), Qt::RightButton, {}, NamePoint()); break;
         case Input::RightClickValue: QTest::mouseClick(Viewport(), Qt::RightButton, {}, ValuePoint()); break;
@@ -272,9 +274,8 @@ bool EditsRowOrChild(const Bench& bench)
 // Opening the editor, passing the press on and taking typed text, for every kind, state and input.
 TEST(PropGridInput, EveryInputOpensOneEditorAndTypedValuesAreStored)
 {
-    const Input inputs[] = {Input::ClickName,       Input::ClickValue, Input::RightClickName,
-                            Input::RightClickValue, Input::F4,         Input::Tab,
-                            Input::AltDown};
+    const Input inputs[] = {Input::ClickName, Input::ClickValue, Input::RightClickName, Input::RightClickValue,
+                            Input::F4,        Input::Tab,        Input::AltDown,        Input::TypeThenEsc};
     for (const Kind& kind : Kinds()) {
         for (State state : kind.states) {
             for (Input input : inputs) {
@@ -310,6 +311,21 @@ TEST(PropGridInput, EveryInputOpensOneEditorAndTypedValuesAreStored)
                     EXPECT_EQ(bench.row->IsMultiValue(), state == State::MultiValue);
                     continue;
                 }
+                if (input == Input::TypeThenEsc) {
+                    // Esc drops what was typed (a list takes a typed entry at once), and a row of
+                    // several values stays so.
+                    bench.Type(QString::fromLatin1(kind.typed));
+                    bench.Key(Qt::Key_Escape);
+                    if (bench.row->IsInPlaceEditing())
+                        bench.Key(Qt::Key_Escape);   // the first closed a list the typing dropped
+                    EXPECT_FALSE(bench.row->IsInPlaceEditing());
+                    if (!kind.takesAtOnce) {
+                        EXPECT_EQ(bench.row->FormatProperty(), bench.before);
+                        EXPECT_EQ(bench.row->IsMultiValue(), state == State::MultiValue);
+                        EXPECT_FALSE(bench.row->IsModified());
+                    }
+                    continue;
+                }
                 const bool intoChild = input == Input::Tab && kind.typedInFirstChild != nullptr;
                 bench.Type(QString::fromLatin1(intoChild ? kind.typedInFirstChild : kind.typed));
                 bench.Key(Qt::Key_Return);
@@ -328,32 +344,6 @@ TEST(PropGridInput, EveryInputOpensOneEditorAndTypedValuesAreStored)
     }
 }
 
-// Esc drops what was typed: the row keeps its value, and a row of several values stays so.
-TEST(PropGridInput, EscapeKeepsTheValue)
-{
-    for (const Kind& kind : Kinds()) {
-        if (kind.takesAtOnce)
-            continue;
-        for (State state : {State::Enabled, State::MultiValue}) {
-            SCOPED_TRACE(std::string(kind.name) + ", " + StateName(state));
-            Bench bench(kind, state);
-            bench.Give(Input::ClickName);
-            ASSERT_TRUE(bench.row->IsInPlaceEditing());
-            bench.Type(QString::fromLatin1(kind.typed));
-            bench.Key(Qt::Key_Escape);
-            if (bench.row->IsInPlaceEditing())
-                bench.Key(Qt::Key_Escape);   // the first closed a list the typing dropped
-            EXPECT_FALSE(bench.row->IsInPlaceEditing());
-            EXPECT_EQ(bench.row->FormatProperty(), bench.before);
-            EXPECT_EQ(bench.row->IsMultiValue(), state == State::MultiValue);
-            EXPECT_FALSE(bench.row->IsModified());
-        }
-    }
-}
-
-} // namespace
-
-namespace {
 
 QWidget* OpenByName(Window<CountingGrid>& w, CProperty* row)
 {
@@ -475,9 +465,6 @@ TEST(PropGridInput, PickerFieldsAndCalendarAnswerAsOnThePlatformsPicker)
     }
 }
 
-} // namespace
-
-namespace {
 
 // A row of several differing dates: its picker's box ticked alone gives only the date the picker
 // happened to show, so nothing is taken; a date typed is.
