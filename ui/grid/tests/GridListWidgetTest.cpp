@@ -184,6 +184,23 @@ TEST_F(GridListWidgetTest, TypingADateAsShownStoresIt)
     }
 }
 
+// F4 and Alt+Down in a date cell open its calendar, as on the platform's picker; the date stays.
+TEST_F(GridListWidgetTest, FourAndAltDownOpenADateCellsCalendar)
+{
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F4, Qt::KeyboardModifiers{}},
+                                          std::pair{Qt::Key_Down, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+        list.SetItemValue(1, 4, DateTimeAt(2026, 3, 15));
+        ASSERT_NE(Open(1, 4), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_NE(popup, nullptr) << key;
+        if (popup != nullptr)
+            popup->close();
+        PressEnter();
+        EXPECT_EQ(list.GetItemText(1, 4), QStringLiteral("2026-03-15")) << key;
+    }
+}
+
 TEST_F(GridListWidgetTest, SpinStepsCommitAtOnce)
 {
     QSignalSpy ended(&list, &ExListView::GridEndEdit);
