@@ -140,11 +140,13 @@ int PrepareSqlite(const QSqlDatabase& db, LockWait& wait)
     sqlite3* handle = SqliteHandle(db);
     if (!handle || InstallSqliteExtensions(handle) < 0)
         return DbError::OpenFailed;
-    wait.since = std::chrono::steady_clock::now();
-    if (sqlite3_busy_handler(handle, WaitForLock, &wait) != SQLITE_OK
-        || sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbError::OpenFailed;
+    // Not waited for: where another connection holds the file, a later open switches.
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    wait.since = std::chrono::steady_clock::now();
+    if (sqlite3_busy_handler(handle, WaitForLock, &wait) != SQLITE_OK)
+        return DbError::OpenFailed;
     sqlite3_exec(handle, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     return 0;
 }
@@ -783,6 +785,7 @@ int CDataBase::GotoPage(int page, int pageSize)
         return DbError::Failed;
     if (const int stored = StoreRowChanges(); stored < 0)
         return stored;
+    r = m_shared->result.get();  // the store may have let the result read its rows into memory
     const StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->skip(int(rows)))
         return Failure(r->error(), false);
@@ -823,11 +826,11 @@ QVariant CDataBase::GetField(int column)
     const ResultSet* r = m_shared->result.get();
     if (!r || !r->atRow() || column < 0 || column >= r->columnCount())
         return {};
-    const auto changed = m_shared->rowChanges.constFind(column);
-    const QVariant value = changed != m_shared->rowChanges.cend() ? changed->value : r->value(column);
-    if (value.isNull())
+    if (const auto changed = m_shared->rowChanges.constFind(column); changed != m_shared->rowChanges.cend())
+        return changed->value.isNull() ? QVariant(QStringLiteral("")) : changed->value;
+    if (r->isNull(column))
         return QVariant(QStringLiteral(""));
-    return value;
+    return r->value(column);
 }
 
 int CDataBase::MoveNext()
@@ -837,6 +840,7 @@ int CDataBase::MoveNext()
         return DbError::Failed;
     if (const int stored = StoreRowChanges(); stored < 0)
         return stored;
+    r = m_shared->result.get();  // the store may have let the result read its rows into memory
     const StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->next() && r->error().isValid())
         return Failure(r->error(), true);
@@ -850,6 +854,7 @@ int CDataBase::MoveFirst()
         return 0;
     if (const int stored = StoreRowChanges(); stored < 0)
         return stored;
+    r = m_shared->result.get();  // the store may have let the result read its rows into memory
     const StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->rewind())
         return Failure(r->error(), true);
@@ -925,12 +930,16 @@ int CDataBase::Update()
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(driver->escapeIdentifier(table, QSqlDriver::TableName), assignments.join(u", "),
                                  conditions.join(QStringLiteral(" AND ")));
+    // The columns stored now: the statement may let the result read its rows into memory.
+    QList<int> storing;
+    for (auto it = s.rowChanges.cbegin(); it != s.rowChanges.cend(); ++it)
+        if (r->tableOf(it.key()).compare(table, Qt::CaseInsensitive) == 0)
+            storing << it.key();
     const int rc = RunStatement(sql, values, true, true);
     if (rc < 0)
         return rc;
-    for (auto it = s.rowChanges.begin(); it != s.rowChanges.end(); ++it)
-        if (r->tableOf(it.key()).compare(table, Qt::CaseInsensitive) == 0)
-            it->stored = true;
+    for (int column : std::as_const(storing))
+        s.rowChanges[column].stored = true;
     return 0;
 }
 

@@ -362,6 +362,15 @@ TEST_F(DataBase, AWriterWaitsForAnotherWritersTurn)
                  ++rows;
              return rc < 0 ? rc : rows == kRows ? 0 : -1;  // the result still gives every row
          }},
+        {"a row change that a move stores",
+         [](CDataBase& w) {
+             int rc = w.Query("SELECT ID, Name FROM Item WHERE ID IN (?, ?) ORDER BY ID", {2, 3}, 0, 3);
+             if (rc >= 0)
+                 rc = w.UpdateField("Name", "waited");
+             if (rc >= 0)
+                 rc = w.MoveNext();
+             return rc < 0 ? rc : w.GetField("ID").toInt() == 3 ? 0 : -1;  // the move went on
+         }},
         {"a repeated statement",
          [](CDataBase& w) {
              const QVariant values[] = {QStringLiteral("waited"), 2};
