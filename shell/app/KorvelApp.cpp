@@ -94,13 +94,15 @@ int CKorvelApp::InitInstance()
     return 1;
 }
 
-// Background threads end before the plug-ins they call into and the framework they use go.
+// The upload scheduler ends before the plug-in it calls into goes; the anti-passback service,
+// which calls into no plug-in, answers the controllers until the exit is logged.
 int CKorvelApp::ExitInstance(int exitCode)
 {
-    StopBackgroundServices();
+    StopUploadScheduler();
     FreePlugins();
     StopFramework();
     LogExit();
+    StopAntiPassback();
     RestartIfRequested();
     return exitCode;
 }
@@ -362,10 +364,9 @@ void CKorvelApp::ActivateSubSystem(int id)
 
 // --- shut-down steps --------------------------------------------------------------------------
 
-void CKorvelApp::StopBackgroundServices()
+void CKorvelApp::StopUploadScheduler()
 {
     m_services.StopUploadScheduler();
-    m_services.StopAPService();
 }
 
 void CKorvelApp::FreePlugins()
@@ -398,6 +399,11 @@ void CKorvelApp::StopFramework()
 void CKorvelApp::LogExit()
 {
     m_services.LogExit();
+}
+
+void CKorvelApp::StopAntiPassback()
+{
+    m_services.StopAPService();
 }
 
 void CKorvelApp::RestartIfRequested()

@@ -34,8 +34,9 @@ public:
 
     // 1: the main window is up and the event loop may run; 0: start-up ended the program.
     int InitInstance();
-    // Stops the background services, frees the plug-ins, shuts the framework down, logs the end
-    // and starts the program again when a restart was asked for. Returns the exit code.
+    // Stops the upload scheduler, frees the plug-ins, shuts the framework down, logs the end, stops
+    // the anti-passback service and starts the program again when a restart was asked for.
+    // Returns the exit code.
     int ExitInstance(int exitCode = 0);
 
     // Makes the subsystem with id active (the first one when no loaded subsystem has it).
@@ -80,10 +81,11 @@ private:
     void ShowMainWindow();
 
     // Shut-down steps, in order.
-    void StopBackgroundServices();
+    void StopUploadScheduler();
     void FreePlugins();
     void StopFramework();
     void LogExit();
+    void StopAntiPassback();
     void RestartIfRequested();
 
     LoadedPlugin* AccessPlugin();
