@@ -1,0 +1,698 @@
+#include "tests/walk/ClickWalker.h"
+
+#include "ui/ExMessageBox.h"
+#include "ui/UiText.h"
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/frame/CommandTarget.h"
+#include "ui/panes/MultiTree.h"
+#include "ui/panes/WorkerSlot.h"
+#include "ui/propgrid/PropList.h"
+#include "ui/propgrid/Property.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
+
+namespace walk {
+
+namespace {
+
+constexpr int kTickMs = 20;
+// The texts of a box's answers that keep the data: No, and Don't Save.
+constexpr unsigned kNoText = 6;
+constexpr unsigned kDiscardText = 4;
+
+QString ItemText(const QModelIndex& index)
+{
+    QString text = index.data(Qt::DisplayRole).toString().simplified();
+    if (text.size() > 30)
+        text = text.left(28) + QStringLiteral("..");
+    return text;
+}
+
+// Where the view draws an item's text, check box and icon, as its delegate lays them out.
+struct ItemPlaces {
+    QRect text;
+    QRect check;  // empty: no check box
+    int textWidth = 0;
+};
+
+ItemPlaces PlacesOf(QAbstractItemView* view, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.state &= ~QStyle::State_MouseOver;
+    option.rect = view->visualRect(index);
+    option.widget = view;
+    option.index = index;
+    option.font = view->font();
+    if (const QVariant font = index.data(Qt::FontRole); font.canConvert<QFont>())
+        option.font = qvariant_cast<QFont>(font);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.text = index.data(Qt::DisplayRole).toString();
+    if (!option.text.isEmpty())
+        option.features |= QStyleOptionViewItem::HasDisplay;
+    const bool checkable = index.data(Qt::CheckStateRole).isValid();
+    if (checkable)
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    if (index.data(Qt::DecorationRole).isValid()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        const int small = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(small, small);
+    }
+    QStyle* style = view->style();
+    ItemPlaces places;
+    places.text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+    if (checkable)
+        places.check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    places.textWidth = option.fontMetrics.horizontalAdvance(option.text);
+    return places;
+}
+
+// The rows a view shows, top to bottom, at most `most` of them.
+QList<QPersistentModelIndex> VisibleRows(QAbstractItemView* view, int most)
+{
+    QList<QPersistentModelIndex> rows;
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return rows;
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        for (QModelIndex i = model->index(0, 0, tree->rootIndex()); i.isValid() && rows.size() < most;
+             i = tree->indexBelow(i))
+            rows << QPersistentModelIndex(i);
+        return rows;
+    }
+    for (int r = 0; r < model->rowCount(view->rootIndex()) && rows.size() < most; ++r)
+        rows << QPersistentModelIndex(model->index(r, 0, view->rootIndex()));
+    return rows;
+}
+
+// Lists in which a click on any cell selects the row (the card, fingerprint and face lists);
+// elsewhere a tree selects by the label of its first column.
+bool SelectsOnEveryCell(const QAbstractItemView* view)
+{
+    static const char* const kFullRowPanes[] = {"CAcDockCardPane", "CAcDockFingerprintPane", "CAcDockFacePane"};
+    if (!qobject_cast<const QTreeView*>(view))
+        return true;
+    for (const QObject* o = view; o; o = o->parent())
+        for (const char* pane : kFullRowPanes)
+            if (ClassName(o).contains(QLatin1String(pane)))
+                return true;
+    return false;
+}
+
+bool ColumnShown(QAbstractItemView* view, int column)
+{
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        return !tree->isColumnHidden(column);
+    return true;
+}
+
+} // namespace
+
+QString WidgetName(const QWidget* widget)
+{
+    return Describe(widget);
+}
+
+// ---- modal windows -------------------------------------------------------------------------
+
+ModalCloser::ModalCloser(ClickWalker& walker) : m_walker(walker)
+{
+    Arm(0);
+}
+
+void ModalCloser::Arm(int level)
+{
+    while (int(m_timers.size()) <= level) {
+        auto timer = std::make_unique<QTimer>();
+        const int at = int(m_timers.size());
+        timer->setInterval(kTickMs);
+        QObject::connect(timer.get(), &QTimer::timeout, this, [this, at] { Tick(at); });
+        m_timers.push_back(std::move(timer));
+    }
+    m_timers[size_t(level)]->start();
+}
+
+void ModalCloser::Tick(int level)
+{
+    const QString before = m_walker.steps().Current();
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        m_walker.steps().Set(before + QStringLiteral(" > Esc to the pop-up ") + WidgetName(popup));
+        QPointer<QWidget> open = popup;
+        m_walker.SendKeyTo(popup, Qt::Key_Escape);
+        if (open && open->isVisible())
+            open->close();
+        m_walker.steps().Set(before);
+        return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    std::erase_if(m_handled, [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
+    for (const QPointer<QWidget>& handled : m_handled)
+        if (handled == modal)
+            return;
+    m_handled.push_back(modal);
+    ++m_answered;
+    Arm(level + 1);
+    QPointer<QWidget> window = modal;
+    const QString where = before + QStringLiteral(" > %1 \"%2\"").arg(WidgetName(modal), modal->windowTitle());
+    m_walker.steps().Set(where);
+
+    if (auto* box = dynamic_cast<CExMessageBox*>(modal)) {
+        // A question is answered so that nothing is lost: No (or Discard) where it has one.
+        QStringList answers;
+        for (const QString& text : {UiText(1, 2, kNoText), UiText(1, 2, kDiscardText), QStringLiteral("No"),
+                                    QStringLiteral("Discard")})
+            if (!text.isEmpty())
+                answers << QString(text).remove(u'&');
+        QStringList buttons;
+        for (int i = 0; i < 3; ++i)
+            if (QPushButton* button = box->Button(i); button && button->isVisible())
+                buttons << button->text();
+        m_walker.steps().Set(QStringLiteral("%1 \"%2\" [%3]").arg(where, box->Text().simplified().left(80), buttons.join(u'|')));
+        for (int i = 0; i < 3; ++i) {
+            QPushButton* button = box->Button(i);
+            if (button && button->isVisible() && answers.contains(button->text().remove(u'&'), Qt::CaseInsensitive)) {
+                m_walker.Click(where + QStringLiteral(" / ") + button->text(), button, button->rect().center());
+                break;
+            }
+        }
+    } else if (!qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal) &&
+               m_walker.ModalWalkDepth() < 1) {
+        m_walker.EnterModal();
+        m_walker.WalkWindow(where, modal, false);
+        m_walker.LeaveModal();
+    }
+    if (window && window->isVisible())
+        m_walker.Key(where + QStringLiteral(" / Esc"), window->focusWidget() ? window->focusWidget() : window.data(),
+                     Qt::Key_Escape);
+    if (window && window->isVisible()) {
+        m_walker.findings().Add(where, QStringLiteral("the window does not close on Esc"));
+        if (auto* dialog = qobject_cast<QDialog*>(window.data()))
+            dialog->reject();
+        else
+            window->close();
+    }
+    m_walker.steps().Set(before);
+}
+
+// ---- input ---------------------------------------------------------------------------------
+
+ClickWalker::ClickWalker(Findings& findings, StepLog& steps, InputNesting& nesting)
+    : m_findings(findings), m_steps(steps), m_nesting(nesting)
+{
+}
+
+ClickWalker::~ClickWalker() = default;
+
+void ClickWalker::Begin()
+{
+    if (!m_modals)
+        m_modals = std::make_unique<ModalCloser>(*this);
+}
+
+void ClickWalker::SendMouse(QWidget* target, QPoint at, QEvent::Type type, Qt::MouseButton button,
+                            Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, buttons, modifiers);
+    m_nesting.MarkWalkInput();
+    QApplication::sendEvent(target, &e);
+}
+
+void ClickWalker::Click(const QString& step, QWidget* surface, QPoint at, Qt::MouseButton button,
+                        Qt::KeyboardModifiers modifiers)
+{
+    m_steps.Set(step);
+    QWidget* under = surface->childAt(at);
+    QPointer<QWidget> target = under ? under : surface;
+    const QPoint local = target->mapFrom(surface, at);
+    // The window system sends a move before a press lands.
+    SendMouse(target, local, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, modifiers);
+    if (target)
+        SendMouse(target, local, QEvent::MouseButtonPress, button, button, modifiers);
+    if (target)
+        SendMouse(target, local, QEvent::MouseButtonRelease, button, Qt::NoButton, modifiers);
+    Settle();
+}
+
+void ClickWalker::SendKeyTo(QWidget* target, int key, const QString& text)
+{
+    QPointer<QWidget> to = target;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    m_nesting.MarkWalkInput();
+    QApplication::sendEvent(to, &press);
+    if (!to)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &release);
+}
+
+void ClickWalker::Key(const QString& step, QWidget* target, int key, const QString& text)
+{
+    m_steps.Set(step);
+    SendKeyTo(target, key, text);
+    Settle();
+}
+
+void ClickWalker::Hover(const QString& step, QWidget* control)
+{
+    m_steps.Set(step);
+    const QPoint at = control->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &help);
+}
+
+bool ClickWalker::WaitUntilEnabled(QWidget* widget, int boundMs)
+{
+    QPointer<QWidget> w = widget;
+    QElapsedTimer waited;
+    waited.start();
+    while (w && !w->isEnabled() && !waited.hasExpired(boundMs))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return w && w->isEnabled();
+}
+
+bool ClickWalker::WaitForWorkers(int boundMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const auto busy = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (WorkerSlot* slot : window->findChildren<WorkerSlot*>())
+                if (slot->busy())
+                    return true;
+        return false;
+    };
+    while (busy()) {
+        if (waited.hasExpired(boundMs)) {
+            std::fprintf(stderr, "[walk] a worker still runs after %d ms at %s\n", boundMs, qPrintable(m_steps.Current()));
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void ClickWalker::Settle()
+{
+    QApplication::processEvents();
+    WaitForWorkers(kWorkerWaitMs);
+    QApplication::processEvents();
+    // A pop-up left open (a menu, a calendar) is closed as the operator closes it.
+    for (int i = 0; i < 3; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        const QString before = m_steps.Current();
+        m_steps.Set(before + QStringLiteral(" > Esc to the pop-up ") + WidgetName(popup));
+        QPointer<QWidget> open = popup;
+        SendKeyTo(popup, Qt::Key_Escape);
+        QApplication::processEvents();
+        if (open && open->isVisible())
+            open->close();
+        m_steps.Set(before);
+    }
+    if (m_afterStep)
+        m_afterStep();
+}
+
+// ---- what is walked ------------------------------------------------------------------------
+
+void ClickWalker::SaveShot(const QString& name, QWidget* window)
+{
+    // KORVEL_WALK_SHOTS=<folder> keeps a picture of each site as the walk saw it.
+    const QString folder = qEnvironmentVariable("KORVEL_WALK_SHOTS");
+    if (folder.isEmpty() || !window)
+        return;
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    window->grab().save(folder + u'/' + file + QStringLiteral(".png"));
+}
+
+QString ClickWalker::PaneStep(const QString& where, const QWidget* pane)
+{
+    return where + QStringLiteral(" / ") + ClassName(pane);
+}
+
+void ClickWalker::WalkWindow(const QString& where, QWidget* root, bool buttons)
+{
+    QPointer<QWidget> window = root;
+    QSet<const QAbstractItemView*> walked;
+    WalkItemViews(where, root, &walked);
+    if (window)
+        WalkPropLists(where, window);
+    if (window)
+        WalkItemViews(where, window, &walked);
+    if (window)
+        WalkPropLists(where, window);
+    if (window && buttons)
+        WalkButtons(where, window);
+    if (window)
+        WalkKeys(where, window);
+}
+
+void ClickWalker::WalkItemViews(const QString& where, QWidget* root, QSet<const QAbstractItemView*>* walked)
+{
+    QList<QPointer<QAbstractItemView>> views;
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>())
+        if (view->isVisible() && view->model() && !qobject_cast<QHeaderView*>(view) && !(walked && walked->contains(view)))
+            views << view;
+    for (const QPointer<QAbstractItemView>& view : views) {
+        if (!view || !view->isVisible())
+            continue;
+        if (walked)
+            walked->insert(view);
+        WalkItemView(where, view);
+    }
+}
+
+void ClickWalker::WalkSite(const QString& where, const QList<QPointer<QWidget>>& panes)
+{
+    // The lists first, so that the pages show a record; then the pages and what they show
+    // now; then the pages with several records; the buttons last (they add and delete).
+    QSet<const QAbstractItemView*> walked;
+    for (const QPointer<QWidget>& pane : panes)
+        if (pane && pane->isVisible())
+            WalkItemViews(PaneStep(where, pane), pane, &walked);
+    for (const QPointer<QWidget>& pane : panes)
+        if (pane && pane->isVisible()) {
+            WalkPropLists(PaneStep(where, pane), pane);
+            if (pane)
+                WalkItemViews(PaneStep(where, pane), pane, &walked);
+        }
+    bool several = false;
+    for (const QPointer<QWidget>& pane : panes)
+        if (pane && pane->isVisible())
+            several = SelectSeveral(PaneStep(where, pane) + QStringLiteral(" / several"), pane) || several;
+    if (several && !panes.isEmpty() && panes.front())
+        SaveShot(where + QStringLiteral(" several"), panes.front()->window());
+    if (several)
+        for (const QPointer<QWidget>& pane : panes)
+            if (pane && pane->isVisible())
+                WalkPropLists(PaneStep(where, pane) + QStringLiteral(" / several selected"), pane);
+    for (const QPointer<QWidget>& pane : panes)
+        if (pane && pane->isVisible())
+            WalkButtons(PaneStep(where, pane), pane);
+    for (const QPointer<QWidget>& pane : panes)
+        if (pane && pane->isVisible())
+            WalkKeys(PaneStep(where, pane), pane);
+}
+
+void ClickWalker::WalkPropLists(const QString& where, QWidget* root)
+{
+    QList<QPointer<CPropList>> grids;
+    for (CPropList* grid : root->findChildren<CPropList*>())
+        if (grid->isVisible())
+            grids << grid;
+    for (const QPointer<CPropList>& grid : grids)
+        if (grid && grid->isVisible())
+            WalkPropList(where, grid);
+}
+
+void ClickWalker::CheckHit(const QString& step, QAbstractItemView* view, const QModelIndex& hit,
+                           const QModelIndex& before, int answeredBefore, bool mustSelect)
+{
+    if (!view || !hit.isValid())
+        return;
+    const QModelIndex now = view->currentIndex();
+    const auto sameRow = [](const QModelIndex& a, const QModelIndex& b) {
+        return a.isValid() && b.isValid() && a.row() == b.row() && a.parent() == b.parent();
+    };
+    if (sameRow(now, hit))
+        return;
+    if (sameRow(now, before) || (!now.isValid() && !before.isValid())) {
+        // Left as it was: a refusal, when a question was asked and answered.
+        if (mustSelect && Answered() == answeredBefore)
+            m_findings.Add(step, QStringLiteral("the click selects nothing (the current item stays \"%1\")")
+                                     .arg(ItemText(before.siblingAtColumn(0))));
+        return;
+    }
+    m_findings.Add(step, QStringLiteral("the click selects \"%1\", not the item hit").arg(ItemText(now.siblingAtColumn(0))));
+}
+
+void ClickWalker::WalkItemView(const QString& where, QAbstractItemView* view)
+{
+    QPointer<QAbstractItemView> v = view;
+    const QString name = where + QStringLiteral(" / ") + WidgetName(view);
+    QWidget* viewport = view->viewport();
+    const bool tree = qobject_cast<QTreeView*>(view) != nullptr;
+    const bool fullRow = SelectsOnEveryCell(view);
+    // A list that never shows a selection (a grid list, a result list) only must not select
+    // another row than the one hit.
+    // A calendar's day grid moves its month on a click: only the calendar's own rules hold there.
+    const bool calendar = qobject_cast<QCalendarWidget*>(view->parentWidget()) != nullptr;
+    const bool selects = view->selectionMode() != QAbstractItemView::NoSelection && !calendar;
+    const QList<QPersistentModelIndex> rows = VisibleRows(view, tree ? 3 * kMostRows : kMostRows);
+    bool staysDisabled = false;
+    for (const QPersistentModelIndex& row : rows) {
+        if (!v || !row.isValid())
+            break;
+        const int columns = v->model()->columnCount(row.parent());
+        for (int column = 0; column < columns && v; ++column) {
+            if (!ColumnShown(v, column))
+                continue;
+            const QModelIndex cell = QModelIndex(row).siblingAtColumn(column);
+            const ItemPlaces places = PlacesOf(v, cell);
+            const QRect shown = v->visualRect(cell).intersected(viewport->rect());
+            if (shown.isEmpty())
+                continue;
+            const QString item = QStringLiteral("%1 \"%2\" column %3").arg(name, ItemText(cell)).arg(column);
+            struct Spot {
+                const char* what;
+                QPoint at;
+                bool mustSelect;
+            };
+            std::vector<Spot> spots;
+            const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+            const int textLeft = places.text.left() + margin;
+            if (!cell.data(Qt::DisplayRole).toString().isEmpty() && places.textWidth > 6) {
+                const int right = std::min(textLeft + places.textWidth - 2, shown.right() - 1);
+                spots.push_back({"start of its label", QPoint(textLeft + 2, shown.center().y()), column == 0 || fullRow});
+                spots.push_back({"end of its label", QPoint(right, shown.center().y()), column == 0 || fullRow});
+            } else {
+                spots.push_back({"cell", shown.center(), fullRow});
+            }
+            for (const Spot& spot : spots) {
+                if (!v || !row.isValid())
+                    break;
+                const QModelIndex hit = v->indexAt(spot.at);
+                const QModelIndex before = v->currentIndex();
+                const int answered = Answered();
+                const QString step = item + QStringLiteral(" / left click on the ") + QLatin1String(spot.what);
+                // A list is disabled while its pane works: the operator waits for it.
+                const bool enabled = WaitUntilEnabled(v, kWorkerWaitMs);
+                if (!enabled && !staysDisabled) {
+                    staysDisabled = true;
+                    m_findings.Add(step, QStringLiteral("the list stays disabled (%1 s waited)").arg(kWorkerWaitMs / 1000));
+                }
+                Click(enabled ? step : step + QStringLiteral(" (the list is disabled)"), v->viewport(), spot.at);
+                if (!calendar)
+                    CheckHit(step, v, hit, before, answered, enabled && selects && spot.mustSelect);
+            }
+            if (v && row.isValid() && !places.check.isEmpty() && column == 0) {
+                const QModelIndex again = QModelIndex(row);
+                const QVariant was = again.data(Qt::CheckStateRole);
+                const bool enabled = again.flags().testFlag(Qt::ItemIsEnabled);
+                Click(item + QStringLiteral(" / left click on its check box"), v->viewport(), places.check.center());
+                if (v && row.isValid() && enabled && QModelIndex(row).data(Qt::CheckStateRole) == was)
+                    m_findings.Add(item + QStringLiteral(" / left click on its check box"),
+                                   QStringLiteral("the check box does not change"));
+            }
+            if (v && row.isValid() && column == 0)
+                Click(item + QStringLiteral(" / right click"), v->viewport(), spots.front().at, Qt::RightButton);
+        }
+    }
+    if (v)
+        CheckRowColours(name, v);
+    if (!v)
+        return;
+    // Keys: a list without check boxes gets none from them (Space ticks only where boxes are).
+    const int boxes = CheckBoxCount(v);
+    WalkKeys(name, v);
+    if (v && boxes == 0 && CheckBoxCount(v) > 0)
+        m_findings.Add(name + QStringLiteral(" / key Space"),
+                       QStringLiteral("a key puts a check box on an item of a list that has none"));
+}
+
+int ClickWalker::CheckBoxCount(QAbstractItemView* view)
+{
+    int count = 0;
+    for (const QPersistentModelIndex& row : VisibleRows(view, 3 * kMostRows))
+        count += QModelIndex(row).data(Qt::CheckStateRole).isValid() ? 1 : 0;
+    return count;
+}
+
+void ClickWalker::CheckRowColours(const QString& where, QAbstractItemView* view)
+{
+    const QImage picture = view->viewport()->grab().toImage();
+    for (const QPersistentModelIndex& row : VisibleRows(view, kMostRows)) {
+        const int columns = view->model()->columnCount(row.parent());
+        for (int column = 0; column < columns; ++column) {
+            if (!ColumnShown(view, column))
+                continue;
+            const QModelIndex cell = QModelIndex(row).siblingAtColumn(column);
+            if (cell.data(Qt::DisplayRole).toString().trimmed().isEmpty())
+                continue;
+            const ItemPlaces places = PlacesOf(view, cell);
+            const QRect text = places.text.intersected(picture.rect());
+            if (text.width() < 4 || text.height() < 4)
+                continue;
+            QSet<QRgb> colours;
+            for (int y = text.top(); y <= text.bottom() && colours.size() < 2; ++y)
+                for (int x = text.left(); x <= text.right() && colours.size() < 2; ++x)
+                    colours.insert(picture.pixel(x, y));
+            if (colours.size() == 1)
+                m_findings.Add(QStringLiteral("%1 \"%2\" column %3").arg(where, ItemText(cell)).arg(column),
+                               QStringLiteral("the text and its background are one colour (#%1)")
+                                   .arg(*colours.begin() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+        }
+    }
+}
+
+void ClickWalker::WalkPropList(const QString& where, CPropList* grid)
+{
+    QPointer<CPropList> g = grid;
+    const QString name = where + QStringLiteral(" / ") + WidgetName(grid);
+    QWidget* viewport = grid->viewport();
+    // The rows as the grid lays them out, top to bottom.
+    QList<CProperty*> rows;
+    for (int y = 0; y < viewport->height() && rows.size() < kMostPropertyRows; y += 3)
+        if (CProperty* row = grid->HitTest(QPoint(viewport->width() / 2, y)); row && !rows.contains(row))
+            rows << row;
+    for (CProperty* row : rows) {
+        if (!g || !g->isVisible())
+            return;
+        if (!g->ContainsProperty(row) || !row->IsVisible())
+            continue;
+        const int y = row->GetRect().center().y();
+        if (y < 0 || y >= viewport->height())
+            continue;
+        // The first and the last point of the name and of the value.
+        int nameFirst = -1, nameLast = -1, valueFirst = -1, valueLast = -1;
+        for (int x = 0; x < viewport->width(); ++x) {
+            ClickArea area = ClickLeftMargin;
+            if (g->HitTest(QPoint(x, y), &area) != row)
+                continue;
+            if (area == ClickName) {
+                nameFirst = nameFirst < 0 ? x : nameFirst;
+                nameLast = x;
+            } else if (area == ClickValue) {
+                valueFirst = valueFirst < 0 ? x : valueFirst;
+                valueLast = x;
+            }
+        }
+        QString state = row->IsGroup() ? QStringLiteral("group") : QStringLiteral("row");
+        if (!row->IsEnabled())
+            state += QStringLiteral(", disabled");
+        const QString item = QStringLiteral("%1 / %2 \"%3\"").arg(name, state, row->GetName());
+        struct Spot {
+            const char* what;
+            int x;
+            Qt::MouseButton button;
+        };
+        const Spot spots[] = {
+            {"left click on its name", nameFirst + 2, Qt::LeftButton},
+            {"left click on the end of its name", nameLast - 2, Qt::LeftButton},
+            {"left click on the left of its value", valueFirst + 2, Qt::LeftButton},
+            {"left click on the right of its value", valueLast - 2, Qt::LeftButton},
+            {"right click on its name", nameFirst + 2, Qt::RightButton},
+            {"right click on its value", valueFirst + 2, Qt::RightButton},
+        };
+        for (const Spot& spot : spots) {
+            if (!g || !g->isVisible() || !g->ContainsProperty(row))
+                break;
+            if (spot.x < 2)
+                continue;
+            Click(item + QStringLiteral(" / ") + QLatin1String(spot.what), g->viewport(), QPoint(spot.x, y), spot.button);
+        }
+    }
+    if (g && g->isVisible())
+        WalkKeys(name, g);
+}
+
+void ClickWalker::WalkButtons(const QString& where, QWidget* root)
+{
+    QList<QPointer<QWidget>> controls;
+    for (CPaneBarBase* bar : root->findChildren<CPaneBarBase*>())
+        if (bar->isVisible())
+            for (QWidget* control : bar->Controls())
+                controls << control;
+    for (const QPointer<QWidget>& control : controls) {
+        if (!control || !control->isVisible())
+            continue;
+        const QString step = QStringLiteral("%1 / %2 %3").arg(where, WidgetName(control)).arg(ControlId(control));
+        Hover(step + QStringLiteral(" / hover"), control);
+        const bool button = dynamic_cast<CExButton*>(control.data()) || qobject_cast<QAbstractButton*>(control.data());
+        if (control && button && control->isEnabled())
+            Click(step + QStringLiteral(" / left click"), control, control->rect().center());
+    }
+}
+
+void ClickWalker::WalkKeys(const QString& where, QWidget* target)
+{
+    struct Press {
+        const char* name;
+        int key;
+        const char* text;
+    };
+    const Press presses[] = {
+        {"Space", Qt::Key_Space, " "}, {"Enter", Qt::Key_Return, "\r"}, {"Esc", Qt::Key_Escape, ""}, {"7", Qt::Key_7, "7"}};
+    QPointer<QWidget> root = target;
+    for (const Press& press : presses) {
+        if (!root || !root->isVisible())
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* to = focus && (focus == root || root->isAncestorOf(focus)) ? focus : root.data();
+        Key(where + QStringLiteral(" / key ") + QLatin1String(press.name), to, press.key, QLatin1String(press.text));
+    }
+}
+
+bool ClickWalker::SelectSeveral(const QString& where, QWidget* root)
+{
+    bool selected = false;
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        const bool several = qobject_cast<CMultiTree*>(view) || view->selectionMode() == QAbstractItemView::ExtendedSelection;
+        if (!view->isVisible() || qobject_cast<QHeaderView*>(view) || !several)
+            continue;
+        // Two records: rows without rows of their own (a tree's branches are folders).
+        QList<QPersistentModelIndex> rows;
+        for (const QPersistentModelIndex& row : VisibleRows(view, 3 * kMostRows))
+            if (rows.size() < 2 && !view->model()->hasChildren(QModelIndex(row)))
+                rows << row;
+        if (rows.size() < 2)
+            continue;
+        QPointer<QAbstractItemView> v = view;
+        const QString name = where + QStringLiteral(" / ") + WidgetName(view);
+        for (int i = 0; i < 2 && v; ++i) {
+            if (!rows[i].isValid())
+                break;
+            const ItemPlaces places = PlacesOf(v, QModelIndex(rows[i]));
+            const QPoint at(places.text.left() + 4, v->visualRect(QModelIndex(rows[i])).center().y());
+            Click(QStringLiteral("%1 \"%2\" / %3click on its label").arg(name, ItemText(QModelIndex(rows[i])),
+                                                                         i ? QStringLiteral("Ctrl+") : QString()),
+                  v->viewport(), at, Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier);
+        }
+        selected = true;
+    }
+    return selected;
+}
+
+} // namespace walk

@@ -1,0 +1,121 @@
+#pragma once
+
+// The click walk's hands: real mouse and key events sent where the operator's input lands in a
+// window (a site's panes, a dialog), computed from the widgets' own geometry, with the checks
+// made after each one. Modal windows and pop-up menus that the input opens are walked (dialogs)
+// and closed with Esc; a question is answered No where it has a No, so the data stays for the
+// rest of the walk.
+
+#include "tests/walk/WalkGuards.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CPropList;
+class CProperty;
+class QAbstractItemView;
+
+namespace walk {
+
+class ClickWalker;
+
+// Answers the modal windows and closes the pop-ups that the walk's input opens, from timers that
+// run inside their event loops (one timer a level: a timer does not fire again while it runs).
+class ModalCloser : public QObject {
+public:
+    explicit ModalCloser(ClickWalker& walker);
+    // Windows answered so far: a question asked shows here.
+    int Answered() const { return m_answered; }
+
+private:
+    void Tick(int level);
+    void Arm(int level);
+
+    ClickWalker& m_walker;
+    std::vector<std::unique_ptr<QTimer>> m_timers;
+    std::vector<QPointer<QWidget>> m_handled;
+    int m_answered = 0;
+};
+
+class ClickWalker {
+public:
+    // Workers a step may wait for before the walk goes on without them.
+    static constexpr int kWorkerWaitMs = 15000;
+    // Rows of a list and items of a tree walked at most (the walk's records fit).
+    static constexpr int kMostRows = 12;
+    // Property rows walked at most in one grid.
+    static constexpr int kMostPropertyRows = 60;
+
+    ClickWalker(Findings& findings, StepLog& steps, InputNesting& nesting);
+    ~ClickWalker();
+    // From now on the modal windows and pop-ups that come up are walked and closed.
+    void Begin();
+
+    // Walks the window's item views, property grids and, when `buttons`, its tool-bar buttons,
+    // then its keys. `where` names the window in the steps.
+    void WalkWindow(const QString& where, QWidget* root, bool buttons);
+    // A site's panes: their lists, then their pages (with one record, then several), then
+    // their buttons, then their keys.
+    void WalkSite(const QString& where, const QList<QPointer<QWidget>>& panes);
+    // The item views of root that are shown and not yet in `walked` (a navigation tree).
+    void WalkItemViews(const QString& where, QWidget* root, QSet<const QAbstractItemView*>* walked = nullptr);
+    // Selects a second item beside the current one in each multi-selection list of root (Ctrl and
+    // a click on its label), so that the pages show the values of several records.
+    bool SelectSeveral(const QString& where, QWidget* root);
+    void WalkPropLists(const QString& where, QWidget* root);
+    // Lets queued work run and waits for the workers of every window.
+    void Settle();
+    // Run after every step has settled (the walk looks for texts asked for and missing there).
+    void SetAfterStep(std::function<void()> afterStep) { m_afterStep = std::move(afterStep); }
+
+    // One step: names it, sends the input to the widget under `at` in `surface`, settles.
+    void Click(const QString& step, QWidget* surface, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = {});
+    void Key(const QString& step, QWidget* target, int key, const QString& text = QString());
+    // Hovers over a control so that it asks for its tool tip.
+    void Hover(const QString& step, QWidget* control);
+
+    Findings& findings() { return m_findings; }
+    StepLog& steps() { return m_steps; }
+    // Modal windows answered so far: a question asked shows here.
+    int Answered() const { return m_modals ? m_modals->Answered() : 0; }
+    // How many modal windows are being walked (one at a time; deeper ones are only closed).
+    int ModalWalkDepth() const { return m_modalDepth; }
+    void EnterModal() { ++m_modalDepth; }
+    void LeaveModal() { --m_modalDepth; }
+    void SendKeyTo(QWidget* target, int key, const QString& text = QString());
+
+private:
+    static void SaveShot(const QString& name, QWidget* window);
+    static QString PaneStep(const QString& where, const QWidget* pane);
+    void WalkItemView(const QString& where, QAbstractItemView* view);
+    void WalkPropList(const QString& where, CPropList* grid);
+    void WalkButtons(const QString& where, QWidget* root);
+    void WalkKeys(const QString& where, QWidget* target);
+    void CheckRowColours(const QString& where, QAbstractItemView* view);
+    void CheckHit(const QString& step, QAbstractItemView* view, const QModelIndex& hit, const QModelIndex& before,
+                  int answeredBefore, bool mustSelect);
+    void SendMouse(QWidget* surface, QPoint at, QEvent::Type type, Qt::MouseButton button,
+                   Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    bool WaitForWorkers(int boundMs);
+    static bool WaitUntilEnabled(QWidget* widget, int boundMs);
+    static int CheckBoxCount(QAbstractItemView* view);
+
+    Findings& m_findings;
+    StepLog& m_steps;
+    InputNesting& m_nesting;
+    std::unique_ptr<ModalCloser> m_modals;
+    std::function<void()> m_afterStep;
+    int m_modalDepth = 0;
+};
+
+// "CPropList 'name'" or the class: how a widget is named in the steps.
+QString WidgetName(const QWidget* widget);
+
+} // namespace walk
