@@ -278,6 +278,8 @@ void ClickWalker::Hover(const QString& step, QWidget* control)
     const QPoint at = control->rect().center();
     QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
     QApplication::sendEvent(control, &help);
+    if (m_afterStep)
+        m_afterStep();
 }
 
 bool ClickWalker::WaitUntilEnabled(QWidget* widget, int boundMs)
@@ -462,12 +464,15 @@ void ClickWalker::WalkItemView(const QString& where, QAbstractItemView* view)
     const bool selects = view->selectionMode() != QAbstractItemView::NoSelection && !calendar;
     const QList<QPersistentModelIndex> rows = VisibleRows(view, tree ? 3 * kMostRows : kMostRows);
     bool staysDisabled = false;
-    for (const QPersistentModelIndex& row : rows) {
-        if (!v || !row.isValid())
-            break;
-        const int columns = v->model()->columnCount(row.parent());
-        for (int column = 0; column < columns && v; ++column) {
-            if (!ColumnShown(v, column))
+    // Column by column, so that each click lands on another row than the current one.
+    const int columns = rows.isEmpty() || !v ? 0 : v->model()->columnCount(rows.front().parent());
+    for (int column = 0; column < columns && v; ++column) {
+        if (!ColumnShown(v, column))
+            continue;
+        for (const QPersistentModelIndex& row : rows) {
+            if (!v || !row.isValid())
+                continue;
+            if (column >= v->model()->columnCount(row.parent()))
                 continue;
             const QModelIndex cell = QModelIndex(row).siblingAtColumn(column);
             const ItemPlaces places = PlacesOf(v, cell);
