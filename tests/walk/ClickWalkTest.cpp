@@ -15,6 +15,7 @@
 #include "attendance/ui/AtSiteIndex.h"
 #include "core/Language.h"
 #include "ui/bars/ExToolBar.h"
+#include "ui/bars/TabTool.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/frame/SubSystem.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace walk {
@@ -69,6 +71,24 @@ struct WalkRun {
 };
 
 WalkRun* g_run = nullptr;
+
+// Does `act` until `done`, as an operator tries again after a refusal (the site's operation
+// still runs), for at most kLeaveWaitMs.
+void TryUntil(const QString& step, const std::function<void()>& act, const std::function<bool()>& done)
+{
+    QElapsedTimer tried;
+    tried.start();
+    for (int attempt = 1;; ++attempt) {
+        g_run->steps.Set(step + QStringLiteral(" (try %1)").arg(attempt));
+        act();
+        if (done() || tried.hasExpired(kLeaveWaitMs))
+            return;
+        QElapsedTimer pause;
+        pause.start();
+        while (!pause.hasExpired(200))
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
 
 bool IsKnown(const Finding& finding, std::vector<bool>& used)
 {
@@ -179,19 +199,12 @@ TEST_P(ClickWalk, Site)
     const QString where = QStringLiteral("%1 site %2 %3").arg(SystemName(site.system)).arg(site.number).arg(QLatin1String(site.name));
     // A site whose operation still runs refuses to be left: the operator waits and tries again.
     CDockSiteBase* opened = nullptr;
-    QElapsedTimer tried;
-    tried.start();
-    for (int attempt = 1;; ++attempt) {
-        g_run->steps.Set(where + QStringLiteral(" / open by its site command (try %1)").arg(attempt));
-        opened = g_run->program.Op().Open(site.number);
-        g_run->NoteMissingTexts();
-        if (g_run->program.App().ActiveSubSystem()->CurrentSite() == site.number || tried.hasExpired(kLeaveWaitMs))
-            break;
-        QElapsedTimer pause;
-        pause.start();
-        while (!pause.hasExpired(200))
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    TryUntil(where + QStringLiteral(" / open by its site command"),
+             [&] {
+                 opened = g_run->program.Op().Open(site.number);
+                 g_run->NoteMissingTexts();
+             },
+             [&] { return g_run->program.App().ActiveSubSystem()->CurrentSite() == site.number; });
     ASSERT_NE(opened, nullptr) << where.toStdString() << " did not open";
     ASSERT_EQ(g_run->program.App().ActiveSubSystem()->CurrentSite(), site.number)
         << where.toStdString() << " did not open: the site before it stays (" << g_run->steps.Current().toStdString() << ")";
@@ -246,13 +259,30 @@ std::string SystemTestName(const ::testing::TestParamInfo<int>& info)
     return SystemName(info.param).toStdString();
 }
 
-// Each item of the left tree clicked on its label: the site it names opens.
-TEST_P(ClickWalkFrame, NavigationTree)
+// Each tab's button clicked, then each item of its left tree on its label: the site it names
+// opens.
+TEST_P(ClickWalkFrame, NavigationTrees)
 {
     CSubSystem* active = g_run->program.App().ActiveSubSystem();
     ASSERT_NE(active, nullptr);
-    ASSERT_NE(active->LeftPane(), nullptr);
-    g_run->walker.WalkItemViews(where + QStringLiteral(" / left tree"), active->LeftPane());
+    CTabTool* tabs = g_run->program.Frame()->TabTool();
+    ASSERT_NE(tabs, nullptr);
+    std::vector<int> tabIds(size_t(active->GetTabCount()));
+    active->GetTabList(tabIds.data(), int(tabIds.size()));
+    for (int tab : tabIds) {
+        QPointer<CExTabButton> button = tabs->Button(unsigned(tab));
+        ASSERT_FALSE(button.isNull()) << "tab " << tab;
+        const QString step = QStringLiteral("%1 / tab %2").arg(where).arg(tab);
+        TryUntil(step + QStringLiteral(" / left click"),
+                 [&] {
+                     if (button)
+                         g_run->walker.Click(g_run->steps.Current(), button, button->rect().center());
+                 },
+                 [&] { return active->CurrentTab() == tab; });
+        EXPECT_EQ(active->CurrentTab(), tab) << step.toStdString() << ": the tab did not open";
+        if (QWidget* left = active->LeftPane())
+            g_run->walker.WalkItemViews(step + QStringLiteral(" / left tree"), left);
+    }
 }
 
 // The main tool bar's buttons asked for their tips; the shell's dialogs walked and closed.
