@@ -26,7 +26,9 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTreeView>
+#include <QWindow>
 
 namespace walk {
 
@@ -241,21 +243,47 @@ void ClickWalker::Click(const QString& step, QWidget* surface, QPoint at, Qt::Mo
                         Qt::KeyboardModifiers modifiers)
 {
     m_steps.Set(step);
-    QWidget* under = surface->childAt(at);
-    QPointer<QWidget> target = under ? under : surface;
-    const QPoint local = target->mapFrom(surface, at);
-    // The window system sends a move before a press lands.
-    SendMouse(target, local, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, modifiers);
-    if (target)
-        SendMouse(target, local, QEvent::MouseButtonPress, button, button, modifiers);
-    if (target)
-        SendMouse(target, local, QEvent::MouseButtonRelease, button, Qt::NoButton, modifiers);
+    // Through the window, as the window system hands the mouse over: the toolkit picks the
+    // widget under the point, hands a press a disabled widget refuses on to its parents, grabs
+    // the mouse for the release and makes a second press a double click when it comes soon.
+    QWidget* top = surface->window();
+    QPointer<QWindow> window = top->windowHandle();
+    if (!window) {
+        QWidget* under = surface->childAt(at);
+        QPointer<QWidget> target = under ? under : surface;
+        const QPoint local = target->mapFrom(surface, at);
+        SendMouse(target, local, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, modifiers);
+        if (target)
+            SendMouse(target, local, QEvent::MouseButtonPress, button, button, modifiers);
+        if (target)
+            SendMouse(target, local, QEvent::MouseButtonRelease, button, Qt::NoButton, modifiers);
+        Settle();
+        return;
+    }
+    const QPoint inWindow = surface->mapTo(top, at);
+    QTest::mouseMove(window, inWindow);
+    if (window) {
+        m_nesting.MarkWalkInput();
+        QTest::mousePress(window, button, modifiers, inWindow);
+    }
+    if (window) {
+        m_nesting.MarkWalkInput();
+        QTest::mouseRelease(window, button, modifiers, inWindow);
+    }
     Settle();
 }
 
 void ClickWalker::SendKeyTo(QWidget* target, int key, const QString& text)
 {
     QPointer<QWidget> to = target;
+    // The keys go to the window's focus, as the keyboard's do.
+    if (QPointer<QWindow> window = target->window()->windowHandle()) {
+        m_nesting.MarkWalkInput();
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key(key), text, Qt::NoModifier);
+        if (window)
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key(key), text, Qt::NoModifier);
+        return;
+    }
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     m_nesting.MarkWalkInput();
     QApplication::sendEvent(to, &press);
@@ -613,11 +641,14 @@ void ClickWalker::WalkPropList(const QString& where, CPropList* grid)
             int x;
             Qt::MouseButton button;
         };
+        // The value first while another row is current, then the name and the value again (an
+        // editor is open by then), the ends, and the right button.
         const Spot spots[] = {
-            {"left click on its name", nameFirst + 2, Qt::LeftButton},
-            {"left click on the end of its name", nameLast - 2, Qt::LeftButton},
             {"left click on the left of its value", valueFirst + 2, Qt::LeftButton},
+            {"left click on its name", nameFirst + 2, Qt::LeftButton},
+            {"left click on the left of its value after its name", valueFirst + 2, Qt::LeftButton},
             {"left click on the right of its value", valueLast - 2, Qt::LeftButton},
+            {"left click on the end of its name", nameLast - 2, Qt::LeftButton},
             {"right click on its name", nameFirst + 2, Qt::RightButton},
             {"right click on its value", valueFirst + 2, Qt::RightButton},
         };

@@ -14,6 +14,10 @@ struct KnownFinding {
 };
 
 inline constexpr KnownFinding kKnownFindings[] = {
+    // Property grid (i77-propgrid).
+    {"access site 6 CAcSiteHolidaySchedule / CAcDockHolidayProp / CPropList / row \"Date ", "was passed on",
+     "77.1, i77-propgrid: a click on \"Not set\" of a date row passes the press to the disabled picker, which hands it "
+     "back to the grid, again and again (the real window crashes)"},
     // Record pane frame, context help (i77-frame).
     {"", "English has no text (0, 0xd0000005,",
      "77.11, i77-frame: the access help table lacks the pages' and panes' topics"},

@@ -153,7 +153,8 @@ bool InputNesting::Enter(QObject* receiver, QEvent* event)
                    .arg(TypeName(event->type()), Describe(receiver)));
         return false;
     }
-    const bool input = IsInputEvent(event->type());
+    // The window that hands an input event to its widget is no step of the chain.
+    const bool input = IsInputEvent(event->type()) && receiver->isWidgetType();
     const bool walkOwn = input && m_nextIsWalk;
     if (walkOwn)
         m_nextIsWalk = false;
@@ -178,12 +179,16 @@ bool InputNesting::Enter(QObject* receiver, QEvent* event)
                 Report(QStringLiteral("%1 got a %2 while still handling one: a handler entered again from itself")
                            .arg(Describe(receiver), TypeName(event->type())));
             if (passedOn > kMostPassedOn)
-                Report(QStringLiteral("a %1 was passed on %2 times (last to %3)")
+                Report(QStringLiteral("a %1 was passed on more than %2 time(s) in one click (again to %3)")
                            .arg(TypeName(event->type()))
-                           .arg(passedOn)
+                           .arg(kMostPassedOn)
                            .arg(Describe(receiver)));
-            if (passedOn >= kRefusedNesting)
+            if (passedOn >= kRefusedNesting) {
+                Report(QStringLiteral("a %1 was passed on %2 times in one click: the walk refused it to end the loop")
+                           .arg(TypeName(event->type()))
+                           .arg(kRefusedNesting));
                 return false;
+            }
         }
     }
     m_frames.push_back({receiver, event->type(), input, walkOwn});
