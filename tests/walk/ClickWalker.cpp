@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTreeView>
 #include <QWindow>
 
@@ -605,11 +606,35 @@ void ClickWalker::WalkPropList(const QString& where, CPropList* grid)
     QPointer<CPropList> g = grid;
     const QString name = where + QStringLiteral(" / ") + WidgetName(grid);
     QWidget* viewport = grid->viewport();
-    // The rows as the grid lays them out, top to bottom.
-    QList<CProperty*> rows;
-    for (int y = 0; y < viewport->height() && rows.size() < kMostPropertyRows; y += 3)
-        if (CProperty* row = grid->HitTest(QPoint(viewport->width() / 2, y)); row && !rows.contains(row))
-            rows << row;
+    // The rows as the grid lays them out, top to bottom; then the wheel shows the rows below.
+    QSet<const CProperty*> walked;
+    for (int screen = 0; screen < kMostScreens && g && g->isVisible(); ++screen) {
+        QList<CProperty*> rows;
+        for (int y = 0; y < viewport->height() && walked.size() + rows.size() < kMostPropertyRows; y += 3)
+            if (CProperty* row = g->HitTest(QPoint(viewport->width() / 2, y)); row && !rows.contains(row) && !walked.contains(row))
+                rows << row;
+        if (rows.isEmpty())
+            break;
+        for (CProperty* row : rows)
+            walked.insert(row);
+        WalkPropRows(name, g, rows);
+        if (!g || !g->isVisible())
+            return;
+        m_steps.Set(name + QStringLiteral(" / wheel down"));
+        const QPoint at = viewport->rect().center();
+        QWheelEvent wheel(QPointF(at), viewport->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -3 * 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        m_nesting.MarkWalkInput();
+        QApplication::sendEvent(viewport, &wheel);
+        Settle();
+    }
+    if (g && g->isVisible())
+        WalkKeys(name, g);
+}
+
+void ClickWalker::WalkPropRows(const QString& name, QPointer<CPropList> g, const QList<CProperty*>& rows)
+{
+    QWidget* viewport = g->viewport();
     for (CProperty* row : rows) {
         if (!g || !g->isVisible())
             return;
@@ -660,8 +685,6 @@ void ClickWalker::WalkPropList(const QString& where, CPropList* grid)
             Click(item + QStringLiteral(" / ") + QLatin1String(spot.what), g->viewport(), QPoint(spot.x, y), spot.button);
         }
     }
-    if (g && g->isVisible())
-        WalkKeys(name, g);
 }
 
 void ClickWalker::WalkButtons(const QString& where, QWidget* root)

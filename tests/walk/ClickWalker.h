@@ -50,7 +50,9 @@ public:
     // Rows of a list and items of a tree walked at most (the walk's records fit).
     static constexpr int kMostRows = 12;
     // Property rows walked at most in one grid.
-    static constexpr int kMostPropertyRows = 60;
+    static constexpr int kMostPropertyRows = 80;
+    // Screens of a grid walked at most, the wheel turning between them.
+    static constexpr int kMostScreens = 6;
 
     ClickWalker(Findings& findings, StepLog& steps, InputNesting& nesting);
     ~ClickWalker();
@@ -96,6 +98,7 @@ private:
     static QString PaneStep(const QString& where, const QWidget* pane);
     void WalkItemView(const QString& where, QAbstractItemView* view);
     void WalkPropList(const QString& where, CPropList* grid);
+    void WalkPropRows(const QString& name, QPointer<CPropList> grid, const QList<CProperty*>& rows);
     void WalkButtons(const QString& where, QWidget* root);
     void WalkKeys(const QString& where, QWidget* target);
     void CheckRowColours(const QString& where, QAbstractItemView* view);
