@@ -14,7 +14,10 @@
 #include "access/shell/SiteIndex.h"
 #include "attendance/ui/AtSiteIndex.h"
 #include "core/Language.h"
+#include "shell/frame/MainMenu.h"
+#include "ui/bars/ExButton.h"
 #include "ui/bars/ExToolBar.h"
+#include "ui/frame/CommandTarget.h"
 #include "ui/bars/TabTool.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteBase.h"
@@ -37,8 +40,9 @@ constexpr int kHangBoundMs = 120000;
 // How long the walk waits for the site before to let go (its operation ends).
 constexpr int kLeaveWaitMs = 20000;
 
-// The commands of the shell's dialogs that a subsystem's rights guard.
-constexpr unsigned kShellDialogs[] = {SiteIndex::kCmdUserManage, SiteIndex::kCmdOptions, SiteIndex::kCmdDatabaseManage};
+// The commands of the shell's dialogs.
+constexpr unsigned kShellDialogs[] = {MainCommand::UserManage, MainCommand::ChangePassword, MainCommand::Options,
+                                      MainCommand::DatabaseManage, MainCommand::PrintSetup, MainCommand::About};
 
 QString SystemName(int system)
 {
@@ -285,14 +289,21 @@ TEST_P(ClickWalkFrame, NavigationTrees)
     }
 }
 
-// The main tool bar's buttons asked for their tips; the shell's dialogs walked and closed.
+// The main tool bar's buttons hovered and clicked; the shell's dialogs walked and closed.
 TEST_P(ClickWalkFrame, ToolBarAndShellDialogs)
 {
     CExToolBar* bar = g_run->program.Frame()->ToolBar();
     ASSERT_NE(bar, nullptr);
-    for (int i = 0; i < bar->CtrlCount(); ++i)
-        if (QWidget* control = bar->GetCtrl(i); control && control->isVisible())
-            g_run->walker.Hover(QStringLiteral("%1 / main tool bar / %2 / hover").arg(where, WidgetName(control)), control);
+    // Each button asked for its tip, then clicked: it opens its site (or goes back and forth).
+    for (int i = 0; i < bar->CtrlCount(); ++i) {
+        QPointer<QWidget> control = bar->GetCtrl(i);
+        if (!control || !control->isVisible())
+            continue;
+        const QString step = QStringLiteral("%1 / main tool bar / %2 %3").arg(where, WidgetName(control)).arg(ControlId(control));
+        g_run->walker.Hover(step + QStringLiteral(" / hover"), control);
+        if (control && control->isEnabled() && dynamic_cast<CExButton*>(control.data()))
+            g_run->walker.Click(step + QStringLiteral(" / left click"), control, control->rect().center());
+    }
     g_run->NoteMissingTexts();
     for (unsigned command : kShellDialogs) {
         g_run->steps.Set(QStringLiteral("%1 / shell command %2").arg(where).arg(command));
