@@ -157,12 +157,7 @@ void ModalCloser::Tick(int level)
 {
     const QString before = m_walker.steps().Current();
     if (QWidget* popup = QApplication::activePopupWidget()) {
-        m_walker.steps().Set(before + QStringLiteral(" > Esc to the pop-up ") + WidgetName(popup));
-        QPointer<QWidget> open = popup;
-        m_walker.SendKeyTo(popup, Qt::Key_Escape);
-        if (open && open->isVisible())
-            open->close();
-        m_walker.steps().Set(before);
+        m_walker.ClosePopup(popup);
         return;
     }
     QWidget* modal = QApplication::activeModalWidget();
@@ -294,6 +289,18 @@ void ClickWalker::SendKeyTo(QWidget* target, int key, const QString& text)
     QApplication::sendEvent(to, &release);
 }
 
+void ClickWalker::ClosePopup(QWidget* popup)
+{
+    const QString before = m_steps.Current();
+    m_steps.Set(before + QStringLiteral(" > Esc to the pop-up ") + WidgetName(popup));
+    QPointer<QWidget> open = popup;
+    SendKeyTo(popup, Qt::Key_Escape);
+    QApplication::processEvents();
+    if (open && open->isVisible())
+        open->close();
+    m_steps.Set(before);
+}
+
 void ClickWalker::Key(const QString& step, QWidget* target, int key, const QString& text)
 {
     m_steps.Set(step);
@@ -352,14 +359,7 @@ void ClickWalker::Settle()
         QWidget* popup = QApplication::activePopupWidget();
         if (!popup)
             break;
-        const QString before = m_steps.Current();
-        m_steps.Set(before + QStringLiteral(" > Esc to the pop-up ") + WidgetName(popup));
-        QPointer<QWidget> open = popup;
-        SendKeyTo(popup, Qt::Key_Escape);
-        QApplication::processEvents();
-        if (open && open->isVisible())
-            open->close();
-        m_steps.Set(before);
+        ClosePopup(popup);
     }
     if (m_afterStep)
         m_afterStep();

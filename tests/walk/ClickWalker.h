@@ -92,6 +92,8 @@ public:
     void EnterModal() { ++m_modalDepth; }
     void LeaveModal() { --m_modalDepth; }
     void SendKeyTo(QWidget* target, int key, const QString& text = QString());
+    // Esc to an open pop-up (a menu, a calendar), as the operator closes it.
+    void ClosePopup(QWidget* popup);
 
 private:
     static void SaveShot(const QString& name, QWidget* window);
