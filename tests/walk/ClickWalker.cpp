@@ -403,7 +403,10 @@ void ClickWalker::WalkWindow(const QString& where, QWidget* root, bool buttons)
 void ClickWalker::WalkItemViews(const QString& where, QWidget* root, QSet<const QAbstractItemView*>* walked)
 {
     QList<QPointer<QAbstractItemView>> views;
-    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>())
+    QList<QAbstractItemView*> found = root->findChildren<QAbstractItemView*>();
+    if (auto* itself = qobject_cast<QAbstractItemView*>(root))
+        found.prepend(itself);
+    for (QAbstractItemView* view : found)
         if (view->isVisible() && view->model() && !qobject_cast<QHeaderView*>(view) && !(walked && walked->contains(view)))
             views << view;
     for (const QPointer<QAbstractItemView>& view : views) {

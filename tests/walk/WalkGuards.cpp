@@ -3,6 +3,7 @@
 #include <QMetaEnum>
 #include <QObject>
 
+#include <cxxabi.h>
 #include <typeinfo>
 
 #include <chrono>
@@ -92,16 +93,13 @@ bool IsInputEvent(QEvent::Type type)
 
 QString ClassName(const QObject* object)
 {
-    // Classes without a meta-object of their own go by their C++ name.
+    // Classes without a meta-object of their own go by their C++ name (its last part).
     const QString meta = QString::fromLatin1(object->metaObject()->className());
-    const char* mangled = typeid(*object).name();
-    int length = 0;
-    while (*mangled == 'N' || *mangled == 'K')
-        ++mangled;
-    const char* name = mangled;
-    while (*name >= '0' && *name <= '9')
-        length = length * 10 + (*name++ - '0');
-    const QString own = length > 0 ? QString::fromLatin1(name, length) : QString();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
+    QString own = status == 0 && demangled ? QString::fromLatin1(demangled) : QString();
+    std::free(demangled);
+    own = own.mid(own.lastIndexOf(QLatin1String("::")) + 1).remove(u':');
     return own.isEmpty() || own == meta ? meta : own;
 }
 
