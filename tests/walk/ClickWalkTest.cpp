@@ -37,6 +37,10 @@ namespace {
 // Longer than any step may take (a worker is waited for at most ClickWalker::kWorkerWaitMs).
 constexpr int kHangBoundMs = 120000;
 
+// The sites whose pages take a change in the refusal walk (the week schedule, the day rule).
+constexpr int kAccessWeekSite = 5;
+constexpr int kAttendanceDayRuleSite = 13;
+
 // How long the walk waits for the site before to let go (its operation ends).
 constexpr int kLeaveWaitMs = 20000;
 
@@ -311,6 +315,30 @@ TEST_P(ClickWalkFrame, ToolBarAndShellDialogs)
         g_run->walker.Settle();
         g_run->NoteMissingTexts();
     }
+}
+
+// With a page holding a change, each item of the left tree clicked and the question that asks
+// to save the change answered Cancel: the site stays, and so does the tree's item.
+TEST_P(ClickWalkFrame, RefusedSiteChanges)
+{
+    CSubSystem* active = g_run->program.App().ActiveSubSystem();
+    ASSERT_NE(active, nullptr);
+    const int site = GetParam() == CSubSystem::kAccessSystemId ? kAccessWeekSite : kAttendanceDayRuleSite;
+    TryUntil(QStringLiteral("%1 / site %2 / open by its site command").arg(where).arg(site),
+             [&] { g_run->program.Op().Open(site); }, [&] { return active->CurrentSite() == site; });
+    ASSERT_EQ(active->CurrentSite(), site);
+    CDockSiteBase* opened = active->Site();
+    ASSERT_NE(opened, nullptr);
+    // A record chosen in the list, then changed on the page.
+    const QString place = QStringLiteral("%1 / site %2").arg(where).arg(site);
+    ASSERT_TRUE(g_run->walker.SelectLastRecord(place, opened)) << place.toStdString() << ": no record to choose";
+    ASSERT_TRUE(g_run->walker.ChangeFirstValue(place, opened)) << place.toStdString() << ": no value to change";
+    g_run->walker.SetRefusing(true);
+    if (QWidget* left = active->LeftPane())
+        g_run->walker.WalkItemViews(where + QStringLiteral(" / left tree, the change kept"), left);
+    g_run->walker.SetRefusing(false);
+    EXPECT_EQ(active->CurrentSite(), site) << "a refused change of site left the site";
+    EXPECT_GT(g_run->walker.Refused(), 0) << "no question was asked: the page held no change";
 }
 
 // Every right a subsystem hands to user management has its name in English.

@@ -39,6 +39,7 @@ constexpr int kTickMs = 20;
 // The texts of a box's answers that keep the data: No, and Don't Save.
 constexpr unsigned kNoText = 6;
 constexpr unsigned kDiscardText = 4;
+constexpr unsigned kCancelText = 2;
 
 QString ItemText(const QModelIndex& index)
 {
@@ -127,6 +128,29 @@ bool ColumnShown(QAbstractItemView* view, int column)
     return true;
 }
 
+// The first and the last point of a grid row's name and of its value at height y (-1: none).
+struct RowSpans {
+    int nameFirst = -1, nameLast = -1, valueFirst = -1, valueLast = -1;
+};
+
+RowSpans SpansOf(CPropList* grid, const CProperty* row, int y)
+{
+    RowSpans spans;
+    for (int x = 0; x < grid->viewport()->width(); ++x) {
+        ClickArea area = ClickLeftMargin;
+        if (grid->HitTest(QPoint(x, y), &area) != row)
+            continue;
+        if (area == ClickName) {
+            spans.nameFirst = spans.nameFirst < 0 ? x : spans.nameFirst;
+            spans.nameLast = x;
+        } else if (area == ClickValue) {
+            spans.valueFirst = spans.valueFirst < 0 ? x : spans.valueFirst;
+            spans.valueLast = x;
+        }
+    }
+    return spans;
+}
+
 } // namespace
 
 QString WidgetName(const QWidget* widget)
@@ -173,12 +197,17 @@ void ModalCloser::Tick(int level)
     QPointer<QWidget> window = modal;
     const QString where = before + QStringLiteral(" > %1 \"%2\"").arg(WidgetName(modal), modal->windowTitle());
     m_walker.steps().Set(where);
+    // The press that opened the window ends: the operator lets the button go before the next click.
+    m_walker.ReleaseHeldButtons(modal);
 
     if (auto* box = dynamic_cast<CExMessageBox*>(modal)) {
-        // A question is answered so that nothing is lost: No (or Discard) where it has one.
+        // A question is answered so that nothing is lost: No (or Discard) where it has one; a
+        // refusing walk answers Cancel.
         QStringList answers;
-        for (const QString& text : {UiText(1, 2, kNoText), UiText(1, 2, kDiscardText), QStringLiteral("No"),
-                                    QStringLiteral("Discard")})
+        const std::initializer_list<QString> keep = {UiText(1, 2, kNoText), UiText(1, 2, kDiscardText),
+                                                     QStringLiteral("No"), QStringLiteral("Discard")};
+        const std::initializer_list<QString> refuse = {UiText(1, 2, kCancelText), QStringLiteral("Cancel")};
+        for (const QString& text : m_refusing ? refuse : keep)
             if (!text.isEmpty())
                 answers << QString(text).remove(u'&');
         QStringList buttons;
@@ -189,6 +218,7 @@ void ModalCloser::Tick(int level)
         for (int i = 0; i < 3; ++i) {
             QPushButton* button = box->Button(i);
             if (button && button->isVisible() && answers.contains(button->text().remove(u'&'), Qt::CaseInsensitive)) {
+                m_refused += m_refusing ? 1 : 0;
                 m_walker.Click(where + QStringLiteral(" / ") + button->text(), button, button->rect().center());
                 break;
             }
@@ -287,6 +317,17 @@ void ClickWalker::SendKeyTo(QWidget* target, int key, const QString& text)
         return;
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(to, &release);
+}
+
+void ClickWalker::ReleaseHeldButtons(QWidget* over)
+{
+    QPointer<QWindow> window = over->window()->windowHandle();
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        if (!window || !(QGuiApplication::mouseButtons() & button))
+            continue;
+        m_nesting.MarkWalkInput();
+        QTest::mouseRelease(window, button, Qt::NoModifier, over->mapTo(over->window(), over->rect().center()));
+    }
 }
 
 void ClickWalker::ClosePopup(QWidget* popup)
@@ -462,7 +503,7 @@ void ClickWalker::WalkPropLists(const QString& where, QWidget* root)
 }
 
 void ClickWalker::CheckHit(const QString& step, QAbstractItemView* view, const QModelIndex& hit,
-                           const QModelIndex& before, int answeredBefore, bool mustSelect)
+                           const QModelIndex& before, int answeredBefore, int refusedBefore, bool mustSelect)
 {
     if (!view || !hit.isValid())
         return;
@@ -470,6 +511,16 @@ void ClickWalker::CheckHit(const QString& step, QAbstractItemView* view, const Q
     const auto sameRow = [](const QModelIndex& a, const QModelIndex& b) {
         return a.isValid() && b.isValid() && a.row() == b.row() && a.parent() == b.parent();
     };
+    if (Refused() != refusedBefore) {
+        // The operator refused what the click asked: the old item stays, and stays the one shown.
+        const bool hitShown = view->selectionModel() && view->selectionModel()->isSelected(hit.siblingAtColumn(0));
+        if (!sameRow(before, hit) && (!sameRow(now, before) || hitShown))
+            m_findings.Add(step, QStringLiteral("the click was refused (Cancel), yet \"%1\" is %2, not \"%3\" as before")
+                                     .arg(ItemText(hit.siblingAtColumn(0)),
+                                          sameRow(now, hit) ? QStringLiteral("the current item") : QStringLiteral("highlighted"),
+                                          ItemText(before.siblingAtColumn(0))));
+        return;
+    }
     if (sameRow(now, hit))
         return;
     if (sameRow(now, before) || (!now.isValid() && !before.isValid())) {
@@ -533,6 +584,7 @@ void ClickWalker::WalkItemView(const QString& where, QAbstractItemView* view)
                 const QModelIndex hit = v->indexAt(spot.at);
                 const QModelIndex before = v->currentIndex();
                 const int answered = Answered();
+                const int refused = Refused();
                 const QString step = item + QStringLiteral(" / left click on the ") + QLatin1String(spot.what);
                 // A list is disabled while its pane works: the operator waits for it.
                 const bool enabled = WaitUntilEnabled(v, kWorkerWaitMs);
@@ -542,7 +594,7 @@ void ClickWalker::WalkItemView(const QString& where, QAbstractItemView* view)
                 }
                 Click(enabled ? step : step + QStringLiteral(" (the list is disabled)"), v->viewport(), spot.at);
                 if (!calendar)
-                    CheckHit(step, v, hit, before, answered, enabled && selects && spot.mustSelect);
+                    CheckHit(step, v, hit, before, answered, refused, enabled && selects && spot.mustSelect);
             }
             if (v && row.isValid() && !places.check.isEmpty() && column == 0) {
                 const QModelIndex again = QModelIndex(row);
@@ -646,20 +698,9 @@ void ClickWalker::WalkPropRows(const QString& name, QPointer<CPropList> g, const
         const int y = row->GetRect().center().y();
         if (y < 0 || y >= viewport->height())
             continue;
-        // The first and the last point of the name and of the value.
-        int nameFirst = -1, nameLast = -1, valueFirst = -1, valueLast = -1;
-        for (int x = 0; x < viewport->width(); ++x) {
-            ClickArea area = ClickLeftMargin;
-            if (g->HitTest(QPoint(x, y), &area) != row)
-                continue;
-            if (area == ClickName) {
-                nameFirst = nameFirst < 0 ? x : nameFirst;
-                nameLast = x;
-            } else if (area == ClickValue) {
-                valueFirst = valueFirst < 0 ? x : valueFirst;
-                valueLast = x;
-            }
-        }
+        const RowSpans spans = SpansOf(g, row, y);
+        const int nameFirst = spans.nameFirst, nameLast = spans.nameLast;
+        const int valueFirst = spans.valueFirst, valueLast = spans.valueLast;
         QString state = row->IsGroup() ? QStringLiteral("group") : QStringLiteral("row");
         if (!row->IsEnabled())
             state += QStringLiteral(", disabled");
@@ -725,6 +766,50 @@ void ClickWalker::WalkKeys(const QString& where, QWidget* target)
         QWidget* to = focus && (focus == root || root->isAncestorOf(focus)) ? focus : root.data();
         Key(where + QStringLiteral(" / key ") + QLatin1String(press.name), to, press.key, QLatin1String(press.text));
     }
+}
+
+bool ClickWalker::SelectLastRecord(const QString& where, QWidget* root)
+{
+    for (CMultiTree* tree : root->findChildren<CMultiTree*>()) {
+        if (!tree->isVisible())
+            continue;
+        QModelIndex last;
+        for (const QPersistentModelIndex& row : VisibleRows(tree, 3 * kMostRows))
+            if (!tree->model()->hasChildren(QModelIndex(row)))
+                last = QModelIndex(row);
+        if (!last.isValid())
+            continue;
+        const ItemPlaces places = PlacesOf(tree, last);
+        Click(QStringLiteral("%1 / %2 \"%3\" / click on its label").arg(where, WidgetName(tree), ItemText(last)),
+              tree->viewport(), QPoint(places.text.left() + 4, tree->visualRect(last).center().y()));
+        return true;
+    }
+    return false;
+}
+
+bool ClickWalker::ChangeFirstValue(const QString& where, QWidget* root)
+{
+    for (CPropList* grid : root->findChildren<CPropList*>()) {
+        if (!grid->isVisible())
+            continue;
+        QWidget* viewport = grid->viewport();
+        for (int y = 0; y < viewport->height(); y += 3) {
+            CProperty* row = grid->HitTest(QPoint(viewport->width() / 2, y));
+            if (!row || row->IsGroup() || !row->IsEnabled())
+                continue;
+            const int at = row->GetRect().center().y();
+            const RowSpans spans = SpansOf(grid, row, at);
+            if (spans.valueFirst < 0)
+                continue;
+            QPointer<CPropList> g = grid;
+            const QString step = QStringLiteral("%1 / %2 / row \"%3\"").arg(where, WidgetName(grid), row->GetName());
+            Click(step + QStringLiteral(" / left click on its value"), viewport, QPoint(spans.valueFirst + 2, at));
+            if (g)
+                Key(step + QStringLiteral(" / key 7"), g, Qt::Key_7, QStringLiteral("7"));
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ClickWalker::SelectSeveral(const QString& where, QWidget* root)

@@ -32,6 +32,10 @@ public:
     explicit ModalCloser(ClickWalker& walker);
     // Windows answered so far: a question asked shows here.
     int Answered() const { return m_answered; }
+    // Questions answered Cancel so far (a refusal).
+    int Refused() const { return m_refused; }
+    // Questions are answered Cancel (the operator refuses what the click asked) instead of No.
+    void SetRefusing(bool refusing) { m_refusing = refusing; }
 
 private:
     void Tick(int level);
@@ -41,6 +45,8 @@ private:
     std::vector<std::unique_ptr<QTimer>> m_timers;
     std::vector<QPointer<QWidget>> m_handled;
     int m_answered = 0;
+    int m_refused = 0;
+    bool m_refusing = false;
 };
 
 class ClickWalker {
@@ -71,6 +77,12 @@ public:
     // a click on its label), so that the pages show the values of several records.
     bool SelectSeveral(const QString& where, QWidget* root);
     void WalkPropLists(const QString& where, QWidget* root);
+    // Clicks the label of the last record (a row without rows of its own) of root's first
+    // multi-selection list; false when it shows none.
+    bool SelectLastRecord(const QString& where, QWidget* root);
+    // Types a digit into the first value of root's grids that takes one, as an operator changes a
+    // record; false when no grid shows one.
+    bool ChangeFirstValue(const QString& where, QWidget* root);
     // Lets queued work run and waits for the workers of every window.
     void Settle();
     // Run after every step has settled (the walk looks for texts asked for and missing there).
@@ -87,11 +99,19 @@ public:
     StepLog& steps() { return m_steps; }
     // Modal windows answered so far: a question asked shows here.
     int Answered() const { return m_modals ? m_modals->Answered() : 0; }
+    int Refused() const { return m_modals ? m_modals->Refused() : 0; }
+    void SetRefusing(bool refusing)
+    {
+        if (m_modals)
+            m_modals->SetRefusing(refusing);
+    }
     // How many modal windows are being walked (one at a time; deeper ones are only closed).
     int ModalWalkDepth() const { return m_modalDepth; }
     void EnterModal() { ++m_modalDepth; }
     void LeaveModal() { --m_modalDepth; }
     void SendKeyTo(QWidget* target, int key, const QString& text = QString());
+    // Lets go of the mouse buttons still held (the press that opened a window over the list).
+    void ReleaseHeldButtons(QWidget* over);
     // Esc to an open pop-up (a menu, a calendar), as the operator closes it.
     void ClosePopup(QWidget* popup);
 
@@ -105,7 +125,7 @@ private:
     void WalkKeys(const QString& where, QWidget* target);
     void CheckRowColours(const QString& where, QAbstractItemView* view);
     void CheckHit(const QString& step, QAbstractItemView* view, const QModelIndex& hit, const QModelIndex& before,
-                  int answeredBefore, bool mustSelect);
+                  int answeredBefore, int refusedBefore, bool mustSelect);
     void SendMouse(QWidget* surface, QPoint at, QEvent::Type type, Qt::MouseButton button,
                    Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     bool WaitForWorkers(int boundMs);

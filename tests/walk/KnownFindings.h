@@ -36,6 +36,8 @@ inline constexpr KnownFinding kKnownFindings[] = {
     {"CAcDockFacePane / CMultiTree", "the click selects nothing", "77.5, i77-trees: the face list selects on its first column only"},
     {"CMultiTree / key Space", "a key puts a check box on an item of a list that has none",
      "77.5, i77-trees: Space ticks a check box on any tree item"},
+    {"workspace / left tree, the change kept / CBgTree", "the click was refused (Cancel), yet",
+     "77.8, i77-trees: after Cancel on the unsaved-changes question the left tree highlights the refused site"},
 };
 
 } // namespace walk
