@@ -1,7 +1,8 @@
 #include "tests/walk/ClickWalker.h"
 
-#include "ui/ExMessageBox.h"
-#include "ui/UiText.h"
+#include "tests/walk/ModalCloser.h"
+#include "tests/walk/WidgetGeometry.h"
+
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/frame/CommandTarget.h"
@@ -15,17 +16,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWheelEvent>
 #include <QTreeView>
@@ -33,213 +30,10 @@
 
 namespace walk {
 
-namespace {
-
-constexpr int kTickMs = 20;
-// The texts of a box's answers that keep the data: No, and Don't Save.
-constexpr unsigned kNoText = 6;
-constexpr unsigned kDiscardText = 4;
-constexpr unsigned kCancelText = 2;
-
-QString ItemText(const QModelIndex& index)
-{
-    QString text = index.data(Qt::DisplayRole).toString().simplified();
-    if (text.size() > 30)
-        text = text.left(28) + QStringLiteral("..");
-    return text;
-}
-
-// Where the view draws an item's text, check box and icon, as its delegate lays them out.
-struct ItemPlaces {
-    QRect text;
-    QRect check;  // empty: no check box
-    int textWidth = 0;
-};
-
-ItemPlaces PlacesOf(QAbstractItemView* view, const QModelIndex& index)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(view);
-    option.state &= ~QStyle::State_MouseOver;
-    option.rect = view->visualRect(index);
-    option.widget = view;
-    option.index = index;
-    option.font = view->font();
-    if (const QVariant font = index.data(Qt::FontRole); font.canConvert<QFont>())
-        option.font = qvariant_cast<QFont>(font);
-    option.fontMetrics = QFontMetrics(option.font);
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.text = index.data(Qt::DisplayRole).toString();
-    if (!option.text.isEmpty())
-        option.features |= QStyleOptionViewItem::HasDisplay;
-    const bool checkable = index.data(Qt::CheckStateRole).isValid();
-    if (checkable)
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    if (index.data(Qt::DecorationRole).isValid()) {
-        option.features |= QStyleOptionViewItem::HasDecoration;
-        const int small = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
-        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(small, small);
-    }
-    QStyle* style = view->style();
-    ItemPlaces places;
-    places.text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
-    if (checkable)
-        places.check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
-    places.textWidth = option.fontMetrics.horizontalAdvance(option.text);
-    return places;
-}
-
-// The rows a view shows, top to bottom, at most `most` of them.
-QList<QPersistentModelIndex> VisibleRows(QAbstractItemView* view, int most)
-{
-    QList<QPersistentModelIndex> rows;
-    QAbstractItemModel* model = view->model();
-    if (!model)
-        return rows;
-    if (auto* tree = qobject_cast<QTreeView*>(view)) {
-        for (QModelIndex i = model->index(0, 0, tree->rootIndex()); i.isValid() && rows.size() < most;
-             i = tree->indexBelow(i))
-            rows << QPersistentModelIndex(i);
-        return rows;
-    }
-    for (int r = 0; r < model->rowCount(view->rootIndex()) && rows.size() < most; ++r)
-        rows << QPersistentModelIndex(model->index(r, 0, view->rootIndex()));
-    return rows;
-}
-
-// Lists in which a click on any cell selects the row (the card, fingerprint and face lists);
-// elsewhere a tree selects by the label of its first column.
-bool SelectsOnEveryCell(const QAbstractItemView* view)
-{
-    static const char* const kFullRowPanes[] = {"CAcDockCardPane", "CAcDockFingerprintPane", "CAcDockFacePane"};
-    if (!qobject_cast<const QTreeView*>(view))
-        return true;
-    for (const QObject* o = view; o; o = o->parent())
-        for (const char* pane : kFullRowPanes)
-            if (ClassName(o).contains(QLatin1String(pane)))
-                return true;
-    return false;
-}
-
-bool ColumnShown(QAbstractItemView* view, int column)
-{
-    if (auto* tree = qobject_cast<QTreeView*>(view))
-        return !tree->isColumnHidden(column);
-    return true;
-}
-
-// The first and the last point of a grid row's name and of its value at height y (-1: none).
-struct RowSpans {
-    int nameFirst = -1, nameLast = -1, valueFirst = -1, valueLast = -1;
-};
-
-RowSpans SpansOf(CPropList* grid, const CProperty* row, int y)
-{
-    RowSpans spans;
-    for (int x = 0; x < grid->viewport()->width(); ++x) {
-        ClickArea area = ClickLeftMargin;
-        if (grid->HitTest(QPoint(x, y), &area) != row)
-            continue;
-        if (area == ClickName) {
-            spans.nameFirst = spans.nameFirst < 0 ? x : spans.nameFirst;
-            spans.nameLast = x;
-        } else if (area == ClickValue) {
-            spans.valueFirst = spans.valueFirst < 0 ? x : spans.valueFirst;
-            spans.valueLast = x;
-        }
-    }
-    return spans;
-}
-
-} // namespace
 
 QString WidgetName(const QWidget* widget)
 {
     return Describe(widget);
-}
-
-// ---- modal windows -------------------------------------------------------------------------
-
-ModalCloser::ModalCloser(ClickWalker& walker) : m_walker(walker)
-{
-    Arm(0);
-}
-
-void ModalCloser::Arm(int level)
-{
-    while (int(m_timers.size()) <= level) {
-        auto timer = std::make_unique<QTimer>();
-        const int at = int(m_timers.size());
-        timer->setInterval(kTickMs);
-        QObject::connect(timer.get(), &QTimer::timeout, this, [this, at] { Tick(at); });
-        m_timers.push_back(std::move(timer));
-    }
-    m_timers[size_t(level)]->start();
-}
-
-void ModalCloser::Tick(int level)
-{
-    const QString before = m_walker.steps().Current();
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        m_walker.ClosePopup(popup);
-        return;
-    }
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
-        return;
-    std::erase_if(m_handled, [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
-    for (const QPointer<QWidget>& handled : m_handled)
-        if (handled == modal)
-            return;
-    m_handled.push_back(modal);
-    ++m_answered;
-    Arm(level + 1);
-    QPointer<QWidget> window = modal;
-    const QString where = before + QStringLiteral(" > %1 \"%2\"").arg(WidgetName(modal), modal->windowTitle());
-    m_walker.steps().Set(where);
-    // The press that opened the window ends: the operator lets the button go before the next click.
-    m_walker.ReleaseHeldButtons(modal);
-
-    if (auto* box = dynamic_cast<CExMessageBox*>(modal)) {
-        // A question is answered so that nothing is lost: No (or Discard) where it has one; a
-        // refusing walk answers Cancel.
-        QStringList answers;
-        const std::initializer_list<QString> keep = {UiText(1, 2, kNoText), UiText(1, 2, kDiscardText),
-                                                     QStringLiteral("No"), QStringLiteral("Discard")};
-        const std::initializer_list<QString> refuse = {UiText(1, 2, kCancelText), QStringLiteral("Cancel")};
-        for (const QString& text : m_refusing ? refuse : keep)
-            if (!text.isEmpty())
-                answers << QString(text).remove(u'&');
-        QStringList buttons;
-        for (int i = 0; i < 3; ++i)
-            if (QPushButton* button = box->Button(i); button && button->isVisible())
-                buttons << button->text();
-        m_walker.steps().Set(QStringLiteral("%1 \"%2\" [%3]").arg(where, box->Text().simplified().left(80), buttons.join(u'|')));
-        for (int i = 0; i < 3; ++i) {
-            QPushButton* button = box->Button(i);
-            if (button && button->isVisible() && answers.contains(button->text().remove(u'&'), Qt::CaseInsensitive)) {
-                m_refused += m_refusing ? 1 : 0;
-                m_walker.Click(where + QStringLiteral(" / ") + button->text(), button, button->rect().center());
-                break;
-            }
-        }
-    } else if (!qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal) &&
-               m_walker.ModalWalkDepth() < 1) {
-        m_walker.EnterModal();
-        m_walker.WalkWindow(where, modal, false);
-        m_walker.LeaveModal();
-    }
-    if (window && window->isVisible())
-        m_walker.Key(where + QStringLiteral(" / Esc"), window->focusWidget() ? window->focusWidget() : window.data(),
-                     Qt::Key_Escape);
-    if (window && window->isVisible()) {
-        m_walker.findings().Add(where, QStringLiteral("the window does not close on Esc"));
-        if (auto* dialog = qobject_cast<QDialog*>(window.data()))
-            dialog->reject();
-        else
-            window->close();
-    }
-    m_walker.steps().Set(before);
 }
 
 // ---- input ---------------------------------------------------------------------------------
@@ -250,6 +44,22 @@ ClickWalker::ClickWalker(Findings& findings, StepLog& steps, InputNesting& nesti
 }
 
 ClickWalker::~ClickWalker() = default;
+
+int ClickWalker::Answered() const
+{
+    return m_modals ? m_modals->Answered() : 0;
+}
+
+int ClickWalker::Refused() const
+{
+    return m_modals ? m_modals->Refused() : 0;
+}
+
+void ClickWalker::SetRefusing(bool refusing)
+{
+    if (m_modals)
+        m_modals->SetRefusing(refusing);
+}
 
 void ClickWalker::Begin()
 {

@@ -1,16 +1,14 @@
 #pragma once
 
-// The click walk's hands: real mouse and key events sent where the operator's input lands in a
-// window (a site's panes, a dialog), computed from the widgets' own geometry, with the checks
-// made after each one. Modal windows and pop-up menus that the input opens are walked (dialogs)
-// and closed with Esc; a question is answered No where it has a No, so the data stays for the
-// rest of the walk.
+// The click walk's hands: real mouse and key events sent through the window where the operator's
+// input lands (a site's panes, a dialog), at places computed from the widgets' own geometry, with
+// the checks made after each one. The modal windows and pop-ups the input opens go to the
+// ModalCloser.
 
 #include "tests/walk/WalkGuards.h"
 
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -23,31 +21,7 @@ class QAbstractItemView;
 
 namespace walk {
 
-class ClickWalker;
-
-// Answers the modal windows and closes the pop-ups that the walk's input opens, from timers that
-// run inside their event loops (one timer a level: a timer does not fire again while it runs).
-class ModalCloser : public QObject {
-public:
-    explicit ModalCloser(ClickWalker& walker);
-    // Windows answered so far: a question asked shows here.
-    int Answered() const { return m_answered; }
-    // Questions answered Cancel so far (a refusal).
-    int Refused() const { return m_refused; }
-    // Questions are answered Cancel (the operator refuses what the click asked) instead of No.
-    void SetRefusing(bool refusing) { m_refusing = refusing; }
-
-private:
-    void Tick(int level);
-    void Arm(int level);
-
-    ClickWalker& m_walker;
-    std::vector<std::unique_ptr<QTimer>> m_timers;
-    std::vector<QPointer<QWidget>> m_handled;
-    int m_answered = 0;
-    int m_refused = 0;
-    bool m_refusing = false;
-};
+class ModalCloser;
 
 class ClickWalker {
 public:
@@ -98,13 +72,10 @@ public:
     Findings& findings() { return m_findings; }
     StepLog& steps() { return m_steps; }
     // Modal windows answered so far: a question asked shows here.
-    int Answered() const { return m_modals ? m_modals->Answered() : 0; }
-    int Refused() const { return m_modals ? m_modals->Refused() : 0; }
-    void SetRefusing(bool refusing)
-    {
-        if (m_modals)
-            m_modals->SetRefusing(refusing);
-    }
+    int Answered() const;
+    // Questions answered Cancel so far; while refusing, questions are answered Cancel, not No.
+    int Refused() const;
+    void SetRefusing(bool refusing);
     // How many modal windows are being walked (one at a time; deeper ones are only closed).
     int ModalWalkDepth() const { return m_modalDepth; }
     void EnterModal() { ++m_modalDepth; }
