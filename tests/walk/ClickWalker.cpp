@@ -192,7 +192,6 @@ bool ClickWalker::WaitForWorkers(int boundMs)
     };
     while (busy()) {
         if (waited.hasExpired(boundMs)) {
-            std::fprintf(stderr, "[walk] a worker still runs after %d ms at %s\n", boundMs, qPrintable(m_steps.Current()));
             return false;
         }
         QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -203,7 +202,9 @@ bool ClickWalker::WaitForWorkers(int boundMs)
 void ClickWalker::Settle()
 {
     QApplication::processEvents();
-    WaitForWorkers(kWorkerWaitMs);
+    // A device command against nothing ends with its failure; one still running is a finding.
+    if (!WaitForWorkers(kWorkerWaitMs))
+        m_findings.Add(m_steps.Current(), QStringLiteral("a worker still runs %1 s after the step").arg(kWorkerWaitMs / 1000));
     QApplication::processEvents();
     // A pop-up left open (a menu, a calendar) is closed as the operator closes it.
     for (int i = 0; i < 3; ++i) {
