@@ -522,11 +522,15 @@ void ClickWalker::WalkPropRows(const QString& name, QPointer<CPropList> g, const
             Qt::MouseButton button;
         };
         // The value first while another row is current, then the name and the value again (an
-        // editor is open by then), the ends, and the right button.
+        // editor is open by then); the left of the value (a check box ticked or unticked) and its
+        // middle once more in that state; the ends; the right button.
+        const int middle = (valueFirst + valueLast) / 2;
         const Spot spots[] = {
-            {"left click on the left of its value", valueFirst + 2, Qt::LeftButton},
+            {"left click on the middle of its value", middle, Qt::LeftButton},
             {"left click on its name", nameFirst + 2, Qt::LeftButton},
-            {"left click on the left of its value after its name", valueFirst + 2, Qt::LeftButton},
+            {"left click on the middle of its value after its name", middle, Qt::LeftButton},
+            {"left click on the left of its value", valueFirst + 2, Qt::LeftButton},
+            {"left click on the middle of its value after its left", middle, Qt::LeftButton},
             {"left click on the right of its value", valueLast - 2, Qt::LeftButton},
             {"left click on the end of its name", nameLast - 2, Qt::LeftButton},
             {"right click on its name", nameFirst + 2, Qt::RightButton},

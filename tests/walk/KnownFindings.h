@@ -18,6 +18,9 @@ inline constexpr KnownFinding kKnownFindings[] = {
     {"access site 6 CAcSiteHolidaySchedule / CAcDockHolidayProp / CPropList / row \"Date ", "was passed on",
      "77.1, i77-propgrid: a click on \"Not set\" of a date row passes the press to the disabled picker, which hands it "
      "back to the grid, again and again (the real window crashes)"},
+    {"CAcDockEmployeeProp / several selected / CPropList / row \"Birthday\"", "was passed on",
+     "77.1, i77-propgrid: two employees of different birthdays, a click on the Birthday row's name, then its value: the "
+     "same loop through the disabled picker (the real window crashes)"},
     // Record pane frame, context help (i77-frame).
     {"", "English has no text (0, 0xd0000005,",
      "77.11, i77-frame: the access help table lacks the pages' and panes' topics"},
