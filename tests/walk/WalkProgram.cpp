@@ -2,6 +2,7 @@
 
 #include "access/service/AcServer.h"
 #include "attendance/engine/AtServer.h"
+#include "attendance/engine/ShiftPlan.h"
 #include "controller/ControllerData.h"
 #include "core/User.h"
 #include "core/db/DataBase.h"
@@ -216,6 +217,15 @@ bool WalkProgram::Seed(QString& failure)
     feast.HolidayStart = feast.HolidayEnd = QDateTime(QDate::currentDate().addDays(3), QTime(0, 0));
     if (!Ok(attendance.HolidayAdd(feast), "an attendance holiday", failure))
         return false;
+    // A rotating plan for the first two employees this month: the day rule, then a free day.
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const CTeamRegularType cycle{1, QDateTime(first, QTime(0, 0)), QDateTime(first.addMonths(1).addDays(-1), QTime(0, 0)), 2};
+    TeamPattern pattern;
+    pattern.insert(1, CTeamRegular{day.RegularID, 1, day.RegularName});
+    pattern.insert(2, CTeamRegular{-1, 1, QString()});
+    for (int i = 0; i < 2; ++i)
+        if (!Ok(attendance.TeamRegularUpdate(cycle, employees[i], pattern, PlanWrite::Every), "a shift plan", failure))
+            return false;
     CLeave1 leave;
     leave.EmployeeID = employees[0];
     leave.LDateStart = leave.LDateEnd = QDateTime(QDate::currentDate().addDays(-2), QTime(0, 0));
