@@ -2,7 +2,8 @@
 
 // The program the click walk goes through: a copy of the built program folder, started as main()
 // starts it with both plug-ins, the Administrator logged in, and a database seeded through the
-// program's own services with a few records of every kind. Its devices answer nowhere: the
+// program's own services with a few records of every kind (the event and alarm records are
+// written as an upload stores them: no device gives any). Its devices answer nowhere: the
 // controllers, the face terminal and the serial bus sit on addresses where nothing listens.
 
 #include "tests/system/RoadDriver.h"
