@@ -10,6 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace walk {
 
 namespace {
@@ -101,6 +103,8 @@ TEST_F(WalkChecks, AClickThatSelectsAnotherRowIsReported)
 
 TEST(WalkChecksDeathTest, AHungRunEndsNamingItsStep)
 {
+    // The child runs the test again from the start (the watchdog is a thread); the style is put back.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -110,6 +114,7 @@ TEST(WalkChecksDeathTest, AHungRunEndsNamingItsStep)
             QThread::msleep(5000);
         },
         "HANG.*site 6 / row \"Date 1\" / left click");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace walk
