@@ -69,6 +69,10 @@ struct WalkRun {
     ClickWalker walker{findings, steps, nesting};
     size_t missingSeen = 0;
 
+    // The language's record of missing texts is the process's: each run starts and ends it empty.
+    WalkRun() { g_language.ClearMissingTexts(); }
+    ~WalkRun() { g_language.ClearMissingTexts(); }
+
     // Texts asked for since the last look that English lacks, as findings of the step.
     void NoteMissingTexts()
     {
