@@ -69,9 +69,8 @@ struct WalkRun {
     ClickWalker walker{findings, steps, nesting};
     size_t missingSeen = 0;
 
-    // The language's record of missing texts is the process's: each run starts and ends it empty.
+    // The language's record of missing texts is the process's: each run starts with it empty.
     WalkRun() { g_language.ClearMissingTexts(); }
-    ~WalkRun() { g_language.ClearMissingTexts(); }
 
     // Texts asked for since the last look that English lacks, as findings of the step.
     void NoteMissingTexts()
@@ -174,10 +173,18 @@ public:
     }
     static void StopProgram()
     {
-        if (g_run)
+        if (g_run) {
+            // What the end shows is the suite's own finding.
+            const size_t first = g_run->findings.All().size();
             g_run->steps.Set(QStringLiteral("the program's end"));
+            g_run->walker.End();
+            g_run->program.ShutDown();
+            g_run->NoteMissingTexts();
+            ReportFindings(first);
+        }
         delete g_run;
         g_run = nullptr;
+        g_language.ClearMissingTexts();
     }
     static bool Running() { return g_run && g_run->program.Frame(); }
 

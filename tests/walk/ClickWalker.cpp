@@ -67,6 +67,11 @@ void ClickWalker::Begin()
         m_modals = std::make_unique<ModalCloser>(*this);
 }
 
+void ClickWalker::End()
+{
+    m_modals.reset();
+}
+
 void ClickWalker::SendMouse(QWidget* target, QPoint at, QEvent::Type type, Qt::MouseButton button,
                             Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {

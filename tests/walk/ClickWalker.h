@@ -36,8 +36,9 @@ public:
 
     ClickWalker(Findings& findings, StepLog& steps, InputNesting& nesting);
     ~ClickWalker();
-    // From now on the modal windows and pop-ups that come up are walked and closed.
+    // From now on the modal windows and pop-ups that come up are walked and closed; End stops it.
     void Begin();
+    void End();
 
     // Walks the window's item views, property grids and, when `buttons`, its tool-bar buttons,
     // then its keys. `where` names the window in the steps.

@@ -62,6 +62,13 @@ WalkProgram::WalkProgram() : m_savedUser(g_user)
 
 WalkProgram::~WalkProgram()
 {
+    ShutDown();
+    Pellogen_SetComDevicePath(kBusCom, nullptr);
+    g_user = m_savedUser;
+}
+
+void WalkProgram::ShutDown()
+{
     if (m_run) {
         road::ModalAnswers answers;
         answers.Expect("CDlgDatabaseBackup", [](QWidget* modal) {
@@ -72,8 +79,6 @@ WalkProgram::~WalkProgram()
         m_run->ShutDown();
         m_run.reset();
     }
-    Pellogen_SetComDevicePath(kBusCom, nullptr);
-    g_user = m_savedUser;
 }
 
 bool WalkProgram::Start(QString& failure)

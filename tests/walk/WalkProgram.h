@@ -21,6 +21,8 @@ public:
 
     // Starts the program and seeds its database; false (with a message) when it could not.
     bool Start(QString& failure);
+    // Closes the main window (the backup offered is declined) and ends the program.
+    void ShutDown();
     CKorvelFrame* Frame() const { return m_run ? m_run->Frame() : nullptr; }
     CKorvelApp& App() { return m_run->App(); }
     road::Operator& Op() { return *m_op; }
