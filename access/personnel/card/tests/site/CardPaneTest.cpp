@@ -122,7 +122,8 @@ TEST_F(CardPaneTest, TheListAsksForARowsTopicAndTheRestOfThePaneForThePanes)
 
 TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
 {
-    access_test::SimulatedController device(access_test::Link::Tcp);
+    // On a serial line, open from the start, the end of reading reaches the controller.
+    access_test::SimulatedController device(access_test::Link::Serial);
     ASSERT_GE(CAcServer().CtrlAdd(device.record), 0);
     Store(5, 0);
     Open();
