@@ -480,7 +480,7 @@ QString CKorvelFrame::HelpFileText(int text) const
 {
     QString file;
     if (CSubSystem* active = Active())
-        UiGetString(0, unsigned(active->GetSystemID()) << 16, unsigned(text), file);
+        UiFindString(0, unsigned(active->GetSystemID()) << 16, unsigned(text), file);  // a missing file removes its item
     return file;
 }
 
