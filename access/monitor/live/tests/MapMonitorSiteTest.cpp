@@ -197,6 +197,31 @@ TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
     ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
 }
 
+TEST_F(MapMonitorSiteTest, APopupIsTitledAfterTheMapElementOfItsCameraForEventsAndAlarms)
+{
+    PlaceMap();
+    constexpr int kWingCamera = 4;
+    pane->Map().Element(1)->SetVideoId(kWingCamera);
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    const auto titleOf = [this](int camera) {
+        const int popup = pane->Engine().Popups().PopupOf(camera);
+        return popup < 0 ? QStringLiteral("(no pop-up)") : pane->Engine().Popup(popup)->windowTitle();
+    };
+    const auto name = [](int camera) { return GetVideoManage()->GetChannelName(camera) + QStringLiteral(" | "); };
+
+    sim.PresentCardAt(hallEndpoint, 1, 1, 778, 2);
+    ASSERT_TRUE(Wait([this] { return events->Model().Count() == 1; }));
+    EXPECT_EQ(titleOf(kCamera), name(kCamera) + QStringLiteral("Front"));
+    // A door alarm of Wing's door pops up the door's camera.
+    sim.AlarmAt(wingEndpoint, 1, 1, 1);
+    ASSERT_TRUE(Wait([this] { return alarms->Model().Count() == 1; }));
+    EXPECT_EQ(titleOf(kWingCamera), name(kWingCamera) + QStringLiteral("Wing door"));
+
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+}
+
 TEST_F(MapMonitorSiteTest, RecentAccessRowsCanBeReadInTheLightAndTheDarkPalette)
 {
     PlaceMap();
