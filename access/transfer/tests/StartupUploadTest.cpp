@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -275,4 +277,47 @@ TEST_F(StartupUploadTest, CancelAsksAndGoesOnUnlessConfirmed)
     EXPECT_EQ(answered, 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 3) << "the events were stored before the pause";
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord")), 0) << "stopped before the alarms";
+}
+
+TEST_F(StartupUploadTest, AnUploadThatCouldNotStartIsReportedAndCancelStillAsksBeforeItCloses)
+{
+    AddController(QStringLiteral("Lobby"));
+    // As on a system out of threads: the worker cannot be made.
+    CAcDlgStartup dialog(kStartupEvents, nullptr, WaitUnlessStopped, [](CPaneWorker&, std::function<void()>) { return -1; });
+    const ExMessageBoxButtons buttons = ExMessageBoxButtonSet(MB_OKCANCEL | MB_ICONWARNING);
+    int ok = -1;
+    int cancel = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (buttons.shown[i] && buttons.result[i] == IDOK)
+            ok = i;
+        if (buttons.shown[i] && buttons.result[i] == IDCANCEL)
+            cancel = i;
+    }
+    ASSERT_TRUE(ok >= 0 && cancel >= 0);
+    commtest::BoxAnswer failure(0);
+    QStringList questions;
+    bool stayed = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (failure.Seen() == 0 || !dialog.isVisible())
+            return;
+        driver.stop();
+        // Cancel answered with Cancel keeps the dialog; with OK it closes.
+        for (const int answer : {cancel, ok}) {
+            commtest::BoxAnswer question(answer);
+            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            if (question.Seen())
+                questions << question.Text();
+            if (answer == cancel)
+                stayed = dialog.isVisible();
+        }
+    });
+    driver.start(10);
+    // Never answered: end the dialog, and the checks below fail.
+    QTimer::singleShot(commtest::kWaitMs * 4, &dialog, [&dialog] { dialog.QDialog::done(-1); });
+    EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
+    EXPECT_EQ(failure.Text(), LangText(0, 0, 7));
+    EXPECT_EQ(questions, QStringList({LangText(1, 0xD0000018, 68), LangText(1, 0xD0000018, 68)}));
+    EXPECT_TRUE(stayed) << "Cancel on the question keeps the dialog";
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 0);
 }
