@@ -241,6 +241,10 @@ TEST_F(MapMonitorSiteTest, RecentAccessRowsCanBeReadInTheLightAndTheDarkPalette)
     window.setPalette(monitor_test::DarkPalette());
     EXPECT_EQ(monitor_test::UnreadableRows(window.View()), std::vector<int>{}) << "dark palette";
     SaveWidgetPicture(window, "recent_access_dark.png");
+    // Closed, it is only hidden, and its close does not refuse the program's end.
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(&pane->RecentAccess(), &window);
 }
 
 TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstBesideTheEventListsMargin)
