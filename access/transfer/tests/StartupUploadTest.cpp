@@ -97,6 +97,21 @@ protected:
     std::map<int, int> endpoints;
 };
 
+// The positions of OK and Cancel in the box of the stop question.
+std::pair<int, int> StopQuestionButtons()
+{
+    const ExMessageBoxButtons buttons = ExMessageBoxButtonSet(MB_OKCANCEL | MB_ICONWARNING);
+    int ok = -1;
+    int cancel = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (buttons.shown[i] && buttons.result[i] == IDOK)
+            ok = i;
+        if (buttons.shown[i] && buttons.result[i] == IDCANCEL)
+            cancel = i;
+    }
+    return {ok, cancel};
+}
+
 } // namespace
 
 TEST_F(StartupUploadTest, TwentyBatchesStepTheBarAfterTheEighthAndSixteenthThenSetItToTheEnd)
@@ -243,15 +258,9 @@ TEST_F(StartupUploadTest, CancelAsksAndGoesOnUnlessConfirmed)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     // Once the upload is held: Cancel answered with Cancel goes on, then OK stops and closes.
-    const ExMessageBoxButtons buttons = ExMessageBoxButtonSet(MB_OKCANCEL | MB_ICONWARNING);
-    int ok = -1;
-    int cancel = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (buttons.shown[i] && buttons.result[i] == IDOK)
-            ok = i;
-        if (buttons.shown[i] && buttons.result[i] == IDCANCEL)
-            cancel = i;
-    }
+    const std::pair<int, int> buttons = StopQuestionButtons();
+    const int ok = buttons.first;
+    const int cancel = buttons.second;
     ASSERT_TRUE(ok >= 0 && cancel >= 0);
     int answered = 0;
     QTimer driver;
@@ -284,15 +293,9 @@ TEST_F(StartupUploadTest, AnUploadThatCouldNotStartIsReportedAndCancelStillAsksB
     AddController(QStringLiteral("Lobby"));
     // As on a system out of threads: the worker cannot be made.
     CAcDlgStartup dialog(kStartupEvents, nullptr, WaitUnlessStopped, [](CPaneWorker&, std::function<void()>) { return -1; });
-    const ExMessageBoxButtons buttons = ExMessageBoxButtonSet(MB_OKCANCEL | MB_ICONWARNING);
-    int ok = -1;
-    int cancel = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (buttons.shown[i] && buttons.result[i] == IDOK)
-            ok = i;
-        if (buttons.shown[i] && buttons.result[i] == IDCANCEL)
-            cancel = i;
-    }
+    const std::pair<int, int> buttons = StopQuestionButtons();
+    const int ok = buttons.first;
+    const int cancel = buttons.second;
     ASSERT_TRUE(ok >= 0 && cancel >= 0);
     commtest::BoxAnswer failure(0);
     QStringList questions;
