@@ -17,7 +17,6 @@
 #include "ui/panes/ListPaneShell.h"
 #include "ui/skin/SkinLayout.h"
 
-
 namespace {
 
 constexpr unsigned kPaneBaseTexts = 0xD000001A;

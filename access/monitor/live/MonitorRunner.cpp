@@ -140,7 +140,6 @@ void MonitorRunner::OnBatch(MonitorRecord* batch, void* user)
         helper->heard = true;
     else if (batch && batch->kind < 0 && batch->kind != PELLOGEN_BATCH_ENDED)
         helper->heard = false; // its points went offline
-
     const MonitorRunnerHost& host = helper->runner->m_host;
     if (!batch || !host.receiver || !host.batch)
         return;
