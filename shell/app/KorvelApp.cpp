@@ -18,6 +18,8 @@
 #include "ui/dialogs/LoginRules.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -322,8 +324,19 @@ void CKorvelApp::OpenLastSubSystem()
     m_frame->SwitchSubSystem(m_subsystemToOpen);
 }
 
+QRect RestoredFrameGeometry(const QRect& workArea)
+{
+    // A new window's default place: three quarters of the work area, centred on it.
+    const QSize size(workArea.width() * 3 / 4, workArea.height() * 3 / 4);
+    return QRect(workArea.topLeft() + QPoint((workArea.width() - size.width()) / 2, (workArea.height() - size.height()) / 2),
+                 size);
+}
+
 void CKorvelApp::ShowMainWindow()
 {
+    // The frame opens maximised; Restore brings it to this place, not to the bare minimum.
+    if (const QScreen* screen = m_frame->screen() ? m_frame->screen() : QGuiApplication::primaryScreen())
+        m_frame->setGeometry(RestoredFrameGeometry(screen->availableGeometry()));
     m_frame->showMaximized();
 }
 

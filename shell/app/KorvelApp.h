@@ -14,6 +14,10 @@
 
 class CKorvelFrame;
 class CSubSystem;
+class QRect;
+
+// Where the main window goes when it is restored from maximised, in a work area.
+QRect RestoredFrameGeometry(const QRect& workArea);
 
 class CKorvelApp {
 public:

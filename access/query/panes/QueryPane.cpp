@@ -96,12 +96,7 @@ CAcDockQueryPane::CAcDockQueryPane()
     QObject::connect(&m_worker, &QueryWorker::RowFound, this, [this](const QStringList& cells) { OnRowFound(cells); });
     QObject::connect(&m_worker, &QueryWorker::Failed, this, [this](int code) { OnFailed(code); });
     QObject::connect(&m_worker, &QueryWorker::Finished, this, [this] { UpdateCommandUI(); });
-    m_worker.Slot().setSiteDisable([this](int disable) {
-        if (CDockSiteBase* site = HomeSite())
-            site->DisableForOp(disable);
-        else
-            DisableForOp(disable);
-    });
+    m_worker.Slot().setSiteDisable([this](int disable) { DisableHomeForOp(disable); });
 }
 
 CAcDockQueryPane::~CAcDockQueryPane()
