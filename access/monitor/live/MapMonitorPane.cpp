@@ -98,8 +98,8 @@ int CRecentAccess::Fill(int ctrlId, int door)
 
 void CRecentAccess::closeEvent(QCloseEvent* e)
 {
-    hide();
-    e->ignore();
+    // Accepted, the window is only hidden; a refused close would also refuse the program's end.
+    e->accept();
 }
 
 void CRecentAccess::resizeEvent(QResizeEvent* e)

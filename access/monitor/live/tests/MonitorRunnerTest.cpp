@@ -368,19 +368,17 @@ TEST_F(MonitorRunnerTest, ADatabaseThatKeepsRefusingGivesOneRedLineWithTheCountA
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT")), 3);
 }
 
-TEST_F(MonitorRunnerTest, ADroppedConnectionGivesOneRedLineAndOfflineStatesThenGreenOnRecovery)
+TEST_F(MonitorRunnerTest, ADroppedPushConnectionGivesOneRedLineAndOfflineStatesThenGreenAndItsStatesOnRecovery)
 {
     StartAll();
-    sim.ChangeState(tcp, 1, {0x00});
-    ASSERT_TRUE(WaitFor([&] { return Element(hall, 0, kElemDoor)->BaseState() == 1; }));
     // The controller restarts and takes no connection for a while.
     sim.SetAcceptMode(tcp, ctrlsim::AcceptMode::Refuse);
     sim.DropConnections(tcp);
     ASSERT_TRUE(WaitFor([&] { return Element(hall, 0, kElemDoor)->BaseState() == 0; }));
     ASSERT_TRUE(WaitFor([&] { return CountLines(QStringLiteral("Hall - "), kColourRed) == 1; }));
     sim.SetAcceptMode(tcp, ctrlsim::AcceptMode::Accept);
-    // Back: its next state brings the green line and the door's state.
-    sim.ChangeState(tcp, 1, {0x00});
+    // Back, it pushes nothing of its own: the monitor asks for its state, which brings the green
+    // line and the door's state.
     ASSERT_TRUE(WaitFor([&] { return HasLine(QStringLiteral("Hall - "), kColourGreen); }));
     EXPECT_EQ(CountLines(QStringLiteral("Hall - "), kColourRed), 1) << "one red line per outage";
     EXPECT_EQ(Element(hall, 0, kElemDoor)->BaseState(), 1);
