@@ -227,7 +227,7 @@ TEST_F(FingerprintSiteTest, NextWaitsForTheWorkerHoweverLongItTakesAndNeverRunsA
     // The read outlasts the stop, and any bound a wait might have (a device can take that long):
     // Next waits for it, then starts Bob's capture.
     constexpr int kLongReadMs = 16000;
-    QTimer::singleShot(kLongReadMs, [&reads] { reads.letGo = true; });
+    QTimer::singleShot(kLongReadMs, Qt::PreciseTimer, [&reads] { reads.letGo = true; });
     QElapsedTimer next;
     next.start();
     QTest::mouseClick(dialog.NextButton(), Qt::LeftButton);
