@@ -338,6 +338,8 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     QTreeWidgetItem* item = itemAt(pos);
+    // Only the click that a page refused keeps the menu away, not one before it.
+    m_rightClickVetoed = false;
     const bool left = e->button() == Qt::LeftButton;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
@@ -356,7 +358,6 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
             m_anchor = indexFromItem(item);
         if (item->isSelected())
             return;
-        m_rightClickVetoed = false;
         if (!Ask()) {
             m_rightClickVetoed = true;
             return;

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include "core/TextFormat.h"
+#include "ui/panes/WorkerGate.h"
 
 #include <atomic>
 #include <cstdint>
@@ -88,6 +89,12 @@ public:
     virtual void operatorLog(const TextRef& text, const QString& name) = 0;
 };
 
-inline bool StopAsked(const std::atomic<int>& stop) { return stop.load() != 0; }
+// A walk's look before its next item: it waits while its worker is held (the Stop question is
+// up), then tells whether a stop was asked.
+inline bool StopAsked(const std::atomic<int>& stop)
+{
+    WaitAtWorkerGate();
+    return stop.load() != 0;
+}
 
 } // namespace record_frame
