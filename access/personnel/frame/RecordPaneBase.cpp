@@ -421,7 +421,7 @@ void RecordPaneBase::AskPageSize()
 {
     CDlgPageNum dialog(this);
     dialog.m_nPageNum = m_pageSize;
-    dialog.m_nMaxPageNum = m_spec.pageSize.cap;
+    dialog.m_nMaxPageNum = m_spec.pageSize.dialogMax;
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_pageSize = dialog.m_nPageNum;

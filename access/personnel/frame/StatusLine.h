@@ -64,7 +64,10 @@ struct TextIds {
 // The walks of the panes whose texts sit at the usual places of their section.
 TextIds ListTextIds(unsigned section);
 TextIds DeleteTextIds(unsigned section, unsigned logRemoved);
-TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged);
+// A save's record that needs no write gets `unchanged` (13, or the failure text 14 where one
+// text says "not saved" for both).
+TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged, unsigned unchanged = 13);
+inline constexpr unsigned kNotSavedText = 14;
 
 inline const TextRef kWorkerNotStartedText{0, 0, 7};
 

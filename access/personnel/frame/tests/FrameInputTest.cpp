@@ -2,15 +2,18 @@
 // on the tree's labels, the context menu's items, the tool bars' buttons and the message boxes.
 // A delete leaves no record on the page, a Stop question holds the worker, a refused right click
 // opens no menu, and a list that cannot start leaves the page empty.
+#include "access/personnel/card/CardDialogs.h"
 #include "access/personnel/department/DepartmentSite.h"
 #include "access/personnel/frame/GridPageBase.h"
 #include "access/personnel/frame/NameProperty.h"
 #include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/personnel/group/GroupDialogs.h"
 
 #include "communication/tests/CommTestSupport.h"
 #include "core/Language.h"
 #include "ui/ExMessageBox.h"
+#include "ui/dialogs/DlgPrintOption.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
@@ -176,7 +179,7 @@ namespace {
 
 // Every site whose pane deletes records through the frame, with a record added there as the
 // operator adds one: Add in the root's menu, then the page's Save.
-class FrameDeleteSitesTest : public ::testing::Test {
+class FrameSitesTest : public ::testing::Test {
 protected:
     void SetUp() override { SetUiProfile(&profile); }
     void TearDown() override { SetUiProfile(nullptr); }
@@ -196,7 +199,7 @@ QWidget* SaveButton(PropertyPageBase& page)
 
 } // namespace
 
-TEST_F(FrameDeleteSitesTest, NoPageShowsARecordItsPaneDeleted)
+TEST_F(FrameSitesTest, NoPageShowsARecordItsPaneDeleted)
 {
     struct Case {
         int site;
@@ -238,5 +241,65 @@ TEST_F(FrameDeleteSitesTest, NoPageShowsARecordItsPaneDeleted)
         if (auto* grids = dynamic_cast<GridPageBase*>(&page))
             EXPECT_FALSE(grids->ListView()->isVisibleTo(grids)) << "the page's grid shows the deleted record";
         EXPECT_FALSE(save->isEnabled());
+    }
+}
+
+namespace {
+
+// The page-size dialog of a paged pane or picker, opened with its tool-bar button: the largest
+// size its value row takes.
+int PageSizeDialogMax(CPaneBarBase& bar)
+{
+    int max = -1;
+    testsupport::ModalAnswer read("the page-size dialog", testsupport::IsWindowOf<CDlgPageNum>, [&max](QWidget* window) {
+        auto* dialog = static_cast<CDlgPageNum*>(window);
+        if (const CProperty* value = dialog->PropList().FindItemByData(2))
+            max = value->GetSpinMax();
+        dialog->reject();
+        return true;
+    });
+    EXPECT_TRUE(ClickButton(bar, RecordPaneBase::kCmdPageSize));
+    return max;
+}
+
+} // namespace
+
+TEST_F(FrameSitesTest, ThePageSizeDialogTakesWhatEachListAllows)
+{
+    // The employee, lift and access-group panes allow 10000 rows a page; the others, and the
+    // pickers, what the dialog itself allows.
+    struct Case {
+        int site;
+        const char* what;
+        int max;
+    };
+    const Case panes[] = {{15, "employees", 10000}, {21, "lift", 10000}, {12, "access groups", 10000},
+                          {13, "cards", 65536},     {23, "faces", 65536}, {25, "fingerprints", 65536}};
+    for (const Case& c : panes) {
+        SCOPED_TRACE(c.what);
+        RecordSiteFixture<RecordPaneBase, NoPage> site;
+        site.Open(c.site);
+        site.ShowInHelpHost();
+        EXPECT_EQ(PageSizeDialogMax(site.pane->Bar()), c.max);
+    }
+    CAcDlgSelGroup groups;
+    groups.show();
+    EXPECT_EQ(PageSizeDialogMax(groups.Bar()), 65536) << "the access-group picker";
+    CAcDlgSelCard cards;
+    cards.show();
+    EXPECT_EQ(PageSizeDialogMax(cards.Bar()), 65536) << "the card picker";
+}
+
+TEST_F(FrameSitesTest, TheDevicePagesCallASaveThatWritesNothingNotSaved)
+{
+    // The face-terminal and fingerprint-controller pages share one "not saved" text for a
+    // record that needs no write and for one that failed.
+    for (int siteId : {22, 24}) {
+        SCOPED_TRACE(siteId);
+        RecordSiteFixture<RecordPaneBase, PropertyPageBase> site;
+        site.Open(siteId);
+        const TextIds& save = site.page->PageSpec().save;
+        EXPECT_EQ(save.text(save.unchanged), (TextRef{1, 0xD0000035, 14}));
+        EXPECT_EQ(save.unchanged, save.itemFailed);
     }
 }
