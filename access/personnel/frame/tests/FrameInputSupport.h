@@ -84,6 +84,12 @@ inline bool ClickButton(CPaneBarBase& bar, unsigned command)
     return true;
 }
 
+// A property page's Save button.
+inline QWidget* SaveButton(CDockPropPane& page)
+{
+    return BarControl(page.ToolBar(), CDockPropPane::kCmdSave);
+}
+
 // Clicks a row's value, selects what its editor holds and types text over it, then Return.
 inline void TypeIntoRow(CPropList& grid, CProperty* row, const QString& text)
 {

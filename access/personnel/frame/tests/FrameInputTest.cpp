@@ -15,8 +15,6 @@
 #include "ui/ExMessageBox.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/UiServices.h"
-#include "ui/panes/DockReportPane.h"
-#include "ui/panes/ReportLog.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -62,15 +60,7 @@ protected:
         fixture.ShowInHelpHost();
     }
     int Departments() const { return SystemColumn(kCountDepartments).value(0).toInt(); }
-    QStringList Lines() const
-    {
-        QStringList lines;
-        const CReportLog& log = site->ReportPane()->Log();
-        for (int i = log.LineCount() - 1; i >= 0; --i)
-            if (!log.Line(i).isEmpty())
-                lines << log.Line(i);
-        return lines;
-    }
+    QStringList Lines() const { return fixture.ReportLines(); }
 
     commtest::ProgramEnvironment environment;
     CMemoryProfile profile;
@@ -187,15 +177,6 @@ protected:
     commtest::ProgramEnvironment environment;
     CMemoryProfile profile;
 };
-
-// The page's Save button (9, or 3 on the pages that keep that id).
-QWidget* SaveButton(PropertyPageBase& page)
-{
-    for (unsigned command : {CDockPropPane::kCmdSave, 3u})
-        if (QWidget* button = BarControl(page.ToolBar(), command))
-            return button;
-    return nullptr;
-}
 
 } // namespace
 

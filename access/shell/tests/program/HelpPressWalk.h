@@ -18,6 +18,7 @@
 #include "ui/propgrid/Property.h"
 
 #include "core/Language.h"
+#include "core/VersionControl.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -183,6 +185,20 @@ inline void ClickFirstRecord(CDockSiteBase& site)
         }
 }
 
+// The program's main window after the login, in expert mode (every site of the trees), with the
+// subsystem active, shown at a size the sites lay out well in.
+inline CKorvelFrame* ShowProgram(CKorvelApp& app, int subsystem)
+{
+    if (app.InitInstance() != 1 || !app.Frame())
+        return nullptr;
+    GetVersionControl()->m_bExpertMode = 1;
+    app.ActivateSubSystem(subsystem);
+    CKorvelFrame* frame = app.Frame();
+    frame->showNormal();
+    frame->resize(1280, 860);
+    return QTest::qWaitForWindowExposed(frame) ? frame : nullptr;
+}
+
 // Opens a site through the frame's site command and waits for its first load.
 inline CDockSiteBase* OpenSite(CKorvelFrame& frame, int siteId)
 {
@@ -210,8 +226,7 @@ inline void AddOneRecord(CKorvelFrame& frame, int siteId, unsigned addCommand)
         if (auto* p = dynamic_cast<CDockPropPane*>(pane))
             page = p;
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(frame_input::ClickButton(page->ToolBar(), CDockPropPane::kCmdSave)
-                || frame_input::ClickButton(page->ToolBar(), 3));
+    ASSERT_TRUE(frame_input::ClickButton(page->ToolBar(), CDockPropPane::kCmdSave));
     ASSERT_TRUE(WaitForSite(site));
 }
 

@@ -5,7 +5,6 @@
 // the navigation tree, a file of the program folder. Panes without a help topic change nothing.
 #include "access/shell/tests/program/HelpPressWalk.h"
 
-#include <QTest>
 
 namespace {
 
@@ -46,13 +45,8 @@ const int kFilledSites[] = {8, 14, 15, 20, 22};
 TEST(AccessHelp, EveryPaneAndRowOfASiteShowsTheHelpPageOfItsPlace)
 {
     PluginProgramRun run({QStringLiteral("Velmora")});
-    CKorvelApp& app = run.App();
-    ASSERT_EQ(app.InitInstance(), 1);
-    CKorvelFrame* frame = app.Frame();
+    CKorvelFrame* frame = ShowProgram(run.App(), 0xD000);
     ASSERT_NE(frame, nullptr);
-    frame->showNormal();
-    frame->resize(1280, 860);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     for (int site : kFilledSites) {
         SCOPED_TRACE(site);
         AddOneRecord(*frame, site, kCmdAdd);

@@ -2,10 +2,6 @@
 // help test, over every site of the attendance subsystem's two tabs.
 #include "access/shell/tests/program/HelpPressWalk.h"
 
-#include "core/VersionControl.h"
-
-#include <QTest>
-
 namespace {
 
 using namespace help_walk;
@@ -39,15 +35,8 @@ const Filled kFilledSites[] = {{5, 32787}, {9, 32787}, {10, 32787}, {13, 32808},
 TEST(AttendanceHelp, EveryPaneAndRowOfASiteShowsTheHelpPageOfItsPlace)
 {
     PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
-    CKorvelApp& app = run.App();
-    ASSERT_EQ(app.InitInstance(), 1);
-    CKorvelFrame* frame = app.Frame();
+    CKorvelFrame* frame = ShowProgram(run.App(), 0xD001);
     ASSERT_NE(frame, nullptr);
-    GetVersionControl()->m_bExpertMode = 1;   // every site of the trees
-    app.ActivateSubSystem(0xD001);
-    frame->showNormal();
-    frame->resize(1280, 860);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     for (const Filled& f : kFilledSites) {
         SCOPED_TRACE(f.site);
         AddOneRecord(*frame, f.site, f.add);
