@@ -88,7 +88,15 @@ void CPaneWorker::Release()
 void CPaneWorker::WaitAtGate()
 {
     std::unique_lock lock(m_gateLock);
+    m_waiting = m_held;
     m_gateOpened.wait(lock, [this] { return !m_held; });
+    m_waiting = false;
+}
+
+bool CPaneWorker::WaitingAtGate() const
+{
+    std::lock_guard lock(m_gateLock);
+    return m_waiting;
 }
 
 namespace {

@@ -59,6 +59,8 @@ public:
     void Release();
     // The body calls this between items: waits while the gate is held.
     void WaitAtGate();
+    // The body waits at the held gate now.
+    bool WaitingAtGate() const;
 
 private:
     std::thread* m_thread = nullptr;
@@ -66,9 +68,10 @@ private:
     std::atomic<int> m_stop{0};
     static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
                   "the protocol library reads the flag as a plain int");
-    std::mutex m_gateLock;
+    mutable std::mutex m_gateLock;
     std::condition_variable m_gateOpened;
     bool m_held = false;
+    bool m_waiting = false;
 };
 
 // Runs call on context's thread and waits for it; at once when already there.

@@ -95,7 +95,7 @@ TEST_F(FrameInputTest, ADeletedDepartmentLeavesThePageAndNothingIsReportedSaved)
 TEST_F(FrameInputTest, TheStopQuestionHoldsADeleteUntilItIsAnswered)
 {
     constexpr int kDepartments = 600;
-    constexpr int kSettleMs = 100;    // the record under way when Stop was pressed may still go
+    constexpr int kReachGateMs = 5000;    // the department under way when Stop was pressed ends first
     constexpr int kQuestionOpenMs = 600;
     OpenMany(kDepartments);
     ASSERT_EQ(pane->RecordCount(), size_t(kDepartments));
@@ -103,6 +103,7 @@ TEST_F(FrameInputTest, TheStopQuestionHoldsADeleteUntilItIsAnswered)
     ASSERT_TRUE(ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), RecordPaneBase::kCmdDelete));
     ASSERT_TRUE(commtest::WaitUntil([this] { return Departments() < kDepartments - 5; }));
 
+    bool held = false;
     int atQuestion = -1;
     int beforeAnswer = -1;
     QElapsedTimer open;
@@ -110,9 +111,14 @@ TEST_F(FrameInputTest, TheStopQuestionHoldsADeleteUntilItIsAnswered)
         commtest::BoxAnswer ok(0, [&] {
             if (!open.isValid())
                 open.start();
-            if (atQuestion < 0 && open.elapsed() >= kSettleMs)
+            if (atQuestion < 0) {
+                held = pane->Worker().WaitingAtGate();
+                if (!held && open.elapsed() < kReachGateMs)
+                    return false;
                 atQuestion = Departments();
-            if (open.elapsed() < kSettleMs + kQuestionOpenMs)
+                open.restart();
+            }
+            if (open.elapsed() < kQuestionOpenMs)
                 return false;
             beforeAnswer = Departments();
             return true;
@@ -121,6 +127,7 @@ TEST_F(FrameInputTest, TheStopQuestionHoldsADeleteUntilItIsAnswered)
         EXPECT_EQ(ok.Text(), LangText(1, 2, 51));
     }
     ASSERT_TRUE(fixture.Idle());
+    EXPECT_TRUE(held) << "the worker went on while the question was open";
     EXPECT_GT(atQuestion, 0) << "the delete was still running when Stop was pressed";
     EXPECT_EQ(beforeAnswer, atQuestion) << "departments deleted while the question was open";
     EXPECT_EQ(Departments(), beforeAnswer) << "departments deleted after OK";

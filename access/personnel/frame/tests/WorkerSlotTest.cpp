@@ -51,15 +51,16 @@ struct SlowPane {
         const int seen = items.load();
         return QTest::qWaitFor([&] { return items.load() > seen; }, kWaitMs);
     }
-    // No item is done for a while (the one under way when it was held may still end first).
+    // The worker waits at its gate (the item under way when it was held ends first) and does no
+    // item for a while.
     bool standsStill()
     {
-        QTest::qWait(kSettleMs);
+        if (!QTest::qWaitFor([this] { return slot.worker().WaitingAtGate(); }, kWaitMs))
+            return false;
         const int seen = items.load();
         QTest::qWait(kStillMs);
-        return items.load() == seen;
+        return items.load() == seen && slot.worker().WaitingAtGate();
     }
-    static constexpr int kSettleMs = 20;
     static constexpr int kStillMs = 150;
 };
 
