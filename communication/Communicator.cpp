@@ -2,31 +2,11 @@
 
 #include "communication/CommErrors.h"
 #include "communication/SerialChannel.h"
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
+#include "controller/HostName.h"
 
 #include <atomic>
 
 namespace {
-
-// The first IPv4 address of a host name, in host byte order; false when it does not resolve.
-bool ResolveHost(const QString& name, uint32_t& address)
-{
-    const QByteArray host = name.toLocal8Bit();
-    if (host.isEmpty())
-        return false;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.constData(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return false;
-    address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-    freeaddrinfo(found);
-    return true;
-}
 
 QString NameOf(const tagCommCreateParam& param)
 {
@@ -151,8 +131,8 @@ int CCommunication::CreateOwnerCommunicator(tagCommCreateParam* param, CCommunic
     if (r < 0)
         return r;
     if (param->port == -1) {
-        uint32_t address = 0;
-        if (!ResolveHost(NameOf(*param), address))
+        const uint32_t address = ResolveHostIP(NameOf(*param));
+        if (address == kUnresolvedHost)
             return CommError::HostName;
         param->port = int32_t(address);
     }

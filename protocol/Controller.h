@@ -86,6 +86,10 @@ public:
     virtual int ReadFingerprint(uint8_t* fingerprint) = 0;
     virtual int Reserved() = 0;
 
+    // True on a monitor thread that serves this object's link (in one of its callbacks): a wait
+    // there for the object's calls or its monitor could be a wait for that very thread.
+    virtual bool LinkServedByCallingThread() const { return false; }
+
     uint16_t busAddress = 0;   // 0..127
     uint16_t password = 0;     // the communication password, sent low byte first
 };

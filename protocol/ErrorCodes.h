@@ -22,9 +22,11 @@ constexpr int kErrEventCreate = -112;      // an event object could not be creat
 constexpr int kErrPortState = -113;        // the serial port's line settings could not be set
 constexpr int kErrPortTimeouts = -114;     // the serial port's time-outs could not be set
 constexpr int kErrRateChange = -115;       // a changed baud rate could not be applied
-// The controller is already being monitored; a stop: it is not, or the stop was asked on the
-// monitor's own thread (in its callback), which the stop would wait for.
+// The controller is already being monitored; a stop: it is not monitored.
 constexpr int kErrAlreadyMonitored = -116;
+// A monitor stop asked in a callback of the monitor thread it would wait for: refused, and the
+// monitor goes on.
+constexpr int kErrInMonitorCallback = -117;
 constexpr int kErrNoController = -301;     // no controller answered at the address
 constexpr int kErrUnknownType = -302;      // unknown controller type or model
 constexpr int kErrInvalidData = -303;      // the controller returned invalid data

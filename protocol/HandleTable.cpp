@@ -53,10 +53,11 @@ void HandleTable::Close(CtrlHandle handle)
         entry->closing.Set();
     }
     entry->changed.notify_all();
-    // In a monitor callback the wait could be for this very thread: the object's monitor stop
-    // waits for it, or the call inside waits for a stop that does. The handle is gone already;
-    // its object goes once the callback has returned.
-    if (OnMonitorThread()) {
+    // In a callback of the monitor thread that serves the handle's link the wait could be for this
+    // very thread: the object's monitor stop waits for it, or the call inside waits for a stop or a
+    // queued command that does. The handle is gone already; its object goes once the callback has
+    // returned. A handle of a link the thread does not serve is freed at once.
+    if (OnMonitorThread() && entry->object->LinkServedByCallingThread()) {
         try {
             std::thread(FreeWhenIdle, entry).detach();
         } catch (const std::system_error&) {

@@ -243,6 +243,7 @@ public:
     bool OnSerialLink() const;
     // True when the thread that serves this object's monitor is the calling one (a callback).
     bool MonitorRunsOnCallingThread() const;
+    bool LinkServedByCallingThread() const override;
 
     void SetClock(const ControllerClock* clock) { clock_ = clock ? clock : &SystemClock(); }
     const ControllerClock& Clock() const { return *clock_; }

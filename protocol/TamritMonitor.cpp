@@ -12,6 +12,8 @@
 
 namespace pellogen {
 
+static_assert(kErrInMonitorCallback == PELLOGEN_ERR_IN_MONITOR_CALLBACK);
+
 bool CTamritController::OnSerialLink() const
 {
     const CCommunicator* channel = Communicator();
@@ -42,7 +44,7 @@ int CTamritController::StopMonitorEx()
         return kErrAlreadyMonitored;
     // A stop waits for the monitor's thread: from that thread (in a callback) it would wait for ever.
     if (MonitorRunsOnCallingThread())
-        return kErrAlreadyMonitored;
+        return kErrInMonitorCallback;
     monitor_.stop->Set();
     const int r = OnSerialLink() ? StopBusMonitor(*this) : StopNetworkMonitor(*this);
     monitor_.stop.reset();
@@ -54,6 +56,15 @@ bool CTamritController::MonitorRunsOnCallingThread() const
     if (monitor_.thread)
         return monitor_.thread->IsCallingThread();
     CCommunicator* channel = Communicator();
+    std::lock_guard lock(channel->ChannelMutex());
+    return pellogen::MonitorRunsOnCallingThread(channel->MonitorState());
+}
+
+bool CTamritController::LinkServedByCallingThread() const
+{
+    CCommunicator* channel = Communicator();
+    if (!channel)
+        return false;
     std::lock_guard lock(channel->ChannelMutex());
     return pellogen::MonitorRunsOnCallingThread(channel->MonitorState());
 }

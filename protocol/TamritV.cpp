@@ -157,9 +157,11 @@ int CTamritV::StopMonitorEx()
     std::unique_ptr<PushMonitor> push;
     {
         std::lock_guard lock(channel->ChannelMutex());
-        // The push thread cannot wait for itself.
-        if (!push_ || push_->RunsOnCallingThread())
+        if (!push_)
             return kErrAlreadyMonitored;
+        // The push thread cannot wait for itself.
+        if (push_->RunsOnCallingThread())
+            return kErrInMonitorCallback;
         push = std::move(push_);
     }
     push->Stop();
@@ -167,6 +169,17 @@ int CTamritV::StopMonitorEx()
     std::lock_guard lock(channel->ChannelMutex());
     channel->MonitorState().threadRunning = false;
     return kOk;
+}
+
+bool CTamritV::LinkServedByCallingThread() const
+{
+    CCommunicator* channel = Communicator();
+    if (channel && !OnSerialLink()) {
+        std::lock_guard lock(channel->ChannelMutex());
+        if (push_ && push_->RunsOnCallingThread())
+            return true;
+    }
+    return CTamritController::LinkServedByCallingThread();
 }
 
 int CTamritV::ProduceStateRecord()

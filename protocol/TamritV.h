@@ -56,6 +56,7 @@ public:
     int GetAlarmRecord(MonitorRecord* batch) override;
     int StopMonitorEx() override;
     int StartMonitorEx(PellogenMonitorCallback callback, void* user) override;
+    bool LinkServedByCallingThread() const override;
     int SetOpenHSchdulde(int door, const uint8_t* holidays) override;
     int SetAlarmInputEx(int input, int flag) override;
     int SetDismissArmSchedule(const uint32_t* week) override;

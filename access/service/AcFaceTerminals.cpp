@@ -495,11 +495,16 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
 int CAcServer::ChangePassword(CMirovDeviceData& t, const QString& newPassword)
 {
     {
+        // A terminal that was never given a password has none stored: it takes its first one from
+        // an open that gives it as both the old and the new password.
+        CMirovDeviceData opened = t;
+        if (opened.BioPassWord.isEmpty())
+            opened.BioPassWord = newPassword;
         OpenedTerminal terminal;
-        int r = terminal.Open(t);
+        int r = terminal.Open(opened);
         if (r < 0)
             return r;
-        const std::u16string address = U16(t.IPAddress), old = U16(t.BioPassWord), fresh = U16(newPassword);
+        const std::u16string address = U16(t.IPAddress), old = U16(opened.BioPassWord), fresh = U16(newPassword);
         const BioOpenParam param{address.c_str(), t.IPPort, old.c_str(), fresh.c_str()};
         if ((r = QV_BIO_Detect(&param)) < 0)
             return r;

@@ -147,8 +147,10 @@ public:
     int CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& results);
     // Enrols the cards held to the controller's readers, each with a new owner, until the stop
     // flag holds 1; every outcome is reported through `callback` (CardReadReport codes) on the
-    // caller's thread. 0 when the controller has no row; else the result of ending card reading
-    // on the controller, or the first error of starting it.
+    // caller's thread. The controller is opened with the stop flag, so a stop also cuts a wait
+    // short. 0 when the controller has no row; the first error of starting card reading (-53 when
+    // a stop cut it short); else the result of opening the controller again, without the flag, to
+    // end its card reading.
     int CardRead(int ctrlId, RecordCallback<CCardData> callback, void* context);
     // Moves the controller's event memory into EventRecord, each batch stored (and then handed to
     // the callback, row by row) before the next is read; the memory is cleared once everything

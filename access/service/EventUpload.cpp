@@ -46,9 +46,6 @@ constexpr int kStateEvent = 9;
 constexpr int kStateShownFrom = 7; // a state event is shown as type state + 7
 constexpr int kNoState = 255;      // State of the events that carry none
 
-// The library's code for a cancelled call.
-constexpr int kLibraryCancelled = -1;
-
 // The 64-bit value of an event: card number, employee number or PIN by type.
 qint64 EventValue(const CtrlEventRecord& e) { return CardFromWords(e.cardHigh, e.cardLow); }
 
@@ -453,8 +450,6 @@ namespace {
 constexpr int kFirstDType = 0x10215;
 constexpr int kLastDType = 0x10310;
 constexpr int kUploadLiftControllerType = 0x10216;
-
-int StoppedIfCancelled(int result) { return result == kLibraryCancelled ? ServiceError::Stopped : result; }
 
 } // namespace
 

@@ -286,38 +286,49 @@ int CDataService::CardRead(int ctrlId, RecordCallback<CCardData> callback, void*
         if (callback)
             callback(context, report);
     };
-    // The handle runs without the stop flag, which is looked at between reads (each waits
-    // 300 ms at most): a stop then still reaches the controller to end its reading mode, on
-    // the connection that started it.
-    OpenedController device;
-    int r = device.Open(controller, nullptr);
-    if (r < 0)
-        return r;
-    if ((r = QV_CT_StopReadCard(device.Handle())) < 0 || (r = QV_CT_StartReadCard(device.Handle())) < 0)
-        return r;
-    report = CCardData();
-    tell(CardReadReport::Started, 0);
-    QElapsedTimer sinceGoodRead;
-    sinceGoodRead.start();
-    while (!StopRequested(m_stop)) {
-        uint64_t number = 0;
-        int result = QV_CT_ReadCard(device.Handle(), &number);
+    {
+        // The handle carries the stop flag: a stop cuts the wait for a card short.
+        OpenedController device;
+        int r = device.Open(controller, m_stop);
+        if (r >= 0 && (r = QV_CT_StopReadCard(device.Handle())) >= 0)
+            r = QV_CT_StartReadCard(device.Handle());
+        if (r < 0)
+            return StoppedIfCancelled(r);
         report = CCardData();
-        if (result < 0) {
-            if (result != kNoCardReport)
-                tell(CardReadReport::ReadFailed, result);
-        } else if (number < 1 || number > kLargestCardNumber) {
-            sinceGoodRead.restart();
-            report.CardNumber = qint64(number);
-            tell(CardReadReport::OutOfRange, result);
-        } else {
-            sinceGoodRead.restart();
-            report.CardNumber = qint64(number);
-            result = CardAdd(report);
-            tell(result < 0 ? CardReadReport::NotAdded : CardReadReport::Added, result);
+        tell(CardReadReport::Started, 0);
+        QElapsedTimer sinceGoodRead;
+        sinceGoodRead.start();
+        while (!StopRequested(m_stop)) {
+            uint64_t number = 0;
+            int result = QV_CT_ReadCard(device.Handle(), &number);
+            // A wait the stop cut short is the end of reading, not a failed read.
+            if (result < 0 && StopRequested(m_stop))
+                break;
+            report = CCardData();
+            if (result < 0) {
+                if (result != kNoCardReport)
+                    tell(CardReadReport::ReadFailed, result);
+            } else if (number < 1 || number > kLargestCardNumber) {
+                sinceGoodRead.restart();
+                report.CardNumber = qint64(number);
+                tell(CardReadReport::OutOfRange, result);
+            } else {
+                sinceGoodRead.restart();
+                report.CardNumber = qint64(number);
+                result = CardAdd(report);
+                tell(result < 0 ? CardReadReport::NotAdded : CardReadReport::Added, result);
+            }
+            if (result == ServiceError::Stopped)
+                break;
+            if (result < 0 && sinceGoodRead.elapsed() > kCardReadingRestartMs && QV_CT_StartReadCard(device.Handle()) >= 0)
+                sinceGoodRead.restart();
         }
-        if (result < 0 && sinceGoodRead.elapsed() > kCardReadingRestartMs && QV_CT_StartReadCard(device.Handle()) >= 0)
-            sinceGoodRead.restart();
     }
-    return QV_CT_StopReadCard(device.Handle());
+    // That handle's stop flag is set now: the controller leaves reading mode through a handle
+    // of its own, whose opening is the result.
+    OpenedController again;
+    const int opened = again.Open(controller, nullptr);
+    if (opened >= 0)
+        QV_CT_StopReadCard(again.Handle());
+    return opened;
 }

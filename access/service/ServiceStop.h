@@ -1,5 +1,7 @@
 #pragma once
 
+#include "access/service/ServiceTypes.h"
+
 #include <atomic>
 
 // The caller's stop flag: another thread writes it (atomically), the member's loops read it.
@@ -13,3 +15,8 @@ inline const int* CancelFlagOf(const std::atomic<int>* flag)
     static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
     return reinterpret_cast<const int*>(flag);
 }
+
+// The controller library's result of a call that its cancel flag cut short.
+constexpr int kLibraryCancelled = -1;
+// A device call the stop flag cut short ends the member as stopped.
+inline int StoppedIfCancelled(int result) { return result == kLibraryCancelled ? ServiceError::Stopped : result; }

@@ -96,6 +96,7 @@ int CAcLeftPane::Create(CDockFrameWnd* frame)
     Fill();
     if (!stored)
         SetWidth(std::max(GetWidth(), FittedWidth()));
+    m_tree->SetSelChanging([this](QTreeWidgetItem* next) { return OnSelChanging(next); });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CAcLeftPane::OnCurrentChanged);
     m_tree->viewport()->installEventFilter(this);
     m_tree->setGeometry(contentsRect());
@@ -174,25 +175,30 @@ int CAcLeftPane::SelectSite(int site)
     return 0;
 }
 
+int CAcLeftPane::OnSelChanging(QTreeWidgetItem* next)
+{
+    if (m_selecting || !next)
+        return 0;
+    const unsigned command = next->data(0, kItemCommandRole).toUInt();
+    const int site = int(command - kSiteCommandBase);
+    if (!Allowed(site))
+        return 1;
+    if (m_owner && m_owner->CurrentSite() == site)
+        return 0;
+    // The frame asks the site it leaves, once, and opens the new one; when the site refused, the
+    // selection stays where it was.
+    ChangeSite(command);
+    return m_owner && m_owner->CurrentSite() != site ? 1 : 0;
+}
+
 void CAcLeftPane::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
-    if (m_selecting || !current)
+    // The operator's changes were asked for before they happened; this is a change made in code.
+    if (m_selecting || !current || OnSelChanging(current) == 0)
         return;
-    const unsigned command = current->data(0, kItemCommandRole).toUInt();
-    const int site = int(command - kSiteCommandBase);
-    if (!Allowed(site)) {
-        ++m_selecting;
-        m_tree->setCurrentItem(previous);
-        --m_selecting;
-        return;
-    }
-    ChangeSite(command);
-    // The frame asks the site it leaves; when that refused, the old site's item comes back.
-    if (m_owner && m_owner->CurrentSite() != site) {
-        ++m_selecting;
-        m_tree->setCurrentItem(previous);
-        --m_selecting;
-    }
+    ++m_selecting;
+    m_tree->setCurrentItem(previous);
+    --m_selecting;
 }
 
 bool CAcLeftPane::eventFilter(QObject* watched, QEvent* e)

@@ -64,6 +64,9 @@ private:
     // The width that shows every label of the tree whole.
     int FittedWidth() const;
     bool Allowed(int site) const;
+    // Before the selection moves to next: refused (nonzero) without the right or when the site
+    // on screen may not be left; otherwise next's site is opened.
+    int OnSelChanging(QTreeWidgetItem* next);
     void OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void OnItemClicked(QTreeWidgetItem* item);
 

@@ -123,7 +123,8 @@ public:
     // partly rebuilt, and a new count rebuilds it); a database error.
     int CountResult(CountCallback callback, void* user, int all, const QVector<int>& departments, const QDate& from,
                     const QDate& to);
-    // Appends the employees of each department, in department order.
+    // Appends the employees of each department, in department order. A failed move ends its
+    // department's list and is the result; a failed query ends the walk with its error.
     int GetEmpCountResult(const QVector<int>& departments, QVector<int>& employees);
 
     // The count evaluates its employees on this many workers at once (0, the default: one per

@@ -232,11 +232,22 @@ struct EvaluatedRun {
 // What a count knows before its employees are evaluated; the workers only read it.
 struct CountInputs {
     QDate from, to;
-    QString firstText, lastText, punchEnd;
+    // Evaluated before the first day, its rows not kept, so that its night segment takes its
+    // departure of the first morning, which the first day would take as its arrival. Invalid
+    // before the first date a row can hold.
+    QDate dayBefore;
+    QString firstText, lastText, punchStart, punchEnd;
     CGlobalRegular global;
     QVector<int> employeeIds;
     QHash<int, QVector<CLeave1>> leaves;  // by employee: the leaves that touch the range
     std::vector<bool> holiday;            // per day of the range
+    bool holidayBefore = false;           // the day before the range is a holiday
+};
+
+// Takes the rows of the day before the range, which are not kept.
+class DiscardedRows final : public AttResultSink {
+public:
+    int Write(const AttResultRow&) override { return 0; }
 };
 
 } // namespace
@@ -272,21 +283,23 @@ struct CAtServer::CountRun {
         }
         return rc;
     }
-    // Whether an attendance holiday covers each day of the range.
+    // Whether an attendance holiday covers each day of the range, and the day before it.
     int ReadHolidays()
     {
         in.holiday.assign(size_t(std::max<qint64>(in.from.daysTo(in.to) + 1, 0)), false);
+        const QString first = in.dayBefore.isValid() ? DayStartText(in.dayBefore) : in.firstText;
         int rc = reader.Query(QStringLiteral("SELECT HolidayStart, HolidayEnd FROM AttHoliday WHERE HolidayStart <= ? "
                                              "AND HolidayEnd >= ?"),
-                              {in.lastText, in.firstText});
+                              {in.lastText, first});
         for (; rc >= 0 && reader.HasData(); rc = reader.MoveNext()) {
             const QDate start = FieldTime(reader, "HolidayStart").date();
             const QDate end = FieldTime(reader, "HolidayEnd").date();
-            for (size_t d = 0; d < in.holiday.size(); ++d) {
-                const QDate day = in.from.addDays(qint64(d));
-                if (day >= start && day <= end)
+            const auto covers = [&](const QDate& day) { return day >= start && day <= end; };
+            for (size_t d = 0; d < in.holiday.size(); ++d)
+                if (covers(in.from.addDays(qint64(d))))
                     in.holiday[d] = true;
-            }
+            if (in.dayBefore.isValid() && covers(in.dayBefore))
+                in.holidayBefore = true;
         }
         return rc;
     }
@@ -349,9 +362,10 @@ private:
         input.Leaves = leaves == m_in.leaves.cend() ? nullptr : &*leaves;
         const bool basic = m_in.global.Mode == 0;
         const int days = int(m_in.holiday.size());
+        DiscardedRows dayBeforeRows;
         qsizetype plan = 0;
         int rc = 0;
-        for (int d = 0; d < days; ++d) {
+        for (int d = m_in.dayBefore.isValid() ? -1 : 0; d < days; ++d) {
             if (AnyStopRequested(m_stop) || m_abandoned.load(std::memory_order_relaxed))
                 return AtError::Stopped;
             const QDate day = m_in.from.addDays(d);
@@ -370,9 +384,10 @@ private:
             input.RuleId = m_rule ? ruleId : -1;  // a rule that no longer exists counts as none
             input.Rule = m_rule;
             input.Day = day;
-            input.Holiday = m_in.holiday[size_t(d)];
-            rc = basic ? CountDayBasic(m_in.global, input, punches, sink)
-                       : CountDayExtended(m_in.global, input, punches, sink);
+            input.Holiday = d < 0 ? m_in.holidayBefore : bool(m_in.holiday[size_t(d)]);
+            AttResultSink& rows = d < 0 ? static_cast<AttResultSink&>(dayBeforeRows) : sink;
+            rc = basic ? CountDayBasic(m_in.global, input, punches, rows)
+                       : CountDayExtended(m_in.global, input, punches, rows);
             if (rc < 0)
                 return rc;
         }
@@ -386,13 +401,14 @@ private:
     // The month plans of the run's employees that touch the range, by employee in month order.
     int ReadPlans(const QVector<int>& ids, QHash<int, QVector<MonthPlan>>& plans)
     {
+        const QDate firstDay = m_in.dayBefore.isValid() ? m_in.dayBefore : m_in.from;
         QStringList days;
         for (int d = 1; d <= 31; ++d)
             days << QStringLiteral("D%1").arg(d);
         int rc = m_plans.Query(QStringLiteral("SELECT EmployeeID, SessionDate, %1 FROM AttShift WHERE %2 AND SessionDate "
                                               "BETWEEN ? AND ? ORDER BY EmployeeID, SessionDate")
                                    .arg(days.join(QStringLiteral(", ")), IdListCondition(QStringLiteral("EmployeeID"))),
-                               {IdListValue(ids), DayStartText(QDate(m_in.from.year(), m_in.from.month(), 1)),
+                               {IdListValue(ids), DayStartText(QDate(firstDay.year(), firstDay.month(), 1)),
                                 m_in.lastText});
         for (; rc >= 0 && m_plans.HasData(); rc = m_plans.MoveNext()) {
             MonthPlan plan;
@@ -405,8 +421,8 @@ private:
     }
 
     // The punches of the run's employees: reader events of attendance readers and manual signs,
-    // ordered by employee, time and role. Extended mode reads one day further, for departures on
-    // the morning after the last day.
+    // ordered by employee, time and role, from the day before the range to the morning after it,
+    // for the departures of night segments.
     int StartPunches(const QVector<int>& ids, DbPunchCursor& cursor)
     {
         const QString role = QStringLiteral("((c.AtReader >> (2 * r.Ordinal)) & 3) - 1");
@@ -419,7 +435,7 @@ private:
                            "WHERE %3 AND s.AriseTime BETWEEN ? AND ?) AS punches ORDER BY EmployeeID, AriseTime, Ordinal1")
                 .arg(role, IdListCondition(QStringLiteral("r.EmployeeID")), IdListCondition(QStringLiteral("s.EmployeeID")));
         const QVariant idList = IdListValue(ids);
-        return cursor.Start(sql, {idList, m_in.firstText, m_in.punchEnd, idList, m_in.firstText, m_in.punchEnd});
+        return cursor.Start(sql, {idList, m_in.punchStart, m_in.punchEnd, idList, m_in.punchStart, m_in.punchEnd});
     }
 
     // The day rule of an id, read once per worker; null when there is no such rule.
@@ -565,6 +581,9 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
     in.from = from;
     in.to = to;
     in.firstText = DayStartText(from);
+    if (const QDate before = from.addDays(-1); before.year() >= 1)
+        in.dayBefore = before;
+    in.punchStart = in.dayBefore.isValid() ? DayStartText(in.dayBefore) : in.firstText;
     in.lastText = DayEndText(to);
     if (!all && departments.size() == 1) {
         run.selection.kind = CountSelection::OneDepartment;
@@ -608,13 +627,16 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
     if (in.employeeIds.isEmpty())
         return 0;
 
+    // A missing rule leaves the defaults (basic mode); one that cannot be read ends the count,
+    // which would otherwise be counted in a mode nobody chose.
     in.global = CGlobalRegular();
-    GetGlobalRegular(in.global);  // a missing rule leaves the defaults: basic mode
+    if ((rc = GetGlobalRegular(in.global)) < 0 && rc != AtError::RuleMissing)
+        return rc;
     if ((rc = run.ReadLeaves()) < 0 || (rc = run.ReadHolidays()) < 0)
         return rc;
     // The day after 9999-12-31 has a five-digit year, whose text sorts before every stored time.
     const QString morningAfter = DayEndText(to.addDays(1));
-    in.punchEnd = in.global.Mode && morningAfter > in.lastText ? morningAfter : in.lastText;
+    in.punchEnd = morningAfter > in.lastText ? morningAfter : in.lastText;
 
     // The rows of the count are written in transactions of many rows, the last one committed also
     // when the count ends early, so that what was written stays.
@@ -664,16 +686,19 @@ int CAtServer::GetEmpCountResult(const QVector<int>& departments, QVector<int>& 
 {
     CDataBase db(StopFlag());
     int rc = OpenDatabase(db);
+    if (rc < 0)
+        return rc;
+    int failedMove = 0;  // ends its department only; the walk goes on, and the failure is the result
     for (int department : departments) {
-        if (rc < 0)
-            return rc;
         rc = db.Query(QStringLiteral("SELECT EmployeeID FROM Employee WHERE DepartmentID = ? ORDER BY EmployeeID"),
                       {department});
         if (rc < 0)
             return rc;
-        // A failed move ends this department only.
-        for (int moved = 0; moved >= 0 && db.HasData(); moved = db.MoveNext())
+        int moved = 0;
+        for (; moved >= 0 && db.HasData(); moved = db.MoveNext())
             employees << db.GetField(0).toInt();
+        if (moved < 0)
+            failedMove = moved;
     }
-    return rc;
+    return failedMove < 0 ? failedMove : rc;
 }

@@ -62,9 +62,8 @@ public:
     int64_t SecondDay() const { return m_midnight + 2 * kMinutesPerDay; }
     int64_t At(ClockTime clock) const { return m_midnight + Minutes(clock); }
 
-    // The punch's clock time on its own day, and measured from the counted day's midnight (a
-    // punch of the following day gets 24 hours added).
-    static ClockTime OwnClock(const Punch& punch) { return ClockFromMinutes(punch.Minute % kMinutesPerDay); }
+    // The punch's clock time measured from the counted day's midnight: a punch of the following
+    // day gets 24 hours added.
     ClockTime DayClock(const Punch& punch) const { return ClockFromMinutes(punch.Minute - m_midnight); }
 
     void Next()
@@ -332,6 +331,15 @@ int SegmentCount(const CDayRegular& rule)
     return std::min<int>(rule.ShiftCount, CDayRegular::kMaxSegments);
 }
 
+// A segment of the rule ends after midnight (a night segment).
+bool EndsNextDay(const CDayRegular& rule)
+{
+    for (int i = 0; i < SegmentCount(rule); ++i)
+        if (rule.OffDuty[i] >= kNextDayOffset)
+            return true;
+    return false;
+}
+
 // Takes the punches of basic segment i. `factOn` comes in as the arrival carried from the previous
 // segment; `carried` receives the arrival handed on to the next one.
 void AssignBasicSegment(DayPunches& punches, const CDayRegular& rule, int i, int64_t windowEnd, ClockTime& factOn,
@@ -360,12 +368,16 @@ void AssignBasicSegment(DayPunches& punches, const CDayRegular& rule, int i, int
                 return;
             early = factOff;
         }
-        const ClockTime clock = DayPunches::OwnClock(punch);
+        const ClockTime clock = punches.DayClock(punch);
+        const bool nextDay = punch.Minute >= punches.NextDay();
         if (factOn == kNoPunch && factOff == kNoPunch && punch.Minute < offAt)
             factOn = clock;
         else if (punch.Minute > onAt && (punch.Minute >= offAt || factOn != kNoPunch))
             factOff = clock;
         punches.Next();
+        // One punch of the next morning at most: what follows it is the next day's.
+        if (nextDay)
+            punches.Drop();
     }
 }
 
@@ -606,11 +618,14 @@ int CountDayBasic(const CGlobalRegular& global, const DayInput& input, PunchCurs
     if (input.RuleId == -1 || input.Holiday || input.Rule->RegularType == 0)
         return 0;
     const CDayRegular& rule = *input.Rule;
-    // Basic mode keeps punches as clock times of their own day and cannot place one of the next
-    // day: the window ends with the day (its last minute included), and the next day's punches
-    // stay for it.
-    const int64_t windowEnd = std::min(punches.Has() ? punches.ApplyWindow(rule) : punches.At(rule.ValidRecRight),
-                                       punches.NextDay());
+    // Where a segment ends after midnight, the window reaches into the next morning as far as the
+    // rule sets it, and a punch there is the night segment's, 24 hours added. Otherwise the window
+    // ends with the day (its last minute included) and the next day's punches stay for it. A day
+    // whose first punch is already the next day's has none, as in extended mode.
+    const int64_t ruleEnd = punches.At(rule.ValidRecRight);
+    const int64_t windowEnd = EndsNextDay(rule) ? ruleEnd : std::min(ruleEnd, punches.NextDay());
+    if (punches.Has())
+        punches.ApplyWindow(rule);
     if (punches.Has() && punches.Current().Minute >= punches.NextDay())
         punches.Drop();
     LeaveCoverage leaves(input.Leaves ? SegmentLeaves(*input.Leaves, input.Day) : QVector<CLeave1>());

@@ -110,7 +110,8 @@ QVector<CLeave1> SegmentLeaves(const QVector<CLeave1>& leaves, const QDate& day)
 QVector<CLeave1> FreeRuleLeaves(const QVector<CLeave1>& leaves, const QDate& day);
 
 // Basic mode: segment rules only, one row per segment; nothing on days without a rule, on holidays
-// and for free rules. 0, or the error of a cursor move or a write.
+// and for free rules. A segment that ends after midnight takes its departure of the next morning,
+// 24 hours added. 0, or the error of a cursor move or a write.
 int CountDayBasic(const CGlobalRegular& global, const DayInput& input, PunchCursor& punches, AttResultSink& sink);
 // Extended mode: arrival/departure pairs, overtime before, between, after and within segments, free
 // rules, overtime on days without a rule and on holidays, departures on the following morning.

@@ -30,19 +30,23 @@ protected:
         Run(QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName) VALUES (?, 'Day')"), {kRule});
     }
 
-    // Every day of the month on rule 1, except Saturdays and Sundays.
-    void PlanWeekdays(int employeeId, int year, int month)
+    // The month's plan row: the rule of each day (-1 none).
+    void Plan(int employeeId, int year, int month, const std::function<int(const QDate&)>& ruleOf)
     {
         QVariantList values{employeeId, DayStartText(QDate(year, month, 1))};
         QStringList columns;
         for (int d = 1; d <= 31; ++d) {
             columns << QStringLiteral("D%1").arg(d);
-            const QDate day(year, month, std::min(d, QDate(year, month, 1).daysInMonth()));
-            values << (day.dayOfWeek() >= 6 ? -1 : kRule);
+            values << ruleOf(QDate(year, month, std::min(d, QDate(year, month, 1).daysInMonth())));
         }
         Run(QStringLiteral("INSERT INTO AttShift (EmployeeID, SessionDate, %1) VALUES (?, ?%2)")
                 .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(31)),
             values);
+    }
+    // Every day of the month on rule 1, except Saturdays and Sundays.
+    void PlanWeekdays(int employeeId, int year, int month)
+    {
+        Plan(employeeId, year, month, [](const QDate& day) { return day.dayOfWeek() >= 6 ? -1 : kRule; });
     }
     void Event(int employeeId, const QDateTime& time, int reader, int ctrlId = 1)
     {
@@ -213,11 +217,140 @@ TEST_P(CountTest, ExtendedModeReadsTheMorningAfterTheLastDay)
     ASSERT_GE(RunCount(1, {}, lastDay, lastDay), 0);
     EXPECT_EQ(Results(1, lastDay).back(), Segment(1, lastDay, 0x1600, 0x1E00, 0x1537, -1, 0, 480));
 
-    // Basic mode stops at the last day.
+    // Basic mode reads it too.
     GlobalRegularCache::Instance().Reset();
     Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 0"));
     ASSERT_GE(RunCount(1, {}, day, day), 0);
-    EXPECT_EQ(Results(1), std::vector<AttResultRow>{Segment(1, day, 0x1600, 0x1E00, 0x1537, -1, 0, 480)});
+    EXPECT_EQ(Results(1), std::vector<AttResultRow>{Segment(1, day, 0x1600, 0x1E00, 0x1537, 0x1E05, 490, 0)});
+}
+
+// Segments past midnight in both modes: the next morning's punch is the night segment's departure,
+// 24 hours added, and the next day does not take it as its arrival, also where the count starts.
+TEST_P(CountTest, NightSegmentsTakeTheirDepartureOfTheNextMorning)
+{
+    AddEmployees({1});
+    enum Rule { kNone = -1, kDay = kRule, kNight = 2, kFour = 3, kNightWindow = 4 };
+    // The night 22:00-30:00 in the whole window (00:00-47:59), the four default segments (the last
+    // 23:00-25:00), and the night in a window from 18:00 to 10:00 of the next morning.
+    Run(QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName, ShiftCount, OnDuty1, OffDuty1) "
+                       "VALUES (?, 'Night', 1, ?, ?)"),
+        {kNight, MakeClock(22, 0), MakeClock(30, 0)});
+    Run(QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName, ShiftCount) VALUES (?, 'Four', 4)"), {kFour});
+    Run(QStringLiteral("INSERT INTO AttDayRegular (RegularID, RegularName, ShiftCount, OnDuty1, OffDuty1, ValidRecLeft, "
+                       "ValidRecRight) VALUES (?, 'Night window', 1, ?, ?, ?, ?)"),
+        {kNightWindow, MakeClock(22, 0), MakeClock(30, 0), MakeClock(18, 0), MakeClock(34, 0)});
+    const QDate first(2026, 3, 2);
+
+    struct Punched {
+        int day;     // from the first day
+        int hour, minute;
+        int reader;  // 0 in, 1 out
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> modes;
+        std::vector<int> rules;  // of the days from the first one on
+        std::vector<Punched> punches;
+        int from, to;            // the days counted
+        std::vector<AttResultRow> expected;
+        CLeave1 leave = {};      // with an employee: stored before the count
+    };
+    const auto day = [&first](int d) { return first.addDays(d); };
+    const auto night = [&](int d, int factOn, int factOff, int worked, int absent) {
+        return Segment(1, day(d), 0x1600, 0x1E00, factOn, factOff, worked, absent);
+    };
+    const auto early = [](AttResultRow row, int grade, int minutes) {
+        row.LeaveEarType = grade;
+        row.LeaveEarTimes = minutes;
+        return row;
+    };
+    const auto withLeave = [](AttResultRow row, int kind) {
+        row.LeaveType = kind;
+        return row;
+    };
+    const auto regularDay = [&](int d) {
+        return std::vector<AttResultRow>{Segment(1, day(d), 0x0900, 0x0C00, 0x083A, 0x0C01, 183, 0),
+                                         Segment(1, day(d), 0x0E00, 0x1200, 0x0D3B, 0x1202, 243, 0)};
+    };
+    const std::vector<Punched> dayPunches{{1, 8, 58, 0}, {1, 12, 1, 1}, {1, 13, 59, 0}, {1, 18, 2, 1}};
+    CLeave1 wholeDay;
+    wholeDay.EmployeeID = 1;
+    wholeDay.LDateStart = wholeDay.LDateEnd = QDateTime(first, QTime(0, 0));
+    CLeave1 morningOff;  // the night's last four hours, 02:00-06:00 of the next morning
+    morningOff.EmployeeID = 1;
+    morningOff.LeaveType = LeaveKind::PartOfDay;
+    morningOff.LDateStart = morningOff.LDateEnd = QDateTime(first, QTime(0, 0));
+    morningOff.TimeStart = MakeClock(26, 0);
+    morningOff.TimeEnd = MakeClock(30, 0);
+    AttResultRow restDayOvertime;
+    restDayOvertime.CauseDate = first;
+    restDayOvertime.EmployeeID = 1;
+    restDayOvertime.RegularType = 2;
+    restDayOvertime.FactOnDuty = 0x1600;
+    restDayOvertime.FactOffDuty = 0x1A00;
+    restDayOvertime.FactTimes = restDayOvertime.OTTimes = 240;
+    restDayOvertime.OTType = 2;
+    restDayOvertime.OTRate = 20;
+
+    std::vector<AttResultRow> nightThenDay{night(0, 0x1537, 0x1E05, 490, 0)};
+    for (const AttResultRow& row : regularDay(1))
+        nightThenDay.push_back(row);
+    std::vector<AttResultRow> absentThenDay{night(0, -1, -1, 0, 480)};
+    for (const AttResultRow& row : regularDay(1))
+        absentThenDay.push_back(row);
+
+    const Case cases[] = {
+        {"two nights", {0, 1}, {kNight, kNight},
+         {{0, 21, 55, 0}, {1, 6, 5, 1}, {1, 21, 50, 0}, {2, 6, 10, 1}}, 0, 1,
+         {night(0, 0x1537, 0x1E05, 490, 0), night(1, 0x1532, 0x1E0A, 500, 0)}},
+        {"a count that starts on the morning after a night", {0, 1}, {kNight, kNight},
+         {{0, 21, 55, 0}, {1, 6, 5, 1}, {1, 21, 58, 0}, {2, 6, 2, 1}}, 1, 1, {night(1, 0x153A, 0x1E02, 484, 0)}},
+        {"the default fourth segment 23:00-25:00", {0, 1}, {kFour},
+         {{0, 8, 55, 0}, {0, 12, 1, 1}, {0, 13, 58, 0}, {0, 18, 2, 1}, {0, 19, 58, 0}, {0, 22, 1, 1}, {0, 22, 58, 0},
+          {1, 1, 3, 1}}, 0, 0,
+         {Segment(1, first, 0x0900, 0x0C00, 0x0837, 0x0C01, 186, 0), Segment(1, first, 0x0E00, 0x1200, 0x0D3A, 0x1202, 244, 0),
+          Segment(1, first, 0x1400, 0x1600, 0x133A, 0x1601, 123, 0), Segment(1, first, 0x1700, 0x1900, 0x163A, 0x1903, 125, 0)}},
+        {"an early departure in the morning", {0, 1}, {kNight}, {{0, 22, 0, 0}, {1, 5, 30, 1}}, 0, 0,
+         {early(night(0, 0x1600, 0x1D1E, 450, 0), 1, 30)}},
+        {"a night, then a day shift", {0, 1}, {kNight, kDay},
+         [&] {
+             std::vector<Punched> p{{0, 21, 55, 0}, {1, 6, 5, 1}};
+             p.insert(p.end(), dayPunches.begin(), dayPunches.end());
+             return p;
+         }(),
+         0, 1, nightThenDay},
+        {"an absent night leaves the next morning to the day shift", {0, 1}, {kNight, kDay}, dayPunches, 0, 1,
+         absentThenDay},
+        {"a night without its departure leaves the next evening's arrival to the next night", {0, 1},
+         {kNightWindow, kNightWindow}, {{0, 21, 55, 0}, {1, 21, 52, 0}, {2, 6, 0, 1}}, 0, 1,
+         {Segment(1, day(0), 0x1600, 0x1E00, 0x1537, -1, 0, 480), Segment(1, day(1), 0x1600, 0x1E00, 0x1534, 0x1E00, 488, 0)}},
+        {"a whole-day leave over the night", {0, 1}, {kNight}, {{0, 21, 55, 0}, {1, 6, 5, 1}}, 0, 0,
+         {withLeave(night(0, 0x1537, 0x1E05, 490, 0), 1)}, wholeDay},
+        {"a leave over the night's last hours", {1}, {kNight}, {{0, 21, 55, 0}, {1, 2, 3, 1}}, 0, 0,
+         {withLeave(Segment(1, first, 0x1600, 0x1A00, 0x1537, 0x1A03, 248, 0), 5)}, morningOff},
+        {"rest-day overtime into the next morning", {1}, {kNone}, {{0, 22, 0, 0}, {1, 2, 0, 1}}, 0, 0,
+         {restDayOvertime}},
+    };
+    for (const Case& c : cases) {
+        for (const int mode : c.modes) {
+            GlobalRegularCache::Instance().Reset();
+            Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = ?, RestDayOTFlag = 1"), {mode});
+            for (const char* table : {"AttShift", "EventRecord", "AttLeave", "AttResult"})
+                Run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            Plan(1, 2026, 3, [&](const QDate& day) {
+                const qint64 index = first.daysTo(day);
+                return index >= 0 && index < qint64(c.rules.size()) ? c.rules[size_t(index)] : -1;
+            });
+            for (const Punched& p : c.punches)
+                Event(1, QDateTime(day(p.day), QTime(p.hour, p.minute, 20)), p.reader);
+            if (c.leave.EmployeeID == 1) {
+                CLeave1 leave = c.leave;
+                ASSERT_GE(CAtServer().LeaveAdd(leave), 0) << c.what;
+            }
+            ASSERT_GE(RunCount(1, {}, day(c.from), day(c.to)), 0) << c.what;
+            EXPECT_EQ(Results(1), c.expected) << c.what << ", mode " << mode;
+        }
+    }
 }
 
 TEST_P(CountTest, PunchesOfUnknownEmployeesDoNotHoldBackTheNextOnes)
@@ -348,9 +481,40 @@ TEST_P(CountTest, EmployeesOfDepartmentsInOrder)
 {
     AddEmployees({4, 2, 3}, 1);
     AddEmployees({1});
+    AddEmployees({6, 5}, 2);
     QVector<int> ids{99};
     ASSERT_GE(CAtServer().GetEmpCountResult({1, 2}, ids), 0);
-    EXPECT_EQ(ids, (QVector<int>{99, 2, 3, 4}));
+    EXPECT_EQ(ids, (QVector<int>{99, 2, 3, 4, 5, 6}));
+
+    // A database that cannot read employee 3's row: the move to it fails. That department's list
+    // ends there, the next one is still read, and the failure is the result.
+    Run(QStringLiteral("ALTER TABLE Employee RENAME TO EmployeeRows"));
+    Run(QStringLiteral("CREATE VIEW Employee AS SELECT * FROM EmployeeRows "
+                       "WHERE EmployeeID <> 3 OR abs(-9223372036854775808) > 0"));
+    ids.clear();
+    EXPECT_LT(CAtServer().GetEmpCountResult({1, 2}, ids), 0);
+    EXPECT_EQ(ids, (QVector<int>{2, 5, 6}));
+}
+
+TEST_P(CountTest, AGlobalRuleThatCannotBeReadEndsTheCount)
+{
+    AddEmployees({1});
+    PlanWeekdays(1, 2026, 3);
+    const QDate day(2026, 3, 2);
+    RegularDay(1, day);
+    // A database that refuses to read the rule's row (a missing row would count in basic mode).
+    Run(QStringLiteral("ALTER TABLE AttGlobalRegular RENAME TO AttGlobalRegularRows"));
+    Run(QStringLiteral("CREATE VIEW AttGlobalRegular AS SELECT * FROM AttGlobalRegularRows "
+                       "WHERE abs(-9223372036854775808) > 0"));
+    const int rc = RunCount(1, {}, day, day);
+    EXPECT_LT(rc, 0);
+    EXPECT_NE(rc, AtError::RuleMissing);
+    EXPECT_TRUE(Results(1).empty());
+
+    Run(QStringLiteral("DROP VIEW AttGlobalRegular"));
+    Run(QStringLiteral("CREATE VIEW AttGlobalRegular AS SELECT * FROM AttGlobalRegularRows WHERE GRegularID = 0"));
+    EXPECT_GE(RunCount(1, {}, day, day), 0) << "a missing rule counts in basic mode";
+    EXPECT_EQ(Results(1).size(), 2u);
 }
 
 // A month of many employees made by the database: plans with a day rule, a night rule, free days

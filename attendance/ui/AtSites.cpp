@@ -64,17 +64,18 @@ AcSiteSpec TeamRegularSite()
                {kCalendar, QStringLiteral("CAtDockTeamRegularPropCal"), SiteText(0xD001000B, 3)},
                {kEmployee, QStringLiteral("CAtDockTeamRegularPane"), SiteText(0xD001000B, 1)},
                {kPattern, QStringLiteral("CAtDockTeamRegularPaneDay"), SiteText(0xD001000B, 2)}};
-    const auto docking = [&](double helpRatio, double employeeRatio) {
+    const auto docking = [&](double helpRatio, double employeeRatio, double patternRatio) {
         return std::vector<AcDockStep>{{kCalendar, 0, false, 0.25, 1, 0, 1},
                                        {kTeamHelp, kCalendar, false, helpRatio, 1, 0, 1},
                                        {kEmployee, kCalendar, false, employeeRatio, 1, 1, 1},
                                        {kTeamReport, kCalendar, true, 0.25, 0, 0, 1},
-                                       {kPattern, kCalendar, false, employeeRatio, 1, 1, 1}};
+                                       {kPattern, kCalendar, false, patternRatio, 1, 1, 1}};
     };
     // The calendar shows the whole week (seven days of at least 70 pixels) at the usual window
-    // sizes: the panes beside it take less than the other sites' panes do.
-    s.dock = docking(0.15, 0.2);
-    s.resetDock = docking(0.1, 0.15);
+    // sizes: the panes beside it take less than the other sites' panes do. The pattern pane keeps
+    // the width of its rows' names and values (a date, the editing caption).
+    s.dock = docking(0.09, 0.19, 0.24);
+    s.resetDock = docking(0.085, 0.185, 0.24);
     s.guard = SwitchGuard::ListAndPage;
     s.guardPane = kEmployee;
     s.moreWorkers = {kPattern, kCalendar};
@@ -99,6 +100,7 @@ AcSiteSpec CountSite()
 
 std::vector<AcSiteSpec> BuildSpecs()
 {
+    constexpr double kReportFormRatio = 0.27;
     std::vector<AcSiteSpec> specs = {
         PageSite(12, "CAtSiteGRegular", 130, "CAtDockGRegularProp", SiteText(0xD001000C, 0)),
         RecordSite(13, "CAtSiteDayRegular", 150, "CAtDockDayRegularPane", SiteText(0xD0010001, 4), "CAtDockDayRegularProp",
@@ -114,11 +116,14 @@ std::vector<AcSiteSpec> BuildSpecs()
         RecordSite(20, "CAtSiteSourceSign", 250, "CAtDockSourceSignPane", SiteText(0xD0010009, 1), "CAtDockSourceSignProp",
                    SiteText(0xD0010009, 2), true),
         CountSite(),
-        QueryFormSite(36, "CAtSiteQueryDuty", "CAtDockQueryDuty", SiteText(0xD001000F, 1), 281, 0.2),
-        QueryFormSite(37, "CAtSiteQueryWorkResult", "CAtDockQueryWorkResult", SiteText(0xD0010011, 1), 282, 0.2),
-        QueryFormSite(39, "CAtSiteQueryLeave", "CAtDockQueryLeave", SiteText(0xD0010014, 1), 285, 0.2),
-        QueryFormSite(40, "CAtSiteQueryOtNote", "CAtDockQueryOtNote", SiteText(0xD0010013, 1), 284, 0.2),
-        QueryFormSite(41, "CAtSiteQuerySourceCard", "CAtDockQuerySourceSign", SiteText(0xD0010000, 69), 286, 0.2),
+        // The report forms show two dates and their type rows' options whole.
+        QueryFormSite(36, "CAtSiteQueryDuty", "CAtDockQueryDuty", SiteText(0xD001000F, 1), 281, kReportFormRatio),
+        QueryFormSite(37, "CAtSiteQueryWorkResult", "CAtDockQueryWorkResult", SiteText(0xD0010011, 1), 282,
+                      kReportFormRatio),
+        QueryFormSite(39, "CAtSiteQueryLeave", "CAtDockQueryLeave", SiteText(0xD0010014, 1), 285, kReportFormRatio),
+        QueryFormSite(40, "CAtSiteQueryOtNote", "CAtDockQueryOtNote", SiteText(0xD0010013, 1), 284, kReportFormRatio),
+        QueryFormSite(41, "CAtSiteQuerySourceCard", "CAtDockQuerySourceSign", SiteText(0xD0010000, 69), 286,
+                      kReportFormRatio),
     };
     for (AcSiteSpec& s : specs)
         s.helpSection = kAtHelpSection;

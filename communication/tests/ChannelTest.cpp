@@ -2,9 +2,11 @@
 #include "communication/CommErrors.h"
 #include "communication/Communicator.h"
 #include "communication/SerialChannel.h"
+#include "controller/HostName.h"
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/SimFrames.h"
 
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -175,6 +177,11 @@ TEST(Channels, UnknownTypeMissingPortAndUnresolvableName)
     std::copy(name.begin(), name.end(), p.name);
     EXPECT_EQ(CreateOwnerCommunicator(&p, &channel, nullptr), CommError::HostName);
     EXPECT_EQ(p.port, -1);
+    // An empty name is the local host's: resolved, then its address is the port to open.
+    std::fill(std::begin(p.name), std::end(p.name), char16_t(0));
+    EXPECT_EQ(CreateOwnerCommunicator(&p, &channel, nullptr), CommError::PortOpen);
+    EXPECT_EQ(uint32_t(p.port), ResolveHostIP(QSysInfo::machineHostName()));
+    p.port = -1;
 
     ASSERT_EQ(SetSerialDevicePath(3, QStringLiteral("/nonexistent/tty")), 0);
     p.port = 3;

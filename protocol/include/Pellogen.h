@@ -242,11 +242,16 @@ PELLOGEN_API int QV_CT_ChangeLocalNetConvertorIPEvt(const char16_t* macText, uin
  *   of the link, or wait for a thread that does. No call made in it waits for that thread:
  *   - a door or relay command for a controller that this thread monitors is sent at once;
  *   - QV_CT_StopMonitorEx of a monitor that this thread serves (the handle's own, or another
- *     controller's of the same serial bus) returns -116, and that monitor goes on;
+ *     controller's of the same serial bus) returns PELLOGEN_ERR_IN_MONITOR_CALLBACK, and that
+ *     monitor goes on;
  *   - a call on a handle whose QV_CT_StopMonitorEx is inside on another thread returns -1;
- *   - QV_CT_CloseController returns at once with the handle closed; its object and its monitor
- *     (last batch: kind -1) end once the callback has returned. */
+ *   - QV_CT_CloseController of a handle of a link this thread serves returns at once with the
+ *     handle closed; its object and its monitor (last batch: kind -1) end once the callback has
+ *     returned. A handle of any other link is closed and freed before it returns, as anywhere. */
 typedef struct PellogenController* CtrlHandle;
+
+/* QV_CT_StopMonitorEx asked in a callback of the monitor thread it would wait for. */
+#define PELLOGEN_ERR_IN_MONITOR_CALLBACK (-117)
 
 /* 0x000200A0. */
 PELLOGEN_API int QV_CT_GetSDKVersion(void);
@@ -355,7 +360,8 @@ PELLOGEN_API int QV_CT_StartReadCard(CtrlHandle handle);
 PELLOGEN_API int QV_CT_ReadCard(CtrlHandle handle, uint64_t* card);
 PELLOGEN_API int QV_CT_StopReadCard(CtrlHandle handle);
 /* 0 once the monitor has ended (its last batch, kind -1, delivered); -116 when the handle is not
- * monitored, or when called in a callback of the thread that serves its monitor (see above). */
+ * monitored; PELLOGEN_ERR_IN_MONITOR_CALLBACK when called in a callback of the thread that serves
+ * its monitor (see above). */
 PELLOGEN_API int QV_CT_StopMonitorEx(CtrlHandle handle);
 /* 0, or -116 when the controller is monitored already (on a TCP link: when the link is). */
 PELLOGEN_API int QV_CT_StartMonitorEx(CtrlHandle handle, PellogenMonitorCallback callback, void* user);

@@ -117,7 +117,12 @@ protected:
     {
         if (!GetParam().push)
             return recorder.WaitForStatus(PELLOGEN_BATCH_ONLINE);
-        return link.sim.WaitForLog(
+        return WaitGreeted(link.sim);
+    }
+    // A push monitor stands once it has greeted its controller.
+    static bool WaitGreeted(const ctrlsim::ControllerSim& sim)
+    {
+        return sim.WaitForLog(
             [](const auto& log) {
                 for (const auto& e : log)
                     if (e.kind == Kind::Request && e.command == moncmd::kHandshake)
@@ -666,7 +671,7 @@ TEST_P(MonitorCallbackCall, ACallThatWouldWaitForTheCallbacksOwnThreadReturns)
         Monitored& m = *monitored[target];
         switch (c.call) {
         case Call::Stop:
-            EXPECT_EQ(result.load(), kErrAlreadyMonitored);
+            EXPECT_EQ(result.load(), PELLOGEN_ERR_IN_MONITOR_CALLBACK) << "not -116: the handle is monitored";
             for (auto& each : monitored)
                 ExpectGoesOn(*each, 100 + uint32_t(each->address));
             EXPECT_EQ(QV_CT_StopMonitorEx(m.handle), 0) << "stopped from another thread";
@@ -700,6 +705,29 @@ TEST_P(MonitorCallbackCall, ACallThatWouldWaitForTheCallbacksOwnThreadReturns)
         }
         monitored.clear();
     }
+}
+
+// A handle of a link that the callback's thread does not serve: its close in the callback stops its
+// monitor and frees it before it returns, as a close anywhere else does.
+TEST_P(MonitorCallbackCall, ACloseOfAHandleOfAnotherLinkFreesItBeforeItReturns)
+{
+    SimLink other(Link::Tcp);
+    CtrlHandle handle = nullptr;
+    ASSERT_EQ(QV_CT_OpenController(TypeOf("VN-610"), &other.params, 1, kPassword, nullptr, &handle), 0);
+    Recorder recorder;
+    ASSERT_EQ(QV_CT_StartMonitorEx(handle, &Recorder::Callback, &recorder), 0);
+    ASSERT_TRUE(WaitGreeted(other.sim));
+    std::atomic<bool> endedBeforeReturn{false};
+    StartAll([&] {
+        QV_CT_CloseController(handle);
+        const std::vector<int> statuses = recorder.Statuses();
+        endedBeforeReturn = !statuses.empty() && statuses.back() == PELLOGEN_BATCH_ENDED;
+    });
+    if (!HasFatalFailure())
+        RunStep();
+    EXPECT_TRUE(endedBeforeReturn) << "its monitor ended (last batch: kind -1) before the close returned";
+    EXPECT_EQ(QV_CT_GetType(handle), kErrInvalidArgument) << "the handle is closed";
+    ExpectGoesOn(*monitored[0], 400);
 }
 
 // The last batch comes while another thread's stop holds the handle: a call on it in the callback

@@ -1,20 +1,17 @@
 #include "ui/panes/BgTree.h"
 #include "ui/panes/ItemViewMouse.h"
-
 #include "ui/skin/SkinDraw.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <algorithm>
 
 int BgTreePictureY(int clientHeight, int partHeight)
 {
     return partHeight > clientHeight ? 0 : clientHeight - partHeight;
 }
 
-CBgTree::CBgTree(QWidget* parent) : QTreeWidget(parent)
+CBgTree::CBgTree(QWidget* parent) : CTreeCtrl(parent)
 {
     setHeaderHidden(true);
     new ItemViewMouseRules(this);
@@ -30,19 +27,6 @@ void CBgTree::SetBackground(const QRect& skinPart)
     pal.setColor(QPalette::Base, m_background.isEmpty() ? QColor(Qt::white) : QColor(Qt::transparent));
     setPalette(pal);
     viewport()->update();
-}
-
-QRect CBgTree::ItemArea(const QTreeWidgetItem* item) const
-{
-    const QModelIndex index = indexFromItem(item);
-    const QRect cell = visualRect(index);
-    if (!index.isValid() || cell.isEmpty())
-        return {};
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = cell;
-    const int width = std::min(itemDelegateForIndex(index)->sizeHint(option, index).width(), cell.width());
-    return QStyle::visualRect(layoutDirection(), cell, QRect(cell.topLeft(), QSize(width, cell.height())));
 }
 
 void CBgTree::paintEvent(QPaintEvent* e)
@@ -72,30 +56,34 @@ QMouseEvent WithoutModifiers(const QMouseEvent& e)
 
 } // namespace
 
+bool CBgTree::Refused(QTreeWidgetItem* next) const
+{
+    return next != nullptr && next != currentItem() && m_selChanging && m_selChanging(next) != 0;
+}
+
 void CBgTree::mousePressEvent(QMouseEvent* e)
 {
-    const QPoint p = e->position().toPoint();
-    QTreeWidgetItem* item = itemAt(p);
-    const bool onItem = item != nullptr && ItemArea(item).contains(p);
+    const HitInfo hit = HitTest(e->position().toPoint());
     QMouseEvent press = WithoutModifiers(*e);
-    if (e->button() == Qt::LeftButton && (onItem || IsOnExpandButton(*this, item, p))) {
+    const bool left = e->button() == Qt::LeftButton;
+    if (left && hit.where == Hit::Button) {
         QTreeWidget::mousePressEvent(&press);
         return;
     }
-    // Elsewhere (the indent, beside the label, below the items) a press only takes the focus.
+    // Elsewhere (the indent, beside the label, below the items) a press only takes the focus, and
+    // so does a press whose change the owner refused.
     setFocus(Qt::MouseFocusReason);
-    if (e->button() == Qt::RightButton && onItem) {
-        setCurrentItem(item);
-        QTreeWidget::mousePressEvent(&press);
-    }
+    if (!hit.OnItem() || Refused(hit.item))
+        return;
+    if (!left)
+        setCurrentItem(hit.item);
+    QTreeWidget::mousePressEvent(&press);
 }
 
 void CBgTree::mouseDoubleClickEvent(QMouseEvent* e)
 {
     // Only on an item itself does a double click fold or unfold it.
-    const QPoint p = e->position().toPoint();
-    QTreeWidgetItem* item = itemAt(p);
-    if (item != nullptr && ItemArea(item).contains(p))
+    if (HitTest(e->position().toPoint()).OnItem())
         QTreeWidget::mouseDoubleClickEvent(e);
 }
 
@@ -107,19 +95,20 @@ void CBgTree::mouseReleaseEvent(QMouseEvent* e)
 
 void CBgTree::keyPressEvent(QKeyEvent* e)
 {
-    const int key = e->key();
-    if (e->modifiers() & Qt::ControlModifier) {
-        if (!ScrollTreeByKey(*this, key))
-            e->ignore();
-        return;
-    }
-    // Only the keypad's +, - and * fold; typed, they search as other characters do.
-    if ((key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_Asterisk)
-        && !(e->modifiers() & Qt::KeypadModifier)) {
-        keyboardSearch(e->text());
-        return;
-    }
-    QTreeWidget::keyPressEvent(e);
+    if (!TakeSharedKey(e))
+        QTreeWidget::keyPressEvent(e);
+}
+
+QModelIndex CBgTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = QTreeWidget::moveCursor(action, modifiers);
+    return Refused(itemFromIndex(target)) ? currentIndex() : target;
+}
+
+void CBgTree::MoveToSearched(QTreeWidgetItem* target)
+{
+    if (!Refused(target))
+        setCurrentItem(target);
 }
 
 #include "moc_BgTree.cpp"

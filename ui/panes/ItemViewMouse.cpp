@@ -3,8 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
-#include <QScrollBar>
-#include <QTreeWidget>
 
 ItemViewMouseRules::ItemViewMouseRules(QAbstractItemView* view, std::function<void()> otherPress)
     : QObject(view), m_otherPress(std::move(otherPress))
@@ -43,34 +41,4 @@ bool ItemViewMouseRules::eventFilter(QObject*, QEvent* e)
     default:
         return false;
     }
-}
-
-bool IsOnExpandButton(const QTreeWidget& tree, const QTreeWidgetItem* item, QPoint pos)
-{
-    if (item == nullptr || item->childCount() == 0)
-        return false;
-    const QRect r = tree.visualItemRect(item);
-    return pos.x() < r.left() && pos.x() >= r.left() - tree.indentation();
-}
-
-bool ScrollTreeByKey(QTreeWidget& tree, int key)
-{
-    QScrollBar* bar = tree.verticalScrollBar();
-    QAbstractSlider::SliderAction action;
-    switch (key) {
-    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
-    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
-    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
-    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
-    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
-    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        bar = tree.horizontalScrollBar();
-        action = key == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
-        break;
-    default: return false;
-    }
-    bar->triggerAction(action);
-    return true;
 }

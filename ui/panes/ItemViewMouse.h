@@ -10,8 +10,6 @@
 #include <functional>
 
 class QAbstractItemView;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 // Keeps from an item view what the platform's controls never do: a press, release or double
 // click of another button than left and right, a double click of the right button, the view's
@@ -30,9 +28,3 @@ private:
     QPoint m_pressAt;
     bool m_dragged = false;
 };
-
-// Whether pos lies on the expand button of a tree item that has children.
-HARBIX_API bool IsOnExpandButton(const QTreeWidget& tree, const QTreeWidgetItem* item, QPoint pos);
-
-// Ctrl with a move key scrolls a tree and leaves caret and selection alone; false for other keys.
-HARBIX_API bool ScrollTreeByKey(QTreeWidget& tree, int key);

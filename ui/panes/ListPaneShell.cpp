@@ -71,12 +71,7 @@ CListPaneShell::CListPaneShell(unsigned stopCommand) : m_stopCommand(stopCommand
     AddUpdate(m_stopCommand, [this](CCmdUI& ui) { ui.Enable(CanStop() ? 1 : 0); });
     AddCommand(kCmdSelectAll, [this] { m_tree->SelectAll(true); });
     AddCommand(kCmdSelectInvert, [this] { m_tree->SelectInvert(); });
-    m_slot.setSiteDisable([this](int disable) {
-        if (CDockSiteBase* site = HomeSite())
-            site->DisableForOp(disable);
-        else
-            DisableForOp(disable);
-    });
+    m_slot.setSiteDisable([this](int disable) { DisableHomeForOp(disable); });
     m_slot.setCollected([this] { OnWorkerDeleted(); });
 }
 

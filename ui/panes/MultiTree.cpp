@@ -3,10 +3,8 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <functional>
 
 namespace {
 
@@ -19,7 +17,7 @@ bool ApplySelection(const QList<std::pair<QTreeWidgetItem*, bool>>& changes)
 
 }  // namespace
 
-CMultiTree::CMultiTree(QWidget* parent, int controlId) : QTreeWidget(parent), m_controlId(controlId)
+CMultiTree::CMultiTree(QWidget* parent, int controlId) : CTreeCtrl(parent), m_controlId(controlId)
 {
     // The selection is ours: the view only shows it.
     setSelectionMode(QAbstractItemView::MultiSelection);
@@ -32,23 +30,6 @@ CMultiTree::CMultiTree(QWidget* parent, int controlId) : QTreeWidget(parent), m_
 QTreeWidgetItem* CMultiTree::Anchor() const
 {
     return m_anchor.isValid() ? itemFromIndex(m_anchor) : nullptr;
-}
-
-QList<QTreeWidgetItem*> CMultiTree::VisibleItems() const
-{
-    QList<QTreeWidgetItem*> out;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        if (item->isHidden())
-            return;
-        out.append(item);
-        if (item->isExpanded()) {
-            for (int i = 0; i < item->childCount(); ++i)
-                walk(item->child(i));
-        }
-    };
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        walk(topLevelItem(i));
-    return out;
 }
 
 bool CMultiTree::IsSelected(const QTreeWidgetItem* item) const
@@ -297,18 +278,7 @@ bool CMultiTree::SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b, bool clearO
 
 bool CMultiTree::AllowCollapse(QTreeWidgetItem* item)
 {
-    QList<QTreeWidgetItem*> hidden;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* parent) {
-        for (int i = 0; i < parent->childCount(); ++i) {
-            QTreeWidgetItem* child = parent->child(i);
-            if (child->isHidden())
-                continue;
-            hidden.append(child);
-            if (child->isExpanded())
-                walk(child);
-        }
-    };
-    walk(item);
+    const QList<QTreeWidgetItem*> hidden = ChildrenWalked(item, true);
     bool anySelected = false;
     bool caretInside = false;
     for (QTreeWidgetItem* child : hidden) {
@@ -326,34 +296,28 @@ bool CMultiTree::AllowCollapse(QTreeWidgetItem* item)
     return true;
 }
 
-bool CMultiTree::OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const
-{
-    const QRect r = visualItemRect(item);
-    const int iconWidth = item->icon(0).isNull() ? 0 : iconSize().width() + 4;
-    const int labelRight = r.left() + iconWidth + fontMetrics().horizontalAdvance(item->text(0)) + 8;
-    return pos.x() >= r.left() && pos.x() <= labelRight;
-}
-
 void CMultiTree::mousePressEvent(QMouseEvent* e)
 {
-    const QPoint pos = e->position().toPoint();
-    QTreeWidgetItem* item = itemAt(pos);
+    const HitInfo hit = HitTest(e->position().toPoint());
     // Only the click that a page refused keeps the menu away, not one before it.
     m_rightClickVetoed = false;
     const bool left = e->button() == Qt::LeftButton;
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (IsOnExpandButton(*this, item, pos)) {
+    if (hit.where == Hit::Button) {
         if (left)
-            Expand(item, !item->isExpanded());
+            Fold(hit.item, !hit.item->isExpanded());
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    if (item == nullptr || !OnItemLabel(item, pos))
+    if (!hit.OnItem() || (!left && e->button() != Qt::RightButton))
         return;
+    SelectByClick(hit.item, left, e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::ShiftModifier);
+    if (left && hit.where == Hit::CheckBox)
+        ToggleCheck(hit.item);
+}
+
+void CMultiTree::SelectByClick(QTreeWidgetItem* item, bool left, bool ctrl, bool shift)
+{
     if (!left) {
-        if (e->button() != Qt::RightButton)
-            return;
         if (ctrl && !shift)
             m_anchor = indexFromItem(item);
         if (item->isSelected())
@@ -362,10 +326,9 @@ void CMultiTree::mousePressEvent(QMouseEvent* e)
             m_rightClickVetoed = true;
             return;
         }
-        const bool others = SelectAllIgnore(false, item);
+        SelectAllIgnore(false, item);
         item->setSelected(true);
         SetCaret(item);
-        (void)others;
         _SendSelChangeNotify();
         return;
     }
@@ -408,15 +371,20 @@ void CMultiTree::mouseReleaseEvent(QMouseEvent*) {}
 
 void CMultiTree::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    // The left button's (the only one that gets here): it folds and unfolds through the same
-    // rules as the keyboard, and the owner hears of it.
-    QTreeWidgetItem* item = itemAt(e->position().toPoint());
-    if (item != nullptr && item->childCount() > 0)
-        Expand(item, !item->isExpanded());
-    emit itemDoubleClicked(item, 0);
+    // The left button's (the only one that gets here). On a check box it is a second click on the
+    // box; elsewhere it folds and unfolds through the same rules as the keyboard, and the owner
+    // hears of it.
+    const HitInfo hit = HitTest(e->position().toPoint());
+    if (hit.where == Hit::CheckBox) {
+        mousePressEvent(e);
+        return;
+    }
+    if (hit.item != nullptr && hit.item->childCount() > 0)
+        Fold(hit.item, !hit.item->isExpanded());
+    emit itemDoubleClicked(hit.item, 0);
 }
 
-void CMultiTree::Expand(QTreeWidgetItem* item, bool expand)
+void CMultiTree::Fold(QTreeWidgetItem* item, bool expand)
 {
     if (item == nullptr || item->isExpanded() == expand)
         return;
@@ -486,77 +454,31 @@ bool CMultiTree::NavigationTarget(int key, Qt::KeyboardModifiers modifiers, QTre
     return true;
 }
 
-bool CMultiTree::FoldByKey(int key)
-{
-    QTreeWidgetItem* caret = currentItem();
-    switch (key) {
-    case Qt::Key_Plus: Expand(caret, true); return true;
-    case Qt::Key_Minus: Expand(caret, false); return true;
-    case Qt::Key_Asterisk:
-        if (caret != nullptr)
-            expandRecursively(indexFromItem(caret));
-        return true;
-    default: return false;
-    }
-}
-
 void CMultiTree::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers modifiers = e->modifiers();
     const int key = e->key();
-    if (modifiers & Qt::ControlModifier) {
-        if (!ScrollTreeByKey(*this, key))
-            e->ignore();
-        return;
-    }
-    const bool shift = modifiers & Qt::ShiftModifier;
-    QTreeWidgetItem* caret = currentItem();
-    if (key == Qt::Key_Left || key == Qt::Key_Right) {
-        if (shift)
-            return;
-        // Left folds an unfolded branch, Right unfolds a folded one; otherwise they navigate.
-        const bool expand = key == Qt::Key_Right;
-        if (caret != nullptr && caret->childCount() > 0 && caret->isExpanded() != expand) {
-            Expand(caret, expand);
+    if (!(modifiers & Qt::ControlModifier)) {
+        const bool shift = modifiers & Qt::ShiftModifier;
+        QTreeWidgetItem* caret = currentItem();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            if (shift)
+                return;
+            // Left folds an unfolded branch, Right unfolds a folded one; otherwise they navigate.
+            const bool expand = key == Qt::Key_Right;
+            if (caret != nullptr && caret->childCount() > 0 && caret->isExpanded() != expand) {
+                Fold(caret, expand);
+                return;
+            }
+        }
+        QTreeWidgetItem* target = nullptr;
+        if (NavigationTarget(key, modifiers, target)) {
+            MoveCaretTo(target, shift);
             return;
         }
     }
-    QTreeWidgetItem* target = nullptr;
-    if (NavigationTarget(key, modifiers, target)) {
-        MoveCaretTo(target, shift);
-        return;
-    }
-    if ((modifiers & Qt::KeypadModifier) && FoldByKey(key))
-        return;
-    // Space ticks a check box and leaves the selection alone.
-    if (key == Qt::Key_Space && caret != nullptr && (caret->flags() & Qt::ItemIsUserCheckable)) {
-        caret->setCheckState(0, caret->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-        return;
-    }
-    const QString text = e->text();
-    if (!(modifiers & (Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty() && text[0].isPrint()) {
-        keyboardSearch(text);
-        return;
-    }
-    e->ignore();
-}
-
-void CMultiTree::keyboardSearch(const QString& search)
-{
-    QTreeWidgetItem* old = currentItem();
-    QList<QTreeWidgetItem*> selected;
-    GetSelectedList(selected);
-    {
-        const QSignalBlocker block(selectionModel());
-        QTreeWidget::keyboardSearch(search);
-    }
-    QTreeWidgetItem* found = currentItem();
-    // Put back what the probe changed; the rules apply the move.
-    for (QTreeWidgetItem* item : VisibleItems())
-        item->setSelected(selected.contains(item));
-    SetCaret(old);
-    if (found != old)
-        MoveCaretTo(found, false);
+    if (!TakeSharedKey(e))
+        e->ignore();
 }
 
 #include "moc_MultiTree.cpp"

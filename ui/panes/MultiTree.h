@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/HarbixApi.h"
+#include "ui/panes/TreeCtrl.h"
 
 #include <QList>
-#include <QTreeWidget>
 
 #include <utility>
 
@@ -23,8 +23,9 @@ inline constexpr unsigned TVIS_SELECTED = 0x0002;
 
 // A tree in which any number of items can be selected: a click selects one item, Ctrl+click
 // toggles one, Shift+click and Shift+arrows select a range, and folding a branch deselects what
-// it hides. Before a change made by the user the owner may refuse it; afterwards it is told.
-class HARBIX_API CMultiTree : public QTreeWidget {
+// it hides. Before a change made by the user the owner may refuse it; afterwards it is told. A
+// click on an item's check box ticks it as well.
+class HARBIX_API CMultiTree : public CTreeCtrl {
     Q_OBJECT
 public:
     static constexpr int kSelChanging = -450;
@@ -73,9 +74,6 @@ public:
     bool SelectChildren(QTreeWidgetItem* item, bool& changed, bool select = true, bool recursive = true);
     bool SelectChildrenTest(const QTreeWidgetItem* item, bool select = true, bool recursive = true) const;
 
-    // The visible items (inside expanded branches, not hidden) in display order.
-    QList<QTreeWidgetItem*> VisibleItems() const;
-
 signals:
     void selectionNotify(int code);
 
@@ -88,7 +86,10 @@ protected:
     // The tree's own keys only (navigation, folding, check boxes, typing; Ctrl with a move key
     // scrolls); the view's other key handling never runs, and other keys go on to the parent.
     void keyPressEvent(QKeyEvent* e) override;
-    void keyboardSearch(const QString& search) override;
+    // Unfolds, or folds through the fold rules.
+    void Fold(QTreeWidgetItem* item, bool expand) override;
+    // A typed search moves the caret by the rules without Shift.
+    void MoveToSearched(QTreeWidgetItem* target) override { MoveCaretTo(target, false); }
 
 private:
     int SendNotify(int code);
@@ -96,16 +97,12 @@ private:
     void SetCaret(QTreeWidgetItem* item);
     // Runs the fold rules before the item collapses; false when the owner refused.
     bool AllowCollapse(QTreeWidgetItem* item);
-    // Unfolds or folds the item as the operator asked; a fold goes through the fold rules.
-    void Expand(QTreeWidgetItem* item, bool expand);
+    // A click of a button with the modifiers on an item: the selection rules.
+    void SelectByClick(QTreeWidgetItem* item, bool left, bool ctrl, bool shift);
     // Caret moved to target by the keyboard (or a search): the rules without Shift.
     void MoveCaretTo(QTreeWidgetItem* target, bool shift);
     // Where a navigation key takes the caret; false for a key that does not navigate.
     bool NavigationTarget(int key, Qt::KeyboardModifiers modifiers, QTreeWidgetItem*& target);
-    // Keypad +, - and *: unfold, fold through the fold rules, unfold every level; false for
-    // other keys.
-    bool FoldByKey(int key);
-    bool OnItemLabel(const QTreeWidgetItem* item, QPoint pos) const;
     // The visible items whose selection the range or the bulk change alters, with their new
     // state, in display order: what the changes do and what their tests report.
     using SelectionChanges = QList<std::pair<QTreeWidgetItem*, bool>>;

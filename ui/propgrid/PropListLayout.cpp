@@ -205,8 +205,10 @@ void CPropList::resizeEvent(QResizeEvent* e)
 int CPropList::NamesWidth() const
 {
     // Where OnDrawName puts a name: the row's indent, a value list's sub-row one row further,
-    // the text inset on both sides.
+    // the text inset on both sides, and the mark of a modified row where marks are shown (any
+    // row may become one).
     const QFontMetrics metrics(UiFont());
+    const int mark = m_markModified ? metrics.horizontalAdvance(u'*') : 0;
     int widest = 0;
     std::vector<const CProperty*> rows(m_rows.begin(), m_rows.end());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -218,7 +220,7 @@ int CPropList::NamesWidth() const
         const int level = m_alphabetic ? (row->IsValueList() ? 0 : 1) : row->GetHierarchyLevel();
         const bool listChild = row->GetParent() != nullptr && row->GetParent()->IsValueList();
         const int indent = m_rowHeight * (level + (listChild ? 1 : 0) + (row->IsGroup() ? 1 : 0));
-        widest = std::max(widest, indent + metrics.horizontalAdvance(row->GetName()) + 2 * kCellTextInset + 1);
+        widest = std::max(widest, indent + metrics.horizontalAdvance(row->GetName()) + mark + 2 * kCellTextInset + 1);
     }
     return widest;
 }

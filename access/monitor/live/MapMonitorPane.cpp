@@ -77,6 +77,7 @@ CRecentAccess::CRecentAccess(QWidget* owner)
     m_view->verticalHeader()->hide();
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setTabKeyNavigation(false);
     // The event list's titles and widths, the snapshot column hidden.
     std::vector<int> widths = EventListWidths();
     widths.resize(EventColumn::kPhoto);

@@ -211,6 +211,9 @@ void CAcDockMirovDevPane::ChangePassword()
     QString password;
     if (!AskPassword(password))
         return;
+    // The records the pane holds keep the old password: they are read again once the walk ends,
+    // so that the next command opens the terminals with the new one.
+    ReloadWhenCollected();
     StartTerminalWalk(SelectedTerminals(), PasswordTexts(), [password](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink&) {
         CAcServer server(stop);
         return server.ChangePassword(t, password);
@@ -234,7 +237,7 @@ void CAcDockMirovDevPane::DownloadAll()
 int DownloadWithProgress(StatusSink& sink, const std::function<int(ProgressCallback, void*)>& download)
 {
     const DownloadProgress progress = [&sink](int code, const QString& name, int error) {
-        sink.line(DownloadProgressLine(code, name, error));
+        sink.line(FaceDownloadLine(code, name, error));
     };
     return download(&ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
 }

@@ -1,6 +1,7 @@
 #include "access/personnel/face/FaceWalks.h"
 
 #include "access/personnel/face/FaceRules.h"
+#include "access/personnel/frame/DownloadWalk.h"
 #include "access/personnel/frame/RecordWalks.h"
 #include "access/service/AcServer.h"
 #include "core/PropertiesManager.h"
@@ -277,6 +278,13 @@ int runDownloadAll(StatusSink& sink, const std::function<int()>& download)
     else
         sink.line({Face(19), {}, 0, kBlack});
     return r;
+}
+
+StatusLine FaceDownloadLine(int code, const QString& itemName, int value)
+{
+    if (code == ProgressFaceTerminalFailed)
+        return {DownloadTexts().ids.text(DownloadTexts().ids.itemFailed), itemName, value, kRed};
+    return DownloadProgressLine(code, itemName, value);
 }
 
 CFaceEnrollInfo EnrollInfo(const FaceRow& row, int selectedCount, int position)

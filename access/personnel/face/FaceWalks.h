@@ -43,6 +43,9 @@ int runTerminalWalk(const TerminalWalkTexts& texts, const std::atomic<int>& stop
                     std::vector<CMirovDeviceData>& terminals, const TerminalCall& call);
 // The download to every terminal: its opening line, download() (the service's), its last line.
 int runDownloadAll(record_frame::StatusSink& sink, const std::function<int()>& download);
+// A progress report of the face downloads as a line: a terminal that failed reads as in the
+// download to the selected terminals (its red failure line); every other report as in any download.
+record_frame::StatusLine FaceDownloadLine(int code, const QString& itemName, int value);
 
 // ---- face registration ---------------------------------------------------------------------
 

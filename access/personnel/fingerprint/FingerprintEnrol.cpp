@@ -123,10 +123,18 @@ void RunUsbEnrol(IFingerprintDevice& device, const EnrolTarget& target, std::ato
     progress(result, 0);
 }
 
-void RunControllerEnrol(const EnrolTarget& target, std::atomic<int>* stop, const ProgressFn& progress)
+ControllerReadFn ServiceControllerRead()
+{
+    return [](const EnrolTarget& target, std::atomic<int>* stop) {
+        return CAcServer(stop).FingerprintRead(target.employeeId, target.finger, target.name, target.hasRow ? 1 : 0);
+    };
+}
+
+void RunControllerEnrol(const EnrolTarget& target, std::atomic<int>* stop, const ProgressFn& progress,
+                        const ControllerReadFn& read)
 {
     progress(kReadingAtController, 0);
-    const int r = CAcServer(stop).FingerprintRead(target.employeeId, target.finger, target.name, target.hasRow ? 1 : 0);
+    const int r = read(target, stop);
     progress(r < 0 ? r : kStored, 0);
 }
 

@@ -79,9 +79,14 @@ StoreFn ServiceStore(std::atomic<int>* stop);
 // the stop flag is seen between them.
 void RunUsbEnrol(IFingerprintDevice& device, const EnrolTarget& target, std::atomic<int>& stop,
                  const ProgressFn& progress, const StoreFn& store, int pollMs = kPollMs);
-// The controller worker: the template read at the enrolment controller and stored there by the
-// service (-1 when no controller serves enrolment).
-void RunControllerEnrol(const EnrolTarget& target, std::atomic<int>* stop, const ProgressFn& progress);
+// A template read at the enrolment controller and stored: 0, or the error (-1 when no controller
+// serves enrolment).
+using ControllerReadFn = std::function<int(const EnrolTarget&, std::atomic<int>* stop)>;
+// The service's read and store, with the worker's stop flag.
+ControllerReadFn ServiceControllerRead();
+// The controller worker: reading at the controller, then the final progress of read().
+void RunControllerEnrol(const EnrolTarget& target, std::atomic<int>* stop, const ProgressFn& progress,
+                        const ControllerReadFn& read);
 
 // The status the dialog shows for a progress value (name: the employee's; lastRow: the current
 // row is the last selected one).

@@ -2,6 +2,7 @@
 
 #include "access/personnel/fingerprint/FingerprintPane.h"
 #include "core/Language.h"
+#include "core/WaitStopThread.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -10,12 +11,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFrame>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <mutex>
@@ -31,7 +31,6 @@ constexpr int kPictureWidth = 118;
 constexpr int kPictureHeight = 168;
 constexpr int kPictureX = 0;
 constexpr int kPictureY = 337;
-constexpr int kWaitSliceMs = 10;
 
 QString ReadFingerText(unsigned id) { return LangText(1, kFingerSection, id); }
 
@@ -51,26 +50,24 @@ struct CAcDlgReadFinger::Worker {
 
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::thread thread;
-    bool controllerPath = false;
 
+    // The owner has stopped the worker and waited for it; a worker that still runs (the dialog
+    // goes) is stopped and joined here: it only posts, so nothing it does waits for this thread.
     ~Worker()
     {
         {
             std::lock_guard guard(shared->lock);
             shared->receiver = nullptr;
         }
-        if (thread.joinable()) {
-            if (shared->ended.load())
-                thread.join();
-            else
-                thread.detach();   // left after a time-out; it owns what it uses
-        }
+        shared->stop = 1;
+        if (thread.joinable())
+            thread.join();
     }
 };
 
 CAcDlgReadFinger::CAcDlgReadFinger(CAcDockFingerprintPane& pane, std::vector<QTreeWidgetItem*> rows,
-                                   std::unique_ptr<IFingerprintDevice> device, QWidget* parent)
-    : CDlgBase(parent), m_pane(pane), m_rows(std::move(rows)), m_device(std::move(device))
+                                   std::unique_ptr<IFingerprintDevice> device, QWidget* parent, ControllerReadFn read)
+    : CDlgBase(parent), m_pane(pane), m_rows(std::move(rows)), m_device(std::move(device)), m_read(std::move(read))
 {
     setWindowTitle(ReadFingerText(5));
     setFixedSize(DluX(344), DluY(208));
@@ -107,13 +104,7 @@ CAcDlgReadFinger::CAcDlgReadFinger(CAcDockFingerprintPane& pane, std::vector<QTr
     SetStatus(PromptStatus(m_hasRow));
 }
 
-CAcDlgReadFinger::~CAcDlgReadFinger()
-{
-    if (m_worker) {
-        m_worker->shared->stop = 1;
-        m_worker.reset();
-    }
-}
+CAcDlgReadFinger::~CAcDlgReadFinger() = default;
 
 QString CAcDlgReadFinger::Cell(int column) const
 {
@@ -219,7 +210,6 @@ void CAcDlgReadFinger::StartCapture()
     m_start->setEnabled(false);
     m_finger->setEnabled(false);
     auto worker = std::make_unique<Worker>();
-    worker->controllerPath = m_device == nullptr;
     worker->shared->receiver = this;
     const std::shared_ptr<Worker::Shared> shared = worker->shared;
     const ProgressFn progress = [shared](int code, int number) {
@@ -232,12 +222,13 @@ void CAcDlgReadFinger::StartCapture()
     const EnrolTarget target = CurrentTarget();
     std::shared_ptr<IFingerprintDevice> device = m_device;
     const int pollMs = m_pollMs;
+    const ControllerReadFn read = m_read;
     try {
-        worker->thread = std::thread([shared, progress, target, device, pollMs] {
+        worker->thread = std::thread([shared, progress, target, device, pollMs, read] {
             if (device)
                 RunUsbEnrol(*device, target, shared->stop, progress, ServiceStore(&shared->stop), pollMs);
             else
-                RunControllerEnrol(target, &shared->stop, progress);
+                RunControllerEnrol(target, &shared->stop, progress, read);
             shared->ended = true;
         });
     } catch (const std::system_error&) {
@@ -262,13 +253,13 @@ void CAcDlgReadFinger::OnProgress(int code, int number)
     }
     SetStatus(StatusOf(code, number, name, last));
     if (IsFinal(code))
-        CollectWorker(true);
+        CollectWorker();
 }
 
-void CAcDlgReadFinger::CollectWorker(bool join)
+void CAcDlgReadFinger::CollectWorker()
 {
-    // After its final progress the thread only ends; after a time-out it is left to end alone.
-    if (join && m_worker && m_worker->thread.joinable())
+    // After its final progress the thread only ends: the join is short.
+    if (m_worker && m_worker->thread.joinable())
         m_worker->thread.join();
     m_worker.reset();
     m_start->setText(ReadFingerText(80));
@@ -276,32 +267,19 @@ void CAcDlgReadFinger::CollectWorker(bool join)
     m_finger->setEnabled(true);
 }
 
-bool CAcDlgReadFinger::StopAndWait()
+void CAcDlgReadFinger::StopAndWait()
 {
     if (!m_worker)
-        return true;
+        return;
     setEnabled(false);
     m_worker->shared->stop = 1;
     const std::shared_ptr<Worker::Shared> shared = m_worker->shared;
-    const int limit = m_worker->controllerPath ? kControllerWaitMs : -1;
-    QElapsedTimer waited;
-    waited.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (shared->ended.load() || (limit >= 0 && waited.elapsed() >= limit))
-            loop.quit();
-    });
-    poll.start(kWaitSliceMs);
-    if (!shared->ended.load())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const bool ended = shared->ended.load();
+    WaitWhileNoDeadLock([shared] { return !shared->ended.load(); });
     // The worker's last progress is delivered now; it collects the worker.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (m_worker)
-        CollectWorker(ended);   // timed out, or its last message did not come
+        CollectWorker();
     setEnabled(true);
-    return ended;
 }
 
 void CAcDlgReadFinger::paintEvent(QPaintEvent*)

@@ -3,8 +3,8 @@
 // The enrolment dialog: walks through the rows selected in the fingerprint pane with Previous and
 // Next, shows the current employee and his fingers, and captures the chosen finger on a worker,
 // with the USB reader or at the enrolment controller. Progress reaches the dialog as queued
-// values; Next, Previous and Cancel stop a running worker and wait for it (at most
-// kControllerWaitMs on the controller path) before they act.
+// values; Next, Previous and Cancel stop a running worker and wait for it, however long it takes,
+// before they act: there is never more than one worker.
 
 #include "access/personnel/fingerprint/FingerprintEnrol.h"
 #include "ui/dialogs/DlgBase.h"
@@ -24,11 +24,10 @@ class QTreeWidgetItem;
 class CAcDlgReadFinger : public CDlgBase {
     Q_OBJECT
 public:
-    static constexpr int kControllerWaitMs = 15000;
-
-    // device: the USB reader; null selects the enrolment controller.
+    // device: the USB reader; null selects the enrolment controller, reached through read.
     CAcDlgReadFinger(CAcDockFingerprintPane& pane, std::vector<QTreeWidgetItem*> rows,
-                     std::unique_ptr<fingerprint::IFingerprintDevice> device, QWidget* parent = nullptr);
+                     std::unique_ptr<fingerprint::IFingerprintDevice> device, QWidget* parent = nullptr,
+                     fingerprint::ControllerReadFn read = fingerprint::ServiceControllerRead());
     ~CAcDlgReadFinger() override;
 
     void OnNext();
@@ -60,15 +59,15 @@ private:
     void SetStatus(const fingerprint::Status& status);
     void StartCapture();
     void OnProgress(int code, int number);
-    // Sets the stop flag and waits (events flowing, input refused) until the worker has ended;
-    // false when the controller path's time-out passed first.
-    bool StopAndWait();
-    void CollectWorker(bool join);
+    // Sets the stop flag and waits (events flowing, input refused) until the worker has ended.
+    void StopAndWait();
+    void CollectWorker();
     QString Cell(int column) const;
 
     CAcDockFingerprintPane& m_pane;
     std::vector<QTreeWidgetItem*> m_rows;
     std::shared_ptr<fingerprint::IFingerprintDevice> m_device;
+    fingerprint::ControllerReadFn m_read;
     std::unique_ptr<Worker> m_worker;
     int m_current = 0;
     int m_pollMs = fingerprint::kPollMs;

@@ -296,44 +296,68 @@ struct Reports {
 
 TEST_F(Cards, CardsHeldToAReaderAreEnrolledUntilStopped)
 {
+    for (const Link link : {Link::Tcp, Link::Serial}) {
+        SCOPED_TRACE(link == Link::Serial ? "serial" : "tcp");
+        Exec(QStringLiteral("DELETE FROM Card"));
+        Exec(QStringLiteral("DELETE FROM Employee"));
+        Exec(QStringLiteral("DELETE FROM Controller"));
+        SimulatedController device(link);
+        CAcServer().CtrlAdd(device.record);
+        EXPECT_EQ(CAcServer().CardRead(device.record.CtrlID + 1, Reports::Add, nullptr), 0);
+
+        std::atomic<int> stop{0};
+        Reports reports;
+        int result = -999;
+        std::thread reader([&] { result = CAcServer(&stop).CardRead(device.record.CtrlID, Reports::Add, &reports); });
+        ASSERT_TRUE(reports.WaitFor(1));
+        struct Card {
+            uint64_t number;
+            quint8 report;
+            int error;
+        };
+        const Card cards[] = {
+            {0xFF'FFFF'FFFE, CardReadReport::Added, 0},
+            {0xFF'FFFF'FFFF, CardReadReport::OutOfRange, 0},
+            {0, CardReadReport::OutOfRange, 0},
+            {0xFF'FFFF'FFFE, CardReadReport::NotAdded, ServiceError::InvalidFields},
+        };
+        for (size_t i = 0; i < std::size(cards); ++i) {
+            ASSERT_TRUE(device.sim.PresentCard(device.endpoint, 1, cards[i].number));
+            ASSERT_TRUE(reports.WaitFor(i + 2)) << i;
+        }
+        stop = 1;
+        reader.join();
+        EXPECT_EQ(result, 0) << "the result of opening the controller again";
+        ASSERT_EQ(reports.seen.size(), std::size(cards) + 1) << "a wait the stop cut short is no failed read";
+        EXPECT_EQ(reports.seen[0].CardState, CardReadReport::Started);
+        for (size_t i = 0; i < std::size(cards); ++i) {
+            EXPECT_EQ(reports.seen[i + 1].CardState, cards[i].report) << i;
+            EXPECT_EQ(reports.seen[i + 1].AddNum, cards[i].error) << i;
+        }
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee e JOIN Card c ON c.EmployeeID = e.EmployeeID "
+                                     "WHERE c.CardHigh = 255 AND c.CardLow = -2")),
+                  3);
+        // The end of reading goes through a second handle: a serial line is open from the start
+        // and takes it; a TCP link not yet connected sends nothing, as before reading starts.
+        if (link == Link::Serial) {
+            EXPECT_FALSE(device.State().cardReading) << "the stop ended reading mode";
+            EXPECT_EQ(device.Requests(0xD6).size(), 2u);
+        } else {
+            EXPECT_TRUE(device.Requests(0xD6).empty());
+        }
+    }
+}
+
+TEST_F(Cards, AStopBeforeReadingStartsReachesTheControllersHandle)
+{
     SimulatedController device(Link::Tcp);
     CAcServer().CtrlAdd(device.record);
-    EXPECT_EQ(CAcServer().CardRead(device.record.CtrlID + 1, Reports::Add, nullptr), 0);
-
-    std::atomic<int> stop{0};
+    std::atomic<int> stop{1};
     Reports reports;
-    int result = -999;
-    std::thread reader([&] { result = CAcServer(&stop).CardRead(device.record.CtrlID, Reports::Add, &reports); });
-    ASSERT_TRUE(reports.WaitFor(1));
-    struct Card {
-        uint64_t number;
-        quint8 report;
-        int error;
-    };
-    const Card cards[] = {
-        {0xFF'FFFF'FFFE, CardReadReport::Added, 0},
-        {0xFF'FFFF'FFFF, CardReadReport::OutOfRange, 0},
-        {0, CardReadReport::OutOfRange, 0},
-        {0xFF'FFFF'FFFE, CardReadReport::NotAdded, ServiceError::InvalidFields},
-    };
-    for (size_t i = 0; i < std::size(cards); ++i) {
-        ASSERT_TRUE(device.sim.PresentCard(device.endpoint, 1, cards[i].number));
-        ASSERT_TRUE(reports.WaitFor(i + 2)) << i;
-    }
-    stop = 1;
-    reader.join();
-    EXPECT_GE(result, 0);
-    ASSERT_EQ(reports.seen.size(), std::size(cards) + 1);
-    EXPECT_EQ(reports.seen[0].CardState, CardReadReport::Started);
-    for (size_t i = 0; i < std::size(cards); ++i) {
-        EXPECT_EQ(reports.seen[i + 1].CardState, cards[i].report) << i;
-        EXPECT_EQ(reports.seen[i + 1].AddNum, cards[i].error) << i;
-    }
-    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee e JOIN Card c ON c.EmployeeID = e.EmployeeID "
-                                 "WHERE c.CardHigh = 255 AND c.CardLow = -2")),
-              3);
-    EXPECT_FALSE(device.State().cardReading); // the stop ended reading mode
-    EXPECT_EQ(device.Requests(0xD6).size(), 1u); // the stop before starting goes nowhere on a link not yet up
+    EXPECT_EQ(CAcServer(&stop).CardRead(device.record.CtrlID, Reports::Add, &reports), ServiceError::Stopped);
+    EXPECT_TRUE(reports.seen.empty()) << "reading never started";
+    EXPECT_TRUE(device.Requests(0xD5).empty());
+    EXPECT_FALSE(device.State().cardReading);
 }
 
 } // namespace

@@ -159,6 +159,50 @@ TEST_F(FaceTerminals, ANewAddressIsStoredUnlessTheTerminalRefusedItAndAFailureIs
     }
 }
 
+TEST_F(FaceTerminals, ANewTerminalWithoutAPasswordIsDetectedAndGivenItsFirstOne)
+{
+    enum class Act { Detect, Change };
+    struct Case {
+        const char* name;
+        const char* terminalHas;   // the terminal's password; empty: it never had one
+        const char* stored;        // the password the record gives
+        Act act;
+        int result;                // 1: any success
+        const char* terminalAfter;
+        const char* storedAfter;   // the row after a change; null: not written
+    };
+    const Case cases[] = {
+        {"detect without a password: nothing to give it", "", "", Act::Detect, FAXTREL_ERR_PARAMETER, "", nullptr},
+        {"detect with the page's password: it takes it", "", "5eed", Act::Detect, 1, "5eed", nullptr},
+        {"change with none stored: its first password", "", "", Act::Change, 1, "c0ffee", "c0ffee"},
+        {"change with one stored but never given", "", "5eed", Act::Change, 1, "c0ffee", "c0ffee"},
+        {"change with none stored while it has one: refused", "beef", "", Act::Change, FAXTREL_ERR_TERMINAL, "beef",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        facesim::FaceTerminalSim fresh{c.terminalHas};
+        ASSERT_TRUE(fresh.Start());
+        CMirovDeviceData t;
+        t.BioName = QStringLiteral("New face");
+        t.IPAddress = QStringLiteral("localhost");   // the loopback host under another name
+        t.IPPort = fresh.Port();
+        ASSERT_EQ(server.MirovDeviceAdd(t), 0);
+        t.BioPassWord = QString::fromLatin1(c.stored);
+        const int r = c.act == Act::Detect ? server.BioDetect(t) : server.ChangePassword(t, QStringLiteral("c0ffee"));
+        if (c.result == 1)
+            EXPECT_GE(r, 0);
+        else
+            EXPECT_EQ(r, c.result);
+        EXPECT_EQ(fresh.Password(), c.terminalAfter);
+        std::vector<CMirovDeviceData> listed;
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[1].BioPassWord, QString::fromLatin1(c.storedAfter ? c.storedAfter : "")) << "the row";
+        ASSERT_EQ(server.MirovDeviceDel(t.BioID), 0);
+    }
+}
+
 TEST_F(FaceTerminals, EnrolmentReAddsAnExistingPersonAndStoresTheFace)
 {
     const PersonParam person{7, FAXTREL_NO_CARD, u"Ola"};

@@ -6,6 +6,7 @@
 #include "access/service/ServiceTypes.h"
 #include "controller/ControllerFactory.h"
 
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,12 +103,14 @@ TEST(HexStringToBytes, DecodesPairsAndRefusesADamagedText)
     }
 }
 
-TEST(ResolveHostIP, DottedNamesAndFailures)
+TEST(ResolveHostIP, DottedNamesTheLocalHostForAnEmptyTextAndFailures)
 {
     EXPECT_EQ(ResolveHostIP(QStringLiteral("192.168.7.20")), 0xC0A80714u);
     EXPECT_EQ(ResolveHostIP(QStringLiteral("localhost")), 0x7F000001u);
-    EXPECT_EQ(ResolveHostIP(QString()), kUnresolvedHost);
     EXPECT_EQ(ResolveHostIP(QStringLiteral("no such host.invalid")), kUnresolvedHost);
+    const uint32_t local = ResolveHostIP(QSysInfo::machineHostName());
+    ASSERT_NE(local, kUnresolvedHost) << "this machine's name resolves";
+    EXPECT_EQ(ResolveHostIP(QString()), local) << "an empty text is the local host's name";
 }
 
 TEST(ProgressCallback, FailureCodesCarryTheErrorNotText)

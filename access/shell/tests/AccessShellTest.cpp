@@ -197,9 +197,9 @@ TEST_F(AccessShellTest, TreesShowTheirModeGreyWhatIsRefusedAndAskForHelpTopics)
     QTreeWidgetItem* card = tree->ItemOf(13);
     EXPECT_TRUE(tree->IsGreyed(card));
     EXPECT_FALSE(tree->IsGreyed(tree->ItemOf(8)));
-    tree->Tree()->setCurrentItem(card);
+    ClickTreeItem(*tree, 13);
     EXPECT_EQ(subsystem.CurrentSite(), 0);
-    EXPECT_NE(tree->Tree()->currentItem(), card);
+    EXPECT_EQ(ShownTreeItem(*tree), tree->ItemOf(0)) << "the refused item is not shown selected";
     // Right presses beside the labels, which select nothing: every item's topic, none for the
     // help groups and site 20; a middle press asks for nothing and opens nothing.
     frame->topics.clear();
@@ -215,8 +215,9 @@ TEST_F(AccessShellTest, TreesShowTheirModeGreyWhatIsRefusedAndAskForHelpTopics)
     EXPECT_EQ(frame->topics, (std::vector<int>{1160, 1080, 1160}));
     EXPECT_EQ(subsystem.CurrentSite(), 0) << "nothing was opened";
     // Choosing an item opens its site through the frame.
-    tree->Tree()->setCurrentItem(tree->ItemOf(8));
+    ClickTreeItem(*tree, 8);
     EXPECT_EQ(subsystem.CurrentSite(), 8);
+    EXPECT_EQ(ShownTreeItem(*tree), tree->ItemOf(8));
     // A site without an item selects nothing.
     tree->SelectSite(30);
     EXPECT_EQ(tree->Tree()->currentItem(), tree->ItemOf(8));
@@ -246,13 +247,13 @@ TEST_F(AccessShellTest, LeavingASiteStopsAFirstLoadSilentlyAndAsksThePage)
     EXPECT_EQ(list->calls, (std::vector<std::string>{"load", "stop", "wait"}));
     EXPECT_TRUE(page->calls.empty());
 
-    // A page that refuses keeps the site, and the tree keeps the old item.
+    // A page that refuses keeps the site, and the tree keeps the old item, alone highlighted.
     page->refuseLeave = 1;
     CAcLeftPane* tree = Tree();
-    tree->Tree()->setCurrentItem(tree->ItemOf(10));
+    ClickTreeItem(*tree, 10);
     EXPECT_EQ(subsystem.CurrentSite(), 8);
     EXPECT_EQ(page->calls, (std::vector<std::string>{"cancelmode", "ask"}));
-    EXPECT_EQ(tree->Tree()->currentItem(), tree->ItemOf(8));
+    EXPECT_EQ(ShownTreeItem(*tree), tree->ItemOf(8));
 
     // An operation the operator started must be stopped by him: the site says so and stays.
     page->refuseLeave = 0;

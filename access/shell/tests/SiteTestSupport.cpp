@@ -1,5 +1,9 @@
 #include "access/shell/tests/SiteTestSupport.h"
 
+#include "ui/dock/DockPane.h"
+#include "ui/panes/BgTree.h"
+#include "ui/panes/MultiTree.h"
+
 namespace sitetest {
 
 QString& Rights()
@@ -23,6 +27,47 @@ std::set<int> AllRightsBut(std::set<int> missing)
         if (!missing.count(r))
             rights.insert(r);
     return rights;
+}
+
+void ClickTreeItem(CAcLeftPane& tree, int site)
+{
+    QTreeWidgetItem* item = tree.ItemOf(site);
+    ASSERT_NE(item, nullptr) << site;
+    const QPoint at = PlacesOf(*tree.Tree(), item).labelEnd;
+    ASSERT_FALSE(at.isNull()) << site;
+    SendMouseSteps(tree.Tree()->viewport(), MouseClick(Qt::LeftButton, at));
+}
+
+QTreeWidgetItem* ShownTreeItem(CAcLeftPane& tree)
+{
+    return treewalk::Shown(*tree.Tree());
+}
+
+QList<QTreeWidget*> SiteTrees(CDockSiteBase& site)
+{
+    auto* access = dynamic_cast<CAcSite*>(&site);
+    EXPECT_TRUE(commtest::WaitUntil([access] {
+        for (unsigned id = 1; access && id <= 16; ++id)
+            if (IAcSitePane* pane = SitePaneOf(access->Pane(id)); pane && pane->WorkerRunning())
+                return false;
+        return true;
+    }));
+    QList<QTreeWidget*> trees;
+    for (QTreeWidget* tree : site.findChildren<QTreeWidget*>()) {
+        treewalk::WaitEnabled(*tree);
+        if (tree->isVisible() && (dynamic_cast<CMultiTree*>(tree) || dynamic_cast<CBgTree*>(tree)))
+            trees << tree;
+    }
+    return trees;
+}
+
+QString SiteTreeName(int site, const QWidget& tree)
+{
+    const QWidget* w = &tree;
+    while (w && !dynamic_cast<const CDockPane*>(w))
+        w = w->parentWidget();
+    const auto* pane = dynamic_cast<const CDockPane*>(w);
+    return QStringLiteral("site %1 pane %2").arg(site).arg(pane ? int(pane->PaneId()) : -1);
 }
 
 TestFrame::TestFrame(CSubSystem& subsystem) : m_subsystem(subsystem)

@@ -5,6 +5,7 @@
 // asks of them, a tool-bar probe, and a fixture holding a subsystem object in such a frame.
 
 #include "tests/support/TestPaths.h"
+#include "tests/support/TreeClickWalk.h"
 #include "access/shell/AcLeftPanes.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
@@ -32,6 +33,16 @@ QString& Rights();
 // A rights text holding exactly the given rights.
 QString RightsText(const std::set<int>& rights);
 std::set<int> AllRightsBut(std::set<int> missing);
+
+// A left click on the end of the label of a site's item in a navigation tree, where the operator
+// clicks it.
+void ClickTreeItem(CAcLeftPane& tree, int site);
+// The item the navigation tree shows selected (alone, and the caret), or null.
+QTreeWidgetItem* ShownTreeItem(CAcLeftPane& tree);
+// The shown trees and tree-built lists (CMultiTree, CBgTree) of a site, once its panes' first
+// loads have ended; and what a walk's lines call one of them: the site and its pane.
+QList<QTreeWidget*> SiteTrees(CDockSiteBase& site);
+QString SiteTreeName(int site, const QWidget& tree);
 
 // A frame that routes site commands as the program's frame does and records help topics.
 class TestFrame : public CDockFrameWnd {
@@ -181,6 +192,32 @@ protected:
         commtest::BoxAnswer answer(0);
         EXPECT_EQ(AccessSite()->OnSwitching(), 0);
         EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
+    }
+    // Clicks every item of the navigation trees of the tabs at its drawn places (each opens its
+    // site, and the tree shows the open site's item); then, with the page of `site` refusing to be
+    // left, every other item of its tree (the tree keeps the site's item). Probe panes throughout.
+    // The lines of the clicks that did otherwise.
+    QStringList WalkNavigationTrees(std::initializer_list<int> tabs, int site)
+    {
+        UseProbePanes();
+        QStringList faults;
+        for (int tab : tabs) {
+            subsystem.ChangeTab(tab, -1);
+            if (!Tree())
+                return {QStringLiteral("tab %1 has no tree").arg(tab)};
+            faults << ClickEveryItem(*Tree()->Tree(), QStringLiteral("tree of tab %1").arg(tab));
+            QTreeWidgetItem* shown = treewalk::Shown(*Tree()->Tree());
+            if (!shown || shown != Tree()->ItemOf(subsystem.CurrentSite()))
+                faults << QStringLiteral("tree of tab %1 does not show the open site's item").arg(tab);
+        }
+        subsystem.ChangeSite(site);
+        if (!Probe(2))
+            return faults << QStringLiteral("site %1 has no page").arg(site);
+        Probe(2)->refuseLeave = 1;
+        faults << ClickEveryItemRefused(*Tree()->Tree(), QStringLiteral("site %1's tree").arg(site));
+        if (subsystem.CurrentSite() != site)
+            faults << QStringLiteral("site %1 was left").arg(site);
+        return faults;
     }
     // A pane's rectangle in site coordinates.
     QRect PaneRect(unsigned id) const { return AccessSite()->Pane(id)->geometry(); }

@@ -15,6 +15,8 @@ using namespace at_records;
 namespace {
 
 const QSize kTemplateSize(230, 230);
+// The names' column: the rest of the list is the values', so that the longest type shows whole.
+constexpr int kPropertyColumnWidth = 120;
 constexpr unsigned kDialogDateOnly = kDtYear | kDtMonth | kDtDay;
 constexpr unsigned kDayAndMinute = kDialogDateOnly | kDtHour | kDtMinute;
 
@@ -58,6 +60,7 @@ void WriteDate(CProperty* row, const QDateTime& date)
 CAtRecordDialog::CAtRecordDialog(QWidget* parent, unsigned section, bool edit)
     : PropertyDialogBase(parent, {1, section, edit ? 3u : 0u}, kTemplateSize), m_section(section), m_edit(edit)
 {
+    PropList().SetPropertyColumnWidth(kPropertyColumnWidth);
 }
 
 QString CAtRecordDialog::Text(unsigned id) const
@@ -124,9 +127,10 @@ CAtDlgLeave::CAtDlgLeave(const CLeave1& record, bool edit, int count, int ruleMo
     if (count > 1)
         name->SetMultiValue(true);
 
-    auto* type = new CProperty(Text(33), PropVariant::Bstr(Text(24 + r.LeaveType)), QString(), LeaveForm::Type);
+    auto* type =
+        new CProperty(Text(33), PropVariant::Bstr(Text(kLeaveTypeText + r.LeaveType)), QString(), LeaveForm::Type);
     for (int option : m_form.TypeOptions())
-        type->AddOption(Text(24 + unsigned(option)), uint32_t(option));
+        type->AddOption(Text(kLeaveTypeText + unsigned(option)), uint32_t(option));
     type->AllowEdit(false);
     type->SetSortList(false);
     type->SetCurOptionItemData(r.LeaveType);

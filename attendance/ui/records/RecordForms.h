@@ -17,6 +17,8 @@ namespace at_records {
 
 // The language sections of the three record kinds.
 inline constexpr unsigned kLeaveSection = 0xD0010007;
+// (1, kLeaveSection, kLeaveTypeText + type): the name of a leave type.
+inline constexpr unsigned kLeaveTypeText = 24;
 inline constexpr unsigned kOvertimeSection = 0xD0010008;
 inline constexpr unsigned kSourceSignSection = 0xD0010009;
 

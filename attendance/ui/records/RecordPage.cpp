@@ -10,6 +10,7 @@
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "ui/ExMessageBox.h"
+#include "ui/TextFit.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dialogs/DlgPrintOption.h"
@@ -141,6 +142,11 @@ RecordPageMember<CLeave1> LeavePage()
                   Columns(kLeaveSection, {{31, 70}, {32, 80}, {33, 80}, {34, 108}, {35, 108}, {36, 80}, {37, 105},
                                           {39, 85}, {40, 185}}),
                   0xD0011771u, 32792, "Add Leave", "Update Leave", "Delete Leave", "AtLeaveEdit", 213, 3);
+    // The type's name, and a part-day leave's start and end with their times.
+    QStringList types;
+    for (unsigned type = LeaveKind::WholeDays; type <= LeaveKind::DaySettings; ++type)
+        types << LangText(1, kLeaveSection, kLeaveTypeText + type);
+    m.spec.columnSamples = {{2, types}, {3, {DateTimeSample()}}, {4, {DateTimeSample()}}};
     m.walks = LeaveMember();
     m.list = [](CAtServer& s, const QDateTime& from, const QDateTime& to, const QVector<int>& ids, int page,
                 int pageSize, const ListRow<CLeave1>& row) {
@@ -150,7 +156,7 @@ RecordPageMember<CLeave1> LeavePage()
                            },
                            const_cast<ListRow<CLeave1>*>(&row));
     };
-    m.rowTexts = [](const CLeave1& r) { return LeaveRow(r, LangText(1, kLeaveSection, 24u + r.LeaveType)); };
+    m.rowTexts = [](const CLeave1& r) { return LeaveRow(r, LangText(1, kLeaveSection, kLeaveTypeText + r.LeaveType)); };
     m.itemData = [](const CLeave1& r) { return quint64(uint32_t(r.LeaveID)); };
     m.keyOfRow = [](const QStringList&, quint64 data) {
         CLeave1 key;
@@ -187,6 +193,7 @@ RecordPageMember<COvertime> OvertimePage()
                   Columns(kOvertimeSection,
                           {{31, 70}, {32, 80}, {33, 115}, {34, 110}, {36, 80}, {37, 50}, {39, 85}, {40, 185}}),
                   0xD0011772u, 32795, "Add Overtime", "Update Overtime", "Delete Overtime", "AtOvertimeEdit", 233, 2);
+    m.spec.columnSamples = {{2, {DateTimeSample()}}, {3, {DateTimeSample()}}};
     m.walks = OvertimeMember();
     m.list = [](CAtServer& s, const QDateTime& from, const QDateTime& to, const QVector<int>& ids, int page,
                 int pageSize, const ListRow<COvertime>& row) {
@@ -225,6 +232,7 @@ RecordPageMember<CSourceSign> SourceSignPage()
                   Columns(kSourceSignSection, {{31, 70}, {32, 80}, {33, 115}, {34, 80}, {39, 85}, {40, 185}}),
                   0xD0011773u, 32798, "Add SourceSign", "Update SourceSign", "Delete SourceSign", "AtSourceSignEdit",
                   253, 2);
+    m.spec.columnSamples = {{2, {DateTimeSample()}}};
     m.walks = SourceSignMember();
     m.list = [](CAtServer& s, const QDateTime& from, const QDateTime& to, const QVector<int>& ids, int page,
                 int pageSize, const ListRow<CSourceSign>& row) {
@@ -337,6 +345,8 @@ void CAtRecordPageBase::Build()
 
     CExListCtrl& list = Grid();
     list.SetItemHeight(QFontMetrics(list.font()).height() + kListRowPadding);
+    for (const auto& [column, samples] : m_member.columnSamples)
+        SetFittedColumnWidth(&list, column, list.columnWidth(column), samples);
     list.setSelectionBehavior(QAbstractItemView::SelectRows);
     list.setShowGrid(true);
     connect(&list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {

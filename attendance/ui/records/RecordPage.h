@@ -24,6 +24,8 @@ namespace at_records {
 struct RecordPageSpec {
     unsigned section = 0;                          // texts (1, section, n)
     std::vector<record_frame::GridColumn> columns;  // titles from the section
+    // Columns that hold these texts show them whole: they are widened where the font needs it.
+    std::vector<std::pair<int, QStringList>> columnSamples;
     unsigned menuSection = 0;                       // the context menu's texts
     unsigned cmdAdd = 0, cmdUpdate = 0, cmdDelete = 0;
     const char* addCaption = "";

@@ -37,37 +37,66 @@ struct StaffExtras {
     bool names = false;
 };
 
-// The ids of daily results below the first employee's, above the last one's and in each gap
-// between two employees' ids, one seek each. The gaps are found one seek per employee, where the
-// employees' ids have gaps at all: their walk ends below the first id where they have none.
-// Those found take the places before the first employee (up to 0), in the order of their ids.
+// The employees listed, by id: the first and the last id, and how many.
+const QString kFirstListedId = QStringLiteral("(SELECT min(EmployeeID) FROM temp.ReportStaffById)");
+const QString kLastListedId = QStringLiteral("(SELECT max(EmployeeID) FROM temp.ReportStaffById)");
+const QString kListedCount = QStringLiteral("(SELECT count(*) FROM temp.ReportStaffById)");
+
+// Gap (Low, High): the open ranges of ids that may hold those of employees no longer there: below
+// the first listed id, between two listed ids that are not neighbours, and above the last one.
+// Its values, in order: the smallest id, the largest (the first range's end when nobody is
+// listed), and the largest again (the last range's end).
+QString GapRanges()
+{
+    const QString belowFirst = QStringLiteral("SELECT ?, coalesce(%1, ?)").arg(kFirstListedId);
+    // A listed id whose next id is not listed opens a range up to the next listed one. Where the
+    // listed ids have no gap at all (as many as their span) none is stepped through: the walk
+    // ends where it starts, below the first id; else below the last one, which has no next.
+    const QString nextListed = QStringLiteral(
+        "(SELECT min(Later.EmployeeID) FROM temp.ReportStaffById AS Later WHERE Later.EmployeeID > Staff.EmployeeID)");
+    const QString walkEnd = QStringLiteral("CASE WHEN %1 > %2 - %3 THEN %3 ELSE %2 END")
+                                .arg(kListedCount, kLastListedId, kFirstListedId);
+    const QString nextNotListed = QStringLiteral(
+        "NOT EXISTS (SELECT 1 FROM temp.ReportStaffById AS Next WHERE Next.EmployeeID = Staff.EmployeeID + 1)");
+    const QString betweenListed = QStringLiteral("SELECT Staff.EmployeeID, %1 FROM temp.ReportStaffById AS Staff "
+                                                 "WHERE Staff.EmployeeID < %2 AND %3")
+                                      .arg(nextListed, walkEnd, nextNotListed);
+    const QString aboveLast = QStringLiteral("SELECT max(EmployeeID), ? FROM temp.ReportStaffById");
+    return QStringLiteral("Gap (Low, High) AS (%1 UNION ALL %2 UNION ALL %3)").arg(belowFirst, betweenListed, aboveLast);
+}
+
+// The lowest id of a daily result inside the open range (low, high), one seek on the results'
+// index; NULL when the range holds none.
+QString FirstResultIdBetween(const QString& low, const QString& high)
+{
+    return QStringLiteral("(SELECT min(Rows.EmployeeID) FROM AttResult AS Rows WHERE Rows.EmployeeID > %1 "
+                          "AND Rows.EmployeeID < %2)")
+        .arg(low, high);
+}
+
+// Gone (EmployeeID, High): the result ids of each gap, each found from the one before it.
+QString GoneIds()
+{
+    return QStringLiteral("Gone (EmployeeID, High) AS (SELECT %1, Gap.High FROM Gap "
+                          "UNION ALL SELECT %2, Gone.High FROM Gone WHERE Gone.EmployeeID IS NOT NULL)")
+        .arg(FirstResultIdBetween(QStringLiteral("Gap.Low"), QStringLiteral("Gap.High")),
+             FirstResultIdBetween(QStringLiteral("Gone.EmployeeID"), QStringLiteral("Gone.High")));
+}
+
+// The employees no longer there whose daily results are kept: their ids, one seek per gap
+// between the listed employees' ids and per id found, take the places before the first listed
+// employee (up to 0), in the order of their ids.
 QList<BoundStatement> GoneSteps()
 {
-    const QVariantList unbounded{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                                 std::numeric_limits<qint64>::max()};
-    const QString firstGone = QStringLiteral("(SELECT min(Rows.EmployeeID) FROM AttResult AS Rows "
-                                             "WHERE Rows.EmployeeID > %1 AND Rows.EmployeeID < %2)");
+    const QVariantList idBounds{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                                std::numeric_limits<qint64>::max()};
     const QString place = QStringLiteral("Place - (SELECT count(*) FROM temp.ReportGone)");
     return {
         {QStringLiteral("CREATE TEMP TABLE ReportGone (Place INTEGER PRIMARY KEY, EmployeeID INTEGER NOT NULL)"), {}},
-        {QStringLiteral("INSERT INTO temp.ReportGone (EmployeeID) WITH RECURSIVE "
-                        "Gap (Low, High) AS ("
-                        "SELECT ?, coalesce((SELECT min(EmployeeID) FROM temp.ReportStaffById), ?) "
-                        "UNION ALL SELECT Staff.EmployeeID, (SELECT min(Later.EmployeeID) FROM temp.ReportStaffById AS Later "
-                        "WHERE Later.EmployeeID > Staff.EmployeeID) FROM temp.ReportStaffById AS Staff "
-                        "WHERE Staff.EmployeeID < CASE WHEN (SELECT count(*) FROM temp.ReportStaffById) "
-                        "> (SELECT max(EmployeeID) FROM temp.ReportStaffById) - (SELECT min(EmployeeID) FROM temp.ReportStaffById) "
-                        "THEN (SELECT min(EmployeeID) FROM temp.ReportStaffById) "
-                        "ELSE (SELECT max(EmployeeID) FROM temp.ReportStaffById) END "
-                        "AND NOT EXISTS (SELECT 1 FROM temp.ReportStaffById AS Next WHERE Next.EmployeeID = Staff.EmployeeID + 1) "
-                        "UNION ALL SELECT max(EmployeeID), ? FROM temp.ReportStaffById), "
-                        "Gone (EmployeeID, High) AS ("
-                        "SELECT %1, Gap.High FROM Gap "
-                        "UNION ALL SELECT %2, Gone.High FROM Gone WHERE Gone.EmployeeID IS NOT NULL) "
+        {QStringLiteral("INSERT INTO temp.ReportGone (EmployeeID) WITH RECURSIVE %1, %2 "
                         "SELECT EmployeeID FROM Gone WHERE EmployeeID IS NOT NULL ORDER BY EmployeeID")
-             .arg(firstGone.arg(QStringLiteral("Gap.Low"), QStringLiteral("Gap.High")),
-                  firstGone.arg(QStringLiteral("Gone.EmployeeID"), QStringLiteral("Gone.High"))),
-         unbounded},
+             .arg(GapRanges(), GoneIds()),
+         idBounds},
         {QStringLiteral("INSERT INTO temp.ReportStaff (Position, EmployeeID) SELECT %1, EmployeeID FROM temp.ReportGone")
              .arg(place),
          {}},

@@ -152,3 +152,9 @@ int CAtDockHolidayProp::WriteRecord(std::atomic<int>* stop, CHoliday& written, S
     errorFlags = uint32_t(written.ErrorMask);
     return r;
 }
+
+SaveKind CAtDockHolidayProp::PlanSave(const CHoliday& stored, const CHoliday& written, int count) const
+{
+    const SaveKind kind = PropertyPage::PlanSave(stored, written, count);
+    return kind == SaveKind::Unchanged ? SaveKind::Update : kind;
+}

@@ -27,6 +27,8 @@ public:
     int OnPropertyModified(int controlId, CProperty* row) override;
     int WriteRecord(std::atomic<int>* stop, CHoliday& written, record_frame::SaveKind kind,
                     uint32_t& errorFlags) override;
+    // Every selected holiday is written and logged, also one whose values the edit leaves as they are.
+    record_frame::SaveKind PlanSave(const CHoliday& stored, const CHoliday& written, int count) const override;
 
     CProperty* Row(int id) const { return m_rows[size_t(id)]; }
 

@@ -425,7 +425,7 @@ TEST_F(AtWorkspaceTest, TheShiftPlanSiteWiresItsThreePanesAndPassesTheBusyState)
         EXPECT_EQ(CAtSiteTeamRegular::OperationValue(c.on, c.busy, c.anyWorker), c.value);
     }
 
-    // Its reset layout has its own ratios: help 0.1 and employee pane 0.15 of the calendar's area.
+    // Its reset layout has its own ratios: a narrower help pane and employee pane.
     const int helpBefore = AccessSite()->Pane(5)->width();
     AccessSite()->ResetLayout();
     QApplication::processEvents();
@@ -466,8 +466,10 @@ TEST_F(AtWorkspaceTest, TreesShowTheirModeGreyRefusedItemsAndFollowTheSite)
     QTreeWidgetItem* count = tree->ItemOf(21);
     EXPECT_TRUE(tree->IsGreyed(count));
     EXPECT_FALSE(tree->IsGreyed(tree->ItemOf(20)));
-    tree->Tree()->setCurrentItem(count);
+    ClickTreeItem(*tree, 21);
     EXPECT_EQ(subsystem.CurrentSite(), 0);
+    EXPECT_EQ(ShownTreeItem(*tree), tree->ItemOf(0)) << "the refused item is not shown selected";
+    frame->topics.clear();
     // Right presses beside the labels select nothing.
     QWidget* items = tree->Tree()->viewport();
     for (int site : {21, 17, 11, 12, 1}) {
@@ -477,14 +479,14 @@ TEST_F(AtWorkspaceTest, TreesShowTheirModeGreyRefusedItemsAndFollowTheSite)
     EXPECT_EQ(frame->topics, (std::vector<int>{270, 1170, 10}));
     EXPECT_EQ(subsystem.CurrentSite(), 0);
 
-    // A site that refuses to be left keeps its item.
+    // A site that refuses to be left keeps its item, alone highlighted.
     UseProbePanes();
-    tree->Tree()->setCurrentItem(tree->ItemOf(13));
+    ClickTreeItem(*tree, 13);
     ASSERT_EQ(subsystem.CurrentSite(), 13);
     Probe(2)->refuseLeave = 1;
-    tree->Tree()->setCurrentItem(tree->ItemOf(14));
+    ClickTreeItem(*tree, 14);
     EXPECT_EQ(subsystem.CurrentSite(), 13);
-    EXPECT_EQ(tree->Tree()->currentItem(), tree->ItemOf(13));
+    EXPECT_EQ(ShownTreeItem(*tree), tree->ItemOf(13));
     Probe(2)->refuseLeave = 0;
 
     // Opened by other means, the site's item is selected, unless its group is collapsed.

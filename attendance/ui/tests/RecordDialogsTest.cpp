@@ -10,6 +10,7 @@
 #include "AtSiteTestSupport.h"
 #include "communication/tests/CommTestSupport.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include "core/Language.h"
 #include "ui/propgrid/PropKinds.h"
@@ -20,6 +21,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QPushButton>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +149,50 @@ TEST_F(RecordDialogTest, TypeTwoWithoutFlagsIsRefusedAndRendered)
     dialog.accept();
     EXPECT_EQ(confirm.Text(), LangText(1, kLeaveSection, 51));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Each dialog as it opens: every row's name and value drawn whole at the default font, the names
+// in their 120-pixel column and the values beside it. Renders record-dialog-*.png.
+TEST_F(RecordDialogTest, NamesAndValuesShowWhole)
+{
+    COvertime overtime;
+    overtime.EmployeeName = QStringLiteral("Ann Berg");
+    overtime.Code = QStringLiteral("E001");
+    CSourceSign sign;
+    sign.EmployeeName = overtime.EmployeeName;
+    sign.Code = overtime.Code;
+    sign.Ordinal = 1;
+    struct Case {
+        const char* picture;
+        std::function<std::unique_ptr<CAtRecordDialog>()> open;
+    };
+    const Case cases[] = {
+        {"record-dialog-leave-whole-days.png",
+         [] { return std::make_unique<CAtDlgLeave>(StoredLeave(LeaveKind::WholeDays), true, 1, 1); }},
+        {"record-dialog-leave-part-of-day.png",
+         [] { return std::make_unique<CAtDlgLeave>(StoredLeave(LeaveKind::PartOfDay), true, 1, 1); }},
+        {"record-dialog-leave-arrival-and-work.png",
+         [] { return std::make_unique<CAtDlgLeave>(StoredLeave(LeaveKind::DaySettings), false, 1, 1); }},
+        {"record-dialog-leave-basic.png", [] { return std::make_unique<CAtDlgLeave>(CLeave1(), false, 2, 0); }},
+        {"record-dialog-overtime.png", [&] { return std::make_unique<CAtDlgOvertime>(overtime, true, 1); }},
+        {"record-dialog-sign.png", [&] { return std::make_unique<CAtDlgSourceSign>(sign, true, 1, 1); }},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<CAtRecordDialog> dialog = c.open();
+        dialog->show();
+        SaveWidgetPicture(*dialog, c.picture);  // the grab paints every row
+        int rows = 0;
+        for (uint32_t data = 0; data < 16; ++data) {
+            const CProperty* row = dialog->Row(data);
+            if (!row || !row->IsVisible())
+                continue;
+            ++rows;
+            EXPECT_FALSE(row->IsNameTruncated()) << c.picture << ": " << row->GetName().toStdString();
+            EXPECT_FALSE(row->IsValueTruncated()) << c.picture << ": " << row->GetName().toStdString() << " = "
+                                                  << row->FormatProperty().toStdString();
+        }
+        EXPECT_GE(rows, 5) << c.picture;
+    }
 }
 
 TEST_F(RecordDialogTest, ApproverCarriesToTheNextDialogCut)

@@ -19,8 +19,11 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/TextFit.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QTemporaryDir>
 
 using namespace sitetest;
@@ -218,6 +221,40 @@ TEST_F(RecordPageTest, ChosenEmployeesListTheirRecordsAndTheCommandsFollow)
         for (int x = 0; x < firstRow.width(); ++x)
             ink += shot.pixelColor(origin + QPoint(x, y)) != background ? 1 : 0;
     EXPECT_GT(ink, 20) << "the first row shows Ann's name";
+}
+
+// Each site's list, its employee chosen with a click: every cell shows its text whole at the
+// default font (the longest leave type, a day with its time). Renders record-list-<site>.png.
+TEST_F(RecordPageTest, EveryCellShowsItsTextWhole)
+{
+    Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 1"));  // every leave type
+    AddLeave(1, At(10));
+    AddLeave(1, At(12), LeaveKind::PartOfDay);
+    AddLeave(1, At(13), LeaveKind::DaySettings);
+    Run(QStringLiteral("INSERT INTO AttOvertime (EmployeeID, ODateStart, ODateEnd, OMinutes, OTRate) "
+                       "VALUES (1, '2026-03-05 18:00:00', '2026-03-06 02:00:59', 480, 15)"));
+    Run(QStringLiteral("INSERT INTO AttSignCard (EmployeeID, AriseTime, Ordinal) "
+                       "VALUES (1, '2026-03-05 21:55:00', 1)"));
+    for (int site : {18, 19, 20}) {
+        ASSERT_NE(OpenSite<CAtRecordPageBase>(site), nullptr) << site;
+        CMultiTree& people = tree->Tree();
+        QTreeWidgetItem* ann = nullptr;
+        for (int i = 0; i < tree->Root()->childCount(); ++i)
+            if (tree->Root()->child(i)->text(0) == QLatin1String("Ann"))
+                ann = tree->Root()->child(i);
+        ASSERT_NE(ann, nullptr) << site;
+        const QRect rect = people.visualItemRect(ann);
+        QTest::mouseClick(people.viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 24, rect.center().y()));
+        ASSERT_TRUE(Idle());
+        CExListCtrl& list = page->List();
+        ASSERT_GT(list.GetItemCount(), 0) << site;
+        SaveWidgetPicture(*page, QStringLiteral("record-list-%1.png").arg(site).toUtf8().constData());
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            for (int c = 0; c < list.GetColumnCount(); ++c)
+                EXPECT_LE(CellTextWidth(&list, list.GetItemText(r, c)), list.columnWidth(c))
+                    << site << ": row " << r << ", column " << c << " \"" << list.GetItemText(r, c).toStdString()
+                    << "\"";
+    }
 }
 
 TEST_F(RecordPageTest, AddForThreeWithTheSecondCollidingPutsTheNewRowsOnTop)

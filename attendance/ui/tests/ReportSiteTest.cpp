@@ -19,8 +19,10 @@
 #include "shell/printing/PrintList.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsxTestReader.h"
 #include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
 #include <QPdfWriter>
 #include <QSet>
@@ -206,6 +208,46 @@ TEST_F(ReportSiteTest, TheDateRuleKeepsTheRangeAndTheChecksRefuseAReversedOne)
             EXPECT_EQ(refused.Text(), LangText(1, c.section, 101));
         }
         EXPECT_FALSE(form->IsRunning());
+    }
+}
+
+// Each report as it first opens in the program's window on a 1280 x 800 screen: the form's
+// rows show their names and values whole at the default font, also each option of its type
+// rows once chosen. Renders report-form-<site>.png.
+TEST_F(ReportSiteTest, EveryFormShowsItsRowsWhole)
+{
+    frame->resize(1280, 760);
+    for (int site : {36, 37, 39, 40, 41}) {
+        CAtDockReportForm* form = Open(site);
+        ASSERT_NE(form, nullptr) << site;
+        SaveWidgetPicture(*form, QStringLiteral("report-form-%1.png").arg(site).toUtf8().constData());
+        int rows = 0;
+        for (uint32_t id : {CAtDockReportForm::kName, CAtDockReportForm::kCard, CAtDockReportForm::kDepartment,
+                            CAtDockReportForm::kStart, CAtDockReportForm::kEnd, CAtDockReportForm::kType,
+                            CAtDockReportForm::kSecondType}) {
+            const CProperty* row = form->FilterRow(id);
+            if (!row)
+                continue;
+            ++rows;
+            EXPECT_FALSE(row->IsNameTruncated()) << site << ": " << row->GetName().toStdString();
+            EXPECT_FALSE(row->IsValueTruncated()) << site << ": " << row->GetName().toStdString() << " = "
+                                                  << row->FormatProperty().toStdString();
+        }
+        EXPECT_GE(rows, 5) << site;
+        // Every option of the type rows, chosen with the keys as the operator steps through them.
+        for (uint32_t id : {CAtDockReportForm::kType, CAtDockReportForm::kSecondType}) {
+            CProperty* row = form->FilterRow(id);
+            for (int option = 1; row && option < row->GetOptionCount(); ++option) {
+                QLineEdit* line = ClickRowValue(form->PropList(), row);
+                ASSERT_NE(line, nullptr) << site << ": " << row->GetName().toStdString();
+                QTest::keyClick(line, Qt::Key_Down);
+                QTest::keyClick(line, Qt::Key_Return);
+                form->grab();
+                EXPECT_EQ(row->GetCurOptionItemData(), uint32_t(option)) << site;
+                EXPECT_FALSE(row->IsValueTruncated()) << site << ": " << row->GetName().toStdString() << " = "
+                                                      << row->FormatProperty().toStdString();
+            }
+        }
     }
 }
 

@@ -13,7 +13,10 @@
 
 #include "core/ErrorMessage.h"
 #include "ui/panes/DockReportPane.h"
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
 #include <QTest>
 
@@ -313,6 +316,53 @@ TEST_F(RuleSitesTest, SeveralHolidaysShareOnlyTheirMemo)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttHoliday WHERE Memo = 'closed'")), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttHoliday WHERE HolidayName IN ('Spring', 'Summer')")), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttHoliday WHERE HolidayStart LIKE '2026-04-06%'")), 1);
+}
+
+// With the mouse and the keys: two holidays chosen in the list, a memo typed for both, Save.
+// Summer already has that memo; it is updated and logged all the same.
+TEST_F(RuleSitesTest, EverySelectedHolidayIsUpdatedAndLogged)
+{
+    AddHoliday(1, "Spring", "2026-04-06 00:00:00", "2026-04-07 00:00:00");
+    AddHoliday(2, "Summer", "2026-08-03 00:00:00", "2026-08-03 00:00:00");
+    Run(QStringLiteral("UPDATE AttHoliday SET Memo = 'closed' WHERE HolidayID = 2"));
+    ASSERT_TRUE(OpenHolidays());
+    const int logged = Count(QStringLiteral("SELECT count(*) FROM Log"));
+    CMultiTree& tree = holidayPane->Tree();
+    const auto label = [&tree](QTreeWidgetItem* item) {
+        const QRect rect = tree.visualItemRect(item);
+        return QPoint(rect.left() + 24, rect.center().y());
+    };
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, label(Item(holidayPane, QStringLiteral("Spring"))));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      label(Item(holidayPane, QStringLiteral("Summer"))));
+    ASSERT_EQ(holidayPane->Selection().size(), 2u);
+
+    QLineEdit* memo = ClickRowValue(holidayPage->PropList(), holidayPage->Row(holiday_page::kMemo));
+    ASSERT_NE(memo, nullptr);
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(memo, QStringLiteral("closed"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    CExButton* save = holidayPage->ToolBar().GetButton(2);
+    ASSERT_TRUE(save && save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    ASSERT_TRUE(Idle(holidayPane));
+
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttHoliday WHERE Memo = 'closed'")), 2);
+    QStringList logs;
+    for (int rc = db.Query(QStringLiteral("SELECT LogContent FROM Log ORDER BY rowid"), {}); rc >= 0 && db.HasData();
+         rc = db.MoveNext())
+        logs << db.GetField(0).toString();
+    const QString changed = LangText(0, 3, 110);
+    const QStringList expected{QString(changed).replace(QStringLiteral("%s"), QStringLiteral("Spring")),
+                               QString(changed).replace(QStringLiteral("%s"), QStringLiteral("Summer"))};
+    EXPECT_EQ(logs.mid(logged).join(u'|').toStdString(), expected.join(u'|').toStdString());
+    const QString done = LangText(1, CAtDockHolidayProp::kSection, 12);
+    const QString unchanged = LangText(1, CAtDockHolidayProp::kSection, 13);
+    for (const char* name : {"Spring", "Summer"}) {
+        EXPECT_TRUE(Reported(QString(done).replace(QStringLiteral("%s"), QLatin1String(name)))) << name;
+        EXPECT_FALSE(Reported(QString(unchanged).replace(QStringLiteral("%s"), QLatin1String(name)))) << name;
+    }
+    EXPECT_EQ(holidayPage->IsModified(), 0);
 }
 
 TEST_F(RuleSitesTest, HolidayDatesKeepTheirOrderAndOverlapsAreRefused)

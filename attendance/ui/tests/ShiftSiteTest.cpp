@@ -19,8 +19,12 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/propgrid/PropKinds.h"
 #include "tests/support/HelpTopicHost.h"
+#include "tests/support/WidgetTestSupport.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +178,54 @@ TEST_F(ShiftSiteTest, ThePanesAndTheCalendarAskForTheirTopics)
          Qt::RightButton, {182}},
         {"left on a day of the calendar", page->Calendar().viewport(), day.center(), Qt::LeftButton, {189}},
     });
+}
+
+// The site in the program's window on a 1280 x 800 screen, as it first opens: the pattern pane's
+// rows and the bands show their texts whole at the default font, in plan mode and, chosen from the
+// employee list's menu, in pattern mode; the calendar shows its whole week beside them.
+// Renders shift-pattern-pane-plan.png and shift-pattern-pane-pattern.png.
+TEST_F(ShiftSiteTest, ThePatternPaneShowsItsTextsWhole)
+{
+    frame->resize(1280, 760);
+    ASSERT_TRUE(OpenSite());
+    const auto expectWhole = [this](const char* picture) {
+        SaveWidgetPicture(*pattern, picture);  // the grab paints every row
+        CPropList& grid = *pattern->Grid();
+        for (uint32_t id = CAtDockTeamRegularPaneDay::kUnit; id <= CAtDockTeamRegularPaneDay::kName; ++id) {
+            const CProperty* row = grid.FindItemByData(id);
+            ASSERT_NE(row, nullptr) << id;
+            EXPECT_FALSE(row->IsNameTruncated()) << picture << ": " << row->GetName().toStdString();
+            EXPECT_FALSE(row->IsValueTruncated()) << picture << ": " << row->GetName().toStdString() << " = "
+                                                  << row->FormatProperty().toStdString();
+        }
+        const QFontMetrics bold(UiBoldFont());
+        for (unsigned band : {33u, 34u})
+            EXPECT_LT(bold.horizontalAdvance(LangText(1, 0xD0010003, band)), pattern->width() - 8) << band;
+        CExCalendar& calendar = page->Calendar();
+        EXPECT_GE(calendar.viewport()->width(), 7 * calendar.Model().CellWidth()) << picture << ": the whole week";
+    };
+    expectWhole("shift-pattern-pane-plan.png");
+
+    // Pattern mode, from the menu of a right click on the employee chosen.
+    CMultiTree& people = employees->Tree();
+    const QRect ann = people.visualItemRect(EmployeeItem(QStringLiteral("Ann")));
+    const QPoint at(ann.left() + 24, ann.center().y());
+    QTest::mouseClick(people.viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Idle());
+    QTest::mouseClick(people.viewport(), Qt::RightButton, {}, at);
+    QTimer::singleShot(0, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (action->data().toUInt() == CAtDockTeamRegularPane::kCmdPatternMode)
+                    menu->setActiveAction(action);  // as the pointer over the item
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, at, people.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(people.viewport(), &menuAsked);  // as the window system follows the click
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(employees->Mode(), Mode::Pattern);
+    expectWhole("shift-pattern-pane-pattern.png");
 }
 
 TEST_F(ShiftSiteTest, PlanModeShowsAMultiDayAndSavesOnlyWhereAnEmployeeDiffers)

@@ -113,6 +113,33 @@ TEST_F(FaceTerminal, OpenSetsThePasswordAndKeepsAHandle)
     EXPECT_EQ(QV_BIO_Detect(&first), FAXTREL_ERR_NO_PASSWORD);
 }
 
+// A terminal without a password answers each try to set one up as the terminal does.
+TEST(FaceTerminalSetUp, ATerminalWithoutAPasswordTakesTheFirstOneGivenAsOldAndNew)
+{
+    faxtrel::SetHttpTimeouts(kTestTimeouts);
+    struct Case {
+        const char16_t* oldPass;
+        const char16_t* newPass;
+        int result;
+        std::string passwordAfter;
+    };
+    const Case cases[] = {
+        {u"", u"", FAXTREL_ERR_PARAMETER, ""},        // nothing to set: an empty password
+        {u"", u"c0ffee", FAXTREL_ERR_NO_PASSWORD, ""}, // a change from a password it never had
+        {u"old", u"new", FAXTREL_ERR_NO_PASSWORD, ""},
+        {u"c0ffee", u"c0ffee", FAXTREL_OK, "c0ffee"},  // its first password
+    };
+    const std::u16string address = u"127.0.0.1";
+    for (const Case& c : cases) {
+        FaceTerminalSim fresh;
+        ASSERT_TRUE(fresh.Start());
+        const BioOpenParam open{address.c_str(), fresh.Port(), c.oldPass, c.newPass};
+        EXPECT_EQ(QV_BIO_Detect(&open), c.result) << faxtrel::ToUtf8(c.newPass);
+        EXPECT_EQ(fresh.Password(), c.passwordAfter) << faxtrel::ToUtf8(c.newPass);
+    }
+    faxtrel::SetHttpTimeouts(faxtrel::kDefaultHttpTimeouts);
+}
+
 TEST_F(FaceTerminal, EveryOperationSendsItsBodyByteForByte)
 {
     const std::u16string photo = Photo(30720);

@@ -466,13 +466,22 @@ std::string FaceTerminalSim::Answer(const HttpRequest& request)
     std::map<std::string, std::string> field(request.fields.begin(), request.fields.end());
     const std::string& path = request.path;
     if (path == "/setPassWord") {
-        if (field["newPass"].empty())
-            return Failure(kBadParameters);
-        if (password_.empty() && !field["oldPass"].empty())
-            return Failure(kNoPassword);
-        if (!password_.empty() && field["oldPass"] != password_)
-            return Failure(kWrongPassword);
-        password_ = field["newPass"];
+        const std::string& oldPass = field["oldPass"];
+        const std::string& newPass = field["newPass"];
+        if (password_.empty()) {
+            // A terminal without a password takes its first one from a request that gives it as
+            // both the old and the new one; a change from a password it never had is refused.
+            if (newPass.empty())
+                return Failure(kBadParameters);
+            if (oldPass != newPass)
+                return Failure(kNoPassword);
+        } else {
+            if (oldPass != password_)
+                return Failure(kWrongPassword);
+            if (newPass.empty())
+                return Failure(kBadParameters);
+        }
+        password_ = newPass;
         return Success();
     }
     if (password_.empty())

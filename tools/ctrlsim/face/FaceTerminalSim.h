@@ -46,7 +46,8 @@ enum class Behaviour {
 // and answers with the terminal's JSON and its own failure messages.
 class FaceTerminalSim {
 public:
-    // password: the terminal's interface password; empty when none was set yet.
+    // password: the terminal's interface password; empty when none was set yet. Such a terminal
+    // takes its first password from a /setPassWord that gives it as both the old and the new one.
     explicit FaceTerminalSim(std::string password = "");
     ~FaceTerminalSim();
     FaceTerminalSim(const FaceTerminalSim&) = delete;

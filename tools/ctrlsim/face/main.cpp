@@ -23,7 +23,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT] [--busy-once PATH]...\n"
                          "  Answers face-terminal requests on 127.0.0.1 until interrupted.\n"
-                         "  Without --password the terminal starts with no password set.\n"
+                         "  Without --password the terminal starts with no password set; it takes its first\n"
+                         "  one from a /setPassWord that gives it as both the old and the new password.\n"
                          "  --busy-once PATH answers the first request on PATH (e.g. /person/create)\n"
                          "  with the terminal's \"device busy\" refusal.\n");
     return 2;

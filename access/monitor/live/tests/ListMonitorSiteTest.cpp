@@ -16,6 +16,8 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 #include "tests/support/HelpTopicHost.h"
+#include "tests/support/MouseSequence.h"
+#include "tests/support/TreeClickPlaces.h"
 
 #include <QDir>
 #include <QMenu>
@@ -90,6 +92,14 @@ protected:
             count += log.Line(i).endsWith(text) ? 1 : 0;
         return count;
     }
+    // A click on the drawn check box of a controller (-1: the root).
+    void ClickBox(int index)
+    {
+        QTreeWidgetItem* item = index < 0 ? pane->Root() : pane->Root()->child(index);
+        const QPoint box = PlacesOf(pane->Tree(), item).checkBox;
+        ASSERT_FALSE(box.isNull());
+        SendMouseSteps(pane->Tree().viewport(), MouseClick(Qt::LeftButton, box));
+    }
     std::vector<int> Checks() const
     {
         std::vector<int> states{pane->Root()->checkState(0) == Qt::Checked};
@@ -139,8 +149,10 @@ TEST_F(ListMonitorSiteTest, CheckBoxesPassDownAndUpTheTree)
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.op << " " << s.item);
         if (s.op == 'c') {
+            ClickBox(s.item);
             QTreeWidgetItem* item = s.item < 0 ? pane->Root() : pane->Root()->child(s.item);
-            item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            EXPECT_EQ(pane->Tree().GetSelectedCount(), 1);
+            EXPECT_TRUE(pane->Tree().IsSelected(item)) << "the click selects the item too";
         } else {
             pane->OnCmdMsg(s.op == 'a' ? CListPaneShell::kCmdSelectAll : CListPaneShell::kCmdSelectInvert);
         }
@@ -151,13 +163,13 @@ TEST_F(ListMonitorSiteTest, CheckBoxesPassDownAndUpTheTree)
 TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheStopIsCancelled)
 {
     ASSERT_TRUE(ReportHas(LangText(1, 0xD0000002, 8), kReportNormal)) << "the tree was loaded";
-    pane->Root()->setCheckState(0, Qt::Unchecked);
+    ClickBox(-1);
     EXPECT_FALSE(pane->StartMonitoring());
     EXPECT_TRUE(ReportHas(LangText(1, 0xD000001A, 10), kReportItemFailed));
     EXPECT_FALSE(pane->Engine().Running());
     EXPECT_EQ(monitor_test::BlankReportLines(site->ReportPane()->Log()), 0) << "neither the tree load nor a start writes an empty line";
 
-    pane->Root()->child(1)->setCheckState(0, Qt::Checked); // South only
+    ClickBox(1); // South only
     ASSERT_TRUE(pane->StartMonitoring());
     EXPECT_EQ(pane->WorkerRunning(), 1);
     ASSERT_EQ(grid->Grid().RowCount(), 1);
@@ -189,7 +201,7 @@ TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheS
 
 TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStillChange)
 {
-    pane->Root()->child(0)->setCheckState(0, Qt::Unchecked); // South only
+    ClickBox(0); // South only
     ASSERT_TRUE(pane->StartMonitoring());
     ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
     CCmdUI refresh(CListPaneShell::kCmdRefresh);

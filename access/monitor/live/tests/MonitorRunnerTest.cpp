@@ -26,7 +26,9 @@ namespace {
 
 constexpr quint32 kTypeVN610 = 0x10222; // D family, network
 constexpr uint32_t kMissingComIndex = 9;
-constexpr int kWaitMs = 8000;           // a bound, not a pace: the waits end when the effect is seen
+// A bound, not a pace: the waits end when the effect is seen. A try of the writer waits for the
+// database as long as any writer does, and a refusal is seen after two of them.
+constexpr int kWaitMs = 8000 + 2 * DbLock::WaitMs;
 
 class RecordingSound : public ISoundSink {
 public:
@@ -313,8 +315,7 @@ TEST_F(MonitorRunnerTest, RowsShownWhileAnUploadHoldsTheDatabaseTenSecondsAreSto
     // The hold lasts its ten seconds; the writer keeps trying meanwhile.
     while (held.elapsed() < kHoldMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(engine->RowsWritten(), 0);
-    EXPECT_EQ(engine->RowsKept(), 3) << "kept while the database refuses them";
+    EXPECT_EQ(engine->RowsWritten(), 0) << "the writer waits its turn meanwhile";
     upload.Release();
 
     ASSERT_TRUE(WaitFor([&] { return engine->RowsWritten() == 3; }));

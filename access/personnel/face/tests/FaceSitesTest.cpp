@@ -11,7 +11,10 @@
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
 
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/MouseSequence.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
@@ -21,6 +24,11 @@
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QTimeZone>
 
 using namespace face;
@@ -82,6 +90,65 @@ protected:
             const int stamp = text.indexOf(QStringLiteral("] : "));
             return stamp >= 0 ? text.mid(stamp + 4) : text;
         }
+        return {};
+    }
+
+    // The point of an item's name in the pane's tree.
+    QPoint NameOf(const QString& name) const
+    {
+        const QRect rect = pane->Tree().visualItemRect(terminals.Item(name));
+        return {rect.left() + 8, rect.center().y()};
+    }
+    // A left click on the item's name.
+    void ClickItem(const QString& name)
+    {
+        SendMouseSteps(pane->Tree().viewport(), MouseClick(Qt::LeftButton, NameOf(name)));
+        QApplication::processEvents();
+    }
+    // A right click on the item's name, then a click on the command in the menu that opens.
+    void RunMenuCommand(const QString& name, unsigned command)
+    {
+        bool picked = false;
+        QTimer pick;
+        pick.setInterval(5);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            pick.stop();
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() && action->data().toUInt() == command && action->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    picked = true;
+                    return;
+                }
+            menu->close();
+        });
+        pick.start();
+        QWidget* viewport = pane->Tree().viewport();
+        const QPoint at = NameOf(name);
+        SendMouseSteps(viewport, MouseClick(Qt::RightButton, at));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menu);
+        QApplication::processEvents();
+        EXPECT_TRUE(picked) << "command " << command << " in the menu of " << name.toStdString();
+    }
+    // Whether a line of the report reads text.
+    bool HasLine(const QString& text) const
+    {
+        const CReportLog& log = terminals.site->ReportPane()->Log();
+        for (int i = 0; i < log.LineCount(); ++i)
+            if (log.Line(i).section(QStringLiteral(" : "), 1) == text)
+                return true;
+        return false;
+    }
+    // The newest report line that names the item and carries an error, and its colour.
+    std::pair<std::string, uint32_t> FailureLineOf(const QString& name) const
+    {
+        const CReportLog& log = terminals.site->ReportPane()->Log();
+        for (int i = 0; i < log.LineCount(); ++i)
+            if (log.Line(i).contains(name) && log.Line(i).contains(QStringLiteral("----")))
+                return {log.Line(i).section(QStringLiteral(" : "), 1).toStdString(), log.LineColor(i).value};
         return {};
     }
 
@@ -279,6 +346,72 @@ TEST_F(FaceSites, DetectTakesThePagesValuesAndTheClockTheInjectedTime)
     EXPECT_EQ(LastLine(terminals.site.get()), LangText(1, kTerminalSection, 46));
     const qint64 standardOffsetMs = qint64(QTimeZone::systemTimeZone().standardTimeOffset(when)) * 1000;
     EXPECT_EQ(stub.LastTimestamp(), QDateTime(when.date(), when.time(), Qt::UTC).toMSecsSinceEpoch() - standardOffsetMs);
+}
+
+TEST_F(FaceSites, ANewTerminalGetsItsFirstPasswordAndAFailedDownloadReadsTheSameInBothDownloads)
+{
+    facesim::FaceTerminalSim fresh;   // out of its box: no password yet
+    ASSERT_TRUE(fresh.Start());
+    CMirovDeviceData door;
+    door.BioName = QStringLiteral("Door");
+    door.IPAddress = QStringLiteral("localhost");
+    door.IPPort = fresh.Port();
+    ASSERT_EQ(server.MirovDeviceAdd(door), 0);
+    Gate();
+    OpenTerminals();
+
+    ClickItem(QStringLiteral("Door"));
+    {
+        testsupport::ModalAnswer passwords(
+            "the password dialog", testsupport::IsWindowOf<CDlgChangePassword>, [](QWidget* window) {
+                auto* dialog = dynamic_cast<CDlgChangePassword*>(window);
+                for (uint32_t row : {CDlgChangePassword::kNewRow, CDlgChangePassword::kConfirmRow}) {
+                    QLineEdit* edit = ClickRowValue(dialog->PropList(), dialog->Row(row));
+                    if (!edit)
+                        return false;
+                    QTest::keyClicks(edit, QStringLiteral("c0ffee"));
+                    QTest::keyClick(edit, Qt::Key_Return);
+                }
+                QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+                return true;
+            });
+        RunMenuCommand(QStringLiteral("Door"), CAcDockMirovDevPane::kCmdPassword);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return passwords.Seen() == 1; }));
+    }
+    ASSERT_TRUE(terminals.Idle());
+    EXPECT_EQ(fresh.Password(), "c0ffee");
+    EXPECT_TRUE(HasLine(LangText(1, kTerminalSection, 33))) << "Terminal passwords changed.";
+    EXPECT_EQ(LastLine(terminals.site.get()).toStdString(), LangText(1, kTerminalSection, 8).toStdString())
+        << "then the list is read again";
+    CMirovDeviceData stored;
+    ASSERT_GE(server.MirovDeviceList(
+                  [](void* context, CMirovDeviceData& t) {
+                      if (t.BioName == QStringLiteral("Door"))
+                          *static_cast<CMirovDeviceData*>(context) = t;
+                      return 0;
+                  },
+                  &stored),
+              0);
+    EXPECT_EQ(stored.BioPassWord.toStdString(), "c0ffee");
+
+    // The next command opens the terminal with its new password.
+    ClickItem(QStringLiteral("Door"));
+    RunMenuCommand(QStringLiteral("Door"), CAcDockMirovDevPane::kCmdDetect);
+    ASSERT_TRUE(terminals.Idle());
+    EXPECT_EQ(LastLine(terminals.site.get()).toStdString(), LangText(1, kTerminalSection, 23).toStdString());
+    EXPECT_EQ(facetest::RequestsTo(fresh, "/setNetInfo").size(), 1u) << "detected and set up";
+
+    // Gate does not answer: its failure reads alike in the download to it and to all.
+    ClickItem(QStringLiteral("Gate"));
+    RunMenuCommand(QStringLiteral("Gate"), CAcDockMirovDevPane::kCmdDownload);
+    ASSERT_TRUE(terminals.Idle());
+    const auto toGate = FailureLineOf(QStringLiteral("Gate"));
+    RunMenuCommand(QStringLiteral("Gate"), CAcDockMirovDevPane::kCmdDownloadAll);
+    ASSERT_TRUE(terminals.Idle());
+    EXPECT_EQ(LastLine(terminals.site.get()), LangText(1, kFaceSection, 20));
+    const auto toAll = FailureLineOf(QStringLiteral("Gate"));
+    EXPECT_EQ(toGate.second, kRed);
+    EXPECT_EQ(toAll, toGate);
 }
 
 TEST_F(FaceSites, TheFaceListKeepsEachRowsEmployeeAndTakeImageRegistersTheRightOne)

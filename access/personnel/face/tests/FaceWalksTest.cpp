@@ -444,6 +444,30 @@ TEST_F(FaceTerminalsInLine, AFullDownloadThatDidNotFinishLeavesTheTerminalMarked
     }
 }
 
+TEST_F(FaceTerminalsInLine, ATerminalThatFailsReadsTheSameInTheDownloadToItAndInTheDownloadToAll)
+{
+    gateStub.Stop();
+    std::vector<CMirovDeviceData> terminals{gate};
+    runTerminalWalk(DownloadTexts(), stop, sink, terminals, [this](CMirovDeviceData& t) { return Download(t, &stop, sink); });
+    const std::vector<StatusLine> selected = sink.lines;
+    sink = {};
+    runDownloadAll(sink, [this] {
+        return DownloadWithProgress(sink, [this](ProgressCallback progress, void* context) {
+            return CAcServer(&stop).BioAllDownload(progress, context);
+        });
+    });
+    const auto failureOf = [](const std::vector<StatusLine>& lines) {
+        for (const StatusLine& line : lines)
+            if (line.name == QStringLiteral("Gate") && line.error != 0)
+                return line;
+        return StatusLine{};
+    };
+    const StatusLine expected{{1, kFaceSection, 26}, QStringLiteral("Gate"), -5000, kRed};
+    EXPECT_EQ(failureOf(selected), expected) << "download to the terminal";
+    EXPECT_EQ(failureOf(sink.lines), expected) << "download to all";
+    EXPECT_EQ(sink.lines.back(), (StatusLine{{1, kFaceSection, 20}, {}, 0, kRed}));
+}
+
 TEST_F(FaceWalks, TakeImageFollowsTheTerminalsAnswersAndTheOperators)
 {
     struct Case {

@@ -205,7 +205,8 @@ TEST_F(EnrolStore, TheControllerPathWithoutAnEnrolmentControllerEndsWithMinusOne
 {
     Events events;
     std::atomic<int> stop{0};
-    RunControllerEnrol({5, 0, QStringLiteral("Ann"), false}, &stop, [&](int code, int n) { events.emplace_back(code, n); });
+    RunControllerEnrol({5, 0, QStringLiteral("Ann"), false}, &stop, [&](int code, int n) { events.emplace_back(code, n); },
+                       ServiceControllerRead());
     EXPECT_EQ(events, (Events{{kReadingAtController, 0}, {-1, 0}}));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Fingerprint")), 0);
 }

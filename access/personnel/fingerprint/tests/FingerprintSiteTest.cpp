@@ -7,6 +7,7 @@
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/TreeClickWalk.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/TextFormat.h"
@@ -16,9 +17,18 @@
 #include "ui/panes/ReportLog.h"
 
 #include <QComboBox>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -47,13 +57,16 @@ protected:
                 return pane->Root()->child(i);
         return nullptr;
     }
+    // Clicks on the rows' names, as the operator selects them.
     void Select(const QStringList& names)
     {
-        for (int i = 0; i < pane->Root()->childCount(); ++i) {
-            QTreeWidgetItem* item = pane->Root()->child(i);
-            pane->Tree().SetSelectSilence(item, names.contains(item->text(CAcDockFingerprintPane::kNameColumn)));
-        }
-        pane->Tree()._SendSelChangeNotify();
+        QList<QTreeWidgetItem*> rows;
+        for (const QString& name : names)
+            rows << Row(name);
+        SelectByClicks(pane->Tree(), rows, CAcDockFingerprintPane::kNameColumn);
+        ASSERT_EQ(pane->SelectedCount(), names.size());
+        for (QTreeWidgetItem* row : rows)
+            EXPECT_TRUE(row->isSelected()) << row->text(CAcDockFingerprintPane::kNameColumn).toStdString();
     }
     // The report lines after their time stamps, newest first.
     QStringList Lines() const
@@ -170,6 +183,68 @@ TEST_F(FingerprintSiteTest, EnrolDialogStoresMarksAndStopsItsWorkerBeforeMoving)
     dialog.reject();
     EXPECT_FALSE(dialog.Running());
     EXPECT_EQ(dialog.result(), int(IDCANCEL));
+}
+
+// A read at the enrolment controller that does not see the stop: it ends only when let go.
+struct StuckReads {
+    std::atomic<bool> letGo{false};
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::atomic<int> calls{0};
+
+    ControllerReadFn Read()
+    {
+        return [this](const EnrolTarget&, std::atomic<int>*) {
+            const int now = ++running;
+            for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            ++calls;
+            while (!letGo.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --running;
+            return int(ServiceError::Stopped);
+        };
+    }
+};
+
+TEST_F(FingerprintSiteTest, NextWaitsForTheWorkerHoweverLongItTakesAndNeverRunsASecondBesideIt)
+{
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (1, 'Ann', 0), (2, 'Bob', 0)"));
+    Open();
+    Select({"Ann", "Bob"});
+    StuckReads reads;
+    CAcDlgReadFinger dialog(*pane, {Row(QStringLiteral("Ann")), Row(QStringLiteral("Bob"))}, nullptr, pane, reads.Read());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(commtest::WaitUntil([&] { return reads.running.load() == 1; }));
+    QStyleOptionButton box;
+    box.initFrom(dialog.AutoCheck());
+    const QRect tick = dialog.AutoCheck()->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, dialog.AutoCheck());
+    QTest::mouseClick(dialog.AutoCheck(), Qt::LeftButton, {}, tick.center());
+    ASSERT_TRUE(dialog.AutoCheck()->isChecked());
+
+    // The read outlasts the stop; Next waits for it, then starts Bob's capture.
+    constexpr int kReadLastsMs = 400;
+    QTimer::singleShot(kReadLastsMs, [&reads] { reads.letGo = true; });
+    QElapsedTimer next;
+    next.start();
+    QTest::mouseClick(dialog.NextButton(), Qt::LeftButton);
+    EXPECT_GE(next.elapsed(), kReadLastsMs - 50) << "Next did not wait for the worker";
+    EXPECT_EQ(dialog.CurrentIndex(), 1);
+    ASSERT_TRUE(commtest::WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(reads.calls.load(), 2) << "Ann's read, then Bob's";
+    EXPECT_EQ(reads.most.load(), 1) << "never two workers at once";
+
+    // Cancel waits the same way.
+    reads.letGo = false;
+    QTest::mouseClick(dialog.StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(commtest::WaitUntil([&] { return reads.running.load() == 1; }));
+    QTimer::singleShot(kReadLastsMs, [&reads] { reads.letGo = true; });
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(reads.running.load(), 0) << "Cancel closed the dialog before its worker ended";
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_EQ(reads.most.load(), 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "access/service/tests/ServiceTestSupport.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/TreeClickWalk.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/Language.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +80,29 @@ protected:
         return texts;
     }
     static QString State(unsigned id) { return LangText(1, card_rules::kCardSection, id); }
+    // Clicks on the rows' last column (the time of entry), as the operator selects them.
+    void Select(const QStringList& names)
+    {
+        QList<QTreeWidgetItem*> rows;
+        for (const QString& name : names)
+            rows << fixture.Item(name);
+        SelectByClicks(pane->Tree(), rows, kLastColumn);
+        ASSERT_EQ(pane->SelectedCount(), names.size());
+    }
+    // The commands of the context menu and whether each is enabled, as the menu shows them.
+    std::map<unsigned, bool> MenuCommands()
+    {
+        std::map<unsigned, bool> commands;
+        std::unique_ptr<QMenu> menu(pane->CreatePopupMenu());
+        if (!menu)
+            return commands;
+        pane->OnInitMenuPopup(menu.get());
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                commands[action->data().toUInt()] = action->isEnabled();
+        return commands;
+    }
+    static constexpr int kLastColumn = 3;
     static void Release(QWidget* to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
     {
         const QString text = key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(key)) : QString();
@@ -122,7 +147,8 @@ TEST_F(CardPaneTest, TheListAsksForARowsTopicAndTheRestOfThePaneForThePanes)
 
 TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
 {
-    access_test::SimulatedController device(access_test::Link::Tcp);
+    // On a serial line, open from the start, the end of reading reaches the controller.
+    access_test::SimulatedController device(access_test::Link::Serial);
     ASSERT_GE(CAcServer().CtrlAdd(device.record), 0);
     Store(5, 0);
     Open();
@@ -177,20 +203,50 @@ TEST_F(CardPaneTest, ARangeAddsItsCardsAndAReversedOneNothing)
     EXPECT_TRUE(ReportLines().join(u'\n').contains(LangText(0, 2, 6)));
 }
 
+// The list shows its rows whole: a click or a right click on any cell selects the row, and the
+// row commands of the menu follow the selection.
+TEST_F(CardPaneTest, AClickOnAnyCellSelectsItsRowAndTheMenuFollows)
+{
+    for (qint64 card : {41, 42, 43})
+        Store(card, 0);
+    Open();
+    const QStringList names = fixture.Names();
+    ASSERT_EQ(names, (QStringList{"41", "42", "43"}));
+    CMultiTree& list = pane->Tree();
+    const std::vector<unsigned> rowCommands = {CAcDockCardPane::kCmdDeleteCard, CAcDockCardPane::kCmdReportLost,
+                                               CAcDockCardPane::kCmdCancelLost};
+    for (int column = 0; column <= kLastColumn; ++column) {
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            const QString name = names[(column + (button == Qt::RightButton ? 1 : 0)) % 3];
+            SCOPED_TRACE(testing::Message() << (button == Qt::LeftButton ? "left" : "right") << " click on "
+                                            << name.toStdString() << "'s column " << column);
+            QTreeWidgetItem* row = fixture.Item(name);
+            SendMouseSteps(list.viewport(), MouseClick(button, PlacesOf(list, row).cells.at(size_t(column))));
+            EXPECT_EQ(treewalk::Shown(list), row);
+            EXPECT_EQ(pane->SelectedCount(), 1);
+            const std::map<unsigned, bool> menu = MenuCommands();
+            for (unsigned id : rowCommands) {
+                ASSERT_TRUE(menu.count(id)) << id;
+                EXPECT_TRUE(menu.at(id)) << id;
+            }
+        }
+    }
+}
+
 TEST_F(CardPaneTest, ReportLostAndCancelLostTakeOnlyTheirRows)
 {
     Store(21, 0, 1);
     Store(22, 0, 1);
     Store(23, 7);
     Open();
-    fixture.Select({QStringLiteral("21"), QStringLiteral("22")});
+    Select({QStringLiteral("21"), QStringLiteral("22")});
     ASSERT_EQ(pane->SelectedCount(), 2);
     pane->StartRowCommand(RowCommand::ReportLost);
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(Reported(24));
     EXPECT_FALSE(ReportLines().join(u'\n').contains(Fmt(State(25), QStringLiteral("21")))) << "lost cards are skipped";
 
-    fixture.Select({QStringLiteral("22"), QStringLiteral("23")});
+    Select({QStringLiteral("22"), QStringLiteral("23")});
     pane->StartRowCommand(RowCommand::ReportLost);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(fixture.Item(QStringLiteral("23"))->text(1), QString());
@@ -198,7 +254,7 @@ TEST_F(CardPaneTest, ReportLostAndCancelLostTakeOnlyTheirRows)
     EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardState || '/' || IFNULL(EmployeeID, 'none') FROM Card WHERE CardLow = 23")),
               QStringList{QStringLiteral("1/none")});
 
-    fixture.Select({QStringLiteral("21"), QStringLiteral("23")});
+    Select({QStringLiteral("21"), QStringLiteral("23")});
     pane->StartRowCommand(RowCommand::CancelLost);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(fixture.Item(QStringLiteral("21"))->text(2), State(13));
@@ -217,7 +273,7 @@ TEST_F(CardPaneTest, AFailedDeleteStaysSelectedTheOthersGo)
     GetVersionControl()->m_nCardFormat = 1;
     Open();
     ASSERT_EQ(fixture.Names(), (QStringList{"000 00031", "000 00032", "000 00033"}));
-    fixture.Select(fixture.Names());
+    Select(fixture.Names());
     pane->StartRowCommand(RowCommand::Delete);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(fixture.Names(), QStringList{QStringLiteral("000 00032")});
