@@ -206,6 +206,13 @@ void CInplaceDateTime::ShowNoDate(bool noDate)
     UpdateTextColour();
 }
 
+void ShowTextRefused(QWidget* editor, bool refused)
+{
+    QPalette shown = editor->palette();
+    shown.setColor(QPalette::Text, refused ? QColor(Qt::red) : QApplication::palette(editor).color(QPalette::Text));
+    editor->setPalette(shown);
+}
+
 void CInplaceDateTime::UpdateTextColour()
 {
     const QPalette normal = QApplication::palette(this);
