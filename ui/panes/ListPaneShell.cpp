@@ -144,7 +144,7 @@ void CListPaneShell::FillMenu(QMenu& menu) const
 
 QMenu* CListPaneShell::CreatePopupMenu()
 {
-    if (!m_tree || !m_tree->isEnabled() || (!MenuAfterRefusedClick() && m_tree->IsRightClickVetoed()))
+    if (!m_tree || !m_tree->isEnabled() || m_tree->IsRightClickVetoed())
         return nullptr;
     auto* menu = new QMenu(this);
     FillMenu(*menu);
@@ -202,7 +202,7 @@ int CListPaneShell::StartWorker(std::function<void()> body)
 void CListPaneShell::OnStop()
 {
     const bool stopped =
-        m_slot.askStop([] { return ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK; }, StopHold());
+        m_slot.askStop([] { return ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK; });
     if (stopped && m_bar) {
         m_bar->DisableForOp(0, 1);
         m_bar->RunIdleUpdate();

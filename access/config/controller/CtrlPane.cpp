@@ -120,7 +120,7 @@ void SearchResult(int result, tagCtrlTypeInfo* info, void* user, int address)
 {
     const auto* context = static_cast<SearchContext*>(user);
     // The address the stop cut short has no result of its own.
-    if (result < 0 && result != ctrl_lines::kNoAnswer && StopAsked(*context->stop))
+    if (result < 0 && result != ctrl_lines::kNoAnswer && context->stop->load() != 0)
         return;
     context->sink->line(ctrl_lines::SearchLine(address, result, info));
 }

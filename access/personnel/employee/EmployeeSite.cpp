@@ -43,7 +43,7 @@ RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
         spec.menu.insert(spec.menu.end(), {{0, ""}, {Command::DownloadSetup, "Download Setup"}});
     spec.leadingButtons = {{Command::Filter, CAcDockEmployeePane::kFilterPicture}};
     spec.paged = true;
-    spec.pageSize = {QStringLiteral("AcEmployeeEdit"), kPageSizeCap};
+    spec.pageSize = {QStringLiteral("AcEmployeeEdit"), kPageSizeCap, kPageSizeCap};
     spec.hasDownloadSetup = access;
     spec.downloadForm = DownloadSetupForm::RemoveWithSeparator;
     return spec;

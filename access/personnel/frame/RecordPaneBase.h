@@ -124,6 +124,7 @@ public:
     int CurrentPage() const { return m_currentPage; }
     int TotalPages() const { return m_totalPages; }
     int PageSize() const { return m_pageSize; }
+    // Asks the page (-450), then lists that page; a veto leaves the page shown.
     void GoToPage(int page);
 
     // The parent of the record items: the root item, or the list's invisible top.

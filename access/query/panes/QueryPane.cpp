@@ -255,7 +255,7 @@ void CAcDockQueryPane::OnFailed(int code)
 
 void CAcDockQueryPane::OnStop()
 {
-    m_worker.Slot().askStop([this] { return ConfirmStop(); }, WorkerSlot::WhileAsking::HoldAtGate);
+    m_worker.Slot().askStop([this] { return ConfirmStop(); });
     UpdateCommandUI();
 }
 
