@@ -58,7 +58,7 @@ inline void RefusedValueKeepsItsEditorAndDoesNothing(const char* what, const Ref
     auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor());
     if (editor != nullptr && editor->LineEdit() != nullptr)
         EXPECT_EQ(editor->LineEdit()->palette().color(QPalette::Text), QColor(Qt::red)) << "the refusal is shown";
-    EXPECT_TRUE(in.grid->isAncestorOf(QApplication::focusWidget())) << "the editor keeps the focus";
+    ASSERT_TRUE(in.grid->isAncestorOf(QApplication::focusWidget())) << "the editor keeps the focus";
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     TypeIntoRow(*in.grid, row, in.good);
