@@ -208,8 +208,11 @@ void CInplaceDateTime::ShowNoDate(bool noDate)
 
 void ShowTextRefused(QWidget* editor, bool refused)
 {
+    // Red whether the text is selected or not: the editor taking the focus back selects it.
+    const QPalette normal = QApplication::palette(editor);
     QPalette shown = editor->palette();
-    shown.setColor(QPalette::Text, refused ? QColor(Qt::red) : QApplication::palette(editor).color(QPalette::Text));
+    shown.setColor(QPalette::Text, refused ? QColor(Qt::red) : normal.color(QPalette::Text));
+    shown.setColor(QPalette::HighlightedText, refused ? QColor(Qt::red) : normal.color(QPalette::HighlightedText));
     editor->setPalette(shown);
 }
 
