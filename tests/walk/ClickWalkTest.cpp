@@ -7,7 +7,6 @@
 // background are one colour, and a text id asked for that English lacks. Each suite is one
 // CTest entry, so that the workspaces' tabs are walked side by side.
 #include "tests/walk/ClickWalker.h"
-#include "tests/walk/KnownFindings.h"
 #include "tests/walk/WalkGuards.h"
 #include "tests/walk/WalkProgram.h"
 
@@ -101,31 +100,12 @@ void TryUntil(const QString& step, const std::function<void()>& act, const std::
     }
 }
 
-bool IsKnown(const Finding& finding, std::vector<bool>& used)
-{
-    for (size_t i = 0; i < std::size(kKnownFindings); ++i) {
-        const KnownFinding& known = kKnownFindings[i];
-        if (!known.reason)
-            continue;
-        if (finding.step.contains(QLatin1String(known.step)) && finding.what.contains(QLatin1String(known.what))) {
-            used[i] = true;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The findings from `first` on fail the test, but for the known ones.
+// The findings from `first` on fail the test.
 void ReportFindings(size_t first)
 {
-    std::vector<bool> used(std::size(kKnownFindings), false);
     const std::vector<Finding>& all = g_run->findings.All();
-    for (size_t i = first; i < all.size(); ++i) {
-        if (IsKnown(all[i], used))
-            std::printf("[walk] known: %s: %s\n", qPrintable(all[i].step), qPrintable(all[i].what));
-        else
-            ADD_FAILURE() << all[i].step.toStdString() << "\n    " << all[i].what.toStdString();
-    }
+    for (size_t i = first; i < all.size(); ++i)
+        ADD_FAILURE() << all[i].step.toStdString() << "\n    " << all[i].what.toStdString();
 }
 
 // A site to walk: its subsystem, number and class.

@@ -36,6 +36,7 @@ RecordPaneSpec CtrlPaneSpec(ServiceFlavour flavour)
     const bool access = flavour == ServiceFlavour::Access;
     RecordPaneSpec spec;
     spec.section = CAcDockCtrlPane::kSection;
+    spec.toolTipSection = int(CAcDockCtrlPane::kSection);
     spec.menuSection = CAcDockCtrlPane::kMenuSection;
     spec.helpTopic = CAcDockCtrlPane::kHelpTopic;
     spec.rootText = {1, CAcDockCtrlPane::kSection, 1};

@@ -27,6 +27,7 @@ RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
     const bool access = flavour == ServiceFlavour::Access;
     RecordPaneSpec spec;
     spec.section = kSiteSection;
+    spec.toolTipSection = int(kSiteSection);
     spec.menuSection = employee_text::kMenuSection;
     spec.helpTopic = kHelpTopic;
     spec.rootText = {1, kSiteSection, 1};
