@@ -16,6 +16,8 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/DockWebPane.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -210,7 +212,8 @@ std::vector<AcSiteSpec> MonitorSites()
     monitor.groupPane = 2;
     monitor.groupInto = 3;
     monitor.floatPane = 7;
-    monitor.floatRect = QRect(410, 400, 400, 180);
+    monitor.floatSize = QSize(400, 180);
+    monitor.floatOver = 6;
     monitor.mapPane = 1;
     monitor.cameraPane = 5;
     monitor.showsChannelZero = true;
@@ -292,7 +295,8 @@ std::vector<AcSiteSpec> QuerySites()
             s.panes[1].className = QStringLiteral("CAcDockQueryRTResult");
             s.panes.push_back({kSnapshot, QStringLiteral("CAcDockSnapshot"), T(0xD000001A, 3)});
             s.floatPane = kSnapshot;
-            s.floatRect = QRect(610, 400, 342, 300);
+            s.floatSize = QSize(342, 300);
+            s.floatOver = s.helpPane;
             s.snapshotPane = kSnapshot;
             s.snapshotColumn = r.snapshotColumn;
         }
@@ -542,11 +546,37 @@ void CAcSite::Dock(const std::vector<AcDockStep>& steps)
     }
     if (m_spec.floatPane) {
         if (CDockSiteFloat* floating = CreateFloatSite()) {
-            floating->setGeometry(m_spec.floatRect);
             Pane(m_spec.floatPane)->DockToSite(floating, nullptr, 1, 1, 1, 1);
-            floating->show();
+            m_defaultFloat = floating;
+            // Placed once the frame has laid the site out at its size.
+            m_defaultFloatDue = false;
+            QTimer::singleShot(0, this, [this] {
+                m_defaultFloatDue = true;
+                ShowDefaultFloat();
+            });
         }
     }
+}
+
+void CAcSite::ShowDefaultFloat()
+{
+    if (!m_defaultFloat || !m_defaultFloatDue)
+        return;
+    CDockPane* over = Pane(m_spec.floatOver);
+    const DockRect place = over && over->Area() && isVisible() ? AreaScreenRect(over->Area()) : DockRect{};
+    if (place.IsEmpty())
+        return;  // shown when the site is laid out
+    const DockRect r = PlaceFloatOver(place, m_spec.floatSize.width(), m_spec.floatSize.height());
+    m_defaultFloat->PlaceOnScreen(ToQRect(r));
+    m_defaultFloat->show();
+    m_defaultFloat = nullptr;
+    m_defaultFloatDue = false;
+}
+
+void CAcSite::RelayoutArea()
+{
+    CDockSiteBase::RelayoutArea();
+    ShowDefaultFloat();
 }
 
 void CAcSite::ResetLayout()

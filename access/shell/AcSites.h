@@ -8,7 +8,8 @@
 #include "access/monitor/map/MapSiteEvents.h"
 #include "ui/dock/DockSiteBase.h"
 
-#include <QRect>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -76,9 +77,12 @@ struct AcSiteSpec {
     // A pane that joins another's tab group at position 1 after the docking (0: none).
     unsigned groupPane = 0;
     unsigned groupInto = 0;
-    // A pane docked alone into a floating site at this place (0: none).
+    // A pane docked alone into a floating site of this size (0: none). The window lies over the
+    // place of floatOver, a pane the operator can do without while it shows, and never over the
+    // panes whose content he must see.
     unsigned floatPane = 0;
-    QRect floatRect;
+    QSize floatSize;
+    unsigned floatOver = 0;
 
     SwitchGuard guard = SwitchGuard::WorkerOnly;
     unsigned guardPane = 0;  // whose worker the guard reads
@@ -138,6 +142,8 @@ public:
     virtual int OnPaneSelChanging() { return 0; }
     void ResetLayout() override;
     void DockAllPane();
+    // Also shows the default floating window once the pane it lies over has its place.
+    void RelayoutArea() override;
     // Another plug-in hosting the site names its help pages in its own section, and may title a
     // pane from its own texts (before the site's window is made).
     void SetHelpSection(unsigned section) { m_spec.helpSection = section; }
@@ -166,10 +172,14 @@ protected:
 private:
     void CreatePanes();
     void OpenLastMap();
+    void ShowDefaultFloat();
 
     AcSiteSpec m_spec;
     std::vector<std::unique_ptr<CDockPane>> m_panes;
     QWidget* m_playback = nullptr;
+    // The default layout's floating window until it is placed and shown.
+    QPointer<CDockSiteFloat> m_defaultFloat;
+    bool m_defaultFloatDue = false;
 };
 
 // The site of a site number: an access site class, or nullptr.

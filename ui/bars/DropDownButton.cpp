@@ -1,5 +1,6 @@
 #include "ui/bars/DropDownButton.h"
 
+#include "ui/MouseCaptureWatch.h"
 #include "ui/frame/CommandTarget.h"
 
 #include <QMouseEvent>
@@ -14,7 +15,10 @@ QPolygon DropDownArrow(const QRect& button)
     return QPolygon({QPoint(cx - 1, cy + s / 2 + 1), QPoint(cx - 1 - s, cy + s / 2 - s), QPoint(cx + s, cy + s / 2 - s)});
 }
 
-CDropDownButton::CDropDownButton(QWidget* parent) : QPushButton(parent) {}
+CDropDownButton::CDropDownButton(QWidget* parent)
+    : QPushButton(parent), m_captureWatch(std::make_unique<MouseCaptureWatch>(this, [this] { LoseMouse(); }))
+{
+}
 
 CDropDownButton::~CDropDownButton() = default;
 
@@ -32,14 +36,24 @@ bool CDropDownButton::Create(const QString& text, QWidget* parent, const QRect& 
 
 void CDropDownButton::OnMouseLeave()
 {
+    // A press carried outside still holds the mouse until its release.
+    if (!m_leftDown)
+        m_captureWatch->Stop();
     m_hover = 0;
     update();
 }
 
 void CDropDownButton::OnMouseHover()
 {
+    m_captureWatch->Start();
     m_hover = 1;
     update();
+}
+
+void CDropDownButton::LoseMouse()
+{
+    m_leftDown = false;
+    OnMouseLeave();
 }
 
 void CDropDownButton::paintEvent(QPaintEvent* e)
@@ -70,8 +84,10 @@ void CDropDownButton::mousePressEvent(QMouseEvent* e)
         QPushButton::mousePressEvent(e);
         return;
     }
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
         m_leftDown = true;
+        m_captureWatch->Start();
+    }
     update();
 }
 
@@ -80,6 +96,11 @@ void CDropDownButton::mouseMoveEvent(QMouseEvent* e)
     if (!m_dropDown) {
         QPushButton::mouseMoveEvent(e);
         return;
+    }
+    // The release went where this button could not see it.
+    if (m_leftDown && !(e->buttons() & Qt::LeftButton)) {
+        m_leftDown = false;
+        update();
     }
     const bool inside = rect().contains(e->position().toPoint());
     if (inside && !m_hover)
@@ -94,9 +115,12 @@ void CDropDownButton::mouseReleaseEvent(QMouseEvent* e)
         QPushButton::mouseReleaseEvent(e);
         return;
     }
-    if (e->button() != Qt::LeftButton)
+    // Only a press that kept the mouse sends the command.
+    if (e->button() != Qt::LeftButton || !m_leftDown)
         return;
     m_leftDown = false;
+    if (!rect().contains(e->position().toPoint()))
+        OnMouseLeave();
     update();
     const unsigned id = ControlId(this);
     emit commandSent(id);

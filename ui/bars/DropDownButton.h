@@ -8,6 +8,9 @@
 
 #include <QPolygon>
 #include <QPushButton>
+#include <memory>
+
+class MouseCaptureWatch;
 
 class HARBIX_API CDropDownButton : public QPushButton {
     Q_OBJECT
@@ -33,9 +36,13 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
+    // The mouse went to another window, a pop-up or a box: the press and the hover end.
+    void LoseMouse();
+
     bool m_dropDown = false;
     int m_hover = 0;
     bool m_leftDown = false;
+    std::unique_ptr<MouseCaptureWatch> m_captureWatch;
 };
 
 // The arrow of a button of that rectangle: three points, pointing down.

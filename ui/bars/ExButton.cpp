@@ -1,5 +1,6 @@
 #include "ui/bars/ExButton.h"
 
+#include "ui/MouseCaptureWatch.h"
 #include "ui/bars/BarLayout.h"
 #include "ui/frame/CommandTarget.h"
 #include "ui/skin/SkinDraw.h"
@@ -8,7 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-CExButton::CExButton(QWidget* parent) : QWidget(parent)
+CExButton::CExButton(QWidget* parent)
+    : QWidget(parent), m_captureWatch(std::make_unique<MouseCaptureWatch>(this, [this] { LoseMouse(); }))
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -56,9 +58,18 @@ int CExButton::StateIndex() const
 
 void CExButton::OnMouseLeave()
 {
+    // A press carried outside still holds the mouse until its release.
+    if (!m_leftDown)
+        m_captureWatch->Stop();
     m_tracking = 0;
     m_hover = 0;
     update();
+}
+
+void CExButton::LoseMouse()
+{
+    m_leftDown = false;
+    OnMouseLeave();
 }
 
 void CExButton::OnMouseHover()
@@ -94,8 +105,12 @@ void CExButton::paintEvent(QPaintEvent*)
 
 void CExButton::mouseMoveEvent(QMouseEvent* e)
 {
+    // The release went where this button could not see it.
+    if (m_leftDown && !(e->buttons() & Qt::LeftButton))
+        m_leftDown = false;
     if (!m_tracking) {
         m_tracking = 1;
+        m_captureWatch->Start();
         OnMouseHover();
     }
     const bool inside = rect().contains(e->position().toPoint());
@@ -110,6 +125,8 @@ void CExButton::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         m_leftDown = true;
+        m_tracking = 1;
+        m_captureWatch->Start();
         if (rect().contains(e->position().toPoint()))
             m_hover = 1;
         setFocus(Qt::MouseFocusReason);
@@ -124,8 +141,10 @@ void CExButton::mouseReleaseEvent(QMouseEvent* e)
         QWidget::mouseReleaseEvent(e);
         return;
     }
+    // Only a press that kept the mouse ends in a click.
+    const bool pressed = m_leftDown;
     m_leftDown = false;
-    const bool over = m_hover && rect().contains(e->position().toPoint());
+    const bool over = pressed && m_hover && rect().contains(e->position().toPoint());
     if (!over) {
         OnMouseLeave();
         return;
@@ -148,10 +167,12 @@ void CExButton::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
     if (e->type() != QEvent::EnabledChange)
         return;
-    if (isEnabled() && isVisible() && rect().contains(mapFromGlobal(QCursor::pos())))
+    if (isEnabled() && isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) {
         OnMouseHover();
-    else if (!isEnabled())
-        m_hover = 0;
+    } else if (!isEnabled()) {
+        LoseMouse();
+        return;
+    }
     update();
 }
 

@@ -7,6 +7,9 @@
 #include "core/HarbixApi.h"
 
 #include <QWidget>
+#include <memory>
+
+class MouseCaptureWatch;
 
 class HARBIX_API CExButton : public QWidget {
     Q_OBJECT
@@ -42,6 +45,9 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // The mouse went to another window, a pop-up or a box: the press and the hover end.
+    void LoseMouse();
+
     int m_tracking = 0;
     int m_hover = 0;
     QRect m_placement;
@@ -50,4 +56,5 @@ private:
     bool m_checkButton = false;
     int m_checked = 0;
     bool m_leftDown = false;
+    std::unique_ptr<MouseCaptureWatch> m_captureWatch;
 };

@@ -1,5 +1,6 @@
 #include "ui/bars/TabTool.h"
 
+#include "ui/MouseCaptureWatch.h"
 #include "ui/bars/BarLayout.h"
 #include "ui/UiText.h"
 #include "ui/FrameworkMessages.h"
@@ -22,7 +23,8 @@ constexpr int kTabCaptionPadding = 40;
 
 // ---- CExTabButton -------------------------------------------------------------------------
 
-CExTabButton::CExTabButton(QWidget* parent) : QWidget(parent)
+CExTabButton::CExTabButton(QWidget* parent)
+    : QWidget(parent), m_captureWatch(std::make_unique<MouseCaptureWatch>(this, [this] { LoseMouse(); }))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -59,9 +61,18 @@ bool CExTabButton::GetSize(QSize& size) const
 
 void CExTabButton::OnMouseLeave()
 {
+    // A press carried outside still holds the mouse until its release.
+    if (!m_leftDown)
+        m_captureWatch->Stop();
     m_capture = 0;
     m_hot = 0;
     update();
+}
+
+void CExTabButton::LoseMouse()
+{
+    m_leftDown = false;
+    OnMouseLeave();
 }
 
 void CExTabButton::OnMouseHover()
@@ -72,9 +83,13 @@ void CExTabButton::OnMouseHover()
 
 void CExTabButton::mouseMoveEvent(QMouseEvent* e)
 {
+    // The release went where this button could not see it.
+    if (m_leftDown && !(e->buttons() & Qt::LeftButton))
+        m_leftDown = false;
     const bool inside = rect().contains(e->position().toPoint());
     if (inside && !m_capture) {
         m_capture = 1;
+        m_captureWatch->Start();
         OnMouseHover();
     } else if (!inside && m_capture) {
         OnMouseLeave();
@@ -89,9 +104,24 @@ void CExTabButton::leaveEvent(QEvent* e)
     QWidget::leaveEvent(e);
 }
 
+void CExTabButton::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_leftDown = true;
+        m_captureWatch->Start();
+    }
+    QWidget::mousePressEvent(e);
+}
+
 void CExTabButton::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) {
+    // Only a press that kept the mouse ends in a click.
+    const bool pressed = m_leftDown && e->button() == Qt::LeftButton;
+    if (e->button() == Qt::LeftButton)
+        m_leftDown = false;
+    if (!pressed || !rect().contains(e->position().toPoint())) {
+        if (!m_capture)
+            OnMouseLeave();
         QWidget::mouseReleaseEvent(e);
         return;
     }

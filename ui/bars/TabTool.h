@@ -9,6 +9,9 @@
 
 #include <QWidget>
 #include <map>
+#include <memory>
+
+class MouseCaptureWatch;
 
 // A window that can veto a tab click: nonzero refuses it.
 class HARBIX_API CTabClickHost {
@@ -39,10 +42,14 @@ protected:
     virtual void OnMouseHover();
     void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
 private:
+    // The mouse went to another window, a pop-up or a box: the press and the hover end.
+    void LoseMouse();
+
     int m_capture = 0;
     int m_hot = 0;
     int m_autoCheck = 0;
@@ -51,6 +58,8 @@ private:
     int m_selected = 0;
     int m_first = 0;
     int m_last = 0;
+    bool m_leftDown = false;
+    std::unique_ptr<MouseCaptureWatch> m_captureWatch;
 };
 
 class HARBIX_API CTabTool : public QWidget, public CCommandTarget, public CTabClickHost {

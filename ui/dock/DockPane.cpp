@@ -1,5 +1,6 @@
 #include "ui/dock/DockPane.h"
 
+#include "ui/MouseCaptureWatch.h"
 #include "ui/frame/CommandTarget.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/UiServices.h"
@@ -57,11 +58,15 @@ void InstallPaneInputFilter()
 
 } // namespace
 
-CDockPane::CDockPane() : CDockTrack(kTrackCaption, 0)
+CDockPane::CDockPane()
+    : CDockTrack(kTrackCaption, 0),
+      m_closeWatch(std::make_unique<MouseCaptureWatch>(this, [this] { SetCloseState(0); }))
 {
     InstallPaneInputFilter();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // Its own cursor: a floating window's sizing cursor stays on the window's frame.
+    setCursor(Qt::ArrowCursor);
     m_group.append(this);
 }
 
@@ -577,12 +582,23 @@ void CDockPane::closeEvent(QCloseEvent* e)
     HidePane(1);
 }
 
+void CDockPane::SetCloseState(int state)
+{
+    if (state)
+        m_closeWatch->Start();
+    else
+        m_closeWatch->Stop();
+    if (state == m_closeState && m_closeHover == (state != 0))
+        return;
+    m_closeState = state;
+    m_closeHover = state != 0;
+    update();
+}
+
 void CDockPane::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && NcHitTest(e->position().toPoint()) == HTCLOSE) {
-        m_closeHover = 1;
-        m_closeState = 2;
-        update();
+        SetCloseState(2);
         return;
     }
     CDockTrack::mousePressEvent(e);
@@ -595,22 +611,16 @@ void CDockPane::mouseMoveEvent(QMouseEvent* e)
         return;
     }
     const bool overClose = NcHitTest(e->position().toPoint()) == HTCLOSE;
-    const int state = overClose ? ((e->buttons() & Qt::LeftButton) ? 2 : 1) : 0;
-    if (state != m_closeState) {
-        m_closeState = state;
-        m_closeHover = overClose;
-        update();
-    }
+    SetCloseState(overClose ? ((e->buttons() & Qt::LeftButton) ? 2 : 1) : 0);
     CDockTrack::mouseMoveEvent(e);
 }
 
 void CDockPane::mouseReleaseEvent(QMouseEvent* e)
 {
     if (!IsTracking() && m_closeHover && e->button() == Qt::LeftButton) {
-        m_closeHover = 0;
-        m_closeState = 0;
-        update();
-        if (NcHitTest(e->position().toPoint()) == HTCLOSE)
+        const bool pressed = m_closeState == 2;
+        SetCloseState(0);
+        if (pressed && NcHitTest(e->position().toPoint()) == HTCLOSE)
             close();
         return;
     }
@@ -619,20 +629,13 @@ void CDockPane::mouseReleaseEvent(QMouseEvent* e)
 
 void CDockPane::OnCancelMode()
 {
-    if (m_closeHover || m_closeState) {
-        m_closeHover = 0;
-        m_closeState = 0;
-        update();
-    }
+    SetCloseState(0);
     CDockTrack::OnCancelMode();
 }
 
 void CDockPane::leaveEvent(QEvent* e)
 {
-    if (m_closeState) {
-        m_closeState = 0;
-        m_closeHover = 0;
-        update();
-    }
+    if (m_closeState)
+        SetCloseState(0);
     QWidget::leaveEvent(e);
 }

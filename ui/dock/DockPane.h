@@ -138,6 +138,9 @@ private:
     CDockArea* ReleaseFromSite(int relayout);
     CDockArea* GroupArea() const { return Holder()->m_area; }
     void CancelDrop(DockRect& drag, DockRect& second);
+    // The close button's look: 0 normal, 1 hot, 2 pressed; a hot or pressed button ends when the
+    // mouse is taken away.
+    void SetCloseState(int state);
 
     QString m_title;
     CDockSite* m_site = nullptr;
@@ -154,6 +157,7 @@ private:
     DockRect m_rect;
     int m_closeHover = 0;
     int m_closeState = 0;
+    std::unique_ptr<MouseCaptureWatch> m_closeWatch;
     CDockPane* m_owner = nullptr;
     QList<CDockPane*> m_group;
     unsigned m_tabIcon = 132;

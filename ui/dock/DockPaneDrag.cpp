@@ -69,7 +69,7 @@ int CDockPane::OnCalcDragRect(QPoint client, DockRect& drag, DockRect& second)
     m_dropFloat = 0;
     m_dropPane = nullptr;
     m_dropArea = nullptr;
-    const DockRect floatRect = ScreenRect().Offset(d.x(), d.y());
+    const DockRect floatRect = KeptOnScreen(ScreenRect().Offset(d.x(), d.y()));
     if (!area) {
         m_dropFloat = 1;
         drag = floatRect;
@@ -143,7 +143,7 @@ void CDockPane::AcceptTrack()
         CDockSiteFloat* f = m_homeSite ? m_homeSite->CreateFloatSite() : nullptr;
         if (!f)
             return;
-        f->setGeometry(ToQRect(m_dragRect));
+        f->PlaceOnScreen(ToQRect(m_dragRect));
         f->show();
         DockToSiteImp(f, nullptr, 1.0, m_dropOrientation, 1, 1);
         return;

@@ -501,7 +501,7 @@ int CDockSiteBase::LoadLayout()
         CDockSiteFloat* f = CreateFloatSite();
         if (!f)
             continue;
-        f->setGeometry(g.position.x, g.position.y, g.position.width, g.position.height);
+        f->PlaceOnScreen(QRect(g.position.x, g.position.y, g.position.width, g.position.height));
         if (g.tree.root)
             f->InstallRoot(BuildArea(f, *g.tree.root));
         if (g.tree.root && g.tree.head == QLatin1Char('D')) {

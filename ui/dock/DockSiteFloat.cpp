@@ -1,21 +1,36 @@
 #include "ui/dock/DockSiteFloat.h"
 
+#include "ui/ScreenPlacement.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteBase.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSizeGrip>
+#include <QPointer>
+#include <QShortcut>
 
 namespace {
 constexpr int kCloseSize = 16;
 constexpr int kFloatJoinPreviewMinHeight = 18;
+
+// The platform's own words for a window's title-bar menu.
+QString TitleMenuText(const char* text)
+{
+    return QCoreApplication::translate("QMdiSubWindow", text);
+}
+
 } // namespace
 
-CDockSiteFloat::CDockSiteFloat() : CDockSite(kTrackCaption)
+CDockSiteFloat::CDockSiteFloat()
+    : CDockSite(kTrackCaption),
+      m_frameInput(std::make_unique<FloatFrameInput>(this, [this](const QRect& r) { PlaceOnScreen(r); }))
 {
+    setMouseTracking(true);
 }
 
 CDockSiteFloat::~CDockSiteFloat() = default;
@@ -27,9 +42,16 @@ int CDockSiteFloat::Create(CDockSiteBase* base)
     m_base = base;
     setParent(base, Qt::Tool | Qt::FramelessWindowHint);
     setObjectName(QStringLiteral("FloatSite"));
-    auto* grip = new QSizeGrip(this);
-    grip->setFixedSize(12, 12);
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    menuKey->setContext(Qt::WindowShortcut);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { ShowTitleMenu(mapToGlobal(QPoint(kBorder, m_captionHeight))); });
     return 1;
+}
+
+void CDockSiteFloat::PlaceOnScreen(const QRect& geometry)
+{
+    setGeometry(KeepFrameOnItsScreen(geometry, m_base));
 }
 
 DockRect CDockSiteFloat::TreeRect() const
@@ -48,11 +70,15 @@ int CDockSiteFloat::IsOnCaption(QPoint screen) const
     return local.y() >= 0 && local.y() < m_captionHeight && local.x() >= 0 && local.x() < width();
 }
 
+FloatFrame CDockSiteFloat::Frame() const
+{
+    return {width(), height(), kBorder, m_captionHeight, ToDockRect(CloseRect())};
+}
+
 int CDockSiteFloat::NcHitTest(QPoint local) const
 {
-    if (local.y() >= 0 && local.y() < m_captionHeight)
-        return CloseRect().contains(local) ? HTCLOSE : HTCAPTION;
-    return HTCLIENT;
+    const int hit = Frame().HitTest(local.x(), local.y());
+    return hit == HTNOWHERE ? HTCLIENT : hit;
 }
 
 void CDockSiteFloat::AddToPaneList(CDockPane* pane)
@@ -135,7 +161,7 @@ int CDockSiteFloat::OnCalcDragRect(QPoint client, DockRect& drag, DockRect& seco
     m_dropPane = nullptr;
     m_dropArea = nullptr;
     second = {};
-    const DockRect moved = ScreenRect().Offset(d.x(), d.y());
+    const DockRect moved = KeptOnScreen(ScreenRect().Offset(d.x(), d.y()));
     auto moveOnly = [&] {
         m_dropMoveOnly = 1;
         drag = moved;
@@ -185,7 +211,7 @@ void CDockSiteFloat::AcceptTrack()
     if (m_dragRect.IsEmpty())
         return;
     if (m_dropMoveOnly) {
-        setGeometry(ToQRect(m_dragRect));
+        PlaceOnScreen(ToQRect(m_dragRect));
         update();
         return;
     }
@@ -316,30 +342,109 @@ void CDockSiteFloat::moveEvent(QMoveEvent* e)
 void CDockSiteFloat::resizeEvent(QResizeEvent* e)
 {
     m_position = geometry();
-    for (QObject* child : children())
-        if (auto* grip = qobject_cast<QSizeGrip*>(child))
-            grip->move(width() - grip->width(), height() - grip->height());
     CDockSite::resizeEvent(e);
+}
+
+int CDockSiteFloat::IsSizing() const
+{
+    return m_frameInput->IsSizing();
+}
+
+int CDockSiteFloat::IsKeyTracking() const
+{
+    return m_frameInput->IsKeyTracking();
 }
 
 void CDockSiteFloat::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && NcHitTest(e->position().toPoint()) == HTCLOSE) {
-        m_closePressed = 1;
+    if (m_frameInput->MousePress())
         return;
+    if (e->button() == Qt::LeftButton && !IsTracking()) {
+        const int hit = NcHitTest(e->position().toPoint());
+        if (hit == HTCLOSE || IsSizingHit(hit)) {
+            m_frameInput->StartPress(hit, e->globalPosition().toPoint());
+            return;
+        }
     }
     CDockSite::mousePressEvent(e);
 }
 
+void CDockSiteFloat::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_frameInput->MouseMove(*e))
+        return;
+    if (!IsTracking())
+        m_frameInput->ShowCursorFor(NcHitTest(e->position().toPoint()));
+    CDockSite::mouseMoveEvent(e);
+}
+
 void CDockSiteFloat::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (m_closePressed) {
-        m_closePressed = 0;
-        if (NcHitTest(e->position().toPoint()) == HTCLOSE)
+    const bool closing = m_frameInput->IsClosePressed();
+    if (m_frameInput->MouseRelease(*e)) {
+        if (closing && NcHitTest(e->position().toPoint()) == HTCLOSE)
             OnClose();
         return;
     }
     CDockSite::mouseReleaseEvent(e);
+}
+
+void CDockSiteFloat::keyPressEvent(QKeyEvent* e)
+{
+    if (!m_frameInput->KeyPress(*e))
+        CDockSite::keyPressEvent(e);
+}
+
+void CDockSiteFloat::contextMenuEvent(QContextMenuEvent* e)
+{
+    const int hit = NcHitTest(e->pos());
+    if (e->reason() == QContextMenuEvent::Mouse && hit != HTCAPTION && hit != HTCLOSE) {
+        e->ignore();
+        return;
+    }
+    ShowTitleMenu(e->globalPos());
+}
+
+// ---- title-bar menu --------------------------------------------------------------------------
+
+QMenu* CDockSiteFloat::CreateTitleMenu()
+{
+    auto* menu = new QMenu(this);
+    QPointer<CDockSiteFloat> self(this);
+    menu->addAction(TitleMenuText("&Move"), this, [self] {
+        if (self)
+            self->StartKeyTrack(FloatKeyTrack::Mode::Move);
+    });
+    menu->addAction(TitleMenuText("&Size"), this, [self] {
+        if (self)
+            self->StartKeyTrack(FloatKeyTrack::Mode::Size);
+    });
+    menu->addSeparator();
+    QAction* close = menu->addAction(TitleMenuText("&Close"), this, [self] {
+        if (self)
+            self->OnClose();
+    });
+    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    close->setShortcutVisibleInContextMenu(true);
+    return menu;
+}
+
+void CDockSiteFloat::ShowTitleMenu(QPoint screen)
+{
+    if (IsTracking() || m_frameInput->IsBusy())
+        return;
+    QMenu* menu = CreateTitleMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(screen);
+}
+
+void CDockSiteFloat::StartKeyTrack(FloatKeyTrack::Mode mode)
+{
+    if (IsTracking())
+        return;
+    // The mouse starts where the window moves from: the caption's middle, or the window's.
+    const QPoint from = mode == FloatKeyTrack::Mode::Move ? QPoint(width() / 2, m_captionHeight / 2) : rect().center();
+    m_frameInput->StartKeyTrack(mode, from);
 }
 
 void CDockSiteFloat::changeEvent(QEvent* e)

@@ -5,15 +5,19 @@
 
 #include "core/HarbixApi.h"
 #include "ui/dock/DockSite.h"
+#include "ui/dock/FloatFrameInput.h"
 
 #include <QList>
+#include <memory>
 
 class CDockSiteBase;
+class QMenu;
 
 class HARBIX_API CDockSiteFloat : public CDockSite {
 public:
     static constexpr int kCaptionHeight = 20;
-    static constexpr int kBorder = 2;
+    // The sizing frame around the caption and the panes.
+    static constexpr int kBorder = 4;
 
     CDockSiteFloat();
     ~CDockSiteFloat() override;
@@ -46,19 +50,35 @@ public:
     int IsOnCaption(QPoint screen) const;
     // x, y, width and height from the last move or resize.
     QRect Position() const { return m_position; }
+    // Moves the window to geometry (screen coordinates), kept on its screen.
+    void PlaceOnScreen(const QRect& geometry);
+
+    // The title-bar menu's Move or Size runs: the arrow keys and the mouse move the window or its
+    // edges until Enter or a click keeps it and Escape puts it back.
+    int IsKeyTracking() const;
+    // A drag of a sizing edge or corner is running.
+    int IsSizing() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     CDockArea* CopyFakeTreeImp(CDockArea* source, CDockArea* parent, QList<QPair<CDockPane*, CDockArea*>>& panes);
     QRect CloseRect() const;
+    FloatFrame Frame() const;
+    // The title bar's menu: Move, Size and Close (right button on the caption, or Alt+Space).
+    QMenu* CreateTitleMenu();
+    void ShowTitleMenu(QPoint screen);
+    void StartKeyTrack(FloatKeyTrack::Mode mode);
 
     QList<CDockPane*> m_paneList;
     CDockSiteBase* m_base = nullptr;
@@ -70,5 +90,6 @@ private:
     int m_captionHeight = kCaptionHeight + kBorder;
     int m_insertPos = 0;
     QRect m_position;
-    int m_closePressed = 0;
+    // The close button, the sizing edges and the title-bar menu's move and size.
+    std::unique_ptr<FloatFrameInput> m_frameInput;
 };

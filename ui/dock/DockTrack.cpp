@@ -3,6 +3,7 @@
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockSite.h"
 #include "ui/MouseCaptureWatch.h"
+#include "ui/ScreenPlacement.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,6 +25,11 @@ CDockTrack::~CDockTrack()
 DockRect CDockTrack::ScreenRect() const
 {
     return ToDockRect(QRect(mapToGlobal(QPoint(0, 0)), size()));
+}
+
+DockRect CDockTrack::KeptOnScreen(const DockRect& r) const
+{
+    return ToDockRect(KeepFrameOnItsScreen(ToQRect(r), this));
 }
 
 int CDockTrack::NcHitTest(QPoint) const

@@ -45,6 +45,9 @@ public:
     // Cancel mode (a modal window takes over): the drag ends without being accepted.
     virtual void OnCancelMode();
 
+    static DockRect ToDockRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+    static QRect ToQRect(const DockRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
 protected:
     // A press on a non-client part (hit code) that may start a drag; the base starts it.
     virtual void OnNcLButtonDown(int hit, QPoint local);
@@ -58,9 +61,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-    static DockRect ToDockRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
-    static QRect ToQRect(const DockRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
     DockRect ScreenRect() const;
+    // A window rectangle (screen coordinates) kept on the screen it is on.
+    DockRect KeptOnScreen(const DockRect& r) const;
 
     unsigned long m_trackFlags;
     int m_startFromWindow;

@@ -1,12 +1,13 @@
 #include "ui/propgrid/InplaceControls.h"
 
+#include "ui/ScreenPlacement.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QPointer>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -56,26 +57,7 @@ void CInplaceToolTip::Track(const QRect& rect, const QString& text)
         tip.setTop(rect.top());
         tip.setBottom(rect.bottom());
     }
-    QScreen* screen = QGuiApplication::screenAt(tip.topLeft());
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    const QRect work = screen != nullptr ? screen->availableGeometry() : tip;
-    if (tip.width() > work.width()) {
-        tip.setLeft(work.left());
-        tip.setRight(work.right());
-    } else if (tip.right() > work.right()) {
-        tip.moveRight(work.right());
-    } else if (tip.left() < work.left()) {
-        tip.moveLeft(work.left());
-    }
-    if (tip.height() > work.height()) {
-        tip.setTop(work.top());
-        tip.setBottom(work.bottom());
-    } else if (tip.bottom() > work.bottom()) {
-        tip.moveBottom(work.bottom());
-    } else if (tip.top() < work.top()) {
-        tip.moveTop(work.top());
-    }
+    tip = KeepFrameOnScreen(tip, AvailableScreenGeometry(QRect(tip.topLeft(), QSize(1, 1)), m_owner));
     setGeometry(tip);
     show();
     raise();

@@ -11,6 +11,7 @@
 #include "core/db/DataBase.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
@@ -178,7 +179,7 @@ void CAcDockMonitorPane::ShowRecentAccess(QPoint screen)
     if (!m_target.IsSet())
         return;
     RecentAccess().Fill(m_target.ctrlId, m_target.ordinal);
-    m_recent->move(screen);
+    MoveWindowOnScreen(m_recent, screen);
     m_recent->show();
     m_recent->raise();
 }

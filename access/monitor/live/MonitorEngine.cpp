@@ -19,6 +19,7 @@
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/UiServices.h"
 #include "ui/panes/ListPaneShell.h"
 #include "ui/panes/UiThreadPost.h"
@@ -587,8 +588,8 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
     CVideoPopWnd*& popup = m_popups[size_t(index)];
     if (!popup) {
         popup = new CVideoPopWnd(m_owner, index);
-        popup->setGeometry(
-            PopupStartRect(UiProfile(), QString::fromLatin1(MonitorPolicy::Of(m_variant).popupContainer), index));
+        PlaceWindowOnScreen(
+            popup, PopupStartRect(UiProfile(), QString::fromLatin1(MonitorPolicy::Of(m_variant).popupContainer), index));
         connect(popup, &CVideoPopWnd::popupClosed, this, &MonitorEngine::OnPopupClosed);
         connect(popup, &CVideoPopWnd::selectChannel, this, &MonitorEngine::popupMenuRequested);
     }

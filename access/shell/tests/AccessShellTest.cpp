@@ -21,7 +21,9 @@
 #include "ui/panes/DockWebPane.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -279,9 +281,34 @@ TEST_F(AccessShellTest, AQuerySiteWaitsOnlyForAQueryTheOperatorStopped)
     EXPECT_EQ(form->calls, (std::vector<std::string>{"wait"}));
 }
 
+namespace {
+
+// The default layout's floating window lies over the place of the one pane the site lets it
+// cover, at most its own size, and over no other pane: when the site opens and after a reset.
+void ExpectFloatOnlyOver(CAcSite& site, unsigned floating, unsigned over, QSize size)
+{
+    QApplication::processEvents();
+    const auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    ASSERT_EQ(site.FloatSites().size(), 1);
+    CDockSiteFloat* window = site.FloatSites().first();
+    EXPECT_EQ(site.Pane(floating)->Site(), window);
+    ASSERT_TRUE(window->isVisible());
+    const QRect place = onScreen(site.Pane(over));
+    EXPECT_TRUE(place.contains(window->frameGeometry())) << "over the place of pane " << over;
+    EXPECT_EQ(window->frameGeometry().bottomRight(), place.bottomRight());
+    EXPECT_EQ(window->size(), size.boundedTo(place.size()));
+    for (CDockPane* pane : site.Panes())
+        if (pane != site.Pane(over) && pane->Site() == &site && pane->isVisible()) {
+            EXPECT_FALSE(onScreen(pane).intersects(window->frameGeometry())) << "pane " << pane->PaneId();
+        }
+}
+
+} // namespace
+
 TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
 {
     UseProbePanes();
+    frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(10, 10, -30, -30));
     profile.FindContainer(QStringLiteral("AcMonitorOption"), 1);
     profile.SetProperty(QStringLiteral("DebugMode"), 7);
     subsystem.ChangeSite(31);
@@ -290,14 +317,14 @@ TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
     EXPECT_EQ(Probe(5)->calls, (std::vector<std::string>{"channel 0"}));
     ASSERT_NE(AccessSite()->PlaybackWindow(), nullptr);
     EXPECT_EQ(AccessSite()->PlaybackWindow()->property("controlId").toInt(), 8);
-    // The help pane floats at its own place; the alarm list shares the event list's group.
-    ASSERT_EQ(AccessSite()->FloatSites().size(), 1);
-    CDockSiteFloat* floating = AccessSite()->FloatSites().first();
-    EXPECT_EQ(AccessSite()->Pane(7)->Site(), floating);
-    EXPECT_EQ(floating->geometry(), QRect(410, 400, 400, 180));
+    // The help pane floats over the report, never over the map; the alarm list shares the event
+    // list's group.
+    ExpectFloatOnlyOver(*AccessSite(), 7, 6, QSize(400, 180));
     EXPECT_EQ(AccessSite()->Pane(2)->Holder(), AccessSite()->Pane(3));
     AccessSite()->OnCameraChannel(3);
     EXPECT_EQ(Probe(5)->calls.back(), "channel 3");
+    AccessSite()->ResetLayout();
+    ExpectFloatOnlyOver(*AccessSite(), 7, 6, QSize(400, 180));
 
     profile.FindContainer(QStringLiteral("AcMonitorOption"), 1);
     profile.SetProperty(QStringLiteral("DebugMode"), -1);
@@ -307,12 +334,14 @@ TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
     subsystem.ChangeSite(30);
     EXPECT_EQ(Probe(2)->calls, (std::vector<std::string>{"first"}));
     EXPECT_TRUE(Probe(1)->calls.empty());
-    subsystem.ChangeSite(47);
-    ASSERT_EQ(AccessSite()->FloatSites().size(), 1);
-    EXPECT_EQ(AccessSite()->FloatSites().first()->geometry(), QRect(610, 400, 342, 300));
-    AccessSite()->ResetLayout();
-    ASSERT_EQ(AccessSite()->FloatSites().size(), 1) << "resetting builds the floating window again";
-    EXPECT_EQ(AccessSite()->Pane(4)->Site(), AccessSite()->FloatSites().first());
+    // The snapshot pane floats over the help pane, never over the result list or the form.
+    for (const int query : {47, 48}) {
+        SCOPED_TRACE(query);
+        subsystem.ChangeSite(query);
+        ExpectFloatOnlyOver(*AccessSite(), 4, 3, QSize(342, 300));
+        AccessSite()->ResetLayout();
+        ExpectFloatOnlyOver(*AccessSite(), 4, 3, QSize(342, 300));
+    }
 }
 
 TEST_F(AccessShellTest, DefaultLayoutsPlaceThePanesAndRenderTheSites)

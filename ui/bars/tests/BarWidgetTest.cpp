@@ -1,5 +1,8 @@
 // Tool bars and buttons on the offscreen platform: clicks reach the owner, the update pass
-// follows the owner's handlers, an operation disables the bar.
+// follows the owner's handlers, an operation disables the bar, a button lets go of a mouse that
+// is taken away.
+#include "tests/support/MouseTakers.h"
+#include "ui/bars/DropDownButton.h"
 #include "ui/bars/ExButton.h"
 #include "ui/bars/ExToolBar.h"
 #include "ui/maskedit/MaskEdit.h"
@@ -9,6 +12,7 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -177,5 +181,91 @@ TEST(BarWidgets, TabToolSelectsSendsAndVetoes)
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_EQ(host.received, std::vector<unsigned>{0xDD02});
     EXPECT_EQ(second->Caption(), QStringLiteral("Tab 2"));
+    SetUiTextLookup(nullptr);
+}
+
+// A box, a pop-up or another window takes the mouse from a pressed button: its pressed and hot
+// look ends at once, and the release that follows over it is no click. A hovered button that is
+// not pressed loses its hot look the same way.
+TEST(BarWidgets, AButtonLetsGoWhenTheMouseIsTaken)
+{
+    SetUiTextLookup(&TabTexts);
+    struct Host : OwnerPane, CTabClickHost {
+        Host() { AddCommandRange(0xDD00, 0xDDFF, [this](unsigned id) { received.push_back(id); }); }
+        int OnTabClicking(unsigned) override { return 0; }
+    };
+    struct Kind {
+        const char* name;
+        std::function<QWidget*(Host&)> make;
+        std::function<bool(QWidget*)> pressed;
+        std::function<bool(QWidget*)> hot;
+    };
+    const Kind kinds[] = {
+        {"tool-bar button",
+         [](Host& host) -> QWidget* {
+             auto* bar = new CPaneToolBar;
+             bar->Create(&host, QRect(0, 0, 200, 25), 1);
+             bar->AddButton(0, 359, 0, 10, 0);
+             bar->GetButton(0)->setEnabled(true);
+             return bar->GetButton(0);
+         },
+         [](QWidget* w) { return static_cast<CExButton*>(w)->StateIndex() == 2; },
+         [](QWidget* w) { return static_cast<CExButton*>(w)->IsHover() != 0; }},
+        {"drop-down button",
+         [](Host& host) -> QWidget* {
+             auto* button = new CDropDownButton;
+             button->Create(QString(), &host, QRect(10, 10, 17, 17), 11, true);
+             QObject::connect(button, &CDropDownButton::commandSent,
+                              [&host](unsigned id) { host.received.push_back(id); });
+             return button;
+         },
+         [](QWidget*) { return false; },
+         [](QWidget* w) { return static_cast<CDropDownButton*>(w)->IsHover() != 0; }},
+        {"tab button",
+         [](Host& host) -> QWidget* {
+             auto* tabs = new CTabTool;
+             tabs->Create(&host, 131);
+             const int list[] = {0, 2};
+             tabs->SetTool(7, 2, list);
+             tabs->SetCurrent(0);
+             return tabs->Button(2);
+         },
+         [](QWidget*) { return false; },
+         [](QWidget* w) { return static_cast<CExTabButton*>(w)->IsHot() != 0; }},
+    };
+    QWidget other;
+    other.setGeometry(500, 300, 120, 80);
+    for (const Kind& kind : kinds) {
+        for (const testsupport::MouseTaker& taker : testsupport::MouseTakers(other)) {
+            const bool moveOnly = std::string(taker.what) == "a move without the button";
+            for (const bool press : {true, false}) {
+                if (!press && moveOnly)
+                    continue;  // a hover that moves on over the button stays a hover
+                SCOPED_TRACE(std::string(kind.name) + ", " + taker.what + (press ? ", pressed" : ", hovered"));
+                other.hide();
+                Host host;
+                QWidget* button = kind.make(host);
+                host.show();
+                host.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+                const QPoint at = button->rect().center();
+                QTest::mouseMove(&host, QPoint(300, 50));
+                QTest::mouseMove(button, at);
+                ASSERT_TRUE(kind.hot(button));
+                if (press)
+                    QTest::mousePress(button, Qt::LeftButton, {}, at);
+
+                taker.take(button, at);
+                EXPECT_FALSE(kind.pressed(button));
+                if (!moveOnly) {
+                    EXPECT_FALSE(kind.hot(button));
+                }
+                if (press) {
+                    QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+                    EXPECT_TRUE(host.received.empty()) << "the release is no click";
+                }
+            }
+        }
+    }
     SetUiTextLookup(nullptr);
 }

@@ -1,7 +1,9 @@
-// The docking rules without windows: splitting, hit tests, drop zones, tab strips, layout text.
+// The docking rules without windows: splitting, hit tests, drop zones, tab strips, layout text,
+// and the frame of a floating window.
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockGeometry.h"
 #include "ui/dock/DockLayoutText.h"
+#include "ui/dock/FloatFrame.h"
 #include "tests/support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +379,106 @@ TEST(DockLayoutText, FloatPositionsAndContainerNames)
     }
     EXPECT_EQ(FormatFloatPosition({100, 120, 300, 200}), QStringLiteral("100:120:300:200"));
     EXPECT_EQ(LayoutContainerName((0xD000 << 16) + (1 << 8) + 2), QStringLiteral("Layout_Site_D0000102"));
+}
+
+TEST(FloatFrame, HitTestFindsTheSizingEdgesCornersAndCaption)
+{
+    // 300 x 200, a 4-pixel frame, the caption to y 24 with its close button.
+    const FloatFrame f{300, 200, 4, 24, {278, 6, 294, 22}};
+    struct Case {
+        int x, y, hit;
+    };
+    const Case cases[] = {
+        {2, 100, HTLEFT},        {297, 100, HTRIGHT},      {150, 198, HTBOTTOM},    {150, 1, HTTOP},
+        {2, 5, HTTOPLEFT},       {297, 190, HTBOTTOMRIGHT}, {10, 198, HTBOTTOMLEFT}, {290, 2, HTTOPRIGHT},
+        {2, 20, HTLEFT},         {150, 10, HTCAPTION},     {285, 10, HTCLOSE},      {150, 100, HTCLIENT},
+        {5, 100, HTCLIENT},      {300, 100, HTNOWHERE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
+}
+
+TEST(FloatFrame, ResizingMovesTheHeldEdgesAndKeepsTheMinimum)
+{
+    const DockRect start{100, 100, 400, 300};
+    struct Case {
+        int hit, dx, dy;
+        DockRect expected;
+    };
+    const Case cases[] = {
+        {HTLEFT, -50, 7, {50, 100, 400, 300}},
+        {HTLEFT, 250, 0, {288, 100, 400, 300}},   // 112 wide at least, the right edge stays
+        {HTRIGHT, 40, 0, {100, 100, 440, 300}},
+        {HTRIGHT, -250, 0, {100, 100, 212, 300}},
+        {HTBOTTOM, 9, 30, {100, 100, 400, 330}},
+        {HTBOTTOM, 0, -190, {100, 100, 400, 164}}, // 64 high at least
+        {HTTOP, 0, -20, {100, 80, 400, 300}},
+        {HTTOPLEFT, -10, -20, {90, 80, 400, 300}},
+        {HTBOTTOMRIGHT, 10, 10, {100, 100, 410, 310}},
+        {HTBOTTOMLEFT, 10, 10, {110, 100, 400, 310}},
+        {HTCAPTION, 10, 10, {100, 100, 400, 300}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResizeFloatFrame(start, c.hit, c.dx, c.dy), c.expected) << c.hit << " " << c.dx << "," << c.dy;
+}
+
+TEST(FloatFrame, TheTitleMenusMoveAndSizeFollowArrowsAndMouse)
+{
+    const DockRect start{100, 100, 400, 300};
+    struct Step {
+        int dx, dy;
+        bool mouse;
+    };
+    constexpr bool key = false, mouse = true;
+    struct Case {
+        const char* what;
+        FloatKeyTrack::Mode mode;
+        std::vector<Step> steps;
+        int edges;
+        DockRect expected;
+    };
+    using M = FloatKeyTrack::Mode;
+    const Case cases[] = {
+        {"move by arrows", M::Move, {{1, 0, key}, {1, 0, key}, {0, 1, key}}, HTCLIENT, {116, 108, 416, 308}},
+        {"move by the mouse", M::Move, {{5, -3, mouse}, {-1, 1, key}}, HTCLIENT, {97, 105, 397, 305}},
+        {"the first arrow picks the right edge", M::Size, {{1, 0, key}}, HTRIGHT, start},
+        {"the right edge follows", M::Size, {{1, 0, key}, {1, 0, key}, {1, 0, key}}, HTRIGHT, {100, 100, 416, 300}},
+        {"a crossing arrow makes a corner", M::Size, {{0, 1, key}, {-1, 0, key}, {-1, 0, key}, {0, 1, key}},
+         HTBOTTOMLEFT, {92, 100, 400, 308}},
+        {"the mouse waits for an edge", M::Size, {{10, 10, mouse}, {0, -1, key}, {10, -20, mouse}}, HTTOP,
+         {100, 80, 400, 300}},
+        {"an edge held at the minimum comes straight back", M::Size, {{-1, 0, key}, {250, 0, mouse}, {-1, 0, key}},
+         HTLEFT, {280, 100, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        FloatKeyTrack track(c.mode, start);
+        for (const Step& s : c.steps) {
+            if (s.mouse)
+                track.MouseMoved(s.dx, s.dy);
+            else
+                track.Arrow(s.dx, s.dy);
+        }
+        EXPECT_EQ(track.Edges(), c.edges) << c.what;
+        EXPECT_EQ(track.Current(), c.expected) << c.what;
+        EXPECT_EQ(track.Start(), start) << c.what;
+    }
+}
+
+TEST(FloatFrame, AWindowLaidOverAPaneCoversNothingElse)
+{
+    struct Case {
+        DockRect place;
+        int width, height;
+        DockRect expected;
+    };
+    const Case cases[] = {
+        {{900, 500, 1300, 760}, 400, 180, {900, 580, 1300, 760}},   // room enough: the whole size
+        {{926, 616, 1280, 776}, 400, 180, {926, 616, 1280, 776}},   // a smaller pane bounds it
+        {{0, 420, 268, 776}, 342, 300, {0, 476, 268, 776}},
+        {{10, 10, 10, 50}, 100, 100, {10, 10, 10, 50}},             // no room: nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceFloatOver(c.place, c.width, c.height), c.expected) << c.place.left << "," << c.place.top;
 }
 
 } // namespace

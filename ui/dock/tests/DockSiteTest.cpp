@@ -1,6 +1,7 @@
 // A workspace site with four panes on the offscreen platform: default docking, drags, floating
 // windows and the layout kept across a restart of the site.
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/MouseTakers.h"
 #include "tests/support/TestPaths.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
@@ -11,11 +12,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -121,6 +124,39 @@ protected:
     }
 
     static QRect Geometry(const CDockPane& p) { return p.isHidden() ? QRect() : p.geometry(); }
+
+    // The operator drags a pane by its caption to a point of the screen and lets go there:
+    // everything goes through the window. The floating window it made, or nullptr.
+    CDockSiteFloat* FloatOut(CDockPane& pane, QPoint dropScreen)
+    {
+        QWindow* window = host->windowHandle();
+        const QPoint press = host->mapFromGlobal(pane.mapToGlobal(QPoint(40, 8)));
+        const QPoint drop = host->mapFromGlobal(dropScreen);
+        QTest::mousePress(window, Qt::LeftButton, {}, press);
+        QTest::mouseMove(window, press + QPoint(6, 6));
+        QTest::mouseMove(window, drop);
+        lastPreview = pane.DragRect();
+        QTest::mouseRelease(window, Qt::LeftButton, {}, drop);
+        QApplication::processEvents();
+        return site->FloatSites().isEmpty() ? nullptr : site->FloatSites().last();
+    }
+
+    // The operator drags a floating window by its caption to a point of the screen.
+    static void DragFloat(CDockSiteFloat& f, QPoint dropScreen)
+    {
+        QWindow* window = f.windowHandle();
+        const QPoint press(60, 10);
+        QTest::mousePress(window, Qt::LeftButton, {}, press);
+        QTest::mouseMove(window, press + QPoint(6, 6));
+        QTest::mouseMove(window, f.mapFromGlobal(dropScreen));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, f.mapFromGlobal(dropScreen));
+        QApplication::processEvents();
+    }
+
+    static QRect Screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static QRect ToRect(const DockRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+    DockRect lastPreview;
 
     CMemoryProfile profile;
     std::unique_ptr<QWidget> host;
@@ -455,6 +491,208 @@ TEST_F(DockSiteTest, RendersADockedSite)
     // The active pane's caption carries the highlight colour, the others the plain one.
     EXPECT_EQ(image.pixelColor(s->panes[1].geometry().left() + 150, 10), UiPaneTitleColor(1));
     EXPECT_EQ(image.pixelColor(s->panes[0].geometry().left() + 150, 10), UiPaneTitleColor(0));
+}
+
+// A pane floated out near the screen's bottom opens on the screen, its preview too; a floating
+// window dragged past the screen's corner stays on it; a stored place off the screen comes back.
+TEST_F(DockSiteTest, AFloatedPaneStaysOnScreen)
+{
+    FourPaneSite* s = Open();
+    const QRect screen = Screen();
+    const QSize paneSize = s->panes[1].size();
+    CDockSiteFloat* f = FloatOut(s->panes[1], QPoint(screen.left() + 300, screen.bottom() - 5));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(s->panes[1].Site(), f);
+    EXPECT_TRUE(screen.contains(ToRect(lastPreview))) << "the preview shows where it lands";
+    EXPECT_TRUE(screen.contains(f->frameGeometry()));
+    EXPECT_EQ(f->frameGeometry().bottom(), screen.bottom()) << "as close to the drop as the screen allows";
+    EXPECT_EQ(f->size(), paneSize);
+
+    DragFloat(*f, screen.bottomRight() - QPoint(3, 3));
+    EXPECT_TRUE(screen.contains(f->frameGeometry()));
+    EXPECT_EQ(f->frameGeometry().bottomRight(), screen.bottomRight());
+    EXPECT_EQ(f->Position(), f->geometry());
+
+    Close();
+    profile.FindContainer(QStringLiteral("Layout_Site_D0000008"), 1);
+    profile.SetProperty(QStringLiteral("Position1"), QStringLiteral("3000:2000:300:200"));
+    s = Open();
+    ASSERT_EQ(s->FloatSites().size(), 1);
+    EXPECT_EQ(s->FloatSites().first()->frameGeometry(),
+              QRect(screen.right() + 1 - 300, screen.bottom() + 1 - 200, 300, 200));
+}
+
+// Each edge and corner of a floating window's frame resizes it under the operator's mouse; the
+// cursor shows the edge before the press.
+TEST_F(DockSiteTest, AFloatingWindowResizesFromItsEdges)
+{
+    FourPaneSite* s = Open();
+    CDockSiteFloat* f = FloatOut(s->panes[1], QPoint(60, 40));
+    ASSERT_NE(f, nullptr);
+    QWindow* window = f->windowHandle();
+    QTest::mouseMove(window, QPoint(1, f->height() / 2));
+    EXPECT_EQ(f->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(s->panes[1].cursor().shape(), Qt::ArrowCursor) << "the pane inside keeps the arrow";
+    struct Case {
+        const char* what;
+        std::function<QPoint(QSize)> press;
+        QPoint by;
+        QMargins grown;   // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {"left edge", [](QSize z) { return QPoint(1, z.height() / 2); }, {-15, 4}, {15, 0, 0, 0}},
+        {"right edge", [](QSize z) { return QPoint(z.width() - 2, z.height() / 2); }, {30, -3}, {0, 0, 30, 0}},
+        {"bottom edge", [](QSize z) { return QPoint(z.width() / 2, z.height() - 2); }, {3, 40}, {0, 0, 0, 40}},
+        {"top edge", [](QSize z) { return QPoint(z.width() / 2, 1); }, {0, 10}, {0, -10, 0, 0}},
+        {"bottom-right corner", [](QSize z) { return QPoint(z.width() - 3, z.height() - 3); }, {-20, -25},
+         {0, 0, -20, -25}},
+        {"bottom-left corner", [](QSize z) { return QPoint(2, z.height() - 2); }, {-5, 6}, {5, 0, 0, 6}},
+    };
+    for (const Case& c : cases) {
+        const QRect before = f->geometry();
+        const QPoint press = c.press(before.size());
+        const QPoint to = f->mapToGlobal(press + c.by);
+        QTest::mousePress(window, Qt::LeftButton, {}, press);
+        QTest::mouseMove(window, press + c.by);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, f->mapFromGlobal(to));
+        EXPECT_EQ(f->geometry(), before + c.grown) << c.what;
+        EXPECT_FALSE(f->IsSizing()) << c.what;
+        EXPECT_EQ(f->Position(), f->geometry()) << c.what;
+    }
+    EXPECT_EQ(s->panes[1].geometry().size(), f->size() - QSize(8, 28)) << "the pane fills the window";
+}
+
+// A box, a pop-up or another window taking the mouse in the middle of a resize ends it and puts
+// the window back; the release and the moves that follow change nothing.
+TEST_F(DockSiteTest, AResizeTheMouseIsTakenFromPutsTheWindowBack)
+{
+    FourPaneSite* s = Open();
+    CDockSiteFloat* f = FloatOut(s->panes[1], QPoint(60, 40));
+    ASSERT_NE(f, nullptr);
+    QWidget other;
+    other.setGeometry(600, 400, 100, 80);
+    QWindow* window = f->windowHandle();
+    for (const testsupport::MouseTaker& taker : testsupport::MouseTakers(other)) {
+        other.hide();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f)) << taker.what;
+        const QRect before = f->geometry();
+        const QPoint edge(before.width() - 2, before.height() / 2);
+        QTest::mousePress(window, Qt::LeftButton, {}, edge);
+        QTest::mouseMove(window, edge + QPoint(30, 0));
+        ASSERT_EQ(f->width(), before.width() + 30) << taker.what;
+        taker.take(f, edge + QPoint(30, 0));
+        EXPECT_FALSE(f->IsSizing()) << taker.what;
+        EXPECT_EQ(f->geometry(), before) << taker.what;
+        QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(60, 0));
+        QTest::mouseMove(window, edge + QPoint(80, 0));
+        EXPECT_EQ(f->geometry(), before) << taker.what;
+    }
+}
+
+// The title bar's menu holds Move, Size and Close. Size: an arrow picks the edge and the next ones
+// move it, Enter keeps it. Move, from Alt+Space: the arrows move the window, Escape puts it back;
+// the mouse moves it too and a click keeps it. Close hides the window and its pane.
+TEST_F(DockSiteTest, TheTitleBarMenuMovesSizesAndCloses)
+{
+    FourPaneSite* s = Open();
+    CDockSiteFloat* f = FloatOut(s->panes[1], QPoint(60, 40));
+    ASSERT_NE(f, nullptr);
+    QWindow* window = f->windowHandle();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    const auto openedMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    const auto item = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (QString(a->text()).remove(QLatin1Char('&')) == text)
+                return a;
+        return nullptr;
+    };
+
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(60, 10));
+    QMenu* menu = openedMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : QString(a->text()).remove(QLatin1Char('&')));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Move"), QStringLiteral("Size"), QStringLiteral("-"),
+                                  QStringLiteral("Close")}));
+    EXPECT_EQ(item(menu, QStringLiteral("Close"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+    QRect before = f->geometry();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item(menu, QStringLiteral("Size"))).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(f->IsKeyTracking());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Down);   // crossing: the bottom-right corner
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_FALSE(f->IsKeyTracking());
+    EXPECT_EQ(f->geometry(), before.adjusted(0, 0, 16, 8));
+
+    before = f->geometry();
+    QTest::keyClick(window, Qt::Key_Space, Qt::AltModifier);
+    menu = openedMenu();
+    ASSERT_NE(menu, nullptr) << "Alt+Space opens the menu";
+    QTest::keyClick(menu, Qt::Key_M);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->IsKeyTracking());
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(f->geometry(), before.translated(8, 8));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(f->IsKeyTracking());
+    EXPECT_EQ(f->geometry(), before);
+
+    QTest::keyClick(window, Qt::Key_Space, Qt::AltModifier);
+    menu = openedMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_M);
+    QApplication::processEvents();
+    // The mouse starts at the middle of the caption.
+    const QPoint from(f->width() / 2, 12);
+    const QPoint to = f->mapToGlobal(from + QPoint(10, 5));
+    QTest::mouseMove(window, from + QPoint(10, 5));
+    EXPECT_EQ(f->geometry(), before.translated(10, 5));
+    QTest::mouseClick(window, Qt::LeftButton, {}, f->mapFromGlobal(to));
+    EXPECT_FALSE(f->IsKeyTracking());
+    EXPECT_EQ(f->geometry(), before.translated(10, 5));
+
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(60, 10));
+    menu = openedMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item(menu, QStringLiteral("Close"))).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(f->isHidden());
+    EXPECT_EQ(s->HiddenFloatSites().size(), 1);
+    EXPECT_FALSE(s->panes[1].IsDisplay());
+}
+
+// A pane's close button pressed and then robbed of the mouse shows no press any more, and the
+// release over it closes nothing.
+TEST_F(DockSiteTest, ThePaneCloseButtonLetsGoOfATakenMouse)
+{
+    QWidget other;
+    other.setGeometry(600, 400, 100, 80);
+    for (const testsupport::MouseTaker& taker : testsupport::MouseTakers(other)) {
+        other.hide();
+        FourPaneSite* s = Open();
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get())) << taker.what;
+        CDockPane& pane = s->panes[1];
+        const QPoint close(pane.width() - 12, 9);
+        ASSERT_EQ(pane.NcHitTest(close), HTCLOSE);
+        const QPoint at = host->mapFromGlobal(pane.mapToGlobal(close));
+        QTest::mouseMove(host->windowHandle(), at);
+        QTest::mousePress(host->windowHandle(), Qt::LeftButton, {}, at);
+        taker.take(&pane, close);
+        QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        EXPECT_TRUE(pane.IsDisplay()) << taker.what;
+        delete site;
+        site = nullptr;
+        host.reset();
+    }
 }
 
 } // namespace
