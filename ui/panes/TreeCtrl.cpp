@@ -3,6 +3,7 @@
 #include "ui/TextFit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -51,8 +52,34 @@ bool CTreeCtrl::FitsColumnToItems() const
     return isHeaderHidden() && !IsListForm() && columnCount() == 1;
 }
 
+void CTreeCtrl::GrowListColumnsTo(int first, int last)
+{
+    // The widest text of each column is measured once: a page holds up to 65535 rows.
+    const QFontMetrics metrics(font());
+    for (int column = 0; column < columnCount(); ++column) {
+        if (isColumnHidden(column) || columnWidth(column) <= 0)
+            continue;
+        QString widest;
+        int widestAdvance = 0;
+        for (int row = first; row <= last; ++row) {
+            const QString text = model()->index(row, column).data().toString();
+            if (const int advance = metrics.horizontalAdvance(text); advance > widestAdvance) {
+                widestAdvance = advance;
+                widest = text;
+            }
+        }
+        const int needed = std::min(CellTextWidth(this, widest), kGrownColumnLimit);
+        if (!widest.isEmpty() && needed > columnWidth(column))
+            setColumnWidth(column, needed);
+    }
+}
+
 void CTreeCtrl::GrowColumnTo(const QModelIndex& parent, int first, int last)
 {
+    if (IsListForm() && !parent.isValid()) {
+        GrowListColumnsTo(first, last);
+        return;
+    }
     if (!FitsColumnToItems())
         return;
     int widest = header()->minimumSectionSize();

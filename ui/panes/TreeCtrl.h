@@ -67,9 +67,11 @@ protected:
 
 private:
     // The only column of a tree without a header grows with its items, so that a narrow pane
-    // scrolls instead of cutting their labels (the list form keeps the widths it is given).
+    // scrolls instead of cutting their labels; each shown column of the list form grows (never
+    // narrows) to its cells, up to the common limit.
     bool FitsColumnToItems() const;
     void GrowColumnTo(const QModelIndex& parent, int first, int last);
+    void GrowListColumnsTo(int first, int last);
     bool ScrollByKey(int key);
     bool FoldByKeypad(int key);
 

@@ -395,7 +395,13 @@ TEST_F(AccessShellTest, TextsShowWholeAtTheDefaultFont)
         c.CommAddress = 1;
         CAcServer server;
         ASSERT_EQ(server.CtrlAdd(c), 0);
+        // A card with the owner the service makes for it, listed on the card and employee sites.
+        CCardData card;
+        card.CardNumber = 3001;
+        ASSERT_GE(server.CardAdd(card), 0);
     }
+    // The program's window on the trial screen. The query tab is left out: its forms take the
+    // share of the site their layout gives them, too narrow there for a date and time.
     frame->resize(1280, 800);
     std::vector<int> sites;
     for (const SiteIndex::SiteEntry& entry : SiteIndex::Entries())
