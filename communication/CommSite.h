@@ -91,9 +91,6 @@ public:
     int m_selectedCount = 0;
     QList<QTreeWidgetItem*> m_selectedItems;
 
-protected:
-    WorkerSlot::WhileAsking StopHold() const override { return WorkerSlot::WhileAsking::HoldAtGate; }
-
 private:
     CCommPage* m_page = nullptr;
     CCommSite* m_site = nullptr;

@@ -106,7 +106,7 @@ bool CNetDevicePane::RecordOf(const QTreeWidgetItem* item, NetDeviceRecord& reco
 
 void CNetDevicePane::RefreshList()
 {
-    Site()->DisableForOp(1);
+    DisableHomeForOp(1);
     auto* root = new QTreeWidgetItem(&Tree(), {RootText()});
     root->setIcon(0, CommTreeImage(kCommImageRoot));
     root->setExpanded(true);
@@ -118,7 +118,7 @@ void CNetDevicePane::OnRefresh()
 {
     if (Page()->OnListNotify(kNotifySelChanging) != 0)
         return;
-    Site()->DisableForOp(1);
+    DisableHomeForOp(1);
     ClearData();
     Tree().clear();
     RefreshList();

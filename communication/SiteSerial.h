@@ -17,7 +17,6 @@ public:
 protected:
     int ToolTipSection() const override { return 6; }
     unsigned MenuSection() const override { return 6001; }
-    bool MenuAfterRefusedClick() const override { return false; }
     unsigned HelpTopic() const override { return 11; }
 };
 

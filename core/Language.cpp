@@ -5,6 +5,7 @@
 #include "core/UTF16File.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -337,7 +338,7 @@ int CLanguage::ChangeLanguage(int language)
     return 1;
 }
 
-int CLanguage::GetString(int type, unsigned mainId, unsigned stringId, QString& text) const
+int CLanguage::FindString(int type, unsigned mainId, unsigned stringId, QString& text) const
 {
     if (type < 0 || type >= kTableCount)
         return 0;
@@ -350,6 +351,36 @@ int CLanguage::GetString(int type, unsigned mainId, unsigned stringId, QString& 
         return 0;
     text = found->second;
     return 1;
+}
+
+int CLanguage::GetString(int type, unsigned mainId, unsigned stringId, QString& text) const
+{
+    if (FindString(type, mainId, stringId, text))
+        return 1;
+    // Only a language that is there can lack a text.
+    if (type >= 0 && type < kTableCount && Current())
+        NoteMissing(type, mainId, stringId);
+    return 0;
+}
+
+void CLanguage::NoteMissing(int type, unsigned mainId, unsigned stringId) const
+{
+    const MissingText missing{type, mainId, stringId};
+    std::lock_guard lock(m_missingLock);
+    if (std::find(m_missing.begin(), m_missing.end(), missing) == m_missing.end())
+        m_missing.push_back(missing);
+}
+
+std::vector<CLanguage::MissingText> CLanguage::MissingTexts() const
+{
+    std::lock_guard lock(m_missingLock);
+    return m_missing;
+}
+
+void CLanguage::ClearMissingTexts()
+{
+    std::lock_guard lock(m_missingLock);
+    m_missing.clear();
 }
 
 int CLanguage::GetLanguageCount() const

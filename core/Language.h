@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // Pane title colours of a language's skin.
 struct CSkinParameter {
@@ -43,8 +44,23 @@ public:
     // Back to no language loaded, as before the first Initialize.
     void Unload();
 
-    // 1 and the text when the current language has it; 0 with `text` unchanged otherwise.
+    // 1 and the text when the current language has it; 0 with `text` unchanged otherwise. A text
+    // asked for that a loaded language lacks is noted in the record of missing texts.
     int GetString(int type, unsigned mainId, unsigned stringId, QString& text) const;
+    // GetString for a lookup whose miss is an answer (an error code without a text of its own
+    // takes the common format): nothing is noted.
+    int FindString(int type, unsigned mainId, unsigned stringId, QString& text) const;
+
+    // The texts asked for through GetString that the current language lacked, in the order first
+    // asked, each once; kept across language switches until cleared.
+    struct MissingText {
+        int type = 0;
+        unsigned mainId = 0;
+        unsigned stringId = 0;
+        bool operator==(const MissingText&) const = default;
+    };
+    std::vector<MissingText> MissingTexts() const;
+    void ClearMissingTexts();
 
     int GetLanguageCount() const;
     int GetLanguageName(int language, QString& name) const;
@@ -70,6 +86,11 @@ private:
     std::shared_ptr<LangData> Current() const;
     ParseResult ParseLanguage(int language, LangData& data) const;
     QString LanguageFolder(int language) const;
+
+    void NoteMissing(int type, unsigned mainId, unsigned stringId) const;
+
+    mutable std::mutex m_missingLock;
+    mutable std::vector<MissingText> m_missing;
 
     mutable std::mutex m_lock;  // guards every member below
     QString m_programFolder;

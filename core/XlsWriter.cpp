@@ -5,6 +5,7 @@
 #include "core/ZipEntries.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <xlsxwriter.h>
@@ -24,6 +25,17 @@ const QString kTooManyColumns = QStringLiteral("Too many columns for the sheet\n
 const QString kTextTooLong = QStringLiteral("Value longer than %d characters in row %d, column %d\n");
 const QString kBadSheetName = QStringLiteral("Invalid sheet name:%s\n");
 const QString kHeaderMismatch = QStringLiteral("Problems with adding headers\n");
+
+// A workbook keeps a character XML cannot carry as "_xHHHH_"; a text that holds such a form itself
+// has its underscore written the same way, so that it reads back as it was.
+QByteArray WorkbookText(const QString& value)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString text = value;
+    if (text.contains(QLatin1String("_x")))
+        text.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+    return text.toUtf8();
+}
 
 QString Quote(const QString& value)
 {
@@ -249,7 +261,7 @@ bool CXlsWriter::WriteWorkbook(const QString& target)
     for (size_t r = 0; sheet != nullptr && r < m_rows.size() && error == LXW_NO_ERROR; ++r)
         for (int c = 0; c < m_rows[r].size() && error == LXW_NO_ERROR; ++c)
             if (!m_rows[r][c].isEmpty())
-                error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), m_rows[r][c].toUtf8().constData(),
+                error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), WorkbookText(m_rows[r][c]).constData(),
                                                nullptr);
     if (error != LXW_NO_ERROR)
         m_lastError = QString::fromUtf8(lxw_strerror(error)) + QLatin1Char('\n');

@@ -6,6 +6,10 @@
 
 namespace {
 
+// An entry that would unpack to more than this is refused: the size recorded in the file is not
+// believed further (a workbook sheet of 65536 rows stays far below it).
+constexpr uint32_t kMaxEntrySize = 512u << 20;
+
 uint32_t Le(const QByteArray& data, qsizetype at, int bytes)
 {
     uint32_t value = 0;
@@ -59,6 +63,8 @@ QMap<QString, QByteArray> ReadZipEntries(const QString& path)
         const qsizetype body = local + 30 + Le(data, local + 26, 2) + Le(data, local + 28, 2);
         const QByteArray packed = data.mid(body, packedSize);
         QByteArray contents;
+        if (size > kMaxEntrySize)
+            return {};
         if (method == 0)
             contents = packed;
         else if (method != 8 || !Inflate(packed, size, contents))

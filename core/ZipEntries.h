@@ -7,5 +7,6 @@
 #include <QString>
 
 // The entries of a zip file (stored or deflated, as workbooks hold them): name -> contents.
-// Empty when the file is no readable zip, or when an entry does not unpack to its recorded size.
+// Empty when the file is no readable zip, when an entry does not unpack to its recorded size, or
+// when an entry would unpack to more than 512 MiB.
 HARBIX_API QMap<QString, QByteArray> ReadZipEntries(const QString& path);

@@ -14,7 +14,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-multimedia-dev
   qt6-image-formats-plugins libgl-dev qt6-qpa-plugins
   # data and device libraries
-  libsqlite3-dev libfreexl-dev libxlsxwriter-dev zlib1g-dev libjsoncpp-dev libcurl4-openssl-dev libssl-dev
+  libsqlite3-dev libpq-dev libfreexl-dev libxlsxwriter-dev zlib1g-dev libjsoncpp-dev libcurl4-openssl-dev libssl-dev
   # fonts so that offscreen rendering shows text
   fonts-dejavu-core
   # the symbolic icons the build draws the tool-bar pictures from

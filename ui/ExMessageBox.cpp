@@ -128,7 +128,9 @@ CExMessageBox::CExMessageBox(const QString& text, const QString& caption, unsign
     m_separator->setFrameShadow(QFrame::Sunken);
     for (int i = 0; i < 3; ++i) {
         m_buttons[i] = new QPushButton(this);
-        m_buttons[i]->setAutoDefault(false);
+        // A button with the focus takes Enter and shows itself as the default, as the
+        // platform's boxes do; the first one is the default again once the focus leaves them.
+        m_buttons[i]->setAutoDefault(true);
         connect(m_buttons[i], &QPushButton::clicked, this, [this, i] { Answer(i); });
     }
     m_buttons[0]->setDefault(true);
@@ -199,7 +201,7 @@ void CExMessageBox::Answer(int index)
 
 void CExMessageBox::accept()
 {
-    // Enter: the first button is the default one.
+    // Enter with no button focused: the first button is the default one.
     Answer(0);
 }
 

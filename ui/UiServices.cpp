@@ -130,6 +130,11 @@ int UiGetString(int type, unsigned mainId, unsigned stringId, QString& text)
     return g_textLookup ? g_textLookup(type, mainId, stringId, text) : g_language.GetString(type, mainId, stringId, text);
 }
 
+int UiFindString(int type, unsigned mainId, unsigned stringId, QString& text)
+{
+    return g_textLookup ? g_textLookup(type, mainId, stringId, text) : g_language.FindString(type, mainId, stringId, text);
+}
+
 void SetUiTextLookup(UiTextLookup lookup)
 {
     g_textLookup = lookup;

@@ -53,6 +53,9 @@ HARBIX_API void SetUiProfile(CUiProfile* profile);
 // text is missing, so callers preset a fallback.
 using UiTextLookup = int (*)(int type, unsigned mainId, unsigned stringId, QString& text);
 HARBIX_API int UiGetString(int type, unsigned mainId, unsigned stringId, QString& text);
+// UiGetString for a lookup whose miss is an answer (a help file an installation may not have):
+// the language notes nothing missing.
+HARBIX_API int UiFindString(int type, unsigned mainId, unsigned stringId, QString& text);
 HARBIX_API void SetUiTextLookup(UiTextLookup lookup);
 
 // The language's user-interface font and the pane caption colours.

@@ -218,7 +218,7 @@ private:
         int result = db.Open(fileName, 1, DbKind::SystemFile);
         const bool open = result >= 0;
         if (open)
-            result = db.TransBegin();
+            result = db.ReadTransBegin();
         const bool reading = open && result >= 0;
         // The first read fixes the committed state the part reads.
         if (reading)
@@ -472,7 +472,7 @@ int ListPagedRows(CDataBase& db, const PagedQuery& query, int page, int pageSize
     // and the marks it keeps are checked against that count.
     std::optional<Transaction> reading;
     if (seeking) {
-        reading.emplace(db);
+        reading.emplace(db, Transaction::Reading{});
         if (reading->Begun() < 0)
             return reading->Begun();
     }

@@ -6,7 +6,11 @@
 // every early return of a failing statement leaves nothing half done.
 class Transaction {
 public:
+    // A transaction that only reads takes no write lock (see CDataBase::ReadTransBegin).
+    struct Reading {};
+
     explicit Transaction(CDataBase& db) : m_db(db) { m_result = db.TransBegin(); }
+    Transaction(CDataBase& db, Reading) : m_db(db) { m_result = db.ReadTransBegin(); }
     ~Transaction()
     {
         if (m_result >= 0 && !m_done)

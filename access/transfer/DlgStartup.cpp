@@ -51,8 +51,8 @@ private:
 
 } // namespace
 
-CAcDlgStartup::CAcDlgStartup(quint64 tasks, QWidget* parent, PhasePause pause)
-    : QDialog(parent), m_tasks(tasks), m_pause(std::move(pause))
+CAcDlgStartup::CAcDlgStartup(quint64 tasks, QWidget* parent, PhasePause pause, WorkerStart start)
+    : QDialog(parent), m_tasks(tasks), m_pause(std::move(pause)), m_start(std::move(start))
 {
     setFont(UiFont());
     setWindowTitle(LangText(0, 0, 0));
@@ -90,11 +90,13 @@ void CAcDlgStartup::StartWorker()
 {
     m_cancel->setEnabled(true);
     QPointer<CAcDlgStartup> self = this;
-    const int started = m_worker.Start([this, self] {
+    std::function<void()> body = [this, self] {
         DialogProgress progress(this, m_status, m_bar);
         const int result = StartupUpload(m_tasks, m_worker.StopFlag(), progress, m_pause);
         PostToUiThread(this, [self, result] { if (self) self->UploadEnded(result); });
-    });
+    };
+    const int started = m_start ? m_start(m_worker, std::move(body)) : m_worker.Start(std::move(body));
+    // The dialog then stays open until the operator cancels it.
     if (started < 0)
         ExMessageBox(LangText(0, 0, 7), kFailedStyle);
 }
@@ -124,7 +126,7 @@ void CAcDlgStartup::reject()
 {
     if (m_ending)
         return;
-    if (m_worker.Exists() && ExMessageBox(LangText(1, kUploadSection, 68), kStopQuestionStyle) == IDCANCEL)
+    if (ExMessageBox(LangText(1, kUploadSection, 68), kStopQuestionStyle) == IDCANCEL)
         return;
     m_ending = true;
     m_cancel->setEnabled(false);

@@ -9,19 +9,27 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 class CAcDlgStartup : public QDialog {
 public:
+    // How the worker is started: 0, or -1 when no thread could be made (tests give one that
+    // fails so). None: the worker slot's own start.
+    using WorkerStart = std::function<int(CPaneWorker& worker, std::function<void()> body)>;
+
     // tasks: the start-up bits (bit 0 events, bit 1 alarms).
-    explicit CAcDlgStartup(quint64 tasks, QWidget* parent = nullptr, PhasePause pause = WaitUnlessStopped);
+    explicit CAcDlgStartup(quint64 tasks, QWidget* parent = nullptr, PhasePause pause = WaitUnlessStopped,
+                           WorkerStart start = {});
     ~CAcDlgStartup() override;
 
     // Starts the upload; shown and run by exec().
     int exec() override;
-    // Cancel and Escape: asks, then stops the upload and waits for it.
+    // Cancel and Escape: asks (also when the upload could not start), then stops the upload and
+    // waits for it.
     void reject() override;
 
     QProgressBar* Bar() const { return m_bar; }
@@ -39,6 +47,7 @@ private:
 
     quint64 m_tasks;
     PhasePause m_pause;
+    WorkerStart m_start;
     CPaneWorker m_worker;
     QProgressBar* m_bar = nullptr;
     QLabel* m_status = nullptr;

@@ -20,10 +20,16 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QTime>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <libpq-fe.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +43,8 @@ const QString kDefaultDatabasePassword = QStringLiteral("PirelKwDoth493");
 const QString kWorkbookCountColumn = QStringLiteral("Expr1000");
 
 constexpr int kProgressSteps = 1000;         // virtual machine steps between looks at the stop flag
+constexpr int kLockPollMs = 5;               // between two tries for a lock held elsewhere
+constexpr int kServerStopPollMs = 100;       // between two looks at the stop flag while a server works
 constexpr int kServerConnectTimeoutS = 10;
 constexpr int kApplicationId = 0x4B52564C;   // marks files this program created ("KRVL")
 
@@ -45,6 +53,7 @@ constexpr int kSqliteBusy = SQLITE_BUSY;
 constexpr int kSqliteLocked = SQLITE_LOCKED;
 constexpr int kSqliteInterrupt = SQLITE_INTERRUPT;
 const QString kPgLockNotAvailable = QStringLiteral("55P03");
+const QString kPgDeadlock = QStringLiteral("40P01");
 const QString kPgQueryCanceled = QStringLiteral("57014");
 
 std::atomic<int> g_connectionCounter{0};
@@ -71,7 +80,8 @@ int SqliteCode(const QSqlError& error)
 bool IsLockConflict(const QSqlError& error)
 {
     const int code = SqliteCode(error);
-    return code == kSqliteBusy || code == kSqliteLocked || error.nativeErrorCode() == kPgLockNotAvailable;
+    return code == kSqliteBusy || code == kSqliteLocked || error.nativeErrorCode() == kPgLockNotAvailable
+           || error.nativeErrorCode() == kPgDeadlock;
 }
 
 bool IsInterrupted(const QSqlError& error)
@@ -90,40 +100,53 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
     return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
 }
 
-// A connection that holds nothing and only wants to read can meet a lock in write-ahead mode only
-// while another connection recovers the log or, closing as the last one, folds the log back into
-// the file: no operation holds anything then, so the read waits that out (a few seconds at most).
-// Every other lock conflict is a writer meeting a writer and surfaces at once.
-int WaitOutTransientLock(void* connection, int attempt)
+PGconn* ServerHandle(const QSqlDatabase& db)
 {
-    constexpr int kWaitMs = 5;
-    constexpr int kBoundMs = 3000;
-    sqlite3* handle = static_cast<sqlite3*>(connection);
-    if (attempt * kWaitMs >= kBoundMs || sqlite3_txn_state(handle, nullptr) != SQLITE_TXN_NONE)
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    const bool server = qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0;
+    return server ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
+}
+
+// How the busy handler of an SQLite connection waits for a lock held by another connection: with
+// the stop flag of the statement that meets it, from the time that statement began. Used only by
+// the thread running that statement.
+struct LockWait {
+    const std::atomic<int>* stop = nullptr;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+};
+
+// Tries again every few milliseconds until the lock is free, the bound has passed or the stop flag
+// is set. A connection that already reads in a transaction is never asked (SQLite knows that
+// waiting cannot help it), so two connections cannot wait for each other.
+int WaitForLock(void* context, int)
+{
+    const auto* wait = static_cast<const LockWait*>(context);
+    if (wait->stop && wait->stop->load(std::memory_order_relaxed) == 1)
         return 0;
-    for (sqlite3_stmt* statement = sqlite3_next_stmt(handle, nullptr); statement;
-         statement = sqlite3_next_stmt(handle, statement))
-        if (sqlite3_stmt_busy(statement) && !sqlite3_stmt_readonly(statement))
-            return 0;
-    sqlite3_sleep(kWaitMs);
+    if (std::chrono::steady_clock::now() - wait->since >= std::chrono::milliseconds(DbLock::WaitMs))
+        return 0;
+    sqlite3_sleep(kLockPollMs);
     return 1;
 }
 
-// Every SQLite connection: the case-insensitive text rules, enforced foreign keys, and no waiting
-// for locks (a conflict must surface at once as an error code) but the passing ones above. The
-// file is kept in write-ahead mode, so that a connection still reading a result never blocks
-// another one's commit; only two writers conflict. Switching needs the file to itself, so a failure there is left for a later open.
+// Every SQLite connection: the case-insensitive text rules, enforced foreign keys, and a bounded
+// wait for locks held by another connection. The file is kept in write-ahead mode, so that a
+// connection still reading a result never blocks another one's commit; only two writers take
+// turns. Switching needs the file to itself, so a failure there is left for a later open.
 // Temporary tables (the order a report lists its employees in, for one) and sorts are kept in
 // memory: they are filled and dropped on every run, and a temporary file costs writes for nothing.
-int PrepareSqlite(const QSqlDatabase& db)
+int PrepareSqlite(const QSqlDatabase& db, LockWait& wait)
 {
     sqlite3* handle = SqliteHandle(db);
     if (!handle || InstallSqliteExtensions(handle) < 0)
         return DbError::OpenFailed;
-    if (sqlite3_busy_handler(handle, WaitOutTransientLock, handle) != SQLITE_OK
-        || sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(handle, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         return DbError::OpenFailed;
+    // Not waited for: where another connection holds the file, a later open switches.
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    wait.since = std::chrono::steady_clock::now();
+    if (sqlite3_busy_handler(handle, WaitForLock, &wait) != SQLITE_OK)
+        return DbError::OpenFailed;
     sqlite3_exec(handle, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     return 0;
 }
@@ -155,10 +178,11 @@ int CreateSystemFile(const QString& path)
     int rc = 0;
     DbCause cause = DbCause::None;
     QString detail;
+    LockWait wait;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(temporary);
-        rc = db.open() ? PrepareSqlite(db) : DbError::OpenFailed;
+        rc = db.open() ? PrepareSqlite(db, wait) : DbError::OpenFailed;
         if (rc == 0) {
             QSqlQuery mark(db);
             rc = mark.exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId)) ? 0 : DbError::OpenFailed;
@@ -207,24 +231,81 @@ QVariantList BindValues(const QVariantList& params)
     return values;
 }
 
-// Looks at the caller's stop flag while SQLite works on this thread.
-class StopGuard {
+// Sends the server's cancel request for the statement running on a connection once the stop flag
+// is set, looking at the flag every kServerStopPollMs while the statement runs.
+class ServerStopWatch {
 public:
-    StopGuard(sqlite3* db, std::atomic<int>* flag) : m_db(flag ? db : nullptr)
+    ServerStopWatch(PGconn* connection, const std::atomic<int>* flag)
+    {
+        if (!connection || !flag || !(m_cancel = PQgetCancel(connection)))
+            return;
+        m_thread = std::thread([this, flag] {
+            std::unique_lock lock(m_lock);
+            while (!m_done) {
+                if (flag->load(std::memory_order_relaxed) == 1) {
+                    lock.unlock();
+                    char why[256];
+                    PQcancel(m_cancel, why, int(sizeof why));  // a failed request leaves the statement to end
+                    return;
+                }
+                m_wake.wait_for(lock, std::chrono::milliseconds(kServerStopPollMs));
+            }
+        });
+    }
+    ~ServerStopWatch()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_lock);
+                m_done = true;
+            }
+            m_wake.notify_all();
+            m_thread.join();
+        }
+        if (m_cancel)
+            PQfreeCancel(m_cancel);
+    }
+    ServerStopWatch(const ServerStopWatch&) = delete;
+    ServerStopWatch& operator=(const ServerStopWatch&) = delete;
+
+private:
+    PGcancel* m_cancel = nullptr;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// While a statement runs: the caller's stop flag ends it (SQLite's progress handler, or a server's
+// cancel request) when `honour` is set, and ends any wait for another connection's lock.
+class StatementGuard {
+public:
+    StatementGuard(sqlite3* db, LockWait* wait, PGconn* server, std::atomic<int>* flag, bool honour)
+        : m_db(flag && honour ? db : nullptr), m_wait(db ? wait : nullptr)
     {
         if (m_db)
             sqlite3_progress_handler(m_db, kProgressSteps, &OnProgress, flag);
+        if (m_wait) {
+            m_wait->stop = flag;
+            m_wait->since = std::chrono::steady_clock::now();
+        }
+        if (server && flag && honour)
+            m_server.emplace(server, flag);
     }
-    ~StopGuard()
+    ~StatementGuard()
     {
         if (m_db)
             sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        if (m_wait)
+            m_wait->stop = nullptr;
     }
-    StopGuard(const StopGuard&) = delete;
-    StopGuard& operator=(const StopGuard&) = delete;
+    StatementGuard(const StatementGuard&) = delete;
+    StatementGuard& operator=(const StatementGuard&) = delete;
 
 private:
     sqlite3* m_db;
+    LockWait* m_wait;
+    std::optional<ServerStopWatch> m_server;
 };
 
 // Binds a value as the driver would: integers, reals, bytes, text (anything else as its text); a
@@ -290,8 +371,14 @@ struct CDataBase::Shared {
     XlsWorkbook workbook;
     std::unique_ptr<ResultSet> result;
     int lockType = 1;
-    QVector<QPair<int, QVariant>> pending;  // changed fields of the current row, for Update
+    // The fields of the current row given by UpdateField, by column, and whether Update stored them.
+    struct RowChange {
+        QVariant value;
+        bool stored = false;
+    };
+    QMap<int, RowChange> rowChanges;
     QSqlError lastError;
+    LockWait lockWait;  // the busy handler's, while the connection is open
     // The statements of ExcuteRepeated, each prepared once by its text: SQLite's own (its values
     // bound directly, at a fraction of what binding through the driver costs), a server's through
     // the driver.
@@ -305,11 +392,22 @@ struct CDataBase::Shared {
 
     QSqlDatabase db() const { return connection.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(connection, false); }
     sqlite3* sqlite() const { return kind == DbKind::SystemFile ? SqliteHandle(db()) : nullptr; }
+    PGconn* server() const { return kind == DbKind::Server ? ServerHandle(db()) : nullptr; }
+
+    StatementGuard guard(std::atomic<int>* stop, bool honourStop)
+    {
+        return StatementGuard(sqlite(), &lockWait, server(), stop, honourStop);
+    }
+
+    bool hasUnstoredChanges() const
+    {
+        return std::any_of(rowChanges.cbegin(), rowChanges.cend(), [](const RowChange& c) { return !c.stored; });
+    }
 
     void dropResult()
     {
         result.reset();
-        pending.clear();
+        rowChanges.clear();
     }
 
     void dropRepeated()
@@ -388,8 +486,8 @@ int CDataBase::Failure(const QSqlError& error, bool lockAware)
 {
     m_shared->lastError = error;
     int code = DbError::Failed;
-    if (StopRequested() && IsInterrupted(error))
-        code = DbError::Stopped;
+    if (StopRequested() && (IsInterrupted(error) || IsLockConflict(error)))
+        code = DbError::Stopped;  // the statement, or its wait for a lock, was ended by the flag
     else if (lockAware && IsLockConflict(error))
         code = DbError::LockConflict;
     return RecordFailure(code, error);
@@ -473,7 +571,7 @@ int CDataBase::OpenSystemFile(const QString& fileName)
         m_shared->lastError = db.lastError();
         return RecordFailure(DbError::OpenFailed, db.lastError());
     }
-    if (PrepareSqlite(db) < 0) {
+    if (PrepareSqlite(db, m_shared->lockWait) < 0) {
         db.close();
         return FaultOf(DbError::OpenFailed, DbCause::None, path);
     }
@@ -528,8 +626,8 @@ int CDataBase::OpenServer()
         return RecordFailure(DbError::OpenFailed, db.lastError());
     }
     m_shared->open = true;
-    // A statement that meets a lock must fail at once instead of waiting (0 would wait for ever).
-    return RunStatement(QStringLiteral("SET lock_timeout = '1ms'"), {}, false, false);
+    // A statement that meets a lock waits as long as on the system file, never for ever (0 would).
+    return RunStatement(QStringLiteral("SET lock_timeout = '%1ms'").arg(DbLock::WaitMs), {}, false, false);
 }
 
 void CDataBase::Close()
@@ -544,11 +642,28 @@ int CDataBase::RunStatement(const QString& sql, const QVariantList& params, bool
         return FaultOf(DbError::Failed, DbCause::None, s.source);
     if (honourStop && StopRequested())
         return DbError::Stopped;
+    const QVariantList values = BindValues(params);
+    const StatementGuard guard = s.guard(m_stop, honourStop);
     QSqlQuery query(s.db());
-    StopGuard guard(s.sqlite(), honourStop ? m_stop : nullptr);
-    if (!ExecuteStatement(query, sql, BindValues(params)))
+    if (ExecuteStatement(query, sql, values))
+        return 0;
+    if (!ReleaseResultRead(query.lastError()))
         return Failure(query.lastError(), lockAware);
-    return 0;
+    query = QSqlQuery(s.db());
+    return ExecuteStatement(query, sql, values) ? 0 : Failure(query.lastError(), lockAware);
+}
+
+bool CDataBase::ReleaseResultRead(const QSqlError& error)
+{
+    Shared& s = *m_shared;
+    sqlite3* handle = s.sqlite();
+    if (!handle || !s.result || !IsLockConflict(error))
+        return false;
+    std::unique_ptr<ResultSet> kept = s.result->detach();
+    if (!kept)
+        return false;
+    s.result = std::move(kept);
+    return true;
 }
 
 int CDataBase::Excute(const QString& sql)
@@ -579,6 +694,7 @@ int CDataBase::ExcuteRepeated(const QString& sql, std::span<const QVariant> para
         }
         for (size_t i = 0; i < params.size(); ++i)
             query.bindValue(int(i), params[i]);
+        const StatementGuard guard = s.guard(m_stop, true);
         return query.exec() ? 0 : Failure(query.lastError(), m_stop != nullptr);
     }
     sqlite3_stmt*& statement = s.repeatedSqlite[sql];
@@ -587,12 +703,17 @@ int CDataBase::ExcuteRepeated(const QString& sql, std::span<const QVariant> para
         s.repeatedSqlite.remove(sql);
         return Failure(SqliteError(handle), m_stop != nullptr);
     }
-    StopGuard guard(handle, m_stop);
+    const StatementGuard guard = s.guard(m_stop, true);
     for (size_t i = 0; i < params.size(); ++i)
         BindSqlite(statement, int(i) + 1, params[i]);
-    const int stepped = sqlite3_step(statement);
-    const QSqlError error = stepped == SQLITE_DONE || stepped == SQLITE_ROW ? QSqlError() : SqliteError(handle);
-    sqlite3_reset(statement);
+    QSqlError error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int stepped = sqlite3_step(statement);
+        error = stepped == SQLITE_DONE || stepped == SQLITE_ROW ? QSqlError() : SqliteError(handle);
+        sqlite3_reset(statement);
+        if (!error.isValid() || attempt > 0 || !ReleaseResultRead(error))
+            break;
+    }
     sqlite3_clear_bindings(statement);
     return error.isValid() ? Failure(error, m_stop != nullptr) : 0;
 }
@@ -618,9 +739,11 @@ int CDataBase::Query(const QString& sql, const QVariantList& params, int cursorT
     if (s.kind == DbKind::Workbook)
         return QueryWorkbook(sql, cursorType);
     QSqlQuery query(s.db());
-    query.setForwardOnly(cursorType == 0);
-    auto result = std::make_unique<SqlResultSet>(std::move(query), sql, BindValues(params));
-    StopGuard guard(s.sqlite(), m_stop);
+    // A server tells the tables of a result's columns only for a result that can move back, and
+    // Update needs them.
+    query.setForwardOnly(cursorType == 0 && (lockType == 1 || s.kind != DbKind::Server));
+    auto result = std::make_unique<SqlResultSet>(std::move(query), sql, BindValues(params), cursorType == 0);
+    const StatementGuard guard = s.guard(m_stop, true);
     if (!result->run())
         return Failure(result->error(), m_stop != nullptr);
     s.result = std::move(result);
@@ -660,8 +783,10 @@ int CDataBase::GotoPage(int page, int pageSize)
         return 0;
     if (!r || rows > INT_MAX || rows < INT_MIN || (rows > 0 && r->pastEnd()))
         return DbError::Failed;
-    m_shared->pending.clear();
-    StopGuard guard(m_shared->sqlite(), m_stop);
+    if (const int stored = StoreRowChanges(); stored < 0)
+        return stored;
+    r = m_shared->result.get();  // the store may have let the result read its rows into memory
+    const StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->skip(int(rows)))
         return Failure(r->error(), false);
     return 0;
@@ -684,6 +809,9 @@ int CDataBase::IsNullField(const QString& name)
 int CDataBase::IsNullField(int column)
 {
     const ResultSet* r = m_shared->result.get();
+    if (r && r->atRow())
+        if (const auto changed = m_shared->rowChanges.constFind(column); changed != m_shared->rowChanges.cend())
+            return changed->value.isNull() ? 1 : 0;
     return !r || r->isNull(column) ? 1 : 0;
 }
 
@@ -698,6 +826,8 @@ QVariant CDataBase::GetField(int column)
     const ResultSet* r = m_shared->result.get();
     if (!r || !r->atRow() || column < 0 || column >= r->columnCount())
         return {};
+    if (const auto changed = m_shared->rowChanges.constFind(column); changed != m_shared->rowChanges.cend())
+        return changed->value.isNull() ? QVariant(QStringLiteral("")) : changed->value;
     if (r->isNull(column))
         return QVariant(QStringLiteral(""));
     return r->value(column);
@@ -708,8 +838,10 @@ int CDataBase::MoveNext()
     ResultSet* r = m_shared->result.get();
     if (!r || r->pastEnd())
         return DbError::Failed;
-    m_shared->pending.clear();
-    StopGuard guard(m_shared->sqlite(), m_stop);
+    if (const int stored = StoreRowChanges(); stored < 0)
+        return stored;
+    r = m_shared->result.get();  // the store may have let the result read its rows into memory
+    const StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->next() && r->error().isValid())
         return Failure(r->error(), true);
     return 0;
@@ -720,8 +852,10 @@ int CDataBase::MoveFirst()
     ResultSet* r = m_shared->result.get();
     if (!r || r->empty())
         return 0;
-    m_shared->pending.clear();
-    StopGuard guard(m_shared->sqlite(), m_stop);
+    if (const int stored = StoreRowChanges(); stored < 0)
+        return stored;
+    r = m_shared->result.get();  // the store may have let the result read its rows into memory
+    const StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->rewind())
         return Failure(r->error(), true);
     return r->empty() ? 0 : 1;
@@ -748,13 +882,7 @@ int CDataBase::UpdateField(const QString& name, const QVariant& value)
     const int column = r->columnOf(name);
     if (column < 0 || r->tableOf(column).isEmpty())
         return DbError::Failed;  // not a column of a table
-    for (auto& change : s.pending) {
-        if (change.first == column) {
-            change.second = value;
-            return 0;
-        }
-    }
-    s.pending.append({column, value});
+    s.rowChanges[column] = {value, false};
     return 0;
 }
 
@@ -762,24 +890,29 @@ int CDataBase::Update()
 {
     Shared& s = *m_shared;
     const ResultSet* r = s.result.get();
-    if (s.pending.isEmpty())
+    if (!s.hasUnstoredChanges())
         return 0;
     if (!r || !r->atRow())
         return DbError::Failed;
-    const QString table = r->tableOf(s.pending.first().first);
+    QString table;
+    for (auto it = s.rowChanges.cbegin(); it != s.rowChanges.cend() && table.isEmpty(); ++it)
+        if (!it->stored)
+            table = r->tableOf(it.key());
     QSqlDatabase db = s.db();
-    const QSqlIndex key = db.primaryIndex(table);
+    QSqlDriver* driver = db.driver();
+    const QSqlIndex key = db.primaryIndex(driver->escapeIdentifier(table, QSqlDriver::TableName));
     if (key.isEmpty())
         return DbError::Failed;
-    QSqlDriver* driver = db.driver();
     QStringList assignments;
     QStringList conditions;
     QVariantList values;
-    for (const auto& [column, value] : s.pending) {
-        if (r->tableOf(column).compare(table, Qt::CaseInsensitive) != 0)
+    for (auto it = s.rowChanges.cbegin(); it != s.rowChanges.cend(); ++it) {
+        if (it->stored)
+            continue;
+        if (r->tableOf(it.key()).compare(table, Qt::CaseInsensitive) != 0)
             return DbError::Failed;  // one row of one table at a time
-        assignments << driver->escapeIdentifier(r->originOf(column), QSqlDriver::FieldName) + QStringLiteral(" = ?");
-        values << value;
+        assignments << driver->escapeIdentifier(r->originOf(it.key()), QSqlDriver::FieldName) + QStringLiteral(" = ?");
+        values << it->value;
     }
     for (int k = 0; k < key.count(); ++k) {
         int found = -1;
@@ -790,22 +923,53 @@ int CDataBase::Update()
         if (found < 0)
             return DbError::Failed;  // the row cannot be found again without its key
         conditions << driver->escapeIdentifier(key.fieldName(k), QSqlDriver::FieldName) + QStringLiteral(" = ?");
-        values << r->value(found);
+        // A key stored changed names the row by its new value.
+        const auto changed = s.rowChanges.constFind(found);
+        values << (changed != s.rowChanges.cend() && changed->stored ? changed->value : r->value(found));
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(driver->escapeIdentifier(table, QSqlDriver::TableName), assignments.join(u", "),
                                  conditions.join(QStringLiteral(" AND ")));
+    // The columns stored now: the statement may let the result read its rows into memory.
+    QList<int> storing;
+    for (auto it = s.rowChanges.cbegin(); it != s.rowChanges.cend(); ++it)
+        if (r->tableOf(it.key()).compare(table, Qt::CaseInsensitive) == 0)
+            storing << it.key();
     const int rc = RunStatement(sql, values, true, true);
-    if (rc == 0)
-        s.pending.clear();
-    return rc;
+    if (rc < 0)
+        return rc;
+    for (int column : std::as_const(storing))
+        s.rowChanges[column].stored = true;
+    return 0;
+}
+
+int CDataBase::StoreRowChanges()
+{
+    if (m_shared->hasUnstoredChanges())
+        if (const int rc = Update(); rc < 0)
+            return rc;
+    m_shared->rowChanges.clear();
+    return 0;
 }
 
 int CDataBase::TransBegin()
 {
-    const int rc = RunStatement(QStringLiteral("BEGIN"), {}, false, false);
+    return BeginTransaction(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("BEGIN"));
+}
+
+int CDataBase::ReadTransBegin()
+{
+    return BeginTransaction(QStringLiteral("BEGIN"),
+                            QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+}
+
+int CDataBase::BeginTransaction(const QString& sqliteStatement, const QString& serverStatement)
+{
+    const int rc = RunStatement(m_shared->kind == DbKind::Server ? serverStatement : sqliteStatement, {}, false, false);
     if (rc >= 0)
         return 0;
+    if (rc == DbError::Stopped)
+        return rc;  // the wait for the write lock was ended by the stop flag
     DbFault fault = LastDbFault(rc);
     fault.code = DbError::TransactionFailed;
     RecordDbFault(fault);

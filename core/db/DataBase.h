@@ -28,6 +28,14 @@ constexpr int Workbook = 1;    // an .xls workbook, read only, every cell as tex
 constexpr int Server = 2;      // a PostgreSQL server, database "Tamrit2"
 } // namespace DbKind
 
+// Waits for a lock held by another connection.
+namespace DbLock {
+// How long a statement that meets another connection's lock waits for its turn before it fails
+// with the lock error. Long enough for any one transaction of the program (a batch of an upload,
+// a save, a commit of the count), short enough that a holder that never lets go is reported.
+constexpr int WaitMs = 5000;
+} // namespace DbLock
+
 // The full path of a database file of kind 0: the program folder's Database/ plus the name.
 // "Property2.mdb" is matched without regard to case, so every spelling names the one file.
 HARBIX_API QString DatabaseFilePath(const QString& fileName);
@@ -40,9 +48,15 @@ HARBIX_API QString DatabaseFilePath(const QString& fileName);
 //
 // With a stop flag, a running statement or row fetch ends with -53 as soon as another thread sets
 // the flag to 1 (only 1 stops); the flag is atomic, so the setting and the reading thread need no
-// lock between them. A lock conflict then gives -3006; without a
-// flag the same conflict gives -3001. Lock conflicts surface at once; only a read that holds
-// nothing waits out a connection that is closing or recovering the log (at most a few seconds).
+// lock between them. On a server the statement is cancelled by the server's cancel request, within
+// about 100 ms of the flag.
+//
+// Two writers take turns: a statement that meets another connection's lock waits for it, at most
+// DbLock::WaitMs, and then fails with -3006 (with a stop flag) or -3001 (without); the stop flag
+// ends the wait at once with -53. TransBegin takes the write lock at once, where waiting for it is
+// possible; a write after reads of the same transaction could not wait (the reads would be stale by
+// then). A write that meets the lock while this object's own result still holds a read lets the
+// result read its remaining rows first, so that the write can wait.
 //
 // Kind 0 is SQLite, which has no database password: the use-password flag of Open is accepted and
 // ignored (the password stays a setting, see DatabasePassword()). A missing file is created with
@@ -50,7 +64,7 @@ HARBIX_API QString DatabaseFilePath(const QString& fileName);
 // recorded with its file and cause (DbFault.h), which the error texts name. The file is kept in write-ahead mode: committed changes may sit in
 // "Property2.mdb-wal" while connections are open, so copy the database with SQLite's backup means
 // (or with every connection closed), never the main file alone. For kind 2 the stop flag is looked
-// at before each statement; the server's own lock time-out keeps statements from waiting.
+// at before each statement and while it runs; the server's lock time-out is the same bound.
 class HARBIX_API CDataBase {
 public:
     explicit CDataBase(std::atomic<int>* stopFlag = nullptr);
@@ -96,12 +110,19 @@ public:
     int MoveFirst();
     long GetCount();
     int GetColumnCounts();
-    // Change a field of the current row and store it: an UPDATE of that row through the primary key
-    // of its table (the key columns must be in the result). The result keeps showing the old values.
+    // Changes a field of the current row of an updatable result (lock type other than 1): GetField
+    // shows the new value at once; Update stores the changed fields of the row, an UPDATE through the
+    // primary key of its table (the key columns must be in the result). A move (MoveNext, MoveFirst,
+    // GotoPage) stores what Update has not stored yet and does not move when that fails; a new Query
+    // or Close drops it.
     int UpdateField(const QString& name, const QVariant& value);
     int Update();
 
+    // Begins a transaction that writes: it waits for (and then holds) the write lock.
     int TransBegin();
+    // Begins a transaction that only reads: every read of it sees the state committed when its first
+    // read ran; it takes no write lock.
+    int ReadTransBegin();
     // 0, or -3006/-3001 when the commit failed; the transaction then stays open until rolled back
     // or until the connection closes (which rolls it back).
     int TransCommit();
@@ -135,6 +156,13 @@ private:
     // Runs a statement without keeping rows. honourStop: a set stop flag ends it with -53;
     // lockAware: a lock conflict gives -3006 instead of -3001.
     int RunStatement(const QString& sql, const QVariantList& params, bool honourStop, bool lockAware);
+    int BeginTransaction(const QString& sqliteStatement, const QString& serverStatement);
+    // A lock met while this object's result holds a read (a write cannot wait beside it, a commit
+    // cannot end it): the result reads its remaining rows and lets the read go, so that the
+    // statement can be run again. False when there is no such read.
+    bool ReleaseResultRead(const QSqlError& error);
+    // Stores the changes of the current row that Update has not stored, before a move.
+    int StoreRowChanges();
     int Failure(const QSqlError& error, bool lockAware);
     // Records the fault behind code (DbFault.h) and returns code.
     int RecordFailure(int code, const QSqlError& error);

@@ -132,7 +132,7 @@ int RestoreDatabaseFile(const QString& source, const QString& target)
     Connection to;
     if (!QFileInfo(target).isFile() || !to.Open(target, SQLITE_OPEN_READWRITE))
         return Fault(DbError::OpenFailed, to.get(), target);
-    sqlite3_busy_timeout(to.get(), 0);  // another writer is reported, not waited for
+    sqlite3_busy_timeout(to.get(), DbLock::WaitMs);  // another writer's turn comes first
     return BackupAll(to.get(), target, from.get(), source);
 }
 

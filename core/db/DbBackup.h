@@ -9,7 +9,8 @@
 // other connections may write while the copy runs. Paths are full file paths.
 //
 // Results: 0; DbError::OpenFailed when a file cannot be opened or the source is no database;
-// DbError::LockConflict when another connection holds the write lock of the target;
+// DbError::LockConflict when another connection holds the write lock of the target for longer
+// than the database's wait for a lock (DbLock::WaitMs);
 // DbError::Failed when the copy fails otherwise, or when source and target are the same file.
 
 // Writes one consistent state of `source` (every change committed before the copy began, none

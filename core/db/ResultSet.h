@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 #include <algorithm>
+#include <memory>
 
 // The current result of a CDataBase: a cursor over rows, from the database or from a workbook.
 class ResultSet {
@@ -27,19 +28,31 @@ public:
     virtual bool isNull(int column) const = 0;
     virtual QVariant value(int column) const = 0;
     virtual QSqlError error() const = 0;
+    // The rows from the current one on (every row where the result can move back) kept in memory,
+    // standing where this one stands, and the database's statement let go, so that the result no
+    // longer holds a read; null where this one holds none.
+    virtual std::unique_ptr<ResultSet> detach() { return nullptr; }
 };
 
-// Rows held in memory (workbook cells, counts).
+// Rows held in memory (workbook cells, counts, a result that let its statement go).
 class TableResultSet final : public ResultSet {
 public:
     TableResultSet(QStringList names, QVector<QVector<QVariant>> rows, bool forwardOnly)
-        : m_names(std::move(names)), m_rows(std::move(rows)), m_forwardOnly(forwardOnly)
+        : m_names(std::move(names)), m_rows(std::move(rows)), m_forwardOnly(forwardOnly), m_hadRows(!m_rows.isEmpty())
+    {
+    }
+    // Rows of a database result: the table and the column behind each result column, the row it
+    // stands on, and whether the result had any row (a forward-only one may keep none of them).
+    TableResultSet(QStringList names, QStringList tables, QStringList origins, QVector<QVector<QVariant>> rows,
+                   bool forwardOnly, qsizetype at, bool hadRows)
+        : m_names(std::move(names)), m_tables(std::move(tables)), m_origins(std::move(origins)), m_rows(std::move(rows)),
+          m_forwardOnly(forwardOnly), m_hadRows(hadRows), m_at(std::clamp<qsizetype>(at, 0, m_rows.size()))
     {
     }
 
     bool atRow() const override { return m_at >= 0 && m_at < m_rows.size(); }
     bool pastEnd() const override { return m_at >= m_rows.size(); }
-    bool empty() const override { return m_rows.isEmpty(); }
+    bool empty() const override { return !m_hadRows; }
     bool next() override
     {
         if (m_at < m_rows.size())
@@ -67,9 +80,9 @@ public:
                 return i;
         return -1;
     }
-    QString tableOf(int) const override { return {}; }
+    QString tableOf(int column) const override { return m_tables.value(column); }
     QString nameOf(int column) const override { return m_names.value(column); }
-    QString originOf(int column) const override { return nameOf(column); }
+    QString originOf(int column) const override { return m_origins.isEmpty() ? nameOf(column) : m_origins.value(column); }
     bool isNull(int column) const override { return !atRow() || value(column).isNull(); }
     QVariant value(int column) const override
     {
@@ -81,7 +94,10 @@ public:
 
 private:
     QStringList m_names;
+    QStringList m_tables;
+    QStringList m_origins;
     QVector<QVector<QVariant>> m_rows;
     bool m_forwardOnly;
+    bool m_hadRows;
     qsizetype m_at = 0;
 };

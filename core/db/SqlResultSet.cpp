@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlResult>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -19,6 +20,13 @@ sqlite3_stmt* SqliteStatement(const QSqlQuery& query)
                                                             : nullptr;
 }
 
+PGresult* ServerResult(const QSqlQuery& query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    const bool server = qstrcmp(handle.typeName(), "PGresult*") == 0 || qstrcmp(handle.typeName(), "pg_result*") == 0;
+    return server ? *static_cast<PGresult* const*>(handle.data()) : nullptr;
+}
+
 } // namespace
 
 bool ExecuteStatement(QSqlQuery& query, const QString& sql, const QVariantList& params)
@@ -33,8 +41,8 @@ bool ExecuteStatement(QSqlQuery& query, const QString& sql, const QVariantList& 
     return query.exec();
 }
 
-SqlResultSet::SqlResultSet(QSqlQuery query, QString sql, QVariantList params)
-    : m_query(std::move(query)), m_sql(std::move(sql)), m_params(std::move(params))
+SqlResultSet::SqlResultSet(QSqlQuery query, QString sql, QVariantList params, bool forwardOnly)
+    : m_query(std::move(query)), m_sql(std::move(sql)), m_params(std::move(params)), m_forwardOnly(forwardOnly)
 {
 }
 
@@ -54,6 +62,8 @@ bool SqlResultSet::run()
         m_tables << (stmt ? Utf16(sqlite3_column_table_name16(stmt, i)) : field.tableName());
         m_origins << (stmt ? Utf16(sqlite3_column_origin_name16(stmt, i)) : field.name());
     }
+    if (!stmt && !m_query.isForwardOnly())
+        readServerOrigins();
     m_empty = !m_query.next();
     return !(m_empty && m_query.lastError().isValid());
 }
@@ -90,14 +100,68 @@ bool SqlResultSet::skip(int rows)
 
 bool SqlResultSet::rewind()
 {
-    if (m_query.isForwardOnly())
-        return run();
+    if (m_forwardOnly || m_query.isForwardOnly())
+        return run();  // a forward-only cursor reads the rows again, as they are now
     return m_empty || m_query.first();
+}
+
+void SqlResultSet::readServerOrigins()
+{
+    PGresult* result = ServerResult(m_query);
+    if (!result || !m_query.driver())
+        return;
+    // The whole result is held by the client, so the same connection may answer a lookup now.
+    QSqlQuery lookup(m_query.driver()->createResult());
+    for (int i = 0; i < m_names.size(); ++i) {
+        const Oid table = PQftable(result, i);
+        const int column = PQftablecol(result, i);
+        if (table == InvalidOid || column <= 0)
+            continue;
+        lookup.prepare(QStringLiteral("SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a "
+                                      "ON a.attrelid = c.oid WHERE c.oid = ? AND a.attnum = ?"));
+        lookup.addBindValue(qlonglong(table));
+        lookup.addBindValue(column);
+        if (lookup.exec() && lookup.next()) {
+            m_tables[i] = lookup.value(0).toString();
+            m_origins[i] = lookup.value(1).toString();
+        }
+    }
+}
+
+QVector<QVariant> SqlResultSet::currentRow() const
+{
+    QVector<QVariant> row;
+    row.reserve(m_names.size());
+    for (int i = 0; i < m_names.size(); ++i)
+        row << m_query.value(i);
+    return row;
+}
+
+std::unique_ptr<ResultSet> SqlResultSet::detach()
+{
+    sqlite3_stmt* stmt = SqliteStatement(m_query);
+    if (!stmt || !sqlite3_stmt_busy(stmt))
+        return nullptr;
+    QVector<QVector<QVariant>> rows;
+    qsizetype at = 0;
+    if (m_query.isForwardOnly()) {
+        for (bool more = atRow(); more; more = m_query.next())
+            rows << currentRow();
+    } else {
+        const int current = m_query.at();
+        for (bool more = m_query.first(); more; more = m_query.next())
+            rows << currentRow();
+        at = current == QSql::AfterLastRow ? rows.size() : std::max(current, 0);
+    }
+    if (m_query.lastError().isValid())
+        return nullptr;  // the rows could not all be read: the result stays as it is
+    m_query.finish();
+    return std::make_unique<TableResultSet>(m_names, m_tables, m_origins, std::move(rows), m_forwardOnly, at, !m_empty);
 }
 
 int SqlResultSet::count()
 {
-    if (m_query.isForwardOnly())
+    if (m_forwardOnly)
         return -1;
     const int saved = m_query.at();
     if (!m_query.last())

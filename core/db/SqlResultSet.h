@@ -12,7 +12,9 @@ bool ExecuteStatement(QSqlQuery& query, const QString& sql, const QVariantList& 
 // A database result over QSqlQuery, standing on its first row once run.
 class SqlResultSet final : public ResultSet {
 public:
-    SqlResultSet(QSqlQuery query, QString sql, QVariantList params);
+    // forwardOnly: the cursor the caller asked for, which counts no rows; the query itself may move
+    // back (a server's query whose rows may be changed: only such a result tells its tables).
+    SqlResultSet(QSqlQuery query, QString sql, QVariantList params, bool forwardOnly);
 
     // Runs the statement and moves to the first row; false with error() on failure.
     bool run();
@@ -32,8 +34,14 @@ public:
     bool isNull(int column) const override;
     QVariant value(int column) const override;
     QSqlError error() const override { return m_query.lastError(); }
+    std::unique_ptr<ResultSet> detach() override;
 
 private:
+    // The table and the table's column behind each column of a server's result, where the server
+    // tells them.
+    void readServerOrigins();
+    QVector<QVariant> currentRow() const;
+
     QSqlQuery m_query;
     QString m_sql;
     QVariantList m_params;
@@ -41,5 +49,6 @@ private:
     QStringList m_names;
     QStringList m_tables;
     QStringList m_origins;
+    bool m_forwardOnly;
     bool m_empty = true;
 };

@@ -1,5 +1,7 @@
 #include "core/db/XlsWorkbook.h"
 
+#include "core/db/XlsxBook.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -77,6 +79,23 @@ QVariant TypedCell(const FreeXL_CellValue& cell)
     }
 }
 
+// A typed cell of an .xlsx workbook as text, as the .xls reader gives the same cell.
+QVariant TextOf(const QVariant& cell)
+{
+    switch (cell.typeId()) {
+    case QMetaType::Double:
+        return NumberText(cell.toDouble());
+    case QMetaType::Bool:
+        return cell.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDate:
+        return cell.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return cell.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return cell.isNull() ? QVariant() : QVariant(cell.toString());
+    }
+}
+
 // The index of a sheet by its name (letter case ignored), or -1.
 int SheetIndex(const void* handle, const QString& sheet)
 {
@@ -123,6 +142,8 @@ std::optional<XlsStatement> ParseXlsStatement(const QString& sql)
     return statement;
 }
 
+XlsWorkbook::XlsWorkbook() = default;
+
 XlsWorkbook::~XlsWorkbook()
 {
     close();
@@ -131,10 +152,19 @@ XlsWorkbook::~XlsWorkbook()
 bool XlsWorkbook::open(const QString& path)
 {
     close();
+    XlsxBook::Failure failure = XlsxBook::Failure::None;
+    m_xlsx = XlsxBook::Open(path, failure);
+    if (m_xlsx)
+        return true;
+    if (failure != XlsxBook::Failure::NotAZip) {
+        m_failure = failure == XlsxBook::Failure::Unreadable ? OpenFailure::Unreadable : OpenFailure::NotAWorkbook;
+        return false;
+    }
     const void* handle = nullptr;
     if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
         if (handle)
             freexl_close(handle);
+        m_failure = OpenFailure::NotAWorkbook;
         return false;
     }
     m_handle = handle;
@@ -146,17 +176,50 @@ void XlsWorkbook::close()
     if (m_handle)
         freexl_close(m_handle);
     m_handle = nullptr;
+    m_xlsx.reset();
+    m_failure = OpenFailure::None;
 }
 
 bool XlsWorkbook::hasSheet(const QString& sheet) const
 {
+    if (m_xlsx)
+        return m_xlsx->SheetNames().contains(sheet, Qt::CaseInsensitive);
     return SheetIndex(m_handle, sheet) >= 0;
+}
+
+bool XlsWorkbook::readXlsx(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns, Cells cells)
+{
+    const QStringList& names = m_xlsx->SheetNames();
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < names.size() && found < 0; ++i)
+        if (names[i].compare(range.sheet, Qt::CaseInsensitive) == 0)
+            found = i;
+    const QVector<QVector<QVariant>>* sheet = nullptr;
+    int usedColumns = 0;
+    if (found < 0 || !m_xlsx->Sheet(int(found), sheet, usedColumns))
+        return false;
+    const int lastRow = std::min(range.lastRow, int(sheet->size()) - 1);
+    const int lastColumn = std::min(range.lastColumn, usedColumns - 1);
+    columns = std::max(0, lastColumn - range.firstColumn + 1);
+    for (int r = range.firstRow; r <= lastRow; ++r) {
+        const QVector<QVariant>& stored = (*sheet)[r];
+        QVector<QVariant> row;
+        row.reserve(columns);
+        for (int c = range.firstColumn; c <= lastColumn; ++c) {
+            const QVariant cell = c < stored.size() ? stored[c] : QVariant();
+            row << (cells == Cells::Typed ? cell : TextOf(cell));
+        }
+        rows << row;
+    }
+    return true;
 }
 
 bool XlsWorkbook::read(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns, Cells cells)
 {
     rows.clear();
     columns = 0;
+    if (m_xlsx)
+        return readXlsx(range, rows, columns, cells);
     if (!m_handle)
         return false;
     const int found = SheetIndex(m_handle, range.sheet);

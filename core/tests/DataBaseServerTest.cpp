@@ -1,130 +1,39 @@
 // The server kind against a throw-away PostgreSQL cluster on a socket in a temporary folder.
 // Skipped where no PostgreSQL server programs can be run.
-#include "tests/support/ChildProcess.h"
-#include "core/db/DataBase.h"
+#include "DataBaseTestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include "tests/support/PgTestCluster.h"
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <future>
 #include <memory>
-#include <unistd.h>
+#include <thread>
 
 namespace {
-
-constexpr int kSocketPort = 5432;  // names the socket file in our own folder; no TCP port is opened
-constexpr int kStartTimeoutMs = 120000;
-
-QString ServerProgram(const QString& name)
-{
-    const QString onPath = QStandardPaths::findExecutable(name);
-    if (!onPath.isEmpty())
-        return onPath;
-    const QDir versions(QStringLiteral("/usr/lib/postgresql"));
-    for (const QString& version : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
-        const QString candidate = versions.filePath(version + QStringLiteral("/bin/") + name);
-        if (QFile::exists(candidate))
-            return candidate;
-    }
-    return {};
-}
-
-class Cluster {
-public:
-    bool start(QString& why)
-    {
-        if (!m_dir.isValid() || ServerProgram("initdb").isEmpty() || ServerProgram("pg_ctl").isEmpty()) {
-            why = "no PostgreSQL server programs";
-            return false;
-        }
-        // The server refuses to run as root: run it as the postgres account then.
-        if (::geteuid() == 0)
-            m_prefix = {QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")};
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                                | QFileDevice::ExeOther);
-        const QString data = m_dir.filePath("data");
-        if (!run("initdb", {"-D", data, "-A", "trust", "-U", "postgres", "-E", "UTF8", "--no-sync"}, why))
-            return false;
-        const QString options = QStringLiteral("-k %1 -c listen_addresses= -p %2 -c fsync=off")
-                                    .arg(m_dir.path())
-                                    .arg(kSocketPort);
-        if (!run("pg_ctl", {"-D", data, "-w", "-t", "60", "-l", m_dir.filePath("log"), "-o", options, "start"}, why))
-            return false;
-        m_started = true;
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "korvel-test-admin");
-        admin.setHostName(m_dir.path());
-        admin.setPort(kSocketPort);
-        admin.setUserName("postgres");
-        admin.setDatabaseName("postgres");
-        bool ok = admin.open() && QSqlQuery(admin).exec("CREATE DATABASE \"Tamrit2\"");
-        if (!ok)
-            why = admin.lastError().text();
-        admin.close();
-        admin = QSqlDatabase();
-        QSqlDatabase::removeDatabase("korvel-test-admin");
-        return ok;
-    }
-
-    void stop()
-    {
-        QString ignored;
-        if (m_started)
-            run("pg_ctl", {"-D", m_dir.filePath("data"), "-m", "immediate", "stop"}, ignored);
-        m_started = false;
-    }
-
-    QString server() const { return QStringLiteral("%1,%2").arg(m_dir.path()).arg(kSocketPort); }
-
-private:
-    bool run(const char* program, const QStringList& args, QString& why)
-    {
-        QStringList command = m_prefix;
-        command << ServerProgram(program) << args;
-        testsupport::ChildOptions options;
-        options.timeoutMs = kStartTimeoutMs;
-        const testsupport::ChildRun run = testsupport::RunChild(command.takeFirst(), command, options);
-        if (!run.Succeeded()) {
-            why = QStringLiteral("%1 failed (%2): %3").arg(program, run.why, QString::fromLocal8Bit(run.errors));
-            return false;
-        }
-        return true;
-    }
-
-    QTemporaryDir m_dir{QDir::tempPath() + "/korvel-pg-XXXXXX"};
-    QStringList m_prefix;
-    bool m_started = false;
-};
 
 class ServerDataBase : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
-            s_skip = "no PostgreSQL driver";
+        s_cluster = std::make_unique<PgTestCluster>();
+        if (!s_cluster->Start(s_skip))
             return;
-        }
-        s_cluster = std::make_unique<Cluster>();
-        if (!s_cluster->start(s_skip))
-            return;
-        CDataBase::SetMSSQLAuth(1, s_cluster->server(), "postgres", "");
+        s_setting = std::make_unique<PgServerSetting>(*s_cluster);
         CDataBase db;
         if (db.Open("Property2.mdb", 1, DbKind::Server) < 0
             || db.Excute("CREATE TABLE Item (ID INTEGER PRIMARY KEY, Name TEXT)") < 0
             || db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?), (?, ?)", {1, "one", 2, "two"}) < 0)
             s_skip = "cannot prepare the test database";
+        for (const QString& statement : PersonTable())
+            if (db.Excute(statement) < 0)
+                s_skip = "cannot prepare the test database";
     }
 
     static void TearDownTestSuite()
     {
-        if (s_cluster)
-            s_cluster->stop();
+        s_setting.reset();
         s_cluster.reset();
-        CDataBase::SetMSSQLAuth(1, "(local)", "sa", "");
     }
 
     void SetUp() override
@@ -135,19 +44,48 @@ protected:
 
     static int Open(CDataBase& db) { return db.Open("ignored", 0, DbKind::Server); }
 
-    static inline std::unique_ptr<Cluster> s_cluster;
+    static inline std::unique_ptr<PgTestCluster> s_cluster;
+    static inline std::unique_ptr<PgServerSetting> s_setting;
     static inline QString s_skip;
 };
 
+// Another connection holding row 1 of Item in an open transaction.
+class RowHolder {
+public:
+    explicit RowHolder(CDataBase& db) : m_db(db)
+    {
+        EXPECT_EQ(m_db.TransBegin(), 0);
+        EXPECT_EQ(m_db.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"held", 1}), 0);
+    }
+    ~RowHolder() { m_db.TransRollback(); }
+
+private:
+    CDataBase& m_db;
+};
+
+// A statement on a connection of its own, on a thread of its own (a connection belongs to the
+// thread that opened it).
+std::future<int> ExcuteElsewhere(std::atomic<int>* flag, const QString& sql, const QVariantList& params)
+{
+    return std::async(std::launch::async, [flag, sql, params] {
+        CDataBase db(flag);
+        const int rc = db.Open("ignored", 0, DbKind::Server);
+        return rc < 0 ? rc : db.Excute(sql, params);
+    });
+}
+
 } // namespace
 
-TEST_F(ServerDataBase, OpensTheNamedDatabaseWithoutLockWaits)
+TEST_F(ServerDataBase, OpensTheNamedDatabaseWithTheLockWaitOfTheSystemFile)
 {
     CDataBase db;
     ASSERT_EQ(Open(db), 0);
-    ASSERT_EQ(db.Query("SELECT current_database() AS Name, current_setting('lock_timeout') AS Wait"), 0);
+    ASSERT_EQ(db.Query("SELECT current_database() AS Name, setting AS Wait, unit AS Unit FROM pg_settings "
+                       "WHERE name = 'lock_timeout'"),
+              0);
     EXPECT_EQ(db.GetField("Name").toString(), "Tamrit2");
-    EXPECT_EQ(db.GetField("Wait").toString(), "1ms");
+    EXPECT_EQ(db.GetField("Wait").toInt(), DbLock::WaitMs);
+    EXPECT_EQ(db.GetField("Unit").toString(), "ms");
 
     const QString name = QStringLiteral("D'Artagnan 李 Ζωή");
     ASSERT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {10, name}), 0);
@@ -158,27 +96,79 @@ TEST_F(ServerDataBase, OpensTheNamedDatabaseWithoutLockWaits)
     CDataBase::SetMSSQLAuth(1, "/nonexistent,1", "postgres", "");
     CDataBase unreachable;
     EXPECT_EQ(Open(unreachable), DbError::OpenFailed);
-    CDataBase::SetMSSQLAuth(1, s_cluster->server(), "postgres", "");
+    CDataBase::SetMSSQLAuth(1, s_cluster->Server(), "postgres", "");
 }
 
-TEST_F(ServerDataBase, RowLockConflictIsLockWithAStopFlagAndFailureWithout)
+// A writer that meets a row another connection holds waits for it: the write lands once the other
+// lets go, a stop ends the wait, and a holder that never lets go is reported after the bound.
+TEST_F(ServerDataBase, AWriterWaitsForAHeldRowWithinTheBound)
 {
     CDataBase holder;
     ASSERT_EQ(Open(holder), 0);
-    ASSERT_EQ(holder.TransBegin(), 0);
-    ASSERT_EQ(holder.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"held", 1}), 0);
-
     std::atomic<int> flag = 0;
-    CDataBase asynchronous(&flag);
-    CDataBase synchronous;
-    ASSERT_EQ(Open(asynchronous), 0);
-    ASSERT_EQ(Open(synchronous), 0);
-    EXPECT_EQ(asynchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 1}), DbError::LockConflict);
-    EXPECT_EQ(synchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 1}), DbError::Failed);
-    EXPECT_EQ(synchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"free", 2}), 0);  // other rows are free
-    ASSERT_EQ(holder.TransRollback(), 0);
-    EXPECT_EQ(asynchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 1}), 0);
+    CDataBase plain;
+    ASSERT_EQ(Open(plain), 0);
+    const QString update = QStringLiteral("UPDATE Item SET Name = ? WHERE ID = ?");
 
+    ASSERT_EQ(holder.TransBegin(), 0);
+    ASSERT_EQ(holder.Excute(update, {"held", 1}), 0);
+    auto waiting = ExcuteElsewhere(&flag, update, {"waited", 1});
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "it waits its turn";
+    ASSERT_EQ(holder.TransCommit(), 0);
+    EXPECT_EQ(waiting.get(), 0);
+    ASSERT_EQ(plain.Query("SELECT Name FROM Item WHERE ID = 1"), 0);
+    EXPECT_EQ(plain.GetField(0).toString(), "waited");
+
+    {
+        RowHolder held(holder);
+        auto stopped = ExcuteElsewhere(&flag, update, {"x", 1});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto set = std::chrono::steady_clock::now();
+        flag = 1;
+        EXPECT_EQ(stopped.get(), DbError::Stopped);
+        EXPECT_LT(MsSince(set), 1000) << "the cancel request ends the wait";
+        flag = 0;
+
+        const auto start = std::chrono::steady_clock::now();
+        auto reported = ExcuteElsewhere(&flag, update, {"x", 1});
+        EXPECT_EQ(plain.Excute(update, {"x", 1}), DbError::Failed);
+        EXPECT_EQ(reported.get(), DbError::LockConflict);
+        EXPECT_GE(MsSince(start), DbLock::WaitMs - 100);
+        EXPECT_EQ(plain.Excute(update, {"free", 2}), 0) << "other rows are free";
+    }
+}
+
+TEST_F(ServerDataBase, TheStopFlagCancelsARunningStatementWithinATenthOfASecond)
+{
+    std::atomic<int> flag = 0;
+    CDataBase db(&flag);
+    ASSERT_EQ(Open(db), 0);
+    for (const bool query : {true, false}) {
+        flag = 0;
+        std::chrono::steady_clock::time_point set;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            set = std::chrono::steady_clock::now();
+            flag = 1;
+        });
+        const int rc = query ? db.Query("SELECT pg_sleep(30)") : db.Excute("SELECT pg_sleep(30)");
+        const int64_t after = MsSince(set);
+        stopper.join();
+        EXPECT_EQ(rc, DbError::Stopped) << query;
+        EXPECT_LT(after, 250) << query;
+    }
+    flag = 0;
+    ASSERT_EQ(db.Query("SELECT COUNT(*) FROM Item"), 0) << "the connection stays usable";
+    EXPECT_EQ(db.GetField(0).toInt(), 2);
     flag = 1;
-    EXPECT_EQ(asynchronous.Query("SELECT 1"), DbError::Stopped);
+    EXPECT_EQ(db.Query("SELECT 1"), DbError::Stopped);
+}
+
+TEST_F(ServerDataBase, RowChangesAreStoredAsTheyShow)
+{
+    CDataBase db;
+    CDataBase other;
+    ASSERT_EQ(Open(db), 0);
+    ASSERT_EQ(Open(other), 0);
+    ExpectRowChangesStoredAsTheyShow(db, other);
 }

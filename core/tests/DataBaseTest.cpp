@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <sqlite3.h>
 #include <thread>
 
@@ -320,35 +322,150 @@ TEST_F(DataBase, SecondQueryReleasesTheFirstResult)
     EXPECT_EQ(db.GetField("TotalNum").toInt(), kRows - 1);  // the first result no longer holds the old view
 }
 
-TEST_F(DataBase, LockConflictIsReportedAtOnceAsLockOnlyWithAStopFlag)
+// Work on a connection of its own, on a thread of its own (a connection belongs to the thread that
+// opened it).
+std::future<int> Elsewhere(std::atomic<int>* flag, std::function<int(CDataBase&)> work)
+{
+    return std::async(std::launch::async, [flag, work = std::move(work)] {
+        CDataBase db(flag);
+        const int rc = db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile);
+        return rc < 0 ? rc : work(db);
+    });
+}
+
+const QString kRename = QStringLiteral("UPDATE Item SET Name = ? WHERE ID = ?");
+
+// Two writers take turns: whatever the second one runs waits while the first one's transaction is
+// open, and lands when it commits.
+TEST_F(DataBase, AWriterWaitsForAnotherWritersTurn)
+{
+    struct Case {
+        const char* name;
+        std::function<int(CDataBase&)> write;
+    };
+    const Case cases[] = {
+        {"a statement", [](CDataBase& w) { return w.Excute(kRename, {"waited", 2}); }},
+        {"a transaction that reads first",
+         [](CDataBase& w) {
+             int rc = w.TransBegin();
+             if (rc >= 0 && (rc = w.Query("SELECT Name FROM Item WHERE ID = ?", {2})) >= 0)
+                 rc = w.Excute(kRename, {w.GetField(0).toString() + " waited", 2});
+             return rc < 0 ? rc : w.TransCommit();
+         }},
+        {"a write beside its own open result",
+         [](CDataBase& w) {
+             int rc = w.Query("SELECT ID FROM Item ORDER BY ID");
+             if (rc >= 0)
+                 rc = w.Excute(kRename, {"waited", 2});
+             int rows = 0;
+             for (; rc >= 0 && w.HasData(); rc = w.MoveNext())
+                 ++rows;
+             return rc < 0 ? rc : rows == kRows ? 0 : -1;  // the result still gives every row
+         }},
+        {"a row change that a move stores",
+         [](CDataBase& w) {
+             int rc = w.Query("SELECT ID, Name FROM Item WHERE ID IN (?, ?) ORDER BY ID", {2, 3}, 0, 3);
+             if (rc >= 0)
+                 rc = w.UpdateField("Name", "waited");
+             if (rc >= 0)
+                 rc = w.MoveNext();
+             return rc < 0 ? rc : w.GetField("ID").toInt() == 3 ? 0 : -1;  // the move went on
+         }},
+        {"a repeated statement",
+         [](CDataBase& w) {
+             const QVariant values[] = {QStringLiteral("waited"), 2};
+             return w.ExcuteRepeated(kRename, values);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(db.Excute(kRename, {"Name 2", 2}), 0);
+        ASSERT_EQ(db.TransBegin(), 0);
+        ASSERT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {9001, "held"}), 0);
+        std::atomic<int> flag = 0;
+        auto waiting = Elsewhere(&flag, c.write);
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "it waits its turn";
+        ASSERT_EQ(db.TransCommit(), 0);
+        EXPECT_EQ(waiting.get(), 0);
+        EXPECT_EQ(CountItems(db), kRows + 1);
+        ASSERT_EQ(db.Query("SELECT Name FROM Item WHERE ID = ?", {2}), 0);
+        EXPECT_TRUE(db.GetField(0).toString().endsWith("waited")) << db.GetField(0).toString().toStdString();
+        ASSERT_EQ(db.Excute("DELETE FROM Item WHERE ID = ?", {9001}), 0);
+    }
+}
+
+// A holder that never lets go: the wait ends with the lock error after the bound (with a stop flag;
+// a failure without one), and at once with -53 when the stop flag is set.
+TEST_F(DataBase, AWaitForALockEndsAfterTheBoundOrAtTheStop)
 {
     ASSERT_EQ(db.TransBegin(), 0);
-    ASSERT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {9001, "pending"}), 0);
+    ASSERT_EQ(db.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {9001, "held"}), 0);
 
     std::atomic<int> flag = 0;
-    CDataBase asynchronous(&flag);
-    CDataBase synchronous;
-    ASSERT_EQ(OpenSystem(asynchronous), 0);
-    ASSERT_EQ(OpenSystem(synchronous), 0);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(asynchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 2}), DbError::LockConflict);
-    EXPECT_EQ(synchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 2}), DbError::Failed);
-    EXPECT_EQ(asynchronous.TransBegin(), 0);
-    EXPECT_EQ(asynchronous.Excute("DELETE FROM Item WHERE ID = ?", {3}), DbError::LockConflict);
-    EXPECT_EQ(asynchronous.TransRollback(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));  // nothing waited for the lock
-    EXPECT_EQ(CountItems(synchronous), kRows);  // readers are not held up and see no uncommitted row
+    auto stopped = Elsewhere(&flag, [](CDataBase& w) { return w.Excute(kRename, {"x", 2}); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    const auto set = std::chrono::steady_clock::now();
+    flag = 1;
+    EXPECT_EQ(stopped.get(), DbError::Stopped);
+    EXPECT_LT(MsSince(set), 500);
+    auto beginStopped = Elsewhere(&flag, [](CDataBase& w) { return w.TransBegin(); });
+    EXPECT_EQ(beginStopped.get(), DbError::Stopped) << "a stop before the begin's wait";
 
-    ASSERT_EQ(db.TransCommit(), 0);
-    EXPECT_EQ(CountItems(synchronous), kRows + 1);
-    EXPECT_EQ(synchronous.Excute("UPDATE Item SET Name = ? WHERE ID = ?", {"x", 2}), 0);
+    std::atomic<int> clear = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto withFlag = Elsewhere(&clear, [](CDataBase& w) { return w.Excute(kRename, {"x", 2}); });
+    auto withoutFlag = Elsewhere(nullptr, [](CDataBase& w) { return w.Excute(kRename, {"x", 2}); });
+    auto begin = Elsewhere(&clear, [](CDataBase& w) { return w.TransBegin(); });
+    EXPECT_EQ(withFlag.get(), DbError::LockConflict);
+    EXPECT_EQ(withoutFlag.get(), DbError::Failed);
+    EXPECT_EQ(begin.get(), DbError::TransactionFailed);
+    EXPECT_GE(MsSince(start), DbLock::WaitMs - 50);
+    EXPECT_LT(MsSince(start), DbLock::WaitMs + 3000);
+    EXPECT_EQ(CountItems(db), kRows + 1) << "the holder's transaction is whole";
+    ASSERT_EQ(db.TransRollback(), 0);
 
     ASSERT_EQ(db.TransBegin(), 0);
     ASSERT_EQ(db.Excute("DELETE FROM Item"), 0);
     ASSERT_EQ(db.TransRollback(), 0);
-    EXPECT_EQ(CountItems(db), kRows + 1);
+    EXPECT_EQ(CountItems(db), kRows);
     EXPECT_EQ(db.TransCommit(), DbError::Failed);  // a failed commit is reported, not swallowed
     EXPECT_EQ(db.TransRollback(), DbError::Failed);
+}
+
+// Where the file cannot be kept in write-ahead mode, a writer's commit waits for readers: a reader
+// that holds its read for ever does not hold the writer for ever.
+TEST_F(DataBase, ACommitThatWaitsForAReaderEndsAfterTheBound)
+{
+    db.Close();
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(DatabaseFilePath("Property2.mdb").toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "PRAGMA journal_mode=DELETE; BEGIN; SELECT COUNT(*) FROM Item", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    std::atomic<int> flag = 0;
+    CDataBase writer(&flag);
+    ASSERT_EQ(OpenSystem(writer), 0);
+    ASSERT_EQ(writer.Query("PRAGMA journal_mode"), 0);
+    ASSERT_EQ(writer.GetField(0).toString(), "delete") << "the reader kept the file from write-ahead mode";
+    ASSERT_EQ(writer.TransBegin(), 0);
+    ASSERT_EQ(writer.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {9001, "new"}), 0);
+
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        flag = 1;
+    });
+    EXPECT_EQ(writer.TransCommit(), DbError::Stopped);
+    stopper.join();
+    flag = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(writer.TransCommit(), DbError::LockConflict);
+    EXPECT_GE(MsSince(start), DbLock::WaitMs - 50);
+    EXPECT_LT(MsSince(start), DbLock::WaitMs + 3000);
+
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(writer.TransCommit(), 0) << "the write lands once the reader lets go";
+    sqlite3_close(reader);
+    EXPECT_EQ(CountItems(writer), kRows + 1);
 }
 
 TEST_F(DataBase, StopFlagOfOneStopsStatementsOtherValuesDoNot)
@@ -428,37 +545,19 @@ TEST_F(DataBase, CopiesShareTheConnectionAndItsResult)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
-TEST_F(DataBase, UpdateStoresChangedFieldsOfTheCurrentRow)
+TEST_F(DataBase, RowChangesAreStoredAsTheyShow)
 {
     ASSERT_EQ(db.Query("SELECT ID, Name FROM Item WHERE ID = ?", {4}, 0, 1), 0);
     EXPECT_EQ(db.UpdateField("Name", "read only"), DbError::Failed);
-
-    ASSERT_EQ(db.Query("SELECT Name AS Label, Note, ID FROM Item WHERE ID IN (?, ?) ORDER BY ID", {4, 5}, 1, 3), 0);
+    ASSERT_EQ(db.Query("SELECT ID, Name, 1 AS One FROM Item WHERE ID = ?", {4}, 0, 3), 0);
     EXPECT_EQ(db.UpdateField("Missing", 1), DbError::Failed);
-    ASSERT_EQ(db.UpdateField("Label", "renamed"), 0);
-    ASSERT_EQ(db.UpdateField("Note", QVariant()), 0);
-    ASSERT_EQ(db.Update(), 0);
-    ASSERT_EQ(db.MoveNext(), 0);
-    ASSERT_EQ(db.UpdateField("Label", "discarded by the move"), 0);
-    ASSERT_EQ(db.MoveNext(), 0);
-    EXPECT_EQ(db.UpdateField("Label", "no row"), DbError::Failed);
+    EXPECT_EQ(db.UpdateField("One", 2), DbError::Failed) << "not a column of a table";
 
-    CDataBase other;
-    ASSERT_EQ(OpenSystem(other), 0);
-    ASSERT_EQ(other.Query("SELECT ID, Name, Note FROM Item WHERE ID IN (?, ?) ORDER BY ID", {4, 5}), 0);
-    EXPECT_EQ(other.GetField("Name").toString(), "renamed");
-    EXPECT_EQ(other.IsNullField("Note"), 1);
-    ASSERT_EQ(other.MoveNext(), 0);
-    EXPECT_EQ(other.GetField("Name").toString(), "Name 5");
-
-    ASSERT_EQ(other.Query("SELECT 1"), 0);
-    ASSERT_EQ(other.TransBegin(), 0);
-    ASSERT_EQ(other.Excute("DELETE FROM Item WHERE ID = ?", {50}), 0);
-    ASSERT_EQ(db.Query("SELECT ID, Name FROM Item WHERE ID = ?", {6}, 1, 3), 0);
-    ASSERT_EQ(db.UpdateField("Name", "blocked"), 0);
-    EXPECT_EQ(db.Update(), DbError::LockConflict);
-    ASSERT_EQ(other.TransRollback(), 0);
-    EXPECT_EQ(db.Update(), 0);
+    for (const QString& statement : PersonTable())
+        ASSERT_EQ(db.Excute(statement), 0);
+    CDataBase changing;
+    ASSERT_EQ(OpenSystem(changing), 0);
+    ExpectRowChangesStoredAsTheyShow(changing, db);
 }
 
 TEST(DbDate, TextFormRoundTrips)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -100,7 +101,8 @@ TEST_F(DbBackupTest, RestoreReplacesTheContentSeenByOpenConnectionsOrLeavesItWho
     ASSERT_EQ(CopyDatabaseFile(Live(), saved), 0);
     ASSERT_EQ(db.Excute(QStringLiteral("UPDATE Department SET DepartmentName = 'Stores'")), 0);
 
-    // Another connection holds the write lock: reported, nothing changed.
+    // Another connection holds the write lock for longer than a lock is waited for: reported,
+    // nothing changed.
     CDataBase writer;
     ASSERT_EQ(OpenSystem(writer), 0);
     ASSERT_EQ(writer.TransBegin(), 0);
@@ -109,6 +111,25 @@ TEST_F(DbBackupTest, RestoreReplacesTheContentSeenByOpenConnectionsOrLeavesItWho
     ASSERT_EQ(writer.TransRollback(), 0);
     ASSERT_EQ(db.Query(QStringLiteral("SELECT DepartmentName FROM Department WHERE DepartmentID = 2")), 0);
     EXPECT_EQ(db.GetField(0).toString(), QStringLiteral("Stores"));
+
+    // A write that ends within the wait: the restore takes its turn after it.
+    std::promise<void> holding;
+    std::thread other([&] {
+        CDataBase w;
+        if (OpenSystem(w) == 0 && w.TransBegin() == 0) {
+            w.Excute(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (3, 'Lab')"));
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            w.TransCommit();
+        } else {
+            holding.set_value();
+        }
+    });
+    holding.get_future().wait();
+    EXPECT_EQ(RestoreDatabaseFile(saved, Live()), 0);
+    other.join();
+    ASSERT_EQ(db.Query(QStringLiteral("SELECT COUNT(*) FROM Department WHERE DepartmentID = 3")), 0);
+    EXPECT_EQ(db.GetField(0).toInt(), 0) << "the restore came after the other write";
 
     ASSERT_EQ(RestoreDatabaseFile(saved, Live()), 0);
     ASSERT_EQ(db.Query(QStringLiteral("SELECT DepartmentName FROM Department WHERE DepartmentID = 2")), 0);

@@ -396,3 +396,29 @@ TEST_F(LanguageTest, UnloadLeavesNoLanguageAndNoTexts)
     EXPECT_EQ(language.GetFont(), nullptr);
     EXPECT_EQ(language.Initialize(), 1) << "it loads again";
 }
+
+// What the walks of the program read back: every text asked for that the language lacks, once,
+// in the order first asked; a lookup whose miss is an answer, and a lookup before any language is
+// loaded, note nothing.
+TEST_F(LanguageTest, NotesEachTextAskedForThatTheLanguageLacks)
+{
+    WriteLanguages({QStringLiteral("one")});
+    CLanguage language;
+    QString text = QStringLiteral("kept");
+    EXPECT_EQ(language.GetString(0, 0, 9, text), 0);
+    EXPECT_TRUE(language.MissingTexts().empty()) << "no language is loaded yet";
+    ASSERT_EQ(language.Initialize(), 1);
+
+    EXPECT_EQ(language.GetString(0, 0, 1, text), 1);
+    EXPECT_EQ(language.GetString(0, 0xD0000004u, 3, text), 0);
+    EXPECT_EQ(language.GetString(1, 15, 2004, text), 0);
+    EXPECT_EQ(language.GetString(0, 0xD0000004u, 3, text), 0);
+    EXPECT_EQ(language.FindString(0, 1, 77, text), 0);
+    EXPECT_EQ(language.GetString(7, 0, 1, text), 0);
+    EXPECT_EQ(text, QStringLiteral("one"));
+    const std::vector<CLanguage::MissingText> expected = {{0, 0xD0000004u, 3}, {1, 15, 2004}};
+    EXPECT_EQ(language.MissingTexts(), expected);
+
+    language.ClearMissingTexts();
+    EXPECT_TRUE(language.MissingTexts().empty());
+}

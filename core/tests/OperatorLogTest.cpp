@@ -1,8 +1,10 @@
+#include "core/Language.h"
 #include "core/OperatorLog.h"
 #include "core/ProgramFolder.h"
 #include "core/User.h"
 #include "core/db/DataBase.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,3 +105,21 @@ TEST_F(OperatorLogTest, AnEntryTheDatabaseRefusesIsReportedOnStandardErrorWithIt
 }
 
 } // namespace
+
+TEST(OperatorLogTexts, EnglishLinesEndAlikeWithoutAFullStop)
+{
+    const QString saved = ProgramFolder();
+    SetProgramFolder(TestProgramDir() + QStringLiteral("/"));
+    CLanguage english;
+    ASSERT_EQ(english.Initialize(), 1);
+    SetProgramFolder(saved);
+    int seen = 0;
+    for (unsigned id = 0; id < 1000; ++id) {
+        QString text;
+        if (!english.GetString(0, 3, id, text))
+            continue;
+        ++seen;
+        EXPECT_FALSE(text.endsWith(u'.')) << id << ": " << text.toStdString();
+    }
+    EXPECT_GT(seen, 50);
+}

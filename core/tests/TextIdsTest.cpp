@@ -4,8 +4,10 @@
 // GetString(type, mainId, stringId, text) with integer literals (decimal or 0x hex, optionally
 // with a u suffix), so that this test can find them in the sources of core, ui, controller,
 // communication, shell, access and attendance (tests/ folders excepted). Ids computed at run time
-// (a base plus an index, an error code) are not seen here: the code that computes them must be
-// covered by tests of its own that look the texts up in the built English file.
+// (a base plus an index, a section plus a command id, an error code) are not seen here: the click
+// walk (tests/walk) asks the language for the texts it lacked while every site, pane, page, dialog
+// and tool-bar button was used, and checks the ids it can count (every right of each subsystem's
+// rights table has its name).
 #include "tests/support/TestPaths.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"

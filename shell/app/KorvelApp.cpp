@@ -18,6 +18,8 @@
 #include "ui/dialogs/LoginRules.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -92,13 +94,15 @@ int CKorvelApp::InitInstance()
     return 1;
 }
 
-// Background threads end before the plug-ins they call into and the framework they use go.
+// The upload scheduler ends before the plug-in it calls into goes; the anti-passback service,
+// which calls into no plug-in, answers the controllers until the exit is logged.
 int CKorvelApp::ExitInstance(int exitCode)
 {
-    StopBackgroundServices();
+    StopUploadScheduler();
     FreePlugins();
     StopFramework();
     LogExit();
+    StopAntiPassback();
     RestartIfRequested();
     return exitCode;
 }
@@ -322,8 +326,19 @@ void CKorvelApp::OpenLastSubSystem()
     m_frame->SwitchSubSystem(m_subsystemToOpen);
 }
 
+QRect RestoredFrameGeometry(const QRect& workArea)
+{
+    // A new window's default place: three quarters of the work area, centred on it.
+    const QSize size(workArea.width() * 3 / 4, workArea.height() * 3 / 4);
+    return QRect(workArea.topLeft() + QPoint((workArea.width() - size.width()) / 2, (workArea.height() - size.height()) / 2),
+                 size);
+}
+
 void CKorvelApp::ShowMainWindow()
 {
+    // The frame opens maximised; Restore brings it to this place, not to the bare minimum.
+    if (const QScreen* screen = m_frame->screen() ? m_frame->screen() : QGuiApplication::primaryScreen())
+        m_frame->setGeometry(RestoredFrameGeometry(screen->availableGeometry()));
     m_frame->showMaximized();
 }
 
@@ -349,10 +364,9 @@ void CKorvelApp::ActivateSubSystem(int id)
 
 // --- shut-down steps --------------------------------------------------------------------------
 
-void CKorvelApp::StopBackgroundServices()
+void CKorvelApp::StopUploadScheduler()
 {
     m_services.StopUploadScheduler();
-    m_services.StopAPService();
 }
 
 void CKorvelApp::FreePlugins()
@@ -385,6 +399,11 @@ void CKorvelApp::StopFramework()
 void CKorvelApp::LogExit()
 {
     m_services.LogExit();
+}
+
+void CKorvelApp::StopAntiPassback()
+{
+    m_services.StopAPService();
 }
 
 void CKorvelApp::RestartIfRequested()

@@ -14,6 +14,10 @@
 
 class CKorvelFrame;
 class CSubSystem;
+class QRect;
+
+// Where the main window goes when it is restored from maximised, in a work area.
+QRect RestoredFrameGeometry(const QRect& workArea);
 
 class CKorvelApp {
 public:
@@ -30,8 +34,9 @@ public:
 
     // 1: the main window is up and the event loop may run; 0: start-up ended the program.
     int InitInstance();
-    // Stops the background services, frees the plug-ins, shuts the framework down, logs the end
-    // and starts the program again when a restart was asked for. Returns the exit code.
+    // Stops the upload scheduler, frees the plug-ins, shuts the framework down, logs the end, stops
+    // the anti-passback service and starts the program again when a restart was asked for.
+    // Returns the exit code.
     int ExitInstance(int exitCode = 0);
 
     // Makes the subsystem with id active (the first one when no loaded subsystem has it).
@@ -76,10 +81,11 @@ private:
     void ShowMainWindow();
 
     // Shut-down steps, in order.
-    void StopBackgroundServices();
+    void StopUploadScheduler();
     void FreePlugins();
     void StopFramework();
     void LogExit();
+    void StopAntiPassback();
     void RestartIfRequested();
 
     LoadedPlugin* AccessPlugin();

@@ -1,4 +1,5 @@
 #include "shell/frame/KorvelFrame.h"
+#include "ui/frame/LeftPane.h"
 
 #include "shell/app/KorvelApp.h"
 #include "shell/frame/MainMenu.h"
@@ -210,13 +211,39 @@ void CKorvelFrame::ShowOperator()
 
 void CKorvelFrame::SwitchSubSystem(int id)
 {
+    Switch([this, id] {
+        m_app.ActivateSubSystem(id);
+        if (CSubSystem* active = Active())
+            active->SetTool(m_toolBar);
+    });
+}
+
+void CKorvelFrame::Switch(const std::function<void()>& change)
+{
+    auto* left = dynamic_cast<CLeftPane*>(CurrentLeftPane());
+    const bool fromLeftTree = left && left->IsChangingSite();
     SetSwitching(1);
-    m_app.ActivateSubSystem(id);
-    if (CSubSystem* active = Active())
-        active->SetTool(m_toolBar);
+    change();
     SetSwitching(0);
     update();
     RecalcLayout(true);
+    if (!fromLeftTree)
+        FocusCurrentSite();
+}
+
+void CKorvelFrame::FocusCurrentSite()
+{
+    QWidget* site = CurrentSite();
+    if (!site)
+        return;
+    for (QWidget* w = site->nextInFocusChain(); w && w != site; w = w->nextInFocusChain()) {
+        if (!site->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void CKorvelFrame::Reactivate()
@@ -274,11 +301,7 @@ void CKorvelFrame::AddTabAndSiteCommands()
         if (!active)
             return;
         // The tab button asked the site already.
-        SetSwitching(1);
-        active->ChangeTab(int(id - kTabCommandBase), -1);
-        SetSwitching(0);
-        update();
-        RecalcLayout(true);
+        Switch([active, id] { active->ChangeTab(int(id - kTabCommandBase), -1); });
     });
     AddUpdateRange(kTabCommandBase, kTabCommandBase + kCommandBlockLast, [this](CCmdUI& ui) {
         CSubSystem* active = Active();
@@ -300,11 +323,7 @@ void CKorvelFrame::AddTabAndSiteCommands()
         if (!active || !SiteConsents())
             return;
         const int site = back ? active->PrevSite() : active->NextSite();
-        SetSwitching(1);
-        active->ChangeSite(site);
-        SetSwitching(0);
-        update();
-        RecalcLayout(true);
+        Switch([active, site] { active->ChangeSite(site); });
     };
     AddCommand(MainCommand::PreviousView, [step] { step(true); });
     AddCommand(MainCommand::NextView, [step] { step(false); });
@@ -318,12 +337,10 @@ void CKorvelFrame::OnSiteCommand(unsigned n)
     const unsigned id = kSiteCommandBase + n;
     if (!active || !active->HasRight(CSubSystem::kRightMaskMode, id) || !SiteConsents())
         return;
-    SetSwitching(1);
-    active->CSubSystem::ChangeSite(int(n));  // the history
-    active->ChangeSite(int(n));
-    SetSwitching(0);
-    update();
-    RecalcLayout(true);
+    Switch([active, n] {
+        active->CSubSystem::ChangeSite(int(n));  // the history
+        active->ChangeSite(int(n));
+    });
 }
 
 // --- operator, printing, options, database --------------------------------------------------------
@@ -463,7 +480,7 @@ QString CKorvelFrame::HelpFileText(int text) const
 {
     QString file;
     if (CSubSystem* active = Active())
-        UiGetString(0, unsigned(active->GetSystemID()) << 16, unsigned(text), file);
+        UiFindString(0, unsigned(active->GetSystemID()) << 16, unsigned(text), file);  // a missing file removes its item
     return file;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The main window of Korvel: the main tool bar, the tab tool and the status bar around the
 // docking workspace; the main menu rebuilt for each subsystem and site; the frame's command
 // blocks (subsystem, language, tab, site) and menu commands, each asking the current site's
@@ -81,6 +83,11 @@ private:
     void MarkCurrentTab();
     // Switches to the active subsystem again: every text and right is reloaded.
     void Reactivate();
+    // Runs a switch of subsystem, tab or site, then lays the frame out. A switch that the left
+    // tree asked for leaves the keyboard focus in the tree; any other puts it into the new site.
+    void Switch(const std::function<void()>& change);
+    // The keyboard focus goes to the first control of the current site that takes it.
+    void FocusCurrentSite();
     void RunCloseSequence();
 
     void AddSubSystemCommands();

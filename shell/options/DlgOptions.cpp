@@ -192,7 +192,9 @@ void CDlgOptions::ShowScheduleRows()
 
 void CDlgOptions::accept()
 {
-    m_grid->EndEditItem(true);
+    // A value typed that its row refuses keeps the dialog open on it: nothing typed is dropped unseen.
+    if (!m_grid->EndEditItem(true))
+        return;
     ApplyOptions(*m_model, *m_effects);
     QDialog::accept();
 }

@@ -79,8 +79,20 @@ CLangPreviewView::CLangPreviewView(std::shared_ptr<const PrintList> list, QWidge
 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
         ListPrintJob job(*m_list, CurrentPrintSettings(), QDateTime::currentDateTime());
-        if (job.PrintAll(*printer) <= 0)
-            ExMessageBox(LangText(1, 12, 1), MB_ICONERROR);
+        m_nothingFits = job.PrintAll(*printer) <= 0;
+        if (!m_nothingFits)
+            return;
+        // Nothing was drawn, so the printer still holds the pages of the last preview: none of
+        // them may show. The operator is told, and the preview closes (once the preview widget,
+        // which may be on its way to the screen, is done).
+        ExMessageBox(LangText(1, 12, 1), MB_ICONERROR);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_preview->hide();
+                Close();
+            },
+            Qt::QueuedConnection);
     });
     m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
     UpdatePagesButton();
@@ -88,7 +100,7 @@ CLangPreviewView::CLangPreviewView(std::shared_ptr<const PrintList> list, QWidge
 
 int CLangPreviewView::PageCount() const
 {
-    return m_preview->pageCount();
+    return m_nothingFits ? 0 : m_preview->pageCount();
 }
 
 QStringList CLangPreviewView::ButtonTexts() const

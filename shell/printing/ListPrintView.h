@@ -19,7 +19,8 @@ int PrintListWithDialog(QWidget* parent, const PrintList& list);
 
 // The print preview that the main frame shows in place of its site: the pages of the list with a
 // tool bar whose captions come from the language tables. Close (and the frame's first close)
-// calls the close handler.
+// calls the close handler. When nothing fits on a page it shows no page: it tells the operator
+// and closes.
 class CLangPreviewView : public QWidget {
     Q_OBJECT
 public:
@@ -41,4 +42,5 @@ private:
     QList<QToolButton*> m_buttons;
     QToolButton* m_pagesButton = nullptr;
     std::function<void()> m_onClose;
+    bool m_nothingFits = false;
 };

@@ -30,7 +30,7 @@ public:
     quint32 optionsMask = 0;
     int userManageResult = IDCANCEL;
     bool usersChanged = false;
-    CKorvelApp* app = nullptr;  // when set, Restart notes whether the plug-ins were freed
+    CKorvelApp* app = nullptr;  // when set, Restart and StopAPService note whether the plug-ins were freed
 
     QStringList calls;
     QStringList messages;
@@ -79,11 +79,14 @@ public:
     }
     void StopUploadScheduler() override { calls << "StopUploadScheduler"; }
     void StartAPService(bool push) override { calls << QStringLiteral("StartAPService:%1").arg(push ? "push" : "plain"); }
-    void StopAPService() override { calls << "StopAPService"; }
+    void StopAPService() override
+    {
+        calls << (app ? QStringLiteral("StopAPService:%1").arg(PluginState()) : QStringLiteral("StopAPService"));
+    }
     void LogExit() override { calls << "LogExit"; }
     int Restart() override
     {
-        calls << QStringLiteral("Restart:%1").arg(app && app->Plugins().empty() ? "plugins freed" : "plugins loaded");
+        calls << QStringLiteral("Restart:%1").arg(PluginState());
         return 1;
     }
     int OfferBackup(QWidget*) override { return Call("OfferBackup", IDCANCEL); }
@@ -103,6 +106,10 @@ public:
     void OpenHelpFile(const QString& path) override { calls << "OpenHelpFile:" + path; }
 
 private:
+    QString PluginState() const
+    {
+        return app && app->Plugins().empty() ? QStringLiteral("plugins freed") : QStringLiteral("plugins loaded");
+    }
     int Call(const QString& name, int answer)
     {
         calls << name;

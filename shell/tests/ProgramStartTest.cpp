@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
 
 TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
 {
@@ -70,7 +71,14 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
     EXPECT_EQ(frame->windowTitle(), LangText(0, 0, 0) + QStringLiteral(" - ") + LangText(0, 0xD0000000u, 0));
     ASSERT_NE(app.ActiveSubSystem(), nullptr);
     EXPECT_EQ(app.ActiveSubSystem()->GetSystemID(), 0xD000);
+    // Restore brings it to a usable size, not the bare minimum of the widgets.
     frame->showNormal();
+    QApplication::processEvents();
+    const QRect work = frame->screen()->availableGeometry();
+    // (a new window's default: three quarters of the work area)
+    EXPECT_GE(frame->width(), work.width() * 3 / 4) << frame->width() << "x" << frame->height();
+    EXPECT_GE(frame->height(), work.height() * 3 / 4) << frame->width() << "x" << frame->height();
+    EXPECT_TRUE(work.contains(frame->geometry())) << frame->x() << "," << frame->y();
     frame->resize(960, 600);
     QApplication::processEvents();
     const QImage shown = frame->grab().toImage();

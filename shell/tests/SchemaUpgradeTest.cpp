@@ -4,8 +4,10 @@
 #include "shell/upgrade/DlgUpdateDatabase.h"
 #include "shell/upgrade/SchemaUpgrade.h"
 
+#include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbSchema.h"
+#include "tests/support/PgTestCluster.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 
@@ -16,6 +18,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -313,3 +317,81 @@ TEST_F(SchemaUpgradeTest, TheDialogShowsEachStepAndEndsWithTheOutcome)
 }
 
 } // namespace
+
+namespace {
+
+// The chain on the server kind of the database, in a throw-away cluster.
+class SchemaUpgradeServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_cluster = std::make_unique<PgTestCluster>();
+        if (!s_cluster->Start(s_skip))
+            s_cluster.reset();
+    }
+    static void TearDownTestSuite() { s_cluster.reset(); }
+
+    void SetUp() override
+    {
+        if (!s_skip.isEmpty())
+            GTEST_SKIP() << s_skip.toStdString();
+        m_setting.emplace(*s_cluster);
+        m_kind = GetVersionControl()->m_nDBType;
+        GetVersionControl()->m_nDBType = DbKind::Server;
+    }
+    void TearDown() override
+    {
+        if (!m_setting)
+            return;
+        GetVersionControl()->m_nDBType = m_kind;
+        m_setting.reset();
+    }
+
+    static inline std::unique_ptr<PgTestCluster> s_cluster;
+    static inline QString s_skip;
+    std::optional<PgServerSetting> m_setting;
+    int m_kind = DbKind::SystemFile;
+};
+
+} // namespace
+
+// The drop of the old passage reference may find nothing to drop; on a server a failed statement
+// would end the whole step, so the drop runs apart from it.
+TEST_F(SchemaUpgradeServerTest, TheChainRunsOnTheServerWhetherThePassageReferenceIsThereOrNot)
+{
+    for (const bool readerReference : {true, false}) {
+        SCOPED_TRACE(readerReference);
+        CDataBase db;
+        ASSERT_EQ(db.Open(kFile, 1, DbKind::Server), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("SET client_min_messages = warning")), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("DROP SCHEMA public CASCADE")), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("CREATE SCHEMA public")), 0);
+        for (const QString& change : Shapes().first().changes)
+            ASSERT_EQ(db.Excute(change), 0) << change.toStdString();
+        ASSERT_EQ(db.Excute(QStringLiteral("CREATE TABLE APRecord (EmployeeID INTEGER NOT NULL, APGroupID INTEGER NOT NULL, "
+                                           "ReaderID INTEGER NOT NULL DEFAULT 0, %1PRIMARY KEY (EmployeeID, APGroupID))")
+                                .arg(readerReference ? QStringLiteral("CONSTRAINT ReaderAPRecord FOREIGN KEY (ReaderID) "
+                                                                      "REFERENCES Reader (ReaderID), ")
+                                                     : QString())),
+                  0);
+        ASSERT_EQ(db.Excute(QStringLiteral("INSERT INTO Reader VALUES (1)")), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("INSERT INTO APRecord VALUES (3, 1, 1)")), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("INSERT INTO Version VALUES ('89')")), 0);
+
+        QString version = QStringLiteral("89");
+        SchemaUpgradeStep failed;
+        EXPECT_EQ(CSchemaUpgrade().Run(version, &failed), 0) << failed.from.toStdString();
+        EXPECT_EQ(version, kCurrentSchemaVersion);
+        ASSERT_EQ(db.Query(QStringLiteral("SELECT VersionSN FROM Version")), 0);
+        EXPECT_EQ(db.GetField(0).toString(), kCurrentSchemaVersion);
+        ASSERT_EQ(db.Query(QStringLiteral("SELECT ArmSchedule, ArmHSchedule, IsAlarmCtrl FROM Controller")), 0);
+        EXPECT_EQ(db.GetField(0).toInt() * 100 + db.GetField(1).toInt() * 10 + db.GetField(2).toInt(), 100);
+        ASSERT_EQ(db.Query(QStringLiteral("SELECT ReaderID FROM APRecord WHERE EmployeeID = 3")), 0);
+        EXPECT_EQ(db.GetField(0).toInt(), 1) << "the stored passage is kept";
+        ASSERT_EQ(db.Query(QStringLiteral("SELECT COUNT(*) FROM information_schema.table_constraints "
+                                          "WHERE constraint_name = 'readerap' || 'record'")),
+                  0);
+        EXPECT_EQ(db.GetField(0).toInt(), 0);
+        ASSERT_EQ(db.Query(QStringLiteral("SELECT LiftLvl3, PinKey FROM Lift, Employee")), 0) << "the last step ran";
+    }
+}

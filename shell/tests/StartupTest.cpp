@@ -275,7 +275,7 @@ TEST_F(StartupTest, AnInterfaceThatIsGoneLeavesTheServiceOffAndOneChosenLaterIsP
     app.ExitInstance();
 }
 
-TEST_F(StartupTest, ShutDownStopsTheServicesBeforeThePluginsAndTheFrameworkAndRestartsLast)
+TEST_F(StartupTest, ShutDownStopsTheSchedulerFirstTheAntiPassbackServiceAfterTheExitLogAndRestartsLast)
 {
     for (const int restart : {0, 1}) {
         SCOPED_TRACE(restart);
@@ -287,7 +287,7 @@ TEST_F(StartupTest, ShutDownStopsTheServicesBeforeThePluginsAndTheFrameworkAndRe
         services.calls.clear();
         app.SetRestart(restart);
         EXPECT_EQ(app.ExitInstance(7), 7);
-        QStringList expected = {"StopUploadScheduler", "StopAPService", "UninitFramework", "LogExit"};
+        QStringList expected = {"StopUploadScheduler", "UninitFramework", "LogExit", "StopAPService:plugins freed"};
         if (restart)
             expected << "Restart:plugins freed";
         EXPECT_EQ(services.calls, expected);

@@ -96,36 +96,43 @@ bool IsSqlite()
     return GetDBType() == DbKind::SystemFile;
 }
 
-// Drops the old reference of the passage table; 0 also when there is none to drop. Runs inside
-// the step's transaction under a savepoint, so a failure leaves nothing behind.
+// Runs statements under a savepoint of the step's transaction: a failure takes back what they did
+// and nothing else. On a server a failed statement would otherwise spoil the whole transaction, and
+// every later statement of the step would fail with it.
+int UnderSavepoint(CDataBase& db, const QStringList& statements)
+{
+    if (db.Excute(QStringLiteral("SAVEPOINT DropReaderAPRecord")) < 0)
+        return DbError::Failed;
+    for (const QString& statement : statements) {
+        if (db.Excute(statement) < 0) {
+            db.Excute(QStringLiteral("ROLLBACK TO SAVEPOINT DropReaderAPRecord"));
+            db.Excute(QStringLiteral("RELEASE SAVEPOINT DropReaderAPRecord"));
+            return DbError::Failed;
+        }
+    }
+    return db.Excute(QStringLiteral("RELEASE SAVEPOINT DropReaderAPRecord"));
+}
+
+// Drops the old reference of the passage table; 0 also when there is none to drop. A failure
+// leaves nothing behind.
 int DropReaderAPRecord(CDataBase& db)
 {
     if (!IsSqlite())
-        return db.Excute(QStringLiteral("ALTER TABLE APRecord DROP CONSTRAINT ReaderAPRecord"));
+        return UnderSavepoint(db, {QStringLiteral("ALTER TABLE APRecord DROP CONSTRAINT ReaderAPRecord")});
     if (db.Query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'APRecord'")) < 0)
         return DbError::Failed;
     const bool present = db.HasData() && db.GetField(0).toString().contains(QLatin1String("ReaderAPRecord"));
     db.MoveNext();  // ends the read, which would keep the table from being dropped
     if (!present)
         return 0;
-    if (db.Excute(QStringLiteral("SAVEPOINT DropReaderAPRecord")) < 0)
-        return DbError::Failed;
-    const QStringList rebuild = {
-        RebuildAPRecord(),
-        QStringLiteral("INSERT INTO APRecord_upgrade (EmployeeID, APGroupID, ReaderID) "
-                       "SELECT EmployeeID, APGroupID, ReaderID FROM APRecord"),
-        QStringLiteral("DROP TABLE APRecord"),
-        QStringLiteral("ALTER TABLE APRecord_upgrade RENAME TO APRecord"),
-        QStringLiteral("CREATE INDEX APRecordGroupIdx ON APRecord (APGroupID)"),
-    };
-    for (const QString& statement : rebuild) {
-        if (db.Excute(statement) < 0) {
-            db.Excute(QStringLiteral("ROLLBACK TO DropReaderAPRecord"));
-            db.Excute(QStringLiteral("RELEASE DropReaderAPRecord"));
-            return DbError::Failed;
-        }
-    }
-    return db.Excute(QStringLiteral("RELEASE DropReaderAPRecord"));
+    return UnderSavepoint(db, {
+                                  RebuildAPRecord(),
+                                  QStringLiteral("INSERT INTO APRecord_upgrade (EmployeeID, APGroupID, ReaderID) "
+                                                 "SELECT EmployeeID, APGroupID, ReaderID FROM APRecord"),
+                                  QStringLiteral("DROP TABLE APRecord"),
+                                  QStringLiteral("ALTER TABLE APRecord_upgrade RENAME TO APRecord"),
+                                  QStringLiteral("CREATE INDEX APRecordGroupIdx ON APRecord (APGroupID)"),
+                              });
 }
 
 int RunStatements(CDataBase& db, const StepChanges& changes)

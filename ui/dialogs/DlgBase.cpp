@@ -5,8 +5,10 @@
 #include "ui/UiHelpers.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/frame/CommandTarget.h"
 #include "ui/propgrid/PropList.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
@@ -67,9 +69,22 @@ void CDlgBase::keyPressEvent(QKeyEvent* e)
         QDialog::keyPressEvent(e);
         return;
     }
+    PressDefault();
+}
+
+void CDlgBase::PressDefault()
+{
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (ControlId(button) == unsigned(m_defId)) {
+            // A disabled or hidden default button does nothing, as its click would not.
+            if (button->isEnabled() && button->isVisibleTo(this))
+                button->click();
+            return;
+        }
+    }
     if (m_defId == IDOK)
         accept();
-    else
+    else if (m_defId == IDCANCEL)
         reject();
 }
 
@@ -89,6 +104,8 @@ CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPus
     ok = new QPushButton(LangText(1, 2, 1), dialog);
     auto* cancel = new QPushButton(LangText(1, 2, 2), dialog);
     ok->setDefault(true);
+    SetControlId(ok, IDOK);
+    SetControlId(cancel, IDCANCEL);
     cancel->setGeometry(size.width() - margin - buttonW, buttonsTop, buttonW, buttonH);
     ok->setGeometry(size.width() - margin - 2 * buttonW - CDlgBase::DluX(4), buttonsTop, buttonW, buttonH);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);

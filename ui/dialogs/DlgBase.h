@@ -26,9 +26,12 @@ public:
 
     // Cancel, Esc and the close box end the dialog with IDCANCEL (accept gives IDOK).
     void reject() override;
-    // The button Enter stands for unless a push button has the focus (it takes Enter itself):
-    // IDOK accepts, IDCANCEL rejects; 0, as at construction, leaves Enter to the buttons.
+    // The control id of the button Enter stands for unless a push button has the focus (it
+    // takes Enter itself): Enter clicks the button with that id (SetControlId); IDOK and
+    // IDCANCEL accept and reject where no button carries them. 0, as at construction, leaves
+    // Enter to the toolkit's default button.
     void SetDefID(int id) { m_defId = id; }
+    int GetDefID() const { return m_defId; }
 
     // Shows the message with the framework's message box; the answer (IDOK, IDYES ...).
     virtual int ShowMessage(const DlgMessage& message);
@@ -50,6 +53,9 @@ protected:
 
 private:
     friend CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPushButton*& ok);
+    // Enter reached the dialog: acts as the button the default id names.
+    void PressDefault();
+
     bool m_initialized = false;
     int m_defId = 0;
     CPropList* m_propListFrame = nullptr;  // the list of a property-list dialog, fitted when first shown

@@ -99,6 +99,33 @@ void CDockPane::DisableForOp(int)
 {
 }
 
+void CDockPane::DisableHomeForOp(int disable)
+{
+    QWidget* frame = window();
+    // A second disable before the enable (a pane that disables before its worker does) keeps
+    // the focus of the first.
+    const bool first = disable && !m_disabledForOp;
+    if (first)
+        m_focusBeforeOp = frame->focusWidget();
+    if (CDockSiteBase* site = HomeSite())
+        site->DisableForOp(disable);
+    else
+        DisableForOp(disable);
+    if (disable) {
+        if (first)
+            m_focusDuringOp = frame->focusWidget();
+        m_disabledForOp = true;
+        return;
+    }
+    QWidget* back = m_focusBeforeOp;
+    const bool movedByDisabling = back && back != m_focusDuringOp && frame->focusWidget() == m_focusDuringOp;
+    if (movedByDisabling && back->isEnabled() && back->isVisible())
+        back->setFocus(Qt::OtherFocusReason);
+    m_disabledForOp = false;
+    m_focusBeforeOp = nullptr;
+    m_focusDuringOp = nullptr;
+}
+
 void CDockPane::AttachPopupMenu(QMenu* popup)
 {
     // A menu attached again (shown once more from the same pane) keeps one set of connections.

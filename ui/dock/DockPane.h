@@ -9,6 +9,7 @@
 #include "ui/panes/ContextHelp.h"
 
 #include <QList>
+#include <QPointer>
 
 class QMenu;
 struct CDockArea;
@@ -48,6 +49,10 @@ public:
 
     // Derived panes disable their controls while a worker operation runs.
     virtual void DisableForOp(int disable);
+    // What a worker of this pane disables: its home site, or the pane alone. The keyboard focus
+    // that the disabling moves (the toolkit passes it on, to the left tree) goes back where the
+    // operator had it once enabled again, unless the operator moved it meanwhile.
+    void DisableHomeForOp(int disable);
 
     // Makes popup a menu of this pane (the pane is its owner): before it shows, OnInitMenuPopup
     // runs, and a chosen item runs as a command of the pane.
@@ -156,6 +161,9 @@ private:
     int m_visibleMembers = 1;
     CDockArea* m_area = nullptr;
     int m_style = 0;
+    bool m_disabledForOp = false;
+    QPointer<QWidget> m_focusBeforeOp;
+    QPointer<QWidget> m_focusDuringOp;
 
     static CDockPane* s_activePane;
 };

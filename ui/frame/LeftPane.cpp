@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -28,6 +29,16 @@ int CLeftPane::Create(CDockFrameWnd* frame, const QString& title, int thinBorder
     setMouseTracking(true);
     hide();
     return 1;
+}
+
+void CLeftPane::ChangeSite(unsigned command)
+{
+    // The switch may replace this pane (a site of another tab).
+    const QPointer<CLeftPane> self(this);
+    m_changingSite = true;
+    OnCmdMsg(command);
+    if (self)
+        m_changingSite = false;
 }
 
 int CLeftPane::OnCmdMsg(unsigned id)

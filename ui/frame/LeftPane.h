@@ -25,7 +25,9 @@ public:
     void SetWidth(int width) { m_width = width; }
     int BorderWidth() const { return m_thinBorder ? 1 : 2; }
     // Opens a site: the command takes the pane's routing.
-    void ChangeSite(unsigned command) { OnCmdMsg(command); }
+    void ChangeSite(unsigned command);
+    // True while ChangeSite runs: the switch is the tree's, and the focus stays in it.
+    bool IsChangingSite() const { return m_changingSite; }
 
     int OnCmdMsg(unsigned id) override;
     int NcHitTest(QPoint local) const override;
@@ -41,6 +43,7 @@ protected:
 private:
     QRect FrameClientOnScreen() const;
 
+    bool m_changingSite = false;
     int m_thinBorder = 0;
     int m_width = kLeftPaneInitialWidth;
     CDockFrameWnd* m_frame = nullptr;

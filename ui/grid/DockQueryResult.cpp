@@ -451,7 +451,9 @@ void CDockQueryResult::ShowExportResult(bool ok, const QString& writtenPath)
     UiGetString(1, 14, ok ? 2u : 4u, text);
     if (ok)
         text += QLatin1Char('\n') + QDir::toNativeSeparators(writtenPath);
-    ExMessageBox(text, ok ? MB_OK : MB_ICONERROR);
+    // Success is news, not a warning: the information icon (a box without icon bits shows the
+    // exclamation mark).
+    ExMessageBox(text, ok ? MB_OK | MB_ICONINFORMATION : MB_ICONERROR);
 }
 
 void CDockQueryResult::OnExportExcel()

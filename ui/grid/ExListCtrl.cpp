@@ -114,6 +114,8 @@ ExListView::ExListView(QWidget* parent) : QTableView(parent)
     setWordWrap(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control; the arrows move within it.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
@@ -420,6 +422,14 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             CloseEditor();  // Enter commits; there is no key that cancels
+            return true;
+        }
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            // Tab commits and leaves the list for the next control, as from the list itself
+            // (the editors may stand anywhere in the focus chain).
+            CloseEditor();
+            setFocus(Qt::TabFocusReason);
+            focusNextPrevChild(key == Qt::Key_Tab);
             return true;
         }
     }

@@ -102,6 +102,9 @@ bool CMaskEdit::SetWindowText(const QString& text)
 {
     if (!m_engine.SetWindowText(text))
         return false;
+    // A text set anew puts the caret at its start with nothing selected, as the platform's edit
+    // does: a selection of the old text would take the first key typed into the new one.
+    m_engine.SetSelection(0, 0, false);
     Show();
     return true;
 }

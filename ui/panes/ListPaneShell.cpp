@@ -71,12 +71,7 @@ CListPaneShell::CListPaneShell(unsigned stopCommand) : m_stopCommand(stopCommand
     AddUpdate(m_stopCommand, [this](CCmdUI& ui) { ui.Enable(CanStop() ? 1 : 0); });
     AddCommand(kCmdSelectAll, [this] { m_tree->SelectAll(true); });
     AddCommand(kCmdSelectInvert, [this] { m_tree->SelectInvert(); });
-    m_slot.setSiteDisable([this](int disable) {
-        if (CDockSiteBase* site = HomeSite())
-            site->DisableForOp(disable);
-        else
-            DisableForOp(disable);
-    });
+    m_slot.setSiteDisable([this](int disable) { DisableHomeForOp(disable); });
     m_slot.setCollected([this] { OnWorkerDeleted(); });
 }
 
@@ -149,7 +144,7 @@ void CListPaneShell::FillMenu(QMenu& menu) const
 
 QMenu* CListPaneShell::CreatePopupMenu()
 {
-    if (!m_tree || !m_tree->isEnabled() || (!MenuAfterRefusedClick() && m_tree->IsRightClickVetoed()))
+    if (!m_tree || !m_tree->isEnabled() || m_tree->IsRightClickVetoed())
         return nullptr;
     auto* menu = new QMenu(this);
     FillMenu(*menu);
@@ -207,7 +202,7 @@ int CListPaneShell::StartWorker(std::function<void()> body)
 void CListPaneShell::OnStop()
 {
     const bool stopped =
-        m_slot.askStop([] { return ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK; }, StopHold());
+        m_slot.askStop([] { return ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK; });
     if (stopped && m_bar) {
         m_bar->DisableForOp(0, 1);
         m_bar->RunIdleUpdate();

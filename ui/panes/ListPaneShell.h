@@ -67,9 +67,11 @@ public:
     // Disables the site and runs body on the worker; when it cannot start, reports (0, 0, 7)
     // and enables the site again. 0 or -1.
     int StartWorker(std::function<void()> body);
-    // The Stop command: asks (1, 2, 51) and on OK sets the stop flag.
+    // The Stop command: asks (1, 2, 51), the worker held before its next item meanwhile, and on
+    // OK sets the stop flag.
     void OnStop();
-    // The pop-up menu for the tree's state (caller owns it); null when none is shown.
+    // The pop-up menu for the tree's state (caller owns it); null when none is shown: the tree
+    // is disabled, or the page refused the selection of the right click that asks for it.
     QMenu* CreatePopupMenu();
     // The help topic of the pane.
     virtual unsigned HelpTopic() const = 0;
@@ -95,10 +97,6 @@ protected:
     virtual int ToolTipSection() const = 0;
     virtual void FillMenu(QMenu& menu) const;
     virtual unsigned MenuSection() const = 0;
-    // A right click that the page refused also keeps the menu away.
-    virtual bool MenuAfterRefusedClick() const { return true; }
-    // While the stop question is up the worker runs on, or waits at its gate.
-    virtual WorkerSlot::WhileAsking StopHold() const { return WorkerSlot::WhileAsking::RunOn; }
     // Stops a running worker and waits for it, serving its calls meanwhile; no worker starts
     // afterwards. A pane whose worker calls its virtual functions ends it in its own destructor
     // (a site ends its panes' workers before they go).

@@ -299,6 +299,8 @@ bool CMultiTree::AllowCollapse(QTreeWidgetItem* item)
 void CMultiTree::mousePressEvent(QMouseEvent* e)
 {
     const HitInfo hit = HitTest(e->position().toPoint());
+    // Only the click that a page refused keeps the menu away, not one before it.
+    m_rightClickVetoed = false;
     const bool left = e->button() == Qt::LeftButton;
     if (hit.where == Hit::Button) {
         if (left)
@@ -320,7 +322,6 @@ void CMultiTree::SelectByClick(QTreeWidgetItem* item, bool left, bool ctrl, bool
             m_anchor = indexFromItem(item);
         if (item->isSelected())
             return;
-        m_rightClickVetoed = false;
         if (!Ask()) {
             m_rightClickVetoed = true;
             return;

@@ -10,6 +10,19 @@
 #include <new>
 #include <system_error>
 
+namespace {
+
+// The worker whose body runs on this thread (none on other threads).
+thread_local CPaneWorker* t_runningWorker = nullptr;
+
+} // namespace
+
+void WaitAtWorkerGate()
+{
+    if (t_runningWorker != nullptr)
+        t_runningWorker->WaitAtGate();
+}
+
 CPaneWorker::~CPaneWorker()
 {
     // The owner waits for the worker before it goes; this only covers a worker left behind.
@@ -33,6 +46,7 @@ int CPaneWorker::Start(std::function<void()> body)
     }
     try {
         m_thread = new std::thread([this, body = std::move(body)] {
+            t_runningWorker = this;
             body();
             m_ended.store(true);
         });
@@ -74,7 +88,15 @@ void CPaneWorker::Release()
 void CPaneWorker::WaitAtGate()
 {
     std::unique_lock lock(m_gateLock);
+    m_waiting = m_held;
     m_gateOpened.wait(lock, [this] { return !m_held; });
+    m_waiting = false;
+}
+
+bool CPaneWorker::WaitingAtGate() const
+{
+    std::lock_guard lock(m_gateLock);
+    return m_waiting;
 }
 
 namespace {
@@ -186,12 +208,11 @@ int WorkerSlot::start(std::function<void()> body)
     return r;
 }
 
-bool WorkerSlot::askStop(const std::function<bool()>& confirm, WhileAsking whileAsking)
+bool WorkerSlot::askStop(const std::function<bool()>& confirm)
 {
     if (!m_worker.Exists())
         return false;
-    if (whileAsking == WhileAsking::HoldAtGate)
-        m_worker.Hold();
+    m_worker.Hold();
     const bool stop = confirm();
     if (stop && m_worker.Exists()) {
         m_worker.SetStop(1);

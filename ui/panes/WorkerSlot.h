@@ -7,13 +7,15 @@
 // Stop is a flag the body looks at (and hands to the database and the protocol library); a
 // "hold" closes the gate, so the body waits before its next item; a running call is never
 // interrupted. Start, Reap and Hold/Release belong to the user-interface thread; Stopped,
-// WaitAtGate and the stop flag may be read by the worker.
+// WaitAtGate and the stop flag may be read by the worker, and WaitAtWorkerGate (WorkerGate.h)
+// reaches the gate of the worker it runs on.
 //
 // WorkerSlot adds what the pane does around it on the user-interface thread: the site is
 // disabled while a worker runs, the ended worker is collected by a timer (10 ms after it
 // ends, every 50 ms after a stop), and the first-load flag of the pane.
 
 #include "core/HarbixApi.h"
+#include "ui/panes/WorkerGate.h"
 
 #include <QBasicTimer>
 #include <QMetaObject>
@@ -57,6 +59,8 @@ public:
     void Release();
     // The body calls this between items: waits while the gate is held.
     void WaitAtGate();
+    // The body waits at the held gate now.
+    bool WaitingAtGate() const;
 
 private:
     std::thread* m_thread = nullptr;
@@ -64,9 +68,10 @@ private:
     std::atomic<int> m_stop{0};
     static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
                   "the protocol library reads the flag as a plain int");
-    std::mutex m_gateLock;
+    mutable std::mutex m_gateLock;
     std::condition_variable m_gateOpened;
     bool m_held = false;
+    bool m_waiting = false;
 };
 
 // Runs call on context's thread and waits for it; at once when already there.
@@ -117,12 +122,10 @@ public:
     CPaneWorker& worker() { return m_worker; }
     const CPaneWorker& worker() const { return m_worker; }
 
-    // While the stop question is up the worker runs on, or, where a pane holds it, waits at
-    // its gate before its next item.
-    enum class WhileAsking { RunOn, HoldAtGate };
-    // The Stop command: asks confirm() while a worker exists; true sets the stop flag and
-    // collects the worker every 50 ms. Returns whether the stop was set.
-    bool askStop(const std::function<bool()>& confirm, WhileAsking whileAsking = WhileAsking::RunOn);
+    // The Stop command: asks confirm() while a worker exists, the worker held at its gate before
+    // its next item meanwhile; true sets the stop flag (before the gate opens again) and collects
+    // the worker every 50 ms. Returns whether the stop was set.
+    bool askStop(const std::function<bool()>& confirm);
     // Sets the stop flag and waits, serving the worker's calls, until the worker is collected.
     void stopAndWait();
     // Waits, serving the worker's calls, until the worker is collected.

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QPointer>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QToolTip>
 
 CInplaceToolTip::CInplaceToolTip(QWidget* owner)
@@ -150,41 +154,148 @@ bool IsModifierKey(int key)
     }
 }
 
+bool IsStepKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
 } // namespace
 
 CInplaceDateTime::CInplaceDateTime(QWidget* parent) : QDateTimeEdit(parent)
 {
     setFrame(false);
+    lineEdit()->installEventFilter(this);
+    // The arrows, the wheel and the calendar choose a value: every field holds what it shows.
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (!m_inKey)
+            m_typing.Shown(text());
+        ShowRefusal(m_typing.Differs(text()));
+    });
 }
 
 void CInplaceDateTime::StartTyping()
 {
-    m_typing = {};
+    m_typing.Shown(text());
+    ShowRefusal(false);
     setSelectedSection(sectionAt(0));
+}
+
+bool CInplaceDateTime::TakeTypedValue()
+{
+    const bool wasInKey = m_inKey;
+    m_inKey = true;   // the fix-up of a last field is no choice of the picker's
+    interpretText();
+    m_inKey = wasInKey;
+    ShowRefusal(m_typing.Differs(text()));
+    return !m_refused;
+}
+
+void CInplaceDateTime::ShowRefusal(bool refused)
+{
+    if (refused == m_refused)
+        return;
+    m_refused = refused;
+    UpdateTextColour();
+}
+
+void CInplaceDateTime::ShowNoDate(bool noDate)
+{
+    if (noDate == m_noDate)
+        return;
+    m_noDate = noDate;
+    UpdateTextColour();
+}
+
+void CInplaceDateTime::UpdateTextColour()
+{
+    const QPalette normal = QApplication::palette(this);
+    QPalette shown = palette();
+    shown.setColor(QPalette::Text, m_refused  ? QColor(Qt::red)
+                                   : m_noDate ? normal.color(QPalette::Disabled, QPalette::Text)
+                                              : normal.color(QPalette::Text));
+    setPalette(shown);
+}
+
+void CInplaceDateTime::SelectField(int field)
+{
+    m_typing.OtherKey();
+    setSelectedSection(sectionAt(std::clamp(field, 0, std::max(0, sectionCount() - 1))));
+}
+
+void CInplaceDateTime::DropCalendar()
+{
+    if (!calendarPopup() || isReadOnly())
+        return;
+    // The picker opens its calendar on a press on its arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    if (arrow.isEmpty())
+        return;
+    const QPointF at = arrow.center();
+    // The press is the picker's own: should it leave it, it must not reach the window below.
+    const bool propagating = !testAttribute(Qt::WA_NoMousePropagation);
+    setAttribute(Qt::WA_NoMousePropagation);
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &release);
+    if (propagating)
+        setAttribute(Qt::WA_NoMousePropagation, false);
+}
+
+bool CInplaceDateTime::eventFilter(QObject* watched, QEvent* e)
+{
+    // A click in the text selects the field under it, as a press on a field of the platform's
+    // picker does.
+    if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        QTimer::singleShot(0, this, [self = QPointer<CInplaceDateTime>(this)] {
+            if (self && !self->lineEdit()->hasSelectedText())
+                self->SelectField(DateFieldTyping::FieldAt(self->text(), self->lineEdit()->cursorPosition()));
+        });
+    }
+    return QDateTimeEdit::eventFilter(watched, e);
 }
 
 void CInplaceDateTime::keyPressEvent(QKeyEvent* e)
 {
     const QString text = e->text();
-    const bool typed = text.size() == 1 && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-    if (!typed) {
-        // Shift on its way to a ':' leaves the typing as it was.
-        if (!IsModifierKey(e->key()))
-            m_typing.OtherKey();
-        QDateTimeEdit::keyPressEvent(e);
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_F4 && mods == Qt::NoModifier) || (e->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
+        if (calendarPopup()) {
+            DropCalendar();
+            e->accept();
+            return;
+        }
+    }
+    if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) && mods == Qt::NoModifier) {
+        SelectField(currentSectionIndex() + (e->key() == Qt::Key_Right ? 1 : -1));
+        e->accept();
         return;
     }
+    const bool typed = text.size() == 1 && !(mods & ~Qt::ShiftModifier);
     const int field = currentSectionIndex();
-    if (DateFieldTyping::IsSeparator(text[0])) {
+    if (typed && DateFieldTyping::IsSeparator(text[0])) {
         const int next = m_typing.Separator(field, sectionCount());
         if (next >= 0)
             setSelectedSection(sectionAt(next));
         e->accept();
         return;
     }
+    const bool fresh = lineEdit()->hasSelectedText();
+    m_inKey = true;
     QDateTimeEdit::keyPressEvent(e);
-    if (text[0].isDigit())
-        m_typing.Digit(field, currentSectionIndex());
-    else
+    m_inKey = false;
+    if (typed && text[0].isDigit())
+        m_typing.Digit(field, text[0], fresh, currentSectionIndex());
+    else if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)
+        m_typing.Erased(field, this->text());
+    else if (IsStepKey(e->key()))
+        m_typing.Shown(this->text());   // the field holds the number the picker stepped to
+    else if (!IsModifierKey(e->key()))
         m_typing.OtherKey();
+    ShowRefusal(m_typing.Differs(this->text()));
 }

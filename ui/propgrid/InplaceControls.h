@@ -42,17 +42,35 @@ private:
 };
 
 // The date-time picker placed over a cell while it is edited: no frame, so that it fits the
-// cell exactly. A date typed as it shows, with other separators or with none fills the fields in
-// order (DateFieldTyping).
+// cell exactly. It is worked as the platform's picker: a click or Left and Right select a whole
+// field, digits replace it, F4 and Alt+Down open the calendar. A date typed as it shows, with
+// other separators or with none fills the fields in order (DateFieldTyping). A field that does
+// not hold the number typed into it (a date the picker cannot take) shows the picker's text in red.
 class HARBIX_API CInplaceDateTime : public QDateTimeEdit {
 public:
     explicit CInplaceDateTime(QWidget* parent = nullptr);
     // An editor opened again over a new value: typing starts afresh in the first field.
     void StartTyping();
+    // Takes a last field still being typed; false when a field holds another number than the one
+    // the operator gave it (the value typed cannot be held, so none is taken).
+    bool TakeTypedValue();
+    bool ShowsRefusal() const { return m_refused; }
+    // Opens the drop-down calendar of a picker that has one.
+    void DropCalendar();
+    // A picker whose check box is cleared shows its date greyed.
+    void ShowNoDate(bool noDate);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void SelectField(int field);
+    void ShowRefusal(bool refused);
+    void UpdateTextColour();
+
     DateFieldTyping m_typing;
+    bool m_inKey = false;
+    bool m_refused = false;
+    bool m_noDate = false;
 };

@@ -84,9 +84,33 @@ PropDatePicker::PropDatePicker(const PropEditorPlan& plan, QWidget* parent) : QW
     if (plan.checkBox) {
         m_check = new QCheckBox(this);
         m_check->setChecked(true);
-        QObject::connect(m_check, &QCheckBox::toggled, m_picker, &QWidget::setEnabled);
+        QObject::connect(m_check, &QCheckBox::toggled, m_picker, [this](bool on) { m_picker->ShowNoDate(!on); });
+        // A day picked in the calendar is a date given.
+        QObject::connect(m_picker, &QDateTimeEdit::dateTimeChanged, m_check, [this] { m_check->setChecked(true); });
+        m_picker->installEventFilter(this);
     }
     setFocusProxy(m_picker);
+}
+
+bool PropDatePicker::HoldsDate() const
+{
+    return m_check == nullptr || m_check->isChecked();
+}
+
+bool PropDatePicker::eventFilter(QObject* watched, QEvent* e)
+{
+    // A digit typed or a field stepped gives the picker a date: the box ticks first, so that the
+    // key goes into a picker that holds one.
+    if (watched == m_picker && e->type() == QEvent::KeyPress && m_check != nullptr && !m_check->isChecked()) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool digit = key->text().size() == 1 && key->text()[0].isDigit();
+        const bool step = (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp
+                           || key->key() == Qt::Key_PageDown)
+                          && !(key->modifiers() & Qt::AltModifier);
+        if (digit || step)
+            m_check->setChecked(true);
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void PropDatePicker::resizeEvent(QResizeEvent*)
@@ -110,7 +134,11 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
     if (plan.kind == PropEditorPlan::Kind::DateTime) {
         m_date = new PropDatePicker(plan, parent);
         m_edit = m_date;
-        QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, grid, [grid] { grid->OnPickerDateChanged(); });
+        // The arrows, the wheel and the calendar give a date too (SetDate sets one without a signal).
+        QObject::connect(m_date->Picker(), &QDateTimeEdit::dateTimeChanged, this, [this, grid] {
+            m_edited = true;
+            grid->OnPickerDateChanged();
+        });
         Watch(m_date->Picker());
         if (m_date->CheckBox() != nullptr)
             Watch(m_date->CheckBox());
@@ -137,10 +165,21 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         m_line->setReadOnly(plan.readOnly);
         Watch(m_line);
     }
+    if (m_line) {
+        QObject::connect(m_line.data(), &QLineEdit::textChanged, this, [this] {
+            if (m_settingText)
+                return;
+            m_edited = true;
+            ShowRefused(false);
+        });
+    }
     m_edit->setObjectName(QStringLiteral("propEditor"));
     m_edit->setFont(font);
     m_edit->setGeometry(plan.editRect);
     m_edit->show();
+    // A press the editor's windows leave (a disabled part, a box's margin) ends there: it must not
+    // reach the grid, which would open the editor again under it.
+    m_edit->setAttribute(Qt::WA_NoMousePropagation);
 
     if (plan.hasList) {
         m_list = new PropComboList(grid, parent);
@@ -155,6 +194,7 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         m_list->setGeometry(plan.listRect.left(), plan.listRect.top(), plan.listWidth, plan.listRect.height());
         m_list->view()->setMinimumWidth(plan.listWidth);
         m_list->hide();
+        m_list->setAttribute(Qt::WA_NoMousePropagation);
         QObject::connect(m_list.data(), qOverload<int>(&QComboBox::activated), grid, [grid](int) { grid->OnListSelected(); });
         Watch(m_list);
     }
@@ -162,6 +202,7 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         m_spin = new PropSpinButtons(grid, m_line, plan.spinMin, plan.spinMax, parent);
         m_spin->setObjectName(QStringLiteral("propSpin"));
         m_spin->setGeometry(plan.spinRect);
+        m_spin->setAttribute(Qt::WA_NoMousePropagation);
         m_spin->show();
     }
     if (plan.hasButton) {
@@ -175,6 +216,7 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
             m_button->setText(QStringLiteral("..."));
         }
         m_button->setGeometry(plan.buttonRect);
+        m_button->setAttribute(Qt::WA_NoMousePropagation);
         m_button->show();
         QObject::connect(m_button.data(), &QToolButton::clicked, grid, [grid] { grid->OnClickButton(); });
         if (!plan.dropDownButton)
@@ -212,8 +254,12 @@ QString PropEditorWidgets::GetText() const
 
 void PropEditorWidgets::SetText(const QString& text)
 {
-    if (auto* edit = qobject_cast<CMaskEdit*>(m_line.data()))
+    if (auto* edit = qobject_cast<CMaskEdit*>(m_line.data())) {
+        m_settingText = true;
         edit->SetWindowText(text);
+        m_settingText = false;
+        m_edited = false;
+    }
 }
 
 void PropEditorWidgets::SelectAllText()
@@ -222,7 +268,39 @@ void PropEditorWidgets::SelectAllText()
         m_line->selectAll();
         m_line->setCursorPosition(int(m_line->text().size()));
         m_line->selectAll();
+    } else if (m_date) {
+        m_date->Picker()->StartTyping();
     }
+}
+
+void PropEditorWidgets::SetPlaceholder(const QString& hint)
+{
+    if (m_line)
+        m_line->setPlaceholderText(hint);
+}
+
+bool PropEditorWidgets::HoldsRefusedInput() const
+{
+    return m_date && m_date->HoldsDate() && !m_date->Picker()->TakeTypedValue();
+}
+
+void PropEditorWidgets::ShowRefused(bool refused)
+{
+    if (!m_line || refused == m_refusedShown)
+        return;
+    m_refusedShown = refused;
+    QPalette shown = m_line->palette();
+    shown.setColor(QPalette::Text, refused ? QColor(Qt::red) : QApplication::palette(m_line).color(QPalette::Text));
+    m_line->setPalette(shown);
+}
+
+bool PropEditorWidgets::DropCalendar()
+{
+    if (!m_date || !m_date->Picker()->calendarPopup())
+        return false;
+    m_date->Picker()->setFocus(Qt::OtherFocusReason);
+    m_date->Picker()->DropCalendar();
+    return true;
 }
 
 void PropEditorWidgets::SetBoldFont(bool bold)
@@ -262,9 +340,7 @@ bool PropEditorWidgets::HasFocus() const
 
 bool PropEditorWidgets::GetDate(QDateTime& date) const
 {
-    if (!m_date)
-        return false;
-    if (m_date->CheckBox() != nullptr && !m_date->CheckBox()->isChecked())
+    if (!m_date || !m_date->HoldsDate())
         return false;
     // A last field still being typed ("2026-12-1") counts as it does when the picker loses the focus.
     m_date->Picker()->interpretText();
@@ -276,11 +352,14 @@ void PropEditorWidgets::SetDate(const QDateTime& date)
 {
     if (!m_date)
         return;
-    const QSignalBlocker block(m_date->Picker());
-    if (date.isValid())
-        m_date->Picker()->setDateTime(date);
+    {
+        const QSignalBlocker block(m_date->Picker());
+        if (date.isValid())
+            m_date->Picker()->setDateTime(date);
+    }
     if (m_date->CheckBox() != nullptr)
         m_date->CheckBox()->setChecked(true);
+    m_date->Picker()->StartTyping();
 }
 
 void PropEditorWidgets::SetNoDate()
@@ -346,7 +425,8 @@ void PropEditorWidgets::ClickAt(QPoint gridPoint)
     } else {
         target = m_edit.data();
     }
-    if (!target)
+    // A disabled window takes no press; sent there, the toolkit would hand it on to the grid.
+    if (!target || !target->isEnabled())
         return;
     // The focus goes where a click of the operator's would take it (the check box of a picker).
     for (QWidget* w = target; w != nullptr && w != viewport; w = w->parentWidget()) {
@@ -379,6 +459,9 @@ bool PropEditorWidgets::eventFilter(QObject* watched, QEvent* e)
         }
         if (watched == m_list && m_list->view()->isVisible())
             return false;
+        // A digit typed into a picker gives a date, even the one it shows.
+        if (m_date && watched == m_date->Picker() && key->text().size() == 1 && key->text()[0].isDigit())
+            m_edited = true;
         return m_grid->HandleEditorKey(key);
     }
     case QEvent::FocusOut: {

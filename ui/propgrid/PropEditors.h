@@ -6,13 +6,13 @@
 #include "ui/propgrid/InplaceControls.h"
 #include "ui/propgrid/Property.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
 
 class CPropList;
-class QCheckBox;
 
 // The drop-down list: never shown itself, only its pop-up.
 class HARBIX_API PropComboList : public QComboBox {
@@ -41,15 +41,19 @@ private:
     int m_max;
 };
 
-// A date-time picker with the optional "no date" check box in front of it.
+// A date-time picker with the optional "no date" check box in front of it. Without a date the
+// picker shows its date greyed; a date typed or stepped into it ticks the box, as on the
+// platform's picker.
 class HARBIX_API PropDatePicker : public QWidget {
 public:
     PropDatePicker(const PropEditorPlan& plan, QWidget* parent);
     CInplaceDateTime* Picker() const { return m_picker; }
     QCheckBox* CheckBox() const { return m_check; }
+    bool HoldsDate() const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     CInplaceDateTime* m_picker;
@@ -64,6 +68,11 @@ public:
     QString GetText() const override;
     void SetText(const QString& text) override;
     void SelectAllText() override;
+    void SetPlaceholder(const QString& hint) override;
+    bool IsEdited() const override { return m_edited; }
+    bool HoldsRefusedInput() const override;
+    void ShowRefused(bool refused) override;
+    bool DropCalendar() override;
     void SetBoldFont(bool bold) override;
     QRect GetEditRect() const override;
     void SetEditRect(const QRect& rect) override;
@@ -102,4 +111,7 @@ private:
     QPointer<PropComboList> m_list;
     QPointer<QToolButton> m_button;
     QPointer<PropSpinButtons> m_spin;
+    bool m_settingText = false;  // the text changes by SetText, not by the operator
+    bool m_edited = false;       // the operator changed the text, or gave the picker a date
+    bool m_refusedShown = false;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -195,8 +196,13 @@ void CPropDateTime::AdjustInPlaceEditRect(QRect& edit, QRect& spin)
 
 bool CPropDateTime::OnUpdateValue()
 {
+    // A date the picker cannot hold as typed is refused, not replaced by one it can.
+    if (m_editor && m_editor->HoldsRefusedInput())
+        return false;
+    // Several differing dates stay until a date is typed, stepped or picked: a box ticked alone
+    // gives only the date the picker happened to show.
     QDateTime picked;
-    if (!m_editor || !m_editor->GetDate(picked) || !picked.isValid())
+    if (!m_editor || NothingGiven() || !m_editor->GetDate(picked) || !picked.isValid())
         return true;
     const bool newlyReplaced = IsMultiValue();
     if (newlyReplaced)
@@ -314,6 +320,8 @@ bool CPropEnableDateTime::OnUpdateValue()
 {
     if (!m_editor)
         return true;
+    if (m_editor->HoldsRefusedInput())
+        return false;
     const QDateTime old = m_dateEnabled ? m_value.ToDate() : QDateTime();
     QDateTime picked;
     const bool on = m_editor->GetDate(picked) && picked.isValid();
@@ -393,14 +401,36 @@ void CPropTime::OnInPlaceEditCreated()
     m_editor->SetFocus();
 }
 
-uint16_t CPropTime::ParseTimeInput(const QString& input, bool hours48)
+namespace {
+
+std::vector<unsigned> TimeFields(const QString& input)
 {
     QString text = input;
     ZeroBlankFieldStarts(text, {0, 2});
-    const std::vector<unsigned> f = ScanFields(text, 2, 2);
+    return ScanFields(text, 2, 2);
+}
+
+std::vector<unsigned> AddressFields(const QString& input)
+{
+    QString text = input;
+    ZeroBlankFieldStarts(text, {0, 3, 6});
+    return ScanFields(text, 3, 4);
+}
+
+} // namespace
+
+uint16_t CPropTime::ParseTimeInput(const QString& input, bool hours48)
+{
+    const std::vector<unsigned> f = TimeFields(input);
     const unsigned hour = std::min(f[0], unsigned(hours48 ? kMaxHour48 : kMaxHour));
     const unsigned minute = std::min(f[1], unsigned(kMaxMinute));
     return uint16_t(hour << 8 | minute);
+}
+
+bool CPropTime::TimeInputFits(const QString& input, bool hours48)
+{
+    const std::vector<unsigned> f = TimeFields(input);
+    return f[0] <= unsigned(hours48 ? kMaxHour48 : kMaxHour) && f[1] <= unsigned(kMaxMinute);
 }
 
 bool CPropTime::OnUpdateValue()
@@ -408,8 +438,11 @@ bool CPropTime::OnUpdateValue()
     if (!m_editor)
         return true;
     const QString input = m_editor->GetText();
-    if (IsMultiValue() && input == QStringLiteral("    "))
+    if (IsMultiValue() && (input == QStringLiteral("    ") || NothingGiven()))
         return true;
+    // An hour or a minute past its limit is refused, not cut to it.
+    if (!TimeInputFits(input, m_hours48))
+        return false;
     const uint16_t word = ParseTimeInput(input, m_hours48);
     const uint16_t old = uint16_t(m_value.ToUInt64());
     m_value = PropVariant::UI2(word);
@@ -464,13 +497,16 @@ void CPropIpAddress::OnInPlaceEditCreated()
 
 uint32_t CPropIpAddress::ParseAddressInput(const QString& input)
 {
-    QString text = input;
-    ZeroBlankFieldStarts(text, {0, 3, 6});
-    const std::vector<unsigned> f = ScanFields(text, 3, 4);
     uint32_t address = 0;
-    for (unsigned octet : f)
+    for (unsigned octet : AddressFields(input))
         address = address << 8 | std::min(octet, kMaxOctet);
     return address;
+}
+
+bool CPropIpAddress::AddressInputFits(const QString& input)
+{
+    const std::vector<unsigned> f = AddressFields(input);
+    return std::all_of(f.begin(), f.end(), [](unsigned octet) { return octet <= kMaxOctet; });
 }
 
 bool CPropIpAddress::OnUpdateValue()
@@ -478,8 +514,11 @@ bool CPropIpAddress::OnUpdateValue()
     if (!m_editor)
         return true;
     const QString input = m_editor->GetText();
-    if (IsMultiValue() && input == QString(12, u' '))
+    if (IsMultiValue() && (input == QString(12, u' ') || NothingGiven()))
         return true;
+    // A part above 255 names another address: refused, not cut to 255.
+    if (!AddressInputFits(input))
+        return false;
     const uint32_t address = ParseAddressInput(input);
     const uint32_t old = uint32_t(m_value.ToUInt64());
     m_value = PropVariant::UI4(address);
@@ -512,7 +551,7 @@ bool CPropDPointD::OnUpdateValue()
     if (!m_editor)
         return true;
     QString text = m_editor->GetText();
-    if (IsMultiValue() && text == LangText(0, 0, 6, QStringLiteral("  ")))
+    if (IsMultiValue() && (text == LangText(0, 0, 6, QStringLiteral("  ")) || NothingGiven()))
         return true;
     for (int i = 0; i < 2 && i < text.size(); ++i) {
         if (text[i] == u' ')
@@ -547,11 +586,8 @@ void CPropFunc::OnClickButton()
     Enable(false);
     const int result = m_function(m_buffer, m_param);
     Enable(true);
-    if (result != 0) {
-        if (m_editor)
-            m_editor->SetText(m_buffer);
-        m_value = PropVariant::Bstr(m_buffer);
-    }
+    if (result != 0)
+        TakePickedText(m_buffer);
     Redraw();
     if (m_editor)
         m_editor->SetFocus();
@@ -601,6 +637,8 @@ void CPropFont::OnClickButton()
         const bool changed = !(font == m_font) || color != m_color;
         m_font = font;
         m_color = color;
+        if (IsMultiValue())
+            m_multiValueReplaced = true;   // the grid tells the owner of the choice
         if (changed && m_grid != nullptr)
             m_grid->OnPropertyChanged(this);
         if (m_editor)
@@ -648,11 +686,8 @@ void CPropPathBase::OnClickButton()
     const bool picked = m_folderMode ? PickInFolderMode(text)
                                      : PropDialogs().SelectFile(m_grid, m_openDialog, text, m_defaultExtension,
                                                                 m_dialogFlags, m_filter);
-    if (picked) {
-        if (m_editor)
-            m_editor->SetText(text);
-        m_value = PropVariant::Bstr(text);
-    }
+    if (picked)
+        TakePickedText(text);
     Redraw();
     if (m_editor)
         m_editor->SetFocus();

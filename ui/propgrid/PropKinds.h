@@ -126,6 +126,8 @@ public:
     void OnInPlaceEditCreated() override;
     // The value a masked editor's four input characters give (blanks of a field read as 0).
     static uint16_t ParseTimeInput(const QString& input, bool hours48);
+    // Whether the hour and the minute lie within their limits (the row refuses them otherwise).
+    static bool TimeInputFits(const QString& input, bool hours48);
 
 private:
     bool m_hours48;
@@ -142,6 +144,8 @@ public:
     bool CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText) override;
     void OnInPlaceEditCreated() override;
     static uint32_t ParseAddressInput(const QString& input);
+    // Whether every part is at most 255 (the row refuses the address otherwise).
+    static bool AddressInputFits(const QString& input);
 };
 
 // One digit, a point and one digit, kept as the two digit characters.

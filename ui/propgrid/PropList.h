@@ -178,6 +178,9 @@ private:
     IPropListOwner* NotifyOwner() const;
     // Runs the current row's button under the wait cursor and tells the owner about a change.
     void RunButtonAction(CProperty* row);
+    // Alt+Down on a row whose editor is open: its list drops, its "..." button acts, or its picker
+    // opens the calendar.
+    void DropDownOf(CProperty* row);
     bool TabToNextRow();
     bool FocusInsideGrid() const;
     void MoveSelection(CProperty* row);
@@ -218,6 +221,7 @@ private:
     bool m_focused = false;
     bool m_groupNameFullWidth = true;
     bool m_ending = false;  // EndEditItem is closing an editor: its focus loss is no new request
+    bool m_passingPress = false;  // a click on a value goes on into the editor it opened
     bool m_repositioning = false;
     bool m_settingScrollBar = false;
 };

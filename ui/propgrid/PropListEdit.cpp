@@ -52,6 +52,9 @@ bool CPropList::EndEditItem(bool update)
     m_ending = true;
     if (update && (!ValidateItemData(row) || !row->OnUpdateValue())) {
         m_ending = false;
+        // The editor stays with what was typed, marked as refused.
+        if (IInPlaceEditor* editor = row->GetEditor())
+            editor->ShowRefused(true);
         return false;
     }
     const bool closed = row->OnEndEdit();
@@ -68,10 +71,7 @@ void CPropList::OnClickButton()
     CProperty* row = m_current;
     if (row == nullptr || !row->OnUpdateValue())
         return;
-    const QString before = row->FormatProperty();
-    row->OnClickButton();
-    if (m_current == row && row->FormatProperty() != before)
-        OnPropertyChanged(row);
+    RunButtonAction(row);
 }
 
 void CPropList::OnButtonPressed()
@@ -83,10 +83,16 @@ void CPropList::OnButtonPressed()
 void CPropList::RunButtonAction(CProperty* row)
 {
     WaitCursor wait;
-    const QString before = row->FormatProperty();
-    row->OnClickButton();
-    if (row->FormatProperty() != before)
+    if (row->ClickButtonChangesValue() && m_current == row)
         OnPropertyChanged(row);
+}
+
+void CPropList::DropDownOf(CProperty* row)
+{
+    if (row->HasButton())
+        RunButtonAction(row);
+    else if (IInPlaceEditor* editor = row->GetEditor())
+        editor->DropCalendar();
 }
 
 int CPropList::OnPropertyChangedTest(CProperty* row)
@@ -252,8 +258,11 @@ bool CPropList::HandleEditorKey(QKeyEvent* e)
             next->setFocus(Qt::TabFocusReason);
         return true;
     }
-    if ((e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right)
-        && row->IsEnabled() && (row->GetFlags() & kPropFlagButton)) {
+    // Alt+Down, Alt+Right and F4 drop a list and run a "..." button (a picker opens its calendar
+    // itself).
+    const bool altDrop = (e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right);
+    const bool f4 = e->key() == Qt::Key_F4 && !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
+    if ((altDrop || f4) && row->IsEnabled() && row->HasButton()) {
         if (EditItem(row, nullptr) && row->IsInPlaceEditing())
             RunButtonAction(row);
         return true;

@@ -61,8 +61,8 @@ void CPropList::keyPressEvent(QKeyEvent* e)
     };
     switch (e->key()) {
     case Qt::Key_F4:
-        if (row != nullptr && row->IsEnabled() && EditItem(row, nullptr) && row->IsInPlaceEditing()
-            && (row->GetFlags() & kPropFlagButton))
+        // The editor opens; a list drops, a "..." button acts (a picker opens its calendar on its own F4).
+        if (row != nullptr && row->IsEnabled() && EditItem(row, nullptr) && row->IsInPlaceEditing() && row->HasButton())
             RunButtonAction(row);
         return;
     case Qt::Key_Return:
@@ -93,8 +93,11 @@ void CPropList::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_Down:
         if (row != nullptr && (e->modifiers() & Qt::AltModifier)) {
+            // A "..." row acts at once; a list drops and a date row opens its calendar in the editor.
             if (row->IsEnabled() && (row->GetFlags() & kPropFlagButton))
                 RunButtonAction(row);
+            else if (row->IsEnabled() && EditItem(row, nullptr) && row->IsInPlaceEditing())
+                DropDownOf(row);
             return;
         }
         down();
@@ -186,6 +189,9 @@ bool CPropList::viewportEvent(QEvent* e)
 
 void CPropList::mousePressEvent(QMouseEvent* e)
 {
+    // The press this grid passes on to an editor comes back only through a fault: it opens nothing.
+    if (m_passingPress)
+        return;
     m_toolTip->Hide();
     const QPoint p = e->position().toPoint();
     ClickArea area = ClickName;
@@ -238,14 +244,16 @@ void CPropList::mousePressEvent(QMouseEvent* e)
         row->OnClickName(p);
         [[fallthrough]];
     case ClickLeftMargin:
-        if (row->IsEnabled() && EditItem(row, &p)) {
-            if (auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor()); editor && editor->LineEdit())
-                editor->LineEdit()->setCursorPosition(0);
-        }
+        // The editor opens as Tab and F4 open it, its whole value taken by the first key typed.
+        if (row->IsEnabled())
+            EditItem(row, &p);
         break;
     case ClickValue:
-        if (row->IsEnabled() && EditItem(row, &p))
+        if (row->IsEnabled() && EditItem(row, &p)) {
+            m_passingPress = true;
             row->OnClickValue(p);
+            m_passingPress = false;
+        }
         break;
     default:
         break;

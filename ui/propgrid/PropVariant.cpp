@@ -1,5 +1,6 @@
 #include "ui/propgrid/PropVariant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -134,15 +135,69 @@ uint64_t ReadLeadingUnsigned(const QString& text, int bits)
     return (~magnitude + 1) & mask;
 }
 
-bool ReadLeadingDouble(const QString& text, double& value)
+namespace {
+
+// The digits of a trimmed text after its sign; false when anything else is there.
+bool SplitWholeNumber(const QString& text, bool& negative, QString& digits)
 {
-    // Always the C locale's decimal point, whatever the user's locale says.
-    QByteArray latin = text.trimmed().toLatin1();
-    if (latin.startsWith('+'))
-        latin.remove(0, 1);
+    const QString trimmed = text.trimmed();
+    negative = trimmed.startsWith(u'-');
+    digits = trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? trimmed.mid(1) : trimmed;
+    if (digits.isEmpty())
+        return trimmed.isEmpty();
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+bool ReadWholeSigned(const QString& text, int64_t min, int64_t max, int64_t& value)
+{
+    bool negative = false;
+    QString digits;
+    if (!SplitWholeNumber(text, negative, digits))
+        return false;
+    if (digits.isEmpty()) {
+        value = 0;
+        return min <= 0 && max >= 0;
+    }
+    bool ok = false;
+    const uint64_t magnitude = digits.toULongLong(&ok);
+    constexpr uint64_t kLimit = uint64_t(std::numeric_limits<int64_t>::max()) + 1;
+    if (!ok || magnitude > (negative ? kLimit : kLimit - 1))
+        return false;
+    const int64_t number = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    if (number < min || number > max)
+        return false;
+    value = number;
+    return true;
+}
+
+bool ReadWholeUnsigned(const QString& text, uint64_t max, uint64_t& value)
+{
+    bool negative = false;
+    QString digits;
+    if (!SplitWholeNumber(text, negative, digits))
+        return false;
+    bool ok = true;
+    const uint64_t number = digits.isEmpty() ? 0 : digits.toULongLong(&ok);
+    if (!ok || number > max || (negative && number != 0))
+        return false;
+    value = number;
+    return true;
+}
+
+bool ReadWholeDouble(const QString& text, double& value)
+{
+    const QByteArray latin = text.trimmed().toLatin1();
+    if (latin.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    const char* begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);
+    const char* end = latin.constData() + latin.size();
     double parsed = 0;
-    const auto [end, error] = std::from_chars(latin.constData(), latin.constData() + latin.size(), parsed);
-    if (error != std::errc() || end == latin.constData() || std::isnan(parsed))
+    const auto [stop, error] = std::from_chars(begin, end, parsed);
+    if (error != std::errc() || stop != end || !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;

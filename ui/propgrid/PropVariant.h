@@ -78,5 +78,11 @@ HARBIX_API int32_t ReadLeadingInt32(const QString& text);  // saturates at the i
 // An unsigned number of `bits` bits (8..64): without a sign it saturates at the largest value of
 // that width; with a minus sign it wraps as a C cast of the negative number would.
 HARBIX_API uint64_t ReadLeadingUnsigned(const QString& text, int bits);
-// A leading floating-point number; false when none is there.
-HARBIX_API bool ReadLeadingDouble(const QString& text, double& value);
+
+// A whole text as one number, for values typed into a row: blanks around it, an optional sign,
+// digits (an empty text is 0). False for any other text and for a number outside [min, max], so
+// that what was typed is never stored as another number.
+HARBIX_API bool ReadWholeSigned(const QString& text, int64_t min, int64_t max, int64_t& value);
+HARBIX_API bool ReadWholeUnsigned(const QString& text, uint64_t max, uint64_t& value);
+// A whole text as one finite floating-point number (the C locale's point); an empty text is 0.
+HARBIX_API bool ReadWholeDouble(const QString& text, double& value);

@@ -381,10 +381,17 @@ bool CProperty::OnEdit(const QPoint* point)
     m_editor = m_grid->CreateEditor(*this, plan);
     if (!m_editor)
         return false;
-    if (defaultText)
-        m_editor->SetText(IsMultiValue() ? MultiValueText() : FormatProperty());
+    // A row of several differing values opens empty: its placeholder is a hint, never a value.
+    if (defaultText) {
+        m_editor->SetText(IsMultiValue() ? QString() : FormatProperty());
+        if (IsMultiValue())
+            m_editor->SetPlaceholder(MultiValueText());
+    }
+    m_choiceTaken = false;
     m_inPlaceEdit = true;
     OnInPlaceEditCreated();
+    if (m_editor)
+        m_editor->SelectAllText();
     return true;
 }
 
@@ -418,18 +425,24 @@ bool CProperty::OnDblClick(QPoint point)
         if (!(m_flags & kPropFlagButton)) {
             if (m_grid != nullptr)
                 m_grid->DoubleClickNowhere();
-        } else {
-            const QString before = FormatProperty();
-            OnClickButton();
-            if (m_grid != nullptr && FormatProperty() != before)
-                m_grid->OnPropertyChanged(this);
+        } else if (ClickButtonChangesValue() && m_grid != nullptr) {
+            m_grid->OnPropertyChanged(this);
         }
         return true;
     }
-    const int current = FindOptionByText(m_editor->GetText());
+    const int current = CurrentOption();
     const int next = current < 0 || current + 1 >= m_optionOrder.size() ? 0 : current + 1;
     TakeOption(next);
     return true;
+}
+
+bool CProperty::ClickButtonChangesValue()
+{
+    const QString before = FormatProperty();
+    const bool multi = IsMultiValue();
+    OnClickButton();
+    // A value chosen for several records counts even when it shows as the hidden one did.
+    return FormatProperty() != before || (multi && !IsMultiValue());
 }
 
 bool CProperty::OnRotateListValue(bool backward)
@@ -437,7 +450,7 @@ bool CProperty::OnRotateListValue(bool backward)
     if (!m_editor || m_optionOrder.isEmpty())
         return false;
     const int count = int(m_optionOrder.size());
-    int current = FindOptionByText(m_editor->GetText());
+    int current = CurrentOption();
     if (current < 0)
         current = count;
     int next = backward ? current - 1 : current + 1;
@@ -459,6 +472,7 @@ void CProperty::OnSelectCombo()
         return;
     m_curOptionData = data;
     m_editor->SetText(text);
+    m_choiceTaken = true;
     OnUpdateValue();
 }
 
@@ -498,7 +512,7 @@ bool CProperty::PushChar(QChar c)
             OnDblClick(QPoint(-1, -1));
         } else if (m_optionOrder.size() >= 2) {
             const int count = int(m_optionOrder.size());
-            const int current = FindOptionByText(m_editor->GetText());
+            const int current = CurrentOption();
             const int tries = current < 0 ? count : count - 1;
             for (int k = 1; k <= tries; ++k) {
                 const int i = current < 0 ? k - 1 : (current + k) % count;

@@ -68,7 +68,19 @@ public:
     virtual ~IInPlaceEditor() = default;
     virtual QString GetText() const = 0;
     virtual void SetText(const QString& text) = 0;
-    virtual void SelectAllText() = 0;  // selects the whole text, caret scrolled into view
+    // Selects the whole text, caret scrolled into view (a picker: its first field), so that the
+    // first key typed replaces it.
+    virtual void SelectAllText() = 0;
+    // A grey hint shown while the text is empty; never part of the text.
+    virtual void SetPlaceholder(const QString& hint) { (void)hint; }
+    // The operator has changed the text (typed, pasted, cut) since it was last set.
+    virtual bool IsEdited() const { return true; }
+    // The editor holds input it cannot give as a value (a date typed that the picker cannot hold).
+    virtual bool HoldsRefusedInput() const { return false; }
+    // Marks the text as refused (shown in red) until the operator changes it.
+    virtual void ShowRefused(bool refused) { (void)refused; }
+    // Opens the editor's drop-down calendar; false when it has none.
+    virtual bool DropCalendar() { return false; }
     virtual void SetBoldFont(bool bold) = 0;
     virtual QRect GetEditRect() const = 0;
     virtual void SetEditRect(const QRect& rect) = 0;
@@ -262,6 +274,9 @@ public:
     virtual void OnInPlaceEditCreated() {}
     virtual bool OnEndEdit();
     virtual void OnClickButton();
+    // Runs the button's action; true when it changed the value (or chose one for several records),
+    // which the grid is then told.
+    bool ClickButtonChangesValue();
     // The click on the value cell that opened the editor goes on to it; false without an editor.
     virtual bool OnClickValue(QPoint point);
     virtual bool OnDblClick(QPoint point);
@@ -313,7 +328,13 @@ protected:
     bool UseBoldFont() const;
     // Steps the editor to option `index` of the option order and takes it as the value.
     void TakeOption(int index);
+    // A row of several differing values whose editor holds nothing typed, set or chosen.
+    bool NothingGiven() const;
+    // The text a "..." button gave becomes the value (and the editor's text).
+    void TakePickedText(const QString& text);
     int FindOptionByText(const QString& text) const;
+    // The entry the editor shows; -1 for none (a row of several values before a choice).
+    int CurrentOption() const;
     // The text of the open editor, trimmed unless spaces are kept.
     QString EditorText() const;
     bool UpdateValueFromText(QString text, bool fromEditor);
@@ -340,6 +361,7 @@ protected:
     QMap<uint32_t, QString> m_optionTexts;
     uint32_t m_curOptionData = 0;
     bool m_inPlaceEdit = false;
+    bool m_choiceTaken = false;  // an entry of the list was taken in this edit
     std::unique_ptr<IInPlaceEditor> m_editor;
     QRect m_rect;
     QRect m_buttonRect;

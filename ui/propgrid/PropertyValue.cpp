@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <functional>
+#include <limits>
 
 QString CProperty::m_strFormatChar = QStringLiteral("%c");
 QString CProperty::m_strFormatShort = QStringLiteral("%d");
@@ -192,56 +193,83 @@ QString CProperty::FormatProperty() const
 
 bool CProperty::TextToVar(const QString& input)
 {
-    QString text = input;
-    if (m_spinMin != 0 || m_spinMax != 0) {
-        const int32_t number = ReadLeadingInt32(text);
-        if (number < m_spinMin)
-            text = Fmt(QStringLiteral("%d"), m_spinMin);
-        else if (number > m_spinMax)
-            text = Fmt(QStringLiteral("%d"), m_spinMax);
-    }
+    // Numbers are taken only as typed: a text that is no number of the row's type, or a number
+    // outside the type or the spin range, is refused (the editor stays open), never cut to fit.
+    const bool hasRange = m_spinMin != 0 || m_spinMax != 0;
+    const auto inRange = [&](int64_t min, int64_t max) {
+        const int64_t low = std::min(m_spinMin, m_spinMax);
+        const int64_t high = std::max(m_spinMin, m_spinMax);
+        return hasRange ? std::pair{std::max(min, low), std::min(max, high)} : std::pair{min, max};
+    };
+    const auto readSigned = [&](int64_t min, int64_t max, int64_t& value) {
+        const auto [low, high] = inRange(min, max);
+        return ReadWholeSigned(input, low, high, value);
+    };
+    const auto readUnsigned = [&](uint64_t max, uint64_t& value) {
+        if (!hasRange)
+            return ReadWholeUnsigned(input, max, value);
+        int64_t number = 0;
+        const auto [low, high] = inRange(0, int64_t(std::min<uint64_t>(max, uint64_t(std::numeric_limits<int64_t>::max()))));
+        if (!ReadWholeSigned(input, low, high, number))
+            return false;
+        value = uint64_t(number);
+        return true;
+    };
+    int64_t number = 0;
+    uint64_t unsignedNumber = 0;
     double real = 0;
     switch (m_value.vt()) {
     case VT_I2:
-        m_value = PropVariant::I2(int16_t(ReadLeadingInt32(text)));
+        if (!readSigned(std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), number))
+            return false;
+        m_value = PropVariant::I2(int16_t(number));
         return true;
     case VT_I4:
-        m_value = PropVariant::I4(ReadLeadingInt32(text));
-        return true;
     case VT_INT:
-        m_value = PropVariant::Int(ReadLeadingInt32(text));
+        if (!readSigned(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), number))
+            return false;
+        m_value = m_value.vt() == VT_I4 ? PropVariant::I4(int32_t(number)) : PropVariant::Int(int32_t(number));
         return true;
     case VT_R4:
-        m_value = PropVariant::R4(ReadLeadingDouble(text, real) ? float(real) : 0.0f);
+        if (!ReadWholeDouble(input, real) || std::abs(real) > double(std::numeric_limits<float>::max()))
+            return false;
+        m_value = PropVariant::R4(float(real));
         return true;
     case VT_R8:
-        m_value = PropVariant::R8(ReadLeadingDouble(text, real) ? real : 0.0);
+        if (!ReadWholeDouble(input, real))
+            return false;
+        m_value = PropVariant::R8(real);
         return true;
     case VT_BSTR:
-        m_value = PropVariant::Bstr(text);
+        m_value = PropVariant::Bstr(input);
         return true;
     case VT_BOOL: {
-        int end = int(text.size());
-        while (end > 0 && text[end - 1].isSpace())
+        int end = int(input.size());
+        while (end > 0 && input[end - 1].isSpace())
             --end;
         const QString trueLabel = m_grid != nullptr ? m_grid->GetTrueLabel() : DefaultTrueLabel();
-        m_value = PropVariant::Bool(text.left(end) == trueLabel);
+        m_value = PropVariant::Bool(input.left(end) == trueLabel);
         return true;
     }
     case VT_UI1:
-        m_value = PropVariant::UI1(text.isEmpty() ? 0 : uint8_t(text[0].unicode()));
+        m_value = PropVariant::UI1(input.isEmpty() ? 0 : uint8_t(input[0].unicode()));
         return true;
     case VT_UI2:
-        m_value = PropVariant::UI2(uint16_t(ReadLeadingInt32(text)));
+        if (!readUnsigned(std::numeric_limits<uint16_t>::max(), unsignedNumber))
+            return false;
+        m_value = PropVariant::UI2(uint16_t(unsignedNumber));
         return true;
     case VT_UI4:
-        m_value = PropVariant::UI4(uint32_t(ReadLeadingUnsigned(text, 32)));
-        return true;
     case VT_UINT:
-        m_value = PropVariant::UInt(uint32_t(ReadLeadingUnsigned(text, 32)));
+        if (!readUnsigned(std::numeric_limits<uint32_t>::max(), unsignedNumber))
+            return false;
+        m_value = m_value.vt() == VT_UI4 ? PropVariant::UI4(uint32_t(unsignedNumber))
+                                         : PropVariant::UInt(uint32_t(unsignedNumber));
         return true;
     case VT_UI8:
-        m_value = PropVariant::UI8(ReadLeadingUnsigned(text, 64));
+        if (!readUnsigned(std::numeric_limits<uint64_t>::max(), unsignedNumber))
+            return false;
+        m_value = PropVariant::UI8(unsignedNumber);
         return true;
     default:
         return false;
@@ -320,23 +348,31 @@ bool CProperty::UpdateValue(const QString& text)
 
 bool CProperty::UpdateValueFromText(QString text, bool fromEditor)
 {
-    if (IsMultiValue() && text == MultiValueText())
+    // Several differing values stay as they are until something is typed or chosen.
+    if (IsMultiValue() && (text == MultiValueText() || (fromEditor && NothingGiven())))
         return true;
     if (fromEditor && m_textLimit > 0)
         text = text.left(m_textLimit);
     const bool textChanged = text != FormatProperty();
+    bool result = true;
+    if (m_valueList) {
+        // The n-th piece goes to the n-th child while text remains: "4," gives the first child only.
+        const QChar delimiter = m_grid != nullptr ? m_grid->GetListDelimiter() : QChar(u',');
+        QString rest = text;
+        for (int i = 0; i < m_subItems.size() && !rest.isEmpty(); ++i) {
+            const int end = rest.indexOf(delimiter);
+            m_subItems[i]->TextToVar(rest.left(end < 0 ? rest.size() : end).trimmed());
+            rest = end < 0 ? QString() : rest.mid(end + 1);
+        }
+    } else {
+        // A text the row cannot take leaves the value, and the mark of several values, as they were.
+        result = TextToVar(text);
+        if (!result)
+            return false;
+    }
     const bool newlyReplaced = IsMultiValue();
     if (newlyReplaced)
         m_multiValueReplaced = true;
-    bool result = true;
-    if (m_valueList) {
-        const QChar delimiter = m_grid != nullptr ? m_grid->GetListDelimiter() : QChar(u',');
-        const QStringList pieces = text.split(delimiter);
-        for (int i = 0; i < m_subItems.size() && i < pieces.size(); ++i)
-            m_subItems[i]->TextToVar(pieces[i].trimmed());
-    } else {
-        result = TextToVar(text);
-    }
     if (m_grid != nullptr && (newlyReplaced || (textChanged && (m_valueList || result))))
         m_grid->OnPropertyChanged(this);
     return result || newlyReplaced;
@@ -353,10 +389,36 @@ int CProperty::FindOptionByText(const QString& text) const
     return -1;
 }
 
+int CProperty::CurrentOption() const
+{
+    if (!m_editor || NothingGiven())
+        return -1;
+    return FindOptionByText(m_editor->GetText());
+}
+
 void CProperty::TakeOption(int index)
 {
     const uint32_t data = m_optionOrder[index];
     m_editor->SetText(m_optionTexts.value(data));
     m_curOptionData = data;
+    m_choiceTaken = true;
     OnUpdateValue();
+}
+
+bool CProperty::NothingGiven() const
+{
+    // The editor opened empty (blank fields for the masked kinds); text set into it since, or any
+    // edit of the operator's (even one that empties it again), gives a value.
+    return IsMultiValue() && m_editor && !m_choiceTaken && !m_editor->IsEdited()
+           && m_editor->GetText().trimmed().isEmpty();
+}
+
+void CProperty::TakePickedText(const QString& text)
+{
+    if (m_editor)
+        m_editor->SetText(text);
+    m_value = PropVariant::Bstr(text);
+    // Picked for several records: the choice replaces their differing values.
+    if (IsMultiValue())
+        m_multiValueReplaced = true;
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,52 @@ TEST(ExMessageBox, AnswersOfEveryButtonSet)
         EXPECT_EQ(Answer(c.type, Escape()), c.escape) << "type " << c.type << " Esc";
     }
     EXPECT_EQ(Answer(MB_YESNO, [](CExMessageBox* box) { box->close(); }), IDNO) << "the close box";
+}
+
+// Keys as the operator presses them: each goes to the widget that has the focus.
+auto Keys(std::vector<Qt::Key> keys)
+{
+    return [keys](CExMessageBox* box) {
+        for (Qt::Key key : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == box ? focus : box, key);
+        }
+    };
+}
+
+TEST(ExMessageBox, EnterAnswersTheButtonThatHasTheFocus)
+{
+    using K = std::vector<Qt::Key>;
+    struct Case {
+        const char* name;
+        unsigned type;
+        K keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Enter at once: the first button", MB_YESNOCANCEL, K{Qt::Key_Return}, IDYES},
+        {"Tab to No, Enter", MB_YESNOCANCEL, K{Qt::Key_Tab, Qt::Key_Return}, IDNO},
+        {"Tab to Cancel, Enter", MB_YESNOCANCEL, K{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, IDCANCEL},
+        {"Tab past the last button, back to the first", MB_YESNOCANCEL,
+         K{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter}, IDYES},
+        {"Shift+Tab from the first to Cancel", MB_OKCANCEL, K{Qt::Key_Backtab, Qt::Key_Return}, IDCANCEL},
+        {"Tab to Cancel of OK/Cancel", MB_OKCANCEL, K{Qt::Key_Tab, Qt::Key_Enter}, IDCANCEL},
+        {"Tab to No of Yes/No", MB_YESNO, K{Qt::Key_Tab, Qt::Key_Return}, IDNO},
+        {"Tab to Discard of the save question", MB_SAVECHANGES, K{Qt::Key_Tab, Qt::Key_Return}, IDNO},
+        {"Tab to Cancel of Retry/Cancel", MB_RETRYCANCEL, K{Qt::Key_Tab, Qt::Key_Return}, IDCANCEL},
+        {"Space on the focused button", MB_YESNOCANCEL, K{Qt::Key_Tab, Qt::Key_Space}, IDNO},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Answer(c.type, Keys(c.keys)), c.answer) << c.name;
+
+    // The default look follows the focus, and goes back to the first button with it.
+    Answer(MB_YESNOCANCEL, [](CExMessageBox* box) {
+        EXPECT_TRUE(box->Button(0)->isDefault());
+        Keys({Qt::Key_Tab})(box);
+        EXPECT_TRUE(box->Button(1)->isDefault());
+        EXPECT_FALSE(box->Button(0)->isDefault());
+        Keys({Qt::Key_Escape})(box);
+    });
 }
 
 TEST(ExMessageBox, PlacesButtonsAndMarksTheBoxOpen)

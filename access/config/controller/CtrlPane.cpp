@@ -36,6 +36,7 @@ RecordPaneSpec CtrlPaneSpec(ServiceFlavour flavour)
     const bool access = flavour == ServiceFlavour::Access;
     RecordPaneSpec spec;
     spec.section = CAcDockCtrlPane::kSection;
+    spec.toolTipSection = int(CAcDockCtrlPane::kSection);
     spec.menuSection = CAcDockCtrlPane::kMenuSection;
     spec.helpTopic = CAcDockCtrlPane::kHelpTopic;
     spec.rootText = {1, CAcDockCtrlPane::kSection, 1};
@@ -120,7 +121,7 @@ void SearchResult(int result, tagCtrlTypeInfo* info, void* user, int address)
 {
     const auto* context = static_cast<SearchContext*>(user);
     // The address the stop cut short has no result of its own.
-    if (result < 0 && result != ctrl_lines::kNoAnswer && StopAsked(*context->stop))
+    if (result < 0 && result != ctrl_lines::kNoAnswer && context->stop->load() != 0)
         return;
     context->sink->line(ctrl_lines::SearchLine(address, result, info));
 }

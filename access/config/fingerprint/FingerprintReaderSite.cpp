@@ -73,7 +73,7 @@ QTreeWidgetItem* CAcDockFingerprintReaderPane::EnrolmentItem() const
 // ---- page ----
 
 CAcDockFingerprintReaderProp::CAcDockFingerprintReaderProp()
-    : PropertyPage({SaveTextIds(kSaveSection, 0, kLogChanged), kHelpTopic, [](uint32_t) { return kRowHelpTopic; }},
+    : PropertyPage({SaveTextIds(kSaveSection, 0, kLogChanged, kNotSavedText), kHelpTopic, [](uint32_t) { return kRowHelpTopic; }},
                    UseTypeField()) {}
 
 void CAcDockFingerprintReaderProp::ShowRecords(const CControllerData& shown, uint64_t mixed, int count)

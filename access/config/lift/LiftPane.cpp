@@ -29,7 +29,7 @@ RecordPaneSpec LiftPaneSpec()
     spec.leadingButtons = {{CAcDockLiftPane::kCmdFilter, CAcDockLiftPane::kFilterPicture}};
     spec.paged = true;
     // The employee pane's container: both panes share their page size.
-    spec.pageSize = {QStringLiteral("AcEmployeeEdit"), kPageSizeCap};
+    spec.pageSize = {QStringLiteral("AcEmployeeEdit"), kPageSizeCap, kPageSizeCap};
     spec.hasDownloadSetup = true;
     spec.downloadForm = DownloadSetupForm::RemoveWithSeparator;
     spec.deleteCommand = false;

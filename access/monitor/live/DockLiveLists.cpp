@@ -64,6 +64,7 @@ CAcDockLiveList::CAcDockLiveList(const QStringList& headers, const std::vector<i
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setTabKeyNavigation(false);
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(QFontMetrics(UiFont()).height() + 4);
     m_view->horizontalHeader()->setHighlightSections(false);

@@ -77,8 +77,15 @@ QVariant LiveRecordModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return Text(index.row(), index.column());
+    // A row without a colour of its own is drawn in the view's colours.
+    const QColor background = Background(index.row());
+    if (!background.isValid())
+        return {};
     if (role == Qt::BackgroundRole)
-        return Background(index.row());
+        return background;
+    // Its own background takes dark text, whatever the palette's text colour.
+    if (role == Qt::ForegroundRole)
+        return QColor(Qt::black);
     return {};
 }
 

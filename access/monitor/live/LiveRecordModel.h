@@ -1,7 +1,7 @@
 #pragma once
 
 // The rows of a live event or alarm list: newest first, numbered as they come, each with its
-// background. The list keeps its newest kCapacity rows; older ones stay in the database and in
+// background (an invalid colour: the view's own). The list keeps its newest kCapacity rows; older ones stay in the database and in
 // the record queries, so a station that monitors for weeks does not grow without bound.
 
 #include <QAbstractTableModel>

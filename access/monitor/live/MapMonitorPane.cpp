@@ -77,6 +77,7 @@ CRecentAccess::CRecentAccess(QWidget* owner)
     m_view->verticalHeader()->hide();
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setTabKeyNavigation(false);
     // The event list's titles and widths, the snapshot column hidden.
     std::vector<int> widths = EventListWidths();
     widths.resize(EventColumn::kPhoto);
@@ -97,8 +98,8 @@ int CRecentAccess::Fill(int ctrlId, int door)
 
 void CRecentAccess::closeEvent(QCloseEvent* e)
 {
-    hide();
-    e->ignore();
+    // Accepted, the window is only hidden; a refused close would also refuse the program's end.
+    e->accept();
 }
 
 void CRecentAccess::resizeEvent(QResizeEvent* e)

@@ -258,8 +258,10 @@ void MonitorCore::Event(const MonitorContext& c, const CtrlEventRecord& e, Monit
         r.pointName = named.name;
         r.remoteDoor = named.doorOrdinal;
     }
-    if (onMap)
+    if (onMap) {
         r.camera = own.camera;
+        r.cameraElement = own.cameraElement;
+    }
     switch (e.type) {
     case 0:
     case 1:
@@ -317,7 +319,11 @@ void MonitorCore::Alarm(const MonitorContext& c, const CtrlAlarmRecord& a, Monit
         AddState(out, {c.CtrlID, a.index, kDoor, state});
     if (pointShown)
         AddState(out, {c.CtrlID, a.index, ownType, state});
-    r.camera = doorOnMap && ownDoor.camera >= 0 ? ownDoor.camera : pointOnMap ? ownPoint.camera : -1;
+    const MonitorElementInfo* withCamera = doorOnMap && ownDoor.camera >= 0 ? &ownDoor : pointOnMap ? &ownPoint : nullptr;
+    if (withCamera) {
+        r.camera = withCamera->camera;
+        r.cameraElement = withCamera->cameraElement;
+    }
 
     if (IsDoorAlarm(a.type)) {
         for (const QString* name : {&point.doorName, &door.name, &ownPoint.doorName, &ownDoor.name})
@@ -399,14 +405,15 @@ int PopupRecency::Take(int camera, bool& fresh)
     return popup;
 }
 
-void PopupRecency::Close(int popup)
+bool PopupRecency::Closed(int popup, int camera)
 {
-    if (popup < 0 || popup >= kPopups)
-        return;
+    if (popup < 0 || popup >= kPopups || camera < 0 || m_cameras[size_t(popup)] != camera)
+        return false;
     const int r = m_numbers[size_t(popup)];
     for (int& n : m_numbers)
         if (n < r)
             ++n;
     m_numbers[size_t(popup)] = 0;
     m_cameras[size_t(popup)] = -1;
+    return true;
 }

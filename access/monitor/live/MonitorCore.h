@@ -76,12 +76,14 @@ inline constexpr int kExtRelay = 8;
 } // namespace MonitorElem
 
 // What the pane knows of an element: its name and, for a door's points, the door's ordinal and
-// name and the door's camera channel (-1 none).
+// name; the camera channel of the door, or of the element itself when it belongs to no door (-1
+// none), and the name of the element that camera is linked to.
 struct MonitorElementInfo {
     QString name;
     int doorOrdinal = -1;
     QString doorName;
     int camera = -1;
+    QString cameraElement;
 };
 
 // The elements a monitor looks up; Find is false when the element does not exist.
@@ -134,6 +136,7 @@ struct RecordIntent {
     QString doorName;
     QString pointName;  // reader name (events) or point name (alarms)
     int camera = -1;
+    QString cameraElement; // the floor-map element the camera is linked to (its pop-up's title)
     bool controllerEvent = false; // type 9: a row of its own form
     bool sound = false;
     // Remote open: asked when set, for the door of `ordinal` named doorName.
@@ -223,8 +226,10 @@ public:
     // which now shows it. Either becomes the most recent. `fresh` tells whether the pop-up must
     // start showing the camera.
     int Take(int camera, bool& fresh);
-    // A pop-up was closed: it becomes the least recent and forgets its camera.
-    void Close(int popup);
+    // A pop-up stopped showing a camera. When it still stands for that camera, it was closed: it
+    // becomes the least recent and forgets the camera. The notice of a camera it was taken from
+    // for a new one changes nothing. True when the pop-up was closed.
+    bool Closed(int popup, int camera);
     int Number(int popup) const { return m_numbers[size_t(popup)]; }
     int Camera(int popup) const { return m_cameras[size_t(popup)]; }
     int PopupOf(int camera) const;

@@ -94,10 +94,12 @@ bool MonitorElementIndex::Find(int ctrlId, int ordinal, int type, MonitorElement
         info.doorOrdinal = door->Ordinal();
         info.doorName = door->Name();
         info.camera = door->VideoId();
+        info.cameraElement = door->Name();
     } else {
         info.doorOrdinal = -1;
         info.doorName.clear();
         info.camera = e->VideoId();
+        info.cameraElement = e->Name();
     }
     return true;
 }
@@ -512,7 +514,7 @@ QString MonitorEngine::TakeSnapshot(const RecordIntent& r)
 {
     if (r.camera < 0 || !m_core.Settings().videoDevice)
         return {};
-    ShowCamera(r.camera, r.doorName);
+    ShowCamera(r.camera, r.cameraElement);
     const int n = m_snapshots.Next();
     const QDateTime at = TimeOf(r.at);
     QString name = VideoSystemSetting() != 0 ? RecorderSnapshotName(at, n, r.camera) : PictureSnapshotName(at, n);
@@ -587,7 +589,7 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
         popup = new CVideoPopWnd(m_owner, index);
         popup->setGeometry(
             PopupStartRect(UiProfile(), QString::fromLatin1(MonitorPolicy::Of(m_variant).popupContainer), index));
-        connect(popup, &CVideoPopWnd::popupClosed, this, [this](int number, int) { OnPopupClosed(number); });
+        connect(popup, &CVideoPopWnd::popupClosed, this, &MonitorEngine::OnPopupClosed);
         connect(popup, &CVideoPopWnd::selectChannel, this, &MonitorEngine::popupMenuRequested);
     }
     if (fresh) {
@@ -608,12 +610,11 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
     popup->raise();
 }
 
-void MonitorEngine::OnPopupClosed(int popup)
+void MonitorEngine::OnPopupClosed(int popup, int camera)
 {
     if (popup < 0 || popup >= PopupRecency::kPopups)
         return;
-    const int camera = m_recency.Camera(popup);
-    m_recency.Close(popup);
+    m_recency.Closed(popup, camera);
     if (m_popupClosed && camera >= 0)
         m_popupClosed(camera);
 }

@@ -191,8 +191,9 @@ public:
     PendingOpen& Pending() { return m_pending; }
     // Shows a camera in a pop-up (the least recent one unless it shows already).
     void ShowCamera(int camera, const QString& elementName);
-    // A pop-up closed (WM_USER+420).
-    void OnPopupClosed(int popup);
+    // A pop-up stopped showing a camera (WM_USER+420): it was closed, or it was taken for another
+    // camera. Either way the camera may show where it showed before.
+    void OnPopupClosed(int popup, int camera);
     CVideoPopWnd* Popup(int index) const { return m_popups[size_t(index)]; }
     const PopupRecency& Popups() const { return m_recency; }
 

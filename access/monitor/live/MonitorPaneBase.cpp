@@ -5,10 +5,10 @@
 #include "access/monitor/live/MapMonitorPane.h"
 #include "access/monitor/live/VideoMonitorPane.h"
 #include "access/monitor/map/DockMapVideo.h"
+#include "access/monitor/map/SiteOpener.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "access/shell/AcSites.h"
 #include "core/Language.h"
-#include "core/User.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/bars/PaneToolBar.h"
@@ -16,8 +16,6 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ListPaneShell.h"
 #include "ui/skin/SkinLayout.h"
-
-#include <QTimer>
 
 namespace {
 
@@ -82,16 +80,7 @@ int CAcMonitorPaneBase::OpenMap(int mapId)
 
 void CAcMonitorPaneBase::AddSiteCommand(unsigned command, int site, int right)
 {
-    AddCommand(command, [this, site] {
-        // Posted: the frame closes the site that holds this pane before it opens the other.
-        CDockSiteBase* home = HomeSite();
-        QWidget* frame = home ? home->window() : window();
-        QTimer::singleShot(0, frame, [frame, site] {
-            if (auto* target = dynamic_cast<CCommandTarget*>(frame))
-                target->OnCmdMsg(kSiteCommandBase + unsigned(site));
-        });
-    });
-    AddUpdate(command, [right](CCmdUI& ui) { ui.Enable(g_user.HasRight(right) != 0); });
+    AddSiteOpenCommand(*this, *this, command, site, right);
 }
 
 CVideoPlayback* CAcMonitorPaneBase::PlaybackWindow() const

@@ -27,7 +27,8 @@ struct MonitorRunner::Helper {
     MonitorRunner* runner = nullptr;
     MonitorContext context;
     CtrlHandle handle = nullptr;
-    // A state or on-line record came: the controller's points are known.
+    // A state or on-line record came since the start or the last error: the controller's points
+    // are known.
     std::atomic<bool> heard{false};
 };
 
@@ -137,6 +138,8 @@ void MonitorRunner::OnBatch(MonitorRecord* batch, void* user)
     auto* helper = static_cast<Helper*>(user);
     if (batch && (batch->kind == kBatchState || batch->kind == kBatchOnline))
         helper->heard = true;
+    else if (batch && batch->kind < 0 && batch->kind != PELLOGEN_BATCH_ENDED)
+        helper->heard = false; // its points went offline
     const MonitorRunnerHost& host = helper->runner->m_host;
     if (!batch || !host.receiver || !host.batch)
         return;
@@ -227,8 +230,9 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
     }
     Report(LangText(1, kRunnerTexts, 12), kColourGreen);
     while (!m_stop) {
-        // Controllers that push their records report their states once their push connection
-        // stands (the others report them with every poll).
+        // A controller that pushes its records says nothing when its push connection stands, at
+        // the start or again after a fault, so its points would stay offline: it is asked for its
+        // state until it has given it (a polled controller reports that it is on line itself).
         for (auto& h : helpers)
             if (!h->heard && h->handle)
                 QV_CT_ProduceStateRecord(h->handle);

@@ -2,7 +2,7 @@
 
 #include "access/monitor/map/DockMapVList.h"
 #include "access/monitor/map/MapSiteEvents.h"
-#include "core/User.h"
+#include "access/monitor/map/SiteOpener.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
@@ -20,8 +20,8 @@ constexpr int kBarId = 1;
 constexpr int kMapId = 2;
 constexpr unsigned kHelpOnBar = 252;
 constexpr unsigned kHelpElsewhere = 251;
-constexpr unsigned kMonitorSite = 31;
-constexpr unsigned kCctvSite = 32;
+constexpr int kMonitorSite = 31;
+constexpr int kCctvSite = 32;
 
 // The bar's buttons in order: the picture's x in row 0 of the skin, the command, whether it
 // checks; command 0 is a separator.
@@ -69,11 +69,8 @@ CAcDockMapPane::~CAcDockMapPane() = default;
 
 void CAcDockMapPane::AddCommands()
 {
-    auto monitorRight = [](CCmdUI& ui) { ui.Enable(g_user.HasRight(kRightMonitor) != 0); };
-    AddCommand(kOpenMonitor, [this] { SendCommandToOwner(this, kSiteCommandBase + kMonitorSite); });
-    AddUpdate(kOpenMonitor, monitorRight);
-    AddCommand(kOpenCctv, [this] { SendCommandToOwner(this, kSiteCommandBase + kCctvSite); });
-    AddUpdate(kOpenCctv, monitorRight);
+    AddSiteOpenCommand(*this, *this, kOpenMonitor, kMonitorSite, kRightMonitor);
+    AddSiteOpenCommand(*this, *this, kOpenCctv, kCctvSite, kRightMonitor);
 
     AddCommand(kRename, [this] { m_map->RenameMap(); });
     for (unsigned open : {kOpen, kOpenMenu})

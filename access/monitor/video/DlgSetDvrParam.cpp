@@ -3,6 +3,7 @@
 #include "access/monitor/video/VideoManage.h"
 #include "access/service/HostAddress.h"
 #include "core/Language.h"
+#include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 #include "ui/propgrid/PropKinds.h"
 
@@ -85,6 +86,10 @@ void CAcDlgSetDvrParam::accept()
         return;
     case DvrParamPresenter::Outcome::Stay:
         ShowMessage(result.message);
+        return;
+    case DvrParamPresenter::Outcome::SaveFailed:
+        if (ShowMessage(result.message) == IDOK)
+            reject();
         return;
     }
 }

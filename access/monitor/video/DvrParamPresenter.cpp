@@ -1,6 +1,7 @@
 #include "access/monitor/video/DvrParamPresenter.h"
 
 #include "access/monitor/video/VideoManage.h"
+#include "ui/FrameworkMessages.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ DvrParamForm DvrParamPresenter::Start() const
 {
     DvrParamForm form;
     const uint32_t address = m_resolve(m_edited.DVRAddress);
-    form.noDevice = m_edited.NoDevice != 0 || address == kUnresolved || address == 0;
+    form.noDevice = m_edited.NoDevice != 0 || address == kUnresolved;
     form.address = address == kUnresolved ? 0 : address;
     form.port = m_edited.Port;
     form.userName = m_edited.UserName;
@@ -69,7 +70,7 @@ DvrParamPresenter::Result DvrParamPresenter::Accept(const DvrParamForm& form, ui
         if (const int tested = m_adapter.TestConnection(&candidate))
             return {Outcome::Stay, FailureMessage(tested, candidate)};
     if (SaveVideoParam(m_profile, candidate) < 0)
-        return {Outcome::Stay, DlgMessage::Text(1, 2, 21, 0x30)};
+        return {Outcome::SaveFailed, DlgMessage::Text(1, 2, 21, MB_OKCANCEL | MB_ICONERROR)};
     m_edited = candidate;
     if (const int relogin = m_adapter.Relogin())
         return {Outcome::Stay, FailureMessage(relogin, candidate)};

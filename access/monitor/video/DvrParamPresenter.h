@@ -34,10 +34,13 @@ public:
     // link itself is left as it is.
     DvrParamForm Start() const;
 
-    enum class Outcome { Cancel, Saved, Stay };
+    // Stay: the message is shown and the dialog stays open. SaveFailed: the new link could not be
+    // saved (nothing is in force); the message asks whether to drop the changes, OK drops them and
+    // ends the dialog as cancelled, Cancel stays.
+    enum class Outcome { Cancel, Saved, Stay, SaveFailed };
     struct Result {
         Outcome outcome = Outcome::Cancel;
-        DlgMessage message;  // shown before staying
+        DlgMessage message;
     };
     // OK with the form's values and the mask of changed rows.
     Result Accept(const DvrParamForm& form, uint32_t modifiedMask);

@@ -8,7 +8,12 @@
 
 namespace {
 
-const QString kContainer = QStringLiteral("VideoParam");
+// A function, not a global text: the plug-in reads the link while the library loads, when the
+// globals of this file may not have been made yet.
+QString Container()
+{
+    return QStringLiteral("VideoParam");
+}
 constexpr int kDefaultRecordSeconds = 30;
 
 int g_videoSystem = kVideoDvr;
@@ -67,7 +72,7 @@ int RecordSecondsSetting()
 
 void LoadVideoParam(CUiProfile* profile, DvrLinkParam& link)
 {
-    if (!profile || profile->FindContainer(kContainer, 0) <= 0)
+    if (!profile || profile->FindContainer(Container(), 0) <= 0)
         return;
     int system = kVideoDvr;
     profile->GetProperty(QStringLiteral("VideoSystem"), system);
@@ -108,7 +113,7 @@ int SaveVideoParam(CUiProfile* profile, const DvrLinkParam& link)
     const QString sealed = ProtectSecret(link.Password);
     if (sealed.isEmpty())
         return -1;
-    if (profile->FindContainer(kContainer, 1) <= 0)
+    if (profile->FindContainer(Container(), 1) <= 0)
         return -1;
     profile->SetProperty(QStringLiteral("Port"), int(link.Port));
     profile->SetProperty(QStringLiteral("DVRAddress"), link.DVRAddress);

@@ -285,8 +285,8 @@ void CVideoPopWnd::ShowChannel(int channel)
 void CVideoPopWnd::closeEvent(QCloseEvent* e)
 {
     StopShown(true);
-    hide();
-    e->ignore();
+    // Accepted, the window is only hidden; a refused close would also refuse the program's end.
+    e->accept();
 }
 
 void CVideoPopWnd::contextMenuEvent(QContextMenuEvent*)
@@ -321,8 +321,7 @@ void CVideoPlayback::SetCaption(const QString& name)
 void CVideoPlayback::closeEvent(QCloseEvent* e)
 {
     GetVideoManage()->StopPlayBack();
-    hide();
-    e->ignore();
+    e->accept();  // only hidden, as the pop-ups
 }
 
 #include "moc_VideoWindows.cpp"

@@ -109,7 +109,10 @@ ImportOutcome ImportWalk::run()
 
 void ImportWalk::sheetFailure()
 {
-    const unsigned cause = m_sheet.failure() == SheetFailure::NoSheet ? Text::SheetMissing : Text::WorkbookUnreadable;
+    const SheetFailure failure = m_sheet.failure();
+    const unsigned cause = failure == SheetFailure::NoSheet        ? Text::SheetMissing
+                           : failure == SheetFailure::NotAWorkbook ? Text::NotAWorkbook
+                                                                   : Text::WorkbookUnreadable;
     m_report.line(Fmt(PaneText(Text::WorkbookFailed), m_settings.workbook, m_param.SheetName)
                       + QStringLiteral("----") + PaneText(cause),
                   kRed);

@@ -1,6 +1,7 @@
 #include "access/personnel/employee/EmployeePage.h"
 
 #include "access/personnel/card/CardNumber.h"
+#include "access/personnel/card/CardRules.h"
 #include "access/personnel/employee/EmployeePhotoStrip.h"
 #include "access/personnel/employee/EmployeePickers.h"
 #include "access/personnel/frame/NameProperty.h"
@@ -40,6 +41,8 @@ constexpr unsigned kLogChanged = 48;
 constexpr uint32_t kEmptyNameFlag = EmployeeInvalid::EmptyName;
 constexpr uint32_t kPinFlag = EmployeeInvalid::PinLength;
 constexpr unsigned kPhotoNotCopied = 69;
+constexpr unsigned kSaveFailedText = 14;   // of the save section: "Saving employee %s failed"
+constexpr unsigned kNotACardText = 44;     // of the card section
 constexpr unsigned kCareSection = 0xD0010018;
 constexpr int kStripWidth = 97;
 const QString kPageCardMask = QStringLiteral("DDDDDDDDDDDDD");
@@ -513,10 +516,15 @@ bool CAcDockEmployeeProp::CheckBeforeSave(const CEmployeeData& values)
         && ExMessageBox(PageText(66), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return false;
     if (edited(Prop::Card)) {
+        // A number that names no card is refused as the Cards pane refuses it, with a red line:
+        // never made into another card.
         qint64 card = -1;
         const int r = CardOfRowText(Row(Prop::Card)->GetValue().ToString(), card_number::CurrentCardFormat(), card);
         if (r < 0) {
-            ExMessageBox(HarbixGetErrorMessage(r), MB_ICONERROR);
+            const QString reason =
+                r == card_number::Error::NotNumber ? LangText(1, card_rules::kCardSection, kNotACardText) : HarbixGetErrorMessage(r);
+            ReportLine(Fmt(LangText(1, kSaveSection, kSaveFailedText), values.EmployeeName) + QStringLiteral("----") + reason,
+                       ColorRef{kRed});
             return false;
         }
     }

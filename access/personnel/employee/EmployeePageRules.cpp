@@ -44,23 +44,13 @@ QDate BirthDate(const QString& digits)
 QString NormalizedCardText(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    quint64 value = 0;
-    bool beyond = false;
-    for (const QChar c : trimmed) {
-        if (!c.isDigit())
-            break;
-        if (!beyond) {
-            value = value * 10 + quint64(c.digitValue());
-            beyond = value > card_number::kLastCard;
-        }
-    }
-    if (beyond)
-        value = card_number::kLastCard;
-    if (value == 0)
-        value = card_number::kFirstCard;
-    return QString::number(value);
+    int end = 0;
+    while (end < trimmed.size() && trimmed[end].isDigit())
+        ++end;
+    int start = 0;
+    while (start + 1 < end && trimmed[start] == u'0')
+        ++start;
+    return trimmed.mid(start, end - start);
 }
 
 int CardOfRowText(const QString& text, int cardFormat, qint64& card)
@@ -68,15 +58,18 @@ int CardOfRowText(const QString& text, int cardFormat, qint64& card)
     card = -1;
     const QString normalized = NormalizedCardText(text);
     if (normalized.isEmpty())
-        return 0;
-    quint64 value = normalized.toULongLong();
+        return text.trimmed().isEmpty() ? 0 : card_number::Error::NotNumber;
+    bool ok = false;
+    quint64 value = normalized.toULongLong(&ok);
+    if (!ok)
+        return card_number::Error::NotNumber;
     if (cardFormat != 0) {
         const int r = card_number::FacilityToCard(value, value);
         if (r < 0)
             return r;
-        if (!card_number::IsValidCard(value))
-            return card_number::Error::NotNumber;
     }
+    if (!card_number::IsValidCard(value))
+        return card_number::Error::NotNumber;
     card = qint64(value);
     return 0;
 }

@@ -27,6 +27,7 @@ RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
     const bool access = flavour == ServiceFlavour::Access;
     RecordPaneSpec spec;
     spec.section = kSiteSection;
+    spec.toolTipSection = int(kSiteSection);
     spec.menuSection = employee_text::kMenuSection;
     spec.helpTopic = kHelpTopic;
     spec.rootText = {1, kSiteSection, 1};
@@ -43,7 +44,7 @@ RecordPaneSpec EmployeePaneSpec(ServiceFlavour flavour)
         spec.menu.insert(spec.menu.end(), {{0, ""}, {Command::DownloadSetup, "Download Setup"}});
     spec.leadingButtons = {{Command::Filter, CAcDockEmployeePane::kFilterPicture}};
     spec.paged = true;
-    spec.pageSize = {QStringLiteral("AcEmployeeEdit"), kPageSizeCap};
+    spec.pageSize = {QStringLiteral("AcEmployeeEdit"), kPageSizeCap, kPageSizeCap};
     spec.hasDownloadSetup = access;
     spec.downloadForm = DownloadSetupForm::RemoveWithSeparator;
     return spec;
@@ -265,7 +266,7 @@ void CAcDockEmployeePane::OnImport()
     if (ExMessageBox(employee_text::PaneText(employee_text::Import::AskBeforeFile), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const QString path = QFileDialog::getOpenFileName(this, LangText(1, 14, 3), m_lastFile.left(kLastFileLength),
-                                                      LangText(1, 14, 1) + QStringLiteral(" (*.xls)"));
+                                                      LangText(1, 14, 1) + QStringLiteral(" (*.xlsx *.xls)"));
     if (!path.isEmpty())
         StartImport(path);
 }

@@ -9,7 +9,8 @@ namespace employee_import {
 bool XlsSheetSource::ready(const QString& sheet)
 {
     if (!m_workbook.isOpen() && !m_workbook.open(m_path)) {
-        m_failure = SheetFailure::Unreadable;
+        m_failure = m_workbook.openFailure() == XlsWorkbook::OpenFailure::Unreadable ? SheetFailure::Unreadable
+                                                                                      : SheetFailure::NotAWorkbook;
         return false;
     }
     if (!m_workbook.hasSheet(sheet)) {
@@ -36,7 +37,7 @@ bool XlsSheetSource::read(const QString& sheet, int first, int last, SheetRows& 
         return false;
     const XlsRange range{sheet, first - 1, 0, last - 1, kImportColumns - 1};
     if (!m_workbook.read(range, rows, columns, XlsWorkbook::Cells::Typed)) {
-        m_failure = SheetFailure::Unreadable;
+        m_failure = SheetFailure::NotAWorkbook;  // the sheet's part is damaged
         return false;
     }
     return true;

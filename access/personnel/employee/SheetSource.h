@@ -14,8 +14,9 @@ namespace employee_import {
 
 using SheetRows = QVector<QVector<QVariant>>;
 
-// Why a sheet could not be read.
-enum class SheetFailure { None, Unreadable, NoSheet };
+// Why a sheet could not be read: the file (missing, locked), its content (no workbook of either
+// kind, or a damaged one), or the sheet name.
+enum class SheetFailure { None, Unreadable, NotAWorkbook, NoSheet };
 
 class ISheetSource {
 public:
@@ -28,7 +29,7 @@ public:
     virtual SheetFailure failure() const = 0;
 };
 
-// A .xls workbook through the workbook reader, cells typed.
+// An .xlsx or .xls workbook through the workbook reader, cells typed.
 class XlsSheetSource : public ISheetSource {
 public:
     explicit XlsSheetSource(QString path) : m_path(std::move(path)) {}

@@ -295,7 +295,7 @@ PropVariant OptionValue(const CProperty* row, int data)
 } // namespace
 
 CAcDockMirovDevProp::CAcDockMirovDevProp()
-    : PropertyPage({SaveTextIds(kTerminalSection, kLogAdded, kLogChanged), kHelpTopic,
+    : PropertyPage({SaveTextIds(kTerminalSection, kLogAdded, kLogChanged, kNotSavedText), kHelpTopic,
                     [](uint32_t) { return kRowHelpTopic; }},
                    TerminalFields()) {}
 

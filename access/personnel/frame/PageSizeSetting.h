@@ -10,10 +10,13 @@
 namespace record_frame {
 
 constexpr int kDefaultPageSize = 200;
+// The largest size the page-size dialog takes unless a pane gives its own.
+constexpr int kPageSizeDialogMax = 65536;
 
 struct PageSizeSetting {
     QString container;
-    int cap = 10000;
+    int cap = 10000;                      // bound of a stored size
+    int dialogMax = kPageSizeDialogMax;   // bound of a size typed in the page-size dialog
 
     // The size a stored text gives: absent keeps the default, 1 to cap - 1 is taken, cap and
     // above give cap, anything else (0, negative, not a number) gives 0.

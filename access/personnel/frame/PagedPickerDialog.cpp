@@ -72,7 +72,7 @@ void PagedPickerDialog::AskPageSize()
 {
     CDlgPageNum dialog(this);
     dialog.m_nPageNum = m_pageSize;
-    dialog.m_nMaxPageNum = m_pageSizeSetting.cap;
+    dialog.m_nMaxPageNum = m_pageSizeSetting.dialogMax;
     if (dialog.exec() == QDialog::Accepted) {
         m_pageSize = dialog.m_nPageNum;
         m_pageSizeSetting.write(m_pageSize);

@@ -106,6 +106,9 @@ public:
         for (QTreeWidgetItem* item : pane->Selection())
             if (const Record* record = pane->RecordOf(item))
                 target->records.push_back({item, *record, *record});
+        // No record selected: nothing to write, and no line that says it was saved.
+        if (target->records.empty())
+            return;
         std::atomic<int>* stop = pane->Slot().stopFlag();
         const record_frame::TextIds ids = PageSpec().save;
         pane->StartSinkWorker([target, stop, ids](record_frame::StatusSink& sink) {

@@ -377,9 +377,9 @@ void RecordPaneBase::LoadList()
     if (!IsBuilt() || Slot().busy())
         return;
     ClearTree();
-    if (StartSinkWorker(MakeListWorker()) < 0)
-        return;
-    // Nothing is selected now: the root takes the selection, or the list is told it is empty.
+    StartSinkWorker(MakeListWorker());
+    // Nothing is selected now, also when the list could not start: the root takes the
+    // selection, or the list is told it is empty, and the page shows no record.
     if (IsListForm())
         Tree()._SendSelChangeNotify();
     else
@@ -395,8 +395,11 @@ void RecordPaneBase::Refresh()
 
 void RecordPaneBase::GoToPage(int page)
 {
+    // A page that keeps its edits keeps the page shown too.
+    if (m_page && m_page->OnListNotify(kNotifySelChanging) != 0)
+        return;
     m_currentPage = page;
-    Refresh();
+    LoadList();
 }
 
 void RecordPaneBase::SetPageInfo(int current, int total)
@@ -419,7 +422,7 @@ void RecordPaneBase::AskPageSize()
 {
     CDlgPageNum dialog(this);
     dialog.m_nPageNum = m_pageSize;
-    dialog.m_nMaxPageNum = m_spec.pageSize.cap;
+    dialog.m_nMaxPageNum = m_spec.pageSize.dialogMax;
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_pageSize = dialog.m_nPageNum;

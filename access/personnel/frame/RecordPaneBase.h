@@ -44,7 +44,7 @@ struct ListColumn {
 struct RecordPaneSpec {
     unsigned section = 0;           // S: the list (7, 8, 9) and delete (17..21) texts
     unsigned menuSection = 0;       // the context menu's language texts
-    int toolTipSection = 0;
+    int toolTipSection = -1;        // the tool tips' texts (1, n, 2000 + command); -1: none
     unsigned helpTopic = 0;
     unsigned listRowHelpTopic = 0;  // list-control form: a press on a row (0: helpTopic)
     TextRef rootText;               // the root item's text
@@ -124,6 +124,7 @@ public:
     int CurrentPage() const { return m_currentPage; }
     int TotalPages() const { return m_totalPages; }
     int PageSize() const { return m_pageSize; }
+    // Asks the page (-450), then lists that page; a veto leaves the page shown.
     void GoToPage(int page);
 
     // The parent of the record items: the root item, or the list's invisible top.

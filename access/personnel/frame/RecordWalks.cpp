@@ -87,10 +87,10 @@ int runDeleteWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& 
         if (index == 0 && lastFailed >= 0)
             target.focusItem(lastFailed);
     }
+    // The page shows what remains selected, never a record that is gone.
     if (removedAny) {
         target.pageCommit();
-        if (outcome.failed || outcome.stopped)
-            target.pageReselect();
+        target.pageReselect();
     }
     sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
     return outcome.result();

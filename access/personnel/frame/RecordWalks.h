@@ -32,8 +32,8 @@ public:
 };
 
 // Deletes the selection from its last record to its first. A failure leaves the record and
-// goes on; the stop flag ends the walk before the next record. Returns 0, the last failure, or
-// -53 when stopped.
+// goes on; the stop flag ends the walk before the next record. Once a record went, the page
+// commits and shows what stays selected. Returns 0, the last failure, or -53 when stopped.
 int runDeleteWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                   DeleteWalkTarget& target);
 

@@ -19,10 +19,7 @@ using namespace record_frame;
 SettingsPageBase::SettingsPageBase(unsigned helpTopic) : m_helpTopic(helpTopic)
 {
     m_slot.setSiteDisable([this](int disable) {
-        if (CDockSiteBase* site = HomeSite())
-            site->DisableForOp(disable);
-        else
-            DisableForOp(disable);
+        DisableHomeForOp(disable);
         UpdateCommandUI();
     });
 }

@@ -29,14 +29,14 @@ TextIds DeleteTextIds(unsigned section, unsigned logRemoved)
     return ids;
 }
 
-TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged)
+TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged, unsigned unchanged)
 {
     TextIds ids;
     ids.section = section;
     ids.begin = 10;
     ids.done = 11;
     ids.itemDone = 12;
-    ids.unchanged = 13;
+    ids.unchanged = unchanged;
     ids.itemFailed = 14;
     ids.anyFailed = 15;
     ids.logAdded = logAdded;

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include "core/TextFormat.h"
+#include "ui/panes/WorkerGate.h"
 
 #include <atomic>
 #include <cstdint>
@@ -63,7 +64,10 @@ struct TextIds {
 // The walks of the panes whose texts sit at the usual places of their section.
 TextIds ListTextIds(unsigned section);
 TextIds DeleteTextIds(unsigned section, unsigned logRemoved);
-TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged);
+// A save's record that needs no write gets `unchanged` (13, or the failure text 14 where one
+// text says "not saved" for both).
+TextIds SaveTextIds(unsigned section, unsigned logAdded, unsigned logChanged, unsigned unchanged = 13);
+inline constexpr unsigned kNotSavedText = 14;
 
 inline const TextRef kWorkerNotStartedText{0, 0, 7};
 
@@ -88,6 +92,12 @@ public:
     virtual void operatorLog(const TextRef& text, const QString& name) = 0;
 };
 
-inline bool StopAsked(const std::atomic<int>& stop) { return stop.load() != 0; }
+// A walk's look before its next item: it waits while its worker is held (the Stop question is
+// up), then tells whether a stop was asked.
+inline bool StopAsked(const std::atomic<int>& stop)
+{
+    WaitAtWorkerGate();
+    return stop.load() != 0;
+}
 
 } // namespace record_frame

@@ -43,12 +43,7 @@ void ReportSink::operatorLog(const TextRef& text, const QString& name)
 
 void JoinSite(WorkerSlot& slot, CDockPane& pane)
 {
-    slot.setSiteDisable([&pane](int disable) {
-        if (CDockSiteBase* site = pane.HomeSite())
-            site->DisableForOp(disable);
-        else
-            pane.DisableForOp(disable);
-    });
+    slot.setSiteDisable([&pane](int disable) { pane.DisableHomeForOp(disable); });
 }
 
 int StartSiteWorker(WorkerSlot& slot, CDockPane& pane, std::function<void(StatusSink&)> body)

@@ -52,8 +52,10 @@ public:
     RowSink(const RowSink&) = delete;
     RowSink& operator=(const RowSink&) = delete;
 
+    // Waits first while the worker is held (the Stop question is up).
     void add(Row row)
     {
+        WaitAtWorkerGate();
         m_pending.push_back(std::move(row));
         if (m_pending.size() >= m_batchSize)
             flush();

@@ -76,7 +76,7 @@ RecordPaneSpec GroupPaneSpec()
     spec.leadingButtons = {{CAcDockEmployeesPane::kCmdFilter, CAcDockEmployeesPane::kFilterPicture}};
     spec.paged = true;
     spec.pagedKeepsCommands = true;
-    spec.pageSize = {QStringLiteral("AcEmployeesEdit"), kPageSizeCap};
+    spec.pageSize = {QStringLiteral("AcEmployeesEdit"), kPageSizeCap, kPageSizeCap};
     spec.hasDownloadSetup = true;
     return spec;
 }

@@ -37,6 +37,9 @@ constexpr BarButton kSortButton{382, CDockPropPane::kCmdSort, 1};
 constexpr BarButton kStopButton{497, CAcDockQueryPane::kCmdStop, 0};
 constexpr BarButton kQueryButton{1118, CAcDockQueryPane::kCmdQuery, 0};
 constexpr BarButton kFuzzyButton{1141, CAcDockQueryPane::kCmdFuzzy, 0};
+// The buttons' tool tips: language texts (1, 15, 2000 + command), for the access queries and the
+// attendance report forms alike.
+constexpr int kFormToolTipSection = 15;
 
 constexpr QueryText kFormGroupName{1, QueryTexts::kControllers, 1};
 constexpr QueryText kRowNumberTitle{0, 0, 16};
@@ -95,12 +98,7 @@ CAcDockQueryPane::CAcDockQueryPane()
     QObject::connect(&m_worker, &QueryWorker::RowFound, this, [this](const QStringList& cells) { OnRowFound(cells); });
     QObject::connect(&m_worker, &QueryWorker::Failed, this, [this](int code) { OnFailed(code); });
     QObject::connect(&m_worker, &QueryWorker::Finished, this, [this] { UpdateCommandUI(); });
-    m_worker.Slot().setSiteDisable([this](int disable) {
-        if (CDockSiteBase* site = HomeSite())
-            site->DisableForOp(disable);
-        else
-            DisableForOp(disable);
-    });
+    m_worker.Slot().setSiteDisable([this](int disable) { DisableHomeForOp(disable); });
 }
 
 CAcDockQueryPane::~CAcDockQueryPane()
@@ -144,7 +142,7 @@ void CAcDockQueryPane::CreateToolBar()
     if (HasFuzzy())
         AddCommand(kCmdFuzzy, [this] { OnQuery(true); });
     m_toolBar = new CPaneToolBar(this);
-    m_toolBar->SetToolTipSection(kToolTipSection);
+    m_toolBar->SetToolTipSection(kFormToolTipSection);
     m_toolBar->SetOwner(this);
     m_toolBar->Create(this, QRect(), kToolBarId);
     int index = 0;
@@ -252,7 +250,7 @@ void CAcDockQueryPane::OnFailed(int code)
 
 void CAcDockQueryPane::OnStop()
 {
-    m_worker.Slot().askStop([this] { return ConfirmStop(); }, WorkerSlot::WhileAsking::HoldAtGate);
+    m_worker.Slot().askStop([this] { return ConfirmStop(); });
     UpdateCommandUI();
 }
 

@@ -175,10 +175,10 @@ TEST_P(DoorCommands, OneDoorCommandsReachTheirDoorAndAreLogged)
     EXPECT_EQ(device.Requests(0xC0).size(), 2u);
     EXPECT_EQ(device.Requests(0xC2).size(), 1u);
 
-    EXPECT_EQ(LogLines(), (std::vector<QString>{QStringLiteral("Door 4 opened remotely."),
-                                                 QStringLiteral("Door 2 kept open."),
-                                                 QStringLiteral("Door 3 kept closed."),
-                                                 QStringLiteral("Door 2 back to normal.")}));
+    EXPECT_EQ(LogLines(), (std::vector<QString>{QStringLiteral("Door 4 opened remotely"),
+                                                 QStringLiteral("Door 2 kept open"),
+                                                 QStringLiteral("Door 3 kept closed"),
+                                                 QStringLiteral("Door 2 back to normal")}));
 
     // A door without a row: nothing sent, nothing logged. Each command closes its link, and the
     // simulator sees the last close after the command returned: the log is cleared only then.
@@ -232,9 +232,9 @@ TEST_P(DoorCommands, AllDoorCommandsPassOverAnUnreachableController)
     ASSERT_EQ(server.CancelAllGateToggle(), 0);
     for (const auto& door : device.State().doors)
         EXPECT_EQ(door.kept, ctrlsim::SimDoor::None);
-    EXPECT_EQ(LogLines(), (std::vector<QString>{QStringLiteral("All doors opened remotely."),
-                                                 QStringLiteral("All doors kept open."),
-                                                 QStringLiteral("All doors back to normal.")}));
+    EXPECT_EQ(LogLines(), (std::vector<QString>{QStringLiteral("All doors opened remotely"),
+                                                 QStringLiteral("All doors kept open"),
+                                                 QStringLiteral("All doors back to normal")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DoorCommands, ::testing::Values(Link::Tcp, Link::Serial), LinkName);

@@ -107,10 +107,10 @@ TEST_F(Fingerprints, FingersOfOneEmployeeShareARowWhicheverOperationStoresThem)
     // Every finger goes, whatever finger number the deletion names.
     ASSERT_EQ(server.FingerprintDel(ann, 2, QStringLiteral("Ann")), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Fingerprint WHERE EmpID = ?"), {ann}), 0);
-    EXPECT_EQ(LogLines(), (std::vector<QString>{QStringLiteral("Fingerprint of Ann stored."),
-                                                QStringLiteral("Fingerprint of Ann stored."),
-                                                QStringLiteral("Fingerprint of Bob stored."),
-                                                QStringLiteral("Fingerprints of Ann deleted.")}));
+    EXPECT_EQ(LogLines(), (std::vector<QString>{QStringLiteral("Fingerprint of Ann stored"),
+                                                QStringLiteral("Fingerprint of Ann stored"),
+                                                QStringLiteral("Fingerprint of Bob stored"),
+                                                QStringLiteral("Fingerprints of Ann deleted")}));
 
     // A failing store (no such employee) is returned and not logged.
     EXPECT_LT(server.FingerprintAdd(99999, 0, first.data(), QStringLiteral("Nobody")), 0);

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -94,6 +96,21 @@ protected:
     ctrlsim::ControllerSim sim;
     std::map<int, int> endpoints;
 };
+
+// The positions of OK and Cancel in the box of the stop question.
+std::pair<int, int> StopQuestionButtons()
+{
+    const ExMessageBoxButtons buttons = ExMessageBoxButtonSet(MB_OKCANCEL | MB_ICONWARNING);
+    int ok = -1;
+    int cancel = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (buttons.shown[i] && buttons.result[i] == IDOK)
+            ok = i;
+        if (buttons.shown[i] && buttons.result[i] == IDCANCEL)
+            cancel = i;
+    }
+    return {ok, cancel};
+}
 
 } // namespace
 
@@ -241,15 +258,9 @@ TEST_F(StartupUploadTest, CancelAsksAndGoesOnUnlessConfirmed)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     // Once the upload is held: Cancel answered with Cancel goes on, then OK stops and closes.
-    const ExMessageBoxButtons buttons = ExMessageBoxButtonSet(MB_OKCANCEL | MB_ICONWARNING);
-    int ok = -1;
-    int cancel = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (buttons.shown[i] && buttons.result[i] == IDOK)
-            ok = i;
-        if (buttons.shown[i] && buttons.result[i] == IDCANCEL)
-            cancel = i;
-    }
+    const std::pair<int, int> buttons = StopQuestionButtons();
+    const int ok = buttons.first;
+    const int cancel = buttons.second;
     ASSERT_TRUE(ok >= 0 && cancel >= 0);
     int answered = 0;
     QTimer driver;
@@ -275,4 +286,41 @@ TEST_F(StartupUploadTest, CancelAsksAndGoesOnUnlessConfirmed)
     EXPECT_EQ(answered, 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 3) << "the events were stored before the pause";
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord")), 0) << "stopped before the alarms";
+}
+
+TEST_F(StartupUploadTest, AnUploadThatCouldNotStartIsReportedAndCancelStillAsksBeforeItCloses)
+{
+    AddController(QStringLiteral("Lobby"));
+    // As on a system out of threads: the worker cannot be made.
+    CAcDlgStartup dialog(kStartupEvents, nullptr, WaitUnlessStopped, [](CPaneWorker&, std::function<void()>) { return -1; });
+    const std::pair<int, int> buttons = StopQuestionButtons();
+    const int ok = buttons.first;
+    const int cancel = buttons.second;
+    ASSERT_TRUE(ok >= 0 && cancel >= 0);
+    commtest::BoxAnswer failure(0);
+    QStringList questions;
+    bool stayed = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (failure.Seen() == 0 || !dialog.isVisible())
+            return;
+        driver.stop();
+        // Cancel answered with Cancel keeps the dialog; with OK it closes.
+        for (const int answer : {cancel, ok}) {
+            commtest::BoxAnswer question(answer);
+            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            if (question.Seen())
+                questions << question.Text();
+            if (answer == cancel)
+                stayed = dialog.isVisible();
+        }
+    });
+    driver.start(10);
+    // Never answered: end the dialog, and the checks below fail.
+    QTimer::singleShot(commtest::kWaitMs * 4, &dialog, [&dialog] { dialog.QDialog::done(-1); });
+    EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
+    EXPECT_EQ(failure.Text(), LangText(0, 0, 7));
+    EXPECT_EQ(questions, QStringList({LangText(1, 0xD0000018, 68), LangText(1, 0xD0000018, 68)}));
+    EXPECT_TRUE(stayed) << "Cancel on the question keeps the dialog";
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 0);
 }

@@ -51,6 +51,7 @@
 namespace {
 
 constexpr unsigned kMenuResource = 6000;
+constexpr unsigned kSelectAllCommand = 32785, kInvertSelectCommand = 32786;
 
 // A context menu as its pane or page makes it, with the section its texts come from.
 struct ContextMenu {
@@ -226,6 +227,13 @@ TEST_F(PluginMenus, EveryContextMenuEntryShowsItsEnglishText)
             EXPECT_GT(m.menu.Count(), 0);
             const QStringList wrong = EntriesWithoutTheirText(m.menu, m.section);
             EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+            // The tree commands read alike in every menu.
+            for (const CMenuItem& item : m.menu.Items()) {
+                if (item.id == kSelectAllCommand)
+                    EXPECT_EQ(item.text, QStringLiteral("Select All"));
+                if (item.id == kInvertSelectCommand)
+                    EXPECT_EQ(item.text, QStringLiteral("Invert Select"));
+            }
         }
     }
 }

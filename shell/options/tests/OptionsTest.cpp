@@ -4,6 +4,7 @@
 #include "shell/options/ExtraFieldNames.h"
 #include "shell/options/OptionsModel.h"
 #include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <QImage>
@@ -63,6 +64,7 @@ public:
     void StoreProfile(const UploadSchedule& s, int cardFormat) override
     {
         calls << QStringLiteral("profile type=%1 card=%2").arg(s.type).arg(cardFormat);
+        stored = s;
     }
     int StoreExtraFieldNames(const std::array<QString, 4>&, uint32_t mask, QString& error) override
     {
@@ -79,6 +81,7 @@ public:
     void RestartUpload() override { calls << "restart upload"; }
 
     QStringList calls;
+    UploadSchedule stored;
     int namesResult = 0;
 };
 
@@ -180,6 +183,54 @@ TEST_F(DlgOptionsTest, TypeRowShowsItsScheduleRowsAndOkAppliesTheChanges)
     dialog.accept();
     EXPECT_EQ(effects.calls, QStringList({"profile type=3 card=0", "names 2", "restart upload"}));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The upload time as the operator sets it: a daily upload chosen by its first letter, then a
+// click on the hour, 23, a click on the hour again, Right and 45.
+TEST_F(DlgOptionsTest, TheUploadTimeIsTheTimeTyped)
+{
+    RecordingEffects effects;
+    CDlgOptions dialog(nullptr, &effects);
+    dialog.resize(420, 460);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    CPropList& grid = *dialog.Grid();
+    ClickRowName(grid, dialog.Row(OptionsModel::UploadType));
+    TypeAndEnter(QStringLiteral("d"));
+    ASSERT_EQ(dialog.Row(OptionsModel::UploadType)->GetValue().ToString(), LangText(1, 16, 22));
+    CProperty* time = dialog.Row(OptionsModel::UploadTime);
+    ASSERT_TRUE(time->IsVisible());
+
+    const auto clickHour = [&] {
+        grid.EnsureVisible(time, true);
+        const QRect r = time->GetRect();
+        const int valueStart = grid.GetListRect().left() + grid.GetLeftColumnWidth();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(valueStart + 8, r.center().y()));
+        QApplication::processEvents();
+    };
+    clickHour();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("23"));
+    clickHour();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    TypeAndEnter(QStringLiteral("45"));
+    EXPECT_EQ(time->FormatProperty(), QStringLiteral("23:45"));
+
+    // A port the row refuses keeps the dialog open on it; OK stores nothing until it is mended.
+    CProperty* port = dialog.Row(OptionsModel::ServicePort);
+    ASSERT_NE(port, nullptr);
+    ClickRowName(grid, port);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("70000"));
+    dialog.accept();
+    EXPECT_TRUE(effects.calls.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(port->IsInPlaceEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    dialog.accept();
+    EXPECT_EQ(effects.stored.type, 2);
+    EXPECT_EQ(effects.stored.hour, 23);
+    EXPECT_EQ(effects.stored.minute, 45);
 }
 
 } // namespace

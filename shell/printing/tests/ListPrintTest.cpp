@@ -5,6 +5,9 @@
 #include "shell/printing/PrintSettings.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/dialogs/PrintOptions.h"
+#include "tests/support/ModalAnswer.h"
+#include "core/Language.h"
+#include "ui/UiServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +15,9 @@
 #include <QPrinter>
 #include <QToolButton>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -310,6 +316,45 @@ TEST(CLangPreviewView, ShowsThePagesWithLanguageCaptions)
     buttons[3]->click();
     EXPECT_EQ(view.ButtonTexts()[3], QStringLiteral("One Page"));
     buttons[6]->click();
+    EXPECT_TRUE(closed);
+}
+
+TEST(CLangPreviewView, APreviewNothingFitsShowsNoEarlierPageAndCloses)
+{
+    LoadEnglishTexts();
+    auto list = std::make_shared<FakeList>(20);
+    {
+        CLangPreviewView earlier(list);
+        earlier.show();
+        earlier.Preview()->updatePreview();
+        ASSERT_GT(earlier.PageCount(), 0);
+    }
+    // Margins that leave no room for a row: the next preview is refused.
+    CUiProfile* const before = UiProfile();
+    CMemoryProfile profile;
+    SetUiProfile(&profile);
+    PrintOptions refused = CurrentPrintOptions();
+    refused.upMargin = refused.downMargin = kPrintMarginMax;
+    ASSERT_TRUE(StorePrintOptions(profile, refused));
+    QString told;
+    const auto isMessageBox = [](QWidget* w) { return w->findChild<QLabel*>(QStringLiteral("text")) != nullptr; };
+    testsupport::ModalAnswer answer("the nothing-fits box", isMessageBox, [&](QWidget* w) {
+        told = w->findChild<QLabel*>(QStringLiteral("text"))->text();
+        for (QPushButton* ok : w->findChildren<QPushButton*>())
+            if (ok->isVisible())
+                QTest::mouseClick(ok, Qt::LeftButton);
+        return true;
+    });
+    CLangPreviewView view(list);
+    bool closed = false;
+    view.SetCloseHandler([&] { closed = true; });
+    view.resize(700, 900);
+    view.show();  // draws the pages, as the frame's showing it does
+    QApplication::processEvents();
+    SetUiProfile(before);
+    EXPECT_EQ(told, LangText(1, 12, 1));
+    EXPECT_EQ(view.PageCount(), 0);
+    EXPECT_FALSE(view.Preview()->isVisible()) << "no page of the earlier preview shows";
     EXPECT_TRUE(closed);
 }
 

@@ -10,6 +10,7 @@
 #include "ui/dialogs/DlgLogin.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/dialogs/DlgUserManage.h"
+#include "ui/frame/CommandTarget.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -400,6 +402,56 @@ TEST_F(DialogWidgetTest, UserManagementKeepsUnsavedRightsWhenADeleteFailsBeforeT
                       selected ? right7 : none)
                 << id;
         }
+    }
+}
+
+TEST(DlgBaseDefaultId, EnterActsAsTheButtonTheDefaultIdNames)
+{
+    constexpr int kApply = 1234, kNoSuchButton = 4321;
+    enum class Where { Edit, ApplyButton };
+    struct Case {
+        const char* name;
+        int defId;
+        bool applyEnabled;
+        Where where;
+        bool open;  // the dialog is still open after Enter
+        int result;
+        int applied;
+    };
+    const Case cases[] = {
+        {"a button's id: its click, the dialog stays", kApply, true, Where::Edit, true, 0, 1},
+        {"a disabled button's id: nothing", kApply, false, Where::Edit, true, 0, 0},
+        {"OK with a button of that id: that button accepts", IDOK, true, Where::Edit, false, IDOK, 0},
+        {"Cancel without a button of that id rejects", IDCANCEL, true, Where::Edit, false, IDCANCEL, 0},
+        {"an id no button has: nothing, not Cancel", kNoSuchButton, true, Where::Edit, true, 0, 0},
+        {"a focused button takes Enter itself", IDCANCEL, true, Where::ApplyButton, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDlgBase dialog;
+        auto* edit = new QLineEdit(&dialog);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        auto* apply = new QPushButton(QStringLiteral("Apply"), &dialog);
+        SetControlId(ok, IDOK);
+        SetControlId(apply, kApply);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(edit);
+        layout->addWidget(ok);
+        layout->addWidget(apply);
+        int applied = 0;
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        QObject::connect(apply, &QPushButton::clicked, &dialog, [&applied] { ++applied; });
+        apply->setEnabled(c.applyEnabled);
+        dialog.SetDefID(c.defId);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QWidget* target = c.where == Where::Edit ? static_cast<QWidget*>(edit) : apply;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(dialog.isVisible(), c.open);
+        EXPECT_EQ(dialog.result(), c.result);
+        EXPECT_EQ(applied, c.applied);
     }
 }
 

@@ -185,6 +185,23 @@ TEST_F(GridListWidgetTest, TypingADateAsShownStoresIt)
     }
 }
 
+// F4 and Alt+Down in a date cell open its calendar, as on the platform's picker; the date stays.
+TEST_F(GridListWidgetTest, FourAndAltDownOpenADateCellsCalendar)
+{
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F4, Qt::KeyboardModifiers{}},
+                                          std::pair{Qt::Key_Down, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+        list.SetItemValue(1, 4, DateTimeAt(2026, 3, 15));
+        ASSERT_NE(Open(1, 4), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_NE(popup, nullptr) << key;
+        if (popup != nullptr)
+            popup->close();
+        PressEnter();
+        EXPECT_EQ(list.GetItemText(1, 4), QStringLiteral("2026-03-15")) << key;
+    }
+}
+
 TEST_F(GridListWidgetTest, SpinStepsCommitAtOnce)
 {
     QSignalSpy ended(&list, &ExListView::GridEndEdit);
@@ -492,6 +509,55 @@ TEST(GridListPlain, RowDataAndSelectionFollowTheirRows)
 // A plain list takes the mouse as the platform's list does: the middle and extra buttons do
 // nothing, only the left button's double click is one (a record page opens its record on it),
 // and a drag selects no more rows.
+TEST(GridListPlain, TabLeavesTheListForTheNextControl)
+{
+    LoadEnglishTexts();
+    enum class Mode { Plain, Grid };
+    struct Case {
+        const char* what;
+        Mode mode;
+        int column;  // where the operator clicks first
+        bool editor;
+    };
+    const Case cases[] = {
+        {"a plain list's row", Mode::Plain, 1, false},
+        {"a grid's title cell", Mode::Grid, 0, false},
+        {"a grid's text cell, its editor open", Mode::Grid, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* list = new CExListCtrl(&window);
+        auto* next = new QLineEdit(&window);
+        list->setGeometry(0, 0, 300, 150);
+        next->setGeometry(0, 160, 300, 24);
+        list->InsertColumn(0, QString(), 40);
+        list->InsertColumn(1, QStringLiteral("Name"), 120);
+        list->InsertColumn(2, QStringLiteral("Memo"), 120);
+        for (int r = 0; r < 3; ++r)
+            list->InsertItem(r, QStringLiteral("%1").arg(r + 1));
+        if (c.mode == Mode::Grid) {
+            GridType grid;
+            ASSERT_TRUE(grid.Init(3, 0));
+            for (int line = 0; line < 3; ++line)
+                ASSERT_TRUE(grid.m_lines[size_t(line)].Init(3, line == 0 ? kGridReadOnly : kGridText, line, 30));
+            list->SetGridType(grid);
+        }
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QPoint cell = list->visualRect(list->model()->index(1, c.column)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+        ASSERT_EQ(list->OpenEditor() != nullptr, c.editor);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == list || list->isAncestorOf(focus));
+        const QModelIndex current = list->currentIndex();
+        QTest::keyClick(focus, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_EQ(list->currentIndex(), current) << "Tab walks no cells";
+    }
+}
+
 TEST(GridListPlain, OnlyTheLeftAndRightButtonsSelectAndOnlyTheLeftOneDoubleClicks)
 {
     LoadEnglishTexts();

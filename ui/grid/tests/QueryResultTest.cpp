@@ -1,4 +1,5 @@
 #include "tests/support/ModalAnswer.h"
+#include "ui/ExMessageBox.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsxTestReader.h"
@@ -17,7 +18,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +114,7 @@ public:
     std::vector<bool> results;
     QStringList writtenPaths;
     int askedSize = -1;
+    bool resultBox = false;  // the outcome as the operator sees it, in the message box
 
 protected:
     bool AskExportPath(QString& path) override
@@ -122,6 +126,8 @@ protected:
     {
         results.push_back(ok);
         writtenPaths.push_back(writtenPath);
+        if (resultBox)
+            CDockQueryResult::ShowExportResult(ok, writtenPath);
     }
     bool AskPageSize(int, int& value) override
     {
@@ -402,6 +408,46 @@ TEST_F(QueryResultTest, SizingThatLosesTheMouseGoesBackToTheStartWidth)
         dragTo(edge + 60);
         QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(edge + 60, 5));
         EXPECT_EQ(header->sectionSize(1), 120) << c.what << ": the sizing has ended";
+    }
+}
+
+TEST_F(QueryResultTest, ExportTellsItsOutcomeWithTheIconThatFitsIt)
+{
+    QTemporaryDir dir;
+    Create();
+    pane.SetQueryInfo(&info);
+    owner.total = 3;
+    pane.m_pageCount = 1;
+    pane.OnCommand(CDockQueryResult::kCmdRefresh);
+    pane.resultBox = true;
+    struct Case {
+        const char* what;
+        QString path;
+        QString text;
+        ExMessageBoxIcon icon;
+    };
+    const Case cases[] = {
+        {"written", dir.filePath(QStringLiteral("cards.xlsx")), QStringLiteral("The list was exported."),
+         ExMessageBoxIcon::Information},
+        {"not written", dir.filePath(QStringLiteral("no/such/folder/cards.xlsx")),
+         QStringLiteral("The list could not be exported."), ExMessageBoxIcon::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shownText, shownIcon;
+        testsupport::ModalAnswer answer("the export's box", testsupport::IsWindowOf<CExMessageBox>, [&](QWidget* w) {
+            auto* box = static_cast<CExMessageBox*>(w);
+            shownText = box->findChild<QLabel*>(QStringLiteral("text"))->text();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->objectName().startsWith(QStringLiteral("icon")))
+                    shownIcon = label->objectName();
+            box->Button(0)->click();
+            return true;
+        });
+        pane.exportPath = c.path;
+        pane.OnCommand(CDockQueryResult::kCmdExport);
+        EXPECT_TRUE(shownText.startsWith(c.text)) << shownText.toStdString();
+        EXPECT_EQ(shownIcon, QStringLiteral("icon%1").arg(int(c.icon)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/propgrid/PropEditors.h"
 #include "ui/propgrid/PropList.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -19,4 +20,24 @@ inline QLineEdit* ClickRowValue(CPropList& grid, CProperty* row)
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint((valueStart + rect.right()) / 2, rect.center().y()));
     auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor());
     return editor ? editor->LineEdit() : nullptr;
+}
+
+// Clicks a row's name, as the operator does to edit it: the editor opens with the whole value
+// taken by the first key typed. The focus widget (the editor) afterwards.
+inline QWidget* ClickRowName(CPropList& grid, CProperty* row)
+{
+    grid.EnsureVisible(row, true);
+    const QRect rect = row->GetRect();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(rect.left() + grid.GetRowHeight() + 4, rect.center().y()));
+    QApplication::processEvents();
+    return QApplication::focusWidget();
+}
+
+// Types into the focus widget and confirms with Enter, as the operator does.
+inline void TypeAndEnter(const QString& text)
+{
+    if (!text.isEmpty())
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
 }

@@ -2,11 +2,14 @@
 
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
+#include "ui/propgrid/DateFieldTyping.h"
 #include "ui/propgrid/PropKinds.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -82,6 +85,51 @@ TEST(PropKinds, EnableDateTimeUsesLeapYearAndSwitchesOff)
     row->ResetOriginalValue();
     EXPECT_TRUE(row->IsDateEnabled());
     EXPECT_FALSE(row->IsModified());
+}
+
+// The fields of a picker's text, and whether the picker holds the numbers typed into them.
+TEST(PropKinds, DateFieldTypingKnowsWhatWasTypedIntoEachField)
+{
+    EXPECT_EQ(DateFieldTyping::Fields(QStringLiteral("Multi-Value")).size(), 0u);
+    EXPECT_EQ(DateFieldTyping::Fields(QStringLiteral("2026--15")).size(), 3u) << "an emptied field stays a field";
+    EXPECT_EQ(DateFieldTyping::FieldAt(QStringLiteral("2026-03-15"), 0), 0);
+    EXPECT_EQ(DateFieldTyping::FieldAt(QStringLiteral("2026-03-15"), 6), 1);
+    EXPECT_EQ(DateFieldTyping::FieldAt(QStringLiteral("2026-03-15"), 99), 2);
+
+    struct Case {
+        const char* label;
+        std::function<void(DateFieldTyping&)> type;
+        const char* shown;   // what the picker shows afterwards
+        bool differs;
+    };
+    const auto digits = [](DateFieldTyping& t, int field, const char* typed, int movesOnAfter) {
+        const QString text = QString::fromLatin1(typed);
+        for (int i = 0; i < text.size(); ++i)
+            t.Digit(field, text[i], i == 0, i + 1 == movesOnAfter ? field + 1 : field);
+    };
+    const Case cases[] = {
+        {"nothing typed", [](DateFieldTyping&) {}, "2026-03-15", false},
+        {"a year typed and held", [&](DateFieldTyping& t) { digits(t, 0, "1990", 4); }, "1990-03-15", false},
+        {"a year below the range, put back by the picker", [&](DateFieldTyping& t) { digits(t, 0, "1600", 4); },
+         "2026-03-15", true},
+        {"29 made 28", [&](DateFieldTyping& t) { digits(t, 2, "29", 2); }, "2026-03-28", true},
+        {"a day still being typed", [&](DateFieldTyping& t) { digits(t, 2, "1", 0); }, "2026-03-1", false},
+        {"a month emptied and left so", [](DateFieldTyping& t) { t.Erased(1, QStringLiteral("2026--15")); },
+         "2026-01-15", true},
+        {"a month emptied, then typed", [&](DateFieldTyping& t) {
+             t.Erased(1, QStringLiteral("2026--15"));
+             t.Digit(1, u'7', false, 2);
+         },
+         "2026-07-15", false},
+        {"stepped by the picker: it holds what it shows", [](DateFieldTyping& t) { t.Shown(QStringLiteral("2026-04-15")); },
+         "2026-04-15", false},
+    };
+    for (const Case& c : cases) {
+        DateFieldTyping typing;
+        typing.Shown(QStringLiteral("2026-03-15"));
+        c.type(typing);
+        EXPECT_EQ(typing.Differs(QString::fromLatin1(c.shown)), c.differs) << c.label;
+    }
 }
 
 struct TimeCase {

@@ -3,6 +3,7 @@
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
+#include "ui/propgrid/tests/PropGridWindow.h"
 #include "ui/UiServices.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -25,60 +26,7 @@
 
 namespace {
 
-class RecordingOwner : public QWidget, public IPropListOwner {
-public:
-    int OnPropertyModified(int controlId, CProperty* row) override
-    {
-        modified.push_back({controlId, row});
-        return 0;
-    }
-    void OnContextHelp(uint32_t data) override { help.push_back(data); }
-    std::vector<std::pair<int, CProperty*>> modified;
-    std::vector<uint32_t> help;
-};
-
-// A grid that refuses every typed value, as a derived page may.
-class RefusingGrid : public CPropList {
-public:
-    using CPropList::CPropList;
-    bool ValidateItemData(CProperty*) override { return !refuse; }
-    bool refuse = true;
-};
-
-// A window with the grid and one more focusable widget outside it.
-template <typename Grid = CPropList>
-struct Window {
-    Window()
-    {
-        owner.resize(360, 420);
-        auto* layout = new QVBoxLayout(&owner);
-        grid = new Grid(&owner, 2);
-        outside = new QLineEdit(&owner);
-        layout->addWidget(grid);
-        layout->addWidget(outside);
-        owner.show();
-        QApplication::setActiveWindow(&owner);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
-    }
-    void Settle() { QApplication::processEvents(); QApplication::processEvents(); }
-    QWidget* Focus() const { return QApplication::focusWidget(); }
-    PropEditorWidgets* Editor(CProperty* row) const { return dynamic_cast<PropEditorWidgets*>(row->GetEditor()); }
-    void Open(CProperty* row)
-    {
-        grid->setFocus();
-        ASSERT_TRUE(grid->EditItem(row, nullptr));
-        Settle();
-        ASSERT_TRUE(row->IsInPlaceEditing()) << row->GetName().toStdString();
-    }
-    void LeaveGrid()
-    {
-        outside->setFocus();
-        Settle();
-    }
-    RecordingOwner owner;
-    Grid* grid = nullptr;
-    QLineEdit* outside = nullptr;
-};
+using namespace propgrid_test;
 
 TEST(PropList, KeysMoveSelectionAndFoldGroups)
 {

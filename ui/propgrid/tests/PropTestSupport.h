@@ -9,6 +9,14 @@
 
 struct FakeEditorState {
     QString text;
+    QString placeholder;
+    bool edited = false;  // the operator changed the text since it was set
+    // The operator's typing: the editor's whole text becomes `typed`.
+    void Type(const QString& typed)
+    {
+        text = typed;
+        edited = true;
+    }
     bool hasDate = false;
     QDateTime date;
     bool listDropped = false;
@@ -21,7 +29,13 @@ class FakeEditor : public IInPlaceEditor {
 public:
     explicit FakeEditor(FakeEditorState& state) : m_state(state) {}
     QString GetText() const override { return m_state.text; }
-    void SetText(const QString& text) override { m_state.text = text; }
+    void SetText(const QString& text) override
+    {
+        m_state.text = text;
+        m_state.edited = false;
+    }
+    void SetPlaceholder(const QString& hint) override { m_state.placeholder = hint; }
+    bool IsEdited() const override { return m_state.edited; }
     void SelectAllText() override {}
     void SetBoldFont(bool) override {}
     QRect GetEditRect() const override { return m_state.plan.editRect; }
@@ -130,6 +144,8 @@ public:
     {
         editor.plan = plan;
         editor.text.clear();
+        editor.placeholder.clear();
+        editor.edited = false;
         return std::make_unique<FakeEditor>(editor);
     }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -49,25 +51,34 @@ struct ParseCase {
     QString shown;
 };
 
+// A number is taken only as typed: what is no number of the row's type, or lies outside it, is
+// refused and the value stays.
 TEST(PropertyModel, ParsesTypedTextByType)
 {
     const ParseCase cases[] = {
-        {"I2 wraps to 16 bits", PropVariant::I2(0), "70000", true, "4464"},
-        {"I4 reads the leading number", PropVariant::I4(0), "  42abc", true, "42"},
-        {"I4 saturates", PropVariant::I4(0), "99999999999", true, "2147483647"},
+        {"I2", PropVariant::I2(0), "-32768", true, "-32768"},
+        {"I2 beyond 16 bits refused", PropVariant::I2(5), "70000", false, "5"},
+        {"I4 with letters refused", PropVariant::I4(5), "  42abc", false, "5"},
+        {"I4 beyond 32 bits refused", PropVariant::I4(5), "99999999999", false, "5"},
+        {"I4 blanks around and a plus", PropVariant::I4(0), " +42 ", true, "42"},
+        {"I4 empty is 0", PropVariant::I4(5), "", true, "0"},
+        {"I4 a sign alone refused", PropVariant::I4(5), "-", false, "5"},
         {"INT negative", PropVariant::Int(0), "-17", true, "-17"},
         {"R4", PropVariant::R4(0), " 2.5 ", true, "2.500000"},
-        {"R8 unreadable is 0", PropVariant::R8(3), "abc", true, "0.000000"},
+        {"R8 unreadable refused", PropVariant::R8(3), "abc", false, "3.000000"},
+        {"R8 trailing letters refused", PropVariant::R8(3), "2.5x", false, "3.000000"},
         {"BSTR kept as typed", PropVariant::Bstr(""), " a b ", true, " a b "},
         {"BOOL true label", PropVariant::Bool(false), "Yes  ", true, "Yes"},
         {"BOOL other text is false", PropVariant::Bool(true), "yes", true, "No"},
         {"UI1 takes the first character", PropVariant::UI1(0), "AB", true, "A"},
         {"UI1 empty is 0", PropVariant::UI1(66), "", true, ""},
         {"UI2", PropVariant::UI2(0), "65535", true, "65535"},
+        {"UI2 beyond 16 bits refused", PropVariant::UI2(1), "65536", false, "1"},
         {"UI4 full range", PropVariant::UI4(0), "4000000000", true, "4000000000"},
-        {"UI4 minus wraps", PropVariant::UI4(0), "-1", true, "4294967295"},
-        {"UINT saturates", PropVariant::UInt(0), "99999999999", true, "4294967295"},
+        {"UI4 minus refused", PropVariant::UI4(7), "-1", false, "7"},
+        {"UINT beyond 32 bits refused", PropVariant::UInt(7), "99999999999", false, "7"},
         {"UI8 full range", PropVariant::UI8(0), "18446744073709551615", true, "18446744073709551615"},
+        {"UI8 beyond 64 bits refused", PropVariant::UI8(9), "18446744073709551616", false, "9"},
         {"I8 refused", PropVariant::I8(5), "7", false, "*** error ***"},
     };
     FakeGrid grid;
@@ -79,16 +90,24 @@ TEST(PropertyModel, ParsesTypedTextByType)
     }
 }
 
-TEST(PropertyModel, SpinRangeClampsTypedNumbersAndOptionsReplaceIt)
+TEST(PropertyModel, SpinRangeRefusesNumbersOutsideItAndOptionsReplaceIt)
 {
     FakeGrid grid;
     CProperty* row = grid.Add(new CProperty("Retries", PropVariant::I4(5)));
     row->EnableSpinControl(true, 1, 10);
     EXPECT_EQ(row->GetFlags(), kPropFlagSpin);
-    row->TextToVar("25");
+    for (const char* outside : {"25", "0", "11"}) {
+        EXPECT_FALSE(row->TextToVar(outside)) << outside;
+        EXPECT_EQ(row->FormatProperty(), "5") << outside;
+    }
+    EXPECT_TRUE(row->TextToVar("10"));
     EXPECT_EQ(row->FormatProperty(), "10");
-    row->TextToVar("0");
-    EXPECT_EQ(row->FormatProperty(), "1");
+
+    CProperty* port = grid.Add(new CProperty("Port", PropVariant::UI4(80)));
+    port->EnableSpinControl(true, 1, 65535);
+    EXPECT_FALSE(port->TextToVar("65536"));
+    EXPECT_TRUE(port->TextToVar("65535"));
+    EXPECT_EQ(port->FormatProperty(), "65535");
 
     ASSERT_TRUE(row->OnEdit(nullptr));
     EXPECT_TRUE(grid.editor.plan.numbersOnly);
@@ -148,20 +167,24 @@ TEST(PropertyModel, UpdateValueNotifiesOnlyOnChange)
     EXPECT_FALSE(row->IsModified());
 }
 
-TEST(PropertyModel, MultiValueRowKeepsPlaceholderUntilAValueIsGiven)
+// A row of several differing values opens empty with the placeholder as a hint: confirmed
+// untouched it stays as it was; whatever the operator types or chooses, and only that, becomes
+// the value of all. A value the row refuses leaves the mark too.
+TEST(PropertyModel, MultiValueRowTakesOnlyWhatIsTypedOrChosen)
 {
     FakeGrid grid;
     CProperty* row = grid.Add(new CProperty("Group", PropVariant::Bstr("A")));
     row->SetMultiValue(true);
     ASSERT_TRUE(grid.EditItem(row, nullptr));
-    EXPECT_EQ(grid.editor.text, CProperty::MultiValueText());
+    EXPECT_EQ(grid.editor.text, "");
+    EXPECT_EQ(grid.editor.placeholder, CProperty::MultiValueText());
 
     EXPECT_TRUE(row->OnUpdateValue());  // confirmed unchanged
     EXPECT_TRUE(row->IsMultiValue());
     EXPECT_FALSE(row->IsModified());
     EXPECT_TRUE(grid.changed.empty());
 
-    grid.editor.text = "A";  // the same text as the value still counts as given
+    grid.editor.Type("A");  // the same text as the value still counts as given
     EXPECT_TRUE(row->OnUpdateValue());
     EXPECT_FALSE(row->IsMultiValue());
     EXPECT_TRUE(row->IsModified());
@@ -170,6 +193,43 @@ TEST(PropertyModel, MultiValueRowKeepsPlaceholderUntilAValueIsGiven)
     row->CommitModifiedValue();
     row->SetMultiValue(false);
     EXPECT_FALSE(row->IsModified());
+
+    struct Case {
+        const char* label;
+        std::function<CProperty*()> make;
+        std::function<void(CProperty*, FakeEditorState&)> give;
+        bool multiAfter;
+        QString value;
+    };
+    const auto list = [] {
+        auto* r = new CProperty("Department", PropVariant::Bstr("Sales"));
+        r->AddOption("", uint32_t(-1));
+        r->AddOption("Sales", 1);
+        r->AllowEdit(false);
+        return r;
+    };
+    const Case cases[] = {
+        {"text typed", [] { return new CProperty("Phone", PropVariant::Bstr("1")); },
+         [](CProperty*, FakeEditorState& e) { e.Type("222"); }, false, "222"},
+        {"text typed and erased clears all", [] { return new CProperty("Phone", PropVariant::Bstr("1")); },
+         [](CProperty*, FakeEditorState& e) { e.Type(""); }, false, ""},
+        {"number typed", [] { return new CProperty("Delay", PropVariant::UInt(3)); },
+         [](CProperty*, FakeEditorState& e) { e.Type("7"); }, false, "7"},
+        {"number refused", [] { auto* r = new CProperty("Delay", PropVariant::UInt(3)); r->EnableSpinControl(true, 0, 255); return r; },
+         [](CProperty* r, FakeEditorState& e) { e.Type("300"); EXPECT_FALSE(r->OnUpdateValue()); }, true, "3"},
+        {"the empty entry chosen", list, [](CProperty* r, FakeEditorState&) { r->OnRotateListValue(false); }, false, ""},
+    };
+    for (const Case& c : cases) {
+        CProperty* r = grid.Add(c.make());
+        r->SetMultiValue(true);
+        ASSERT_TRUE(grid.EditItem(r, nullptr)) << c.label;
+        c.give(r, grid.editor);
+        r->OnUpdateValue();
+        EXPECT_EQ(r->IsMultiValue(), c.multiAfter) << c.label;
+        EXPECT_EQ(r->IsModified(), !c.multiAfter) << c.label;
+        EXPECT_EQ(r->FormatProperty(), c.value) << c.label;
+        r->OnEndEdit();
+    }
 }
 
 TEST(PropertyModel, ValueListShowsAndSplitsChildValues)
@@ -187,6 +247,13 @@ TEST(PropertyModel, ValueListShowsAndSplitsChildValues)
     EXPECT_TRUE(list->IsModified());
     EXPECT_TRUE(list->GetSubItem(0)->IsModified());
     EXPECT_FALSE(list->GetSubItem(2)->IsModified());
+
+    // Pieces go to the children only while text remains.
+    for (const char* typed : {"6,", "6"}) {
+        list->ResetOriginalValue();
+        EXPECT_TRUE(list->UpdateValue(typed)) << typed;
+        EXPECT_EQ(list->FormatProperty(), "6, 2, 3") << typed;
+    }
 }
 
 TEST(PropertyModel, BoolRowIsAnUnsortedReadOnlyListThatFlips)
@@ -256,6 +323,7 @@ TEST(PropertyModel, PushCharOnEditableRows)
     ASSERT_TRUE(grid.EditItem(number, nullptr));
     EXPECT_TRUE(number->PushChar(u'+'));
     EXPECT_EQ(grid.editor.text, "+");
+    grid.editor.Type("+7");
 
     auto* list = new CProperty("L", 0, true);
     list->AddSubItem(new CProperty("a", PropVariant::I4(1)));

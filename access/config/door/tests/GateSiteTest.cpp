@@ -8,7 +8,9 @@
 #include "access/config/door/GatePane.h"
 #include "access/config/door/GateRules.h"
 
+#include "tests/support/TreeClicks.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
@@ -307,6 +309,45 @@ TEST_F(GatePageTest, RenamesInLetterCaseAndUnchangedDoorsWriteNothing)
     EXPECT_EQ(Column(QStringLiteral("SELECT DoorName || ':' || LockDelay FROM Door WHERE ModifyFlag <> 0")),
               QStringList{"2:5"});
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Door WHERE LockDelay = 5")), QStringList{"2"});
+}
+
+// Values typed after a click on a row's name replace the shown ones, for one door and for several
+// selected by clicks in the list.
+TEST_F(GatePageTest, WhatIsTypedAfterAClickOnTheNameIsWhatIsStored)
+{
+    ExecSystem(QStringLiteral("UPDATE Door SET DoorName = 'Front Door', LockDelay = 0 WHERE DoorName = '1' AND CtrlID = "
+                              "(SELECT CtrlID FROM Controller WHERE CtrlName = 'Hall')"));
+    ExecSystem(QStringLiteral("UPDATE Door SET LockDelay = 5 WHERE DoorName = '1' AND CtrlID = "
+                              "(SELECT CtrlID FROM Controller WHERE CtrlName = 'Side')"));
+    Open();
+    CPropList& grid = page->PropList();
+    struct Case {
+        QStringList doors;
+        int row;
+        const char* typed;
+        const char* stored;   // DoorName || ':' || LockDelay of the doors, by name
+    };
+    const Case cases[] = {
+        {{"Hall-Front Door"}, kName, "X", "X:0"},
+        {{"Hall-X"}, kLockDelay, "7", "X:7"},
+        {{"Hall-X", "Side-1"}, kLockDelay, "9", "1:9 X:9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QList<QTreeWidgetItem*> items;
+        for (const QString& door : c.doors)
+            items << fixture.Item(door);
+        ClickTreeItems(pane->Tree(), items);
+        ASSERT_EQ(page->Row(c.row)->IsMultiValue(), c.doors.size() > 1 && c.row == kLockDelay);
+        ClickRowName(grid, page->Row(c.row));
+        TypeAndEnter(QString::fromLatin1(c.typed));
+        page->OnSave();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Column(QStringLiteral("SELECT group_concat(DoorName || ':' || LockDelay, ' ') FROM (SELECT * FROM Door "
+                                        "WHERE CtrlID IN (SELECT CtrlID FROM Controller WHERE CtrlName IN ('Hall', 'Side')) "
+                                        "AND (DoorName IN ('X', 'Front Door') OR LockDelay = 9) ORDER BY DoorName)")),
+                  QStringList{QString::fromLatin1(c.stored)});
+    }
 }
 
 TEST_F(GatePageTest, ASaveNamesEachDoorByItsNameAndOnlyTheDoneLineByItsLabel)

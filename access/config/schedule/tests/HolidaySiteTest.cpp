@@ -9,6 +9,9 @@
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
+
+#include "tests/support/TreeClicks.h"
 
 namespace {
 
@@ -151,6 +154,33 @@ TEST_F(HolidaySiteTest, AStoredZeroShowsOffAndStaysUntilEdited)
     EXPECT_EQ(dates[1], 0);
     EXPECT_EQ(dates[2], 1 * 256 + 5);
     EXPECT_EQ(dates[3], 0) << "not edited: left as stored";
+}
+
+// A click on a date that is not set opens its picker once, without a date; the date typed into
+// it ticks it and is the date stored.
+TEST_F(HolidaySiteTest, AClickOnADateNotSetOpensItsPickerAndTheDateTypedIsStored)
+{
+    Store("Feasts", {12 * 256 + 1});
+    Open();
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Feasts"))});
+    CPropEnableDateTime* second = page->DateRow(1);
+    ASSERT_FALSE(second->IsDateEnabled());
+    ASSERT_EQ(second->FormatProperty(), LangText(0, 0, 11));
+    ClickRowValue(page->PropList(), second);
+    ASSERT_TRUE(second->IsInPlaceEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(second->IsDateEnabled()) << "a click sets no date";
+
+    ClickRowName(page->PropList(), second);
+    TypeAndEnter(QStringLiteral("12-25"));
+    EXPECT_TRUE(second->IsDateEnabled());
+    EXPECT_EQ(second->FormatProperty(), QStringLiteral("12-25"));
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    const std::vector<quint16> dates = StoredDates(QStringLiteral("Feasts"));
+    ASSERT_EQ(dates.size(), size_t(kHolidayDates));
+    EXPECT_EQ(dates[0], 12 * 256 + 1);
+    EXPECT_EQ(dates[1], 25 * 256 + 12);
 }
 
 TEST_F(HolidaySiteTest, TheBuiltInScheduleAndSeveralSchedulesCannotBeEdited)

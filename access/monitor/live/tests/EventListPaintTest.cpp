@@ -2,6 +2,7 @@
 // pane's picture or, without one, text 50 or 51 of the details section on the window colour.
 // Renders build/test-output/event-list-strip-*.png.
 #include "access/monitor/live/DockLiveLists.h"
+#include "MonitorTestSupport.h"
 
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/UiServices.h"
@@ -124,5 +125,34 @@ TEST(EventListLayout, TheListLeaves97PixelsOfAnyClientArea)
         EXPECT_EQ(parts.line, c.line) << c.client.width();
         EXPECT_EQ(parts.strip, c.strip) << c.client.width();
         EXPECT_EQ(parts.picture, c.picture) << c.client.width();
+    }
+}
+
+TEST(LiveListRows, RowsOfTheirOwnColourCanBeReadInTheLightAndTheDarkPalette)
+{
+    LoadEnglishTexts();
+    const QStringList event = {QStringLiteral("Granted"), QStringLiteral("4711"), QStringLiteral("Ann"),
+                               QStringLiteral("A-1"), QStringLiteral("2026-12-15 08:01:00"), QStringLiteral("Hall"),
+                               QStringLiteral("Front"), QStringLiteral("Front in")};
+    const QStringList alarm = {QStringLiteral("Door open too long"), QStringLiteral("2026-12-15 08:01:00"),
+                               QStringLiteral("Hall"), QStringLiteral("Front")};
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark palette" : "light palette");
+        CAcDockEventList events;
+        CAcDockAlarmList alarms;
+        for (CAcDockLiveList* list : {static_cast<CAcDockLiveList*>(&events), static_cast<CAcDockLiveList*>(&alarms)}) {
+            if (dark)
+                list->setPalette(monitor_test::DarkPalette());
+            list->resize(900, 200);
+            list->show();
+        }
+        events.AddRow(event, RefusedRowColour());
+        events.AddRow(event, GrantedRowColour());
+        events.AddRow(event, GrantedRowColour());
+        alarms.AddRow(alarm, GrantedRowColour());
+        alarms.AddRow(alarm, GrantedRowColour());
+        EXPECT_EQ(monitor_test::UnreadableRows(events.View()), std::vector<int>{}) << "events";
+        EXPECT_EQ(monitor_test::UnreadableRows(alarms.View()), std::vector<int>{}) << "alarms";
+        SaveWidgetPicture(events, dark ? "event-list-rows-dark.png" : "event-list-rows.png");
     }
 }

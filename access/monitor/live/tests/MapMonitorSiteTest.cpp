@@ -10,9 +10,13 @@
 #include "ui/panes/DockReportPane.h"
 #include "MonitorSiteFixture.h"
 #include "tests/support/HelpTopicHost.h"
+#include "tests/support/WidgetTestSupport.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <QRegularExpression>
@@ -54,6 +58,31 @@ protected:
         map.CameraDoors()[kCamera] = hallDoor;
     }
     bool Wait(const std::function<bool()>& done) { return commtest::WaitUntil(done); }
+    // A right click on an element of the map, and a click on the item of `command` in the menu
+    // it brings up; false when the menu or the item was not there.
+    bool ChooseFromMenu(const CMapElement2& element, unsigned command)
+    {
+        CMapWnd& map = pane->Map();
+        QWidget* viewport = map.viewport();
+        const QPoint at = element.GetIconRectOnMap(map.GetMapRect()).center();
+        bool chosen = false;
+        QTimer::singleShot(0, [&chosen, command] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->data().toUInt() == command) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    chosen = true;
+                    return;
+                }
+            menu->close();
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &click);
+        QApplication::processEvents();
+        return chosen;
+    }
 
     int hallEndpoint = -1, wingEndpoint = -1;
     int hallId = -1, wingId = -1;
@@ -166,6 +195,56 @@ TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
 
     pane->StopMonitoring(true);
     ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+}
+
+TEST_F(MapMonitorSiteTest, APopupIsTitledAfterTheMapElementOfItsCameraForEventsAndAlarms)
+{
+    PlaceMap();
+    constexpr int kWingCamera = 4;
+    pane->Map().Element(1)->SetVideoId(kWingCamera);
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    const auto titleOf = [this](int camera) {
+        const int popup = pane->Engine().Popups().PopupOf(camera);
+        return popup < 0 ? QStringLiteral("(no pop-up)") : pane->Engine().Popup(popup)->windowTitle();
+    };
+    const auto name = [](int camera) { return GetVideoManage()->GetChannelName(camera) + QStringLiteral(" | "); };
+
+    sim.PresentCardAt(hallEndpoint, 1, 1, 778, 2);
+    ASSERT_TRUE(Wait([this] { return events->Model().Count() == 1; }));
+    EXPECT_EQ(titleOf(kCamera), name(kCamera) + QStringLiteral("Front"));
+    // A door alarm of Wing's door pops up the door's camera.
+    sim.AlarmAt(wingEndpoint, 1, 1, 1);
+    ASSERT_TRUE(Wait([this] { return alarms->Model().Count() == 1; }));
+    EXPECT_EQ(titleOf(kWingCamera), name(kWingCamera) + QStringLiteral("Wing door"));
+
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+}
+
+TEST_F(MapMonitorSiteTest, RecentAccessRowsCanBeReadInTheLightAndTheDarkPalette)
+{
+    PlaceMap();
+    CDataBase db = access_test::FreshConnection();
+    for (const char* time : {"2026-12-15 08:01:00", "2026-12-15 08:02:00", "2026-12-15 08:03:00"})
+        ASSERT_GE(db.Excute(QStringLiteral("INSERT INTO EventRecordRT(EventType, CardLow, CardHigh, CtrlID, AriseTime, "
+                                           "Ordinal, Snapshot, State) VALUES(0, 4711, 0, ?, ?, 0, '', 0)"),
+                            {hallId, QString::fromLatin1(time)}),
+                  0);
+    ASSERT_TRUE(ChooseFromMenu(*pane->Map().Element(0), CAcDockMonitorPane::kCmdRecentAccess));
+    CRecentAccess& window = pane->RecentAccess();
+    ASSERT_TRUE(window.isVisible());
+    ASSERT_EQ(window.Model().Count(), 3);
+    window.View().selectRow(1);
+    EXPECT_EQ(monitor_test::UnreadableRows(window.View()), std::vector<int>{});
+    SaveWidgetPicture(window, "recent_access.png");
+    window.setPalette(monitor_test::DarkPalette());
+    EXPECT_EQ(monitor_test::UnreadableRows(window.View()), std::vector<int>{}) << "dark palette";
+    SaveWidgetPicture(window, "recent_access_dark.png");
+    // Closed, it is only hidden, and its close does not refuse the program's end.
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(&pane->RecentAccess(), &window);
 }
 
 TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstBesideTheEventListsMargin)

@@ -31,21 +31,23 @@ private:
 };
 
 // Door 0 with reader 0 (camera 3 on the map), reader 1 without camera, button and door alarm;
-// input 2 named "Hall-Smoke".
+// input 2 named "Hall-Smoke", with camera 5 of its own on the map.
 void AddPoints(FakeElements& grid, FakeElements& map)
 {
-    const MonitorElementInfo door{QStringLiteral("Front"), 0, QStringLiteral("Front"), -1};
+    const QString front = QStringLiteral("Front");
+    const MonitorElementInfo door{front, 0, front, -1, {}};
     grid.Add(0, kDoor, door);
-    grid.Add(0, kReader, {QStringLiteral("In"), 0, QStringLiteral("Front"), -1});
-    grid.Add(1, kReader, {QStringLiteral("Out"), 0, QStringLiteral("Front"), -1});
-    grid.Add(0, kButton, {QString(), 0, QStringLiteral("Front"), -1});
-    grid.Add(0, kDoorAlarm, {QString(), 0, QStringLiteral("Front"), -1});
-    grid.Add(2, kInput, {QStringLiteral("Hall-Smoke"), -1, QString(), -1});
-    grid.Add(0, kRelay, {QStringLiteral("Hall-Lock"), -1, QString(), -1});
-    grid.Add(0, kLock, {QString(), 0, QStringLiteral("Front"), -1});
-    map.Add(0, kDoor, {QStringLiteral("Front"), 0, QStringLiteral("Front"), 3});
-    map.Add(0, kReader, {QStringLiteral("In"), 0, QStringLiteral("Front"), 3});
-    map.Add(0, kDoorAlarm, {QString(), 0, QStringLiteral("Front"), 3});
+    grid.Add(0, kReader, {QStringLiteral("In"), 0, front, -1, {}});
+    grid.Add(1, kReader, {QStringLiteral("Out"), 0, front, -1, {}});
+    grid.Add(0, kButton, {QString(), 0, front, -1, {}});
+    grid.Add(0, kDoorAlarm, {QString(), 0, front, -1, {}});
+    grid.Add(2, kInput, {QStringLiteral("Hall-Smoke"), -1, QString(), -1, {}});
+    grid.Add(0, kRelay, {QStringLiteral("Hall-Lock"), -1, QString(), -1, {}});
+    grid.Add(0, kLock, {QString(), 0, front, -1, {}});
+    map.Add(0, kDoor, {front, 0, front, 3, front});
+    map.Add(0, kReader, {QStringLiteral("In"), 0, front, 3, front});
+    map.Add(0, kDoorAlarm, {QString(), 0, front, 3, front});
+    map.Add(2, kInput, {QStringLiteral("Hall-Smoke"), -1, QString(), 5, QStringLiteral("Hall-Smoke")});
 }
 
 MonitorContext Context()
@@ -169,6 +171,7 @@ TEST(MonitorCore, EventRowsNameTheirPlaceAndTakeTheDoorsCameraFromTheMap)
     EXPECT_EQ(out.records[0].doorName, QStringLiteral("Front"));
     EXPECT_EQ(out.records[0].pointName, QStringLiteral("In"));
     EXPECT_EQ(out.records[0].camera, 3);
+    EXPECT_EQ(out.records[0].cameraElement, QStringLiteral("Front"));
     EXPECT_TRUE(out.records[0].remoteOpen);
     EXPECT_EQ(out.records[0].remoteDoor, 0);
     EXPECT_FALSE(out.records[0].refused);
@@ -197,14 +200,15 @@ TEST(MonitorCore, AlarmTypesSetDoorAndPointStatesAndNameThePoint)
         std::vector<StateIntent> states;
         const char* point;
         int camera;
+        const char* cameraElement; // the pop-up's title names it
     };
     const Case cases[] = {
-        {0, 0, -1, true, {{kCtrl, 0, kDoor, 5}, {kCtrl, 0, kDoorAlarm, 5}}, "Front", 3},
-        {2, 0, 1, true, {{kCtrl, 0, kDoor, 2}, {kCtrl, 0, kDoorAlarm, 2}}, "Front", 3},
-        {4, 0, 0, true, {{kCtrl, 0, kDoorAlarm, 1}}, "Front", 3},
-        {1, 2, -1, true, {{kCtrl, 2, kInput, 5}}, "Smoke", -1},
-        {3, 1, -1, true, {}, "", -1},
-        {5, 0, -1, false, {}, "", -1},
+        {0, 0, -1, true, {{kCtrl, 0, kDoor, 5}, {kCtrl, 0, kDoorAlarm, 5}}, "Front", 3, "Front"},
+        {2, 0, 1, true, {{kCtrl, 0, kDoor, 2}, {kCtrl, 0, kDoorAlarm, 2}}, "Front", 3, "Front"},
+        {4, 0, 0, true, {{kCtrl, 0, kDoorAlarm, 1}}, "Front", 3, "Front"},
+        {1, 2, -1, true, {{kCtrl, 2, kInput, 5}}, "Smoke", 5, "Hall-Smoke"},
+        {3, 1, -1, true, {}, "", -1, ""},
+        {5, 0, -1, false, {}, "", -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "alarm type " << c.type);
@@ -216,6 +220,7 @@ TEST(MonitorCore, AlarmTypesSetDoorAndPointStatesAndNameThePoint)
             EXPECT_TRUE(out.records[0].alarm);
             EXPECT_EQ(out.records[0].pointName, QString::fromUtf8(c.point));
             EXPECT_EQ(out.records[0].camera, c.camera);
+            EXPECT_EQ(out.records[0].cameraElement, QString::fromUtf8(c.cameraElement));
             EXPECT_EQ(out.records[0].sound, c.result != 0);
         }
         core.Settings().typeMask = ~(1u << (16 + c.type));
@@ -338,37 +343,44 @@ TEST(PopupRecency, TakesTheLeastRecentPopupAndRaisesWhatItShows)
 {
     PopupRecency pops;
     struct Step {
-        char op; // 't' take a camera, 'c' close a pop-up
-        int arg;
-        int popup;  // taken pop-up
-        bool fresh;
+        char op;    // 't' take a camera, 'c' a pop-up's notice that it stopped showing a camera
+        int arg;    // the camera taken, or the pop-up of the notice
+        int camera; // the camera of the notice
+        int result; // taken: the pop-up; notice: the camera the pop-up shows afterwards (-1 none)
+        bool flag;  // taken: a fresh pop-up; notice: the pop-up was closed
         std::array<int, 4> numbers;
     };
     const Step steps[] = {
-        {'t', 10, 0, true, {3, 0, 1, 2}},
-        {'t', 11, 1, true, {2, 3, 0, 1}},  // the retargeted pop-up is the most recent now
-        {'t', 10, 0, false, {3, 2, 0, 1}}, // camera 10 shows already: raised
-        {'t', 12, 2, true, {2, 1, 3, 0}},
-        {'t', 13, 3, true, {1, 0, 2, 3}},
-        {'t', 14, 1, true, {0, 3, 1, 2}},  // camera 11's pop-up was the least recent
-        {'c', 2, -1, false, {1, 3, 0, 2}},
-        {'t', 15, 2, true, {0, 2, 3, 1}},
+        {'t', 10, -1, 0, true, {3, 0, 1, 2}},
+        {'t', 11, -1, 1, true, {2, 3, 0, 1}},  // the retargeted pop-up is the most recent now
+        {'t', 10, -1, 0, false, {3, 2, 0, 1}}, // camera 10 shows already: raised
+        {'t', 12, -1, 2, true, {2, 1, 3, 0}},
+        {'t', 13, -1, 3, true, {1, 0, 2, 3}},
+        {'t', 14, -1, 1, true, {0, 3, 1, 2}},  // camera 11's pop-up was the least recent
+        // Its notice of camera 11, which it no longer shows, changes nothing.
+        {'c', 1, 11, 14, false, {0, 3, 1, 2}},
+        {'t', 14, -1, 1, false, {0, 3, 1, 2}}, // camera 14 shows already
+        {'c', 2, 12, -1, true, {1, 3, 0, 2}},  // pop-up 2 was closed: it forgets camera 12
+        {'c', 2, 12, -1, false, {1, 3, 0, 2}}, // a second notice changes nothing
+        {'t', 15, -1, 2, true, {0, 2, 3, 1}},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << s.op << " " << s.arg);
+        SCOPED_TRACE(testing::Message() << s.op << " " << s.arg << " " << s.camera);
         if (s.op == 't') {
             bool fresh = false;
-            EXPECT_EQ(pops.Take(s.arg, fresh), s.popup);
-            EXPECT_EQ(fresh, s.fresh);
-            EXPECT_EQ(pops.PopupOf(s.arg), s.popup);
+            EXPECT_EQ(pops.Take(s.arg, fresh), s.result);
+            EXPECT_EQ(fresh, s.flag);
+            EXPECT_EQ(pops.PopupOf(s.arg), s.result);
         } else {
-            pops.Close(s.arg);
-            EXPECT_EQ(pops.Camera(s.arg), -1);
+            EXPECT_EQ(pops.Closed(s.arg, s.camera), s.flag);
+            EXPECT_EQ(pops.Camera(s.arg), s.result);
+            EXPECT_EQ(pops.PopupOf(s.camera), -1);
         }
         for (int p = 0; p < 4; ++p)
             EXPECT_EQ(pops.Number(p), s.numbers[size_t(p)]) << "pop-up " << p;
     }
     EXPECT_EQ(pops.PopupOf(11), -1);
+    EXPECT_EQ(pops.PopupOf(14), 1);
 
     SnapshotCounter counter;
     for (int i = 1; i <= 15; ++i)

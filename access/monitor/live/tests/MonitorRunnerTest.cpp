@@ -26,7 +26,9 @@ namespace {
 
 constexpr quint32 kTypeVN610 = 0x10222; // D family, network
 constexpr uint32_t kMissingComIndex = 9;
-constexpr int kWaitMs = 8000;           // a bound, not a pace: the waits end when the effect is seen
+// A bound, not a pace: the waits end when the effect is seen. A try of the writer waits for the
+// database as long as any writer does, and a refusal is seen after two of them.
+constexpr int kWaitMs = 8000 + 2 * DbLock::WaitMs;
 
 class RecordingSound : public ISoundSink {
 public:
@@ -313,8 +315,7 @@ TEST_F(MonitorRunnerTest, RowsShownWhileAnUploadHoldsTheDatabaseTenSecondsAreSto
     // The hold lasts its ten seconds; the writer keeps trying meanwhile.
     while (held.elapsed() < kHoldMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(engine->RowsWritten(), 0);
-    EXPECT_EQ(engine->RowsKept(), 3) << "kept while the database refuses them";
+    EXPECT_EQ(engine->RowsWritten(), 0) << "the writer waits its turn meanwhile";
     upload.Release();
 
     ASSERT_TRUE(WaitFor([&] { return engine->RowsWritten() == 3; }));
@@ -367,19 +368,17 @@ TEST_F(MonitorRunnerTest, ADatabaseThatKeepsRefusingGivesOneRedLineWithTheCountA
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT")), 3);
 }
 
-TEST_F(MonitorRunnerTest, ADroppedConnectionGivesOneRedLineAndOfflineStatesThenGreenOnRecovery)
+TEST_F(MonitorRunnerTest, ADroppedPushConnectionGivesOneRedLineAndOfflineStatesThenGreenAndItsStatesOnRecovery)
 {
     StartAll();
-    sim.ChangeState(tcp, 1, {0x00});
-    ASSERT_TRUE(WaitFor([&] { return Element(hall, 0, kElemDoor)->BaseState() == 1; }));
     // The controller restarts and takes no connection for a while.
     sim.SetAcceptMode(tcp, ctrlsim::AcceptMode::Refuse);
     sim.DropConnections(tcp);
     ASSERT_TRUE(WaitFor([&] { return Element(hall, 0, kElemDoor)->BaseState() == 0; }));
     ASSERT_TRUE(WaitFor([&] { return CountLines(QStringLiteral("Hall - "), kColourRed) == 1; }));
     sim.SetAcceptMode(tcp, ctrlsim::AcceptMode::Accept);
-    // Back: its next state brings the green line and the door's state.
-    sim.ChangeState(tcp, 1, {0x00});
+    // Back, it pushes nothing of its own: the monitor asks for its state, which brings the green
+    // line and the door's state.
     ASSERT_TRUE(WaitFor([&] { return HasLine(QStringLiteral("Hall - "), kColourGreen); }));
     EXPECT_EQ(CountLines(QStringLiteral("Hall - "), kColourRed), 1) << "one red line per outage";
     EXPECT_EQ(Element(hall, 0, kElemDoor)->BaseState(), 1);

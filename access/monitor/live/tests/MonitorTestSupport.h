@@ -7,6 +7,12 @@
 #include "core/ProgramFolder.h"
 #include "ui/panes/ReportLog.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QTableView>
+#include <vector>
+
 namespace monitor_test {
 
 inline void LoadEnglish()
@@ -28,6 +34,61 @@ inline int BlankReportLines(const CReportLog& log)
         blank += !line.isEmpty() && line.section(QStringLiteral(" : "), 1).isEmpty();
     }
     return blank;
+}
+
+// The rows of a table view whose text cannot be told from its background, as the view paints
+// them now: in a cell that holds text, no pixel differs from the cell's commonest colour (its
+// background) by kReadableLightness in lightness.
+inline constexpr int kReadableLightness = 90;
+inline std::vector<int> UnreadableRows(QTableView& view)
+{
+    QApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto lightness = [](QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; };
+    std::vector<int> unreadable;
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        bool readable = true;
+        for (int column = 0; column < model->columnCount() && readable; ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = view.visualRect(index).adjusted(2, 2, -2, -2) & shot.rect();
+            if (view.isColumnHidden(column) || cell.width() < 8 || index.data().toString().isEmpty())
+                continue;
+            QHash<QRgb, int> counts;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    ++counts[shot.pixel(x, y)];
+            QRgb background = 0;
+            int most = -1;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > most) {
+                    most = it.value();
+                    background = it.key();
+                }
+            int contrast = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                contrast = std::max(contrast, std::abs(lightness(it.key()) - lightness(background)));
+            readable = contrast >= kReadableLightness;
+        }
+        if (!readable)
+            unreadable.push_back(row);
+    }
+    return unreadable;
+}
+
+// A palette of a dark desktop theme: light text on dark bases.
+inline QPalette DarkPalette()
+{
+    QPalette dark;
+    for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(0x30, 0x30, 0x30)},
+                                       std::pair{QPalette::Base, QColor(0x20, 0x20, 0x20)},
+                                       std::pair{QPalette::AlternateBase, QColor(0x28, 0x28, 0x28)},
+                                       std::pair{QPalette::Button, QColor(0x38, 0x38, 0x38)},
+                                       std::pair{QPalette::Text, QColor(0xEE, 0xEE, 0xEE)},
+                                       std::pair{QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE)},
+                                       std::pair{QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE)}})
+        dark.setColor(role, colour);
+    return dark;
 }
 
 } // namespace monitor_test

@@ -162,3 +162,53 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsAndOpensThatDo
     EXPECT_GT(unlinked.Count(), 0) << "the commands of every door";
     g_user.m_strRight = rights;
 }
+
+TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplacedShowsOnTheWallAgain)
+{
+    int wingEndpoint = -1;
+    const int wingId = AddController("Wing", "QN-630", access_test::kTypeQN630, 4, wingEndpoint);
+    // Wing's four doors show cameras 1 to 4, Hall's door camera 5.
+    std::vector<std::unique_ptr<CMapElement2>> map;
+    for (int door = 0; door < 4; ++door) {
+        map.push_back(std::make_unique<CElemDoor>(&pane->MapOwner(), 1, wingId, door, 0,
+                                                  QStringLiteral("Wing %1").arg(door + 1), door, door, -1,
+                                                  QStringLiteral("In %1").arg(door + 1), QString()));
+        map.back()->SetVideoId(door + 1);
+    }
+    map.push_back(std::make_unique<CElemDoor>(&pane->MapOwner(), 1, hallId, 0, 0, QStringLiteral("Front"), 0, 0, -1,
+                                              QStringLiteral("Front in"), QString()));
+    map.back()->SetVideoId(5);
+    pane->SetMapElements(std::move(map));
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 2; }));
+    // A card at the reader of the door of a camera, and its row in the list.
+    const auto cardFor = [&](int camera) {
+        const int rows = events->Model().Count();
+        if (camera <= 4)
+            sim.PresentCardAt(wingEndpoint, 1, camera, 4711, 2);
+        else
+            sim.PresentCardAt(endpoint, 1, 1, 4711, 2);
+        return commtest::WaitUntil([&] { return events->Model().Count() == rows + 1; });
+    };
+    for (int camera = 1; camera <= 5; ++camera)
+        ASSERT_TRUE(cardFor(camera)) << camera;
+
+    const MonitorEngine& engine = pane->Engine();
+    const int popup = engine.Popups().PopupOf(5);
+    ASSERT_GE(popup, 0) << "the fifth camera keeps the pop-up it took";
+    EXPECT_EQ(engine.Popup(popup)->Channel(), 5);
+    EXPECT_EQ(engine.Popups().Number(popup), 3) << "as the most recent one";
+    EXPECT_EQ(engine.Popups().PopupOf(1), -1) << "the least recent camera gave it up";
+    EXPECT_TRUE(commtest::WaitUntil([this] { return pane->Wall().Pane(1)->HasFrame(); }))
+        << "camera 1 shows on the wall again";
+    EXPECT_TRUE(commtest::WaitUntil([&] { return engine.Popup(popup)->HasFrame(); })) << "camera 5 in its pop-up";
+
+    // Camera 5 again: its pop-up is raised, its video goes on.
+    ASSERT_TRUE(cardFor(5));
+    EXPECT_EQ(engine.Popups().PopupOf(5), popup);
+    EXPECT_EQ(engine.Popups().Number(popup), 3);
+    EXPECT_TRUE(engine.Popup(popup)->HasFrame());
+
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+}

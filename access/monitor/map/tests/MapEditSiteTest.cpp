@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -235,5 +236,37 @@ TEST_F(MapEditSite, TheEditorsCameraViewHasNoMenuAndTheMonitorsOffersItsDoor)
         QApplication::sendEvent(&surface, &press);
         QApplication::processEvents();
         EXPECT_EQ(shown, c.firstItem);
+    }
+}
+
+TEST_F(MapEditSite, TheBarsButtonsOpenTheOtherMonitoringSitesThroughTheFrame)
+{
+    struct RightsBack {
+        QString saved = g_user.m_strRight;
+        ~RightsBack() { g_user.m_strRight = saved; }
+    } rightsBack;
+    g_user.SetRight(18, 1);  // the map editor
+    g_user.SetRight(19, 1);  // the monitoring sites
+    struct Case {
+        int from;
+        unsigned command;
+        int to;
+    };
+    // The map editor, the map monitor and the CCTV site, each from the button on the main pane's bar.
+    const Case cases[] = {{30, map_pane::kOpenMonitor, 31}, {30, map_pane::kOpenCctv, 32}, {31, 18, 30},
+                          {31, 26, 32},                     {32, 18, 30},                   {32, 5, 31}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "site " << c.from << " command " << c.command);
+        frame->OnCmdMsg(kSiteCommandBase + unsigned(c.from));
+        ASSERT_EQ(subsystem.CurrentSite(), c.from);
+        ASSERT_NE(AccessSite(), nullptr);
+        auto* bar = AccessSite()->Pane(1)->findChild<CExPaneToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        QWidget* button = bar->GetCtrlByID(c.command);
+        ASSERT_NE(button, nullptr);
+        CIdleUpdate::RunNow();
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_TRUE(WaitUntil([&] { return subsystem.CurrentSite() == c.to; }));
     }
 }

@@ -1,10 +1,16 @@
 #include "access/monitor/video/DlgSetDvrParam.h"
 #include "access/monitor/video/DvrParamPresenter.h"
+#include "communication/tests/CommTestSupport.h"
 #include "core/crypto/DataProtection.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 #include "VideoTestSupport.h"
 
+#include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -175,4 +181,68 @@ TEST_F(DvrParam, TheDialogsCheckBoxTurnsTheLinkRowsOffAndOn)
     dialog.accept();
     EXPECT_EQ(dialog.result(), IDCANCEL);
     EXPECT_TRUE(kit.calls.isEmpty());
+}
+
+TEST_F(DvrParam, NoRecorderIsTickedOnlyForALinkWithoutOneOrAnAddressThatDoesNotResolve)
+{
+    struct Case {
+        int noDevice;
+        uint32_t resolved;
+        bool ticked;
+    };
+    const Case cases[] = {{0, kAddress, false}, {0, 0, false}, {0, 0xFFFFFFFFu, true}, {1, kAddress, true}};
+    for (const Case& c : cases) {
+        link.NoDevice = c.noDevice;
+        EXPECT_EQ(Presenter(c.resolved).Start().noDevice, c.ticked) << c.noDevice << " " << c.resolved;
+    }
+    // The dialog over a stored 0.0.0.0: a recorder at that address, its rows open to edit.
+    LoadEnglishTexts();
+    link.NoDevice = 0;
+    link.DVRAddress = QStringLiteral("0.0.0.0");
+    CAcDlgSetDvrParam dialog(&link, nullptr, &adapter);
+    dialog.show();
+    EXPECT_FALSE(dialog.Row(kDvrNoDevice)->GetValue().ToBool());
+    for (DvrParamRow id : {kDvrAddress, kDvrPort, kDvrUser, kDvrPassword})
+        EXPECT_TRUE(dialog.Row(id)->IsEnabled()) << id;
+    SaveWidgetPicture(dialog, "dvr_link_null_address.png");
+}
+
+TEST_F(DvrParam, ALinkThatCannotBeSavedAsksWhetherToDropTheChangesAndCancelKeepsThem)
+{
+    LoadEnglishTexts();
+    // A damaged key file: the password cannot be stored protected, so nothing is saved.
+    QFile key(keys.path() + QStringLiteral("/key.bin"));
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write("bad");
+    key.close();
+    const int port = link.Port;
+    CAcDlgSetDvrParam dialog(&link, nullptr, &adapter);
+    dialog.show();
+    QLineEdit* edit = ClickRowValue(dialog.PropList(), dialog.Row(kDvrPort));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("8001"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(dialog.ModifiedMask(), 1u << kDvrPort);
+
+    const ExMessageBoxButtons set = ExMessageBoxButtonSet(MB_OKCANCEL | MB_ICONERROR);
+    QStringList buttons;
+    int ok = -1, cancel = -1;
+    for (int i = 0; i < 3; ++i)
+        if (set.shown[i]) {
+            buttons << LangText(1, 2, set.textId[i]);
+            (set.result[i] == IDOK ? ok : cancel) = i;
+        }
+    for (const int answer : {cancel, ok}) {
+        SCOPED_TRACE(answer == ok ? "OK" : "Cancel");
+        commtest::BoxAnswer box(answer);
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        ASSERT_EQ(box.Seen(), 1);
+        EXPECT_EQ(box.Text(), LangText(1, 2, 21));
+        EXPECT_EQ(box.Buttons(), buttons);
+        EXPECT_EQ(dialog.isVisible(), answer == cancel) << "Cancel keeps the changes to try again";
+        EXPECT_EQ(link.Port, port) << "nothing is in force";
+        EXPECT_FALSE(profile.HasContainer(QStringLiteral("VideoParam")));
+    }
+    EXPECT_EQ(dialog.result(), IDCANCEL);
 }

@@ -119,6 +119,25 @@ TEST_F(VideoWindows, APopupTakesTheChannelAwayAndReportsTheOneItLeaves)
     EXPECT_EQ(popup.Channel(), -1);
 }
 
+TEST_F(VideoWindows, APopupOrPlaybackWindowClosedIsHiddenAndLetsTheProgramEnd)
+{
+    // The program's quit closes every window and stops at the first one that refuses.
+    QWidget owner;
+    CVideoPopWnd popup(&owner, 0);
+    popup.ShowChannel(1);
+    CVideoPlayback playback(&owner);
+    playback.Play(QStringLiteral("261215080000A.01l"));
+    for (QWidget* window : {static_cast<QWidget*>(&popup), static_cast<QWidget*>(&playback)}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->close()) << "the close is accepted";
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_EQ(popup.Channel(), -1);
+    popup.ShowChannel(2);
+    EXPECT_TRUE(popup.isVisible()) << "shown again when needed";
+}
+
 TEST_F(VideoWindows, ClicksSelectZoomAndReachTheOwner)
 {
     CVideoBackground wall(nullptr);

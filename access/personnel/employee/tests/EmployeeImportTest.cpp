@@ -7,7 +7,11 @@
 #include "access/service/tests/ServiceTestSupport.h"
 #include "core/ErrorMessage.h"
 #include "core/TextFormat.h"
+#include "core/XlsWriter.h"
 #include "tests/support/XlsTestWriter.h"
+#include "tests/support/XlsxTestWriter.h"
+
+#include <QFile>
 
 #include <QDate>
 #include <deque>
@@ -375,6 +379,96 @@ TEST_F(EmployeeImport, WorkbookThroughTheReader)
     RunEmployeeImport(settings, none, stop, report);
     EXPECT_EQ(report.redLines(), QStringList{failureLine(absent, "Missing", employee_text::Import::WorkbookUnreadable)});
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Employee")), 10);
+}
+
+// A list exported from the program (every value as text, in the shared string table) imports
+// back as it reads; so does a workbook whose cells hold numbers, dates and booleans, with its
+// strings kept in the cells.
+TEST_F(EmployeeImport, TheProgramsOwnExportAndOtherXlsxWorkbooksImport)
+{
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("list.xlsx"));
+    {
+        CXlsWriter writer(exported, QStringLiteral("Sheet1"), true);
+        ASSERT_TRUE(writer.SetHeaderRow({"Name", "Code", "Department", "Card", "Gender", "Birthday", "Group"}));
+        ASSERT_TRUE(writer.AppendRow({"Ann O'Hara", "0042", "", "1099511627775", "Female", "1984-02-29", ""}));
+        ASSERT_TRUE(writer.AppendRow({QStringLiteral("李小龍"), "7", "", "", "Male", "1975-12-01", ""}));
+        ASSERT_TRUE(writer.AppendRow({"Bob", "8", "", "x1", "Male", "1980-01-01", ""}));
+        ASSERT_TRUE(writer.Save());
+    }
+    const QString typed = dir.filePath(QStringLiteral("typed.xlsx"));
+    ASSERT_TRUE(WriteXlsxWorkbook(typed,
+                                  {XlsTestSheet{QStringLiteral("Staff"),
+                                                {{QStringLiteral("Cid"), 9, QVariant(), 4565536.0, true, QDate(1990, 3, 4)},
+                                                 {QStringLiteral("Dee"), 10, QVariant(), QVariant(), false,
+                                                  QDateTime(QDate(1991, 5, 6), QTime(12, 0))}}}},
+                                  XlsxStrings::Inline));
+
+    settings.param.SheetName = QStringLiteral("Sheet1");
+    settings.param.StartLine = 2;   // below the header row
+    settings.workbook = exported;
+    XlsSheetSource list(exported);
+    ImportOutcome outcome = RunEmployeeImport(settings, list, stop, report);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.imported, 2);
+    EXPECT_EQ(report.redLines(), QStringList{RefusedLine(4, {RowError::BadCard})});
+    EXPECT_EQ(EmployeeText("Code", "Ann OHara"), "0042") << "a code that looks like a number stays as written";
+    EXPECT_EQ(EmployeeText("Birthday", "Ann OHara"), "1984-02-29 00:00:00");
+    EXPECT_EQ(EmployeeInt("Gender", QStringLiteral("李小龍")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT CardHigh FROM Card WHERE EmployeeID = ?"), {EmployeeInt("EmployeeID", "Ann OHara")}),
+              255);
+
+    report = RecordingReport();
+    settings.param = CEmpImportParam();
+    settings.param.SheetName = QStringLiteral("staff");
+    settings.param.EName = 1;
+    settings.param.Code = 2;
+    settings.param.Department = 0;
+    settings.param.Card = 4;
+    settings.param.Sex = 5;
+    settings.param.SexFormat = ImportSexFormat::TrueIsOne;
+    settings.param.Birthday = 6;
+    settings.param.DateFormat = ImportDateFormat::DayMonthYear;   // date cells are read as dates all the same
+    settings.workbook = typed;
+    XlsSheetSource cells(typed);
+    outcome = RunEmployeeImport(settings, cells, stop, report);
+    EXPECT_EQ(outcome.imported, 2) << report.redLines().join(u'\n').toStdString();
+    EXPECT_EQ(EmployeeText("Code", "Cid"), "9");
+    EXPECT_EQ(EmployeeInt("Gender", "Cid"), 1);
+    EXPECT_EQ(EmployeeInt("Gender", "Dee"), 0);
+    EXPECT_EQ(EmployeeText("Birthday", "Cid"), "1990-03-04 00:00:00");
+    EXPECT_EQ(EmployeeText("Birthday", "Dee"), "1991-05-06 00:00:00");
+    EXPECT_EQ(Int(QStringLiteral("SELECT CardLow FROM Card WHERE EmployeeID = ?"), {EmployeeInt("EmployeeID", "Cid")}),
+              4565536);
+}
+
+// A file that is no workbook of either kind is named so, apart from one that cannot be opened.
+TEST_F(EmployeeImport, AFileThatIsNoWorkbookIsNamedAsSuch)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("staff.xlsx"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Name;Code\r\nAnn;1\r\n");
+    file.close();
+    struct Case {
+        QString path;
+        unsigned cause;
+    };
+    const Case cases[] = {
+        {text, employee_text::Import::NotAWorkbook},
+        {dir.filePath(QStringLiteral("absent.xlsx")), employee_text::Import::WorkbookUnreadable},
+    };
+    for (const Case& c : cases) {
+        report = RecordingReport();
+        settings.workbook = c.path;
+        XlsSheetSource sheet(c.path);
+        const ImportOutcome outcome = RunEmployeeImport(settings, sheet, stop, report);
+        EXPECT_EQ(outcome.result, kSheetNotRead);
+        EXPECT_EQ(report.redLines(), QStringList{Fmt(PaneText(employee_text::Import::WorkbookFailed), c.path, "Staff")
+                                                 + QStringLiteral("----") + PaneText(c.cause)});
+        EXPECT_NE(PaneText(c.cause), QString()) << "the language file has the text";
+    }
 }
 
 } // namespace

@@ -17,9 +17,14 @@ TEST(EmployeePageRules, CardTextsAndTheCardsTheyName)
         const char* shown;   // after the edit
         qint64 card;         // -1 none, -2 refused
     };
+    // A number that names no card stays as typed and is refused: it never becomes another card.
     const Case cases[] = {
-        {"0", 0, "1", 1},
-        {"99999999999999999999", 0, "1099511627774", 0xFFFFFFFFFE},
+        {"0", 0, "0", -2},
+        {"9999999999999", 0, "9999999999999", -2},
+        {"99999999999999999999", 0, "99999999999999999999", -2},
+        {"1099511627774", 0, "1099511627774", 0xFFFFFFFFFE},
+        {"1099511627775", 0, "1099511627775", -2},
+        {"0042", 0, "42", 42},
         {" 42 ", 0, "42", 42},
         {"00704321", 1, "704321", 7 * 65536 + 4321},
         {"00799999", 1, "799999", -2},

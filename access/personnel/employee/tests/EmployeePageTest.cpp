@@ -5,13 +5,18 @@
 #include "access/personnel/employee/EmployeePage.h"
 #include "access/personnel/employee/EmployeePhotoStrip.h"
 #include "access/personnel/employee/EmployeeSite.h"
+#include "access/personnel/group/GroupDialogs.h"
+#include "access/personnel/card/CardRules.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TreeClicks.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/ErrorMessage.h"
+#include "core/crypto/DataProtection.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "core/ProgramFolder.h"
@@ -30,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -335,12 +341,6 @@ TEST_F(EmployeePageTest, RefusalsComeBeforeAnyWorker)
         {"five-digit PIN", [&] { Type(Prop::Pin, QStringLiteral("12345")); },
          HarbixGetErrorMessage(record_frame::kRefusedRecord, EmployeeInvalid::PinLength)},
         {"second card without a first", [&] { Clear(Prop::Card); }, LangText(1, CAcDockEmployeeProp::kSection, 68)},
-        {"facility number part above 65535",
-         [&] {
-             GetVersionControl()->m_nCardFormat = 1;
-             Type(Prop::Card, QStringLiteral("00799999"));
-         },
-         HarbixGetErrorMessage(-2901)},
     };
     for (const Case& c : cases) {
         Select({"Ann"});
@@ -422,8 +422,6 @@ TEST_F(EmployeePageTest, ACardChangeReleasesTheOldCard)
     Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, 'f', 'k', 2)"), {ann});
     Open();
     Select({"Ann"});
-    Type(Prop::Card, QStringLiteral("0"));
-    EXPECT_EQ(Row(Prop::Card)->GetValue().ToString(), QStringLiteral("1")) << "0 becomes 1";
     Type(Prop::Card, QStringLiteral("701"));
     ASSERT_TRUE(Saves());
     EXPECT_EQ(Column(QStringLiteral("SELECT IFNULL(EmployeeID, 'NULL') || '/' || CardState FROM Card WHERE CardLow = 700")),
@@ -461,6 +459,110 @@ TEST_F(EmployeePageTest, ACardNumberIsTypedAndPastedWhereTheClickLeftTheCaret)
         ASSERT_TRUE(Saves());
         EXPECT_EQ(Column(QStringLiteral("SELECT CardLow FROM Card WHERE EmployeeID = ?"), {c.id}),
                   QStringList{QString::fromLatin1(c.card)});
+    }
+}
+
+// Two employees selected by clicks in the list, with differing values in every kind of row: what
+// is typed or chosen, and only that, is stored for both. Clicks on a date row's name and then its
+// value (the birthday and the validity, both differing) open one editor each.
+TEST_F(EmployeePageTest, SeveralEmployeesTakeWhatIsTypedOrChosenInEveryKindOfRow)
+{
+    Exec(QStringLiteral("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (5, 'Day shift'), (6, 'Night shift')"));
+    Store(QStringLiteral("Ann"));
+    Store(QStringLiteral("Bob"));
+    Exec(QStringLiteral("UPDATE Employee SET Telephone = '111', Birthday = '1980-01-01 00:00:00', Password = '111111', "
+                        "EmployeesID = 6, Flag = 8, ValidDate = '2030-01-01 08:00:00' WHERE EmployeeName = 'Ann'"));
+    Exec(QStringLiteral("UPDATE Employee SET Telephone = '999', Birthday = '1985-06-06 00:00:00', Password = '999999', "
+                        "EmployeesID = 6, Flag = 8, ValidDate = '2031-02-02 09:00:00' WHERE EmployeeName = 'Bob'"));
+    Exec(QStringLiteral("UPDATE Employee SET EmployeesID = 5 WHERE EmployeeName = 'Ann'"));
+    Open();
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Ann")), fixture.Item(QStringLiteral("Bob"))});
+    ASSERT_EQ(page->ShownCount(), 2);
+    for (int id : {Prop::Telephone, Prop::Birthday, Prop::Pin, Prop::Group, Prop::ValidDate})
+        ASSERT_TRUE(Row(id)->IsMultiValue()) << id;
+    CPropList& grid = page->PropList();
+
+    for (int id : {Prop::Birthday, Prop::ValidDate}) {
+        ClickRowName(grid, Row(id));
+        ClickRowValue(grid, Row(id));
+        EXPECT_TRUE(Row(id)->IsInPlaceEditing()) << id;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(Row(id)->IsMultiValue()) << "a click gives no date: " << id;
+    }
+
+    ClickRowName(grid, Row(Prop::Birthday));
+    TypeAndEnter(QStringLiteral("1990-05-17"));
+    ASSERT_NE(ClickRowValue(grid, Row(Prop::Telephone)), nullptr);
+    TypeAndEnter(QStringLiteral("222"));
+    ASSERT_NE(ClickRowValue(grid, Row(Prop::Pin)), nullptr);
+    TypeAndEnter(QStringLiteral("654321"));
+
+    // The access-group picker: a click on the group, then OK.
+    testsupport::ModalAnswer picker("the group picker", testsupport::IsWindowOf<CAcDlgSelGroup>, [](QWidget* window) {
+        auto* dialog = static_cast<CAcDlgSelGroup*>(window);
+        QTreeWidgetItem* day = nullptr;
+        for (int i = 0; i < dialog->Root()->childCount(); ++i)
+            if (dialog->Root()->child(i)->text(0) == QStringLiteral("Day shift"))
+                day = dialog->Root()->child(i);
+        if (day == nullptr)
+            return false;
+        ClickTreeItems(dialog->Tree(), {day});
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == LangText(1, 2, 1))
+                button->click();
+        return true;
+    });
+    ClickRowValue(grid, Row(Prop::Group));
+    auto* editor = dynamic_cast<PropEditorWidgets*>(Row(Prop::Group)->GetEditor());
+    ASSERT_TRUE(editor != nullptr && editor->Button() != nullptr);
+    QTest::mouseClick(editor->Button(), Qt::LeftButton);
+    EXPECT_EQ(picker.Seen(), 1);
+    EXPECT_TRUE(Row(Prop::Group)->IsModified());
+
+    ASSERT_TRUE(Saves());
+    EXPECT_EQ(Column(QStringLiteral("SELECT EmployeeName || ' ' || Telephone || ' ' || substr(Birthday, 1, 10) || ' ' || "
+                                    "EmployeesID || ' ' || substr(ValidDate, 1, 13) FROM Employee ORDER BY EmployeeName")),
+              (QStringList{"Ann 222 1990-05-17 5 2030-01-01 08", "Bob 222 1990-05-17 5 2031-02-02 09"}));
+    for (const QString& stored : Column(QStringLiteral("SELECT Password FROM Employee"))) {
+        QString pin;
+        ASSERT_TRUE(UnprotectSecret(stored, &pin));
+        EXPECT_EQ(pin, QStringLiteral("654321"));
+    }
+}
+
+// A card number that names no card, typed on the page, is refused as the Cards pane refuses it:
+// a red line, nothing written. It never becomes another card.
+TEST_F(EmployeePageTest, ACardNumberThatNamesNoCardIsRefusedWithARedLine)
+{
+    Store(QStringLiteral("Ann"), -1, 900);
+    Open();
+    struct Case {
+        const char* typed;
+        int format;
+        QString reason;
+    };
+    const QString notACard = LangText(1, card_rules::kCardSection, 44);
+    const Case cases[] = {
+        {"0", 0, notACard},
+        {"9999999999999", 0, notACard},
+        {"00799999", 1, HarbixGetErrorMessage(card_number::Error::NumberPartTooLarge)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        GetVersionControl()->m_nCardFormat = c.format;
+        ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Ann"))});
+        ClickRowName(page->PropList(), Row(Prop::Card));
+        TypeAndEnter(QString::fromLatin1(c.typed));
+        EXPECT_EQ(Row(Prop::Card)->GetValue().ToString(), NormalizedCardText(QString::fromLatin1(c.typed)));
+        page->OnSave();
+        EXPECT_FALSE(pane->Slot().busy()) << "no worker";
+        const QString line = Fmt(LangText(1, CAcDockEmployeeProp::kSaveSection, 14), QStringLiteral("Ann"))
+                             + QStringLiteral("----") + c.reason;
+        EXPECT_TRUE(ReportLines().join(u'\n').contains(line)) << ReportLines().join(u'\n').toStdString();
+        EXPECT_TRUE(page->IsModified());
+        EXPECT_EQ(Column(QStringLiteral("SELECT CardLow FROM Card WHERE EmployeeID IS NOT NULL")), QStringList{"900"});
+        page->ClearModify();
+        GetVersionControl()->m_nCardFormat = 0;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsTestWriter.h"
 
@@ -16,6 +17,7 @@
 #include "core/ErrorMessage.h"
 #include "core/TextFormat.h"
 #include "core/VersionControl.h"
+#include "core/XlsWriter.h"
 #include "core/db/DataBase.h"
 #include "ui/UiServices.h"
 #include "ui/bars/PaneToolBar.h"
@@ -25,7 +27,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -447,6 +453,53 @@ TEST_F(EmployeeSiteTest, AnImportOffersItsNewDepartmentAtOnceAndReadsDecimalCard
     EXPECT_EQ(department->GetOptionByData(id.toUInt()), QStringLiteral("Research"));
     EXPECT_EQ(Column(QStringLiteral("SELECT CardHigh * 4294967296 + CardLow FROM Card")), QStringList{"4565536"})
         << "a decimal card cell is one number, whatever the program shows";
+}
+
+// The operator's way: the menu's import command, its settings (OK), the question (Yes) and the
+// file dialog, which offers Excel workbooks of both kinds; the list the program exported reads in.
+TEST_F(EmployeeSiteTest, TheImportOffersBothKindsOfWorkbookAndReadsTheProgramsOwnExport)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.xlsx"));
+    {
+        CXlsWriter writer(path, QStringLiteral("Staff"), true);
+        ASSERT_TRUE(writer.SetHeaderRow({"Name", "Code", "Department", "Card"}));
+        ASSERT_TRUE(writer.AppendRow({"Ann", "E1", "", "1001"}));
+        ASSERT_TRUE(writer.AppendRow({"Bob", "E2", "", ""}));
+        ASSERT_TRUE(writer.Save());
+    }
+    Open();
+    CEmpImportParam param = StaffSheet(1, 2, 0, 4);
+    param.StartLine = 2;  // below the header row
+    pane->SetImportParam(param);
+
+    testsupport::ModalAnswer settings("the import settings", testsupport::IsWindowOf<CAcDlgEmpImport>,
+                                      [](QWidget* window) {
+                                          QTest::mouseClick(static_cast<CAcDlgEmpImport*>(window)->OkButton(),
+                                                            Qt::LeftButton);
+                                          return true;
+                                      });
+    commtest::BoxAnswer yes(0);
+    QStringList filters;
+    testsupport::ModalAnswer files("the file dialog", testsupport::IsWindowOf<QFileDialog>, [&](QWidget* window) {
+        filters = static_cast<QFileDialog*>(window)->nameFilters();
+        return testsupport::ChooseFile(window, path);
+    });
+    std::unique_ptr<QMenu> menu(pane->CreatePopupMenu());
+    ASSERT_NE(menu, nullptr);
+    QAction* import = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toUInt() == Command::Import)
+            import = action;
+    ASSERT_NE(import, nullptr);
+    import->trigger();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(settings.Seen(), 1);
+    EXPECT_EQ(yes.Seen(), 1);
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral("(*.xlsx *.xls)"))) << filters[0].toStdString();
+    EXPECT_EQ(fixture.Names(), (QStringList{"Ann", "Bob"})) << ReportLines().join(u'\n').toStdString();
+    EXPECT_EQ(Column(QStringLiteral("SELECT CardLow FROM Card")), QStringList{"1001"});
 }
 
 TEST_F(EmployeeSiteTest, ThePanePicture)

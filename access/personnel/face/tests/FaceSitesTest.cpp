@@ -381,8 +381,10 @@ TEST_F(FaceSites, ANewTerminalGetsItsFirstPasswordAndAFailedDownloadReadsTheSame
     ASSERT_TRUE(terminals.Idle());
     EXPECT_EQ(fresh.Password(), "c0ffee");
     EXPECT_TRUE(HasLine(LangText(1, kTerminalSection, 33))) << "Terminal passwords changed.";
-    EXPECT_EQ(LastLine(terminals.site.get()).toStdString(), LangText(1, kTerminalSection, 8).toStdString())
-        << "then the list is read again";
+    // Then the list is read again, by a worker that starts once the password's is collected.
+    EXPECT_TRUE(commtest::WaitUntil([&] { return LastLine(terminals.site.get()) == LangText(1, kTerminalSection, 8); }))
+        << LastLine(terminals.site.get()).toStdString();
+    ASSERT_TRUE(terminals.Idle());
     CMirovDeviceData stored;
     ASSERT_GE(server.MirovDeviceList(
                   [](void* context, CMirovDeviceData& t) {

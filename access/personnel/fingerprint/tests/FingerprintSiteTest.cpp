@@ -224,19 +224,21 @@ TEST_F(FingerprintSiteTest, NextWaitsForTheWorkerHoweverLongItTakesAndNeverRunsA
     QTest::mouseClick(dialog.AutoCheck(), Qt::LeftButton, {}, tick.center());
     ASSERT_TRUE(dialog.AutoCheck()->isChecked());
 
-    // The read outlasts the stop; Next waits for it, then starts Bob's capture.
-    constexpr int kReadLastsMs = 400;
-    QTimer::singleShot(kReadLastsMs, [&reads] { reads.letGo = true; });
+    // The read outlasts the stop, and any bound a wait might have (a device can take that long):
+    // Next waits for it, then starts Bob's capture.
+    constexpr int kLongReadMs = 16000;
+    QTimer::singleShot(kLongReadMs, Qt::PreciseTimer, [&reads] { reads.letGo = true; });
     QElapsedTimer next;
     next.start();
     QTest::mouseClick(dialog.NextButton(), Qt::LeftButton);
-    EXPECT_GE(next.elapsed(), kReadLastsMs - 50) << "Next did not wait for the worker";
+    EXPECT_GE(next.elapsed(), kLongReadMs - 50) << "Next did not wait for the worker";
     EXPECT_EQ(dialog.CurrentIndex(), 1);
     ASSERT_TRUE(commtest::WaitUntil([&] { return !dialog.Running(); }));
     EXPECT_EQ(reads.calls.load(), 2) << "Ann's read, then Bob's";
     EXPECT_EQ(reads.most.load(), 1) << "never two workers at once";
 
     // Cancel waits the same way.
+    constexpr int kReadLastsMs = 400;
     reads.letGo = false;
     QTest::mouseClick(dialog.StartButton(), Qt::LeftButton);
     ASSERT_TRUE(commtest::WaitUntil([&] { return reads.running.load() == 1; }));

@@ -6,6 +6,7 @@
 #include "access/personnel/frame/RecordPane.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
@@ -191,6 +192,7 @@ public:
         LoadRow(nameRow, count == 1 ? &value : nullptr, (mixed & 2) != 0, count > 0, count == 1);
         if (count == 1 && TypedPane()->IsNew(shown))
             nameRow->SetModifiedFlag();
+        PropList().AdjustLayout();
     }
     FakeRecord PageValues() const override
     {
@@ -642,4 +644,26 @@ TEST_F(RecordListFormTest, WithoutAPageThePaneKeepsItsSelectionThroughADelete)
     ASSERT_TRUE(list.Idle());
     EXPECT_EQ(pane->SelectedCount(), 0);
     EXPECT_EQ(list.Names(), QStringList{"Stores"});
+}
+
+TEST_F(RecordPaneTest, APagingCommandThePageRefusesKeepsThePageShown)
+{
+    service.pageCount = 3;
+    Open(true);
+    fixture.ShowInHelpHost();
+    frame_input::ClickItemLabel(pane->Tree(), Item("Sales"));
+    ASSERT_TRUE(pane->Tree().IsSelected(Item("Sales")));
+    frame_input::TypeIntoRow(page->PropList(), page->nameRow, QStringLiteral("Sales North"));
+    ASSERT_EQ(page->IsModified(), 1);
+    const int listed = service.listCalls.load();
+    {
+        commtest::BoxAnswer cancel(2);
+        ASSERT_TRUE(frame_input::ClickButton(pane->Bar(), RecordPaneBase::kCmdNextPage));
+        EXPECT_EQ(cancel.Text(), LangText(1, 2, 20));
+    }
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(service.listCalls.load(), listed) << "the list was read again";
+    EXPECT_EQ(pane->CurrentPage(), 1) << "the page number moved on while page 1 stays shown";
+    EXPECT_FALSE(Enabled(RecordPaneBase::kCmdFirstPage));
+    EXPECT_EQ(page->IsModified(), 1);
 }

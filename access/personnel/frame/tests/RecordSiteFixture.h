@@ -11,6 +11,8 @@
 #include "communication/tests/CommTestSupport.h"
 #include "core/db/DataBase.h"
 #include "tests/support/HelpTopicHost.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
 
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
@@ -115,6 +117,16 @@ public:
     QTreeWidgetItem* Item(const QString& name) const { return RecordItem(*pane, name); }
     QStringList Names() const { return RecordNames(*pane); }
     void Select(const QStringList& names) { SelectRecords(*pane, names); }
+    // The lines of the site's report pane, oldest first, with their time stamps.
+    QStringList ReportLines() const
+    {
+        QStringList lines;
+        const CReportLog& log = site->ReportPane()->Log();
+        for (int i = log.LineCount() - 1; i >= 0; --i)
+            if (!log.Line(i).isEmpty())
+                lines << log.Line(i);
+        return lines;
+    }
     // Shows the open site in a main window of the test's own, which records the help topics its
     // panes ask for.
     HelpTopicHost& ShowInHelpHost()

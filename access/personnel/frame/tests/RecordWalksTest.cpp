@@ -88,9 +88,9 @@ TEST(DeleteWalk, WalksFromTheLastRecordAndKeepsTheFailedOneSelected)
         int result;
     };
     const Case cases[] = {
-        {"all go", 2, {}, false,
+        {"all go: the page shows what stays selected", 2, {}, false,
          {"top", "black 17", "focus A", "delete B", "log 46 B", "removed B", "green 21 B",
-          "delete A", "log 46 A", "removed A", "green 21 A", "page commit", "black 18"}, 0},
+          "delete A", "log 46 A", "removed A", "green 21 A", "page commit", "page reselect", "black 18"}, 0},
         {"middle fails", 3, {{"B", -3001}}, false,
          {"top", "black 17", "focus A", "delete C", "log 46 C", "removed C", "green 21 C",
           "delete B", "red 20 B ----(-3001)", "delete A", "log 46 A", "removed A", "green 21 A",

@@ -1,5 +1,5 @@
 // The worker slot over a slow fake worker, offscreen: Stop during the first load, the stop
-// question while the worker runs on, leaving the site, and the sinks' hand-over to the
+// question while the worker waits at its gate, leaving the site, and the sinks' hand-over to the
 // user-interface thread.
 #include "access/personnel/frame/WorkerSinks.h"
 #include "ui/panes/UiThreadPost.h"
@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
-// A worker that counts items until it is stopped; the site's disable calls are recorded.
+// A worker that counts items until it is stopped, looking at its gate before each; the site's
+// disable calls are recorded.
 struct SlowPane {
     WorkerSlot slot;
     std::vector<int> siteDisabled;
@@ -36,7 +37,10 @@ struct SlowPane {
     int startSlow()
     {
         return slot.start([this, stop = slot.stopFlag()] {
-            while (stop->load() == 0) {
+            for (;;) {
+                WaitAtWorkerGate();
+                if (stop->load() != 0)
+                    break;
                 ++items;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -47,6 +51,17 @@ struct SlowPane {
         const int seen = items.load();
         return QTest::qWaitFor([&] { return items.load() > seen; }, kWaitMs);
     }
+    // The worker waits at its gate (the item under way when it was held ends first) and does no
+    // item for a while.
+    bool standsStill()
+    {
+        if (!QTest::qWaitFor([this] { return slot.worker().WaitingAtGate(); }, kWaitMs))
+            return false;
+        const int seen = items.load();
+        QTest::qWait(kStillMs);
+        return items.load() == seen && slot.worker().WaitingAtGate();
+    }
+    static constexpr int kStillMs = 150;
 };
 
 TEST(WorkerSlot, FirstLoadOffersNoStopAndLeavingStopsAndWaits)
@@ -64,7 +79,7 @@ TEST(WorkerSlot, FirstLoadOffersNoStopAndLeavingStopsAndWaits)
     EXPECT_EQ(pane.collected, 1);
 }
 
-TEST(WorkerSlot, StopAsksWhileTheWorkerRunsOnAndCancelKeepsIt)
+TEST(WorkerSlot, TheStopQuestionHoldsTheWorkerAtItsGateAndCancelLetsItGoOn)
 {
     SlowPane pane;
     ASSERT_EQ(pane.startSlow(), 0);
@@ -74,20 +89,27 @@ TEST(WorkerSlot, StopAsksWhileTheWorkerRunsOnAndCancelKeepsIt)
     EXPECT_TRUE(pane.slot.canStop());
     EXPECT_EQ(WorkerSlot::leaveRule(true, pane.slot.firstLoad(), pane.slot.stopAsked()), WorkerSlot::Leave::Refuse);
 
-    bool ranDuringQuestion = false;
+    bool heldDuringQuestion = false;
     EXPECT_FALSE(pane.slot.askStop([&] {
-        ranDuringQuestion = pane.runsOn();
+        heldDuringQuestion = pane.standsStill();
         return false;   // Cancel
     }));
-    EXPECT_TRUE(ranDuringQuestion) << "the worker is never suspended";
-    EXPECT_TRUE(pane.runsOn()) << "Cancel keeps the worker";
+    EXPECT_TRUE(heldDuringQuestion) << "no item is done while the question is up";
+    EXPECT_TRUE(pane.runsOn()) << "Cancel lets the worker go on";
     EXPECT_TRUE(pane.slot.canStop());
 
-    EXPECT_TRUE(pane.slot.askStop([] { return true; }));
+    // OK: the flag is set before the gate opens, so no further item is done.
+    int itemsAtAnswer = -1;
+    EXPECT_TRUE(pane.slot.askStop([&] {
+        pane.standsStill();
+        itemsAtAnswer = pane.items.load();
+        return true;
+    }));
     EXPECT_TRUE(pane.slot.stopAsked());
     EXPECT_FALSE(pane.slot.canStop()) << "Stop is locked once asked";
     EXPECT_EQ(WorkerSlot::leaveRule(true, false, true), WorkerSlot::Leave::StopThenAskPage);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.slot.busy(); }, kWaitMs)) << "the stop timer collects it";
+    EXPECT_EQ(pane.items.load(), itemsAtAnswer);
     EXPECT_EQ(pane.siteDisabled, (std::vector<int>{1, 0, 1, 0}));
     EXPECT_EQ(pane.collected, 2);
 }

@@ -1,0 +1,110 @@
+#pragma once
+
+// The operator's hands on a record site shown in a window: clicks on a tree item's label, the
+// context menu of a right click with one of its items chosen, tool-bar buttons, typing into a
+// page's row, and what the page shows.
+
+#include "tests/support/HelpTopicHost.h"
+#include "ui/frame/CommandTarget.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/panes/MultiTree.h"
+#include "ui/propgrid/DockPropPane.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+namespace frame_input {
+
+// The start of an item's label (its picture), where a click selects it.
+inline QPoint LabelPoint(CMultiTree& tree, QTreeWidgetItem* item)
+{
+    tree.scrollToItem(item);
+    const QRect rect = tree.visualItemRect(item);
+    return {rect.left() + 3, rect.center().y()};
+}
+
+inline void ClickItemLabel(CMultiTree& tree, QTreeWidgetItem* item)
+{
+    const QPoint at = LabelPoint(tree, item);
+    ClickThroughWindow(tree.viewport(), at, Qt::LeftButton, at);
+}
+
+// Right-clicks an item's label through the window, which opens the context menu after the press
+// as the window system does; in the menu the item of `command` is clicked (0: the menu is closed).
+// Whether a menu opened.
+inline bool ChooseFromItemMenu(CMultiTree& tree, QTreeWidgetItem* item, unsigned command)
+{
+    bool opened = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        opened = true;
+        for (QAction* action : menu->actions())
+            if (command != 0 && !action->isSeparator() && action->data().toUInt() == command && action->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        menu->close();
+    });
+    watcher.start(5);
+    const QPoint at = LabelPoint(tree, item);
+    ClickThroughWindow(tree.viewport(), at, Qt::RightButton, at);
+    return opened;
+}
+
+// The tool-bar control of a command.
+inline QWidget* BarControl(CPaneBarBase& bar, unsigned command)
+{
+    bar.RunIdleUpdate();
+    for (QWidget* control : bar.Controls())
+        if (control && ControlId(control) == command)
+            return control;
+    return nullptr;
+}
+
+inline bool ButtonEnabled(CPaneBarBase& bar, unsigned command)
+{
+    QWidget* button = BarControl(bar, command);
+    return button && button->isEnabled();
+}
+
+// Clicks the button of a command; false when it is missing or disabled (the click does nothing).
+inline bool ClickButton(CPaneBarBase& bar, unsigned command)
+{
+    QWidget* button = BarControl(bar, command);
+    if (!button || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    return true;
+}
+
+// A property page's Save button.
+inline QWidget* SaveButton(CDockPropPane& page)
+{
+    return BarControl(page.ToolBar(), CDockPropPane::kCmdSave);
+}
+
+// Clicks a row's value, selects what its editor holds and types text over it, then Return.
+inline void TypeIntoRow(CPropList& grid, CProperty* row, const QString& text)
+{
+    QLineEdit* line = ClickRowValue(grid, row);
+    ASSERT_NE(line, nullptr);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+}
+
+// The rows a page's grid shows (none while the grid itself is hidden).
+inline int VisibleRows(CDockPropPane& page)
+{
+    CPropList& grid = page.PropList();
+    return grid.isVisibleTo(&page) ? grid.GetTotalItems(false) : 0;
+}
+
+} // namespace frame_input
