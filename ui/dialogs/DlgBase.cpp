@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <QStyle>
 
