@@ -58,6 +58,20 @@ void CDlgBase::showEvent(QShowEvent* e)
 
 void CDlgBase::reject() { done(IDCANCEL); }
 
+bool CDlgBase::EndGridEdits()
+{
+    for (CPropList* list : findChildren<CPropList*>())
+        if (!list->EndEditForCommand())
+            return false;
+    return true;
+}
+
+void CDlgBase::OnOK()
+{
+    if (EndGridEdits())
+        accept();
+}
+
 void CDlgBase::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
@@ -82,7 +96,7 @@ void CDlgBase::PressDefault()
         }
     }
     if (m_defId == IDOK)
-        accept();
+        OnOK();
     else if (m_defId == IDCANCEL)
         reject();
 }
@@ -107,7 +121,7 @@ CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPus
     SetControlId(cancel, IDCANCEL);
     cancel->setGeometry(size.width() - margin - buttonW, buttonsTop, buttonW, buttonH);
     ok->setGeometry(size.width() - margin - 2 * buttonW - CDlgBase::DluX(4), buttonsTop, buttonW, buttonH);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &CDlgBase::OnOK);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return list;
 }

@@ -26,6 +26,12 @@ public:
 
     // Cancel, Esc and the close box end the dialog with IDCANCEL (accept gives IDOK).
     void reject() override;
+    // OK's click (and Enter standing for OK): the dialog's property lists first end their open
+    // editors with their values; a value its row refuses keeps the dialog open on it, with the
+    // refusal shown, and nothing of accept runs. Otherwise accept.
+    void OnOK();
+    // Ends the open editors of the dialog's property lists; false when a row refuses its value.
+    bool EndGridEdits();
     // The control id of the button Enter stands for unless a push button has the focus (it
     // takes Enter itself): Enter clicks the button with that id (SetControlId); IDOK and
     // IDCANCEL accept and reject where no button carries them. 0, as at construction, leaves
@@ -63,7 +69,7 @@ private:
 
 // The layout of the property-list dialogs: a property list (control id 6000) from the top margin
 // down to listBottom, a separator line over OK and Cancel at the bottom right; the dialog takes
-// the fixed size. ok receives the OK button.
+// the fixed size. ok receives the OK button, whose click is OnOK.
 HARBIX_API CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPushButton*& ok);
 // Makes such a dialog `extra` pixels wider: what starts at the left margin (the list, the line,
 // a drawing under the list) grows with it, the buttons of its right half and what starts further

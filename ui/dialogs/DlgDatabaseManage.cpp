@@ -218,7 +218,8 @@ void CDlgDatabaseManage::OnBnClickedClear()
 
 void CDlgDatabaseManage::OnBnClickedClearrd()
 {
-    m_propList->EndEditItem(true);
+    if (!EndGridEdits())
+        return;
     const unsigned kinds = SelectedKinds();
     if (kinds == 0) {
         ShowMessage(DlgMessage::Text(1, 15, 21, MB_ICONERROR));

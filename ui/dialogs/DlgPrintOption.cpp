@@ -132,7 +132,6 @@ PrintOptions CDlgPrintOption::EditedOptions() const
 
 void CDlgPrintOption::accept()
 {
-    m_propList->EndEditItem(true);
     if (CUiProfile* profile = UiProfile())
         StorePrintOptions(*profile, EditedOptions());
     done(IDOK);
@@ -180,7 +179,6 @@ void CDlgPageNum::OnInitDialog()
 
 void CDlgPageNum::accept()
 {
-    m_propList->EndEditItem(true);
     if (const CProperty* value = m_propList->FindItemByData(2))
         m_nPageNum = int(value->GetValue().ToInt64());
     done(IDOK);

@@ -72,7 +72,7 @@ public:
     void SetCellTruncated(int, int, bool) override {}
     bool CellTruncated(int, int) const override { return false; }
     bool CommitText(int, int, const QString&, const QString&) override { return false; }
-    bool CommitNumber(int, int, const QString&, const QString&, bool) override { return false; }
+    bool CommitNumber(int, int, const QString&, const QString&) override { return false; }
     bool CommitOption(int, int, int) override { return false; }
     bool CommitDate(int, int, const QDateTime&, bool) override { return false; }
 };

@@ -382,13 +382,14 @@ void ExListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QModelIndex index = indexAt(point);
+    // A value the open cell refuses keeps its editor: the click does nothing more.
+    if (!CloseEditor())
+        return;
     if (!index.isValid()) {
         setCurrentIndex(QModelIndex());
-        CloseEditor();
         setFocus(Qt::MouseFocusReason);
         return;
     }
-    CloseEditor();
     m_editRow = index.row();
     m_editColumn = index.column();
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -409,8 +410,7 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
         HideToolTip();
         if (IsHelpButton(static_cast<QMouseEvent*>(event)->button()))
             SendContextHelp(static_cast<QMouseEvent*>(event)->position().toPoint(), true);
-        CloseEditor();
-        return false;
+        return !CloseEditor();  // a refused value keeps its editor, and the header does not sort
     }
     if (IsOutsideRowsPress(event) && (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
         SendOutsideRowsHelp();
@@ -421,13 +421,18 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
     if (m_editKind >= 0 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            CloseEditor();  // Enter commits; there is no key that cancels
+            // Enter commits; there is no key that cancels. A refused value rings.
+            if (!CloseEditor())
+                QApplication::beep();
             return true;
         }
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
             // Tab commits and leaves the list for the next control, as from the list itself
             // (the editors may stand anywhere in the focus chain).
-            CloseEditor();
+            if (!CloseEditor()) {
+                QApplication::beep();
+                return true;
+            }
             setFocus(Qt::TabFocusReason);
             focusNextPrevChild(key == Qt::Key_Tab);
             return true;
@@ -497,7 +502,8 @@ void ExListView::HideToolTip()
 void ExListView::wheelEvent(QWheelEvent* event)
 {
     HideToolTip();
-    CloseEditor();
+    if (!CloseEditor())
+        return;
     setFocus(Qt::MouseFocusReason);
     QTableView::wheelEvent(event);
 }

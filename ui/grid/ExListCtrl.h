@@ -78,8 +78,10 @@ public:
     int EditColumn() const { return m_editColumn; }
     // The editor open on the edited cell, or null.
     QWidget* OpenEditor() const;
-    // Closes the open editor; it commits as when it is left.
-    void CloseEditor();
+    // Closes the open editor; it commits as when it is left. False when the cell refuses the value
+    // typed (a number out of its range, a date the picker cannot hold): the editor stays open on
+    // it with its text red and the focus, and nothing is stored.
+    bool CloseEditor();
 
     // Opens the list part of a drop-down cell; a derived list may open a dialog instead.
     virtual void OnClickButton();
@@ -128,6 +130,8 @@ private:
     void OnSpinStep();
     void OnOptionChosen(int index);
     bool FocusStaysInEditor(QWidget* next) const;
+    // Whether the open editor's cell holds the value typed.
+    bool EditorValueFits();
     void EditorLeft();
     void TrackToolTip(QPoint viewportPoint);
     void HideToolTip();

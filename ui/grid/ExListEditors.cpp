@@ -56,7 +56,8 @@ public:
     QLineEdit* Edit() const { return lineEdit(); }
 
 protected:
-    // The typed number is taken as it stands and clamped on commit, so any digits are accepted.
+    // The typed number is taken as it stands and refused on commit when the cell cannot hold it,
+    // so any digits are accepted.
     QValidator::State validate(QString& text, int&) const override
     {
         static const QRegularExpression digits(QStringLiteral("^\\s*-?\\d*\\s*$"));
@@ -67,6 +68,15 @@ protected:
         return std::clamp(LeadingInt32(text), minimum(), maximum());
     }
     void fixup(QString&) const override {}
+    // Leaving the box keeps the text typed: the list decides whether the cell takes it (the box
+    // would put a number of its range in its place).
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        const QString typed = lineEdit()->text();
+        QSpinBox::focusOutEvent(e);
+        if (lineEdit()->text() != typed)
+            lineEdit()->setText(typed);
+    }
     // Only the arrows and the arrow keys step, as on the platform's spin buttons: the wheel goes
     // on to the list (which ends the edit and scrolls), and the page keys do nothing.
     void wheelEvent(QWheelEvent* e) override { QApplication::sendEvent(parentWidget(), e); }
@@ -97,6 +107,7 @@ void ExListView::CreateEditors()
     m_spin->setFrame(false);
     m_spin->setGroupSeparatorShown(false);
     m_spin->m_onStep = [this] { OnSpinStep(); };
+    connect(m_spin->Edit(), &QLineEdit::textChanged, this, [this] { ShowTextRefused(m_spin->Edit(), false); });
 
     m_optionBox = new QWidget(parent);
     m_optionBox->setAutoFillBackground(true);
@@ -189,6 +200,7 @@ void ExListView::OpenEditorAt(int row, int column)
             m_spin->Edit()->setMaxLength(kDefaultTextLimit);
         }
         m_spin->Edit()->setText(shown);
+        ShowTextRefused(m_spin->Edit(), false);
         m_spin->selectAll();
         PlaceEditor(m_spin, rect);
         m_spin->setFocus(Qt::MouseFocusReason);
@@ -255,10 +267,35 @@ void ExListView::HideEditors()
             editor->hide();
 }
 
-void ExListView::CloseEditor()
+bool ExListView::EditorValueFits()
+{
+    switch (m_editKind) {
+    case kGridNumber: {
+        const QString text = m_spin->Edit()->text();
+        const ItemType* type = m_cells->CellType(m_editRow, m_editColumn);
+        const bool fits = type == nullptr || text == PlaceholderText() || GridNumberFits(*type, text);
+        ShowTextRefused(m_spin->Edit(), !fits);
+        return fits;
+    }
+    case kGridDate:
+    case kGridMonthDay:
+    case kGridTime:
+    case kGridHourMinute:
+        return m_date->TakeTypedValue();  // the picker shows its own refusal
+    default:
+        return true;
+    }
+}
+
+bool ExListView::CloseEditor()
 {
     if (m_editKind < 0 || m_closing)
-        return;
+        return true;
+    if (!EditorValueFits()) {
+        if (QWidget* editor = OpenEditor(); editor != nullptr && !FocusStaysInEditor(QApplication::focusWidget()))
+            editor->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     m_closing = true;  // hiding moves the focus, which would close again
     const int row = m_editRow;
     const int column = m_editColumn;
@@ -271,7 +308,7 @@ void ExListView::CloseEditor()
         stored = m_cells->CommitText(row, column, m_edit->text(), placeholder);
         break;
     case kGridNumber:
-        stored = m_cells->CommitNumber(row, column, m_spin->Edit()->text(), placeholder, true);
+        stored = m_cells->CommitNumber(row, column, m_spin->Edit()->text(), placeholder);
         break;
     case kGridOption:
         stored = m_cells->CommitOption(row, column, m_combo->currentIndex());
@@ -291,13 +328,14 @@ void ExListView::CloseEditor()
     viewport()->update();
     if (stored)
         emit GridEndEdit(row, column);
+    return true;
 }
 
 void ExListView::OnSpinStep()
 {
     if (m_editKind != kGridNumber)
         return;
-    if (!m_cells->CommitNumber(m_editRow, m_editColumn, m_spin->Edit()->text(), PlaceholderText(), false))
+    if (!m_cells->CommitNumber(m_editRow, m_editColumn, m_spin->Edit()->text(), PlaceholderText()))
         return;
     emit GridEndEdit(m_editRow, m_editColumn);
     m_spin->setFont(m_cells->CellModified(m_editRow, m_editColumn) ? BoldFont() : NormalFont());

@@ -28,7 +28,8 @@ public:
 
     // Editor commits; true when a value was stored and the owner is to be told.
     virtual bool CommitText(int row, int column, const QString& text, const QString& placeholder) = 0;
-    virtual bool CommitNumber(int row, int column, const QString& text, const QString& placeholder, bool clamp) = 0;
+    // A number the cell cannot hold (GridNumberFits) is refused: nothing is stored.
+    virtual bool CommitNumber(int row, int column, const QString& text, const QString& placeholder) = 0;
     virtual bool CommitOption(int row, int column, int option) = 0;
     virtual bool CommitDate(int row, int column, const QDateTime& date, bool hasDate) = 0;
 };
@@ -295,16 +296,13 @@ public:
         SetItemValue(row, column, QVariant(text.trimmed()));
         return true;
     }
-    bool CommitNumber(int row, int column, const QString& text, const QString& placeholder, bool clamp) override
+    bool CommitNumber(int row, int column, const QString& text, const QString& placeholder) override
     {
         const ItemType* type = GetItemType(row, column);
-        if (type == nullptr || !AcceptMultiValue(row, column, text == placeholder))
+        const bool unchanged = text == placeholder;
+        if (type == nullptr || (!unchanged && !GridNumberFits(*type, text)) || !AcceptMultiValue(row, column, unchanged))
             return false;
-        int number = LeadingInt32(text.trimmed());
-        if (clamp && type->m_minimum != type->m_maximum)
-            number = std::clamp(number, std::min(type->m_minimum, type->m_maximum),
-                                std::max(type->m_minimum, type->m_maximum));
-        SetItemValue(row, column, QVariant(number));
+        SetItemValue(row, column, QVariant(LeadingInt32(text.trimmed())));
         return true;
     }
     bool CommitOption(int row, int column, int option) override

@@ -1,6 +1,7 @@
 #include "ui/grid/GridTypes.h"
 
 #include "core/TextFormat.h"
+#include "ui/grid/ListSort.h"
 
 #include <cmath>
 #include <new>
@@ -158,6 +159,14 @@ bool GridValuesEqual(uint8_t kind, const QVariant& a, const QVariant& b)
     if (a.metaType() != b.metaType())
         return false;
     return !a.isValid() || a == b;
+}
+
+bool GridNumberFits(const ItemType& type, const QString& typed)
+{
+    if (type.m_minimum == type.m_maximum)
+        return true;
+    const int number = LeadingInt32(typed.trimmed());
+    return number >= std::min(type.m_minimum, type.m_maximum) && number <= std::max(type.m_minimum, type.m_maximum);
 }
 
 int DecimalDigits(int value)

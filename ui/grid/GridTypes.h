@@ -113,3 +113,7 @@ HARBIX_API QDateTime GridValueAsDate(const QVariant& value);
 HARBIX_API bool GridValuesEqual(uint8_t kind, const QVariant& a, const QVariant& b);
 // Number of decimal digits of a number (the text limit of a number cell).
 HARBIX_API int DecimalDigits(int value);
+// Whether a number cell holds the number typed as it stands (text that is no number reads as 0):
+// any number when its minimum equals its maximum, else one within them. Another number is
+// refused, never moved into the range.
+HARBIX_API bool GridNumberFits(const ItemType& type, const QString& typed);

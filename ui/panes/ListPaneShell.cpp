@@ -265,9 +265,9 @@ void CListPageShell::DiscardEdits()
     ClearModify();
 }
 
-void CListPageShell::EndEdit()
+bool CListPageShell::EndEdit()
 {
-    PropList().EndEditItem(true);
+    return PropList().EndEditForCommand();
 }
 
 void CListPageShell::FocusTree()

@@ -162,7 +162,7 @@ protected:
     virtual unsigned QuestionStyle(unsigned question) const;
     void SaveAndWait() override;
     void DiscardEdits() override;
-    void EndEdit() override;
+    bool EndEdit() override;
     void FocusTree() override;
 
     CListPaneShell* m_listShell = nullptr;

@@ -10,7 +10,8 @@ void PageHandshake::discard()
 
 int PageHandshake::OnSelChanging()
 {
-    EndEdit();
+    if (!EndEdit())
+        return 1;
     int veto = 0;
     if (HasUnsavedEdits()) {
         switch (Ask(kSaveQuestion)) {

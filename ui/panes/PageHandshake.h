@@ -1,7 +1,8 @@
 #pragma once
 
 // The page's side of the selection hand-shake with its list pane: before the selection
-// changes (-450) a page with unsaved edits asks whether to save them; after it changed (-451)
+// changes (-450) a value typed that its row refuses keeps the selection, and a page with unsaved
+// edits asks whether to save them; after it changed (-451)
 // a discarded new record goes and the page shows the new selection. The questions, the save
 // and the grid are the page's own; this class holds only the order of the steps.
 
@@ -37,7 +38,9 @@ protected:
     virtual void SetPendingRemoval() {}
     // The pane removes the pending item and its record, if any.
     virtual void RemovePending() {}
-    virtual void EndEdit() {}
+    // Ends the grid's open editor with its value; false when its row refuses the value (the
+    // editor stays open on it, and the selection does not change).
+    virtual bool EndEdit() { return true; }
     virtual void FocusTree() {}
     // Shows the pane's selection.
     virtual void ShowSelection() = 0;

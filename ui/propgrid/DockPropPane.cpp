@@ -64,6 +64,13 @@ int CDockPropPane::OnCreate()
     return 0;
 }
 
+void CDockPropPane::_OnSave()
+{
+    if (m_propList != nullptr && !m_propList->EndEditForCommand())
+        return;
+    OnSave();
+}
+
 void CDockPropPane::LayoutChildren()
 {
     const QRect area = contentsRect();

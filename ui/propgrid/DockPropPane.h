@@ -44,7 +44,8 @@ public:
     // The commands of the tool bar.
     void OnGroup();
     void OnSort();
-    void _OnSave() { OnSave(); }
+    // Save: the open editor gives its value first; a value its row refuses saves nothing.
+    void _OnSave();
     // The update pass of the tool bar (also run when idle): Save follows IsModified.
     void UpdateCommandUI();
 

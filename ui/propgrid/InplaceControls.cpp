@@ -206,6 +206,16 @@ void CInplaceDateTime::ShowNoDate(bool noDate)
     UpdateTextColour();
 }
 
+void ShowTextRefused(QWidget* editor, bool refused)
+{
+    // Red whether the text is selected or not: the editor taking the focus back selects it.
+    const QPalette normal = QApplication::palette(editor);
+    QPalette shown = editor->palette();
+    shown.setColor(QPalette::Text, refused ? QColor(Qt::red) : normal.color(QPalette::Text));
+    shown.setColor(QPalette::HighlightedText, refused ? QColor(Qt::red) : normal.color(QPalette::HighlightedText));
+    editor->setPalette(shown);
+}
+
 void CInplaceDateTime::UpdateTextColour()
 {
     const QPalette normal = QApplication::palette(this);

@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
+// The sign of a value that an editor's row or cell refuses: the editor's text in red, selected or
+// not (false puts the palette's colours back).
+HARBIX_API void ShowTextRefused(QWidget* editor, bool refused);
+
 // A borderless pop-up that shows the full text of a cut-off cell over it. It never takes the
 // focus; mouse input on it hides it and goes on to the owner at the same place.
 class HARBIX_API CInplaceToolTip : public QWidget {

@@ -289,9 +289,7 @@ void PropEditorWidgets::ShowRefused(bool refused)
     if (!m_line || refused == m_refusedShown)
         return;
     m_refusedShown = refused;
-    QPalette shown = m_line->palette();
-    shown.setColor(QPalette::Text, refused ? QColor(Qt::red) : QApplication::palette(m_line).color(QPalette::Text));
-    m_line->setPalette(shown);
+    ShowTextRefused(m_line, refused);
 }
 
 bool PropEditorWidgets::DropCalendar()

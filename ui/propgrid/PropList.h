@@ -77,6 +77,10 @@ public:
 
     // Editing.
     virtual bool EndEditItem(bool update = true);
+    // Before a command acts on the rows' values (OK, Save, a query, a selection change): ends the
+    // open editor with its value. False when the row refuses it: the editor stays open with the
+    // refusal shown and the focus, and the command must not act.
+    bool EndEditForCommand();
     virtual void OnClickButton();
     // Hook for derived grids: false refuses the typed value and keeps the editor open.
     virtual bool ValidateItemData(CProperty* row);

@@ -66,6 +66,16 @@ bool CPropList::EndEditItem(bool update)
     return true;
 }
 
+bool CPropList::EndEditForCommand()
+{
+    if (EndEditItem(true))
+        return true;
+    if (m_current != nullptr)
+        if (IInPlaceEditor* editor = m_current->GetEditor())
+            editor->SetFocus();
+    return false;
+}
+
 void CPropList::OnClickButton()
 {
     CProperty* row = m_current;

@@ -267,7 +267,8 @@ void CAcDockAlarmProp::OnSave()
     CAcDockAlarmPane* pane = AlarmPane();
     if (pane == nullptr || m_count == 0 || !IsModified())
         return;
-    EndEdit();
+    if (!EndEdit())
+        return;
     std::vector<Cell> modified;
     const CAlarmData edit = EditRecord(&modified);
     std::vector<QTreeWidgetItem*> items;

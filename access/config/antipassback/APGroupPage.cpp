@@ -194,7 +194,8 @@ void CAcDockAPGroupProp::OnSave()
     CAcDockAPGroupPane* pane = GroupPane();
     if (!pane || !m_loaded || pane->Selection().empty())
         return;
-    EndEdit();
+    if (!EndEdit())
+        return;
     CAPGroupData edited = m_stored;
     edited.ChangeMask = 0;
     edited.ErrorFlags = 0;

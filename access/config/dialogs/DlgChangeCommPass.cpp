@@ -79,7 +79,6 @@ void CAcDlgChangeCommPass::OnRowChanged(CProperty* row)
 
 void CAcDlgChangeCommPass::accept()
 {
-    PropList().EndEditItem(true);
     const QString first = RowOf(kPasswordRow)->GetValue().ToString();
     const QString second = RowOf(kConfirmRow)->GetValue().ToString();
     switch (comm_pass::CheckTexts(first, second, GetDefaultCommPassword())) {

@@ -227,7 +227,6 @@ void CAcDlgReaderProtocol::OnRowChanged(CProperty* row)
 
 void CAcDlgReaderProtocol::accept()
 {
-    PropList().EndEditItem(true);
     const Check check = CheckValue(m_value);
     if (check.ok()) {
         PropertyDialogBase::accept();

@@ -72,7 +72,6 @@ void CAcDlgSearchCtrl::OnRowChanged(CProperty* row)
 
 void CAcDlgSearchCtrl::accept()
 {
-    PropList().EndEditItem(true);
     CtrlSearchTarget chosen;
     chosen.link.CommMode = int(RowOf(kModeRow)->GetCurOptionItemData());
     chosen.link.CommString = RowOf(kHostRow)->GetValue().ToString();

@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/frame/CommandTarget.h"
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/PropList.h"
 
@@ -32,7 +33,9 @@ CDlgSelTime::CDlgSelTime(QWidget* parent) : CDlgBase(parent)
     ok->setGeometry(DluX(65), DluY(77), DluX(62), DluY(14));
     cancel->setGeometry(DluX(133), DluY(77), DluX(62), DluY(14));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    SetControlId(ok, IDOK);
+    SetControlId(cancel, IDCANCEL);
+    connect(ok, &QPushButton::clicked, this, &CDlgBase::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -53,7 +56,6 @@ QDateTime CDlgSelTime::Combine(const QDateTime& date, const QDateTime& time)
 
 void CDlgSelTime::accept()
 {
-    m_propList->EndEditItem(true);
     m_result = Combine(m_date->GetDate(), m_time->GetDate());
     done(IDOK);
 }

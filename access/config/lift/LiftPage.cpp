@@ -211,7 +211,8 @@ void CAcDockLiftProp::OnSave()
     CAcDockLiftPane* pane = LiftPane();
     if (pane == nullptr || m_shownCount != 1 || pane->Selection().empty())
         return;
-    EndEdit();
+    if (!EndEdit())
+        return;
     CEmployeeData edit = m_stored;
     edit.ChangeMask = 0;
     std::vector<lift_save::FloorRow> rows;

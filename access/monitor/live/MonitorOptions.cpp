@@ -151,7 +151,6 @@ void CAcDlgMonitorOption::SetChoices(const MonitorOptionChoices& c)
 
 void CAcDlgMonitorOption::accept()
 {
-    m_list->EndEditItem(true);
     m_options = ApplyChoices(m_options, Choices());
     done(IDOK);
 }

@@ -75,7 +75,6 @@ void CAcDlgSetDvrParam::OnRowChanged(CProperty* row)
 
 void CAcDlgSetDvrParam::accept()
 {
-    PropList().EndEditItem();
     const DvrParamPresenter::Result result = m_presenter->Accept(Form(), ModifiedMask());
     switch (result.outcome) {
     case DvrParamPresenter::Outcome::Cancel:

@@ -1,6 +1,7 @@
 #include "access/personnel/card/CardDialogs.h"
 
 #include "access/personnel/card/CardNumber.h"
+#include "access/personnel/card/CardNumberRow.h"
 #include "access/service/AcServer.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -41,7 +42,8 @@ quint64 RowNumber(const CProperty* row)
 CAcDlgAddCard::CAcDlgAddCard(QWidget* parent) : PropertyDialogBase(parent, {1, kAddCardSection, 0}, kAddCardSize)
 {
     for (int id : {1, 2}) {
-        auto* row = new CProperty(LangText(1, kAddCardSection, unsigned(id)), PropVariant::UI8(1), QString(), uint32_t(id));
+        auto* row =
+            new CPropCardNumber(LangText(1, kAddCardSection, unsigned(id)), PropVariant::UI8(1), QString(), uint32_t(id));
         row->SetLimitText(card_number::kTypedDigits);
         (id == 1 ? m_start : m_end) = row;
         AddRow(row);
@@ -56,7 +58,7 @@ void CAcDlgAddCard::OnRowChanged(CProperty* row)
     const int id = int(row->GetData());
     if (id != 1 && id != 2)
         return;
-    m_range = ClampRange({RowNumber(m_start), RowNumber(m_end)}, id);
+    m_range = OrderRange({RowNumber(m_start), RowNumber(m_end)}, id);
     ShowRange();
 }
 
@@ -77,8 +79,7 @@ int CAcDlgAddCard::Confirm(const QString& question)
 
 void CAcDlgAddCard::accept()
 {
-    PropList().EndEditItem(true);
-    m_range = ClampRange(ClampRange({RowNumber(m_start), RowNumber(m_end)}, 1), 2);
+    m_range = OrderRange({RowNumber(m_start), RowNumber(m_end)}, 1);
     ShowRange();
     const QString question = Fmt(LangText(1, kAddCardSection, 3), m_range.start, m_range.end, m_range.end - m_range.start + 1);
     if (Confirm(question) == IDCANCEL)

@@ -56,18 +56,17 @@ int ParseTypedCard(const QString& text, int cardFormat, quint64& card)
     return 0;
 }
 
-QString ClampCardText(const QString& text)
+bool IsCardInRange(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return {};
+        return true;
+    for (const QChar c : trimmed)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
     bool ok = false;
-    quint64 value = trimmed.toULongLong(&ok);
-    if (!ok || value > kLastCard)
-        value = kLastCard;
-    if (value == 0)
-        value = kFirstCard;
-    return QString::number(value);
+    const quint64 value = trimmed.toULongLong(&ok);
+    return ok && IsValidCard(value);
 }
 
 } // namespace card_number

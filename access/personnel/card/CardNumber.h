@@ -35,8 +35,9 @@ int FacilityToCard(quint64 typed, quint64& card);
 // kNoCard. With cardFormat non-zero the facility conversion applies.
 int ParseTypedCard(const QString& text, int cardFormat, quint64& card);
 
-// What a card row shows after an edit: trimmed, 0 becomes 1, beyond the last card the last card.
-QString ClampCardText(const QString& text);
+// Digits typed in a card row (blanks around them ignored): empty, or a number from the first to
+// the last card. Any other text names no card and is refused; it is never moved to another card.
+bool IsCardInRange(const QString& text);
 
 constexpr quint32 CardLow(quint64 card) { return quint32(card & 0xFFFFFFFFu); }
 constexpr quint32 CardHigh(quint64 card) { return quint32(card >> 32); }

@@ -85,18 +85,14 @@ int RangeCard(quint64 number, int cardFormat, quint64& card)
     return card_number::IsValidCard(card) ? 0 : kNotACard;
 }
 
-CardRange ClampRange(CardRange range, int changedId)
+CardRange OrderRange(CardRange range, int changedId)
 {
-    const auto bounded = [](quint64 v) { return std::clamp(v, card_number::kFirstCard, card_number::kLastCard); };
-    if (changedId == 1) {
-        range.start = bounded(range.start);
-        if (range.start > range.end)
-            range.end = range.start;
-    } else if (changedId == 2) {
-        range.end = bounded(range.end);
-        if (range.start > range.end)
-            range.start = range.end;
-    }
+    if (range.start <= range.end)
+        return range;
+    if (changedId == 1)
+        range.end = range.start;
+    else if (changedId == 2)
+        range.start = range.end;
     return range;
 }
 

@@ -48,13 +48,13 @@ int IssuedCard(quint64 typed, bool eightDigits, quint64& card);
 // The card a number of a range names: the facility form under a non-zero format.
 int RangeCard(quint64 number, int cardFormat, quint64& card);
 
-// The two numbers of the add dialog, kept 1 <= start <= end <= last card: the number just
-// changed (1 start, 2 end) is bounded and pulls the other along.
+// The two numbers of the add dialog, kept start <= end: the number just changed (1 start, 2 end)
+// pulls the other along. The rows themselves refuse a number that names no card.
 struct CardRange {
     quint64 start = 1;
     quint64 end = 1;
     bool operator==(const CardRange&) const = default;
 };
-CardRange ClampRange(CardRange range, int changedId);
+CardRange OrderRange(CardRange range, int changedId);
 
 } // namespace card_rules

@@ -73,7 +73,6 @@ void CAcDlgEmpFilter::AddChoiceRow(employee_filter::Row row, unsigned nameText, 
 
 void CAcDlgEmpFilter::accept()
 {
-    PropList().EndEditItem(true);
     Edits edits;
     edits.name = m_rows[NameRow]->GetValue().ToString();
     edits.departmentId = int(m_rows[DepartmentRow]->GetCurOptionItemData());

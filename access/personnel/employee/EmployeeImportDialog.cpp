@@ -139,7 +139,6 @@ int CAcDlgEmpImport::exec()
 
 void CAcDlgEmpImport::accept()
 {
-    PropList().EndEditItem(true);
     for (int row = FirstRow; row <= LastRow; ++row)
         ReadRow(row);
     KeepLinesOrdered(m_param, EndLine);

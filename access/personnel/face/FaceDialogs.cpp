@@ -52,7 +52,6 @@ void CDlgChangePassword::OnRowChanged(CProperty*)
 
 void CDlgChangePassword::accept()
 {
-    PropList().EndEditItem(true);
     const QString first = m_new->GetValue().ToString();
     const QString second = m_confirm->GetValue().ToString();
     if (first.compare(second, Qt::CaseInsensitive) != 0) {
@@ -91,7 +90,6 @@ void CDlgSetIPAddress::OnRowChanged(CProperty*)
 
 void CDlgSetIPAddress::accept()
 {
-    PropList().EndEditItem(true);
     const auto text = [this](uint32_t data) { return Row(data)->GetValue().ToString().trimmed(); };
     if (!IsValidNetworkSettings(text(kAddressRow), text(kMaskRow), text(kGatewayRow), text(kDnsRow))) {
         ExMessageBox(LangText(1, kTerminalSection, 50), kDialogRefusalBox);

@@ -265,11 +265,9 @@ void GridPageBase::DiscardEdits()
     UpdateCommandUI();
 }
 
-void GridPageBase::EndEdit()
+bool GridPageBase::EndEdit()
 {
-    PropertyPageBase::EndEdit();
-    if (m_view != nullptr)
-        m_view->CloseEditor();
+    return PropertyPageBase::EndEdit() && (m_view == nullptr || m_view->CloseEditor());
 }
 
 void GridPageBase::DisableForOp(int disable)

@@ -128,7 +128,7 @@ protected:
     // The page's help rule; the list grid asks for its own topics.
     int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
     void DiscardEdits() override;
-    void EndEdit() override;
+    bool EndEdit() override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 

@@ -47,7 +47,6 @@ CAcDlgGroupFilter::~CAcDlgGroupFilter() = default;
 
 void CAcDlgGroupFilter::accept()
 {
-    PropList().EndEditItem(true);
     if (ModifiedMask() & 1u)
         m_filterText = m_name->GetValue().ToString();
     PropertyDialogBase::accept();

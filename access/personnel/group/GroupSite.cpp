@@ -496,7 +496,8 @@ void CAcDockEmployeesProp::OnSave()
     CAcDockEmployeesPane* pane = GroupPane();
     if (pane == nullptr || !m_loaded || pane->BuiltInSelected() || pane->Selection().empty())
         return;
-    EndEdit();
+    if (!EndEdit())
+        return;
     CEmployeesData edited = m_stored;
     edited.ChangeMask = 0;
     edited.ErrorFlags = 0;

@@ -1,5 +1,6 @@
 #include "access/query/panes/QueryPane.h"
 
+#include "access/personnel/card/CardNumberRow.h"
 #include "access/query/QueryTexts.h"
 #include "access/service/DataService.h"
 #include "communication/CommSite.h"
@@ -184,9 +185,8 @@ void CAcDockQueryPane::SetStop(int value)
 
 void CAcDockQueryPane::OnQuery(bool fuzzy)
 {
-    if (m_worker.IsRunning() || m_propList == nullptr)
+    if (m_worker.IsRunning() || m_propList == nullptr || !m_propList->EndEditForCommand())
         return;
-    m_propList->EndEditItem();
     m_fuzzy = fuzzy;
     ReadForm();
     StartQuery(0);
@@ -281,10 +281,6 @@ int CAcDockQueryPane::OnPropertyModified(int, CProperty* row)
             from->SetDate(first);
         if (last != to->GetDate())
             to->SetDate(last);
-    } else if (std::find(m_cardRows.begin(), m_cardRows.end(), id) != m_cardRows.end()) {
-        const QString clamped = card_number::ClampCardText(row->GetValue().ToString());
-        if (clamped != row->GetValue().ToString())
-            row->SetValue(PropVariant::Bstr(clamped));
     }
     return 0;
 }
@@ -310,10 +306,9 @@ CProperty* CAcDockQueryPane::AddTextRow(CProperty& group, const QueryText& name,
 
 CProperty* CAcDockQueryPane::AddCardRow(CProperty& group, const QueryText& name, uint32_t id)
 {
-    auto* row = new CProperty(name.Get(), PropVariant::Bstr(QString()), QString(), id, kCardMask, kCardTemplate);
+    auto* row = new CPropCardNumber(name.Get(), PropVariant::Bstr(QString()), QString(), id, kCardMask, kCardTemplate);
     row->SetLimitText(kCardDigits);
     group.AddSubItem(row);
-    m_cardRows.push_back(id);
     return row;
 }
 

@@ -137,5 +137,4 @@ private:
     bool m_fuzzy = false;
     uint32_t m_fromId = 0;
     uint32_t m_toId = 0;
-    std::vector<uint32_t> m_cardRows;
 };

@@ -100,7 +100,6 @@ void CAtRecordDialog::Refresh()
 
 void CAtRecordDialog::accept()
 {
-    PropList().EndEditItem(true);
     StoreApprover(Approver());
     switch (OnOk()) {
     case OkOutcome::Unchanged:

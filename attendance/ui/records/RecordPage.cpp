@@ -489,9 +489,8 @@ void CAtRecordPageBase::SetRange(const QDate& from, const QDate& to)
 void CAtRecordPageBase::LoadList()
 {
     Build();
-    if (m_slot.busy())
+    if (m_slot.busy() || !PropList().EndEditForCommand())
         return;
-    PropList().EndEditItem(true);
     Grid().DeleteAllItems();
     StartLoad(QDateTime(From(), QTime(0, 0)), QDateTime(To(), QTime(0, 0)));
 }

@@ -70,7 +70,7 @@ protected:
     // The hand-shake's steps that differ from a grid page.
     void SaveAndWait() override;
     void DiscardEdits() override;
-    void EndEdit() override {}
+    bool EndEdit() override { return true; }
     void ShowSelection() override;
 
 private:

@@ -9,6 +9,7 @@
 
 #include "AtSiteTestSupport.h"
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/RefusedValueSteps.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -149,6 +150,24 @@ TEST_F(RecordDialogTest, TypeTwoWithoutFlagsIsRefusedAndRendered)
     dialog.accept();
     EXPECT_EQ(confirm.Text(), LangText(1, kLeaveSection, 51));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Minutes beyond the row's range, then OK clicked or Enter pressed: the dialog stays open on them
+// and asks nothing; minutes it takes go on to the confirmation.
+TEST_F(RecordDialogTest, ARefusedWorkTimeKeepsTheDialogOpenAndAsksNothing)
+{
+    CAtDlgLeave dialog(StoredLeave(LeaveKind::WholeDays), false, 1, 1);
+    Choose(dialog, LeaveForm::Type, LeaveKind::DaySettings);
+    Choose(dialog, LeaveForm::WorkFlag, 1);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    commtest::BoxAnswer confirm(1);
+    testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+        "work minutes", {&dialog.PropList(), LeaveForm::WorkTimes, QStringLiteral("9999"), QStringLiteral("60"),
+                         [&] { testsupport::ClickButton(dialog.OkButton()); },
+                         [&] { return confirm.Seen() > 0 || dialog.result() == QDialog::Accepted; }});
+    EXPECT_EQ(confirm.Text(), LangText(1, kLeaveSection, 51));
+    EXPECT_EQ(dialog.Row(LeaveForm::WorkTimes)->GetValue().ToInt64(), 60);
 }
 
 // Each dialog as it opens: every row's name and value drawn whole at the default font, the names

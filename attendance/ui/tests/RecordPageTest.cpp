@@ -18,6 +18,7 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
+#include "tests/support/RefusedValueSteps.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/TextFit.h"
@@ -225,6 +226,26 @@ TEST_F(RecordPageTest, ChosenEmployeesListTheirRecordsAndTheCommandsFollow)
 
 // Each site's list, its employee chosen with a click: every cell shows its text whole at the
 // default font (the longest leave type, a day with its time). Renders record-list-<site>.png.
+// A first day the picker cannot hold, then the list reloaded: nothing is loaded while the editor
+// holds it; the day mended reloads the list from it.
+TEST_F(RecordPageTest, ARefusedDayLoadsNothing)
+{
+    AddLeave(1, At(10));
+    AddLeave(2, At(12), LeaveKind::PartOfDay);
+    ASSERT_NE(OpenSite<CAtDockLeaveProp>(18, false), nullptr);
+    ASSERT_TRUE(Idle());
+    Mark({"Ann", "Ben"});
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(Rows().size(), 2u);
+    testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+        "from", {&page->PropList(), CAtRecordPageBase::kFromId, QStringLiteral("2026-02-30"),
+                 QStringLiteral("2026-03-11"), [&] { page->OnCmdMsg(CAtRecordPageBase::kCmdReload); },
+                 [&] { return page->WorkerRunning() || (Idle() && Rows().size() != 2u); }});
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(page->From(), QDate(2026, 3, 11));
+}
+
 TEST_F(RecordPageTest, EveryCellShowsItsTextWhole)
 {
     Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 1"));  // every leave type

@@ -1,5 +1,6 @@
 // Each dialog opened offscreen: its rows and boxes are filled, its buttons reach the rules, and it
 // ends with the result its caller expects. Pictures go to the test output folder.
+#include "tests/support/RefusedValueSteps.h"
 #include "tests/support/TestPaths.h"
 #include "DialogTestSupport.h"
 
@@ -282,6 +283,37 @@ TEST_F(DialogWidgetTest, PageSizeShowsTheCurrentValueTwiceAndGivesTheNewOne)
     dialog.accept();
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_EQ(dialog.m_nPageNum, 40);
+}
+
+// A value its row refuses, typed and then OK (or the command that acts on the rows) clicked or
+// Enter pressed: the dialog stays open on it and nothing is stored or done.
+TEST_F(DialogWidgetTest, ARefusedValueKeepsTheDialogOpenAndDoesNothing)
+{
+    g_user.m_nUserID = 1;
+    {
+        CDlgPageNum dialog;
+        dialog.m_nPageNum = 25;
+        dialog.m_nMaxPageNum = 100;
+        Show(dialog);
+        testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+            "page size", {&dialog.PropList(), 2, QStringLiteral("500"), QStringLiteral("40"),
+                          [&] { testsupport::ClickButton(testsupport::ButtonWithId(dialog, IDOK)); },
+                          [&] { return dialog.result() == IDOK || dialog.m_nPageNum != 25; }});
+        EXPECT_EQ(dialog.m_nPageNum, 40);
+    }
+    {
+        Answering<CDlgDatabaseManage> dialog;
+        dialog.SetToday(QDate(2024, 5, 9));
+        Show(dialog);
+        dialog.PropList().FindItemByData(1)->UpdateValue(LangText(0, 0, 4));  // a range of records
+        dialog.PropList().FindItemByData(4)->UpdateValue(LangText(0, 0, 5));  // the operator log
+        QPushButton* clearRecords = dialog.findChildren<QPushButton*>().last();
+        testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+            "clear records", {&dialog.PropList(), 3, QStringLiteral("2023-02-29"), QStringLiteral("2023-02-28"),
+                              [&] { testsupport::ClickButton(clearRecords); },
+                              [&] { return !dialog.shown.isEmpty(); }});
+        EXPECT_EQ(dialog.m_bRecordsCleared, 1);
+    }
 }
 
 TEST_F(DialogWidgetTest, UserManagementGrantsSavesAndAsksBeforeDroppingEdits)

@@ -99,14 +99,19 @@ TEST_F(GridListModelTest, EditorCommitsFollowTheKind)
     EXPECT_TRUE(model.CommitText(0, 1, QStringLiteral("Gate"), QStringLiteral("Multi-Value")));
     EXPECT_FALSE(model.IsItemModified(0, 1));
 
+    // A number the 1..31 cell cannot hold is refused and the cell keeps what it had; none is moved
+    // into the range.
     struct NumberCase {
         const char* typed;
-        int stored;
+        bool taken;
+        int held;
     };
-    for (const NumberCase& c : {NumberCase{"45", 31}, NumberCase{"0", 1}, NumberCase{"x", 1}, NumberCase{" 12 ", 12}}) {
-        EXPECT_TRUE(model.CommitNumber(1, 2, QString::fromUtf8(c.typed), QString(), true));
-        EXPECT_EQ(model.GetItem(1, 2)->m_value, QVariant(c.stored)) << c.typed;
-        EXPECT_EQ(texts[std::pair(1, 2)], QString::number(c.stored)) << c.typed;
+    for (const NumberCase& c : {NumberCase{" 12 ", true, 12}, NumberCase{"45", false, 12}, NumberCase{"0", false, 12},
+                                NumberCase{"x", false, 12}, NumberCase{"-3", false, 12}, NumberCase{"31", true, 31},
+                                NumberCase{"99999999999", false, 31}, NumberCase{"1", true, 1}}) {
+        EXPECT_EQ(model.CommitNumber(1, 2, QString::fromUtf8(c.typed), QString()), c.taken) << c.typed;
+        EXPECT_EQ(model.GetItem(1, 2)->m_value, QVariant(c.held)) << c.typed;
+        EXPECT_EQ(texts[std::pair(1, 2)], QString::number(c.held)) << c.typed;
     }
 
     EXPECT_TRUE(model.CommitOption(2, 3, 1));

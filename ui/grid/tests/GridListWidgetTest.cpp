@@ -114,7 +114,7 @@ TEST_F(GridListWidgetTest, EditingEachKindCommitsTheValue)
     };
     const Case cases[] = {
         {1, [](QWidget* e) { QTest::keyClicks(e, "  Back gate "); }, "Back gate"},
-        {2, [](QWidget* e) { QTest::keyClicks(e->findChild<QLineEdit*>(), "45"); }, "31"},
+        {2, [](QWidget* e) { QTest::keyClicks(e->findChild<QLineEdit*>(), "12"); }, "12"},
         {3,
          [](QWidget*) {
              auto* combo = QApplication::focusWidget()->parentWidget()->parentWidget()->findChild<QComboBox*>();
@@ -182,6 +182,62 @@ TEST_F(GridListWidgetTest, TypingADateAsShownStoresIt)
         PressEnter();
         EXPECT_EQ(list.OpenEditor(), nullptr) << c.typed;
         EXPECT_EQ(list.GetItemText(1, c.column), QString::fromLatin1(c.text)) << c.typed;
+    }
+}
+
+// A number outside the cell's range or a date the picker cannot hold is refused as the property
+// grid refuses it: the editor stays open on it with its text red, Enter rings, and neither Enter,
+// Tab, a click on another cell nor the wheel stores it or opens another editor. Nothing is put in
+// its place; the value typed next is stored as typed.
+TEST_F(GridListWidgetTest, AValueTheCellCannotHoldIsRefusedNotReplaced)
+{
+    struct Case {
+        int column;
+        const char* typed;
+        const char* mended;
+        const char* kept;    // the cell's text while the value is refused
+        const char* stored;  // after the mended value
+    };
+    const Case cases[] = {
+        {2, "45", "31", "5", "31"},
+        {2, "0", "1", "31", "1"},
+        {2, "99", "7", "1", "7"},
+        {4, "2023-02-29", "2023-02-28", "2024-03-01", "2023-02-28"},
+        {5, "02-30", "02-29", "12-25", "02-29"},
+    };
+    const auto lineOf = [](QWidget* editor) {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        return line != nullptr ? line : editor->findChild<QLineEdit*>();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QSignalSpy ended(&list, &ExListView::GridEndEdit);
+        QWidget* editor = Open(1, c.column);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        PressEnter();
+        EXPECT_EQ(list.OpenEditor(), editor) << "Enter keeps the editor";
+        EXPECT_EQ(lineOf(editor)->palette().color(QPalette::Text), QColor(Qt::red));
+        const QList<QPoint> elsewhere = {CellCentre(2, 1), CellCentre(3, c.column)};
+        for (QPoint at : elsewhere)
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        SendWheel(list.viewport(), QPoint(5, 5), QPoint(0, -120));
+        QApplication::processEvents();
+        EXPECT_EQ(list.OpenEditor(), editor) << "no other editor opens and nothing closes it";
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(list.GetItemText(1, c.column), QString::fromLatin1(c.kept));
+        EXPECT_TRUE(ended.isEmpty());
+
+        if (c.column == 2)
+            lineOf(editor)->selectAll();
+        else
+            static_cast<CInplaceDateTime*>(editor)->StartTyping();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.mended));
+        PressEnter();
+        EXPECT_EQ(list.OpenEditor(), nullptr);
+        EXPECT_EQ(list.GetItemText(1, c.column), QString::fromLatin1(c.stored));
+        EXPECT_FALSE(ended.isEmpty());
     }
 }
 

@@ -1,5 +1,8 @@
 #include "ui/propgrid/DockPropPane.h"
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/panes/MultiTree.h"
+#include "tests/support/RefusedValueSteps.h"
 
 #include <QApplication>
 #include <QTest>
@@ -14,6 +17,7 @@ public:
     {
         name = new CProperty("Name", PropVariant::Bstr("Front"), "", 1);
         delay = new CProperty("Delay", PropVariant::I4(3), "", 2);
+        delay->EnableSpinControl(true, 1, 60);
         auto* group = new CProperty("Door", 0, false);
         group->AddSubItem(name);
         group->AddSubItem(delay);
@@ -64,6 +68,22 @@ TEST(DockPropPane, MarkFollowsTheChangedRowAndEnablesSave)
     EXPECT_EQ(p.page.saves, 1);
     EXPECT_EQ(p.page.IsModified(), 0);
     EXPECT_EQ(p.page.ChangeItem(nullptr, nullptr), 0);
+}
+
+// Save clicked while the editor holds a value its row refuses saves nothing (the other rows'
+// changes neither); a good value is saved with them.
+TEST(DockPropPane, SaveWithARefusedValueInTheEditorSavesNothing)
+{
+    Page p;
+    p.page.name->UpdateValue("Back");
+    ASSERT_TRUE(p.page.IsButtonEnabled(CDockPropPane::kCmdSave));
+    CExButton* save = p.page.ToolBar().GetButton(2);
+    ASSERT_NE(save, nullptr);
+    testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+        "save", {&p.page.PropList(), 2, QStringLiteral("99"), QStringLiteral("7"),
+                 [save] { QTest::mouseClick(save, Qt::LeftButton); }, [&] { return p.page.saves > 0; }});
+    EXPECT_EQ(p.page.saves, 1);
+    EXPECT_EQ(p.page.delay->GetValue().ToInt64(), 7);
 }
 
 TEST(DockPropPane, GroupAndSortAreARadioPair)

@@ -2,6 +2,7 @@
 #include "access/config/dialogs/DlgSelTime.h"
 #include "access/config/dialogs/EditEx.h"
 
+#include "tests/support/RefusedValueSteps.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/PropList.h"
@@ -87,6 +88,20 @@ TEST(DlgSelTime, OkAtOnceGivesNowToTheSecondAndEachRowKeepsItsOwnPart)
     second.TimeRow()->SetDate(time);
     second.accept();
     EXPECT_EQ(second.m_result, QDateTime(QDate(2026, 3, 9), QTime(7, 5, 3)));
+}
+
+// A date that does not exist, then OK clicked or Enter pressed: the dialog stays open on it and
+// gives no moment; the date mended goes through as typed.
+TEST(DlgSelTime, ARefusedDateKeepsTheDialogOpen)
+{
+    CDlgSelTime dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+        "date", {dialog.findChild<CPropList*>(), 1, QStringLiteral("2023-02-29"), QStringLiteral("2023-02-28"),
+                 [&] { testsupport::ClickButton(testsupport::ButtonWithId(dialog, IDOK)); },
+                 [&] { return dialog.result() == IDOK || dialog.m_result.isValid(); }});
+    EXPECT_EQ(dialog.m_result.date(), QDate(2023, 2, 28));
 }
 
 TEST(DlgSelTime, CancelLeavesTheResultUntouched)

@@ -5,6 +5,7 @@
 #include "access/monitor/live/RemoteOpen.h"
 #include "ui/FrameworkMessages.h"
 #include "MonitorTestSupport.h"
+#include "tests/support/RefusedValueSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,23 @@ TEST(MonitorOptions, TheDialogChangesOnlyTheBitsItShowsAndCancelChangesNothing)
         EXPECT_EQ(options.SoundDevice, 1);
         EXPECT_EQ(options.Retry, 200);
     }
+}
+
+// A retry count the row refuses, then OK clicked or Enter pressed: the dialog stays open on it and
+// the options keep what they had; a good count goes through.
+TEST(MonitorOptions, ARefusedRetryCountKeepsTheDialogOpenAndChangesNothing)
+{
+    monitor_test::LoadEnglish();
+    MonitorOptions options;
+    options.Retry = 3;
+    CAcDlgMonitorOption dialog(options);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+        "retry", {dialog.findChild<CPropList*>(), 2, QStringLiteral("500"), QStringLiteral("7"),
+                  [&] { testsupport::ClickButton(testsupport::ButtonWithId(dialog, IDOK)); },
+                  [&] { return dialog.result() == IDOK || options.Retry != 3; }});
+    EXPECT_EQ(options.Retry, 7);
 }
 
 TEST(RemoteOpen, TheCountdownRunsOnItsClockPausesAndRestartsWithANewRequest)

@@ -46,12 +46,13 @@ TEST(CardNumber, ShownTextsAndLimits)
     ASSERT_EQ(ParseTypedCard(FormatCardNumber(1234 * 65536 + 5, 1), 1, back), 0);
     EXPECT_EQ(back, 1234u * 65536 + 5);
 
-    const std::pair<const char*, const char*> clamps[] = {
-        {"", ""}, {" 0 ", "1"}, {"42", "42"}, {"1099511627775", "1099511627774"},
-        {"1099511627774", "1099511627774"}, {"99999999999999999999999", "1099511627774"},
+    // A number that names no card is refused as typed, never moved to the first or the last card.
+    const std::pair<const char*, bool> typedCards[] = {
+        {"", true},   {" 42 ", true}, {"1", true}, {"1099511627774", true}, {" 0 ", false}, {"1099511627775", false},
+        {"9999999999999", false}, {"99999999999999999999999", false}, {"-5", false}, {"4 2", false},
     };
-    for (const auto& [typed, shown] : clamps)
-        EXPECT_EQ(ClampCardText(QString::fromLatin1(typed)), QString::fromLatin1(shown)) << typed;
+    for (const auto& [typed, taken] : typedCards)
+        EXPECT_EQ(IsCardInRange(QString::fromLatin1(typed)), taken) << typed;
 
     EXPECT_FALSE(IsValidCard(0));
     EXPECT_TRUE(IsValidCard(kLastCard));

@@ -3,8 +3,10 @@
 #include "access/personnel/frame/GridPageBase.h"
 #include "access/personnel/frame/PropertyPage.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 #include "ui/UiServices.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,6 +92,7 @@ public:
         GridPageSpec spec;
         spec.bands = {{1, 0xD000000E, 1}, {1, 0xD000000E, 3}};
         spec.columns = {{{-1, 0, 0}, 80}, {{-1, 0, 0}, 70}, {{-1, 0, 0}, 70}};
+        spec.propertyRows = 2;  // the name, and a row a test adds
         spec.menuSection = 0xD0001778;
         spec.menu = {{kCmdCopyToPrevious, "Copy to Previous"}, {kCmdCopyToNext, "Copy to Next"},
                      {kCmdCopyToAll, "Copy to All"}};
@@ -231,6 +234,57 @@ TEST_F(GridPageTest, CommitKeepsTheValuesAndDiscardDropsTheMarks)
     page.answer = PageAnswer::Cancel;
     EXPECT_EQ(page.OnSelChanging(), 1) << "Cancel keeps the edits";
     EXPECT_EQ(page.ChangedRows().Size(), 1u);
+}
+
+// A value that its row or cell refuses, left in its editor, keeps the selection (the -450 answer
+// is a veto) without asking anything: the editor stays open on it. Once mended, the page asks.
+TEST_F(GridPageTest, ARefusedValueInAnEditorKeepsTheSelection)
+{
+    auto* limit = new CProperty(QStringLiteral("Limit"), PropVariant::I4(5), QString(), 2);
+    limit->EnableSpinControl(true, 1, 10);
+    page.PropList().AddProperty(limit);
+    QApplication::setActiveWindow(&page);
+    struct Case {
+        const char* what;
+        std::function<QLineEdit*()> open;  // the line of the editor opened by a click
+    };
+    const Case cases[] = {
+        {"a grid cell",
+         [this] {
+             QTest::mouseClick(page.ListView()->viewport(), Qt::LeftButton, {}, CellCentre(1, 2));
+             QWidget* editor = page.ListView()->OpenEditor();
+             return editor != nullptr ? editor->findChild<QLineEdit*>() : nullptr;
+         }},
+        {"a property row",
+         [&] {
+             ClickRowName(page.PropList(), limit);
+             auto* editor = dynamic_cast<PropEditorWidgets*>(limit->GetEditor());
+             return editor != nullptr ? editor->LineEdit() : nullptr;
+         }},
+    };
+    const char* refused[] = {"-5", "50"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        page.asked = 0;
+        page.answer = PageAnswer::Cancel;
+        QLineEdit* editor = c.open();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromLatin1(refused[i]));
+        EXPECT_EQ(page.OnSelChanging(), 1);
+        EXPECT_EQ(page.asked, 0) << "nothing to ask about while the value is refused";
+        EXPECT_TRUE(editor->isVisible()) << "the editor stays open on the value";
+        EXPECT_EQ(page.IsModified(), 0);
+
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("7"));
+        EXPECT_EQ(page.OnSelChanging(), 1) << "Cancel";
+        EXPECT_EQ(page.asked, 1);
+        EXPECT_EQ(page.IsModified(), 1);
+        page.answer = PageAnswer::No;
+        EXPECT_EQ(page.OnSelChanging(), 0);
+    }
 }
 
 TEST_F(GridPageTest, MenuOnlyOnARowOfAnEnabledPage)

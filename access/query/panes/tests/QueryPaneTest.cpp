@@ -10,6 +10,7 @@
 #include "access/shell/AcSites.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/RefusedValueSteps.h"
 
 #include "core/ErrorMessage.h"
 #include "core/TextFormat.h"
@@ -237,9 +238,19 @@ TEST_F(QueryPaneTest, RefusedInputIsShownAndNothingRuns)
         EXPECT_EQ(ok.Text(), HarbixGetErrorMessage(QueryError::CardNumberTooLarge));
         EXPECT_EQ(ok.Text(), LangText(0, 1, 2901)) << "the code has a text of its own";
     }
-    // The card-number row keeps a valid number.
-    commtest::TypeInRow(cards->PropList(), card, "0");
-    EXPECT_EQ(card->GetValue().ToString(), "1");
+    // A number that names no card is refused in its row, never moved to card 1 or the last card:
+    // Query (its button, or Enter) runs nothing while the editor holds it.
+    cards->PropList().EndEditItem(false);
+    GetVersionControl()->m_nCardFormat = 0;
+    Exec("INSERT INTO Card (CardLow, CardHigh, EmployeeID) VALUES (42, 0, 1)");
+    for (const char* bad : {"0", "9999999999999"}) {
+        Result()->GetList()->DeleteAllItems();
+        testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+            bad, {&cards->PropList(), CAcDockQueryCard::kCard, QString::fromLatin1(bad), QStringLiteral("42"),
+                  [&] { QTest::mouseClick(cards->ToolBar().GetButton(3), Qt::LeftButton); },  // Query
+                  [&] { return Finish(cards) && Result()->GetList()->GetItemCount() > 0; }});
+        EXPECT_EQ(card->GetValue().ToString(), "42");
+    }
 }
 
 TEST_F(QueryPaneTest, PagingNeverReadsTheFormAndAQueryThatCannotStartKeepsTheList)

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <arpa/inet.h>
 
 #include <memory>
@@ -90,6 +91,23 @@ public:
         while (comm->ListPane().Worker().Exists() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return !comm->ListPane().Worker().Exists();
+    }
+
+    // A site's workers disable its trees while they run: waits until none of them is disabled.
+    static bool WaitWhileTreesDisabled(CDockSiteBase* site)
+    {
+        const auto busy = [site] {
+            for (QTreeWidget* tree : site->findChildren<QTreeWidget*>())
+                if (!tree->isEnabled())
+                    return true;
+            return false;
+        };
+        QDeadlineTimer deadline(kWorkerWaitMs);
+        do
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (busy() && !deadline.hasExpired());
+        QApplication::processEvents();
+        return !busy();
     }
 
     // Renders widget to build/test-output/name; the picture.

@@ -29,23 +29,6 @@ void ChooseFromMenu(QWidget& frame, Qt::Key menuKey, int downs)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 }
 
-// Lets the site's workers run until none of its trees is disabled for them.
-bool WaitUntilIdle(CDockSiteBase* site)
-{
-    const auto busy = [site] {
-        for (QTreeWidget* tree : site->findChildren<QTreeWidget*>())
-            if (!tree->isEnabled())
-                return true;
-        return false;
-    };
-    QDeadlineTimer deadline(PluginProgramRun::kWorkerWaitMs);
-    do
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    while (busy() && !deadline.hasExpired());
-    QApplication::processEvents();
-    return !busy();
-}
-
 QTreeWidgetItem* ItemNamed(QTreeWidget& tree, const QString& text)
 {
     const QList<QTreeWidgetItem*> found = tree.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
@@ -100,7 +83,7 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     ASSERT_NE(app.ActiveSubSystem(), nullptr);
     ASSERT_EQ(app.ActiveSubSystem()->GetSystemID(), 0xD001);
     ASSERT_NE(frame->CurrentSite(), nullptr);
-    ASSERT_TRUE(WaitUntilIdle(frame->CurrentSite()));
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()));
     EXPECT_TRUE(FocusIn(frame->CurrentSite())) << "after the module switch";
 
     // The left tree opens Manual Sign: the focus stays in the tree.
@@ -111,7 +94,7 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     ClickItem(*left, manualSignItem);
     CDockSiteBase* site = frame->CurrentSite();
     ASSERT_NE(site, nullptr);
-    ASSERT_TRUE(WaitUntilIdle(site));
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
     EXPECT_TRUE(FocusIn(left)) << "a site opened from the tree";
 
     // The employee list: each Down loads the next employee's signs, and the focus stays in the
@@ -122,13 +105,13 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
             employees = tree;
     ASSERT_NE(employees, nullptr);
     ClickItem(*employees, ItemNamed(*employees, QStringLiteral("Bob")));
-    ASSERT_TRUE(WaitUntilIdle(site));
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
     const int manualSign = app.ActiveSubSystem()->CurrentSite();
     for (const char* next : {"Carl", "Dora"}) {
         SCOPED_TRACE(next);
         ASSERT_TRUE(FocusIn(employees));
         KeyToFocus(Qt::Key_Down);
-        ASSERT_TRUE(WaitUntilIdle(site));
+        ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
         EXPECT_EQ(app.ActiveSubSystem()->CurrentSite(), manualSign) << "the page did not switch";
         EXPECT_EQ(left->currentItem(), manualSignItem);
         ASSERT_NE(employees->currentItem(), nullptr);
@@ -139,7 +122,7 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     // A report from the Report menu (Alt+R), its first item: the focus goes into its site.
     ChooseFromMenu(*frame, Qt::Key_R, 0);
     ASSERT_NE(app.ActiveSubSystem()->CurrentSite(), manualSign);
-    ASSERT_TRUE(WaitUntilIdle(frame->CurrentSite()));
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()));
     EXPECT_TRUE(FocusIn(frame->CurrentSite())) << "a report opened from the menu";
     EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
 }

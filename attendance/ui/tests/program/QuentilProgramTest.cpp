@@ -10,26 +10,6 @@
 #include <QSet>
 #include <QTreeWidget>
 
-namespace {
-
-// The count site lists its departments when it opens, with its tree disabled, and refuses to be
-// left until the list is there: the run waits for it, as an operator would.
-bool WaitForDepartments(CDockSiteBase* shown)
-{
-    const auto loading = [shown] {
-        for (QTreeWidget* tree : shown->findChildren<QTreeWidget*>())
-            if (!tree->isEnabled())
-                return true;
-        return false;
-    };
-    QDeadlineTimer deadline(PluginProgramRun::kWorkerWaitMs);
-    while (loading() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !loading();
-}
-
-} // namespace
-
 TEST(QuentilProgram, OpensEverySiteOfBothTabsWithoutAMessage)
 {
     PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
@@ -69,7 +49,9 @@ TEST(QuentilProgram, OpensEverySiteOfBothTabsWithoutAMessage)
         EXPECT_FALSE(shown->Panes().isEmpty());
         EXPECT_TRUE(shown->isVisible());
         if (site == 21) {
-            EXPECT_TRUE(WaitForDepartments(shown));
+            // The count site lists its departments when it opens, with its tree disabled, and
+            // refuses to be left until the list is there: the run waits for it, as an operator would.
+            EXPECT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(shown));
             const QImage shot = PluginProgramRun::SaveShot(frame, QStringLiteral("korvel-attendance-count.png"));
             // The configuration tree is shown at the left of the site, and drawn in the picture.
             QWidget* tree = attendance->LeftPane();

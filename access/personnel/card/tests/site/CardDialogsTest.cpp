@@ -7,6 +7,7 @@
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/RefusedValueSteps.h"
 #include "core/PropertiesManager.h"
 #include "core/VersionControl.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -43,23 +44,30 @@ TEST(CardDialogs, TheAddDialogKeepsItsNumbersInOrderAndAsksForTheCount)
     const auto shown = [&] {
         return dialog.Row(1)->GetValue().ToString() + QStringLiteral("..") + dialog.Row(2)->GetValue().ToString();
     };
+    // A number that names no card is refused in its row (the editor stays open on it), never made
+    // the first or the last card.
     struct Step {
         int row;
         const char* typed;
+        bool taken;
         const char* shown;
     };
     const Step steps[] = {
-        {1, "0", "1..1"},
-        {2, "50", "1..50"},
-        {1, "70", "70..70"},
-        {2, "9", "9..9"},
-        {2, "9999999999999", "9..1099511627774"},
-        {1, "5", "5..1099511627774"},
-        {2, "5", "5..5"},
+        {1, "0", false, "1..1"},
+        {2, "50", true, "1..50"},
+        {1, "70", true, "70..70"},
+        {2, "9", true, "9..9"},
+        {2, "9999999999999", false, "9..9"},
+        {2, "1099511627775", false, "9..9"},
+        {1, "5", true, "5..9"},
+        {2, "1099511627774", true, "5..1099511627774"},
+        {2, "5", true, "5..5"},
     };
     for (const Step& s : steps) {
         type(s.row, QString::fromLatin1(s.typed));
         EXPECT_EQ(shown(), QString::fromLatin1(s.shown)) << s.row << " " << s.typed;
+        EXPECT_EQ(dialog.Row(s.row)->IsInPlaceEditing(), !s.taken) << s.row << " " << s.typed;
+        dialog.PropList().EndEditItem(false);
     }
 
     dialog.answer = IDCANCEL;
@@ -73,6 +81,23 @@ TEST(CardDialogs, TheAddDialogKeepsItsNumbersInOrderAndAsksForTheCount)
     ASSERT_EQ(dialog.questions.size(), 2);
     EXPECT_TRUE(dialog.questions[0].contains(QStringLiteral("(1 "))) << dialog.questions[0].toStdString();
     EXPECT_TRUE(dialog.questions[1].contains(QStringLiteral("5 to 12 (8 "))) << dialog.questions[1].toStdString();
+}
+
+// A first number that names no card, then OK clicked or Enter pressed: the dialog stays open on it
+// and asks nothing; a good number goes through to the question.
+TEST(CardDialogs, TheAddDialogKeepsARefusedNumberAndAsksNothing)
+{
+    commtest::ProgramEnvironment environment;
+    for (const char* bad : {"0", "9999999999999"}) {
+        AnsweredAddCard dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
+            bad, {&dialog.PropList(), 1, QString::fromLatin1(bad), QStringLiteral("5"),
+                  [&] { testsupport::ClickButton(dialog.OkButton()); },
+                  [&] { return !dialog.questions.isEmpty() || dialog.result() == QDialog::Accepted; }});
+        EXPECT_EQ(dialog.Range(), (card_rules::CardRange{5, 5}));
+    }
 }
 
 TEST(CardDialogs, ThePickerPagesFreeValidCardsAndGivesTheChosenOneAsDigits)

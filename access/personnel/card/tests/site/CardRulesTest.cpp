@@ -99,7 +99,7 @@ TEST(CardRange, RangeNumbersUnderEitherFormat)
     }
 }
 
-TEST(CardRange, TheChangedNumberIsBoundedAndPullsTheOther)
+TEST(CardRange, TheChangedNumberPullsTheOther)
 {
     constexpr quint64 last = card_number::kLastCard;
     struct Case {
@@ -109,16 +109,15 @@ TEST(CardRange, TheChangedNumberIsBoundedAndPullsTheOther)
         CardRange kept;
     };
     const Case cases[] = {
-        {"start 0 becomes 1", {0, 5}, 1, {1, 5}},
-        {"start beyond the last card", {last + 9, last}, 1, {last, last}},
+        {"an ordered range stays", {1, 5}, 1, {1, 5}},
+        {"start up to the last card moves the end up", {last, 4}, 1, {last, last}},
         {"start above the end moves the end up", {9, 4}, 1, {9, 9}},
         {"end below the start moves the start down", {9, 4}, 2, {4, 4}},
-        {"end 0 becomes 1 and pulls the start", {3, 0}, 2, {1, 1}},
-        {"end beyond the last card", {2, ~quint64(0)}, 2, {2, last}},
+        {"end down to the first card pulls the start", {3, 1}, 2, {1, 1}},
         {"other rows are ignored", {9, 4}, 3, {9, 4}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ClampRange(c.typed, c.changed), c.kept) << c.label;
+        EXPECT_EQ(OrderRange(c.typed, c.changed), c.kept) << c.label;
 }
 
 TEST(CardRow, EnteredTimeAndBatch)
