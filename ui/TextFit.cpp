@@ -8,6 +8,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeView>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int kGridListTextMargins = 8;
+// The icon, the buttons and the margins of a title bar beside its text.
+constexpr int kTitleBarAllowance = 110;
 
 QHeaderView* HeaderOf(const QAbstractItemView* view)
 {
@@ -94,17 +97,52 @@ void WidenColumnToText(QAbstractItemView* view, int column, const QString& text,
         header->resizeSection(column, needed);
 }
 
-int TreeItemsWidth(const QTreeView* tree)
+int WindowTitleWidth(const QWidget* window)
 {
-    const QAbstractItemModel* model = tree ? tree->model() : nullptr;
-    if (!model)
+    if (!window || window->windowTitle().isEmpty())
         return 0;
+    // Window managers draw titles in a bold face of about the program's size.
+    QFont font = window->font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarAllowance;
+}
+
+namespace {
+
+QStyleOptionViewItem TreeItemOption(const QTreeView* tree)
+{
     QStyleOptionViewItem option;
     option.initFrom(tree);
     option.font = tree->font();
     const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
     option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(icon, icon);
     option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    return option;
+}
+
+int ItemWidth(const QTreeView* tree, const QStyleOptionViewItem& option, const QModelIndex& index, int depth)
+{
+    return depth * tree->indentation() + tree->itemDelegateForIndex(index)->sizeHint(option, index).width();
+}
+
+} // namespace
+
+int TreeItemWidth(const QTreeView* tree, const QModelIndex& index)
+{
+    if (!tree || !index.isValid())
+        return 0;
+    int depth = tree->rootIsDecorated() ? 1 : 0;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        ++depth;
+    return ItemWidth(tree, TreeItemOption(tree), index, depth);
+}
+
+int TreeItemsWidth(const QTreeView* tree)
+{
+    const QAbstractItemModel* model = tree ? tree->model() : nullptr;
+    if (!model)
+        return 0;
+    const QStyleOptionViewItem option = TreeItemOption(tree);
     int widest = 0;
     std::vector<std::pair<QModelIndex, int>> pending{{QModelIndex(), tree->rootIsDecorated() ? 1 : 0}};
     while (!pending.empty()) {
@@ -112,8 +150,7 @@ int TreeItemsWidth(const QTreeView* tree)
         pending.pop_back();
         for (int row = 0; row < model->rowCount(parent); ++row) {
             const QModelIndex index = model->index(row, 0, parent);
-            const QAbstractItemDelegate* delegate = tree->itemDelegateForIndex(index);
-            widest = std::max(widest, depth * tree->indentation() + delegate->sizeHint(option, index).width());
+            widest = std::max(widest, ItemWidth(tree, option, index, depth));
             pending.push_back({index, depth + 1});
         }
     }

@@ -12,6 +12,7 @@
 class QAbstractItemView;
 class QFontMetrics;
 class QHeaderView;
+class QModelIndex;
 class QTreeView;
 class QWidget;
 
@@ -39,6 +40,13 @@ inline constexpr int kGrownColumnLimit = 320;
 HARBIX_API void WidenColumnToText(QAbstractItemView* view, int column, const QString& text,
                                   int maxWidth = kGrownColumnLimit);
 
+// The width a window needs for its title to show whole in the title bar, beside the window's
+// icon and buttons.
+HARBIX_API int WindowTitleWidth(const QWidget* window);
+
+// The width the first column of a tree needs to show an item whole: indentation, check box, icon
+// and text.
+HARBIX_API int TreeItemWidth(const QTreeView* tree, const QModelIndex& index);
 // The width the first column of a tree needs to show every item whole (expanded or not):
 // indentation, icon and text.
 HARBIX_API int TreeItemsWidth(const QTreeView* tree);

@@ -100,7 +100,8 @@ inline TreeItemPlaces PlacesOf(QTreeWidget& tree, QTreeWidgetItem* item)
         // A label cut off to fit its column has its start where the text begins.
         const int start = last - tree.fontMetrics().horizontalAdvance(item->text(0)) + 2;
         places.labelStart = QPoint(start >= textLeft ? start : textLeft + 1, y);
-        if (tree.columnCount() == 1 && last + 30 < row.right())
+        // Only in the viewport: a row wider than the view goes on where no mouse reaches.
+        if (tree.columnCount() == 1 && last + 30 < std::min(row.right(), tree.viewport()->width() - 1))
             places.beside = QPoint(last + 25, y);
     }
     if (const int x = row.left() - tree.indentation() - 3; x >= 2)

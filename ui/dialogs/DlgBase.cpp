@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgBase.h"
 
 #include "core/Language.h"
+#include "ui/TextFit.h"
 #include "ui/UiHelpers.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
@@ -13,6 +14,9 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
+
+#include <algorithm>
 
 CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
@@ -45,6 +49,9 @@ void CDlgBase::showEvent(QShowEvent* e)
     if (!m_initialized) {
         m_initialized = true;
         OnInitDialog();
+        // The rows are in place now: the dialog's size follows its texts.
+        if (m_propListFrame != nullptr)
+            FitPropListFrame(this, *m_propListFrame);
     }
     QDialog::showEvent(e);
 }
@@ -100,6 +107,7 @@ CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPus
     dialog->setFixedSize(size);
     const int margin = CDlgBase::DluX(7), buttonW = CDlgBase::DluX(50), buttonH = CDlgBase::DluY(14);
     auto* list = new CPropList(dialog, kPropListId);
+    dialog->m_propListFrame = list;
     list->setGeometry(margin, margin, size.width() - 2 * margin, listBottom - margin);
     auto* line = new QFrame(dialog);
     line->setFrameShape(QFrame::HLine);
@@ -116,6 +124,36 @@ CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPus
     QObject::connect(ok, &QPushButton::clicked, dialog, &CDlgBase::OnOK);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return list;
+}
+
+void WidenPropListFrame(CDlgBase* dialog, int extra)
+{
+    if (extra <= 0)
+        return;
+    const int margin = CDlgBase::DluX(7);
+    for (QWidget* child : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect place = child->geometry();
+        if (qobject_cast<QAbstractButton*>(child) != nullptr) {
+            if (place.left() > dialog->width() / 2)
+                child->move(place.left() + extra, place.top());
+        } else if (place.left() <= margin) {
+            child->resize(place.width() + extra, place.height());
+        } else {
+            child->move(place.left() + extra, place.top());
+        }
+    }
+    dialog->setFixedSize(dialog->width() + extra, dialog->height());
+}
+
+void FitPropListFrame(CDlgBase* dialog, CPropList& list)
+{
+    // The list gives the names up to two thirds of its width, less a scroll bar that long lists
+    // show.
+    const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    const int listWidth = list.width() - 2 * list.frameWidth() - scrollBar;
+    const int forNames = (list.NamesWidth() * 3 + 1) / 2 - listWidth;
+    const int forTitle = WindowTitleWidth(dialog) - dialog->width();
+    WidenPropListFrame(dialog, std::max(forNames, forTitle));
 }
 
 #include "moc_DlgBase.cpp"

@@ -58,14 +58,23 @@ protected:
     void ApplyLanguageFont();
 
 private:
+    friend CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPushButton*& ok);
     // Enter reached the dialog: acts as the button the default id names.
     void PressDefault();
 
     bool m_initialized = false;
     int m_defId = 0;
+    CPropList* m_propListFrame = nullptr;  // the list of a property-list dialog, fitted when first shown
 };
 
 // The layout of the property-list dialogs: a property list (control id 6000) from the top margin
 // down to listBottom, a separator line over OK and Cancel at the bottom right; the dialog takes
 // the fixed size. ok receives the OK button, whose click is OnOK.
 HARBIX_API CPropList* BuildPropListFrame(CDlgBase* dialog, QSize size, int listBottom, QPushButton*& ok);
+// Makes such a dialog `extra` pixels wider: what starts at the left margin (the list, the line,
+// a drawing under the list) grows with it, the buttons of its right half and what starts further
+// right move right.
+HARBIX_API void WidenPropListFrame(CDlgBase* dialog, int extra);
+// Widens such a dialog so that its title and every name of its list show whole while the values
+// keep a third of the list; the dialog does so by itself when it is first shown.
+HARBIX_API void FitPropListFrame(CDlgBase* dialog, CPropList& list);

@@ -7,6 +7,7 @@
 #include "ui/TextFit.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/maskedit/MaskEdit.h"
+#include "ui/bars/PageBox.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/ContextHelp.h"
 #include "ui/UiServices.h"
@@ -200,8 +201,7 @@ int CDockQueryResult::OnCreate()
     AddBarButton(kNextPageImageX, kCmdNextPage);
     AddBarButton(kLastPageImageX, kCmdLastPage);
     m_toolBar->AddSeparator();
-    if (CMaskEdit* box = m_toolBar->AddEdit(kPageBoxWidth, kCmdPageBox, 1, 0))
-        box->setText(QStringLiteral("1"));
+    page_box::AddPageBox(*m_toolBar, kPageBoxWidth);
     AddBarButton(kGoPageImageX, kCmdGoPage);
     m_toolBar->AddSeparator();
     AddBarButton(kPageSizeImageX, kCmdPageSize);
@@ -258,6 +258,15 @@ void CDockQueryResult::UpdateInfo(const QString& text)
 QString CDockQueryResult::GetInfo() const
 {
     return m_toolBar != nullptr ? m_toolBar->InfoText() : QString();
+}
+
+void CDockQueryResult::ShowPage(int current, int count)
+{
+    m_curPage = current;
+    m_pageCount = count;
+    if (m_toolBar != nullptr)
+        page_box::ShowPage(*m_toolBar, current, count);
+    UpdateCommandUI();
 }
 
 void CDockQueryResult::SetPageBoxText(const QString& text)

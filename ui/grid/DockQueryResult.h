@@ -113,6 +113,8 @@ public:
     // Runs the tool bar's update pass now (after each change; the idle pass runs it too).
     void UpdateCommandUI();
     void SetPageBoxText(const QString& text);
+    // The page the list shows and the page count, in the page text and the page box.
+    void ShowPage(int current, int count);
     // Header click on a column.
     void OnColumnClick(int column);
     uint32_t SortDirections() const { return m_sortDirections; }

@@ -129,6 +129,16 @@ ExListView::ExListView(QWidget* parent) : QTableView(parent)
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(NormalFont()).height() + 4);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &ExListView::OnColumnClick);
+    // A grid's columns follow its texts once a batch of changes is done.
+    const auto fitLater = [this] {
+        if (m_fitPending || !IsGridMode())
+            return;
+        m_fitPending = true;
+        QMetaObject::invokeMethod(this, [this] { if (m_fitPending) FitColumnsToCells(); }, Qt::QueuedConnection);
+    };
+    connect(m_texts, &QAbstractItemModel::dataChanged, this, fitLater);
+    connect(m_texts, &QAbstractItemModel::rowsInserted, this, fitLater);
+    connect(m_texts, &QAbstractItemModel::modelReset, this, fitLater);
 }
 
 ExListView::~ExListView() = default;
@@ -295,8 +305,32 @@ bool ExListView::SetItemHeight(int height)
     return true;
 }
 
+void ExListView::FitColumnsToCells()
+{
+    m_fitPending = false;
+    const QFontMetrics normal(NormalFont());
+    const QFontMetrics bold(BoldFont());
+    const bool grid = IsGridMode();
+    for (int column = 0; column < m_texts->columnCount(); ++column) {
+        if (isColumnHidden(column) || columnWidth(column) <= 0)
+            continue;
+        int needed = 0;
+        for (int row = 0; row < m_texts->rowCount(); ++row) {
+            const QString text = m_texts->Text(row, column);
+            if (text.isEmpty())
+                continue;
+            const QFontMetrics& metrics = grid && m_cells->CellModified(row, column) ? bold : normal;
+            needed = std::max(needed, metrics.horizontalAdvance(text) + kTruncateSlack);
+        }
+        needed = std::min(needed, kGrownColumnLimit);
+        if (needed > columnWidth(column))
+            setColumnWidth(column, needed);
+    }
+}
+
 void ExListView::EnterGridMode()
 {
+    FitColumnsToCells();
     SetItemHeight(QFontMetrics(NormalFont()).height() + 4);
     setSelectionMode(QAbstractItemView::NoSelection);  // a clicked row is never shown selected
     if (m_toolTip == nullptr)

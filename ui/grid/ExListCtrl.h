@@ -69,7 +69,10 @@ public:
 
     bool SetItemHeight(int height);
     int ItemHeight() const { return m_rowHeight; }
-    bool IsGridMode() const { return m_cells->IsGridMode(); }
+    bool IsGridMode() const { return m_cells != nullptr && m_cells->IsGridMode(); }
+    // Widens each shown column of a grid so that every cell's text shows whole (never narrows,
+    // at most kGrownColumnLimit); a grid does this by itself after its texts change.
+    void FitColumnsToCells();
     // The cell being edited, (-1, -1) before the first click.
     int EditRow() const { return m_editRow; }
     int EditColumn() const { return m_editColumn; }
@@ -153,6 +156,7 @@ private:
     CInplaceDateTime* m_date = nullptr;
     CInplaceToolTip* m_toolTip = nullptr;  // owned by the viewport
     bool m_closing = false;
+    bool m_fitPending = false;
 };
 
 // The cell operations of a grid list, shared by both list kinds.

@@ -1,12 +1,17 @@
 #include "ui/panes/TreeCtrl.h"
 
+#include "ui/TextFit.h"
+
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -21,6 +26,75 @@ public:
 CTreeCtrl::CTreeCtrl(QWidget* parent) : QTreeWidget(parent), m_search(QApplication::keyboardInputInterval())
 {
     m_clock.start();
+    m_leastColumn = header()->minimumSectionSize();
+    QAbstractItemModel* items = model();
+    connect(items, &QAbstractItemModel::rowsInserted, this, &CTreeCtrl::GrowColumnTo);
+    connect(items, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        GrowColumnTo(from.parent(), from.row(), to.row());
+    });
+    // Emptied, the column is as narrow as the header lets it be again.
+    const auto shrinkWhenEmpty = [this] {
+        if (topLevelItemCount() == 0)
+            header()->setMinimumSectionSize(m_leastColumn);
+    };
+    connect(items, &QAbstractItemModel::rowsRemoved, this, shrinkWhenEmpty);
+    connect(items, &QAbstractItemModel::modelReset, this, shrinkWhenEmpty);
+}
+
+CTreeCtrl::~CTreeCtrl()
+{
+    // The items go after this part of the tree: their removal is not followed any more.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+bool CTreeCtrl::FitsColumnToItems() const
+{
+    return isHeaderHidden() && !IsListForm() && columnCount() == 1;
+}
+
+void CTreeCtrl::GrowListColumnsTo(int first, int last)
+{
+    // The widest text of each column is measured once: a page holds up to 65535 rows.
+    const QFontMetrics metrics(font());
+    for (int column = 0; column < columnCount(); ++column) {
+        if (isColumnHidden(column) || columnWidth(column) <= 0)
+            continue;
+        QString widest;
+        int widestAdvance = 0;
+        for (int row = first; row <= last; ++row) {
+            const QString text = model()->index(row, column).data().toString();
+            if (const int advance = metrics.horizontalAdvance(text); advance > widestAdvance) {
+                widestAdvance = advance;
+                widest = text;
+            }
+        }
+        const int needed = std::min(CellTextWidth(this, widest), kGrownColumnLimit);
+        if (!widest.isEmpty() && needed > columnWidth(column))
+            setColumnWidth(column, needed);
+    }
+}
+
+void CTreeCtrl::GrowColumnTo(const QModelIndex& parent, int first, int last)
+{
+    if (IsListForm() && !parent.isValid()) {
+        GrowListColumnsTo(first, last);
+        return;
+    }
+    if (!FitsColumnToItems())
+        return;
+    int widest = header()->minimumSectionSize();
+    std::vector<QModelIndex> pending;
+    for (int row = first; row <= last; ++row)
+        pending.push_back(model()->index(row, 0, parent));
+    while (!pending.empty()) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        widest = std::max(widest, TreeItemWidth(this, index));
+        for (int row = 0; row < model()->rowCount(index); ++row)
+            pending.push_back(model()->index(row, 0, index));
+    }
+    if (widest > header()->minimumSectionSize())
+        header()->setMinimumSectionSize(widest);
 }
 
 QRect CTreeCtrl::ItemArea(const QTreeWidgetItem* item) const

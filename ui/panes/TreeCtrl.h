@@ -31,6 +31,7 @@ public:
     };
 
     explicit CTreeCtrl(QWidget* parent = nullptr);
+    ~CTreeCtrl() override;
 
     HitInfo HitTest(QPoint pos) const;
     // The item itself in the viewport: its check box, icon and label as drawn, or in the list form
@@ -65,9 +66,16 @@ protected:
     virtual void MoveToSearched(QTreeWidgetItem* target) = 0;
 
 private:
+    // The only column of a tree without a header grows with its items, so that a narrow pane
+    // scrolls instead of cutting their labels; each shown column of the list form grows (never
+    // narrows) to its cells, up to the common limit.
+    bool FitsColumnToItems() const;
+    void GrowColumnTo(const QModelIndex& parent, int first, int last);
+    void GrowListColumnsTo(int first, int last);
     bool ScrollByKey(int key);
     bool FoldByKeypad(int key);
 
     TypedSearch m_search;
     QElapsedTimer m_clock;
+    int m_leastColumn = 0;  // the header's own least section size
 };

@@ -67,6 +67,8 @@ public:
     bool IsAlwaysShowUserToolTip() const { return m_alwaysShowToolTip; }
     void SetPropertyColumnWidth(int width);
     int GetPropertyColumnWidth() const { return m_nameWidth; }
+    // What the name column needs to show every name whole.
+    int NamesWidth() const;
     int GetFirstVisible() const { return m_firstVisible; }
     int GetScrollRange() const { return m_scrollRange; }
     int GetPage() const { return m_page; }
@@ -168,8 +170,6 @@ private:
     // The scroll position that shows the last row as the lowest row in view.
     int LastFirstVisible() const;
     void SetNameWidth(int width);
-    // What the name column needs to show every name whole.
-    int NamesWidth() const;
     // The operator moves the column divider (mouse or keys): the width is his from then on.
     void MoveNameDivider(int width);
     void StartDrag(bool description, QPoint p);

@@ -68,8 +68,18 @@ QRect CReaderFramePreview::BoxRect(int position) const
     return {Left() + kPitch * (position - 1), FrameTop(), kBoxWidth, kBoxHeight};
 }
 
+int CReaderFramePreview::WidthForLongestFrame() const
+{
+    // The last bit's text and the marks' texts start right of their boxes.
+    int widest = 0;
+    for (unsigned id = 19; id <= 22; ++id)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(Text(id)));
+    return Left() + kPitch * kMaxTotal + 4 + widest + 2;
+}
+
 void CReaderFramePreview::paintEvent(QPaintEvent*)
 {
+    m_drawn.clear();
     QPainter p(this);
     const int h = LineHeight();
     const int x0 = Left();
@@ -81,7 +91,9 @@ void CReaderFramePreview::paintEvent(QPaintEvent*)
     };
     const auto line = [&](int y, int x, const QString& text) {
         p.setPen(ink);
-        p.drawText(QRect(x, y, width() - x, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        const QRect place(x, y, width() - x, h);
+        p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        m_drawn.emplace_back(place, text);
     };
     // Legend.
     const std::pair<QColor, unsigned> legend[] = {{kDataColour, 23}, {kMarkedColour, 24}, {kSpareColour, 25}};
@@ -168,6 +180,8 @@ CAcDlgReaderProtocol::CAcDlgReaderProtocol(uint32_t value, QWidget* parent)
     m_preview = new CReaderFramePreview(this);
     m_preview->setGeometry(list.left(), list.bottom() + kPreviewGap, list.width(),
                            separatorTop - kPreviewGap - (list.bottom() + kPreviewGap));
+    // The drawing is as wide as the longest frame needs, the dialog with it.
+    WidenPropListFrame(this, m_preview->WidthForLongestFrame() - m_preview->width());
     ShowLayout(0);
 }
 

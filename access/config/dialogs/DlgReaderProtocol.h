@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 // The drawing of a frame: the legend, the first and last bit, the boxes, the marked positions.
 class CReaderFramePreview : public QWidget {
 public:
@@ -20,6 +23,10 @@ public:
     void SetValue(uint32_t value);
     // The box of position 1..total, in the preview's coordinates.
     QRect BoxRect(int position) const;
+    // The width that shows the longest frame (40 bits) with its texts whole.
+    int WidthForLongestFrame() const;
+    // The texts the last paint drew, each with the rectangle it had.
+    const std::vector<std::pair<QRect, QString>>& DrawnTexts() const { return m_drawn; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -30,6 +37,7 @@ private:
     int FrameTop() const;
 
     uint32_t m_value = 0;
+    std::vector<std::pair<QRect, QString>> m_drawn;
 };
 
 class CAcDlgReaderProtocol : public PropertyDialogBase {

@@ -62,10 +62,11 @@ CAcDlgRemoteOpen::CAcDlgRemoteOpen(const QString& request, QWidget* parent, Tick
     m_message = new QLabel(this);
     m_message->setWordWrap(true);
     m_message->setGeometry(DluX(7), DluY(7), DluX(206), DluY(30));
+    // The countdown has the whole line; the pause box sits left of the buttons, where no text runs.
     m_remaining = new QLabel(this);
-    m_remaining->setGeometry(DluX(7), DluY(40), DluX(130), DluY(10));
+    m_remaining->setGeometry(DluX(7), DluY(40), DluX(206), DluY(10));
     m_pause = new QCheckBox(LangText(1, kRemoteOpenTexts, 3), this);
-    m_pause->setGeometry(DluX(140), DluY(40), DluX(73), DluY(10));
+    m_pause->setGeometry(DluX(7), DluY(66), DluX(73), DluY(10));
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);

@@ -153,6 +153,7 @@ QString CAcDockCardPane::PutNewCardOnTop(const CCardData& card)
 void CAcDockCardPane::InsertNewCard(const CCardData& card)
 {
     InsertLog(PutNewCardOnTop(card));
+    RecountPager();
 }
 
 void CAcDockCardPane::InsertNewCards(const std::vector<CCardData>& cards)
@@ -167,6 +168,7 @@ void CAcDockCardPane::InsertNewCards(const std::vector<CCardData>& cards)
     }
     if (logging && db.TransCommit() < 0)
         db.TransRollback();
+    RecountPager();
 }
 
 void CAcDockCardPane::AddByController()

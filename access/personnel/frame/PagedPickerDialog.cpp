@@ -4,6 +4,7 @@
 #include "access/personnel/frame/PagingCommands.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "ui/bars/PageBox.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/propgrid/PropList.h"
@@ -64,7 +65,7 @@ void PagedPickerDialog::ShowPage(int page, int pages)
 {
     m_currentPage = page;
     m_totalPages = pages;
-    m_bar->UpdateInfo(FormatText(LangText(1, 10, 10), {page, pages}));
+    page_box::ShowPage(*m_bar, page, pages);
 }
 
 void PagedPickerDialog::AskPageSize()

@@ -1,7 +1,7 @@
 #include "access/personnel/frame/PagingBar.h"
 
+#include "ui/bars/PageBox.h"
 #include "ui/bars/PaneToolBar.h"
-#include "ui/maskedit/MaskEdit.h"
 
 #include <QLineEdit>
 
@@ -12,7 +12,6 @@ constexpr unsigned kCmdFirstPage = 15;
 constexpr unsigned kCmdPrevPage = 16;
 constexpr unsigned kCmdNextPage = 17;
 constexpr unsigned kCmdLastPage = 18;
-constexpr unsigned kCmdPageBox = 19;
 constexpr unsigned kCmdGoPage = 20;
 constexpr unsigned kCmdPageSize = 21;
 constexpr int kFirstPagePicture = 543;
@@ -32,8 +31,7 @@ void AddPagingButtons(CExPaneToolBar& bar)
     bar.AddButton(kNextPagePicture, 0, kCmdNextPage, 0);
     bar.AddButton(kLastPagePicture, 0, kCmdLastPage, 0);
     bar.AddSeparator();
-    if (CMaskEdit* box = bar.AddEdit(kPageBoxWidth, kCmdPageBox, 1, 0))
-        box->setText(QStringLiteral("1"));
+    page_box::AddPageBox(bar, kPageBoxWidth);
     bar.AddButton(kGoPagePicture, 0, kCmdGoPage, 0);
     bar.AddSeparator();
     bar.AddButton(kPageSizePicture, 0, kCmdPageSize, 0);
@@ -41,7 +39,7 @@ void AddPagingButtons(CExPaneToolBar& bar)
 
 QString PageBoxText(CExPaneToolBar& bar)
 {
-    auto* box = qobject_cast<QLineEdit*>(bar.GetCtrlByID(kCmdPageBox));
+    auto* box = qobject_cast<QLineEdit*>(bar.GetCtrlByID(page_box::kCmdPageBox));
     return box ? box->text() : QString();
 }
 

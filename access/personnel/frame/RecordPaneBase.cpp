@@ -8,6 +8,7 @@
 #include "core/VersionControl.h"
 #include "ui/ExMessageBox.h"
 #include "ui/TextFit.h"
+#include "ui/bars/PageBox.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/maskedit/MaskEdit.h"
@@ -406,7 +407,7 @@ void RecordPaneBase::SetPageInfo(int current, int total)
     m_currentPage = current;
     m_totalPages = total;
     if (auto* paged = dynamic_cast<CExPaneToolBar*>(&Bar())) {
-        paged->UpdateInfo(Fmt(LangText(1, 10, 10), current, total));
+        page_box::ShowPage(*paged, current, total);
         LayoutChildren();
     }
 }

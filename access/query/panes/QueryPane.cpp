@@ -46,7 +46,6 @@ constexpr QueryText kFormGroupName{1, QueryTexts::kControllers, 1};
 constexpr QueryText kRowNumberTitle{0, 0, 16};
 constexpr QueryText kFromName{1, QueryTexts::kForm, 3};
 constexpr QueryText kToName{1, QueryTexts::kForm, 4};
-constexpr QueryText kPageText{1, 10, 10};
 constexpr QueryText kStopQuestion{1, 2, 51};
 constexpr QueryText kNoThread{0, 0, 7};
 constexpr unsigned kDateFields = kDtYear | kDtMonth | kDtDay | kDtHour | kDtMinute;
@@ -228,11 +227,7 @@ void CAcDockQueryPane::OnPageFound(const QueryPageInfo& info)
 {
     if (m_result == nullptr)
         return;
-    m_result->m_pageCount = info.pages;
-    m_result->m_curPage = info.page;
-    m_result->UpdateInfo(Fmt(kPageText.Get(), info.page, info.pages));
-    m_result->SetPageBoxText(QString::number(info.page));
-    m_result->UpdateCommandUI();
+    m_result->ShowPage(info.page, info.pages);
 }
 
 void CAcDockQueryPane::OnRowFound(const QStringList& cells)

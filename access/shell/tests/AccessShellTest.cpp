@@ -9,6 +9,24 @@
 
 #include "access/shell/tests/SiteTestSupport.h"
 
+#include "access/config/dialogs/DlgAddCtrl.h"
+#include "access/config/dialogs/DlgChangeCommPass.h"
+#include "access/config/dialogs/DlgReaderProtocol.h"
+#include "access/config/dialogs/DlgSelCtrl.h"
+#include "access/config/dialogs/DlgSelTime.h"
+#include "access/monitor/live/MonitorOptions.h"
+#include "access/monitor/map/MapDialogs.h"
+#include "access/monitor/video/DlgSetDvrParam.h"
+#include "access/personnel/card/CardDialogs.h"
+#include "access/personnel/employee/EmployeeFilterDialog.h"
+#include "access/personnel/employee/EmployeeImportDialog.h"
+#include "access/personnel/group/GroupDialogs.h"
+#include "ui/dialogs/DlgPrintOption.h"
+#include "access/monitor/live/RemoteOpen.h"
+#include "access/personnel/face/FaceDialogs.h"
+#include "access/service/AcServer.h"
+#include "controller/ControllerData.h"
+
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/FrameworkMessages.h"
@@ -21,6 +39,7 @@
 #include "ui/panes/DockWebPane.h"
 
 #include <QDir>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -28,6 +47,8 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 #include <set>
 
 using namespace sitetest;
@@ -383,6 +404,100 @@ TEST_F(AccessShellTest, DefaultLayoutsPlaceThePanesAndRenderTheSites)
     const QImage query = Render(QStringLiteral("access-site-query-event.png"));
     EXPECT_NE(monitor, query);
     EXPECT_NE(controller, query);
+}
+
+// The sites of the configuration and monitoring tabs, each opened from the navigation with its
+// first record clicked, and the dialogs opened from them, at the program's default font: no
+// label, button, column title, cell, property row or window title is drawn cut. Renders
+// texts-site-*.png and texts-dialog-*.png.
+TEST_F(AccessShellTest, TextsShowWholeAtTheDefaultFont)
+{
+    {
+        CControllerData c;
+        c.CtrlName = QStringLiteral("Main entrance");
+        c.CtrlType = 0x10144;
+        c.DoorNum = 4;
+        c.CommMode = 1;
+        c.CommString = QStringLiteral("127.0.0.1");
+        c.CommData1 = -1;
+        c.CommData2 = 5199;
+        c.CommAddress = 1;
+        CAcServer server;
+        ASSERT_EQ(server.CtrlAdd(c), 0);
+        // A card with the owner the service makes for it, listed on the card and employee sites.
+        CCardData card;
+        card.CardNumber = 3001;
+        ASSERT_GE(server.CardAdd(card), 0);
+    }
+    // The program's window on the trial screen. The query tab is left out: its forms take the
+    // share of the site their layout gives them, too narrow there for a date and time.
+    frame->resize(1280, 800);
+    std::vector<int> sites;
+    for (const SiteIndex::SiteEntry& entry : SiteIndex::Entries())
+        if (entry.kind != SiteIndex::SiteKind::Help && SiteIndex::TabOf(entry.site) != SiteIndex::kTabQuery)
+            sites.push_back(entry.site);
+    QStringList cut = CutTextsOfSites(sites, &SiteIndex::TabOf, QStringLiteral("texts-site-"));
+    const auto look = [&cut](QWidget& window, const QString& picture) {
+        QApplication::processEvents();
+        ASSERT_FALSE(SaveAndGrabPicture(window, picture.toUtf8().constData()).isNull());
+        for (const QString& line : cuttexts::CutTexts(window))
+            cut << picture + QStringLiteral(": ") + line;
+    };
+
+    const auto lookAt = [&](QDialog& dialog, const QByteArray& name) {
+        dialog.show();
+        look(dialog, QString::fromLatin1(name));
+        dialog.reject();
+    };
+    // The dialogs of the pages and panes, as their callers make them.
+    MonitorOptions monitorOptions;
+    DvrLinkParam recorder;
+    const std::pair<const char*, std::function<std::unique_ptr<QDialog>()>> dialogs[] = {
+        {"add-controllers", [&] { return std::make_unique<CDlgAddCtrl>(frame.get()); }},
+        {"choose-controller", [&] { return std::make_unique<CAcDlgSelCtrl>(frame.get()); }},
+        {"time", [&] { return std::make_unique<CDlgSelTime>(frame.get()); }},
+        {"terminal-address", [&] { return std::make_unique<CDlgSetIPAddress>(frame.get()); }},
+        {"group-filter", [&] { return std::make_unique<CAcDlgGroupFilter>(frame.get(), QString()); }},
+        {"choose-group", [&] { return std::make_unique<CAcDlgSelGroup>(frame.get()); }},
+        {"add-cards", [&] { return std::make_unique<CAcDlgAddCard>(frame.get()); }},
+        {"choose-card", [&] { return std::make_unique<CAcDlgSelCard>(frame.get()); }},
+        {"employee-import", [&] { return std::make_unique<CAcDlgEmpImport>(frame.get(), CEmpImportParam()); }},
+        {"employee-filter", [&] { return std::make_unique<CAcDlgEmpFilter>(frame.get(), CEmployeeFilter()); }},
+        {"monitor-options", [&] { return std::make_unique<CAcDlgMonitorOption>(monitorOptions, frame.get()); }},
+        {"recorder", [&] { return std::make_unique<CAcDlgSetDvrParam>(&recorder, frame.get()); }},
+        {"map-name", [&] { return std::make_unique<CDlgMapName>(QStringLiteral("Ground floor"), -1, frame.get()); }},
+        {"map-choice", [&] { return std::make_unique<CDlgMapSelect>(frame.get()); }},
+        {"page-size", [&] { return std::make_unique<CDlgPageNum>(frame.get()); }},
+        {"print-options", [&] { return std::make_unique<CDlgPrintOption>(frame.get()); }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        const std::unique_ptr<QDialog> dialog = make();
+        lookAt(*dialog, QByteArray("texts-dialog-") + name + ".png");
+    }
+    CAcDlgChangeCommPass commPassword(frame.get(), QString());
+    lookAt(commPassword, "texts-dialog-comm-password.png");
+    CDlgChangePassword terminalPassword(frame.get());
+    lookAt(terminalPassword, "texts-dialog-terminal-password.png");
+    // A custom frame of 40 bits, its last bit marked.
+    CAcDlgReaderProtocol readerFormat(0x80000000u | 40u << 24 | 32u << 18 | 40u << 6 | 1u, frame.get());
+    readerFormat.show();
+    look(readerFormat, QStringLiteral("texts-dialog-reader-format.png"));
+    const CReaderFramePreview* preview = &readerFormat.Preview();
+    ASSERT_FALSE(preview->DrawnTexts().empty());
+    for (const auto& [place, text] : preview->DrawnTexts())
+        if (preview->fontMetrics().horizontalAdvance(text) > place.width())
+            cut << QStringLiteral("reader format preview: \"%1\"").arg(text);
+    readerFormat.reject();
+    CAcDlgRemoteOpen remoteOpen(QStringLiteral("Main entrance door 1"), frame.get());
+    lookAt(remoteOpen, "texts-dialog-remote-open.png");
+    const QList<QWidget*> parts = remoteOpen.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* a : parts)
+        for (QWidget* b : parts)
+            if (a < b && a->geometry().intersects(b->geometry()))
+                cut << QStringLiteral("remote opening: %1 runs into %2")
+                           .arg(QString::fromLatin1(a->metaObject()->className()),
+                                QString::fromLatin1(b->metaObject()->className()));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
 #include "AccessShellTest.moc"

@@ -5,7 +5,11 @@
 // asks of them, a tool-bar probe, and a fixture holding a subsystem object in such a frame.
 
 #include "tests/support/TestPaths.h"
+#include "tests/support/CutTexts.h"
+#include "tests/support/MouseSequence.h"
+#include "tests/support/TreeClickPlaces.h"
 #include "tests/support/TreeClickWalk.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "access/shell/AcLeftPanes.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
@@ -218,6 +222,40 @@ protected:
         if (subsystem.CurrentSite() != site)
             faults << QStringLiteral("site %1 was left").arg(site);
         return faults;
+    }
+    // Each site in turn, opened as the operator opens it (the first of a tab with its tab, the
+    // others from the navigation tree), the first record of its list clicked once its first load
+    // has ended; the frame is rendered to <prefix><site>.png and the texts it draws cut are
+    // returned, one line each.
+    QStringList CutTextsOfSites(const std::vector<int>& sites, int (*tabOf)(int), const QString& prefix)
+    {
+        QStringList cut;
+        for (int site : sites) {
+            if (Tree() && subsystem.Site() && tabOf(site) == tabOf(subsystem.CurrentSite()))
+                ClickTreeItem(*Tree(), site);
+            else
+                subsystem.ChangeSite(site);
+            if (!subsystem.Site() || subsystem.CurrentSite() != site) {
+                cut << QStringLiteral("site %1 did not open").arg(site);
+                continue;
+            }
+            const QList<QTreeWidget*> trees = SiteTrees(*subsystem.Site());
+            if (!trees.isEmpty() && trees.first()->topLevelItemCount() > 0) {
+                QTreeWidget& tree = *trees.first();
+                QTreeWidgetItem* first = tree.topLevelItem(0);
+                if (first->childCount() > 0)
+                    first = first->child(0);
+                SendMouseSteps(tree.viewport(), MouseClick(Qt::LeftButton, PlacesOf(tree, first).labelEnd));
+                SiteTrees(*subsystem.Site());
+            }
+            const QString picture = prefix + QString::number(site) + QStringLiteral(".png");
+            QApplication::processEvents();
+            if (SaveAndGrabPicture(*frame, picture.toUtf8().constData()).isNull())
+                cut << picture + QStringLiteral(" could not be saved");
+            for (const QString& line : cuttexts::CutTexts(*frame))
+                cut << picture + QStringLiteral(": ") + line;
+        }
+        return cut;
     }
     // A pane's rectangle in site coordinates.
     QRect PaneRect(unsigned id) const { return AccessSite()->Pane(id)->geometry(); }

@@ -12,6 +12,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/TextFit.h"
 #include "ui/bars/MenuModel.h"
+#include "ui/bars/PageBox.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/dock/DockSiteBase.h"
@@ -505,7 +506,7 @@ void CAtRecordPageBase::ShowPage(int current, int total)
     m_totalPages = total;
     if (!m_bar)
         return;
-    m_bar->UpdateInfo(Fmt(LangText(1, 10, 10), current, total));
+    page_box::ShowPage(*m_bar, current, total);
     Relayout();
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/MouseSequence.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/TextFit.h"
 #include "ui/grid/ExListCtrl.h"
 #include "ui/propgrid/InplaceControls.h"
 
@@ -393,10 +394,45 @@ TEST_F(GridListWidgetTest, Picture)
     EXPECT_FALSE(list.GetItem(0, 1)->m_truncated);
 }
 
+// A grid's columns grow to what their cells show, once the changes are done: a title cell and
+// a value show whole, a text too long for any column grows its column to the limit only, and a
+// column never narrows.
+TEST_F(GridListWidgetTest, ColumnsGrowToShowTheirCellsWhole)
+{
+    struct Case {
+        int row;
+        int column;
+        const char* text;
+        int width;  // 0: what the text needs
+    };
+    const Case cases[] = {
+        {0, 0, "Wednesday", 0},
+        {1, 1, "Door 1 source 1 of the back entrance", 0},
+        {2, 1, "Front", 0},
+        {3, 3, "Card and PIN", 0},
+        {0, 1, "A text far wider than a column of a grid may become by itself, whatever it holds", kGrownColumnLimit},
+    };
+    for (const Case& c : cases) {
+        const int before = list.columnWidth(c.column);
+        list.SetItemValue(c.row, c.column, QVariant(QString::fromUtf8(c.text)));
+        QApplication::processEvents();
+        list.grab();  // painting marks the cut-off cells
+        const int needed = QFontMetrics(list.NormalFont()).horizontalAdvance(QString::fromUtf8(c.text));
+        EXPECT_GE(list.columnWidth(c.column), before) << c.text;
+        if (c.width == 0) {
+            EXPECT_GT(list.columnWidth(c.column), needed) << c.text;
+            EXPECT_FALSE(list.GetItem(c.row, c.column)->m_truncated) << c.text;
+        } else {
+            EXPECT_EQ(list.columnWidth(c.column), c.width) << c.text;
+        }
+    }
+}
+
 TEST_F(GridListWidgetTest, CutOffCellShowsTheInPlaceTipAtOnce)
 {
-    const QString gate = QStringLiteral("Back gate of the loading yard");
-    const QString lobby = QStringLiteral("Lobby door on the ground floor");
+    // Texts wider than a column grows for its texts.
+    const QString gate = QStringLiteral("Back gate of the loading yard beside the north car park and the bicycle shed");
+    const QString lobby = QStringLiteral("Lobby door on the ground floor beside the lifts and the stairs to the basement");
     list.SetItemOrgValue(1, 1, QVariant(gate));
     list.SetItemValue(1, 1, QVariant(gate));
     list.SetItemValue(2, 1, QVariant(lobby));  // differs from its original: modified

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QLabel>
 #include <QMessageBox>
@@ -102,9 +104,7 @@ public:
             list->InsertItem(r, QString::number(p.offset + r + 1));
             list->SetItemText(r, 1, QStringLiteral("Name %1").arg(p.offset + r + 1));
         }
-        pane->m_curPage = p.page;
-        pane->m_pageCount = p.pages;
-        pane->UpdateInfo(Fmt(LangText(1, 10, 10), p.page, p.pages));
+        pane->ShowPage(p.page, p.pages);
     }
 };
 
@@ -234,6 +234,42 @@ TEST_F(QueryResultTest, PagingCommandsAskTheOwner)
     pane.SetOwner(nullptr);
     pane.OnCommand(CDockQueryResult::kCmdRefresh);  // dropped
     EXPECT_EQ(owner.requests.size(), 6u);
+}
+
+// The page box typed into, then Enter: the owner is asked for the typed page, and the box and the
+// page text show the page it found (a typed 0 the first, a page past the last the last).
+TEST_F(QueryResultTest, EnterInThePageBoxGoesAndTheBoxShowsThePageFound)
+{
+    Create();
+    pane.SetQueryInfo(&info);
+    owner.total = 25;
+    pane.m_pageSize = 10;
+    pane.OnCommand(CDockQueryResult::kCmdRefresh);  // disabled before a first query
+    owner.OnQueryRefresh(&pane, 1);
+    auto* box = qobject_cast<QLineEdit*>(pane.ToolBar()->GetCtrlByID(CDockQueryResult::kCmdPageBox));
+    ASSERT_NE(box, nullptr);
+    const auto type = [box](int key, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(box, &press);
+    };
+    struct Case {
+        const char* typed;
+        int asked;
+        int shown;
+    };
+    for (const Case& c : {Case{"0", 0, 1}, Case{"7", 7, 3}, Case{"2", 2, 2}, Case{"", 0, 1}}) {
+        type(Qt::Key_End);
+        for (int i = 0; i < 4; ++i)
+            type(Qt::Key_Backspace);
+        for (const char* d = c.typed; *d; ++d)
+            type(Qt::Key_0 + (*d - '0'), QString(QLatin1Char(*d)));
+        type(Qt::Key_Return);
+        ASSERT_FALSE(owner.requests.empty()) << c.typed;
+        EXPECT_EQ(owner.requests.back(), c.asked) << c.typed;
+        EXPECT_EQ(box->text().toStdString(), std::to_string(c.shown)) << c.typed;
+        EXPECT_EQ(pane.GetInfo().toStdString(), Fmt(LangText(1, 10, 10), c.shown, 3).toStdString()) << c.typed;
+    }
+    EXPECT_EQ(owner.requests.size(), 5u);
 }
 
 TEST_F(QueryResultTest, HeaderClicksSortWithStrictOrdering)

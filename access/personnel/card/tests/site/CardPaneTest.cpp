@@ -1,16 +1,21 @@
 // The card site as the operator uses it, offscreen, over a fresh database: cards read at a
 // simulated controller, a range, the desktop issuer's keys, and the row commands. Renders
 // build/test-output/card-pane.png.
+#include "access/personnel/card/CardDialogs.h"
 #include "access/personnel/card/CardPane.h"
+#include "access/personnel/frame/PageSizeSetting.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/MouseSequence.h"
 #include "tests/support/TreeClickWalk.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/Language.h"
+#include "core/PropertiesManager.h"
 #include "core/TextFormat.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
@@ -23,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -317,6 +323,125 @@ TEST_F(CardPaneTest, TheIssuerTakesMainKeyboardDigitsUntilStopped)
     const QImage picture = SaveAndGrabPicture(*site, "card-pane.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(PictureShowsChild(picture, *site, pane->Tree()));
+}
+
+// The paging bar of a list pane over cards stored two to a page: its page box and page text.
+class CardPagingTest : public CardPaneTest {
+protected:
+    void SetUp() override
+    {
+        CardPaneTest::SetUp();
+        ASSERT_TRUE(profileDir.isValid());
+        g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
+        const record_frame::PageSizeSetting cardPages{QStringLiteral("AcCardEdit"), 65535};
+        ASSERT_EQ(cardPages.write(2), 0);
+    }
+    void TearDown() override
+    {
+        CardPaneTest::TearDown();
+        g_property.Uninitialize();
+    }
+    CExPaneToolBar& Bar() const { return dynamic_cast<CExPaneToolBar&>(pane->Bar()); }
+    QLineEdit* Box() const { return qobject_cast<QLineEdit*>(Bar().GetCtrlByID(19)); }
+    // The box's text and the page text, as the bar shows them.
+    std::string Shown() const { return (Box()->text() + QStringLiteral(" | ") + Bar().InfoText()).toStdString(); }
+    static std::string Showing(int page, int total)
+    {
+        return (QString::number(page) + QStringLiteral(" | ") + Fmt(LangText(1, 10, 10), page, total)).toStdString();
+    }
+    // Clears the box with Backspace and types into it as the operator does.
+    void TypeInBox(const QString& text)
+    {
+        QLineEdit* box = Box();
+        box->setFocus();
+        SendMouseSteps(box, MouseClick(Qt::LeftButton, box->rect().center()));
+        Release(box, Qt::Key_End);
+        for (int i = 0; i < 12; ++i)
+            Release(box, Qt::Key_Backspace);
+        for (QChar c : text) {
+            const int key = c.isDigit()    ? Qt::Key_0 + c.digitValue()
+                            : c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                                           : Qt::Key_Minus;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(box, &press);
+            QCoreApplication::sendEvent(box, &release);
+        }
+    }
+    void ClickGo()
+    {
+        Bar().RunIdleUpdate();
+        QWidget* go = Bar().GetCtrlByID(20);
+        ASSERT_TRUE(go && go->isVisible() && go->isEnabled());
+        SendMouseSteps(go, MouseClick(Qt::LeftButton, go->rect().center()));
+    }
+
+    QTemporaryDir profileDir;
+};
+
+// A page typed into the box, then Go or Enter: the box and the text show the page the list
+// shows, whatever was typed (0, past the last, letters the box refuses).
+TEST_F(CardPagingTest, ThePageBoxShowsThePageTheListShows)
+{
+    for (qint64 card : {51, 52, 53, 54, 55})
+        Store(card, 0);
+    Open();
+    ASSERT_EQ(Shown(), Showing(1, 3));
+    struct Case {
+        const char* typed;
+        bool enter;  // Enter in the box, else a click on Go
+        int page;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"2", false, 2, {"53", "54"}},
+        {"0", false, 1, {"51", "52"}},
+        {"9", true, 3, {"55"}},
+        {"3", false, 3, {"55"}},
+        {"", true, 1, {"51", "52"}},
+        {"x2", true, 2, {"53", "54"}},
+        {"-1", false, 1, {"51", "52"}},
+        {"99999", true, 3, {"55"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << "\"" << (c.enter ? " and Enter" : " and Go"));
+        TypeInBox(QString::fromLatin1(c.typed));
+        if (c.enter)
+            Release(Box(), Qt::Key_Return);
+        else
+            ClickGo();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Shown(), Showing(c.page, 3));
+        EXPECT_EQ(fixture.Names().join(u' ').toStdString(), c.rows.join(u' ').toStdString());
+    }
+}
+
+// Cards added through the Add Card dialog over an empty list: the pager counts the rows the list
+// now shows, and a delete of them all empties it again.
+TEST_F(CardPagingTest, AddedAndDeletedCardsCountInThePager)
+{
+    Open();
+    ASSERT_EQ(Bar().InfoText().toStdString(), Fmt(LangText(1, 10, 10), 0, 0).toStdString());
+    testsupport::ModalAnswer addCards(
+        "the Add Card dialog", testsupport::IsWindowOf<CAcDlgAddCard>, [](QWidget* window) {
+            auto* dialog = dynamic_cast<CAcDlgAddCard*>(window);
+            commtest::TypeInRow(dialog->PropList(), dialog->Row(1), QStringLiteral("101"));
+            commtest::TypeInRow(dialog->PropList(), dialog->Row(2), QStringLiteral("105"));
+            commtest::BoxAnswer confirm(0);
+            QPushButton* ok = dialog->OkButton();
+            SendMouseSteps(ok, MouseClick(Qt::LeftButton, ok->rect().center()));
+            return true;
+        });
+    pane->OnCmdMsg(CAcDockCardPane::kCmdAddRange);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(pane->RecordCount(), 5u);
+    EXPECT_EQ(Shown(), Showing(1, 1));
+
+    Select(fixture.Names());
+    pane->OnCmdMsg(CAcDockCardPane::kCmdDeleteCard);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(pane->RecordCount(), 0u);
+    EXPECT_EQ(Shown(), Showing(0, 0));
 }
 
 } // namespace
