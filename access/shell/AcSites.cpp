@@ -273,18 +273,23 @@ std::vector<AcSiteSpec> QuerySites()
         bool live;
         int snapshotColumn = 0;
     };
+    // The form's share of the site: a fifth holds short values; a quarter shows dates and long
+    // no-filter options ("Any number", "All departments") whole in a maximised window on a
+    // 1280 x 800 screen.
+    constexpr double kNarrow = 0.2;
+    constexpr double kWide = 0.25;
     const Row rows[] = {
-        {41, "CAcSiteQueryCtrl", "CAcDockQueryCtrl", 1272, 0.2, false},
-        {42, "CAcSiteQueryDoor", "CAcDockQueryDoor", 273, 0.2, false},
-        {43, "CAcSiteQueryEmployee", "CAcDockQueryEmployee", 1274, 0.2, false},
-        {44, "CAcSiteQueryCard", "CAcDockQueryCard", 1275, 0.2, false},
-        {45, "CAcSiteQueryEvent", "CAcDockQueryEvent", 1276, 0.25, false},
-        {46, "CAcSiteQueryAlarm", "CAcDockQueryAlarm", 277, 0.25, false},
-        {47, "CAcSiteQueryRTEvent", "CAcDockQueryRTEvent", 278, 0.25, true, 9},
-        {48, "CAcSiteQueryRTAlarm", "CAcDockQueryRTAlarm", 279, 0.25, true, 5},
-        {49, "CAcSiteQueryLog", "CAcDockQueryLog", 1280, 0.25, false},
-        {50, "CAcSiteQueryEmpPassDoor", "CAcDockQueryEmpPassDoor", 1274, 0.2, false},
-        {51, "CAcSiteQueryDooePassEmp", "CAcDockQueryDoorPassEmp", 1274, 0.2, false},
+        {41, "CAcSiteQueryCtrl", "CAcDockQueryCtrl", 1272, kWide, false},
+        {42, "CAcSiteQueryDoor", "CAcDockQueryDoor", 273, kNarrow, false},
+        {43, "CAcSiteQueryEmployee", "CAcDockQueryEmployee", 1274, kWide, false},
+        {44, "CAcSiteQueryCard", "CAcDockQueryCard", 1275, kNarrow, false},
+        {45, "CAcSiteQueryEvent", "CAcDockQueryEvent", 1276, kWide, false},
+        {46, "CAcSiteQueryAlarm", "CAcDockQueryAlarm", 277, kWide, false},
+        {47, "CAcSiteQueryRTEvent", "CAcDockQueryRTEvent", 278, kWide, true, 9},
+        {48, "CAcSiteQueryRTAlarm", "CAcDockQueryRTAlarm", 279, kWide, true, 5},
+        {49, "CAcSiteQueryLog", "CAcDockQueryLog", 1280, kWide, false},
+        {50, "CAcSiteQueryEmpPassDoor", "CAcDockQueryEmpPassDoor", 1274, kNarrow, false},
+        {51, "CAcSiteQueryDooePassEmp", "CAcDockQueryDoorPassEmp", 1274, kNarrow, false},
     };
     constexpr unsigned kSnapshot = 4;
     std::vector<AcSiteSpec> sites;
