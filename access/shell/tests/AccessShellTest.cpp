@@ -406,10 +406,10 @@ TEST_F(AccessShellTest, DefaultLayoutsPlaceThePanesAndRenderTheSites)
     EXPECT_NE(controller, query);
 }
 
-// The sites of the configuration and monitoring tabs, each opened from the navigation with its
-// first record clicked, and the dialogs opened from them, at the program's default font: no
-// label, button, column title, cell, property row or window title is drawn cut. Renders
-// texts-site-*.png and texts-dialog-*.png.
+// The sites of the configuration, monitoring and query tabs, each opened from the navigation
+// with its first record clicked, and the dialogs opened from them, at the program's default
+// font: no label, button, column title, cell, property row or window title is drawn cut.
+// Renders texts-site-*.png and texts-dialog-*.png.
 TEST_F(AccessShellTest, TextsShowWholeAtTheDefaultFont)
 {
     {
@@ -429,12 +429,11 @@ TEST_F(AccessShellTest, TextsShowWholeAtTheDefaultFont)
         card.CardNumber = 3001;
         ASSERT_GE(server.CardAdd(card), 0);
     }
-    // The program's window on the trial screen. The query tab is left out: its forms take the
-    // share of the site their layout gives them, too narrow there for a date and time.
+    // The program's window on the trial screen.
     frame->resize(1280, 800);
     std::vector<int> sites;
     for (const SiteIndex::SiteEntry& entry : SiteIndex::Entries())
-        if (entry.kind != SiteIndex::SiteKind::Help && SiteIndex::TabOf(entry.site) != SiteIndex::kTabQuery)
+        if (entry.kind != SiteIndex::SiteKind::Help)
             sites.push_back(entry.site);
     QStringList cut = CutTextsOfSites(sites, &SiteIndex::TabOf, QStringLiteral("texts-site-"));
     const auto look = [&cut](QWidget& window, const QString& picture) {
