@@ -236,8 +236,10 @@ std::vector<AcSiteSpec> MonitorSites()
     list.className = QStringLiteral("CAcSiteListMonitor");
     list.panes = {help,   report, photo, events, alarms, {1, QStringLiteral("CAcDockCtrlIcon"), T(0xD000001B, 57)},
                   {5, QStringLiteral("CAcDockListMonitorPane"), T(0xD0000002)}};
+    // The controllers' tree keeps a fifth of the width beside the lists: a controller's name shows
+    // whole in a maximised window on a 1280 x 800 screen.
     list.dock = {{5, 0, false, 0.25, 1, 0, 0},
-                 {3, 5, false, 0.85, 1, 0, 0},
+                 {3, 5, false, 0.8, 1, 0, 0},
                  {4, 0, false, 0.25, 1, 0, 0},
                  {6, 4, false, 0.5, 0, 0, 0},
                  {7, 6, false, 0.5, 0, 0, 0},

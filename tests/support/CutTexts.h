@@ -102,6 +102,7 @@ inline void CheckCells(const QAbstractItemView& view, QStringList& cut)
         return;
     std::vector<QModelIndex> pending{view.rootIndex()};
     const QRect shown = view.viewport()->rect();
+    const bool onlyColumn = qobject_cast<const QTreeView*>(&view) && model->columnCount(view.rootIndex()) == 1;
     while (!pending.empty()) {
         const QModelIndex parent = pending.back();
         pending.pop_back();
@@ -119,6 +120,11 @@ inline void CheckCells(const QAbstractItemView& view, QStringList& cut)
                 const int needed = view.itemDelegateForIndex(index)->sizeHint(option, index).width();
                 if (needed > rect.width() + 1)
                     cut << Describe(view, QStringLiteral("cell \"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(rect.width()));
+                // A tree's only column grows with its items; the pane must still show them whole.
+                else if (onlyColumn && rect.left() + needed > shown.right() + 1)
+                    cut << Describe(view, QStringLiteral("item \"%1\" runs %2 px past the pane's edge")
+                                              .arg(text)
+                                              .arg(rect.left() + needed - shown.right() - 1));
             }
             const QModelIndex first = model->index(row, 0, parent);
             const auto* tree = qobject_cast<const QTreeView*>(&view);
