@@ -10,6 +10,7 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/grid/DockQueryResult.h"
+#include "ui/panes/DockReportPane.h"
 #include "ui/panes/DockWebPane.h"
 #include "ui/bars/ExToolBar.h"
 #include "ui/FrameworkMessages.h"
@@ -233,15 +234,24 @@ void CKorvelFrame::Switch(const std::function<void()>& change)
 
 void CKorvelFrame::FocusCurrentSite()
 {
-    QWidget* site = CurrentSite();
+    CDockSiteBase* site = CurrentSite();
     if (!site)
         return;
-    for (QWidget* w = site->nextInFocusChain(); w && w != site; w = w->nextInFocusChain()) {
-        if (!site->isAncestorOf(w))
-            continue;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
+    // The panes the operator works in come first; the help and report panes only when the site
+    // has nothing else to take the focus.
+    const QWidget* help = site->HelpWebPane();
+    const QWidget* report = site->ReportPane();
+    const auto aside = [help, report](const QWidget* w) {
+        return (help && help->isAncestorOf(w)) || (report && report->isAncestorOf(w));
+    };
+    for (const bool takeAside : {false, true}) {
+        for (QWidget* w = site->nextInFocusChain(); w && w != site; w = w->nextInFocusChain()) {
+            if (!site->isAncestorOf(w) || (!takeAside && aside(w)))
+                continue;
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
         }
     }
 }

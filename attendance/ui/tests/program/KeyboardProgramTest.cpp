@@ -5,6 +5,8 @@
 
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/DockWebPane.h"
 #include "ui/panes/MultiTree.h"
 
 #include <QMap>
@@ -55,6 +57,13 @@ bool FocusIn(const QWidget* w)
     return w && focus && (focus == w || w->isAncestorOf(focus));
 }
 
+// The focus in a pane of the site the operator works in: not its help or report pane.
+bool FocusInWorkPane(CDockSiteBase* site)
+{
+    return FocusIn(site) && !FocusIn(site->HelpWebPane()) &&
+           !FocusIn(site->ReportPane());
+}
+
 } // namespace
 
 TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
@@ -84,7 +93,7 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     ASSERT_EQ(app.ActiveSubSystem()->GetSystemID(), 0xD001);
     ASSERT_NE(frame->CurrentSite(), nullptr);
     ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()));
-    EXPECT_TRUE(FocusIn(frame->CurrentSite())) << "after the module switch";
+    EXPECT_TRUE(FocusInWorkPane(frame->CurrentSite())) << "after the module switch";
 
     // The left tree opens Manual Sign: the focus stays in the tree.
     auto* left = frame->CurrentLeftPane() ? frame->CurrentLeftPane()->findChild<QTreeWidget*>() : nullptr;
@@ -123,7 +132,7 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     ChooseFromMenu(*frame, Qt::Key_R, 0);
     ASSERT_NE(app.ActiveSubSystem()->CurrentSite(), manualSign);
     ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()));
-    EXPECT_TRUE(FocusIn(frame->CurrentSite())) << "a report opened from the menu";
+    EXPECT_TRUE(FocusInWorkPane(frame->CurrentSite())) << "a report opened from the menu";
     EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
 }
 
