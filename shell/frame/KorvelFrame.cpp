@@ -13,6 +13,7 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/DockWebPane.h"
 #include "ui/bars/ExToolBar.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/bars/TabTool.h"
@@ -237,12 +238,15 @@ void CKorvelFrame::FocusCurrentSite()
     CDockSiteBase* site = CurrentSite();
     if (!site)
         return;
-    // The panes the operator works in come first; the help and report panes only when the site
-    // has nothing else to take the focus.
+    // The body of a pane the operator works in comes first; the panes' tool bars and the help
+    // and report panes only when the site has nothing else to take the focus.
     const QWidget* help = site->HelpWebPane();
     const QWidget* report = site->ReportPane();
     const auto aside = [help, report](const QWidget* w) {
-        return (help && help->isAncestorOf(w)) || (report && report->isAncestorOf(w));
+        for (const QWidget* p = w; p; p = p->parentWidget())
+            if (p == help || p == report || qobject_cast<const CPaneBarBase*>(p))
+                return true;
+        return false;
     };
     for (const bool takeAside : {false, true}) {
         for (QWidget* w = site->nextInFocusChain(); w && w != site; w = w->nextInFocusChain()) {

@@ -5,6 +5,7 @@
 
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/DockWebPane.h"
 #include "ui/panes/MultiTree.h"
@@ -57,11 +58,15 @@ bool FocusIn(const QWidget* w)
     return w && focus && (focus == w || w->isAncestorOf(focus));
 }
 
-// The focus in a pane of the site the operator works in: not its help or report pane.
+// The focus in the body of a pane of the site the operator works in: not in its help or report
+// pane, nor in a pane's tool bar.
 bool FocusInWorkPane(CDockSiteBase* site)
 {
-    return FocusIn(site) && !FocusIn(site->HelpWebPane()) &&
-           !FocusIn(site->ReportPane());
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (qobject_cast<CPaneBarBase*>(w))
+            return false;
+    return FocusIn(site) && !FocusIn(site->HelpWebPane()) && !FocusIn(site->ReportPane());
 }
 
 } // namespace
