@@ -253,19 +253,6 @@ TEST(MCommands, FailedPasswordChangeKeepsTheOldOne)
     EXPECT_EQ(on.Sent().size(), 3u) << "three tries";
 }
 
-TEST(MCommands, ClearingEventsWaitsForABusyController)
-{
-    ControllerOnSim on(Link::Serial, "QB-610");
-    ASSERT_EQ(on.openResult, 0);
-    on.Change([](ctrlsim::SimController& s) {
-        s.events.records = {ctrlsim::MEventBytes(1, 1, 2, 3, 1, 8, 0, 0)};
-        s.plannedFaults.assign(5, ctrlsim::Faults{.silent = true});
-    });
-    EXPECT_EQ(on.controller->ClearAllEventRecord(), 0);
-    EXPECT_EQ(on.Sent().size(), 6u);
-    EXPECT_TRUE(on.Model().events.records.empty());
-}
-
 class RecordBatch {
 public:
     MonitorRecord* get() { return reinterpret_cast<MonitorRecord*>(bytes_); }
@@ -280,6 +267,20 @@ public:
 private:
     alignas(8) uint8_t bytes_[PELLOGEN_BATCH_BUFFER_SIZE] = {};
 };
+
+TEST(MCommands, ClearingEventsWaitsForABusyController)
+{
+    ControllerOnSim on(Link::Serial, "QB-610");
+    ASSERT_EQ(on.openResult, 0);
+    on.Change([](ctrlsim::SimController& s) { s.events.records = {ctrlsim::MEventBytes(1, 1, 2, 3, 1, 8, 0, 0)}; });
+    RecordBatch read;
+    ASSERT_EQ(on.controller->GetEventRecord(read.get()), 0);
+    on.sim().ClearLog();
+    on.Change([](ctrlsim::SimController& s) { s.plannedFaults.assign(5, ctrlsim::Faults{.silent = true}); });
+    EXPECT_EQ(on.controller->ClearAllEventRecord(), 0);
+    EXPECT_EQ(on.Sent().size(), 6u);
+    EXPECT_TRUE(on.Model().events.records.empty());
+}
 
 TEST(MCommands, ReadsEventBatchesUntilTheEnd)
 {

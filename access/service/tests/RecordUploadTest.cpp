@@ -1,7 +1,8 @@
 // Event and alarm upload against simulated D-family controllers on loopback TCP: owners and
 // texts, one clearing after the last batch, and the faults an upload must survive without losing
 // or doubling a record (a link cut after each batch in turn, the database refusing a batch or its
-// commit, records read again after a clearing that did not happen).
+// commit, records read again after a clearing that did not happen, records the controller takes
+// while an upload runs).
 #include "ServiceTestSupport.h"
 
 #include "access/service/AcServer.h"
@@ -203,6 +204,45 @@ TEST_F(RecordUpload, AFullBatchFollowedByNoRecordEndsTheMemoryAndClearsIt)
         EXPECT_EQ(EventsOnDevice(ctrl), 0u);
         Exec(QStringLiteral("DELETE FROM EventRecord"));
     }
+}
+
+// Cards held to reader 1 while an upload runs: one more for every second record the upload reports,
+// so they keep coming until its end, after the controller handed out its last batch too.
+struct Arrivals {
+    ctrlsim::ControllerSim& sim;
+    int endpoint;
+    int heard = 0;
+    std::vector<qint64> cards;
+};
+
+int CardArrivesMeanwhile(void* context, CEventRecordData&)
+{
+    auto* a = static_cast<Arrivals*>(context);
+    if (++a->heard % 2 == 1) {
+        a->cards.push_back(9000 + qint64(a->cards.size()));
+        a->sim.PresentCardAt(a->endpoint, 1, 1, uint64_t(a->cards.back()), kCodeCard);
+    }
+    return 0;
+}
+
+TEST_F(RecordUpload, EventsThatArriveDuringAnUploadAreLeftForTheNextOne)
+{
+    CAcServer server;
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    FillEvents(ctrl, CardEvents(100));
+    Arrivals arrivals{sim, endpoints[ctrl], 0, {}};
+    ASSERT_GE(server.EventUpload(ctrl, CardArrivesMeanwhile, &arrivals), 0);
+    ASSERT_FALSE(arrivals.cards.empty());
+    EXPECT_GT(EventsOnDevice(ctrl), 0u) << "the cards taken after the last batch was read stay on the controller";
+
+    ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
+    EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+    std::map<qint64, int> expected;
+    for (qint64 card = 5000; card < 5100; ++card)
+        expected[card] = 1;
+    for (qint64 card : arrivals.cards)
+        expected[card] = 1;
+    EXPECT_EQ(StoredCards(ctrl), expected) << "every card stored once";
 }
 
 // A callback that refuses the 30th record.

@@ -2,6 +2,9 @@
 // tests inspect, and the reading commands answer from it.
 #include "tools/ctrlsim/controller/SimModel.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace ctrlsim {
 namespace {
 
@@ -51,6 +54,18 @@ SimReply NextBatch(SimRecordMemory& memory, const SimRequest& request, bool keep
     if (last)
         payload.insert(payload.end(), size, 0xFF);
     return SimReply::Data(std::move(payload));
+}
+
+// A clearing releases the records handed out to the connection that holds the read position (to
+// any connection when the position is kept); a record taken since the last read stays.
+SimReply Release(SimRecordMemory& memory, const SimRequest& request, bool keepPosition)
+{
+    if (keepPosition || request.connection == memory.readConnection) {
+        const size_t handedOut = std::min(memory.readPos, memory.records.size());
+        memory.records.erase(memory.records.begin(), memory.records.begin() + static_cast<std::ptrdiff_t>(handedOut));
+        memory.readPos = 0;
+    }
+    return SimReply::Data({kMDone});
 }
 
 }  // namespace
@@ -221,13 +236,11 @@ void AddMCommands(CommandTable& table)
     table.Add({0xD4, false, true, [](SimController& c, const SimRequest& r, Args) {
                    return NextBatch(c.alarms, r, c.keepReadPosition);
                }});
-    table.Add({0xDD, false, false, [](SimController& c, const SimRequest&, Args) {
-                   c.events = {};
-                   return SimReply::Data({kMDone});
+    table.Add({0xDD, false, false, [](SimController& c, const SimRequest& r, Args) {
+                   return Release(c.events, r, c.keepReadPosition);
                }});
-    table.Add({0xDE, false, false, [](SimController& c, const SimRequest&, Args) {
-                   c.alarms = {};
-                   return SimReply::Data({kMDone});
+    table.Add({0xDE, false, false, [](SimController& c, const SimRequest& r, Args) {
+                   return Release(c.alarms, r, c.keepReadPosition);
                }});
 
     // Card reading: reports follow as unasked data replies (ControllerSim::PresentCard).

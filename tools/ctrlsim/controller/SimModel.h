@@ -89,7 +89,8 @@ struct SimCard {
 // batch that reaches the end carries the end marker when it fits; with nothing left to read the
 // reply says "empty". A read on another connection than the last one starts again from the
 // oldest record, unless the controller keeps its read position (SimController::keepReadPosition).
-// Only the reads and the clearing move the position.
+// A clearing releases only the records handed out: one taken since the last read stays. Only the
+// reads and the clearing move the position.
 struct SimRecordMemory {
     std::vector<std::vector<uint8_t>> records;
     size_t readPos = 0;

@@ -17,8 +17,8 @@
 //   --keep-alive MS          how often an idle push connection hears "nothing new" (0: never)
 //   --keep-read-position     the record reads hand each batch out once, whoever asks next (else a
 //                            new connection reads the uncleared memory again from the oldest record)
-// Events and alarms are kept in the controller's memory (read with the event and alarm reads) and
-// reported to a monitor.
+// Events and alarms are kept in the controller's memory (read with the event and alarm reads;
+// a clearing releases only the records handed out) and reported to a monitor.
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
 #include "tools/ctrlsim/controller/SimScript.h"

@@ -480,5 +480,49 @@ TEST(ControllerSim, ARecordReadOnANewConnectionStartsAgainFromTheOldestUnlessThe
     }
 }
 
+TEST(ControllerSim, AClearingReleasesTheRecordsHandedOutAndKeepsThoseTakenSince)
+{
+    constexpr uint8_t kReadEvents = 0xD3;
+    constexpr uint8_t kClearEvents = 0xDD;
+    const Bytes read = EncodeRequest(false, 1, true, kReadEvents, Bytes{0x34, 0x12});
+    const Bytes clear = EncodeRequest(false, 1, true, kClearEvents, Bytes{});
+    const Bytes done = EncodeDataReply(false, Bytes{0x00});
+    struct Case {
+        const char* name;
+        bool keep;
+        bool clearOnAnother;   // the clearing comes on a connection that read nothing
+        size_t left;           // of the 3 read and the 1 taken after the read
+    };
+    for (const Case& c : {Case{"the reading connection clears", false, false, 1},
+                          Case{"another connection clears", false, true, 4},
+                          Case{"another connection clears, the position kept", true, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        ControllerSim sim;
+        const int ep = sim.AddTcpEndpoint();
+        SimController controller = Make(1, "VN-610");
+        Bytes batch;
+        for (int i = 0; i < 3; ++i) {
+            controller.events.records.push_back(DEventBytes(uint64_t(1000 + i), 1, 2, 0, 1, 5, 8, 0, i));
+            batch.insert(batch.end(), controller.events.records.back().begin(), controller.events.records.back().end());
+        }
+        batch.insert(batch.end(), 12, 0xFF);
+        controller.keepReadPosition = c.keep;
+        sim.AddController(ep, controller);
+        RawClient reader = RawClient::Tcp(sim.Port(ep));
+        reader.Send(read);
+        const Bytes handedOut = EncodeDataReply(false, batch);
+        ASSERT_EQ(Hex(reader.Receive(handedOut.size(), kWaitMs)), Hex(handedOut));
+        sim.PresentCardAt(ep, 1, 1, 4711, 2);
+        const Bytes taken = sim.Controller(ep, 1).events.records.back();
+        RawClient other = RawClient::Tcp(sim.Port(ep));
+        RawClient& clearing = c.clearOnAnother ? other : reader;
+        clearing.Send(clear);
+        EXPECT_EQ(Hex(clearing.Receive(done.size(), kWaitMs)), Hex(done));
+        const SimController after = sim.Controller(ep, 1);
+        ASSERT_EQ(after.events.records.size(), c.left);
+        EXPECT_EQ(Hex(after.events.records.back()), Hex(taken)) << "the card taken after the read is kept";
+    }
+}
+
 }  // namespace
 }  // namespace ctrlsim
