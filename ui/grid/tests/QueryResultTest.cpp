@@ -151,6 +151,15 @@ protected:
         pane.resize(600, 300);
         pane.show();
     }
+    // The pane made, and one page of the owner's three rows read.
+    void ShowThreeRows()
+    {
+        Create();
+        pane.SetQueryInfo(&info);
+        owner.total = 3;
+        pane.m_pageCount = 1;
+        pane.OnCommand(CDockQueryResult::kCmdRefresh);
+    }
     QStringList Column(int column) const
     {
         QStringList texts;
@@ -414,11 +423,7 @@ TEST_F(QueryResultTest, SizingThatLosesTheMouseGoesBackToTheStartWidth)
 TEST_F(QueryResultTest, ExportTellsItsOutcomeWithTheIconThatFitsIt)
 {
     QTemporaryDir dir;
-    Create();
-    pane.SetQueryInfo(&info);
-    owner.total = 3;
-    pane.m_pageCount = 1;
-    pane.OnCommand(CDockQueryResult::kCmdRefresh);
+    ShowThreeRows();
     pane.resultBox = true;
     struct Case {
         const char* what;
@@ -454,11 +459,7 @@ TEST_F(QueryResultTest, ExportTellsItsOutcomeWithTheIconThatFitsIt)
 TEST_F(QueryResultTest, ExportWritesTheShownRowsAndReadsBack)
 {
     QTemporaryDir dir;
-    Create();
-    pane.SetQueryInfo(&info);
-    owner.total = 3;
-    pane.m_pageCount = 1;
-    pane.OnCommand(CDockQueryResult::kCmdRefresh);
+    ShowThreeRows();
     pane.GetList()->SetItemText(1, 2, QStringLiteral("O'Hara's card"));
 
     pane.exportPath = dir.filePath(QStringLiteral("cards.xlsx"));
