@@ -6,6 +6,7 @@
 #include "core/db/DbSchema.h"
 #include "core/db/SqlResultSet.h"
 #include "core/db/SqliteExtensions.h"
+#include "core/db/StatementGuard.h"
 #include "core/db/XlsWorkbook.h"
 
 #include <QCoreApplication>
@@ -23,13 +24,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <libpq-fe.h>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <sqlite3.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -42,9 +40,6 @@ const QString kPasswordKey = QStringLiteral("Database/Password");
 const QString kDefaultDatabasePassword = QStringLiteral("PirelKwDoth493");
 const QString kWorkbookCountColumn = QStringLiteral("Expr1000");
 
-constexpr int kProgressSteps = 1000;         // virtual machine steps between looks at the stop flag
-constexpr int kLockPollMs = 5;               // between two tries for a lock held elsewhere
-constexpr int kServerStopPollMs = 100;       // between two looks at the stop flag while a server works
 constexpr int kServerConnectTimeoutS = 10;
 constexpr int kApplicationId = 0x4B52564C;   // marks files this program created ("KRVL")
 
@@ -89,11 +84,6 @@ bool IsInterrupted(const QSqlError& error)
     return SqliteCode(error) == kSqliteInterrupt || error.nativeErrorCode() == kPgQueryCanceled;
 }
 
-int OnProgress(void* flag)
-{
-    return static_cast<const std::atomic<int>*>(flag)->load(std::memory_order_relaxed) == 1 ? 1 : 0;
-}
-
 sqlite3* SqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -107,35 +97,13 @@ PGconn* ServerHandle(const QSqlDatabase& db)
     return server ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
 }
 
-// How the busy handler of an SQLite connection waits for a lock held by another connection: with
-// the stop flag of the statement that meets it, from the time that statement began. Used only by
-// the thread running that statement.
-struct LockWait {
-    const std::atomic<int>* stop = nullptr;
-    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
-};
-
-// Tries again every few milliseconds until the lock is free, the bound has passed or the stop flag
-// is set. A connection that already reads in a transaction is never asked (SQLite knows that
-// waiting cannot help it), so two connections cannot wait for each other.
-int WaitForLock(void* context, int)
-{
-    const auto* wait = static_cast<const LockWait*>(context);
-    if (wait->stop && wait->stop->load(std::memory_order_relaxed) == 1)
-        return 0;
-    if (std::chrono::steady_clock::now() - wait->since >= std::chrono::milliseconds(DbLock::WaitMs))
-        return 0;
-    sqlite3_sleep(kLockPollMs);
-    return 1;
-}
-
 // Every SQLite connection: the case-insensitive text rules, enforced foreign keys, and a bounded
 // wait for locks held by another connection. The file is kept in write-ahead mode, so that a
 // connection still reading a result never blocks another one's commit; only two writers take
 // turns. Switching needs the file to itself, so a failure there is left for a later open.
 // Temporary tables (the order a report lists its employees in, for one) and sorts are kept in
 // memory: they are filled and dropped on every run, and a temporary file costs writes for nothing.
-int PrepareSqlite(const QSqlDatabase& db, LockWait& wait)
+int PrepareSqlite(const QSqlDatabase& db, dbstatement::LockWait& wait)
 {
     sqlite3* handle = SqliteHandle(db);
     if (!handle || InstallSqliteExtensions(handle) < 0)
@@ -145,7 +113,7 @@ int PrepareSqlite(const QSqlDatabase& db, LockWait& wait)
     // Not waited for: where another connection holds the file, a later open switches.
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     wait.since = std::chrono::steady_clock::now();
-    if (sqlite3_busy_handler(handle, WaitForLock, &wait) != SQLITE_OK)
+    if (sqlite3_busy_handler(handle, dbstatement::WaitForLock, &wait) != SQLITE_OK)
         return DbError::OpenFailed;
     sqlite3_exec(handle, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     return 0;
@@ -178,7 +146,7 @@ int CreateSystemFile(const QString& path)
     int rc = 0;
     DbCause cause = DbCause::None;
     QString detail;
-    LockWait wait;
+    dbstatement::LockWait wait;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(temporary);
@@ -230,83 +198,6 @@ QVariantList BindValues(const QVariantList& params)
         values << BindValue(value);
     return values;
 }
-
-// Sends the server's cancel request for the statement running on a connection once the stop flag
-// is set, looking at the flag every kServerStopPollMs while the statement runs.
-class ServerStopWatch {
-public:
-    ServerStopWatch(PGconn* connection, const std::atomic<int>* flag)
-    {
-        if (!connection || !flag || !(m_cancel = PQgetCancel(connection)))
-            return;
-        m_thread = std::thread([this, flag] {
-            std::unique_lock lock(m_lock);
-            while (!m_done) {
-                if (flag->load(std::memory_order_relaxed) == 1) {
-                    lock.unlock();
-                    char why[256];
-                    PQcancel(m_cancel, why, int(sizeof why));  // a failed request leaves the statement to end
-                    return;
-                }
-                m_wake.wait_for(lock, std::chrono::milliseconds(kServerStopPollMs));
-            }
-        });
-    }
-    ~ServerStopWatch()
-    {
-        if (m_thread.joinable()) {
-            {
-                std::lock_guard lock(m_lock);
-                m_done = true;
-            }
-            m_wake.notify_all();
-            m_thread.join();
-        }
-        if (m_cancel)
-            PQfreeCancel(m_cancel);
-    }
-    ServerStopWatch(const ServerStopWatch&) = delete;
-    ServerStopWatch& operator=(const ServerStopWatch&) = delete;
-
-private:
-    PGcancel* m_cancel = nullptr;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::thread m_thread;
-};
-
-// While a statement runs: the caller's stop flag ends it (SQLite's progress handler, or a server's
-// cancel request) when `honour` is set, and ends any wait for another connection's lock.
-class StatementGuard {
-public:
-    StatementGuard(sqlite3* db, LockWait* wait, PGconn* server, std::atomic<int>* flag, bool honour)
-        : m_db(flag && honour ? db : nullptr), m_wait(db ? wait : nullptr)
-    {
-        if (m_db)
-            sqlite3_progress_handler(m_db, kProgressSteps, &OnProgress, flag);
-        if (m_wait) {
-            m_wait->stop = flag;
-            m_wait->since = std::chrono::steady_clock::now();
-        }
-        if (server && flag && honour)
-            m_server.emplace(server, flag);
-    }
-    ~StatementGuard()
-    {
-        if (m_db)
-            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
-        if (m_wait)
-            m_wait->stop = nullptr;
-    }
-    StatementGuard(const StatementGuard&) = delete;
-    StatementGuard& operator=(const StatementGuard&) = delete;
-
-private:
-    sqlite3* m_db;
-    LockWait* m_wait;
-    std::optional<ServerStopWatch> m_server;
-};
 
 // Binds a value as the driver would: integers, reals, bytes, text (anything else as its text); a
 // null value, string or byte array as NULL.
@@ -378,7 +269,7 @@ struct CDataBase::Shared {
     };
     QMap<int, RowChange> rowChanges;
     QSqlError lastError;
-    LockWait lockWait;  // the busy handler's, while the connection is open
+    dbstatement::LockWait lockWait;  // the busy handler's, while the connection is open
     // The statements of ExcuteRepeated, each prepared once by its text: SQLite's own (its values
     // bound directly, at a fraction of what binding through the driver costs), a server's through
     // the driver.
@@ -394,9 +285,9 @@ struct CDataBase::Shared {
     sqlite3* sqlite() const { return kind == DbKind::SystemFile ? SqliteHandle(db()) : nullptr; }
     PGconn* server() const { return kind == DbKind::Server ? ServerHandle(db()) : nullptr; }
 
-    StatementGuard guard(std::atomic<int>* stop, bool honourStop)
+    dbstatement::StatementGuard guard(std::atomic<int>* stop, bool honourStop)
     {
-        return StatementGuard(sqlite(), &lockWait, server(), stop, honourStop);
+        return dbstatement::StatementGuard(sqlite(), &lockWait, server(), stop, honourStop);
     }
 
     bool hasUnstoredChanges() const
@@ -643,7 +534,7 @@ int CDataBase::RunStatement(const QString& sql, const QVariantList& params, bool
     if (honourStop && StopRequested())
         return DbError::Stopped;
     const QVariantList values = BindValues(params);
-    const StatementGuard guard = s.guard(m_stop, honourStop);
+    const dbstatement::StatementGuard guard = s.guard(m_stop, honourStop);
     QSqlQuery query(s.db());
     if (ExecuteStatement(query, sql, values))
         return 0;
@@ -694,7 +585,7 @@ int CDataBase::ExcuteRepeated(const QString& sql, std::span<const QVariant> para
         }
         for (size_t i = 0; i < params.size(); ++i)
             query.bindValue(int(i), params[i]);
-        const StatementGuard guard = s.guard(m_stop, true);
+        const dbstatement::StatementGuard guard = s.guard(m_stop, true);
         return query.exec() ? 0 : Failure(query.lastError(), m_stop != nullptr);
     }
     sqlite3_stmt*& statement = s.repeatedSqlite[sql];
@@ -703,7 +594,7 @@ int CDataBase::ExcuteRepeated(const QString& sql, std::span<const QVariant> para
         s.repeatedSqlite.remove(sql);
         return Failure(SqliteError(handle), m_stop != nullptr);
     }
-    const StatementGuard guard = s.guard(m_stop, true);
+    const dbstatement::StatementGuard guard = s.guard(m_stop, true);
     for (size_t i = 0; i < params.size(); ++i)
         BindSqlite(statement, int(i) + 1, params[i]);
     QSqlError error;
@@ -743,7 +634,7 @@ int CDataBase::Query(const QString& sql, const QVariantList& params, int cursorT
     // Update needs them.
     query.setForwardOnly(cursorType == 0 && (lockType == 1 || s.kind != DbKind::Server));
     auto result = std::make_unique<SqlResultSet>(std::move(query), sql, BindValues(params), cursorType == 0);
-    const StatementGuard guard = s.guard(m_stop, true);
+    const dbstatement::StatementGuard guard = s.guard(m_stop, true);
     if (!result->run())
         return Failure(result->error(), m_stop != nullptr);
     s.result = std::move(result);
@@ -786,7 +677,7 @@ int CDataBase::GotoPage(int page, int pageSize)
     if (const int stored = StoreRowChanges(); stored < 0)
         return stored;
     r = m_shared->result.get();  // the store may have let the result read its rows into memory
-    const StatementGuard guard = m_shared->guard(m_stop, true);
+    const dbstatement::StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->skip(int(rows)))
         return Failure(r->error(), false);
     return 0;
@@ -841,7 +732,7 @@ int CDataBase::MoveNext()
     if (const int stored = StoreRowChanges(); stored < 0)
         return stored;
     r = m_shared->result.get();  // the store may have let the result read its rows into memory
-    const StatementGuard guard = m_shared->guard(m_stop, true);
+    const dbstatement::StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->next() && r->error().isValid())
         return Failure(r->error(), true);
     return 0;
@@ -855,7 +746,7 @@ int CDataBase::MoveFirst()
     if (const int stored = StoreRowChanges(); stored < 0)
         return stored;
     r = m_shared->result.get();  // the store may have let the result read its rows into memory
-    const StatementGuard guard = m_shared->guard(m_stop, true);
+    const dbstatement::StatementGuard guard = m_shared->guard(m_stop, true);
     if (!r->rewind())
         return Failure(r->error(), true);
     return r->empty() ? 0 : 1;
