@@ -580,16 +580,29 @@ protected:
     };
     void TearDown() override
     {
+        // The step belongs to the test's scope, which has ended: the closes below (a last batch)
+        // must not run it.
+        if (hook)
+            hook->first = false;
         for (auto& m : monitored)
             QV_CT_CloseController(m->handle);
         Monitor::TearDown();
     }
     // Every controller of the link monitored through a handle of its own; the first one's
-    // callback runs `step` at its first records, or with `atEnd` at its last batch.
+    // callback runs `step` at its first records, or with `atEnd` at its last batch. When the start
+    // fails, the step is not run at all: the test returns and its scope ends.
     void StartAll(std::function<void()> step, bool atEnd = false)
     {
         monitored.clear();
         hook = std::make_unique<FirstRecordsStep>();
+        struct StepOffOnFailure {
+            FirstRecordsStep& hook;
+            ~StepOffOnFailure()
+            {
+                if (::testing::Test::HasFatalFailure())
+                    hook.first = false;
+            }
+        } stepOff{*hook};
         link.sim.ClearLog();
         for (auto& w : watched) {
             auto m = std::make_unique<Monitored>();
