@@ -845,6 +845,8 @@ int CDataBase::StoreRowChanges()
 
 int CDataBase::TransBegin()
 {
+    if (m_shared->kind == DbKind::SystemFile)
+        dbstatement::LetWaitingWritersIn();
     return BeginTransaction(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("BEGIN"));
 }
 

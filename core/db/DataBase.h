@@ -54,7 +54,8 @@ HARBIX_API QString DatabaseFilePath(const QString& fileName);
 // Two writers take turns: a statement that meets another connection's lock waits for it, at most
 // DbLock::WaitMs, and then fails with -3006 (with a stop flag) or -3001 (without); the stop flag
 // ends the wait at once with -53. TransBegin takes the write lock at once, where waiting for it is
-// possible; a write after reads of the same transaction could not wait (the reads would be stale by
+// possible, after letting a writer of this process that waits have its turn first (a writer that
+// commits and begins again would take the lock back before the one waiting looks); a write after reads of the same transaction could not wait (the reads would be stale by
 // then). A write that meets the lock while this object's own result still holds a read lets the
 // result read its remaining rows first, so that the write can wait.
 //

@@ -2,6 +2,8 @@
 
 #include "core/db/DataBase.h"
 
+#include <utility>
+
 namespace dbstatement {
 
 namespace {
@@ -9,6 +11,10 @@ namespace {
 constexpr int kProgressSteps = 1000;         // virtual machine steps between looks at the stop flag
 constexpr int kLockPollMs = 5;               // between two tries for a lock held elsewhere
 constexpr int kServerStopPollMs = 100;       // between two looks at the stop flag while a server works
+constexpr int kTurnMs = 250;                 // the longest a writer lets others in before it goes on
+
+// Statements of this process waiting for a lock held by another connection.
+std::atomic<int> g_waitingWriters{0};
 
 int OnProgress(void* flag)
 {
@@ -19,13 +25,24 @@ int OnProgress(void* flag)
 
 int WaitForLock(void* context, int)
 {
-    const auto* wait = static_cast<const LockWait*>(context);
+    auto* wait = static_cast<LockWait*>(context);
+    if (wait->inStatement && !wait->counted) {
+        wait->counted = true;
+        g_waitingWriters.fetch_add(1);
+    }
     if (wait->stop && wait->stop->load(std::memory_order_relaxed) == 1)
         return 0;
     if (std::chrono::steady_clock::now() - wait->since >= std::chrono::milliseconds(DbLock::WaitMs))
         return 0;
     sqlite3_sleep(kLockPollMs);
     return 1;
+}
+
+void LetWaitingWritersIn()
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (g_waitingWriters.load() > 0 && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kTurnMs))
+        sqlite3_sleep(1);
 }
 
 ServerStopWatch::ServerStopWatch(PGconn* connection, const std::atomic<int>* flag)
@@ -68,6 +85,7 @@ StatementGuard::StatementGuard(sqlite3* db, LockWait* wait, PGconn* server, std:
     if (m_wait) {
         m_wait->stop = flag;
         m_wait->since = std::chrono::steady_clock::now();
+        m_wait->inStatement = true;
     }
     if (server && flag && honour)
         m_server.emplace(server, flag);
@@ -77,8 +95,12 @@ StatementGuard::~StatementGuard()
 {
     if (m_db)
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
-    if (m_wait)
+    if (m_wait) {
         m_wait->stop = nullptr;
+        m_wait->inStatement = false;
+        if (std::exchange(m_wait->counted, false))
+            g_waitingWriters.fetch_sub(1);
+    }
 }
 
 } // namespace dbstatement

@@ -20,6 +20,8 @@ namespace dbstatement {
 struct LockWait {
     const std::atomic<int>* stop = nullptr;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    bool inStatement = false;  // a StatementGuard of the connection is alive
+    bool counted = false;      // among the waiting writers until that guard ends
 };
 
 // The busy handler: tries again every few milliseconds until the lock is free, the bound
@@ -27,6 +29,12 @@ struct LockWait {
 // transaction is never asked (SQLite knows that waiting cannot help it), so two connections
 // cannot wait for each other.
 int WaitForLock(void* context, int);
+
+// Called before a connection takes the write lock. While a statement of another connection of this
+// process waits for a lock, waits (a short while at most) for it to have its turn: a writer that
+// commits and begins again at once would otherwise take the lock again before the one that waits
+// looks at it, until that one's wait runs out.
+void LetWaitingWritersIn();
 
 // Sends the server's cancel request for the statement running on a connection once the stop flag
 // is set, looking at the flag every 100 ms while the statement runs.

@@ -394,6 +394,35 @@ TEST_F(DataBase, AWriterWaitsForAnotherWritersTurn)
     }
 }
 
+// A writer that commits and begins again at once, transaction after transaction, lets one that
+// waits have its turn at its next begin: the one waiting lands after the transaction it met.
+TEST_F(DataBase, AWriterThatBeginsAgainAtOnceLetsTheOneWaitingIn)
+{
+    std::atomic<bool> waiterDone = false;
+    std::atomic<int> commits = 0;
+    auto holder = Elsewhere(nullptr, [&](CDataBase& w) {
+        for (int n = 0; !waiterDone && n < 200; ++n) {
+            int rc = w.TransBegin();
+            if (rc >= 0)
+                rc = w.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {10000 + n, "holder"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            if (rc < 0 || (rc = w.TransCommit()) < 0)
+                return rc;
+            ++commits;
+        }
+        return 0;
+    });
+    while (commits < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int before = commits;
+    auto waiter = Elsewhere(nullptr, [](CDataBase& w) { return w.Excute(kRename, {"waited", 2}); });
+    EXPECT_EQ(waiter.get(), 0);
+    const int during = commits - before;
+    waiterDone = true;
+    EXPECT_EQ(holder.get(), 0);
+    EXPECT_LE(during, 3) << "the waiting writer had to wait for " << during << " of the holder's transactions";
+}
+
 // A holder that never lets go: the wait ends with the lock error after the bound (with a stop flag;
 // a failure without one), and at once with -53 when the stop flag is set.
 TEST_F(DataBase, AWaitForALockEndsAfterTheBoundOrAtTheStop)
