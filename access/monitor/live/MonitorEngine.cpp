@@ -39,6 +39,7 @@ constexpr unsigned kEngineEventTexts = 0xD0000018;
 constexpr unsigned kEngineAlarmTexts = 0xD0000019;
 constexpr unsigned kEngineReportTexts = 0xD000001A;
 constexpr int kRowsKeptText = 23;
+constexpr size_t kRowsPerTransaction = 500;  // live rows written together
 constexpr int kRowsNotStoredText = 24;
 constexpr int kRightRemoteOpen = 22;
 constexpr int kResultTexts = 40;
@@ -198,21 +199,21 @@ void LiveRecordStore::Queue(Row row)
     m_wake.notify_all();
 }
 
-int LiveRecordStore::Records(const std::vector<Row>& rows)
+int LiveRecordStore::Records(std::vector<Row>::const_iterator first, std::vector<Row>::const_iterator last)
 {
-    return int(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.kind != Kind::Log; }));
+    return int(std::count_if(first, last, [](const Row& row) { return row.kind != Kind::Log; }));
 }
 
-int LiveRecordStore::WriteTogether(CDataBase& db, const std::vector<Row>& rows)
+int LiveRecordStore::WriteTogether(CDataBase& db, std::vector<Row>::const_iterator first, std::vector<Row>::const_iterator last)
 {
     static const QString event = QStringLiteral("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, "
                                                 "AriseTime, Ordinal, Snapshot, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     static const QString alarm = QStringLiteral("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot, "
                                                 "State) VALUES (?, ?, ?, ?, ?, ?)");
     int r = db.TransBegin();
-    for (size_t i = 0; r >= 0 && i < rows.size(); ++i)
-        r = rows[i].kind == Kind::Log ? InsertLog(db, rows[i].values.value(0).toString())
-                                      : db.Excute(rows[i].kind == Kind::Alarm ? alarm : event, rows[i].values);
+    for (auto row = first; r >= 0 && row != last; ++row)
+        r = row->kind == Kind::Log ? InsertLog(db, row->values.value(0).toString())
+                                   : db.Excute(row->kind == Kind::Alarm ? alarm : event, row->values);
     if (r >= 0)
         r = db.TransCommit();
     if (r >= 0)
@@ -238,7 +239,7 @@ void LiveRecordStore::WriteRows()
             std::unique_lock lock(m_mutex);
             if (kept.empty())
                 m_wake.wait(lock, [this] { return m_closing || !m_rows.empty(); });
-            else if (!m_closing)
+            else if (refusing && !m_closing)
                 m_wake.wait_for(lock, retry, [this] { return m_closing; }); // a stop tries again at once
             closing = m_closing;
             std::move(m_rows.begin(), m_rows.end(), std::back_inserter(kept));
@@ -248,11 +249,13 @@ void LiveRecordStore::WriteRows()
             return; // closing, and everything is written
         if (opened < 0)
             opened = OpenServiceDatabase(db);
-        const int r = opened < 0 ? opened : WriteTogether(db, kept);
+        // A transaction of a bounded size, so that another writer's wait for its turn stays short.
+        const auto last = kept.begin() + std::ptrdiff_t(std::min(kept.size(), kRowsPerTransaction));
+        const int r = opened < 0 ? opened : WriteTogether(db, kept.begin(), last);
         const Clock::time_point now = Clock::now();
         if (r >= 0) {
-            m_written += Records(kept);
-            kept.clear();
+            m_written += Records(kept.begin(), last);
+            kept.erase(kept.begin(), last);
             m_kept = 0;
             refusing = false;
             continue;
@@ -262,17 +265,17 @@ void LiveRecordStore::WriteRows()
             refusedSince = now;
             reported = false;
         }
-        m_kept = Records(kept);
+        m_kept = Records(kept.begin(), kept.end());
         if (!reported && now - refusedSince >= std::chrono::milliseconds(m_timings.reportAfterMs)) {
             reported = true;
             if (m_refusedReport)
-                m_refusedReport(Records(kept), r);
+                m_refusedReport(Records(kept.begin(), kept.end()), r);
         }
         if (closing) {
             if (!closeBy)
                 closeBy = now + std::chrono::milliseconds(m_timings.closeMs);
             if (now >= *closeBy) {
-                m_unwritten = {Records(kept), r};
+                m_unwritten = {Records(kept.begin(), kept.end()), r};
                 m_kept = 0;
                 return;
             }

@@ -116,8 +116,8 @@ private:
     void Queue(Row row);
     void WriteRows();
     // The rows in one transaction: 0 when committed, else the error (nothing written).
-    static int WriteTogether(CDataBase& db, const std::vector<Row>& rows);
-    static int Records(const std::vector<Row>& rows);
+    static int WriteTogether(CDataBase& db, std::vector<Row>::const_iterator first, std::vector<Row>::const_iterator last);
+    static int Records(std::vector<Row>::const_iterator first, std::vector<Row>::const_iterator last);
 
     LiveStoreTimings m_timings;
     RefusedReport m_refusedReport;
