@@ -30,8 +30,10 @@ namespace {
 
 constexpr int kResultsPerStatement = 50;   // rows of one INSERT into AttResult
 // Rows between the commits of a count: each commit stays short, the last one too, so that the
-// progress reports keep coming to the end.
+// progress reports keep coming to the end. A slow machine commits sooner, so that another writer
+// waiting for its turn is not held for long.
 constexpr int kResultsPerCommit = 20000;
+constexpr std::chrono::milliseconds kLongestTransaction(1000);
 constexpr int kWriteCacheKiB = 256 * 1024;  // page cache of the writing connection
 constexpr int kLongestRunDays = 64 * 31;   // employee-days a worker evaluates in one go
 constexpr int kRunsPerWorker = 8;          // runs of a count per worker, as long as they stay that short
@@ -173,7 +175,7 @@ private:
 
 // Writes rows of AttResult straight from a worker's values, many to a statement, each statement
 // prepared once, in the transaction open on its connection, which it commits and opens again every
-// kResultsPerCommit rows.
+// kResultsPerCommit rows, or sooner once the transaction has been open for kLongestTransaction.
 class ResultWriter {
 public:
     explicit ResultWriter(CDataBase& db) : m_db(db) {}
@@ -188,10 +190,12 @@ public:
             if (const int rc = m_db.ExcuteRepeated(InsertSql(count), values); rc < 0)
                 return rc;
             first += count;
-            if ((m_uncommitted += count) >= kResultsPerCommit) {
+            m_uncommitted += count;
+            if (m_uncommitted >= kResultsPerCommit || std::chrono::steady_clock::now() - m_begun >= kLongestTransaction) {
                 m_uncommitted = 0;
                 if (int rc = m_db.TransCommit(); rc < 0 || (rc = m_db.TransBegin()) < 0)
                     return rc;
+                m_begun = std::chrono::steady_clock::now();
             }
         }
         return 0;
@@ -215,6 +219,7 @@ private:
     CDataBase& m_db;
     std::array<QString, kResultsPerStatement> m_sql;  // by the number of rows less one
     int m_uncommitted = 0;
+    std::chrono::steady_clock::time_point m_begun = std::chrono::steady_clock::now();  // of the open transaction
 };
 
 // One employee's month rows of AttShift, in month order.
