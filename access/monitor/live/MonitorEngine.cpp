@@ -29,6 +29,7 @@
 #include <chrono>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QWidget>
@@ -199,19 +200,19 @@ void LiveRecordStore::Queue(Row row)
     m_wake.notify_all();
 }
 
-int LiveRecordStore::Records(std::vector<Row>::const_iterator first, std::vector<Row>::const_iterator last)
+int LiveRecordStore::Records(std::span<const Row> rows)
 {
-    return int(std::count_if(first, last, [](const Row& row) { return row.kind != Kind::Log; }));
+    return int(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.kind != Kind::Log; }));
 }
 
-int LiveRecordStore::WriteTogether(CDataBase& db, std::vector<Row>::const_iterator first, std::vector<Row>::const_iterator last)
+int LiveRecordStore::WriteTogether(CDataBase& db, std::span<const Row> rows)
 {
     static const QString event = QStringLiteral("INSERT INTO EventRecordRT (EventType, CardLow, CardHigh, EmployeeID, CtrlID, "
                                                 "AriseTime, Ordinal, Snapshot, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     static const QString alarm = QStringLiteral("INSERT INTO AlarmRecordRT (AlarmType, CtrlID, AriseTime, Ordinal, Snapshot, "
                                                 "State) VALUES (?, ?, ?, ?, ?, ?)");
     int r = db.TransBegin();
-    for (auto row = first; r >= 0 && row != last; ++row)
+    for (auto row = rows.begin(); r >= 0 && row != rows.end(); ++row)
         r = row->kind == Kind::Log ? InsertLog(db, row->values.value(0).toString())
                                    : db.Excute(row->kind == Kind::Alarm ? alarm : event, row->values);
     if (r >= 0)
@@ -250,12 +251,12 @@ void LiveRecordStore::WriteRows()
         if (opened < 0)
             opened = OpenServiceDatabase(db);
         // A transaction of a bounded size, so that another writer's wait for its turn stays short.
-        const auto last = kept.begin() + std::ptrdiff_t(std::min(kept.size(), kRowsPerTransaction));
-        const int r = opened < 0 ? opened : WriteTogether(db, kept.begin(), last);
+        const std::span<const Row> next(kept.data(), std::min(kept.size(), kRowsPerTransaction));
+        const int r = opened < 0 ? opened : WriteTogether(db, next);
         const Clock::time_point now = Clock::now();
         if (r >= 0) {
-            m_written += Records(kept.begin(), last);
-            kept.erase(kept.begin(), last);
+            m_written += Records(next);
+            kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(next.size()));
             m_kept = 0;
             refusing = false;
             continue;
@@ -265,17 +266,18 @@ void LiveRecordStore::WriteRows()
             refusedSince = now;
             reported = false;
         }
-        m_kept = Records(kept.begin(), kept.end());
+        const int keptRecords = Records(kept);
+        m_kept = keptRecords;
         if (!reported && now - refusedSince >= std::chrono::milliseconds(m_timings.reportAfterMs)) {
             reported = true;
             if (m_refusedReport)
-                m_refusedReport(Records(kept.begin(), kept.end()), r);
+                m_refusedReport(keptRecords, r);
         }
         if (closing) {
             if (!closeBy)
                 closeBy = now + std::chrono::milliseconds(m_timings.closeMs);
             if (now >= *closeBy) {
-                m_unwritten = {Records(kept.begin(), kept.end()), r};
+                m_unwritten = {keptRecords, r};
                 m_kept = 0;
                 return;
             }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <QPointer>
 #include <array>
@@ -116,8 +117,8 @@ private:
     void Queue(Row row);
     void WriteRows();
     // The rows in one transaction: 0 when committed, else the error (nothing written).
-    static int WriteTogether(CDataBase& db, std::vector<Row>::const_iterator first, std::vector<Row>::const_iterator last);
-    static int Records(std::vector<Row>::const_iterator first, std::vector<Row>::const_iterator last);
+    static int WriteTogether(CDataBase& db, std::span<const Row> rows);
+    static int Records(std::span<const Row> rows);
 
     LiveStoreTimings m_timings;
     RefusedReport m_refusedReport;
