@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kProgressSteps = 1000;         // virtual machine steps between looks at the stop flag
 constexpr int kLockPollMs = 5;               // between two tries for a lock held elsewhere
-constexpr int kServerStopPollMs = 100;       // between two looks at the stop flag while a server works
+constexpr int kServerStopPollMs = 20;        // between two looks at the stop flag while a server works
 constexpr int kTurnMs = 250;                 // the longest a writer lets others in before it goes on
 
 // Statements of this process waiting for a lock held by another connection.

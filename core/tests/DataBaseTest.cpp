@@ -436,7 +436,7 @@ TEST_F(DataBase, AWaitForALockEndsAfterTheBoundOrAtTheStop)
     const auto set = std::chrono::steady_clock::now();
     flag = 1;
     EXPECT_EQ(stopped.get(), DbError::Stopped);
-    EXPECT_LT(MsSince(set), 500);
+    EXPECT_LT(MsSince(set), DbLock::WaitMs / 2) << "the stop ends the wait, not the bound";
     auto beginStopped = Elsewhere(&flag, [](CDataBase& w) { return w.TransBegin(); });
     EXPECT_EQ(beginStopped.get(), DbError::Stopped) << "a stop before the begin's wait";
 

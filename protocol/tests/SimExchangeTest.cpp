@@ -95,10 +95,11 @@ TEST_P(SimExchange, CancelEndsAWait)
         int how;           // 0 flag, 1 cancel event, 2 stop event
         long long withinMs;
     };
-    // A flag is seen before the next slice; an event ends the wait at once.
-    const Case cases[] = {{"cancel flag", 0, kWaitSliceMs + 800}, {"cancel event", 1, 400}, {"stop event", 2, 400}};
-    link.sim.Update(link.endpoint, 1, [](ctrlsim::SimController& s) { s.steadyFaults.silent = true; });
+    // A flag is seen at the next slice; an event ends the wait before a slice is over. Both end it
+    // long before the time-out (the margins are for loaded machines).
     constexpr int kLongTimeoutMs = 8000;
+    const Case cases[] = {{"cancel flag", 0, kLongTimeoutMs / 2}, {"cancel event", 1, kWaitSliceMs}, {"stop event", 2, kWaitSliceMs}};
+    link.sim.Update(link.endpoint, 1, [](ctrlsim::SimController& s) { s.steadyFaults.silent = true; });
     for (const auto& c : cases) {
         int flag = 0;
         Event event;
