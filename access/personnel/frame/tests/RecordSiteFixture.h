@@ -112,8 +112,20 @@ public:
         pane = nullptr;
         page = nullptr;
     }
-    // Waits until the pane's worker has been collected.
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }); }
+    // Waits until the pane's worker has been collected, and a worker its end queued (a list read
+    // again after a save) as well.
+    bool Idle()
+    {
+        for (int round = 0; round < 10; ++round) {
+            if (!commtest::WaitUntil([this] { return !pane->Slot().busy(); }))
+                return false;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (!pane->Slot().busy())
+                return true;
+        }
+        return false;
+    }
     QTreeWidgetItem* Item(const QString& name) const { return RecordItem(*pane, name); }
     QStringList Names() const { return RecordNames(*pane); }
     void Select(const QStringList& names) { SelectRecords(*pane, names); }
