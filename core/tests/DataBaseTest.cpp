@@ -646,10 +646,19 @@ TEST_F(DataBase, AReadNeverMeetsAConnectionClosingAsALockConflict)
     for (int i = 0; i < 3; ++i)
         threads.emplace_back(reader);
     threads.emplace_back(writer);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // A second of reads, and at least a count of them: a slow machine makes fewer in a second.
+    constexpr int kReads = 150;
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now - start >= std::chrono::seconds(60)
+            || (now - start >= std::chrono::seconds(1) && reads.load() >= kReads);
+    };
+    while (!enough())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     done = true;
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_GT(reads.load(), 50);
+    EXPECT_GE(reads.load(), kReads);
     EXPECT_EQ(failures.load(), 0) << "of " << reads.load() << " reads; the first gave " << firstFailure.load();
 }
