@@ -359,8 +359,12 @@ int CDataService::CtrlUpdate(CControllerData& c)
 
 int CDataService::CtrlDel(int ctrlId)
 {
+    // Its map points name it without a reference (a rebuild keeps them): a delete takes them, or
+    // the next controller given its id would show them as its own.
     return InTransaction([&](CDataBase& db) {
-        const int result = DetachRecords(db, ctrlId);
+        int result = DetachRecords(db, ctrlId);
+        if (result >= 0)
+            result = db.Excute(QStringLiteral("DELETE FROM MapElement WHERE CtrlID = ?"), {ctrlId});
         return result < 0 ? result : db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {ctrlId});
     });
 }

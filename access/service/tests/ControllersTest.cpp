@@ -183,13 +183,19 @@ TEST_F(Controllers, FailedRebuildOrAddLeavesNothingHalfDone)
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Door")), 2);
 }
 
-TEST_F(Controllers, DeleteKeepsTheRecordsWithoutAController)
+// The records keep a null controller; the points on the maps go with it (the next controller may
+// take its id and would show them as its own).
+TEST_F(Controllers, DeleteKeepsTheRecordsWithoutAControllerAndTakesItsMapPoints)
 {
     CAcServer server;
     CControllerData c = TcpController(QStringLiteral("Hall"), 5005);
     ASSERT_EQ(server.CtrlAdd(c), 0);
     Exec(QStringLiteral("INSERT INTO EventRecordRT (EventType, CtrlID, AriseTime) VALUES (1, 1, '2026-01-02 03:04:05')"));
+    Exec(QStringLiteral("INSERT INTO Map (MapID, MapName) VALUES (1, 'Floor')"));
+    Exec(QStringLiteral("INSERT INTO MapElement (MapID, CtrlID, AlarmSource, Type, RelPos) VALUES (1, 1, 0, 1, 0)"));
     ASSERT_EQ(server.CtrlDel(c.CtrlID), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM MapElement")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Map")), 1);
     EXPECT_EQ(server.CtrlCount(), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Door")) + Int(QStringLiteral("SELECT COUNT(*) FROM Reader"))
                   + Int(QStringLiteral("SELECT COUNT(*) FROM Alarm"))
