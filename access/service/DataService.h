@@ -187,7 +187,16 @@ protected:
 
 private:
     int ValidateController(CControllerData& controller, bool adding);
-    int InsertController(CDataBase& db, const CControllerData& controller) const;
+    // Columns of a controller row read as stored, to be written back as they were.
+    struct StoredColumns {
+        QStringList names;
+        QVariantList values;
+    };
+    // The insert of a controller row: the columns this build owns from the record, `kept` as given.
+    int InsertController(CDataBase& db, const CControllerData& controller, const StoredColumns& kept) const;
+    // What a rebuild keeps of the stored row: the columns this build does not read, and the
+    // fingerprint reader use while the new type is a fingerprint controller.
+    int KeptByRebuild(CDataBase& db, const CControllerData& controller, StoredColumns& kept) const;
     int BuildControllerRows(CDataBase& db, const CControllerData& controller) const;
     int UpdateControllerRow(CDataBase& db, const CControllerData& controller) const;
     int RebuildController(CDataBase& db, const CControllerData& controller) const;

@@ -3,6 +3,7 @@
 #include "access/service/ControllerRules.h"
 #include "access/service/ControllerLink.h"
 #include "access/service/DataService.h"
+#include "access/service/DownloadRecords.h"
 #include "access/service/ModifyFlag.h"
 #include "access/service/RecordIds.h"
 #include "access/service/ServiceStop.h"
@@ -16,46 +17,83 @@
 
 namespace {
 
-// The columns a controller record writes, in statement order. CtrlType and DoorNum change only
-// with a rebuild; the access-only columns are not written by the attendance build.
+// The columns of a controller record, in statement order, with how each is read from a row and
+// written from the record. CtrlType and DoorNum change only with a rebuild. The attendance build
+// neither reads nor shows the access-only columns, so it never writes them: a save writes back
+// only what it read.
 struct CtrlColumn {
     const char* name;
     QVariant (*value)(const CControllerData&);
+    void (*read)(CDataBase&, CControllerData&);
     bool accessOnly;
     bool rebuildOnly;
 };
 
+QVariant Field(CDataBase& db, const char* name) { return db.GetField(QString::fromLatin1(name)); }
+bool IsNull(CDataBase& db, const char* name) { return db.IsNullField(QString::fromLatin1(name)); }
+
 const std::vector<CtrlColumn>& CtrlColumns()
 {
+    using C = const CControllerData&;
+    using D = CDataBase&;
+    using R = CControllerData&;
     static const std::vector<CtrlColumn> columns = {
-        {"CtrlName", [](const CControllerData& c) { return QVariant(c.CtrlName); }, false, false},
-        {"CtrlType", [](const CControllerData& c) { return QVariant(qint32(c.CtrlType)); }, false, true},
-        {"DoorNum", [](const CControllerData& c) { return QVariant(c.DoorNum); }, false, true},
-        {"ReaderProtocol", [](const CControllerData& c) { return QVariant(qint32(c.ReaderProtocol)); }, false, false},
-        {"ProgCard", [](const CControllerData& c) { return QVariant(int(c.ProgCard)); }, false, false},
-        {"CommMode", [](const CControllerData& c) { return QVariant(c.CommMode); }, false, false},
-        {"CommString", [](const CControllerData& c) { return QVariant(c.CommString); }, false, false},
-        {"CommData1", [](const CControllerData& c) { return QVariant(c.CommData1); }, false, false},
-        {"CommData2", [](const CControllerData& c) { return QVariant(c.CommData2); }, false, false},
-        {"CommAddress", [](const CControllerData& c) { return QVariant(c.CommAddress); }, false, false},
-        {"Interlock", [](const CControllerData& c) { return QVariant(int(c.Interlock)); }, false, false},
-        {"Passback", [](const CControllerData& c) { return QVariant(int(c.Passback)); }, false, false},
-        {"AtReader", [](const CControllerData& c) { return QVariant(int(c.AtReader)); }, false, false},
-        {"LED", [](const CControllerData& c) { return QVariant(c.LED); }, false, false},
-        {"IsAlarmCtrl", [](const CControllerData& c) { return QVariant(int(c.IsAlarmCtrl)); }, true, false},
-        {"ArmSchedule", [](const CControllerData& c) { return QVariant(c.ArmSchedule); }, true, false},
-        {"ArmHSchedule", [](const CControllerData& c) { return QVariant(c.ArmHSchedule); }, true, false},
-        {"MonPltIP", [](const CControllerData& c) { return QVariant(qint32(c.MonPltIP)); }, true, false},
-        {"MonPltPort", [](const CControllerData& c) { return QVariant(c.MonPltPort); }, true, false},
-        {"MonPltID", [](const CControllerData& c) { return QVariant(c.MonPltID); }, true, false},
+        {"CtrlName", [](C c) { return QVariant(c.CtrlName); },
+         [](D db, R c) { c.CtrlName = Field(db, "CtrlName").toString(); }, false, false},
+        {"CtrlType", [](C c) { return QVariant(qint32(c.CtrlType)); },
+         [](D db, R c) { c.CtrlType = quint32(Field(db, "CtrlType").toLongLong()); }, false, true},
+        {"DoorNum", [](C c) { return QVariant(c.DoorNum); }, [](D db, R c) { c.DoorNum = Field(db, "DoorNum").toInt(); },
+         false, true},
+        {"ReaderProtocol", [](C c) { return QVariant(qint32(c.ReaderProtocol)); },
+         [](D db, R c) { c.ReaderProtocol = quint32(Field(db, "ReaderProtocol").toLongLong()); }, false, false},
+        {"ProgCard", [](C c) { return QVariant(int(c.ProgCard)); },
+         [](D db, R c) { c.ProgCard = quint8(Field(db, "ProgCard").toInt()); }, true, false},
+        {"CommMode", [](C c) { return QVariant(c.CommMode); },
+         [](D db, R c) { c.CommMode = Field(db, "CommMode").toInt(); }, false, false},
+        {"CommString", [](C c) { return QVariant(c.CommString); },
+         [](D db, R c) { c.CommString = Field(db, "CommString").toString(); }, false, false},
+        // Read after CommMode: a TCP/IP controller carries no COM index.
+        {"CommData1", [](C c) { return QVariant(c.CommData1); },
+         [](D db, R c) { c.CommData1 = c.CommMode == 1 ? -1 : Field(db, "CommData1").toInt(); }, false, false},
+        {"CommData2", [](C c) { return QVariant(c.CommData2); },
+         [](D db, R c) { c.CommData2 = Field(db, "CommData2").toInt(); }, false, false},
+        {"CommAddress", [](C c) { return QVariant(c.CommAddress); },
+         [](D db, R c) { c.CommAddress = Field(db, "CommAddress").toInt(); }, false, false},
+        {"Interlock", [](C c) { return QVariant(int(c.Interlock)); },
+         [](D db, R c) { c.Interlock = quint16(Field(db, "Interlock").toInt()); }, false, false},
+        {"Passback", [](C c) { return QVariant(int(c.Passback)); },
+         [](D db, R c) { c.Passback = quint16(Field(db, "Passback").toInt()); }, false, false},
+        {"AtReader", [](C c) { return QVariant(int(c.AtReader)); },
+         [](D db, R c) { c.AtReader = quint8(Field(db, "AtReader").toInt()); }, false, false},
+        {"LED", [](C c) { return QVariant(c.LED); }, [](D db, R c) { c.LED = Field(db, "LED").toString(); }, true, false},
+        {"IsAlarmCtrl", [](C c) { return QVariant(int(c.IsAlarmCtrl)); },
+         [](D db, R c) { c.IsAlarmCtrl = quint8(Field(db, "IsAlarmCtrl").toInt()); }, true, false},
+        {"ArmSchedule", [](C c) { return QVariant(c.ArmSchedule); },
+         [](D db, R c) { c.ArmSchedule = Field(db, "ArmSchedule").toInt(); }, true, false},
+        {"ArmHSchedule", [](C c) { return QVariant(c.ArmHSchedule); },
+         [](D db, R c) { c.ArmHSchedule = Field(db, "ArmHSchedule").toInt(); }, true, false},
+        {"MonPltIP", [](C c) { return QVariant(qint32(c.MonPltIP)); },
+         [](D db, R c) {
+             c.MonPltIP = IsNull(db, "MonPltIP") ? kDefaultMonPltIP : quint32(Field(db, "MonPltIP").toLongLong());
+         },
+         true, false},
+        {"MonPltPort", [](C c) { return QVariant(c.MonPltPort); },
+         [](D db, R c) { c.MonPltPort = IsNull(db, "MonPltPort") ? kDefaultMonPltPort : Field(db, "MonPltPort").toInt(); },
+         true, false},
+        {"MonPltID", [](C c) { return QVariant(c.MonPltID); },
+         [](D db, R c) { c.MonPltID = Field(db, "MonPltID").toString(); }, true, false},
     };
     return columns;
 }
 
-bool Writes(const CtrlColumn& column, ServiceFlavour flavour)
+bool Owns(const CtrlColumn& column, ServiceFlavour flavour)
 {
     return !column.accessOnly || flavour == ServiceFlavour::Access;
 }
+
+// The column of the fingerprint reader use, which no controller page reads: a rebuild keeps it
+// while the controller stays a fingerprint controller.
+const char* const kUseTypeColumn = "UseType";
 
 // The tables whose rows keep a controller's id after it is gone.
 const char* const kRecordTables[] = {"EventRecord", "EventRecordRT", "AlarmRecord", "AlarmRecordRT"};
@@ -138,16 +176,18 @@ int CDataService::ValidateController(CControllerData& c, bool adding)
     return (c.ErrorFlags & kCtrlErrDuplicateName) ? ServiceError::InvalidFields : 0;
 }
 
-int CDataService::InsertController(CDataBase& db, const CControllerData& c) const
+int CDataService::InsertController(CDataBase& db, const CControllerData& c, const StoredColumns& kept) const
 {
     QStringList names{QStringLiteral("CtrlID")};
     QVariantList values{c.CtrlID};
     for (const CtrlColumn& column : CtrlColumns()) {
-        if (!Writes(column, m_flavour))
+        if (!Owns(column, m_flavour))
             continue;
         names << QString::fromLatin1(column.name);
         values << column.value(c);
     }
+    names << kept.names;
+    values << kept.values;
     // ModifyFlag keeps the column's default: a new controller is sent in full.
     return db.Excute(QStringLiteral("INSERT INTO Controller (%1) VALUES (%2)")
                          .arg(names.join(QStringLiteral(", ")), QStringList(names.size(), QStringLiteral("?")).join(u',')),
@@ -229,7 +269,7 @@ int CDataService::CtrlAdd(CControllerData& c)
     CControllerData added = c;
     result = InTransaction([&](CDataBase& db) {
         int r = AllocateId(added.CtrlID, db, IdRanges::Controller());
-        if (r < 0 || (r = InsertController(db, added)) < 0)
+        if (r < 0 || (r = InsertController(db, added, {})) < 0)
             return r;
         return BuildControllerRows(db, added);
     });
@@ -255,7 +295,7 @@ int CDataService::UpdateControllerRow(CDataBase& db, const CControllerData& c) c
     QStringList assignments;
     QVariantList values;
     for (const CtrlColumn& column : CtrlColumns()) {
-        if (column.rebuildOnly || !Writes(column, m_flavour))
+        if (column.rebuildOnly || !Owns(column, m_flavour))
             continue;
         assignments << QString::fromLatin1(column.name) + QStringLiteral(" = ?");
         values << column.value(c);
@@ -267,12 +307,39 @@ int CDataService::UpdateControllerRow(CDataBase& db, const CControllerData& c) c
                      values);
 }
 
+int CDataService::KeptByRebuild(CDataBase& db, const CControllerData& c, StoredColumns& kept) const
+{
+    kept = StoredColumns();
+    for (const CtrlColumn& column : CtrlColumns())
+        if (!Owns(column, m_flavour))
+            kept.names << QString::fromLatin1(column.name);
+    if (IsFingerprintController(c.CtrlType))
+        kept.names << QString::fromLatin1(kUseTypeColumn);
+    if (kept.names.isEmpty())
+        return 0;
+    const int result = db.Query(
+        QStringLiteral("SELECT %1 FROM Controller WHERE CtrlID = ?").arg(kept.names.join(QStringLiteral(", "))), {c.CtrlID});
+    if (result < 0)
+        return result;
+    if (!db.HasData()) {
+        kept = StoredColumns();
+        return 0;
+    }
+    for (int i = 0; i < kept.names.size(); ++i)
+        kept.values << db.GetField(i);
+    db.MoveNext();
+    return 0;
+}
+
 int CDataService::RebuildController(CDataBase& db, const CControllerData& c) const
 {
-    // The doors, readers, alarm row and rights go with the row (the schema cascades).
-    int result = DetachRecords(db, c.CtrlID);
-    if (result < 0 || (result = db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {c.CtrlID})) < 0
-        || (result = InsertController(db, c)) < 0)
+    // The row comes back with what the saving page did not read as it was stored; the doors,
+    // readers, alarm row and rights go with it (the schema cascades) and are built anew.
+    StoredColumns kept;
+    int result = KeptByRebuild(db, c, kept);
+    if (result < 0 || (result = DetachRecords(db, c.CtrlID)) < 0
+        || (result = db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {c.CtrlID})) < 0
+        || (result = InsertController(db, c, kept)) < 0)
         return result;
     return BuildControllerRows(db, c);
 }
@@ -292,8 +359,12 @@ int CDataService::CtrlUpdate(CControllerData& c)
 
 int CDataService::CtrlDel(int ctrlId)
 {
+    // Its map points name it without a reference (a rebuild keeps them): a delete takes them, or
+    // the next controller given its id would show them as its own.
     return InTransaction([&](CDataBase& db) {
-        const int result = DetachRecords(db, ctrlId);
+        int result = DetachRecords(db, ctrlId);
+        if (result >= 0)
+            result = db.Excute(QStringLiteral("DELETE FROM MapElement WHERE CtrlID = ?"), {ctrlId});
         return result < 0 ? result : db.Excute(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {ctrlId});
     });
 }
@@ -312,30 +383,10 @@ int CDataService::CtrlCount()
 
 void CDataService::ControllerFromRow(CDataBase& db, CControllerData& c) const
 {
-    auto field = [&db](const char* name) { return db.GetField(QString::fromLatin1(name)); };
-    c.CtrlID = field("CtrlID").toInt();
-    c.CtrlName = field("CtrlName").toString();
-    c.CtrlType = quint32(field("CtrlType").toLongLong());
-    c.DoorNum = field("DoorNum").toInt();
-    c.ReaderProtocol = quint32(field("ReaderProtocol").toLongLong());
-    c.CommMode = field("CommMode").toInt();
-    c.CommString = field("CommString").toString();
-    c.CommData1 = c.CommMode == 1 ? -1 : field("CommData1").toInt();
-    c.CommData2 = field("CommData2").toInt();
-    c.CommAddress = field("CommAddress").toInt();
-    c.Interlock = quint16(field("Interlock").toInt());
-    c.Passback = quint16(field("Passback").toInt());
-    c.AtReader = quint8(field("AtReader").toInt());
-    if (m_flavour == ServiceFlavour::Attendance)
-        return;
-    c.ProgCard = quint8(field("ProgCard").toInt());
-    c.LED = field("LED").toString();
-    c.IsAlarmCtrl = quint8(field("IsAlarmCtrl").toInt());
-    c.ArmSchedule = field("ArmSchedule").toInt();
-    c.ArmHSchedule = field("ArmHSchedule").toInt();
-    c.MonPltIP = db.IsNullField(QStringLiteral("MonPltIP")) ? kDefaultMonPltIP : quint32(field("MonPltIP").toLongLong());
-    c.MonPltPort = db.IsNullField(QStringLiteral("MonPltPort")) ? kDefaultMonPltPort : field("MonPltPort").toInt();
-    c.MonPltID = field("MonPltID").toString();
+    c.CtrlID = Field(db, "CtrlID").toInt();
+    for (const CtrlColumn& column : CtrlColumns())
+        if (Owns(column, m_flavour))
+            column.read(db, c);
 }
 
 int CDataService::ReadController(CDataBase& db, int ctrlId, CControllerData& c) const

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The places of the PIN and its lookup key among EmployeeColumns().
+constexpr int kPinColumn = 11, kPinKeyColumn = 12;
+
 QString LikeContains(QString fragment)
 {
     fragment.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
@@ -333,7 +336,7 @@ int CDataService::InsertEmployee(CDataBase& tx, CEmployeeData& added, bool freeC
                                 + QStringList{QStringLiteral("ModifyFlag")};
     const QVariantList values = QVariantList{added.EmployeeID} + EmployeeValues(added, added.Photo)
                                 + QVariantList{credential ? ModifyFlagRule::EmployeeCredentials : 0};
-    if (!added.Password.isEmpty() && values[12].toString().isEmpty())
+    if (!added.Password.isEmpty() && values[1 + kPinColumn].toString().isEmpty())
         return int(DbError::Failed); // the PIN cannot be protected: store nothing
     r = tx.Excute(QStringLiteral("INSERT INTO Employee (%1) VALUES (%2)")
                       .arg(columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
@@ -394,14 +397,23 @@ int CDataService::EmployeeUpdate(CEmployeeData& e)
             return r;
         if ((e.ChangeMask & EmployeeChange::Photo) && !e.Photo.isEmpty())
             photo = PhotoNameFor(e.EmployeeID, e.Photo);
+        // The PIN is written only when it was changed: a stored PIN this installation's key cannot
+        // open reads as none, and writing that back would lose it.
+        const bool pinChanged = (e.ChangeMask & EmployeeChange::Password) != 0;
+        const QStringList columns = EmployeeColumns();
+        const QVariantList all = EmployeeValues(e, photo);
+        if (pinChanged && !e.Password.isEmpty() && all[kPinColumn].toString().isEmpty())
+            return int(DbError::Failed);
         QStringList assignments;
-        for (const QString& column : EmployeeColumns())
-            assignments << column + QStringLiteral(" = ?");
+        QVariantList values;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!pinChanged && (i == kPinColumn || i == kPinKeyColumn))
+                continue;
+            assignments << columns[i] + QStringLiteral(" = ?");
+            values << all[i];
+        }
         const auto raise = ModifyFlagRule::RaiseUnlessLeft(EmployeeUpdateLevel(e.ChangeMask, m_flavour));
         assignments << raise.sql;
-        const QVariantList values = EmployeeValues(e, photo);
-        if (!e.Password.isEmpty() && values[11].toString().isEmpty())
-            return int(DbError::Failed);
         r = tx.Excute(QStringLiteral("UPDATE Employee SET %1 WHERE EmployeeID = ?").arg(assignments.join(QStringLiteral(", "))),
                       values + raise.params + QVariantList{e.EmployeeID});
         if (r < 0 || !(e.ChangeMask & EmployeeChange::Card) || e.CardNumber == kNoCardNumber)

@@ -63,10 +63,19 @@ bool SendReply(int socket, const AntiPassbackWire::Reply& reply, const sockaddr_
 
 } // namespace
 
-AntiPassbackService::AntiPassbackService(ParamsSource params) : m_params(std::move(params))
+// What the thread keeps while it runs, whatever happens to its socket.
+struct AntiPassbackService::Memory {
+    ReplyCache cache;
+    SenderList senders;
+};
+
+AntiPassbackService::AntiPassbackService(ParamsSource params, Clock clock)
+    : m_params(std::move(params)), m_clock(std::move(clock))
 {
     if (!m_params)
         m_params = [](quint32& address, quint16& port) { GetAPServiceParam(address, port); };
+    if (!m_clock)
+        m_clock = NowMs;
 }
 
 AntiPassbackService::~AntiPassbackService()
@@ -97,6 +106,7 @@ void AntiPassbackService::Pause(int ms) const
 
 void AntiPassbackService::Run()
 {
+    Memory memory;
     int socket = -1;
     for (;;) {
         quint32 address = 0;
@@ -119,7 +129,7 @@ void AntiPassbackService::Run()
         socklen_t length = sizeof local;
         ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
         m_boundPort.store(ntohs(local.sin_port));
-        if (!Serve(socket)) {
+        if (!Serve(socket, memory)) {
             CloseSocket(socket);
             m_boundPort.store(0);
             return;
@@ -128,10 +138,10 @@ void AntiPassbackService::Run()
     }
 }
 
-bool AntiPassbackService::Serve(int socket)
+bool AntiPassbackService::Serve(int socket, Memory& memory)
 {
-    ReplyCache cache;
-    SenderList senders;
+    ReplyCache& cache = memory.cache;
+    SenderList& senders = memory.senders;
     while (m_stop.load() == 0) {
         pollfd ready{socket, POLLIN, 0};
         const int polled = ::poll(&ready, 1, kIdlePollMs);
@@ -145,15 +155,18 @@ bool AntiPassbackService::Serve(int socket)
         // MSG_TRUNC reports a datagram's full length, so one too long for the buffer is seen and dropped.
         const ssize_t received = ::recvfrom(socket, buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT,
                                             reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (received <= 0) {
-            if (received < 0 && (errno == EAGAIN || errno == EINTR))
+        if (received < 0) {
+            if (errno == EAGAIN || errno == EINTR)
                 continue;
             return true;
         }
-        const int64_t now = NowMs();
-        cache.NoteDatagram(now);
-        if (std::size_t(received) > sizeof buffer)
+        m_taken.fetch_add(1);
+        // An empty datagram, or one too long for the buffer, is dropped before its time is taken:
+        // it neither keeps the reply cache alive nor costs the socket.
+        if (received == 0 || std::size_t(received) > sizeof buffer)
             continue;
+        const int64_t now = m_clock();
+        cache.NoteDatagram(now);
         const std::span<const uint8_t> datagram(buffer, std::size_t(received));
         AntiPassbackWire::Request request;
         if (!AntiPassbackWire::ParseRequest(datagram, request) || !senders.Allows(from.sin_addr.s_addr, now))

@@ -17,6 +17,8 @@
 namespace {
 
 const QString kMaintenanceDatabase = QStringLiteral("Property2.mdb");
+// A face terminal at 1 is cleared and sent every person by the next download.
+const QString kAllTerminalsInFull = QStringLiteral("UPDATE BioDevice SET ModifyFlag = 1");
 
 QString DeleteAll(const char* table) { return QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)); }
 
@@ -65,11 +67,15 @@ QString RangeText(const QDateTime& time, int seconds)
 
 } // namespace
 
+// Rows of another table that hang on the removed records go with them: the schema cascades most
+// (doors, readers, rights, lift floors, fingerprints, passages, attendance rows); the face rows
+// and the map points name their employee or controller without a reference, so a Clear names them.
+// Ids are handed out again from the start, and a left-over row would pass to the next owner.
 const MaintenanceVariant& AccessMaintenance()
 {
     static const MaintenanceVariant variant{
         DeleteAll({"EventRecord", "EventRecordRT", "AlarmRecord", "AlarmRecordRT", "Log", "BioDevice", "SerialPort",
-                   "Video", "Map", "APGroup", "Card", "Employee", "Department", "Controller"})
+                   "Video", "Map", "APGroup", "Card", "Employee", "BioFeature", "Department", "Controller"})
             << QStringLiteral("DELETE FROM Employees WHERE EmployeesID NOT IN (0, 1)")
             << QStringLiteral("DELETE FROM HolidaySchedule WHERE HolidayID <> 0")
             << QStringLiteral("DELETE FROM WeekSchedule WHERE WeekID NOT IN (0, 1)"),
@@ -84,7 +90,9 @@ const MaintenanceVariant& AttendanceMaintenance()
     static const MaintenanceVariant variant{
         DeleteAll({"AttDayRegular", "AttHoliday", "AttLeave", "AttOvertime", "AttResult", "AttSignCard", "AttShift",
                    "APGroup", "Card", "EventRecord", "EventRecordRT", "AlarmRecord", "AlarmRecordRT", "Employee",
-                   "Department", "Controller", "Log"}),
+                   "BioFeature", "Department", "Controller", "MapElement", "Log"})
+            // The kept face terminals still hold the removed persons: each is sent in full again.
+            << kAllTerminalsInFull,
         {Kind("Log", "LogTime", 41), Kind("EventRecord", "AriseTime", 46), Kind("AttResult", "CauseDate", 47)},
         false};
     return variant;
@@ -151,10 +159,13 @@ int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
     const int rc = QFileInfo::exists(live) ? RestoreDatabaseFile(source, live) : CopyDatabaseFile(source, live);
     if (rc < 0)
         return rc;
-    if (variant.markControllersAfterImport) {
-        CDataBase db;
-        if (db.Open(QStringLiteral("property2.mdb"), 1, GetDBType()) >= 0)
+    // The face terminals hold the persons of the database replaced, under ids the new one may give
+    // to others: every terminal is sent in full again, whichever workspace imported.
+    CDataBase db;
+    if (db.Open(QStringLiteral("property2.mdb"), 1, GetDBType()) >= 0) {
+        if (variant.markControllersAfterImport)
             db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = 2"));
+        db.Excute(kAllTerminalsInFull);
     }
     InsertLog(LangText(0, 3, 75));
     return 0;

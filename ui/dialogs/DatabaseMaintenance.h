@@ -46,7 +46,8 @@ HARBIX_API int BackupDatabaseTo(const QString& folder, QString* why = nullptr);
 
 // Replaces the content of the live system database by the database file `source` (SQLite's
 // backup into the live file, one transaction: other connections never see a half-copied file),
-// marks every controller for a full download when the variant asks for it, and logs it.
+// marks every controller for a full download when the variant asks for it and every face
+// terminal for a full download always, and logs it.
 // 0 or an error code; on failure the old content stays.
 HARBIX_API int ImportDatabase(const MaintenanceVariant& variant, const QString& source);
 
@@ -54,7 +55,8 @@ HARBIX_API int ImportDatabase(const MaintenanceVariant& variant, const QString& 
 // and PINs need, when this installation's key cannot open them; empty when it can.
 HARBIX_API QString ImportedSecretsNotice();
 
-// Runs the variant's clear statements in one transaction, keeping the built-in rows. 0 or the
+// Runs the variant's clear statements in one transaction, keeping the built-in rows; no row of
+// another table is left naming a removed record. 0 or the
 // error code of the first failure (everything rolled back).
 HARBIX_API int ClearDatabase(const MaintenanceVariant& variant);
 

@@ -183,13 +183,19 @@ TEST_F(Controllers, FailedRebuildOrAddLeavesNothingHalfDone)
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Door")), 2);
 }
 
-TEST_F(Controllers, DeleteKeepsTheRecordsWithoutAController)
+// The records keep a null controller; the points on the maps go with it (the next controller may
+// take its id and would show them as its own).
+TEST_F(Controllers, DeleteKeepsTheRecordsWithoutAControllerAndTakesItsMapPoints)
 {
     CAcServer server;
     CControllerData c = TcpController(QStringLiteral("Hall"), 5005);
     ASSERT_EQ(server.CtrlAdd(c), 0);
     Exec(QStringLiteral("INSERT INTO EventRecordRT (EventType, CtrlID, AriseTime) VALUES (1, 1, '2026-01-02 03:04:05')"));
+    Exec(QStringLiteral("INSERT INTO Map (MapID, MapName) VALUES (1, 'Floor')"));
+    Exec(QStringLiteral("INSERT INTO MapElement (MapID, CtrlID, AlarmSource, Type, RelPos) VALUES (1, 1, 0, 1, 0)"));
     ASSERT_EQ(server.CtrlDel(c.CtrlID), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM MapElement")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Map")), 1);
     EXPECT_EQ(server.CtrlCount(), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Door")) + Int(QStringLiteral("SELECT COUNT(*) FROM Reader"))
                   + Int(QStringLiteral("SELECT COUNT(*) FROM Alarm"))
@@ -229,6 +235,10 @@ TEST_F(Controllers, ListFillsTheRecordAndStops)
     EXPECT_EQ(stopped.CtrlList(collect, &rows), ServiceError::Stopped);
 }
 
+// The attendance build neither reads nor shows the access-only columns (LED, program card, alarm
+// controller, arm schedules, monitor platform): its update leaves them as stored, and its rebuild
+// (a new type or door count) brings them back with the row, as it does the fingerprint reader use
+// of a fingerprint controller (which no page reads) in both builds.
 TEST_F(Controllers, AttendanceFlavourLeavesTheAccessColumnsAlone)
 {
     CDataService attendance(nullptr, ServiceFlavour::Attendance);
@@ -239,25 +249,54 @@ TEST_F(Controllers, AttendanceFlavourLeavesTheAccessColumnsAlone)
     EXPECT_EQ(Int(QStringLiteral("SELECT ArmSchedule FROM Controller")), 1) << "the column default";
     EXPECT_EQ(Text(QStringLiteral("SELECT MonPltID FROM Controller")), QStringLiteral("000000000001"));
 
-    c.ChangeMask = CtrlChange::Name;
-    c.CtrlName = QStringLiteral("Clock 2");
-    c.LED = QStringLiteral("Hello");
-    c.ArmSchedule = 0;
-    ASSERT_EQ(attendance.CtrlUpdate(c), 0);
-    EXPECT_EQ(Int(QStringLiteral("SELECT ArmSchedule FROM Controller")), 1);
-    EXPECT_EQ(Text(QStringLiteral("SELECT LED FROM Controller")), QStringLiteral("Hello"));
+    const QString accessSide = QStringLiteral("SELECT LED || '|' || ProgCard || '|' || IsAlarmCtrl || '|' || ArmSchedule "
+                                              "|| '|' || ArmHSchedule || '|' || MonPltIP || '|' || MonPltPort || '|' "
+                                              "|| MonPltID FROM Controller");
+    Exec(QStringLiteral("UPDATE Controller SET LED = 'Welcome', ProgCard = 1, IsAlarmCtrl = 1, ArmSchedule = 0, "
+                        "MonPltIP = 3232235777, MonPltPort = 6000, MonPltID = '42'"));
+    const QString stored = Text(accessSide);
 
-    Exec(QStringLiteral("UPDATE Controller SET LED = 'Stored'"));
     CControllerData listed;
-    listed.LED = QStringLiteral("kept");
-    attendance.CtrlList(
-        [](void* context, CControllerData& row) {
-            *static_cast<CControllerData*>(context) = row;
-            return 0;
-        },
-        &listed);
-    EXPECT_EQ(listed.CtrlName, QStringLiteral("Clock 2"));
-    EXPECT_EQ(listed.LED, QString()) << "the record's value before the listing (a fresh record)";
+    ASSERT_GE(attendance.CtrlList(
+                  [](void* context, CControllerData& row) {
+                      *static_cast<CControllerData*>(context) = row;
+                      return 0;
+                  },
+                  &listed),
+              0);
+    EXPECT_EQ(listed.CtrlName, QStringLiteral("Clock"));
+    EXPECT_EQ(listed.LED, QString()) << "not read: the value of the listing's fresh record";
+    EXPECT_EQ(listed.ProgCard, 0);
+
+    listed.ChangeMask = CtrlChange::Name;
+    listed.CtrlName = QStringLiteral("Clock 2");
+    ASSERT_EQ(attendance.CtrlUpdate(listed), 0);
+    EXPECT_EQ(Text(QStringLiteral("SELECT CtrlName FROM Controller")), QStringLiteral("Clock 2"));
+    EXPECT_EQ(Text(accessSide), stored) << "a rename writes back nothing it did not read";
+
+    listed.ChangeMask = CtrlChange::DoorNum;
+    listed.DoorNum = 1;
+    ASSERT_EQ(attendance.CtrlUpdate(listed), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Door")), 1) << "rebuilt";
+    EXPECT_EQ(Text(accessSide), stored) << "the rebuilt row keeps them";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2) << "a rebuilt controller is sent in full";
+
+    // The fingerprint reader use: kept while the type stays a fingerprint controller.
+    CAcServer access;
+    constexpr quint32 kFingerprintTypes[] = {0x10260, 0x10262};
+    CControllerData reader = TcpController(QStringLiteral("Finger"), 5006, 1, kFingerprintTypes[0], 1);
+    ASSERT_EQ(access.CtrlAdd(reader), 0);
+    Exec(QStringLiteral("UPDATE Controller SET UseType = 1 WHERE CtrlID = ?"), {reader.CtrlID});
+    reader.ChangeMask = CtrlChange::Type;
+    reader.CtrlType = kFingerprintTypes[1];
+    ASSERT_EQ(access.CtrlUpdate(reader), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT UseType FROM Controller WHERE CtrlID = ?"), {reader.CtrlID}), 1);
+    reader.ChangeMask = CtrlChange::Type | CtrlChange::DoorNum;
+    reader.CtrlType = kTypeQN630;
+    reader.DoorNum = 4;
+    ASSERT_EQ(access.CtrlUpdate(reader), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT UseType FROM Controller WHERE CtrlID = ?"), {reader.CtrlID}), 2)
+        << "no longer a fingerprint controller";
 }
 
 class ControllerCommands : public ServiceDatabase, public ::testing::WithParamInterface<Link> {

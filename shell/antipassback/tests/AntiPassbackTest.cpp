@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <optional>
@@ -205,20 +206,35 @@ protected:
         db.Close();
         StartService("127.0.0.1");
     }
-    // A service on a free port of the address (nullptr: address 0), once its socket is bound.
-    void StartService(const char* serviceAddress)
+    // A service on a free port of the address (nullptr: address 0), once its socket is bound; a
+    // socket it opens again takes the same port. With a clock, the service reads the test's time.
+    void StartService(const char* serviceAddress, AntiPassbackService::Clock clock = {})
     {
-        m_service = std::make_unique<AntiPassbackService>([serviceAddress](quint32& address, quint16& port) {
-            in_addr a{};
-            if (serviceAddress)
-                inet_pton(AF_INET, serviceAddress, &a);
-            address = a.s_addr;
-            port = 0;
-        });
+        m_service.reset();
+        m_port = 0;
+        m_service = std::make_unique<AntiPassbackService>(
+            [this, serviceAddress](quint32& address, quint16& port) {
+                in_addr a{};
+                if (serviceAddress)
+                    inet_pton(AF_INET, serviceAddress, &a);
+                address = a.s_addr;
+                port = m_port.load();
+            },
+            std::move(clock));
         m_service->Start();
         for (int i = 0; i < 500 && m_service->BoundPort() == 0; ++i)
             usleep(10000);
         ASSERT_NE(m_service->BoundPort(), 0) << "waited 5 s for the service's socket";
+        m_port = m_service->BoundPort();
+    }
+    // Sends a datagram and waits until the service has taken it from its socket.
+    void SendAndWaitTaken(const Bytes& datagram)
+    {
+        const quint64 before = m_service->DatagramsTaken();
+        m_controller.Send(datagram, m_service->BoundPort());
+        for (int i = 0; i < 500 && m_service->DatagramsTaken() == before; ++i)
+            usleep(10000);
+        ASSERT_GT(m_service->DatagramsTaken(), before) << "waited 5 s for the service to take the datagram";
     }
     void Exec(const QString& sql)
     {
@@ -268,6 +284,8 @@ protected:
     }
 
     Client m_controller{"127.0.0.1"};
+    std::atomic<quint16> m_port{0};
+    std::atomic<int64_t> m_now{0};  // the time a service started with the test's clock reads
     std::unique_ptr<AntiPassbackService> m_service;
     uint32_t m_tag = 0x100;
     // Each new request gets new tag bits, so that the cache does not answer it.
@@ -321,6 +339,37 @@ TEST_F(AntiPassbackServiceTest, RepeatedRequestGetsTheSameAnswerFromTheCache)
     EXPECT_EQ(Ask(Fresh(bo)), 0); // new tag bits: decided again
 }
 
+// The answers given outlive the socket's troubles: an empty datagram is dropped like any other
+// malformed one, so a controller's retried request for a passage already allowed is still allowed.
+TEST_F(AntiPassbackServiceTest, AnEmptyDatagramLeavesTheSocketAndTheAnswersGiven)
+{
+    const RequestSpec bo = Fresh({.key = 9, .cardLow = 77});
+    ASSERT_EQ(Ask(bo), 1);
+    SendAndWaitTaken(Bytes{});
+    // Another requester is answered (once the service listens again, had it let its socket go).
+    int probe = -1;
+    for (int i = 0; i < 10 && probe < 0; ++i)
+        probe = Ask(Fresh({.key = 10, .cardLow = 999}));
+    EXPECT_EQ(probe, 0);
+    EXPECT_EQ(Ask(bo), 1) << "the retried request is answered as it was; the database alone would deny it";
+}
+
+// The three minutes run from the last datagram the service could take; one too long for its
+// buffer is dropped before its time is taken, so it does not keep old answers alive.
+TEST_F(AntiPassbackServiceTest, ADatagramTooLongForTheBufferDoesNotRestartTheThreeMinutes)
+{
+    m_now = 1000;
+    StartService("127.0.0.1", [this] { return m_now.load(); });
+    const RequestSpec bo = Fresh({.key = 9, .cardLow = 77});
+    ASSERT_EQ(Ask(bo), 1);
+    ASSERT_EQ(Ask(bo), 1) << "answered again from the cache";
+    m_now = 1000 + ReplyCache::kForgetAfterMs - 10000;
+    SendAndWaitTaken(MakeRequest(Fresh({.key = 9, .cardLow = 77, .size = 27})));
+    EXPECT_FALSE(m_controller.Receive(0).has_value()) << "dropped without a reply";
+    m_now = 1000 + ReplyCache::kForgetAfterMs + 10000;
+    EXPECT_EQ(Ask(bo), 0) << "more than three minutes since the last datagram taken: decided again and denied";
+}
+
 TEST_F(AntiPassbackServiceTest, IgnoresMalformedRequestsStrangersAndOtherAddresses)
 {
     Client stranger("127.0.0.2");
@@ -352,7 +401,6 @@ TEST_F(AntiPassbackServiceTest, AControllerStoredUnderAHostNameIsAnswered)
 
 TEST_F(AntiPassbackServiceTest, ServiceAddressZeroListensOnEveryInterface)
 {
-    m_service.reset();
     StartService(nullptr);
     // An entry in a group of its own at each address, so that each is allowed.
     const std::pair<const char*, uint8_t> targets[] = {{"127.0.0.1", 3}, {"127.0.0.5", 4}};

@@ -89,12 +89,16 @@ TEST_F(MaintenanceTest, ALeftOverSecondFileMakesTheReplacementFailWithTheTargetU
     EXPECT_EQ(ReplaceFileByCopy(Path(QStringLiteral("other.mdb")), Path(QStringLiteral("missing.mdb"))), 0);
 }
 
-TEST_F(MaintenanceTest, ImportReplacesTheContentAndOnlyTheAccessVariantMarksControllers)
+// The face terminals hold the persons of the replaced database under ids the imported one may give
+// to others: both variants send every terminal in full again.
+TEST_F(MaintenanceTest, ImportReplacesTheContentOnlyTheAccessVariantMarksControllersAndBothMarkTerminals)
 {
     for (const MaintenanceVariant* variant : {&AccessMaintenance(), &AttendanceMaintenance()}) {
         Exec(QStringLiteral("DELETE FROM Controller"));
+        Exec(QStringLiteral("DELETE FROM BioDevice"));
         Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'Gate')"));
         Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
+        Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, ModifyFlag) VALUES (1, 'Face', 0)"));
         const QString source = Path(QStringLiteral("import.mdb"));
         ASSERT_EQ(CopyDatabaseFile(LiveDatabase(), source), 0);
         Exec(QStringLiteral("DELETE FROM Controller"));
@@ -104,6 +108,7 @@ TEST_F(MaintenanceTest, ImportReplacesTheContentAndOnlyTheAccessVariantMarksCont
         EXPECT_EQ(Count(QStringLiteral("Controller"), QStringLiteral("CtrlID = 4")), 0) << "the old content is gone";
         const int flag = Scalar(QStringLiteral("SELECT ModifyFlag FROM Controller WHERE CtrlID = 3")).toInt();
         EXPECT_EQ(flag, variant->markControllersAfterImport ? 2 : 0);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM BioDevice WHERE BioID = 1")).toInt(), 1);
         EXPECT_EQ(LastLogText(), LangText(0, 3, 75));
     }
     EXPECT_TRUE(AccessMaintenance().markControllersAfterImport);

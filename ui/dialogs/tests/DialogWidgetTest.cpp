@@ -4,6 +4,7 @@
 #include "tests/support/TestPaths.h"
 #include "DialogTestSupport.h"
 
+#include "core/db/DbSchema.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/PropList.h"
@@ -236,6 +237,101 @@ TEST_F(DialogWidgetTest, AttendanceMaintenanceOffersItsThreeRecordKindsAndCloses
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(ManageDatabaseResult(dialog.m_bDatabaseReplaced, dialog.m_bRecordsCleared), 0);
+}
+
+namespace {
+
+// The columns that name a record of another table, with that table and its key. APRecord's
+// ReaderID is a direction bit, not a reader.
+struct IdColumn {
+    const char* column;
+    const char* table;
+    const char* key;
+};
+constexpr IdColumn kIdColumns[] = {
+    {"EmployeeID", "Employee", "EmployeeID"},   {"EmpID", "Employee", "EmployeeID"},
+    {"CtrlID", "Controller", "CtrlID"},         {"DoorID", "Door", "DoorID"},
+    {"ReaderID", "Reader", "ReaderID"},         {"APGroupID", "APGroup", "APGroupID"},
+    {"EmployeesID", "Employees", "EmployeesID"}, {"DepartmentID", "Department", "DepartmentID"},
+    {"MapID", "Map", "MapID"},
+};
+
+} // namespace
+
+// Clear, clicked and confirmed in either workspace's dialog: no row of any table is left naming a
+// record it removed (a new employee takes the first id again and must not find the old one's face,
+// a new controller must not find the old one's map points), and the face terminals the attendance
+// Clear keeps are sent in full again, so that they drop the removed persons too.
+TEST_F(DialogWidgetTest, ClearLeavesNoRowNamingARemovedRecord)
+{
+    g_user.m_nUserID = 1;
+    for (const bool attendance : {false, true}) {
+        SCOPED_TRACE(attendance ? "attendance" : "access");
+        const QStringList rows{
+            "INSERT INTO Department (DepartmentID, DepartmentName) VALUES (2, 'Sales')",
+            "INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (4, 'Staff')",
+            "INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'Gate')",
+            "INSERT INTO Door (DoorID, CtrlID, Ordinal) VALUES (1, 3, 0)",
+            "INSERT INTO Reader (ReaderID, DoorID, Ordinal) VALUES (1, 1, 0)",
+            "INSERT INTO EmployeesReader (EmployeesID, ReaderID) VALUES (4, 1), (1, 1)",
+            "INSERT INTO Employee (EmployeeID, EmployeeName, DepartmentID, EmployeesID) VALUES (0, 'Ann', 2, 4)",
+            "INSERT INTO Card (CardLow, CardHigh, EmployeeID) VALUES (77, 0, 0)",
+            "INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (0, 'face', 'key', 2)",
+            "INSERT INTO Fingerprint (EmpID, Template) VALUES (0, 'AB')",
+            "INSERT INTO Lift (EmployeeID, CtrlID, LiftLvl1) VALUES (0, 3, 1)",
+            "INSERT INTO APGroup (APGroupID, APGroupName) VALUES (5, 'Hall')",
+            "INSERT INTO APGroupReader (ReaderID, APGroupID) VALUES (1, 5)",
+            "INSERT INTO APRecord (EmployeeID, APGroupID, ReaderID) VALUES (0, 5, 1)",
+            "INSERT INTO AttLeave (LeaveID, EmployeeID, LDateStart, LDateEnd) VALUES (1, 0, '2024-05-09', '2024-05-10')",
+            "INSERT INTO AttResult (CauseDate, EmployeeID) VALUES ('2024-05-09 00:00:00', 0)",
+            "INSERT INTO Map (MapID, MapName) VALUES (1, 'Floor')",
+            "INSERT INTO MapElement (MapID, CtrlID, AlarmSource, Type, RelPos) VALUES (1, 3, 0, 1, 0)",
+            "INSERT INTO MapVideos (MapID, Video, RelPos) VALUES (1, 0, 0)",
+            "INSERT INTO BioDevice (BioID, BioName, ModifyFlag) VALUES (1, 'Face', 0)",
+        };
+        for (const QString& sql : rows)
+            Exec(sql);
+
+        std::unique_ptr<CDlgDatabaseManage> dialog;
+        if (attendance)
+            dialog = std::make_unique<Answering<CDlgAtDatabaseManage>>();
+        else
+            dialog = std::make_unique<Answering<CDlgDatabaseManage>>();
+        Show(*dialog);
+        QPushButton* clear = nullptr;  // the first of the two Clear buttons: the whole database's
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == LangText(1, 15, 3) && (!clear || button->y() < clear->y()))
+                clear = button;
+        ASSERT_NE(clear, nullptr);
+        QTest::mouseClick(clear, Qt::LeftButton, {}, clear->rect().center());
+        EXPECT_EQ(dialog->m_bRecordsCleared, 1);
+        EXPECT_EQ(Count(QStringLiteral("Employee")), 0);
+
+        for (const QString& table : SchemaTableNames()) {
+            if (m_db.Query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}) < 0)
+                continue;
+            QStringList columns;
+            for (; m_db.HasData(); m_db.MoveNext())
+                columns << m_db.GetField(0).toString();
+            for (const IdColumn& id : kIdColumns) {
+                const QString column = QLatin1String(id.column);
+                if (!columns.contains(column) || table == QLatin1String(id.table)
+                    || (table == QLatin1String("APRecord") && column == QLatin1String("ReaderID")))
+                    continue;
+                EXPECT_EQ(Count(table, QStringLiteral("%1 IS NOT NULL AND %1 NOT IN (SELECT %2 FROM %3)")
+                                           .arg(column, QLatin1String(id.key), QLatin1String(id.table))),
+                          0)
+                    << table.toStdString() << "." << id.column << " names a removed record";
+            }
+        }
+        if (attendance)
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM BioDevice WHERE BioID = 1")).toInt(), 1)
+                << "the kept terminal is sent in full again";
+        dialog.reset();
+        Exec(QStringLiteral("DELETE FROM Map"));
+        Exec(QStringLiteral("DELETE FROM BioDevice"));
+        Exec(QStringLiteral("DELETE FROM Employees WHERE EmployeesID > 1"));
+    }
 }
 
 TEST_F(DialogWidgetTest, PrintOptionsStoreTheEditedSetOnOkOnly)

@@ -5,6 +5,7 @@
 
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 #include "access/service/ControllerRules.h"
@@ -352,6 +353,53 @@ TEST_F(CtrlPageTest, TheAttendanceFormHasRowsUpTo34AndShowsItsReaderRows)
     page->OnSave();
     ASSERT_TRUE(fixture.Idle());
     EXPECT_EQ(Column(QStringLiteral("SELECT AtReader FROM Controller")), QString::number((0x99 & ~0x3) | 2));
+}
+
+// The attendance form shows no LED, program card, alarm controller, arm schedule or monitor
+// platform rows and its list does not read them: a controller renamed there, or rebuilt by a new
+// door count, keeps what the access side stored in them (the next full download sends them).
+TEST_F(CtrlPageTest, AControllerSavedInTheAttendanceFormKeepsTheAccessSidesValues)
+{
+    using namespace frame_input;
+    SetAcPaneMaker(AttendanceForm<CAcDockCtrlPane, CAcDockCtrlProp>("CAcDockCtrlPane", "CAcDockCtrlProp"));
+    Store("Gate", kVn630, [](CControllerData& c) {
+        c.DoorNum = 4;
+        c.LED = QStringLiteral("Welcome");
+        c.ProgCard = 1;
+        c.IsAlarmCtrl = 1;
+        c.ArmSchedule = 0;
+        c.MonPltIP = 0x7F000002;
+        c.MonPltPort = 6000;
+        c.MonPltID = QStringLiteral("42");
+    });
+    const QString accessSide = QStringLiteral(
+        "SELECT LED || '|' || ProgCard || '|' || IsAlarmCtrl || '|' || ArmSchedule || '|' || ArmHSchedule || '|' "
+        "|| MonPltIP || '|' || MonPltPort || '|' || MonPltID FROM Controller");
+    const QString stored = Column(accessSide);
+    ASSERT_EQ(stored, QStringLiteral("Welcome|1|1|0|0|2130706434|6000|42"));
+    Open();
+    fixture.ShowInHelpHost();
+    ClickItemLabel(pane->Tree(), fixture.Item(QStringLiteral("Gate")));
+    ASSERT_TRUE(page->Row(1));
+
+    TypeIntoRow(page->PropList(), page->Row(1), QStringLiteral("Front gate"));
+    QWidget* save = SaveButton(*page);
+    ASSERT_TRUE(save && save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    ASSERT_TRUE(fixture.Idle());
+    EXPECT_EQ(Column(QStringLiteral("SELECT CtrlName FROM Controller")), QStringLiteral("Front gate"));
+    EXPECT_EQ(Column(accessSide), stored) << "a rename writes back nothing the page did not read";
+
+    // Two doors of four: the controller is rebuilt (asked first) and its row comes back whole.
+    ClickRowValue(page->PropList(), page->Row(3));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(Shown(3), QStringLiteral("2"));
+    commtest::BoxAnswer ok(0);
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    ASSERT_TRUE(fixture.Idle());
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM Door")), QStringLiteral("2")) << "rebuilt";
+    EXPECT_EQ(Column(accessSide), stored) << "the rebuilt row keeps them";
 }
 
 // A page whose reader-format dialog answers with a value, or is cancelled (0).

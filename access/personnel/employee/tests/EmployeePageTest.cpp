@@ -7,6 +7,7 @@
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/group/GroupDialogs.h"
 #include "access/personnel/card/CardRules.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 
@@ -324,6 +325,39 @@ TEST_F(EmployeePageTest, TheAttendanceFormEditsTheCareFlagAndHasNoGroupPicker)
     EXPECT_EQ(Column(QStringLiteral("SELECT EmployeeName || ':' || Care || '/' || (Flag & 16) FROM Employee ORDER BY EmployeeID")),
               (QStringList{"Ann:1/0", "Bob:2/0"}))
         << "care set where it was not, Flag bit 4 untouched";
+}
+
+// A PIN sealed under another installation's key reads as none (a database brought from elsewhere
+// before its key file): a rename in either workspace writes back what it read, so the stored PIN
+// and its lookup key stay as they were.
+TEST_F(EmployeePageTest, ARenameInEitherFormKeepsAPinThisInstallationCannotOpen)
+{
+    using namespace frame_input;
+    const QString sealedElsewhere = QStringLiteral("$enc1$") + QString::fromLatin1(QByteArray(48, 'x').toBase64());
+    for (const bool attendance : {false, true}) {
+        SCOPED_TRACE(attendance ? "attendance" : "access");
+        if (attendance)
+            SetAcPaneMaker(
+                AttendanceForm<CAcDockEmployeePane, CAcDockEmployeeProp>("CAcDockEmployeePane", "CAcDockEmployeeProp"));
+        Exec(QStringLiteral("DELETE FROM Employee"));
+        const int ann = Store(QStringLiteral("Ann"), 1);
+        Exec(QStringLiteral("UPDATE Employee SET Password = ?, PinKey = 'key' WHERE EmployeeID = ?"), {sealedElsewhere, ann});
+        Open();
+        fixture.ShowInHelpHost();
+        ClickItemLabel(pane->Tree(), fixture.Item(QStringLiteral("Ann")));
+        ASSERT_TRUE(Row(Prop::Name));
+        TypeIntoRow(page->PropList(), Row(Prop::Name), QStringLiteral("Anna"));
+        QWidget* save = SaveButton(*page);
+        ASSERT_TRUE(save && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Column(QStringLiteral("SELECT EmployeeName FROM Employee")), QStringList{"Anna"});
+        EXPECT_EQ(Column(QStringLiteral("SELECT Password || '|' || PinKey FROM Employee")),
+                  QStringList{sealedElsewhere + QStringLiteral("|key")});
+        page->ClearModify();
+        fixture.Close();
+        page = nullptr;
+    }
 }
 
 TEST_F(EmployeePageTest, RefusalsComeBeforeAnyWorker)
