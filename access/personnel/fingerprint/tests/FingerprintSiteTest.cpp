@@ -4,7 +4,10 @@
 #include "access/personnel/fingerprint/FingerprintPane.h"
 #include "access/personnel/fingerprint/ReadFingerDialog.h"
 #include "access/personnel/fingerprint/tests/ScriptedReader.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/personnel/frame/DownloadSetupRule.h"
+#include "core/User.h"
 
 #include "communication/tests/CommTestSupport.h"
 #include "tests/support/TreeClickWalk.h"
@@ -112,6 +115,22 @@ TEST_F(FingerprintSiteTest, PagesNumberTheirRowsOnAndLeaveOutWhoHasLeft)
     EXPECT_EQ(second->text(2), CAcDockFingerprintPane::MarkText()) << "finger 2 holds a template";
     EXPECT_EQ(second->text(2), QStringLiteral("Enrolled")) << "the fingerprint's own mark";
     EXPECT_NE(second->text(2), LangText(1, kEmployeeSection, 3)) << "not the face list's column title";
+}
+
+// Download Setup of the list's context menu takes the download right, as on every other page.
+TEST_F(FingerprintSiteTest, DownloadSetupTakesTheDownloadRight)
+{
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (1, 'Ann', 0)"));
+    Open();
+    const QString rights = g_user.m_strRight;
+    for (const int right : {0, 1}) {
+        g_user.SetRight(int(record_frame::kRightDownload), right);
+        std::map<unsigned, bool> menu = frame_input::ItemMenuStates(pane->Tree(), Row(QStringLiteral("Ann")));
+        ASSERT_TRUE(menu.count(record_frame::kCmdDownloadSetup));
+        EXPECT_EQ(menu[record_frame::kCmdDownloadSetup], right == 1) << "with right " << right;
+        EXPECT_TRUE(menu[CAcDockFingerprintPane::kCmdDeleteFingerprints]) << "the row's own commands as they were";
+    }
+    g_user.m_strRight = rights;
 }
 
 TEST_F(FingerprintSiteTest, DeletePassesOverRowsWithoutTemplatesSilently)
