@@ -28,11 +28,6 @@ constexpr int kPasswordKeyBytes = 32;
 constexpr qint64 kMaxIterations = 100000000;
 constexpr int kMaxKeyBytes = 64;
 
-// A damaged rights or key text: a character that is no hex digit counts as 0.
-int DigitValue(QChar c)
-{
-    return std::max(0, HexDigitValue(c));
-}
 
 QChar HexDigit(int value)
 {
@@ -42,6 +37,13 @@ QChar HexDigit(int value)
 bool IsUpperHexDigit(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+// Rights and key texts are written with '0'-'9' and 'A'-'F' only: any other character (a lower
+// case letter among them) is damage and counts as 0.
+int DigitValue(QChar c)
+{
+    return IsUpperHexDigit(c) ? HexDigitValue(c) : 0;
 }
 
 bool DeriveKey(const QByteArray& password, const QByteArray& salt, int iterations, int keyBytes, QByteArray& key)

@@ -47,16 +47,21 @@ TEST(UserRights, TextBitsAndWords)
     EXPECT_EQ(shortText.HasRight(3), 1);
     EXPECT_EQ(shortText.HasRight(4), 0);
 
-    // A damaged text: a character that is no hex digit grants nothing; lower case counts.
+    // A damaged text: a character other than '0'-'9' and 'A'-'F' grants nothing, a lower-case
+    // digit among them.
     CUser damaged;
-    damaged.m_strRight = "Gf";
+    damaged.m_strRight = "GfF";
     EXPECT_EQ(damaged.HasRight(0), 0);
-    EXPECT_EQ(damaged.HasRight(4), 1);
+    for (int n = 4; n < 8; ++n)
+        EXPECT_EQ(damaged.HasRight(n), 0) << "right " << n << " of the digit 'f'";
+    EXPECT_EQ(damaged.HasRight(8), 1);
     uint32_t words[3] = {1, 1, 1};
     damaged.GetAllRight(words);
-    EXPECT_EQ(words[0], 0x0F000000u);
+    EXPECT_EQ(words[0], 0x00F00000u);
     damaged.SetRight(0, 1);
-    EXPECT_EQ(damaged.m_strRight.left(2), QStringLiteral("8f"));
+    EXPECT_EQ(damaged.m_strRight.left(3), QStringLiteral("8fF"));
+    damaged.SetRight(5, 1);
+    EXPECT_EQ(damaged.m_strRight.left(3), QStringLiteral("84F")) << "the damaged digit is written anew";
 }
 
 TEST(UserRights, SetRightChangesOneDigit)

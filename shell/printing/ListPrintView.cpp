@@ -1,10 +1,12 @@
 #include "shell/printing/ListPrintView.h"
 
 #include "core/Language.h"
+#include "shell/frame/MainMenu.h"
 #include "shell/printing/ListPrintJob.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/dialogs/PrintOptions.h"
+#include "ui/frame/CommandTarget.h"
 
 #include <QHBoxLayout>
 #include <QPrintDialog>
@@ -58,7 +60,11 @@ CLangPreviewView::CLangPreviewView(std::shared_ptr<const PrintList> list, QWidge
         m_buttons.append(button);
         return button;
     };
-    addButton(21, QStringLiteral("Print"), [this] { PrintListWithDialog(this, *m_list); });
+    QToolButton* print = addButton(21, QStringLiteral("Print"), [this] {
+        if (PrintAllowed())
+            PrintListWithDialog(this, *m_list);
+    });
+    SetControlId(print, MainCommand::Print);
     addButton(22, QStringLiteral("Next Page"), [this] { m_preview->setCurrentPage(m_preview->currentPage() + 1); });
     addButton(23, QStringLiteral("Previous Page"),
               [this] { m_preview->setCurrentPage(m_preview->currentPage() - 1); });
@@ -96,6 +102,17 @@ CLangPreviewView::CLangPreviewView(std::shared_ptr<const PrintList> list, QWidge
     });
     m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
     UpdatePagesButton();
+    print->setEnabled(PrintAllowed());
+    CIdleUpdate::Register(this, [this, print] { print->setEnabled(PrintAllowed()); });
+}
+
+bool CLangPreviewView::PrintAllowed() const
+{
+    CCommandTarget* owner = FindCommandOwner(this);
+    if (!owner)
+        return false;
+    CCmdUI ui(MainCommand::Print);
+    return owner->OnUpdateCmdMsg(ui) && ui.Enabled() && !ui.Removed();
 }
 
 int CLangPreviewView::PageCount() const

@@ -20,7 +20,9 @@ int PrintListWithDialog(QWidget* parent, const PrintList& list);
 // The print preview that the main frame shows in place of its site: the pages of the list with a
 // tool bar whose captions come from the language tables. Close (and the frame's first close)
 // calls the close handler. When nothing fits on a page it shows no page: it tells the operator
-// and closes.
+// and closes. Its Print button follows the main window's rule for Print (the print right among
+// it): the window's command route gives the button its state, and a click prints only while the
+// rule allows it.
 class CLangPreviewView : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +34,13 @@ public:
     int PageCount() const;
     // Button captions in tool-bar order: print, next, previous, pages, zoom in, zoom out, close.
     QStringList ButtonTexts() const;
+    QToolButton* PrintButton() const { return m_buttons.value(0); }
     void Close();
 
 private:
     void UpdatePagesButton();
+    // The main window's update of its Print command; false outside a main window.
+    bool PrintAllowed() const;
 
     std::shared_ptr<const PrintList> m_list;
     QPrintPreviewWidget* m_preview = nullptr;

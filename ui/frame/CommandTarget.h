@@ -1,9 +1,9 @@
 #pragma once
 
 // Commands and their update pass. A command is a number; a target runs it or passes it on
-// along its route (the main frame: current site, the site's active pane, then the frame
-// itself). Menus and tool bars ask the same route whether a command is enabled, checked or
-// removed, before a menu opens and on each idle pass.
+// along its route (the main frame: the current site, then the frame itself). Menus and tool
+// bars ask the same route whether a command is enabled, checked or removed, before a menu
+// opens and on each idle pass.
 
 #include "core/HarbixApi.h"
 

@@ -161,44 +161,24 @@ void CDockFrameWnd::RecalcLayout(bool)
     m_inLayout = 0;
 }
 
-QList<CCommandTarget*> CDockFrameWnd::SiteRoute() const
-{
-    QList<CCommandTarget*> route;
-    if (!m_site)
-        return route;
-    route.append(m_site.data());
-    CDockPane* pane = CDockPane::ActivePaneOf();
-    if (pane && pane->HomeSite() == m_site.data()) {
-        if (auto* target = dynamic_cast<CCommandTarget*>(pane))
-            route.append(target);
-    }
-    return route;
-}
-
 int CDockFrameWnd::OnCmdMsg(unsigned id)
 {
-    for (CCommandTarget* t : SiteRoute()) {
-        if (t->OnCmdMsg(id))
-            return 1;
-    }
+    if (m_site && m_site->OnCmdMsg(id))
+        return 1;
     return OwnCommand(id);
 }
 
 int CDockFrameWnd::OnUpdateCmdMsg(CCmdUI& ui)
 {
-    for (CCommandTarget* t : SiteRoute()) {
-        if (t->OnUpdateCmdMsg(ui))
-            return 1;
-    }
+    if (m_site && m_site->OnUpdateCmdMsg(ui))
+        return 1;
     return OwnUpdate(ui);
 }
 
 int CDockFrameWnd::HasCmdHandler(unsigned id)
 {
-    for (CCommandTarget* t : SiteRoute()) {
-        if (t->HasCmdHandler(id))
-            return 1;
-    }
+    if (m_site && m_site->HasCmdHandler(id))
+        return 1;
     return OwnHasHandler(id);
 }
 

@@ -5,11 +5,12 @@
 // the active subsystem's tab at its own width, and gives the rest to the current site. The
 // status bar and the menu bar are the window's own.
 //
-// Commands go to the current site first, then to the site's active pane, then to the frame's
-// own handlers; menus and tool bars ask the same route for the state of their items. Commands
-// that sites post to the main window (a help page's "SCS:" link) take the same route, through
-// the frame made last. Leaving
-// the site (closing the window, clicking a tab) needs the site's consent (OnSwitching).
+// Commands of the main menu and the main tool bar go to the current site's own handlers first,
+// then to the frame's; menus and tool bars ask the same route for the state of their items. No
+// pane is on the route: a pane's commands come from its own tool bar and menus, and many of
+// them share their numbers with the frame's. Commands that sites post to the main window (a
+// help page's "SCS:" link) take the same route, through the frame made last. Leaving the site
+// (closing the window, clicking a tab) needs the site's consent (OnSwitching).
 // During print preview the tool bar, the tab tool, the left pane and the site make room for
 // the preview view.
 
@@ -76,7 +77,6 @@ protected:
 
 private:
     class ClientArea;
-    QList<CCommandTarget*> SiteRoute() const;
     int BarHeight(QWidget* bar) const;
 
     QWidget* m_client = nullptr;

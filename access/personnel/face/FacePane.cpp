@@ -4,8 +4,10 @@
 #include "access/personnel/face/FaceDialogs.h"
 #include "access/personnel/face/FaceRules.h"
 #include "access/personnel/face/FaceTerminalSite.h"
+#include "access/personnel/frame/DownloadSetupRule.h"
 #include "access/service/AcServer.h"
 #include "core/Language.h"
+#include "core/User.h"
 #include "ui/ExMessageBox.h"
 
 #include <QFileDialog>
@@ -29,7 +31,7 @@ RecordPaneSpec FacePaneSpec()
     spec.paged = true;
     spec.pageSize = {kFaceSettings, CAcDockFacePane::kPageSizeCap};
     spec.hasDownloadSetup = true;
-    spec.downloadForm = DownloadSetupForm::AlwaysEnabled;
+    spec.downloadForm = DownloadSetupForm::RightOnly;
     spec.columns = {{{1, kFaceSection, 1}, 180}, {{1, kFaceSection, 2}, 180}, {{1, kFaceSection, 3}, 60},
                     {{1, kFaceSection, 4}, 80}, {{1, kFaceSection, 5}, 180}};
     return spec;
@@ -93,7 +95,8 @@ CAcDockFacePane::CAcDockFacePane() : RecordPane(FacePaneSpec())
     AddCommand(kCmdDownloadAll, [this] { StartDownloadAllFaces(*this); });
     for (unsigned id : {kCmdTakeImage, kCmdFromPhoto, kCmdDeleteFace})
         AddUpdate(id, selected);
-    AddUpdate(kCmdDownloadAll, [](CCmdUI& ui) { ui.Enable(1); });
+    // A download to the devices, as Download Setup: it takes the download right.
+    AddUpdate(kCmdDownloadAll, [](CCmdUI& ui) { ui.Enable(g_user.HasRight(int(record_frame::kRightDownload)) ? 1 : 0); });
 }
 
 QStringList CAcDockFacePane::RowTexts(const CEmployeeData& e) const

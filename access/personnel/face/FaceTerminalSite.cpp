@@ -4,10 +4,12 @@
 #include "access/personnel/face/FaceRules.h"
 #include "access/personnel/frame/DownloadWalk.h"
 #include "access/personnel/frame/NameProperty.h"
+#include "access/personnel/frame/DownloadSetupRule.h"
 #include "access/service/AcServer.h"
 #include "access/service/ServiceTypes.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
+#include "core/User.h"
 #include "ui/ExMessageBox.h"
 
 #include <QTimer>
@@ -67,11 +69,14 @@ CAcDockMirovDevPane::CAcDockMirovDevPane() : RecordPane(TerminalPaneSpec()), m_c
     };
     for (const auto& [id, handler] : commands)
         AddCommand(id, [this, handler = handler] { (this->*handler)(); });
-    for (unsigned id : {kCmdDetect, kCmdClock, kCmdPassword, kCmdDownload})
+    for (unsigned id : {kCmdDetect, kCmdClock, kCmdPassword})
         AddUpdate(id, selected);
     // One terminal at a time: each takes an address of its own.
     AddUpdate(kCmdSetAddress, [this](CCmdUI& ui) { ui.Enable(SelectedCount() == 1 ? 1 : 0); });
-    AddUpdate(kCmdDownloadAll, [](CCmdUI& ui) { ui.Enable(1); });
+    // Downloads to the terminals, as Download Setup: they take the download right.
+    const auto mayDownload = [] { return g_user.HasRight(int(record_frame::kRightDownload)) != 0; };
+    AddUpdate(kCmdDownload, [this, mayDownload](CCmdUI& ui) { ui.Enable(SelectedCount() > 0 && mayDownload() ? 1 : 0); });
+    AddUpdate(kCmdDownloadAll, [mayDownload](CCmdUI& ui) { ui.Enable(mayDownload() ? 1 : 0); });
 }
 
 void CAcDockMirovDevPane::OnWorkerDeleted()

@@ -41,7 +41,7 @@ RecordPaneSpec FingerprintPaneSpec()
     spec.paged = true;
     spec.pageSize = {QStringLiteral("AcFaceEdit"), CAcDockFingerprintPane::kPageSizeCap};
     spec.hasDownloadSetup = true;
-    spec.downloadForm = DownloadSetupForm::AlwaysEnabled;
+    spec.downloadForm = DownloadSetupForm::RightOnly;
     spec.columns = {{{0, 0, 16}, 50},           {{1, kFingerSection, 85}, 60},   {{1, kFingerSection, 86}, 60},
                     {{1, kFingerSection, 87}, 60}, {{1, kEmployeeSection, 1}, 180}, {{1, kEmployeeSection, 4}, 100},
                     {{1, kEmployeeSection, 5}, 180}, {{1, kEmployeeSection, 2}, 150}};

@@ -8,8 +8,9 @@ DownloadSetupState downloadSetupUpdate(DownloadSetupForm form, bool expert, bool
                                        bool pageModified, bool hasRight)
 {
     switch (form) {
-    case DownloadSetupForm::AlwaysEnabled:
-        return {false, true};
+    case DownloadSetupForm::RightOnly:
+        // No page of these lists holds edits; the download right counts as on every other page.
+        return {false, hasRight};
     case DownloadSetupForm::RemoveWithSeparator:
     case DownloadSetupForm::RemoveItem:
         if (!expert && fromMenu)

@@ -14,7 +14,7 @@ enum class DownloadSetupForm {
     RemoveWithSeparator,   // out of expert mode the menu loses the item and the separator before it
     RemoveItem,            // out of expert mode the menu loses the item alone
     EnableRuleOnly,        // enabled without unsaved edits and with the right
-    AlwaysEnabled,
+    RightOnly,             // enabled with the right, whatever the page holds (the face and fingerprint lists)
 };
 
 struct DownloadSetupState {

@@ -49,7 +49,8 @@ int runDownloadWalk(StatusSink& sink, const std::function<int(const DownloadProg
         sink.line({{0, 0, texts.someFailed}, {}, 0, kRed});
     else
         sink.line({{0, 0, texts.done}, {}, 0, kGreen});
-    sink.operatorLog({0, 3, result < 0 ? texts.logFailed : texts.logDone}, {});
+    // A positive result counts controllers that failed: the log says so too.
+    sink.operatorLog({0, 3, result != 0 ? texts.logFailed : texts.logDone}, {});
     return result;
 }
 

@@ -40,7 +40,7 @@ inline constexpr DownloadRunTexts kSmartDownloadTexts{103, 104, 105, 106, 107, 1
 inline constexpr DownloadRunTexts kAllDownloadTexts{108, 109, 110, 111, 112, 124, 125};
 
 // Runs download(progress) between its lines: a negative result is a failure (or the stop), a
-// positive one counts failed controllers. Returns the download's result.
+// positive one counts failed controllers; both log the failure text. Returns the download's result.
 int runDownloadWalk(StatusSink& sink, const std::function<int(const DownloadProgress&)>& download,
                     const DownloadRunTexts& texts = kSmartDownloadTexts);
 

@@ -1,6 +1,7 @@
 // The docking main frame with a stub subsystem on the offscreen platform: bars, tab tool, left
 // pane, a site and the status bar laid out; commands routed through the site first; the site's
 // veto; print preview hiding and restoring the bars. Renders build/test-output/main-frame.png.
+#include "tests/support/MenuBarClicks.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/panes/BgTree.h"
@@ -40,7 +41,7 @@ constexpr int kSystemId = 0xD000;
 constexpr unsigned kTabSection = (unsigned(kSystemId) << 16) + 1;
 constexpr unsigned kCmdBoth = 0x9001;      // site and frame both handle it: the site wins
 constexpr unsigned kCmdFrameOnly = 0x9002;
-constexpr unsigned kCmdPaneOnly = 0x9003;  // the site's active pane handles it
+constexpr unsigned kCmdPaneOnly = 0x9003;  // only the pane handles it (and the frame shares kCmdFrameOnly)
 constexpr unsigned kCmdNobody = 0x9004;
 
 std::vector<QString>& Log()
@@ -67,7 +68,13 @@ public:
     CExPaneToolBar bar;
     QListWidget list;
 
-    ListPane() { AddCommand(kCmdPaneOnly, [] { Log().push_back(QStringLiteral("pane")); }); }
+    ListPane()
+    {
+        AddCommand(kCmdPaneOnly, [] { Log().push_back(QStringLiteral("pane")); });
+        // A pane command whose number the frame's menu uses too, disabled in the pane.
+        AddCommand(kCmdFrameOnly, [] { Log().push_back(QStringLiteral("pane's own")); });
+        AddUpdate(kCmdFrameOnly, [](CCmdUI& ui) { ui.Enable(0); });
+    }
     void Build(CDockSiteBase* site)
     {
         Create(site, QStringLiteral("Controllers"), 1, 1);
@@ -224,6 +231,7 @@ public:
         RouteMenu(menuBar());
         AddCommand(kCmdBoth, [] { Log().push_back(QStringLiteral("frame")); });
         AddCommand(kCmdFrameOnly, [] { Log().push_back(QStringLiteral("frame only")); });
+        AddUpdate(kCmdFrameOnly, [](CCmdUI& ui) { ui.Enable(1); });
         AddCommandRange(kTabCommandBase, kTabCommandBase + 0xFF, [this](unsigned id) {
             SetSwitching(1);
             subsystem->ChangeTab(int(id - kTabCommandBase), -1);
@@ -312,34 +320,42 @@ TEST_F(FrameTest, LaysOutBarsLeftPaneAndSiteAndRendersIt)
     EXPECT_TRUE(PictureShowsChild(picture, *frame, *frame->tabTool));
 }
 
-TEST_F(FrameTest, CommandsReachTheSiteThenItsActivePaneThenTheFrame)
+TEST_F(FrameTest, MainCommandsReachTheSiteThenTheFrameAndNeverAPane)
 {
     StubSite* site = subsystem.Site();
-    site->listPane.MakeActive();
-    EXPECT_EQ(frame->OnCmdMsg(kCmdBoth), 1);
-    EXPECT_EQ(frame->OnCmdMsg(kCmdPaneOnly), 1);
-    EXPECT_EQ(frame->OnCmdMsg(kCmdFrameOnly), 1);
-    EXPECT_EQ(frame->OnCmdMsg(kCmdNobody), 0);
-    EXPECT_EQ(Log(), (std::vector<QString>{QStringLiteral("site"), QStringLiteral("pane"), QStringLiteral("frame only")}));
+    // The operator works in the list: a click there makes its pane the active one.
+    QListWidget& list = site->listPane.list;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    ASSERT_EQ(CDockPane::ActivePaneOf(), &site->listPane);
 
-    // Main tool bar: the route decides; without update handlers every button is disabled.
+    // Main tool bar: the route decides; without update handlers a button is disabled, and the
+    // pane's handlers and update handlers are not on the route.
     site->AddUpdate(kCmdBoth, [](CCmdUI& ui) { ui.Enable(1); });
     CIdleUpdate::RunNow();
+    ASSERT_EQ(ControlId(frame->toolBar->GetCtrl(1)), kCmdFrameOnly);
+    ASSERT_EQ(ControlId(frame->toolBar->GetCtrl(3)), kCmdPaneOnly);
     EXPECT_TRUE(frame->toolBar->GetCtrl(0)->isEnabled());
-    EXPECT_FALSE(frame->toolBar->GetCtrl(1)->isEnabled());
-    // Pane tool bar: enabled exactly where its pane handles the command.
+    EXPECT_TRUE(frame->toolBar->GetCtrl(1)->isEnabled()) << "the frame's update, not the pane's";
+    EXPECT_FALSE(frame->toolBar->GetCtrl(3)->isEnabled()) << "a pane's command is not the main tool bar's";
+    QTest::mouseClick(frame->toolBar->GetCtrl(0), Qt::LeftButton);
+    QTest::mouseClick(frame->toolBar->GetCtrl(1), Qt::LeftButton);
+    QTest::mouseClick(frame->toolBar->GetCtrl(3), Qt::LeftButton);
+    EXPECT_EQ(Log(), (std::vector<QString>{QStringLiteral("site"), QStringLiteral("frame only")}));
+
+    // The menu item of the number the pane shares: its state and its command are the frame's.
+    Log().clear();
+    const menubar::ItemState item = menubar::UseItem(frame->menuBar(), kCmdFrameOnly, true);
+    EXPECT_TRUE(item.enabled);
+    EXPECT_EQ(Log(), (std::vector<QString>{QStringLiteral("frame only")}));
+    EXPECT_EQ(frame->OnCmdMsg(kCmdPaneOnly), 0) << "the frame's route holds no pane";
+    EXPECT_EQ(frame->OnCmdMsg(kCmdNobody), 0);
+
+    // The pane's own tool bar reaches its pane: enabled exactly where the pane handles the command.
+    Log().clear();
     EXPECT_TRUE(site->listPane.bar.GetCtrl(0)->isEnabled());
     EXPECT_FALSE(site->listPane.bar.GetCtrl(3)->isEnabled());
-    // A click on a pane tool-bar button reaches its pane.
     QTest::mouseClick(site->listPane.bar.GetCtrl(0), Qt::LeftButton);
-    EXPECT_EQ(Log().back(), QStringLiteral("pane"));
-
-    // Menu items of the frame take their state from the same route.
-    QMenu* platform = frame->menuBar()->actions()[0]->menu();
-    UpdateMenuState(platform, frame.get());
-    EXPECT_TRUE(platform->actions()[0]->isEnabled());
-    platform->actions()[0]->trigger();
-    EXPECT_EQ(Log().back(), QStringLiteral("frame only"));
+    EXPECT_EQ(Log(), (std::vector<QString>{QStringLiteral("pane")}));
 }
 
 TEST_F(FrameTest, AHelpPageLinkOpensItsSiteThroughTheFrame)

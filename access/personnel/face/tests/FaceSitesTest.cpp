@@ -7,6 +7,7 @@
 #include "access/personnel/face/FaceRules.h"
 #include "access/personnel/face/FaceTerminalSite.h"
 #include "access/personnel/face/tests/FaceTestSupport.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
@@ -18,6 +19,7 @@
 
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
+#include "core/User.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
@@ -31,6 +33,8 @@
 #include <QTimer>
 #include <QTimeZone>
 
+#include <map>
+
 using namespace face;
 using namespace facetest;
 using namespace record_frame;
@@ -43,6 +47,8 @@ protected:
     {
         FaceDatabase::SetUp();
         SetUiProfile(&profile);
+        savedRights = g_user.m_strRight;
+        g_user.SetRight(int(kRightDownload), 1);
     }
     void TearDown() override
     {
@@ -53,6 +59,7 @@ protected:
         faces.Close();
         SetAcPaneMaker({});
         SetUiProfile(nullptr);
+        g_user.m_strRight = savedRights;
         FaceDatabase::TearDown();
     }
     // A stored access terminal at an address where nothing answers.
@@ -153,6 +160,7 @@ protected:
     }
 
     CMemoryProfile profile;
+    QString savedRights;
     RecordSiteFixture<CAcDockMirovDevPane, CAcDockMirovDevProp> terminals;
     RecordSiteFixture<CAcDockFacePane, NoPage> faces;
     CAcDockMirovDevPane* pane = nullptr;
@@ -459,4 +467,35 @@ TEST_F(FaceSites, TheFaceListKeepsEachRowsEmployeeAndTakeImageRegistersTheRightO
     const QImage picture = SaveAndGrabPicture(*faces.site, "face-pane.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(PictureShowsChild(picture, *faces.site, list));
+}
+
+// The downloads of the face lists take the download right, as Download Setup does on every other
+// page: an operator without it finds them disabled in the context menus.
+TEST_F(FaceSites, TheFaceListsDownloadsTakeTheDownloadRight)
+{
+    Employee(QStringLiteral("Sam Berg"), 7001, QStringLiteral("S1"));
+    Gate();
+    faces.Open(23);
+    CMultiTree& faceList = faces.pane->Tree();
+    ASSERT_GT(faceList.topLevelItemCount(), 0);
+    for (const int right : {0, 1}) {
+        g_user.SetRight(int(kRightDownload), right);
+        std::map<unsigned, bool> menu = frame_input::ItemMenuStates(faceList, faceList.topLevelItem(0));
+        ASSERT_TRUE(menu.count(kCmdDownloadSetup)) << "the face list's menu";
+        EXPECT_EQ(menu[kCmdDownloadSetup], right == 1) << "Download Setup with right " << right;
+        EXPECT_EQ(menu[CAcDockFacePane::kCmdDownloadAll], right == 1) << "Download AllBioDevice with right " << right;
+        EXPECT_TRUE(menu[CAcDockFacePane::kCmdTakeImage]) << "commands without a right stay as they were";
+    }
+    faces.Close();
+
+    OpenTerminals();
+    ClickItem(QStringLiteral("Gate"));
+    for (const int right : {0, 1}) {
+        g_user.SetRight(int(kRightDownload), right);
+        std::map<unsigned, bool> menu = frame_input::ItemMenuStates(pane->Tree(), terminals.Item(QStringLiteral("Gate")));
+        ASSERT_TRUE(menu.count(CAcDockMirovDevPane::kCmdDownloadAll)) << "the terminal list's menu";
+        EXPECT_EQ(menu[CAcDockMirovDevPane::kCmdDownload], right == 1) << "Download BioDevice with right " << right;
+        EXPECT_EQ(menu[CAcDockMirovDevPane::kCmdDownloadAll], right == 1) << "Download AllBioDevice with right " << right;
+        EXPECT_TRUE(menu[CAcDockMirovDevPane::kCmdDetect]) << "commands without a right stay as they were";
+    }
 }

@@ -4,7 +4,12 @@
 #include "access/personnel/fingerprint/FingerprintPane.h"
 #include "access/personnel/fingerprint/ReadFingerDialog.h"
 #include "access/personnel/fingerprint/tests/ScriptedReader.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/personnel/frame/DownloadSetupRule.h"
+#include "access/service/AcServer.h"
+#include "controller/ControllerData.h"
+#include "core/User.h"
 
 #include "communication/tests/CommTestSupport.h"
 #include "tests/support/TreeClickWalk.h"
@@ -112,6 +117,48 @@ TEST_F(FingerprintSiteTest, PagesNumberTheirRowsOnAndLeaveOutWhoHasLeft)
     EXPECT_EQ(second->text(2), CAcDockFingerprintPane::MarkText()) << "finger 2 holds a template";
     EXPECT_EQ(second->text(2), QStringLiteral("Enrolled")) << "the fingerprint's own mark";
     EXPECT_NE(second->text(2), LangText(1, kEmployeeSection, 3)) << "not the face list's column title";
+}
+
+// Download Setup of the list's context menu takes the download right, as on every other page.
+TEST_F(FingerprintSiteTest, DownloadSetupTakesTheDownloadRight)
+{
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (1, 'Ann', 0)"));
+    Open();
+    const QString rights = g_user.m_strRight;
+    for (const int right : {0, 1}) {
+        g_user.SetRight(int(record_frame::kRightDownload), right);
+        std::map<unsigned, bool> menu = frame_input::ItemMenuStates(pane->Tree(), Row(QStringLiteral("Ann")));
+        ASSERT_TRUE(menu.count(record_frame::kCmdDownloadSetup));
+        EXPECT_EQ(menu[record_frame::kCmdDownloadSetup], right == 1) << "with right " << right;
+        EXPECT_TRUE(menu[CAcDockFingerprintPane::kCmdDeleteFingerprints]) << "the row's own commands as they were";
+    }
+    g_user.m_strRight = rights;
+}
+
+// A Download Setup that a controller did not take ends red and is logged as failed, not as
+// "Changes downloaded".
+TEST_F(FingerprintSiteTest, ADownloadThatAControllerMissedIsLoggedAsFailed)
+{
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (1, 'Ann', 0)"));
+    CControllerData gone;
+    gone.CtrlName = QStringLiteral("Gone");
+    gone.CtrlType = 0x10122;  // M family over TCP
+    gone.DoorNum = 2;
+    gone.CommMode = 1;
+    gone.CommString = QStringLiteral("127.0.0.1");
+    gone.CommData2 = 1;  // nothing listens there
+    ASSERT_EQ(CAcServer().CtrlAdd(gone), 0);
+    Open();
+    const CUser saved = g_user;
+    g_user.m_nUserID = 1;   // the log records operator actions only while someone is logged in
+    g_user.SetRight(int(record_frame::kRightDownload), 1);
+    ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), Row(QStringLiteral("Ann")), record_frame::kCmdDownloadSetup));
+    ASSERT_TRUE(Idle());
+    g_user = saved;
+    const CReportLog& log = fixture.site->ReportPane()->Log();
+    EXPECT_EQ(Lines().value(0), LangText(0, 0, 107)) << "some controllers did not take all changes";
+    EXPECT_EQ(log.LineColor(0).value, record_frame::kRed);
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT LogContent FROM Log")), QStringList{LangText(0, 3, 123)});
 }
 
 TEST_F(FingerprintSiteTest, DeletePassesOverRowsWithoutTemplatesSilently)

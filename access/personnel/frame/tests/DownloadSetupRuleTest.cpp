@@ -24,7 +24,8 @@ TEST(DownloadSetupRule, FormsDecideRemovalAndEnabling)
         {Form::RemoveItem, false, true, false, true, {true, false}},
         {Form::EnableRuleOnly, false, true, false, true, {false, true}},
         {Form::EnableRuleOnly, false, true, true, true, {false, false}},
-        {Form::AlwaysEnabled, false, true, true, false, {false, true}},
+        {Form::RightOnly, false, true, true, true, {false, true}},
+        {Form::RightOnly, true, true, false, false, {false, false}},  // the download right counts here too
     };
     for (const auto& c : cases)
         EXPECT_EQ(downloadSetupUpdate(c.form, c.expert, c.fromMenu, c.modified, c.right), c.state)

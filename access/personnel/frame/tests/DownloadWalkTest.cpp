@@ -47,7 +47,7 @@ TEST(DownloadWalk, ClosingLineAndLogFollowTheResult)
     };
     const Case cases[] = {
         {0, {{0, 0, 104}, {}, 0, kGreen}, 122},
-        {1, {{0, 0, 107}, {}, 0, kRed}, 122},
+        {1, {{0, 0, 107}, {}, 0, kRed}, 123},  // a controller failed: logged as a failure
         {-53, {{0, 0, 106}, {}, 0, kRed}, 123},
         {-106, {{0, 0, 105}, {}, -106, kRed}, 123},
     };
@@ -75,7 +75,7 @@ TEST(DownloadWalk, TheDownloadOfEveryControllerCountsItsFailures)
     };
     const Case cases[] = {
         {0, {{0, 0, 109}, {}, 0, kGreen}, 124},
-        {2, {{0, 0, 112}, {}, 0, kRed}, 124},
+        {2, {{0, 0, 112}, {}, 0, kRed}, 125},
         {-53, {{0, 0, 111}, {}, 0, kRed}, 125},
         {-3001, {{0, 0, 110}, {}, -3001, kRed}, 125},
     };

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <map>
+
 namespace frame_input {
 
 // The start of an item's label (its picture), where a click selects it.
@@ -56,6 +58,28 @@ inline bool ChooseFromItemMenu(CMultiTree& tree, QTreeWidgetItem* item, unsigned
     const QPoint at = LabelPoint(tree, item);
     ClickThroughWindow(tree.viewport(), at, Qt::RightButton, at);
     return opened;
+}
+
+// Right-clicks an item's label as ChooseFromItemMenu does and reads the menu that opens: each
+// shown command item and whether it is enabled. The menu is closed again.
+inline std::map<unsigned, bool> ItemMenuStates(CMultiTree& tree, QTreeWidgetItem* item)
+{
+    std::map<unsigned, bool> states;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        watcher.stop();
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isVisible())
+                states[action->data().toUInt()] = action->isEnabled();
+        menu->close();
+    });
+    watcher.start(5);
+    const QPoint at = LabelPoint(tree, item);
+    ClickThroughWindow(tree.viewport(), at, Qt::RightButton, at);
+    return states;
 }
 
 // The tool-bar control of a command.
