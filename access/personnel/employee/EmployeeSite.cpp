@@ -282,7 +282,7 @@ int CAcDockEmployeePane::StartImport(const QString& path)
     std::atomic<int>* stop = Slot().stopFlag();
     return StartSinkWorker([this, settings, stop](StatusSink& sink) {
         ImportLines lines(*this, sink);
-        employee_import::XlsSheetSource sheet(settings.workbook);
+        employee_import::XlsSheetSource sheet(settings.workbook, stop);
         const employee_import::ImportOutcome outcome = employee_import::RunEmployeeImport(settings, sheet, *stop, lines);
         if (outcome.imported == 0)
             return;
