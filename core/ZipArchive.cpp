@@ -42,8 +42,10 @@ struct ZipArchive::Shared {
     QMap<QString, Entry> entries;
     qint64 limit = 0;
     qint64 inflated = 0;
+    const std::atomic<int>* stop = nullptr;
     bool failed = false;
     bool overLimit = false;
+    bool stopped = false;
 };
 
 namespace {
@@ -91,6 +93,10 @@ protected:
             return -1;
         if (m_ended || max <= 0)
             return 0;
+        if (m_shared->stop && m_shared->stop->load() != 0) {
+            m_shared->stopped = true;
+            return fail();
+        }
         const qint64 n = m_entry.method == kStored ? readStored(out, max) : readDeflated(out, max);
         if (n < 0)
             return fail();
@@ -189,10 +195,12 @@ private:
 
 } // namespace
 
-ZipArchive::ZipArchive(const QString& path, qint64 inflateLimit) : m_shared(std::make_shared<Shared>())
+ZipArchive::ZipArchive(const QString& path, qint64 inflateLimit, const std::atomic<int>* stop)
+    : m_shared(std::make_shared<Shared>())
 {
     m_shared->path = path;
     m_shared->limit = inflateLimit;
+    m_shared->stop = stop;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_state = State::Unreadable;
@@ -287,16 +295,14 @@ bool ZipArchive::read(const QString& name, QByteArray& contents)
     return true;
 }
 
-void ZipArchive::startCount()
-{
-    m_shared->inflated = 0;
-    m_shared->overLimit = false;
-    m_shared->failed = false;
-}
-
 bool ZipArchive::failed() const
 {
     return m_shared->failed;
+}
+
+bool ZipArchive::stopped() const
+{
+    return m_shared->stopped;
 }
 
 bool ZipArchive::overLimit() const

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class HARBIX_API ZipArchive {
@@ -21,7 +22,8 @@ public:
     // The longest run between tag marks an entry's stream lets through.
     static constexpr qint64 kLongestRun = 4 << 20;
 
-    ZipArchive(const QString& path, qint64 inflateLimit);
+    // A set stop flag ends every stream with an error.
+    ZipArchive(const QString& path, qint64 inflateLimit, const std::atomic<int>* stop = nullptr);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -37,11 +39,9 @@ public:
     // A whole entry; false when it cannot be read.
     bool read(const QString& name, QByteArray& contents);
 
-    // Counts afresh from here: a new reading of the archive, bounded on its own.
-    void startCount();
-
-    // Whether a stream ended with an error (an entry damaged, the limit reached).
+    // Whether a stream ended with an error (an entry damaged, the limit reached, the stop flag).
     bool failed() const;
+    bool stopped() const;
     bool overLimit() const;
     // The bytes inflated by all entries read so far.
     qint64 inflated() const;

@@ -31,9 +31,9 @@ public:
     explicit CellBudget(qint64 bytes) : m_left(bytes) {}
 
     // A cell (its place in a row), a text's characters, a row.
-    static constexpr qint64 kCell = 2 * qint64(sizeof(QVariant));
+    static constexpr qint64 kCell = qint64(sizeof(QVariant)) + 8;
     static constexpr qint64 kRow = 64;
-    static qint64 TextCost(qsizetype characters) { return 48 + 2 * qint64(characters); }
+    static qint64 TextCost(qsizetype characters) { return 32 + 2 * qint64(characters); }
 
     // False, and false from then on, once the bytes are spent.
     bool take(qint64 bytes)

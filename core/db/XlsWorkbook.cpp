@@ -104,7 +104,7 @@ bool XlsWorkbook::open(const QString& path)
     m_path = path;
     const WorkbookLimits limits = limitsFor(path);
     XlsxBook::Failure failure = XlsxBook::Failure::None;
-    m_xlsx = XlsxBook::Open(path, limits, failure);
+    m_xlsx = XlsxBook::Open(path, limits, failure, m_stopped);
     if (m_xlsx)
         return true;
     if (failure != XlsxBook::Failure::NotAZip) {
@@ -160,6 +160,7 @@ bool XlsWorkbook::read(const XlsRange& range, QVector<QVector<QVariant>>& rows, 
     bool read = false;
     if (m_xlsx) {
         read = m_xlsx->Sheet(index, reach, rows, columns, m_rowsPastReach);
+        m_stopped = !read && m_xlsx->Stopped();
     } else {
         const xls_reader::Failure failure =
             xls_reader::ReadCells(m_path, limitsFor(m_path), index, reach, rows, columns);

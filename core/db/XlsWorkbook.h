@@ -74,6 +74,9 @@ public:
     // (shorter rows end in empty cells), and the columns of the range in use; false when the
     // sheet does not exist or cannot be read.
     bool read(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns, Cells cells = Cells::Text);
+    // Whether boolean cells come as 0 and 1, as from an .xls workbook, whose reader cannot tell
+    // them from whole numbers.
+    bool givesBooleansAsNumbers() const { return m_xls; }
     // Whether the sheet last read has values below row 65536, which no read returns.
     bool rowsPastReach() const { return m_rowsPastReach; }
     // Whether the workbook has a sheet of that name (letter case ignored).

@@ -175,13 +175,15 @@ Shown CustomFormat(const QString& code)
 using namespace xlsx_parts;
 
 XlsxBook::XlsxBook(const QString& path, const WorkbookLimits& limits)
-    : m_limits(limits), m_archive(path, limits.inflated), m_budget(limits.kept)
+    : m_limits(limits), m_archive(path, limits.inflated, limits.stop), m_budget(limits.kept)
 {
 }
 
-std::unique_ptr<XlsxBook> XlsxBook::Open(const QString& path, const WorkbookLimits& limits, Failure& failure)
+std::unique_ptr<XlsxBook> XlsxBook::Open(const QString& path, const WorkbookLimits& limits, Failure& failure,
+                                         bool& stopped)
 {
     failure = Failure::None;
+    stopped = false;
     std::unique_ptr<XlsxBook> book(new XlsxBook(path, limits));
     switch (book->m_archive.state()) {
     case ZipArchive::State::Unreadable:
@@ -199,6 +201,7 @@ std::unique_ptr<XlsxBook> XlsxBook::Open(const QString& path, const WorkbookLimi
     Relations top;
     if (!ReadRelations(book->m_archive, QStringLiteral("_rels/.rels"), QString(), top)) {
         failure = Failure::NotAWorkbook;
+        stopped = book->Stopped();
         return nullptr;
     }
     const QString workbook = top.byType.value(QStringLiteral("officeDocument"), kDefaultWorkbook);
@@ -207,6 +210,7 @@ std::unique_ptr<XlsxBook> XlsxBook::Open(const QString& path, const WorkbookLimi
     const QString relations = folder + QStringLiteral("_rels/") + workbook.mid(slash + 1) + QStringLiteral(".rels");
     if (!book->ReadWorkbook(workbook, relations, folder)) {
         failure = Failure::NotAWorkbook;
+        stopped = book->Stopped();
         return nullptr;
     }
     return book;
@@ -342,7 +346,6 @@ bool XlsxBook::Sheet(int index, const XlsRange& range, QVector<QVector<QVariant>
     rowsPastReach = false;
     if (index < 0 || index >= m_sheetParts.size())
         return false;
-    m_archive.startCount();   // each reading of a sheet is bounded on its own
     const std::unique_ptr<QIODevice> device = m_archive.open(m_sheetParts[index]);
     if (!device)
         return false;

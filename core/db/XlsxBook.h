@@ -27,9 +27,14 @@ public:
     enum class Failure { None, Unreadable, NotAZip, NotAWorkbook };
 
     // Null with `failure` set when the file cannot be read or holds no such workbook.
-    static std::unique_ptr<XlsxBook> Open(const QString& path, const WorkbookLimits& limits, Failure& failure);
+    // A book stopped while it opens (the stop flag of the limits) is null with NotAWorkbook and
+    // `stopped` set.
+    static std::unique_ptr<XlsxBook> Open(const QString& path, const WorkbookLimits& limits, Failure& failure,
+                                          bool& stopped);
 
     const QStringList& SheetNames() const { return m_sheetNames; }
+    // Whether a reading failed because the stop flag of the limits was set.
+    bool Stopped() const { return m_archive.stopped(); }
     // The cells of `range` of sheet `index` (0-based): rows from the range's first row up to the
     // last holding a value, each up to its last value, and the columns of the range in use;
     // `rowsPastReach` tells whether the sheet has values below row 65536, which are not read.

@@ -298,8 +298,8 @@ TEST(XlsxLimits, AWorkbookWhosePartsShareOneBodyIsRefusedAsDamaged)
 {
     QTemporaryDir dir;
     QByteArray body = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets>";
-    while (body.size() < 3 * kMiB)
-        body += "<si><t>name</t></si><row r=\"1\"><c><v>1</v></c></row>";
+    body += "<si><t>name</t></si><row r=\"1\"><c><v>1</v></c></row>";
+    body += ("<si><t>" + QByteArray(kMiB / 2, 'x') + "</t></si>").repeated(6);
     body += "</workbook>";
     QVector<ZipTestEntry> parts = XlsxParts(body, "<sst/>", "<styleSheet/>");
     const auto index = [&parts](const char* name) {

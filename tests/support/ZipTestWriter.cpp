@@ -29,11 +29,11 @@ void Put32(QByteArray& out, quint32 v)
     out.append(b, 4);
 }
 
-bool Deflate(const QByteArray& in, QByteArray& out)
+bool Deflate(const QByteArray& in, int chosen, QByteArray& out)
 {
     z_stream stream{};
     // Large contents are packed fast: a test's time goes to the reader, not to the writer.
-    const int level = in.size() > (1 << 20) ? Z_BEST_SPEED : Z_BEST_COMPRESSION;
+    const int level = chosen >= 0 ? chosen : in.size() > (1 << 20) ? Z_BEST_SPEED : Z_BEST_COMPRESSION;
     if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     out.resize(qsizetype(deflateBound(&stream, uLong(in.size()))));
@@ -63,7 +63,7 @@ bool WriteZipFile(const QString& path, const QVector<ZipTestEntry>& entries)
         Written w;
         QByteArray body = entry.contents;
         if (entry.deflate) {
-            if (!Deflate(entry.contents, body))
+            if (!Deflate(entry.contents, entry.level, body))
                 return false;
             w.method = 8;
         }

@@ -12,6 +12,7 @@ struct ZipTestEntry {
     QByteArray contents;
     int sameBodyAs = -1;   // the index of an earlier entry whose body this one shares
     bool deflate = true;
+    int level = -1;        // zlib's level; -1: tight for small contents, fast for large ones
 };
 
 bool WriteZipFile(const QString& path, const QVector<ZipTestEntry>& entries);

@@ -95,6 +95,7 @@ ImportOutcome ImportWalk::run()
     SheetRows rows;
     bool ended = false;
     int result = readSheet(rows, ended);
+    m_parser.setNumbersMayBeBooleans(m_sheet.numbersMayBeBooleans());
     if (result >= 0 && !ended) {
         m_report.line(PaneText(Text::Reading), kBlack);
         result = OpenServiceDatabase(m_db);

@@ -30,6 +30,8 @@ public:
     virtual SheetFailure failure() const = 0;
     // Whether the sheet has values below its last readable row (65536), which are not read.
     virtual bool rowsPastReach() const { return false; }
+    // Whether boolean cells come as the whole numbers 0 and 1 (their reader cannot tell them apart).
+    virtual bool numbersMayBeBooleans() const { return false; }
 };
 
 // An .xlsx or .xls workbook through the workbook reader, cells typed. The sheet is read once
@@ -41,6 +43,7 @@ public:
     bool read(const QString& sheet, int first, int last, SheetRows& rows, int& columns) override;
     SheetFailure failure() const override { return m_failure; }
     bool rowsPastReach() const override { return m_rowsPastReach; }
+    bool numbersMayBeBooleans() const override { return m_workbook.givesBooleansAsNumbers(); }
 
 private:
     bool load(const QString& sheet);

@@ -1,0 +1,31 @@
+// The .xlsx reader: any bytes as a workbook file, opened and read as the employee import reads
+// it (columns A..T of every sheet, typed) and as the database's workbook kind reads it (text).
+#include "core/db/XlsWorkbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QString path = QDir::tempPath() + QStringLiteral("/korvel-fuzz-xlsx-%1.xlsx").arg(getpid());
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    XlsWorkbook book;
+    if (!book.open(path))
+        return 0;
+    for (const QString& sheet : {QStringLiteral("Sheet1"), QStringLiteral("S"), QStringLiteral("Staff")}) {
+        if (!book.hasSheet(sheet))
+            continue;
+        QVector<QVector<QVariant>> rows;
+        int columns = 0;
+        book.read({sheet, 0, 0, 65535, 19}, rows, columns, XlsWorkbook::Cells::Typed);
+        book.read({sheet, 0, 0, 65535, 255}, rows, columns, XlsWorkbook::Cells::Text);
+    }
+    return 0;
+}
