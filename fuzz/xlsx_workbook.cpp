@@ -1,5 +1,7 @@
 // The .xlsx reader: any bytes as a workbook file, opened and read as the employee import reads
 // it (columns A..T of every sheet, typed) and as the database's workbook kind reads it (text).
+// The limits are those of a small file, lowered so that an input that inflates to them is read
+// in a fraction of the fuzzer's time-out (the default limits have their own tests).
 #include "core/db/XlsWorkbook.h"
 
 #include <QDir>
@@ -16,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
+    WorkbookLimits limits = WorkbookLimits::ForFileSize(qint64(size));
+    limits.inflated = 4 << 20;
+    limits.kept = 16 << 20;
     XlsWorkbook book;
+    book.setLimits(limits);
     if (!book.open(path))
         return 0;
     for (const QString& sheet : {QStringLiteral("Sheet1"), QStringLiteral("S"), QStringLiteral("Staff")}) {

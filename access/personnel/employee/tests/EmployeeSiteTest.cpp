@@ -502,6 +502,32 @@ TEST_F(EmployeeSiteTest, TheImportOffersBothKindsOfWorkbookAndReadsTheProgramsOw
     EXPECT_EQ(Column(QStringLiteral("SELECT CardLow FROM Card")), QStringList{"1001"});
 }
 
+// A name typed without an extension is an .xls workbook.
+TEST_F(EmployeeSiteTest, ANameTypedWithoutExtensionIsTakenAsAnXlsWorkbook)
+{
+    QTemporaryDir dir;
+    XlsTestSheet staff{QStringLiteral("Staff"), {{QStringLiteral("Cid"), QStringLiteral("E3")}}};
+    ASSERT_TRUE(WriteXlsWorkbook(dir.filePath(QStringLiteral("staff.xls")), {staff}));
+    Open();
+    pane->SetImportParam(StaffSheet(1, 2, 0, 0));
+    testsupport::ModalAnswer settings("the import settings", testsupport::IsWindowOf<CAcDlgEmpImport>,
+                                      [](QWidget* window) {
+                                          QTest::mouseClick(static_cast<CAcDlgEmpImport*>(window)->OkButton(),
+                                                            Qt::LeftButton);
+                                          return true;
+                                      });
+    commtest::BoxAnswer yes(0);
+    testsupport::FileAnswer files(dir.filePath(QStringLiteral("staff")));
+    std::unique_ptr<QMenu> menu(pane->CreatePopupMenu());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        if (action->data().toUInt() == Command::Import)
+            action->trigger();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(files.Seen(), 1);
+    EXPECT_EQ(fixture.Names(), QStringList{"Cid"}) << ReportLines().join(u'\n').toStdString();
+}
+
 TEST_F(EmployeeSiteTest, ThePanePicture)
 {
     Store(1, QStringLiteral("Ann"), 0);
