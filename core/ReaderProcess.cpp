@@ -1,5 +1,7 @@
 #include "core/ReaderProcess.h"
 
+#include "core/SpawnVectors.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -22,19 +23,10 @@ constexpr size_t kReadChunk = 64 * 1024;
 
 pid_t Spawn(const QString& program, const QStringList& arguments, const QStringList& environment, int output)
 {
-    std::vector<std::string> texts;
-    texts.push_back(QFile::encodeName(program).toStdString());
+    QList<QByteArray> encoded;
     for (const QString& argument : arguments)
-        texts.push_back(QFile::encodeName(argument).toStdString());
-    const size_t argumentCount = texts.size();
-    for (const QString& entry : environment)
-        texts.push_back(entry.toStdString());
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    for (size_t i = 0; i < texts.size(); ++i)
-        (i < argumentCount ? argv : envp).push_back(texts[i].data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
+        encoded << QFile::encodeName(argument);
+    const SpawnVectors vectors(QFile::encodeName(program), encoded, environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -53,7 +45,7 @@ pid_t Spawn(const QString& program, const QStringList& arguments, const QStringL
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, vectors.argv()[0], &actions, &attributes, vectors.argv(), vectors.envp());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;

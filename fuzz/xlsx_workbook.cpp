@@ -4,23 +4,18 @@
 // in a fraction of the fuzzer's time-out (the default limits have their own tests).
 #include "core/db/XlsWorkbook.h"
 
-#include <QDir>
-#include <QFile>
+#include "fuzz/FuzzFile.h"
+
 #include <QString>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path = QDir::tempPath() + QStringLiteral("/korvel-fuzz-xlsx-%1.xlsx").arg(getpid());
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = WriteFuzzFile("-workbook.xlsx", data, size);
+    if (path.isEmpty())
+        return 0;
     WorkbookLimits limits = WorkbookLimits::ForFileSize(qint64(size));
-    limits.inflated = 4 << 20;
-    limits.kept = 16 << 20;
+    limits.inflated = 1 << 20;
+    limits.kept = 8 << 20;
     XlsWorkbook book;
     book.setLimits(limits);
     if (!book.open(path))

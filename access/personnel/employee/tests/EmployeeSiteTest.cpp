@@ -101,6 +101,16 @@ protected:
         return ui.Enabled() != 0;
     }
     // Import settings of sheet "Staff" with these columns (0: not imported), no gender, no birthday.
+    // Clicks OK in the next import dialog.
+    static testsupport::ModalAnswer OkToImportSettings()
+    {
+        return testsupport::ModalAnswer("the import settings", testsupport::IsWindowOf<CAcDlgEmpImport>,
+                                        [](QWidget* window) {
+                                            QTest::mouseClick(static_cast<CAcDlgEmpImport*>(window)->OkButton(),
+                                                              Qt::LeftButton);
+                                            return true;
+                                        });
+    }
     static CEmpImportParam StaffSheet(int name, int code, int department, int card)
     {
         CEmpImportParam param;
@@ -473,12 +483,7 @@ TEST_F(EmployeeSiteTest, TheImportOffersBothKindsOfWorkbookAndReadsTheProgramsOw
     param.StartLine = 2;  // below the header row
     pane->SetImportParam(param);
 
-    testsupport::ModalAnswer settings("the import settings", testsupport::IsWindowOf<CAcDlgEmpImport>,
-                                      [](QWidget* window) {
-                                          QTest::mouseClick(static_cast<CAcDlgEmpImport*>(window)->OkButton(),
-                                                            Qt::LeftButton);
-                                          return true;
-                                      });
+    testsupport::ModalAnswer settings = OkToImportSettings();
     commtest::BoxAnswer yes(0);
     QStringList filters;
     testsupport::ModalAnswer files("the file dialog", testsupport::IsWindowOf<QFileDialog>, [&](QWidget* window) {
@@ -510,12 +515,7 @@ TEST_F(EmployeeSiteTest, ANameTypedWithoutExtensionIsTakenAsAnXlsWorkbook)
     ASSERT_TRUE(WriteXlsWorkbook(dir.filePath(QStringLiteral("staff.xls")), {staff}));
     Open();
     pane->SetImportParam(StaffSheet(1, 2, 0, 0));
-    testsupport::ModalAnswer settings("the import settings", testsupport::IsWindowOf<CAcDlgEmpImport>,
-                                      [](QWidget* window) {
-                                          QTest::mouseClick(static_cast<CAcDlgEmpImport*>(window)->OkButton(),
-                                                            Qt::LeftButton);
-                                          return true;
-                                      });
+    testsupport::ModalAnswer settings = OkToImportSettings();
     commtest::BoxAnswer yes(0);
     testsupport::FileAnswer files(dir.filePath(QStringLiteral("staff")));
     std::unique_ptr<QMenu> menu(pane->CreatePopupMenu());
