@@ -31,9 +31,11 @@ public:
     explicit CellBudget(qint64 bytes) : m_left(bytes) {}
 
     // A cell (its place in a row), a text's characters, a row.
-    static constexpr qint64 kCell = qint64(sizeof(QVariant)) + 8;
+    // As measured: a row's cells grow in steps, and a text's block has a header and the
+    // allocator's own bytes.
+    static constexpr qint64 kCell = qint64(sizeof(QVariant)) + 16;
     static constexpr qint64 kRow = 64;
-    static qint64 TextCost(qsizetype characters) { return 32 + 2 * qint64(characters); }
+    static qint64 TextCost(qsizetype characters) { return 40 + 2 * qint64(characters); }
 
     // False, and false from then on, once the bytes are spent.
     bool take(qint64 bytes)

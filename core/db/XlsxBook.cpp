@@ -263,6 +263,7 @@ bool XlsxBook::ReadSharedStrings(const QString& part)
         QString text = RichText(xml);
         if (!m_budget.take(CellBudget::TextCost(text.size())))
             return false;
+        text.squeeze();   // kept for the book's life: no room beyond its characters
         m_sharedStrings << std::move(text);
     }
     // An error here, an entity that expands past the reader's limit among them, is a damaged
@@ -406,7 +407,9 @@ bool XlsxBook::Sheet(int index, const XlsRange& range, QVector<QVector<QVariant>
             if (ok && shared >= 0 && shared < m_sharedStrings.size())
                 cell = m_sharedStrings[shared];
         } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")) {
-            cell = type == QLatin1String("str") ? Unescape(value) : value;
+            QString text = type == QLatin1String("str") ? Unescape(value) : value;
+            text.squeeze();
+            cell = text;
         } else if (type == QLatin1String("b")) {
             cell = value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
         } else if (type == QLatin1String("d")) {
