@@ -8,5 +8,5 @@
 
 // The entries of a zip file (stored or deflated, as workbooks hold them): name -> contents.
 // Empty when the file is no readable zip, when an entry does not unpack to its recorded size, or
-// when an entry would unpack to more than 512 MiB.
+// when the entries together would unpack to more than 512 MiB (see ZipArchive).
 HARBIX_API QMap<QString, QByteArray> ReadZipEntries(const QString& path);

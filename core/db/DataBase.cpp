@@ -489,8 +489,10 @@ int CDataBase::OpenSystemFile(const QString& fileName)
 
 int CDataBase::OpenWorkbook(const QString& path)
 {
+    m_shared->workbook.setStop(nullptr);   // an open is not stopped, as on the other kinds
     if (!m_shared->workbook.open(path))
         return FaultOf(DbError::OpenFailed, DbCause::None, path);
+    m_shared->workbook.setStop(m_stop);
     m_shared->open = true;
     return 0;
 }
@@ -650,7 +652,7 @@ int CDataBase::QueryWorkbook(const QString& sql, int cursorType)
     QVector<QVector<QVariant>> rows;
     int columns = 0;
     if (!m_shared->workbook.read(statement->range, rows, columns))
-        return DbError::Failed;
+        return m_shared->workbook.stopped() ? DbError::Stopped : DbError::Failed;
     const bool forwardOnly = cursorType == 0;
     if (statement->count) {
         m_shared->result = std::make_unique<TableResultSet>(

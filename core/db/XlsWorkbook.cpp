@@ -1,12 +1,12 @@
 #include "core/db/XlsWorkbook.h"
 
+#include "core/db/XlsReaderClient.h"
 #include "core/db/XlsxBook.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
-#include <freexl.h>
 
 namespace {
 
@@ -36,50 +36,7 @@ QString NumberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-QVariant CellText(const FreeXL_CellValue& cell)
-{
-    switch (cell.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(cell.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return NumberText(cell.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
-    default:
-        return {};  // empty cell: NULL
-    }
-}
-
-QVariant TypedCell(const FreeXL_CellValue& cell)
-{
-    const auto text = [&cell] { return QString::fromUtf8(cell.value.text_value ? cell.value.text_value : ""); };
-    switch (cell.type) {
-    case FREEXL_CELL_INT:
-        return qlonglong(cell.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return cell.value.double_value;
-    case FREEXL_CELL_DATE: {
-        const QDate date = QDate::fromString(text(), Qt::ISODate);
-        return date.isValid() ? QVariant(date) : QVariant(text());
-    }
-    case FREEXL_CELL_DATETIME: {
-        const QDateTime time = QDateTime::fromString(text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return time.isValid() ? QVariant(time) : QVariant(text());
-    }
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_TIME:
-        return text();
-    default:
-        return {};
-    }
-}
-
-// A typed cell of an .xlsx workbook as text, as the .xls reader gives the same cell.
+// A typed cell as text, as the workbook kind of the database gives it.
 QVariant TextOf(const QVariant& cell)
 {
     switch (cell.typeId()) {
@@ -94,21 +51,6 @@ QVariant TextOf(const QVariant& cell)
     default:
         return cell.isNull() ? QVariant() : QVariant(cell.toString());
     }
-}
-
-// The index of a sheet by its name (letter case ignored), or -1.
-int SheetIndex(const void* handle, const QString& sheet)
-{
-    unsigned int sheets = 0;
-    if (!handle || freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
-        return -1;
-    for (unsigned int i = 0; i < sheets; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, quint16(i), &name) == FREEXL_OK && name
-            && QString::fromUtf8(name).compare(sheet, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
 }
 
 } // namespace
@@ -149,98 +91,90 @@ XlsWorkbook::~XlsWorkbook()
     close();
 }
 
+WorkbookLimits XlsWorkbook::limitsFor(const QString& path) const
+{
+    WorkbookLimits limits = m_limitsSet ? m_limits : WorkbookLimits::ForFileSize(QFileInfo(path).size());
+    limits.stop = m_stop;
+    return limits;
+}
+
 bool XlsWorkbook::open(const QString& path)
 {
     close();
+    m_path = path;
+    const WorkbookLimits limits = limitsFor(path);
     XlsxBook::Failure failure = XlsxBook::Failure::None;
-    m_xlsx = XlsxBook::Open(path, failure);
+    m_xlsx = XlsxBook::Open(path, limits, failure, m_stopped);
     if (m_xlsx)
         return true;
     if (failure != XlsxBook::Failure::NotAZip) {
         m_failure = failure == XlsxBook::Failure::Unreadable ? OpenFailure::Unreadable : OpenFailure::NotAWorkbook;
         return false;
     }
-    const void* handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
+    const xls_reader::Failure read = xls_reader::ReadNames(path, limits, m_xlsSheets);
+    if (read != xls_reader::Failure::None) {
+        m_stopped = read == xls_reader::Failure::Stopped;
         m_failure = OpenFailure::NotAWorkbook;
         return false;
     }
-    m_handle = handle;
+    m_xls = true;
     return true;
 }
 
 void XlsWorkbook::close()
 {
-    if (m_handle)
-        freexl_close(m_handle);
-    m_handle = nullptr;
     m_xlsx.reset();
+    m_xls = false;
+    m_xlsSheets.clear();
     m_failure = OpenFailure::None;
+    m_stopped = false;
+    m_rowsPastReach = false;
+}
+
+int XlsWorkbook::sheetIndex(const QString& sheet) const
+{
+    const QStringList& names = m_xlsx ? m_xlsx->SheetNames() : m_xlsSheets;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].compare(sheet, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
 }
 
 bool XlsWorkbook::hasSheet(const QString& sheet) const
 {
-    if (m_xlsx)
-        return m_xlsx->SheetNames().contains(sheet, Qt::CaseInsensitive);
-    return SheetIndex(m_handle, sheet) >= 0;
-}
-
-bool XlsWorkbook::readXlsx(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns, Cells cells)
-{
-    const QStringList& names = m_xlsx->SheetNames();
-    qsizetype found = -1;
-    for (qsizetype i = 0; i < names.size() && found < 0; ++i)
-        if (names[i].compare(range.sheet, Qt::CaseInsensitive) == 0)
-            found = i;
-    const QVector<QVector<QVariant>>* sheet = nullptr;
-    int usedColumns = 0;
-    if (found < 0 || !m_xlsx->Sheet(int(found), sheet, usedColumns))
-        return false;
-    const int lastRow = std::min(range.lastRow, int(sheet->size()) - 1);
-    const int lastColumn = std::min(range.lastColumn, usedColumns - 1);
-    columns = std::max(0, lastColumn - range.firstColumn + 1);
-    for (int r = range.firstRow; r <= lastRow; ++r) {
-        const QVector<QVariant>& stored = (*sheet)[r];
-        QVector<QVariant> row;
-        row.reserve(columns);
-        for (int c = range.firstColumn; c <= lastColumn; ++c) {
-            const QVariant cell = c < stored.size() ? stored[c] : QVariant();
-            row << (cells == Cells::Typed ? cell : TextOf(cell));
-        }
-        rows << row;
-    }
-    return true;
+    return isOpen() && sheetIndex(sheet) >= 0;
 }
 
 bool XlsWorkbook::read(const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns, Cells cells)
 {
     rows.clear();
     columns = 0;
-    if (m_xlsx)
-        return readXlsx(range, rows, columns, cells);
-    if (!m_handle)
+    m_stopped = false;
+    m_rowsPastReach = false;
+    const int index = sheetIndex(range.sheet);
+    if (!isOpen() || index < 0)
         return false;
-    const int found = SheetIndex(m_handle, range.sheet);
-    unsigned int usedRows = 0;
-    unsigned short usedColumns = 0;
-    if (found < 0 || freexl_select_active_worksheet(m_handle, quint16(found)) != FREEXL_OK
-        || freexl_worksheet_dimensions(m_handle, &usedRows, &usedColumns) != FREEXL_OK)
-        return false;
-    const int lastRow = std::min(range.lastRow, int(usedRows) - 1);
-    const int lastColumn = std::min(range.lastColumn, int(usedColumns) - 1);
-    columns = std::max(0, lastColumn - range.firstColumn + 1);
-    for (int r = range.firstRow; r <= lastRow; ++r) {
-        QVector<QVariant> row;
-        row.reserve(columns);
-        for (int c = range.firstColumn; c <= lastColumn; ++c) {
-            FreeXL_CellValue cell{};
-            if (freexl_get_cell_value(m_handle, unsigned(r), quint16(c), &cell) != FREEXL_OK)
-                return false;
-            row << (cells == Cells::Typed ? TypedCell(cell) : CellText(cell));
-        }
-        rows << row;
+    XlsRange reach = range;
+    reach.lastRow = std::min(range.lastRow, kMaxRows - 1);
+    reach.lastColumn = std::min(range.lastColumn, kMaxColumns - 1);
+    bool read = false;
+    if (m_xlsx) {
+        read = m_xlsx->Sheet(index, reach, rows, columns, m_rowsPastReach);
+        m_stopped = !read && m_xlsx->Stopped();
+    } else {
+        const xls_reader::Failure failure =
+            xls_reader::ReadCells(m_path, limitsFor(m_path), index, reach, rows, columns);
+        m_stopped = failure == xls_reader::Failure::Stopped;
+        read = failure == xls_reader::Failure::None;
     }
+    if (!read) {
+        rows.clear();
+        columns = 0;
+        return false;
+    }
+    if (cells == Cells::Text)
+        for (QVector<QVariant>& row : rows)
+            for (QVariant& cell : row)
+                cell = TextOf(cell);
     return true;
 }

@@ -1,6 +1,6 @@
 #include "core/db/XlsxBook.h"
 
-#include "core/ZipEntries.h"
+#include "core/db/XlsWorkbook.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,7 +19,6 @@ constexpr int kColumnsRead = 256;
 constexpr double kExactIntegerBound = 9007199254740992.0;  // 2^53
 constexpr double kLastSerialDay = 2958465.0;                  // 9999-12-31
 constexpr int kSecondsPerDay = 86400;
-const QByteArray kZipMark("PK\x03\x04", 4);
 
 const QString kDefaultWorkbook = QStringLiteral("xl/workbook.xml");
 
@@ -98,10 +97,14 @@ struct Relations {
     QMap<QString, QString> byType;
 };
 
-Relations ReadRelations(const QByteArray& xml, const QString& folder)
+// False when the part is damaged; no part gives empty relations.
+bool ReadRelations(ZipArchive& archive, const QString& part, const QString& folder, Relations& relations)
 {
-    Relations relations;
-    for (QXmlStreamReader reader(xml); !reader.atEnd();) {
+    const std::unique_ptr<QIODevice> device = archive.open(part);
+    if (!device)
+        return !archive.contains(part);
+    QXmlStreamReader reader(device.get());
+    while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("Relationship"))
             continue;
         const QXmlStreamAttributes a = reader.attributes();
@@ -112,7 +115,7 @@ Relations ReadRelations(const QByteArray& xml, const QString& folder)
         if (!relations.byType.contains(kind))
             relations.byType.insert(kind, target);
     }
-    return relations;
+    return !reader.hasError() && !archive.failed();
 }
 
 // The format codes built into every workbook that show dates and times.
@@ -171,40 +174,57 @@ Shown CustomFormat(const QString& code)
 
 using namespace xlsx_parts;
 
-std::unique_ptr<XlsxBook> XlsxBook::Open(const QString& path, Failure& failure)
+XlsxBook::XlsxBook(const QString& path, const WorkbookLimits& limits)
+    : m_limits(limits), m_archive(path, limits.inflated, limits.stop), m_budget(limits.kept)
+{
+}
+
+std::unique_ptr<XlsxBook> XlsxBook::Open(const QString& path, const WorkbookLimits& limits, Failure& failure,
+                                         bool& stopped)
 {
     failure = Failure::None;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    stopped = false;
+    std::unique_ptr<XlsxBook> book(new XlsxBook(path, limits));
+    switch (book->m_archive.state()) {
+    case ZipArchive::State::Unreadable:
         failure = Failure::Unreadable;
         return nullptr;
-    }
-    const bool zip = file.read(kZipMark.size()) == kZipMark;
-    file.close();
-    if (!zip) {
+    case ZipArchive::State::NotAZip:
         failure = Failure::NotAZip;
         return nullptr;
+    case ZipArchive::State::Damaged:
+        failure = Failure::NotAWorkbook;
+        return nullptr;
+    case ZipArchive::State::Ok:
+        break;
     }
-    std::unique_ptr<XlsxBook> book(new XlsxBook);
-    book->m_parts = ReadZipEntries(path);
-    QString workbook = kDefaultWorkbook;
-    if (const auto top = book->m_parts.constFind(QStringLiteral("_rels/.rels")); top != book->m_parts.cend())
-        workbook = ReadRelations(*top, QString()).byType.value(QStringLiteral("officeDocument"), kDefaultWorkbook);
+    Relations top;
+    if (!ReadRelations(book->m_archive, QStringLiteral("_rels/.rels"), QString(), top)) {
+        failure = Failure::NotAWorkbook;
+        stopped = book->Stopped();
+        return nullptr;
+    }
+    const QString workbook = top.byType.value(QStringLiteral("officeDocument"), kDefaultWorkbook);
     const qsizetype slash = workbook.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : workbook.left(slash + 1);
     const QString relations = folder + QStringLiteral("_rels/") + workbook.mid(slash + 1) + QStringLiteral(".rels");
-    if (!book->m_parts.contains(workbook) || !book->ReadWorkbook(book->m_parts.value(workbook),
-                                                                 book->m_parts.value(relations), folder)) {
+    if (!book->ReadWorkbook(workbook, relations, folder)) {
         failure = Failure::NotAWorkbook;
+        stopped = book->Stopped();
         return nullptr;
     }
     return book;
 }
 
-bool XlsxBook::ReadWorkbook(const QByteArray& workbook, const QByteArray& relationsXml, const QString& folder)
+bool XlsxBook::ReadWorkbook(const QString& workbook, const QString& relationsPart, const QString& folder)
 {
-    const Relations relations = ReadRelations(relationsXml, folder);
-    QXmlStreamReader xml(workbook);
+    Relations relations;
+    if (!ReadRelations(m_archive, relationsPart, folder, relations))
+        return false;
+    const std::unique_ptr<QIODevice> device = m_archive.open(workbook);
+    if (!device)
+        return false;
+    QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -217,29 +237,49 @@ bool XlsxBook::ReadWorkbook(const QByteArray& workbook, const QByteArray& relati
             for (const QXmlStreamAttribute& attribute : a)
                 if (attribute.name() == QLatin1String("id"))  // r:id, the relationship of the sheet's part
                     id = attribute.value().toString();
-            m_sheetNames << a.value(QLatin1String("name")).toString();
-            m_sheetParts << relations.byId.value(id);
+            const QString name = a.value(QLatin1String("name")).toString();
+            const QString part = relations.byId.value(id);
+            if (!m_budget.take(CellBudget::TextCost(name.size() + part.size())))
+                return false;
+            m_sheetNames << name;
+            m_sheetParts << part;
         }
     }
-    if (xml.hasError() || m_sheetNames.isEmpty())
+    if (xml.hasError() || m_archive.failed() || m_sheetNames.isEmpty())
         return false;
-    ReadSharedStrings(m_parts.value(relations.byType.value(QStringLiteral("sharedStrings"))));
-    ReadStyles(m_parts.value(relations.byType.value(QStringLiteral("styles"))));
-    return true;
+    return ReadSharedStrings(relations.byType.value(QStringLiteral("sharedStrings")))
+           && ReadStyles(relations.byType.value(QStringLiteral("styles")));
 }
 
-void XlsxBook::ReadSharedStrings(const QByteArray& data)
+bool XlsxBook::ReadSharedStrings(const QString& part)
 {
-    for (QXmlStreamReader xml(data); !xml.atEnd();)
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            m_sharedStrings << RichText(xml);
+    const std::unique_ptr<QIODevice> device = m_archive.open(part);
+    if (!device)
+        return !m_archive.contains(part);   // a workbook without shared strings
+    QXmlStreamReader xml(device.get());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
+            continue;
+        QString text = RichText(xml);
+        if (!m_budget.take(CellBudget::TextCost(text.size())))
+            return false;
+        text.squeeze();   // kept for the book's life: no room beyond its characters
+        m_sharedStrings << std::move(text);
+    }
+    // An error here, an entity that expands past the reader's limit among them, is a damaged
+    // workbook, not one of empty cells.
+    return !xml.hasError() && !m_archive.failed();
 }
 
-void XlsxBook::ReadStyles(const QByteArray& data)
+bool XlsxBook::ReadStyles(const QString& part)
 {
+    const std::unique_ptr<QIODevice> device = m_archive.open(part);
+    if (!device)
+        return !m_archive.contains(part);
     QMap<int, Shown> custom;
     bool cellFormats = false;
-    for (QXmlStreamReader xml(data); !xml.atEnd();) {
+    QXmlStreamReader xml(device.get());
+    while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
             cellFormats = false;
@@ -247,11 +287,15 @@ void XlsxBook::ReadStyles(const QByteArray& data)
             continue;
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == QLatin1String("numFmt")) {
+            if (!m_budget.take(CellBudget::kCell))
+                return false;
             custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
                           CustomFormat(a.value(QLatin1String("formatCode")).toString()));
         } else if (xml.name() == QLatin1String("cellXfs")) {
             cellFormats = true;
         } else if (cellFormats && xml.name() == QLatin1String("xf")) {
+            if (!m_budget.take(qint64(sizeof(NumberKind)) * 2))
+                return false;
             const int id = a.value(QLatin1String("numFmtId")).toInt();
             const Shown shown = custom.value(id, BuiltInFormat(id));
             m_styles << (shown == Shown::Date       ? NumberKind::Date
@@ -260,6 +304,7 @@ void XlsxBook::ReadStyles(const QByteArray& data)
                                                     : NumberKind::Plain);
         }
     }
+    return !xml.hasError() && !m_archive.failed();
 }
 
 QVariant XlsxBook::NumberCell(const QString& text, int style) const
@@ -294,9 +339,19 @@ QVariant XlsxBook::NumberCell(const QString& text, int style) const
     return QDateTime(date, time);
 }
 
-bool XlsxBook::ReadSheet(const QByteArray& data, ParsedSheet& sheet) const
+bool XlsxBook::Sheet(int index, const XlsRange& range, QVector<QVector<QVariant>>& rows, int& columns,
+                     bool& rowsPastReach)
 {
-    QXmlStreamReader xml(data);
+    rows.clear();
+    columns = 0;
+    rowsPastReach = false;
+    if (index < 0 || index >= m_sheetParts.size())
+        return false;
+    const std::unique_ptr<QIODevice> device = m_archive.open(m_sheetParts[index]);
+    if (!device)
+        return false;
+    CellBudget budget = m_budget;
+    QXmlStreamReader xml(device.get());
     int row = -1;
     int nextColumn = 0;
     while (!xml.atEnd()) {
@@ -317,6 +372,12 @@ bool XlsxBook::ReadSheet(const QByteArray& data, ParsedSheet& sheet) const
         if (const auto ref = a.value(QLatin1String("r")); !ref.isEmpty() && !CellReference(ref, cellRow, column))
             return false;
         nextColumn = column + 1;
+        const bool wanted = cellRow >= range.firstRow && cellRow <= range.lastRow && column >= range.firstColumn
+                            && column <= range.lastColumn;
+        if (!wanted && cellRow < kRowsRead) {
+            xml.skipCurrentElement();
+            continue;
+        }
         const QString type = a.value(QLatin1String("t")).toString();
         const int style = a.value(QLatin1String("s")).toInt();
         QString value;
@@ -337,16 +398,18 @@ bool XlsxBook::ReadSheet(const QByteArray& data, ParsedSheet& sheet) const
                 xml.skipCurrentElement();  // a formula, an extension
             }
         }
-        if (!hasValue || cellRow < 0 || cellRow >= kRowsRead || column >= kColumnsRead)
+        if (!hasValue || cellRow < 0 || column >= kColumnsRead)
             continue;
         QVariant cell;
         if (type == QLatin1String("s")) {
             bool ok = false;
-            const int index = value.toInt(&ok);
-            if (ok && index >= 0 && index < m_sharedStrings.size())
-                cell = m_sharedStrings[index];
+            const int shared = value.toInt(&ok);
+            if (ok && shared >= 0 && shared < m_sharedStrings.size())
+                cell = m_sharedStrings[shared];
         } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")) {
-            cell = type == QLatin1String("str") ? Unescape(value) : value;
+            QString text = type == QLatin1String("str") ? Unescape(value) : value;
+            text.squeeze();
+            cell = text;
         } else if (type == QLatin1String("b")) {
             cell = value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
         } else if (type == QLatin1String("d")) {
@@ -360,30 +423,30 @@ bool XlsxBook::ReadSheet(const QByteArray& data, ParsedSheet& sheet) const
         }
         if (cell.isNull())
             continue;
-        if (sheet.rows.size() <= cellRow)
-            sheet.rows.resize(cellRow + 1);
-        QVector<QVariant>& cells = sheet.rows[cellRow];
-        if (cells.size() <= column)
-            cells.resize(column + 1);
-        cells[column] = cell;
-        sheet.columns = std::max(sheet.columns, column + 1);
-    }
-    return !xml.hasError();
-}
-
-bool XlsxBook::Sheet(int index, const QVector<QVector<QVariant>>*& rows, int& columns)
-{
-    if (index < 0 || index >= m_sheetParts.size())
-        return false;
-    auto found = m_sheets.find(index);
-    if (found == m_sheets.end()) {
-        const auto part = m_parts.constFind(m_sheetParts[index]);
-        ParsedSheet sheet;
-        if (part == m_parts.cend() || !ReadSheet(*part, sheet))
+        if (cellRow >= kRowsRead) {
+            rowsPastReach = true;   // beyond the reach of the old format: said, not read
+            continue;
+        }
+        const int r = cellRow - range.firstRow;
+        const int c = column - range.firstColumn;
+        const qint64 newRows = std::max<qint64>(0, r + 1 - rows.size());
+        const qint64 newCells = std::max<qint64>(0, c + 1 - (r < rows.size() ? rows[r].size() : 0));
+        const bool ownText = cell.typeId() == QMetaType::QString && type != QLatin1String("s");
+        if (!budget.take(newRows * CellBudget::kRow + newCells * CellBudget::kCell
+                         + (ownText ? CellBudget::TextCost(value.size()) : 0)))
             return false;
-        found = m_sheets.insert(index, std::move(sheet));
+        if (rows.size() <= r)
+            rows.resize(r + 1);
+        QVector<QVariant>& cells = rows[r];
+        if (cells.size() <= c)
+            cells.resize(c + 1);
+        cells[c] = cell;
+        columns = std::max(columns, c + 1);
     }
-    rows = &found->rows;
-    columns = found->columns;
+    if (xml.hasError() || m_archive.failed()) {
+        rows.clear();
+        columns = 0;
+        return false;
+    }
     return true;
 }

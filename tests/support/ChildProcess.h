@@ -5,6 +5,8 @@
 // test process runs in it, so a sanitizer's fork hooks (ThreadSanitizer's above all) never see a
 // fork of a process full of threads, as they do when QProcess forks or clones.
 
+#include "core/SpawnVectors.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
@@ -58,19 +60,10 @@ inline ChildRun RunChild(const QString& program, const QStringList& arguments, c
         return run.why = QStringLiteral("no pipe"), run;
     }
 
-    std::vector<std::string> texts;
-    texts.push_back(program.toStdString());
+    QList<QByteArray> encoded;
     for (const QString& argument : arguments)
-        texts.push_back(argument.toStdString());
-    const size_t argumentCount = texts.size();
-    for (const QString& entry : options.environment.toStringList())
-        texts.push_back(entry.toStdString());
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    for (size_t i = 0; i < texts.size(); ++i)
-        (i < argumentCount ? argv : envp).push_back(texts[i].data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
+        encoded << argument.toUtf8();
+    const SpawnVectors vectors(program.toUtf8(), encoded, options.environment.toStringList());
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,7 +71,7 @@ inline ChildRun RunChild(const QString& program, const QStringList& arguments, c
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, options.mergeErrors ? outPipe[1] : errPipe[1], STDERR_FILENO);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, vectors.argv()[0], &actions, nullptr, vectors.argv(), vectors.envp());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);

@@ -95,6 +95,7 @@ ImportOutcome ImportWalk::run()
     SheetRows rows;
     bool ended = false;
     int result = readSheet(rows, ended);
+    m_parser.setNumbersMayBeBooleans(m_sheet.numbersMayBeBooleans());
     if (result >= 0 && !ended) {
         m_report.line(PaneText(Text::Reading), kBlack);
         result = OpenServiceDatabase(m_db);
@@ -126,10 +127,14 @@ int ImportWalk::readSheet(SheetRows& rows, bool& ended)
     int columns = 0;
     if (count < 0 || (last >= int(m_param.StartLine)
                       && !m_sheet.read(m_param.SheetName, int(m_param.StartLine), last, rows, columns))) {
-        sheetFailure();
         ended = true;
+        if (m_sheet.failure() == SheetFailure::Stopped)
+            return record_frame::kStopped;
+        sheetFailure();
         return kSheetNotRead;
     }
+    if (m_sheet.rowsPastReach() && m_param.EndLine == quint32(kImportLastRow))
+        m_report.line(Fmt(PaneText(Text::RowsPastReach), kImportLastRow), kRed);
     if (last < int(m_param.StartLine)) {
         m_report.line(PaneText(Text::NoRows), kRed);
         ended = true;

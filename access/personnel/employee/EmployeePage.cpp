@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -52,6 +53,14 @@ QString PageText(unsigned id) { return LangText(1, kPageSection, id); }
 PropVariant Text(const QString& s) { return PropVariant::Bstr(s); }
 QDate DateOf(const QDateTime& d) { return d.date(); }
 QDateTime ToHour(const QDateTime& d) { return QDateTime(d.date(), QTime(d.time().hour(), 0)); }
+
+// Whether a file loads as a picture (what its content says, whatever its name).
+bool IsPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return !reader.read().isNull();
+}
 
 template <class Get, class Set>
 FieldRow<CEmployeeData> Field(int id, Get get, Set set, FieldCompare compare = FieldCompare::Exact, int shift = 0)
@@ -568,9 +577,10 @@ int CAcDockEmployeeProp::WriteRecord(std::atomic<int>* stop, CEmployeeData& writ
     errorFlags = written.ErrorFlags;
     if (r < 0 || chosenPhoto.isEmpty())
         return r;
-    // The chosen picture goes into Photos/ under the stored name the service gave it.
+    // The chosen picture goes into Photos/ under the stored name the service gave it; a file
+    // that is no picture is not copied.
     const QString target = ::PhotoPath(written.Photo);
-    bool copied = !target.isEmpty() && QDir().mkpath(QFileInfo(target).absolutePath());
+    bool copied = IsPicture(chosenPhoto) && !target.isEmpty() && QDir().mkpath(QFileInfo(target).absolutePath());
     if (copied && QFileInfo(chosenPhoto).absoluteFilePath() != QFileInfo(target).absoluteFilePath())
         copied = CopyFileSafely(chosenPhoto, target);  // a failed copy leaves the stored photo as it was
     if (!copied && Pane()) {

@@ -265,10 +265,13 @@ void CAcDockEmployeePane::OnImport()
     m_lastFile = ReadLastImportFile();
     if (ExMessageBox(employee_text::PaneText(employee_text::Import::AskBeforeFile), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    const QString path = QFileDialog::getOpenFileName(this, LangText(1, 14, 3), m_lastFile.left(kLastFileLength),
-                                                      LangText(1, 14, 1) + QStringLiteral(" (*.xlsx *.xls)"));
-    if (!path.isEmpty())
-        StartImport(path);
+    QFileDialog files(this, LangText(1, 14, 3), m_lastFile.left(kLastFileLength),
+                      LangText(1, 14, 1) + QStringLiteral(" (*.xlsx *.xls)"));
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    files.setFileMode(QFileDialog::ExistingFile);
+    files.setDefaultSuffix(QStringLiteral("xls"));   // a name typed without one
+    if (files.exec() == QDialog::Accepted && !files.selectedFiles().isEmpty())
+        StartImport(files.selectedFiles().front());
 }
 
 int CAcDockEmployeePane::StartImport(const QString& path)
@@ -282,7 +285,7 @@ int CAcDockEmployeePane::StartImport(const QString& path)
     std::atomic<int>* stop = Slot().stopFlag();
     return StartSinkWorker([this, settings, stop](StatusSink& sink) {
         ImportLines lines(*this, sink);
-        employee_import::XlsSheetSource sheet(settings.workbook);
+        employee_import::XlsSheetSource sheet(settings.workbook, stop);
         const employee_import::ImportOutcome outcome = employee_import::RunEmployeeImport(settings, sheet, *stop, lines);
         if (outcome.imported == 0)
             return;

@@ -23,7 +23,7 @@ namespace Import {
 constexpr unsigned AskBeforeFile = 36, Start = 37, Reading = 38, NoRows = 39, TooFewColumns = 40,
                    RowLine = 48, AskAfterRefusal = 49, Finished = 50, FinishedWithRefusals = 51,
                    WorkbookFailed = 53, WorkbookUnreadable = 54, SheetMissing = 55, CardNotWritten = 56,
-                   NotAWorkbook = 57;
+                   NotAWorkbook = 57, RowsPastReach = 58;
 constexpr unsigned LogImported = 52;             // (0, 3, 52)
 } // namespace Import
 

@@ -88,8 +88,11 @@ QString CleanCell(const QVariant& cell, int maxLength)
     default:
         text = cell.toString();
     }
-    text.remove(QLatin1Char('\''));
-    return LeftWhole(text.trimmed(), maxLength);
+    // Trimmed, cut, then stripped of apostrophes, in that order: an apostrophe-led " Smith"
+    // keeps its space.
+    QString kept = LeftWhole(text.trimmed(), maxLength);
+    kept.remove(QLatin1Char('\''));
+    return kept;
 }
 
 QChar BirthdaySeparator(const QString& text, QChar carried)
@@ -132,14 +135,20 @@ std::optional<QDate> ParseBirthday(const QString& text, int dateFormat, QChar se
     return QDate(year, month, day);
 }
 
-std::optional<int> ParseGender(const QVariant& cell, int sexFormat, const std::pair<QString, QString>& words)
+std::optional<int> ParseGender(const QVariant& cell, int sexFormat, const std::pair<QString, QString>& words,
+                               bool numbersMayBeBooleans)
 {
     std::optional<bool> truth;
     if (cell.typeId() == QMetaType::Bool)
         truth = cell.toBool();
-    else if (IsWholeNumber(cell) && (cell.toLongLong() == 0 || cell.toLongLong() == 1))
-        truth = cell.toLongLong() == 1;   // how a boolean cell of a workbook arrives
-    const QString text = CleanCell(cell, kImportNameLength);
+    else if (numbersMayBeBooleans && IsWholeNumber(cell) && (cell.toLongLong() == 0 || cell.toLongLong() == 1))
+        truth = cell.toLongLong() == 1;   // a boolean cell of a reader that gives it as 0 or 1
+    // A text cell, trimmed, apostrophes removed; a number or a date names no gender.
+    QString text;
+    if (cell.typeId() == QMetaType::QString) {
+        text = cell.toString().trimmed();
+        text.remove(QLatin1Char('\''));
+    }
     if (!truth && sexFormat != ImportSexFormat::Words) {
         if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
             truth = true;
@@ -203,8 +212,9 @@ QVector<RowError> ImportRow::orderedErrors() const
     return ordered;
 }
 
-ImportRowParser::ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords)
-    : m_param(param), m_genderWords(std::move(genderWords))
+ImportRowParser::ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords,
+                                 bool numbersMayBeBooleans)
+    : m_param(param), m_genderWords(std::move(genderWords)), m_numbersMayBeBooleans(numbersMayBeBooleans)
 {
 }
 
@@ -246,7 +256,8 @@ ImportRow ImportRowParser::parse(const QVector<QVariant>& cells, int sheetRow)
             row.refuse(RowError::BadBirthday);
     }
     if (m_param.Sex != 0) {
-        const std::optional<int> gender = ParseGender(cell(cells, m_param.Sex), m_param.SexFormat, m_genderWords);
+        const std::optional<int> gender =
+            ParseGender(cell(cells, m_param.Sex), m_param.SexFormat, m_genderWords, m_numbersMayBeBooleans);
         if (gender)
             row.gender = *gender;
         else

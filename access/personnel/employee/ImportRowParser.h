@@ -4,9 +4,10 @@
 // birthday in three orders with the separator carried from row to row, the gender in its three
 // formats, and the card number in decimal, hexadecimal and byte-reversed hexadecimal.
 //
-// Cells come as values: QString text, qlonglong or double numbers (a boolean cell is the whole
-// number 0 or 1), QDate or QDateTime for date cells (read as year-month-day whatever the date
-// order says), a null QVariant for an empty cell.
+// Cells come as values: QString text, qlonglong or double numbers, bool for a boolean cell (a
+// reader that cannot tell a boolean cell from a number gives it as the whole number 0 or 1),
+// QDate or QDateTime for date cells (read as year-month-day whatever the date order says), a null
+// QVariant for an empty cell.
 
 #include "access/personnel/employee/EmpImportParam.h"
 #include "access/personnel/employee/EmployeeTexts.h"
@@ -22,7 +23,8 @@
 
 namespace employee_import {
 
-// A cell as text: apostrophes removed, trimmed, cut to maxLength without splitting a character.
+// A cell as text: trimmed, cut to maxLength without splitting a character, then stripped of
+// every apostrophe.
 // Numbers read as whole numbers where they are whole; a date cell as YYYY-MM-DD. Never a null
 // text: an empty cell is stored as an empty text, as the employee page stores it.
 QString CleanCell(const QVariant& cell, int maxLength);
@@ -32,8 +34,11 @@ std::optional<QDate> ParseBirthday(const QString& text, int dateFormat, QChar se
 // The separator of a text: '/' when it holds one, else '-' when it holds one, else `carried`.
 QChar BirthdaySeparator(const QString& text, QChar carried);
 
-// 0 or 1; nothing when the cell does not name a gender in that format.
-std::optional<int> ParseGender(const QVariant& cell, int sexFormat, const std::pair<QString, QString>& words);
+// 0 or 1; nothing when the cell does not name a gender in that format: a boolean cell, or a text
+// cell (trimmed, apostrophes removed) of TRUE/FALSE or of the two words. A number is no gender,
+// unless `numbersMayBeBooleans` (the reader gives boolean cells as 0 and 1) and it is 0 or 1.
+std::optional<int> ParseGender(const QVariant& cell, int sexFormat, const std::pair<QString, QString>& words,
+                               bool numbersMayBeBooleans = false);
 
 // The card of a cell's text in one of the import's card formats; nothing when it is not one.
 // Decimal reads the leading digits (at least one), whatever the program shows card numbers as.
@@ -60,19 +65,22 @@ struct ImportRow {
 
 class ImportRowParser {
 public:
-    ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords);
+    ImportRowParser(const CEmpImportParam& param, std::pair<QString, QString> genderWords,
+                    bool numbersMayBeBooleans = false);
 
     // Reads one row (cells from column A); empty name and a bad birthday, gender or card are
     // refused here, the database checks follow in the import walk.
     ImportRow parse(const QVector<QVariant>& cells, int sheetRow);
 
     QChar separator() const { return m_separator; }
+    void setNumbersMayBeBooleans(bool may) { m_numbersMayBeBooleans = may; }
 
 private:
     QVariant cell(const QVector<QVariant>& cells, int column) const;
 
     CEmpImportParam m_param;
     std::pair<QString, QString> m_genderWords;
+    bool m_numbersMayBeBooleans;
     QChar m_separator = QLatin1Char('-');
 };
 

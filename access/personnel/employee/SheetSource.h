@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <map>
 
 namespace employee_import {
@@ -15,8 +16,8 @@ namespace employee_import {
 using SheetRows = QVector<QVector<QVariant>>;
 
 // Why a sheet could not be read: the file (missing, locked), its content (no workbook of either
-// kind, or a damaged one), or the sheet name.
-enum class SheetFailure { None, Unreadable, NotAWorkbook, NoSheet };
+// kind, or a damaged one), the sheet name, or the stop flag.
+enum class SheetFailure { None, Unreadable, NotAWorkbook, NoSheet, Stopped };
 
 class ISheetSource {
 public:
@@ -27,22 +28,34 @@ public:
     // row beyond the sheet's end is not returned. false with failure() set.
     virtual bool read(const QString& sheet, int first, int last, SheetRows& rows, int& columns) = 0;
     virtual SheetFailure failure() const = 0;
+    // Whether the sheet has values below its last readable row (65536), which are not read.
+    virtual bool rowsPastReach() const { return false; }
+    // Whether boolean cells come as the whole numbers 0 and 1 (their reader cannot tell them apart).
+    virtual bool numbersMayBeBooleans() const { return false; }
 };
 
-// An .xlsx or .xls workbook through the workbook reader, cells typed.
+// An .xlsx or .xls workbook through the workbook reader, cells typed. The sheet is read once
+// (columns A..T), and the reading ends when the stop flag is set.
 class XlsSheetSource : public ISheetSource {
 public:
-    explicit XlsSheetSource(QString path) : m_path(std::move(path)) {}
+    explicit XlsSheetSource(QString path, const std::atomic<int>* stop = nullptr);
     int rowCount(const QString& sheet) override;
     bool read(const QString& sheet, int first, int last, SheetRows& rows, int& columns) override;
     SheetFailure failure() const override { return m_failure; }
+    bool rowsPastReach() const override { return m_rowsPastReach; }
+    bool numbersMayBeBooleans() const override { return m_workbook.givesBooleansAsNumbers(); }
 
 private:
-    bool ready(const QString& sheet);
+    bool load(const QString& sheet);
 
     QString m_path;
     XlsWorkbook m_workbook;
     SheetFailure m_failure = SheetFailure::None;
+    QString m_loadedSheet;
+    bool m_loaded = false;
+    SheetRows m_rows;
+    int m_columns = 0;
+    bool m_rowsPastReach = false;
 };
 
 // Sheets held in memory (sheet names compared without regard to letter case).

@@ -9,8 +9,11 @@
 #include "core/TextFormat.h"
 #include "core/XlsWriter.h"
 #include "tests/support/XlsTestWriter.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/XlsxTestWriter.h"
+#include "tests/support/ZipTestWriter.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <QDate>
@@ -142,6 +145,10 @@ TEST_F(EmployeeImport, RowRules)
          {Row("G3", {}, {}, {}, "false")}, {}, "Gender", "1"},
         {"gender boolean, TRUE is 1", [](CEmpImportParam& p) { p.SexFormat = ImportSexFormat::TrueIsOne; },
          {Row("G4", {}, {}, {}, true)}, {}, "Gender", "1"},
+        {"gender number, TRUE is 1", [](CEmpImportParam& p) { p.SexFormat = ImportSexFormat::TrueIsOne; },
+         {Row("G5", {}, {}, {}, qlonglong(1))}, {RowError::BadGender}},
+        {"gender number, TRUE is 0", [](CEmpImportParam& p) { p.SexFormat = ImportSexFormat::TrueIsZero; },
+         {Row("G6", {}, {}, {}, qlonglong(0))}, {RowError::BadGender}},
         {"largest decimal card", keep, {Row("C1", {}, {}, "1099511627775")}, {}, "EmployeeID"},
         {"decimal card too large", keep, {Row("C2", {}, {}, "1099511627776")}, {RowError::BadCard}},
         {"ten hex digits", [](CEmpImportParam& p) { p.CardFormat = ImportCardFormat::Hex; },
@@ -156,6 +163,7 @@ TEST_F(EmployeeImport, RowRules)
         {"a name cut at a whole character", keep, {Row(QString(99, u'N') + QString::fromUtf8("\xF0\x9F\x98\x80"))}, {},
          "length(EmployeeName)", "99"},
         {"apostrophes", keep, {Row("O'Ne'il", "1'2")}, {}, "Code", "12"},
+        {"an apostrophe-led name keeps its space", keep, {Row("' Smith")}, {}, "length(EmployeeName)", "6"},
         {"empty name", keep, {Row("  '' ")}, {RowError::EmptyName}},
         {"known department", keep, {Row("P1", {}, "SALES")}, {}, "DepartmentID", "5"},
         {"unknown department refused", keep, {Row("P2", {}, "Research")}, {RowError::UnknownDepartment}},
@@ -469,6 +477,65 @@ TEST_F(EmployeeImport, AFileThatIsNoWorkbookIsNamedAsSuch)
                                                  + QStringLiteral("----") + PaneText(c.cause)});
         EXPECT_NE(PaneText(c.cause), QString()) << "the language file has the text";
     }
+}
+
+// A gender cell holding a number is no boolean (the .xlsx reader tells them apart); a value below
+// the last readable row is said, not dropped silently.
+TEST_F(EmployeeImport, AnXlsxGenderNumberIsRefusedAndRowsPastTheLastAreSaid)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("staff.xlsx"));
+    XlsTestSheet staff{QStringLiteral("Staff"), {}};
+    staff.rows = {Row("Ann", 1, {}, {}, true), Row("Bob", 2, {}, {}, 1)};
+    staff.rows.resize(70000);
+    staff.rows.back() = Row("Zed", 3);
+    ASSERT_TRUE(WriteXlsxWorkbook(path, {staff}));
+    settings.param.SexFormat = ImportSexFormat::TrueIsOne;
+    settings.param.Birthday = 0;
+    settings.workbook = path;
+    XlsSheetSource sheet(path);
+    const ImportOutcome outcome = RunEmployeeImport(settings, sheet, stop, report);
+    EXPECT_EQ(outcome.imported, 1);
+    EXPECT_EQ(report.redLines(),
+              (QStringList{Fmt(PaneText(employee_text::Import::RowsPastReach), 65536), RefusedLine(2, {RowError::BadGender})}));
+    EXPECT_EQ(EmployeeInt("Gender", "Ann"), 1);
+}
+
+// Workbooks that end the .xls library or inflate past the limit: a red line names the file
+// damaged, and nothing is stored.
+TEST_F(EmployeeImport, ADamagedWorkbookIsNamedSoAndNothingIsStored)
+{
+    QTemporaryDir dir;
+    const QDir hostile(TestSourceDir() + QStringLiteral("/fuzz/corpus/xls_workbook"));
+    QStringList paths;
+    for (const char* name : {"xls-heap-overflow-open.xls", "xls-iconv-1.xls"})
+        paths << hostile.filePath(QString::fromLatin1(name));
+    // Sheet, shared strings, styles and the workbook itself: one body of 22 MiB, some 30 KB packed.
+    QByteArray body = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Staff\" r:id=\"rId1\"/></sheets>";
+    body += ("<si><t>" + QByteArray(1 << 20, 'x') + "</t></si>").repeated(22);
+    body += "</workbook>";
+    QVector<ZipTestEntry> parts = XlsxParts(body, "<sst/>", "<styleSheet/>");
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (parts[i].name == QLatin1String("xl/workbook.xml"))
+            parts[i].contents = body;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (parts[i].name != QLatin1String("xl/workbook.xml") && parts[i].name.startsWith(QLatin1String("xl/"))
+            && !parts[i].name.contains(QLatin1String("_rels")))
+            parts[i] = ZipTestEntry{parts[i].name, {}, 1};
+    paths << dir.filePath(QStringLiteral("shared.xlsx"));
+    ASSERT_TRUE(WriteZipFile(paths.back(), parts));
+    ASSERT_LT(QFileInfo(paths.back()).size(), 1 << 20);
+    for (const QString& path : paths) {
+        report = RecordingReport();
+        settings.workbook = path;
+        XlsSheetSource sheet(path);
+        const ImportOutcome outcome = RunEmployeeImport(settings, sheet, stop, report);
+        EXPECT_EQ(outcome.result, kSheetNotRead) << path.toStdString();
+        EXPECT_EQ(report.redLines(), QStringList{Fmt(PaneText(employee_text::Import::WorkbookFailed), path, "Staff")
+                                                 + QStringLiteral("----") + PaneText(employee_text::Import::NotAWorkbook)})
+            << path.toStdString();
+    }
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Employee")), 0);
 }
 
 } // namespace

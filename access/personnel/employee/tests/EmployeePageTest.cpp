@@ -645,6 +645,27 @@ TEST_F(EmployeePageTest, ThePhotoBitAndTheCopyIntoPhotos)
     page->ClearModify();
 }
 
+TEST_F(EmployeePageTest, AChosenFileThatIsNoPictureIsNotCopiedIntoPhotosAndTheLineSaysSo)
+{
+    const QDir folder(ProgramFolder());
+    folder.mkpath(QStringLiteral("Photos"));
+    const int ann = Store(QStringLiteral("Ann"));
+    const QString chosen = folder.filePath(QStringLiteral("holiday.jpg"));
+    QFile text(chosen);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Name;Code\r\nAnn;1\r\n");
+    text.close();
+    Open();
+    Select({"Ann"});
+    page->TakePhoto(chosen);
+    EXPECT_FALSE(page->PhotoLoaded());
+    ASSERT_TRUE(Saves());
+    const QString name = QStringLiteral("%1.jpg").arg(ann, 8, 16, QLatin1Char('0'));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Photos/") + name)));
+    EXPECT_TRUE(ReportLines().join(u'\n').contains(Fmt(LangText(1, CAcDockEmployeeProp::kSection, 69), QStringLiteral("Ann"))))
+        << ReportLines().join(u'\n').toStdString();
+}
+
 TEST_F(EmployeePageTest, TheReaderFillsOneIdleEmployeeOncePerCard)
 {
     Store(QStringLiteral("Ann"));

@@ -101,6 +101,16 @@ protected:
         return ui.Enabled() != 0;
     }
     // Import settings of sheet "Staff" with these columns (0: not imported), no gender, no birthday.
+    // Clicks OK in the next import dialog.
+    static testsupport::ModalAnswer OkToImportSettings()
+    {
+        return testsupport::ModalAnswer("the import settings", testsupport::IsWindowOf<CAcDlgEmpImport>,
+                                        [](QWidget* window) {
+                                            QTest::mouseClick(static_cast<CAcDlgEmpImport*>(window)->OkButton(),
+                                                              Qt::LeftButton);
+                                            return true;
+                                        });
+    }
     static CEmpImportParam StaffSheet(int name, int code, int department, int card)
     {
         CEmpImportParam param;
@@ -473,12 +483,7 @@ TEST_F(EmployeeSiteTest, TheImportOffersBothKindsOfWorkbookAndReadsTheProgramsOw
     param.StartLine = 2;  // below the header row
     pane->SetImportParam(param);
 
-    testsupport::ModalAnswer settings("the import settings", testsupport::IsWindowOf<CAcDlgEmpImport>,
-                                      [](QWidget* window) {
-                                          QTest::mouseClick(static_cast<CAcDlgEmpImport*>(window)->OkButton(),
-                                                            Qt::LeftButton);
-                                          return true;
-                                      });
+    testsupport::ModalAnswer settings = OkToImportSettings();
     commtest::BoxAnswer yes(0);
     QStringList filters;
     testsupport::ModalAnswer files("the file dialog", testsupport::IsWindowOf<QFileDialog>, [&](QWidget* window) {
@@ -500,6 +505,27 @@ TEST_F(EmployeeSiteTest, TheImportOffersBothKindsOfWorkbookAndReadsTheProgramsOw
     EXPECT_TRUE(filters[0].endsWith(QStringLiteral("(*.xlsx *.xls)"))) << filters[0].toStdString();
     EXPECT_EQ(fixture.Names(), (QStringList{"Ann", "Bob"})) << ReportLines().join(u'\n').toStdString();
     EXPECT_EQ(Column(QStringLiteral("SELECT CardLow FROM Card")), QStringList{"1001"});
+}
+
+// A name typed without an extension is an .xls workbook.
+TEST_F(EmployeeSiteTest, ANameTypedWithoutExtensionIsTakenAsAnXlsWorkbook)
+{
+    QTemporaryDir dir;
+    XlsTestSheet staff{QStringLiteral("Staff"), {{QStringLiteral("Cid"), QStringLiteral("E3")}}};
+    ASSERT_TRUE(WriteXlsWorkbook(dir.filePath(QStringLiteral("staff.xls")), {staff}));
+    Open();
+    pane->SetImportParam(StaffSheet(1, 2, 0, 0));
+    testsupport::ModalAnswer settings = OkToImportSettings();
+    commtest::BoxAnswer yes(0);
+    testsupport::FileAnswer files(dir.filePath(QStringLiteral("staff")));
+    std::unique_ptr<QMenu> menu(pane->CreatePopupMenu());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        if (action->data().toUInt() == Command::Import)
+            action->trigger();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(files.Seen(), 1);
+    EXPECT_EQ(fixture.Names(), QStringList{"Cid"}) << ReportLines().join(u'\n').toStdString();
 }
 
 TEST_F(EmployeeSiteTest, ThePanePicture)

@@ -123,12 +123,15 @@ TEST(ImportRowRules, Genders)
     struct Case {
         QVariant cell;
         int format;
-        int gender;   // -1: refused
+        int gender;                        // -1: refused
+        bool numbersMayBeBooleans = false;   // the .xls reader gives boolean cells as 0 and 1
     };
     const Case cases[] = {
         {QStringLiteral(" male "), ImportSexFormat::Words, 0},
         {QStringLiteral("FEMALE"), ImportSexFormat::Words, 1},
-        {QStringLiteral("Fe'male"), ImportSexFormat::Words, 1},   // apostrophes go first
+        {QStringLiteral("Fe'male"), ImportSexFormat::Words, 1},
+        {QStringLiteral(" 'male"), ImportSexFormat::Words, 0},   // trimmed, then the apostrophes go
+        {QStringLiteral("' male"), ImportSexFormat::Words, -1},
         {QStringLiteral("TRUE"), ImportSexFormat::Words, -1},
         {QStringLiteral("true"), ImportSexFormat::TrueIsZero, 0},
         {QStringLiteral("False"), ImportSexFormat::TrueIsZero, 1},
@@ -137,14 +140,21 @@ TEST(ImportRowRules, Genders)
         {true, ImportSexFormat::TrueIsOne, 1},
         {false, ImportSexFormat::TrueIsOne, 0},
         {true, ImportSexFormat::Words, 0},
-        {qlonglong(1), ImportSexFormat::TrueIsZero, 0},        // a workbook's boolean cell
-        {qlonglong(0), ImportSexFormat::TrueIsOne, 0},
-        {qlonglong(2), ImportSexFormat::TrueIsOne, -1},
+        // A number is no boolean: the row is refused.
+        {qlonglong(1), ImportSexFormat::TrueIsZero, -1},
+        {qlonglong(0), ImportSexFormat::TrueIsOne, -1},
+        {1.0, ImportSexFormat::TrueIsOne, -1},
+        {qlonglong(1), ImportSexFormat::Words, -1},
+        // Unless the reader cannot tell a boolean cell from one.
+        {qlonglong(1), ImportSexFormat::TrueIsZero, 0, true},
+        {qlonglong(0), ImportSexFormat::TrueIsOne, 0, true},
+        {qlonglong(2), ImportSexFormat::TrueIsOne, -1, true},
         {QVariant(), ImportSexFormat::Words, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseGender(c.cell, c.format, words).value_or(-1), c.gender)
-            << c.cell.toString().toStdString() << " format " << c.format;
+        EXPECT_EQ(ParseGender(c.cell, c.format, words, c.numbersMayBeBooleans).value_or(-1), c.gender)
+            << c.cell.toString().toStdString() << " format " << c.format << " numbers as booleans "
+            << c.numbersMayBeBooleans;
 }
 
 TEST(ImportRowRules, Cards)
@@ -180,6 +190,10 @@ TEST(ImportRowRules, CellsAreCleanedAndCut)
 {
     EXPECT_EQ(CleanCell(QStringLiteral("  O'Brien' "), 100), "OBrien");
     EXPECT_EQ(CleanCell(QStringLiteral("abcdef"), 3), "abc");
+    // Trimmed, cut, then stripped of apostrophes, in that order.
+    EXPECT_EQ(CleanCell(QStringLiteral("' Smith"), 100), " Smith");
+    EXPECT_EQ(CleanCell(QStringLiteral(" ' Smith '  "), 100), " Smith ");
+    EXPECT_EQ(CleanCell(QStringLiteral("a'bcdef"), 3), "ab");
     // A character beyond the 16-bit range is kept whole or left out, never cut in half.
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     EXPECT_EQ(CleanCell(QStringLiteral("ab") + smile, 3), "ab");
