@@ -449,7 +449,7 @@ void CKorvelFrame::OnDatabaseManage()
     switch (active->ManageDatabase()) {
     case 1:
         m_app.Services().Message(LangText(1, 15, 16, QStringLiteral("The database was restored. The program starts again.")),
-                                 MB_OK);
+                                 MB_OK | MB_PLAIN);
         m_app.SetRestart(1);
         RunCloseSequence();
         break;

@@ -402,7 +402,7 @@ void CPropList::TrackToolTip(QPoint p)
         if (row->IsNameTruncated())
             text = row->GetName() + (row->IsModified() ? QStringLiteral("*") : QString());
     } else if (row->IsValueTruncated()) {
-        text = row->IsMultiValue() ? CProperty::MultiValueText() : row->FormatProperty();
+        text = row->IsMultiValue() ? CProperty::MultiValueText() : row->DrawnText();
         if (row->IsPassword())
             text = QString(text.size(), u'*');
         left = valueStart + 1;
