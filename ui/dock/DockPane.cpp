@@ -314,6 +314,9 @@ void CDockPane::SetHighlight(int on)
         return;
     m_highlighted = on;
     update();
+    // A floating window draws its caption from the active pane too.
+    if (auto* floating = dynamic_cast<CDockSiteFloat*>(window()))
+        floating->update();
 }
 
 void CDockPane::MakeActive()
@@ -620,6 +623,10 @@ void CDockPane::mousePressEvent(QMouseEvent* e)
         SetCloseState(2);
         return;
     }
+    // A right button on the pane itself (its caption, its border, the client part its controls
+    // leave) takes the focus, as a left one does by its drag.
+    if (e->button() == Qt::RightButton)
+        setFocus(Qt::MouseFocusReason);
     CDockTrack::mousePressEvent(e);
 }
 
