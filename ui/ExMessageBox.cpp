@@ -65,6 +65,8 @@ ExMessageBoxButtons ExMessageBoxButtonSet(unsigned type)
 
 ExMessageBoxIcon ExMessageBoxIconOf(unsigned type)
 {
+    if (type & MB_PLAIN)
+        return ExMessageBoxIcon::None;
     switch (type & 0xF0) {
     case MB_ICONERROR:
         return ExMessageBoxIcon::Error;
@@ -77,10 +79,21 @@ ExMessageBoxIcon ExMessageBoxIconOf(unsigned type)
     }
 }
 
-ExMessageBoxGeometry ExMessageBoxTemplate()
+ExMessageBoxGeometry ExMessageBoxTemplate(bool plain)
 {
-    return {kDialogWidth, kDialogHeight, kTextLeft, kTextTop, kTextWidth, kTextHeight,
+    const int textLeft = plain ? kIconLeft : kTextLeft;
+    return {kDialogWidth, kDialogHeight, textLeft, kTextTop, kTextWidth + kTextLeft - textLeft, kTextHeight,
             kButtonX[0], kButtonX[2] + kButtonWidth, kButtonTop};
+}
+
+QSize MeasureExMessageBoxText(const QFontMetrics& metrics, const QString& text, int textWidth)
+{
+    // As written first: every line break starts a line, nothing wraps.
+    QRect measured = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs, text);
+    if (measured.width() <= textWidth)
+        return measured.size();
+    measured = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text);
+    return {textWidth, measured.height()};
 }
 
 ExMessageBoxGeometry FitExMessageBox(const ExMessageBoxGeometry& t, int textWidth, int textHeight)
@@ -139,11 +152,9 @@ CExMessageBox::CExMessageBox(const QString& text, const QString& caption, unsign
 
 void CExMessageBox::Layout()
 {
-    const QFontMetrics fm(font());
-    const ExMessageBoxGeometry t = ExMessageBoxTemplate();
-    QRect measured = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine | Qt::TextExpandTabs, m_text);
-    if (measured.width() > t.textWidth)
-        measured = fm.boundingRect(QRect(0, 0, t.textWidth, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, m_text);
+    const bool plain = ExMessageBoxIconOf(m_type) == ExMessageBoxIcon::None;
+    const ExMessageBoxGeometry t = ExMessageBoxTemplate(plain);
+    const QSize measured = MeasureExMessageBoxText(QFontMetrics(m_textLabel->font()), m_text, t.textWidth);
     const ExMessageBoxGeometry g = FitExMessageBox(t, measured.width(), measured.height());
     setFixedSize(g.dialogWidth, g.dialogHeight);
 
@@ -172,11 +183,13 @@ void CExMessageBox::Layout()
         icon = QStyle::SP_MessageBoxInformation;
         break;
     case ExMessageBoxIcon::Warning:
+    case ExMessageBoxIcon::None:
         break;
     }
     m_icon->setObjectName(QStringLiteral("icon%1").arg(static_cast<int>(ExMessageBoxIconOf(m_type))));
     m_icon->setPixmap(style()->standardIcon(icon).pixmap(kBoxIconSize, kBoxIconSize));
     m_icon->setGeometry(kIconLeft, kIconTop, kBoxIconSize, kBoxIconSize);
+    m_icon->setVisible(!plain);
 }
 
 void CExMessageBox::showEvent(QShowEvent* e)

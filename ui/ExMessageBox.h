@@ -7,6 +7,8 @@
 #include "core/MessageBoxState.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QSize>
 #include <QString>
 
 class QLabel;
@@ -23,7 +25,8 @@ struct HARBIX_API ExMessageBoxButtons {
 };
 HARBIX_API ExMessageBoxButtons ExMessageBoxButtonSet(unsigned type);
 
-enum class ExMessageBoxIcon { Error, Question, Information, Warning };
+enum class ExMessageBoxIcon { Error, Question, Information, Warning, None };
+// None for a plain box (MB_PLAIN); otherwise by the icon bits, the warning icon for none.
 HARBIX_API ExMessageBoxIcon ExMessageBoxIconOf(unsigned type);
 
 // Box geometry in pixels, from the template and the measured text.
@@ -32,10 +35,14 @@ struct HARBIX_API ExMessageBoxGeometry {
     int textLeft, textTop, textWidth, textHeight;
     int buttonsLeft, buttonsRight, buttonsTop;   // from the first to the last template button
 };
-// The template geometry, and the geometry after fitting a text of textWidth x textHeight.
-HARBIX_API ExMessageBoxGeometry ExMessageBoxTemplate();
+// The template geometry (a plain box's text takes the icon's place), and the geometry after
+// fitting a text of textWidth x textHeight.
+HARBIX_API ExMessageBoxGeometry ExMessageBoxTemplate(bool plain = false);
 HARBIX_API ExMessageBoxGeometry FitExMessageBox(const ExMessageBoxGeometry& t, int textWidth, int textHeight);
 inline constexpr int kExMessageBoxMinTextHeight = 32;
+// The text's size in the box: its lines as written (each line break starts one), measured with
+// metrics; a text wider than textWidth wraps at textWidth and keeps that width.
+HARBIX_API QSize MeasureExMessageBoxText(const QFontMetrics& metrics, const QString& text, int textWidth);
 
 // Where a box of this size opens (its top left): centred on its owner's rectangle, or on the
 // screen without an owner (an empty rectangle), and moved back inside the screen's area.

@@ -52,3 +52,5 @@ inline constexpr unsigned MB_ICONERROR = 0x10;
 inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONWARNING = 0x30;
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+// The program's own type bit: a plain box, without an icon (the platform's box with no icon style).
+inline constexpr unsigned MB_PLAIN = 0x80000000u;

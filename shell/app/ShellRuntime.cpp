@@ -54,7 +54,9 @@ QString CShellRuntime::UninitFramework()
 
 void CShellRuntime::ShowStartFailure(const QString& text)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Korvel"), text, QMessageBox::Ok);
+    // A plain box: the framework's own box needs the framework that could not start.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Korvel"), text, QMessageBox::Ok);
+    box.exec();
 }
 
 QString CShellRuntime::FrameworkNotice()

@@ -95,7 +95,7 @@ void CDlgDatabaseBackup::accept()
         ShowMessage(DlgMessage::Text(1, 15, 10, MB_ICONERROR).WithDetail(why));
         return;
     }
-    ShowMessage(DlgMessage::Text(1, 15, 11, MB_OK));
+    ShowMessage(DlgMessage::Text(1, 15, 11, MB_OK | MB_PLAIN));
     CDlgBase::accept();
 }
 

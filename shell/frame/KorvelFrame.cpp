@@ -10,15 +10,15 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/grid/DockQueryResult.h"
-#include "ui/panes/DockReportPane.h"
 #include "ui/panes/DockWebPane.h"
 #include "ui/bars/ExToolBar.h"
-#include "ui/bars/PaneToolBar.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/bars/TabTool.h"
+#include "ui/dock/TabStops.h"
 #include "ui/UiServices.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -236,28 +236,20 @@ void CKorvelFrame::Switch(const std::function<void()>& change)
 void CKorvelFrame::FocusCurrentSite()
 {
     CDockSiteBase* site = CurrentSite();
-    if (!site)
+    if (!site || site->FocusWorkControl() != CDockSiteBase::WorkFocus::Nothing)
         return;
-    // The body of a pane the operator works in comes first; the panes' tool bars and the help
-    // and report panes only when the site has nothing else to take the focus.
-    const QWidget* help = site->HelpWebPane();
-    const QWidget* report = site->ReportPane();
-    const auto aside = [help, report](const QWidget* w) {
-        for (const QWidget* p = w; p; p = p->parentWidget())
-            if (p == help || p == report || qobject_cast<const CPaneBarBase*>(p))
-                return true;
+    if (QWidget* tree = FirstWorkControl(CurrentLeftPane(), nullptr))
+        tree->setFocus(Qt::OtherFocusReason);
+}
+
+bool CKorvelFrame::focusNextPrevChild(bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* to = focus && focus->window() == this ? NextTabStop(focus, next) : nullptr;
+    if (!to)
         return false;
-    };
-    for (const bool takeAside : {false, true}) {
-        for (QWidget* w = site->nextInFocusChain(); w && w != site; w = w->nextInFocusChain()) {
-            if (!site->isAncestorOf(w) || (!takeAside && aside(w)))
-                continue;
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
-                w->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-        }
-    }
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void CKorvelFrame::Reactivate()
@@ -457,7 +449,7 @@ void CKorvelFrame::OnDatabaseManage()
     switch (active->ManageDatabase()) {
     case 1:
         m_app.Services().Message(LangText(1, 15, 16, QStringLiteral("The database was restored. The program starts again.")),
-                                 MB_OK);
+                                 MB_OK | MB_PLAIN);
         m_app.SetRestart(1);
         RunCloseSequence();
         break;

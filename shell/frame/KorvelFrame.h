@@ -73,6 +73,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Tab and Shift+Tab go only to controls the operator sees.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     CSubSystem* Active() const;
@@ -86,7 +88,9 @@ private:
     // Runs a switch of subsystem, tab or site, then lays the frame out. A switch that the left
     // tree asked for leaves the keyboard focus in the tree; any other puts it into the new site.
     void Switch(const std::function<void()>& change);
-    // The keyboard focus goes to the first control of the current site that takes it.
+    // The keyboard focus goes to the first control of a pane of the current site the operator
+    // works in (once the site's first load has ended); a site without one (a group's page)
+    // leaves it in the left tree, where the operator chooses the page.
     void FocusCurrentSite();
     void RunCloseSequence();
 

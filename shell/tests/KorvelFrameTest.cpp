@@ -306,7 +306,7 @@ TEST_F(KorvelFrameTest, DatabaseManagementRestartsWithoutTheBackupOfferOrRefresh
     const Case cases[] = {
         {0, "manage", {}, false},
         {2, "manage deactivate:53248 activate:53248 site:1", {}, false},
-        {1, "manage", {"Message:0"}, true},  // then the close: no backup offer before a restart
+        {1, "manage", {"Message:80000000"}, true},  // a plain box, then the close: no backup offer before a restart
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);

@@ -7,6 +7,8 @@
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/dock/DockSiteFloat.h"
+#include "ui/dock/TabStops.h"
+#include "ui/bars/ExButton.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -20,7 +22,7 @@ CDockPane* CDockPane::s_activePane = nullptr;
 namespace {
 
 // Mouse buttons and keys on their way to a pane or a child of it pass the pane's
-// PreTranslateMessage first. The walk up stops at a window's edge: a dialog or a menu of a pane
+// PreTranslateMessage first; the focus coming into one makes the pane active. The walk up stops at a window's edge: a dialog or a menu of a pane
 // is a window of its own, and its input is not the pane's.
 class PaneInputFilter final : public QObject {
 public:
@@ -30,11 +32,16 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::NonClientAreaMouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::KeyPress: {
+        case QEvent::KeyPress:
+        case QEvent::FocusIn: {
             auto* target = qobject_cast<QWidget*>(obj);
             for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget())
                 if (auto* pane = dynamic_cast<CDockPane*>(w)) {
-                    pane->PreTranslateMessage(target, *ev);
+                    // The pane whose control takes the focus (by Tab too) shows it in its title.
+                    if (ev->type() == QEvent::FocusIn)
+                        pane->MakeActive();
+                    else
+                        pane->PreTranslateMessage(target, *ev);
                     break;
                 }
             break;
@@ -124,11 +131,23 @@ void CDockPane::DisableHomeForOp(int disable)
     }
     QWidget* back = m_focusBeforeOp;
     const bool movedByDisabling = back && back != m_focusDuringOp && frame->focusWidget() == m_focusDuringOp;
-    if (movedByDisabling && back->isEnabled() && back->isVisible())
-        back->setFocus(Qt::OtherFocusReason);
     m_disabledForOp = false;
     m_focusBeforeOp = nullptr;
     m_focusDuringOp = nullptr;
+    if (movedByDisabling) {
+        // A tool-bar button took the focus only with the click that started the operation (and
+        // Save is off once it has saved): the keyboard goes back to the body of its pane.
+        if (qobject_cast<CExButton*>(back) || !back->isEnabled() || !back->isVisible()) {
+            CDockPane* pane = nullptr;
+            for (QWidget* w = back; w && !pane; w = w->isWindow() ? nullptr : w->parentWidget())
+                pane = dynamic_cast<CDockPane*>(w);
+            back = pane ? FirstWorkControl(pane, nullptr) : nullptr;
+        }
+        if (back)
+            back->setFocus(Qt::OtherFocusReason);
+    }
+    if (CDockSiteBase* site = HomeSite())
+        site->OnPaneOpEnded();
 }
 
 void CDockPane::AttachPopupMenu(QMenu* popup)
@@ -295,6 +314,9 @@ void CDockPane::SetHighlight(int on)
         return;
     m_highlighted = on;
     update();
+    // A floating window draws its caption from the active pane too.
+    if (auto* floating = dynamic_cast<CDockSiteFloat*>(window()))
+        floating->update();
 }
 
 void CDockPane::MakeActive()
@@ -601,6 +623,10 @@ void CDockPane::mousePressEvent(QMouseEvent* e)
         SetCloseState(2);
         return;
     }
+    // A right button on the pane itself (its caption, its border, the client part its controls
+    // leave) takes the focus, as a left one does by its drag.
+    if (e->button() == Qt::RightButton)
+        setFocus(Qt::MouseFocusReason);
     CDockTrack::mousePressEvent(e);
 }
 

@@ -53,6 +53,7 @@ public:
     // that the disabling moves (the toolkit passes it on, to the left tree) goes back where the
     // operator had it once enabled again, unless the operator moved it meanwhile.
     void DisableHomeForOp(int disable);
+    bool IsDisabledForOp() const { return m_disabledForOp; }
 
     // Makes popup a menu of this pane (the pane is its owner): before it shows, OnInitMenuPopup
     // runs, and a chosen item runs as a command of the pane.

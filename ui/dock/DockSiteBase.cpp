@@ -5,12 +5,17 @@
 #include "ui/UiServices.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteFloat.h"
+#include "ui/dock/TabStops.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/DockWebPane.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 CDockSiteBase::CDockSiteBase(QWidget* parent) : CDockSite(0, parent)
@@ -89,6 +94,81 @@ void CDockSiteBase::DisableForOp(int)
 int CDockSiteBase::OnSwitching()
 {
     return 1;
+}
+
+bool CDockSiteBase::IsAside(const QWidget* w) const
+{
+    const QWidget* help = m_helpWebPane;
+    const QWidget* report = m_reportPane;
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if ((help && p == help) || (report && p == report))
+            return true;
+    return false;
+}
+
+namespace {
+
+// Notes a mouse button or key the operator presses in a window: a focus given later must not
+// take the keys from where he put them.
+class OperatorInputWatch final : public QObject {
+public:
+    explicit OperatorInputWatch(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    bool Seen() const { return m_seen; }
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::NonClientAreaMouseButtonPress)
+            if (auto* w = qobject_cast<QWidget*>(obj); w && w->window() == m_window)
+                m_seen = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_seen = false;
+};
+
+} // namespace
+
+CDockSiteBase::WorkFocus CDockSiteBase::FocusWorkControl()
+{
+    for (const CDockPane* pane : m_panes)
+        if (pane->IsDisabledForOp()) {
+            if (!m_pendingWorkFocus)
+                m_pendingWorkFocus = std::make_unique<OperatorInputWatch>(window());
+            return WorkFocus::Pending;
+        }
+    m_pendingWorkFocus.reset();
+    // The panes in the order the operator reads them: from the left, then from the top.
+    QList<CDockPane*> panes;
+    for (CDockPane* pane : m_panes)
+        if (pane->isVisibleTo(window()) && !IsAside(pane))
+            panes.append(pane);
+    std::stable_sort(panes.begin(), panes.end(), [this](const CDockPane* a, const CDockPane* b) {
+        const QPoint pa = a->mapTo(this, QPoint(0, 0));
+        const QPoint pb = b->mapTo(this, QPoint(0, 0));
+        return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
+    });
+    for (CDockPane* pane : panes)
+        if (QWidget* control = FirstWorkControl(pane, [this](const QWidget* w) { return IsAside(w); })) {
+            control->setFocus(Qt::OtherFocusReason);
+            return WorkFocus::Given;
+        }
+    return WorkFocus::Nothing;
+}
+
+void CDockSiteBase::OnPaneOpEnded()
+{
+    if (!m_pendingWorkFocus)
+        return;
+    for (const CDockPane* pane : m_panes)
+        if (pane->IsDisabledForOp())
+            return;
+    const bool operatorMoved = static_cast<OperatorInputWatch*>(m_pendingWorkFocus.get())->Seen();
+    m_pendingWorkFocus.reset();
+    // The operator clicked or typed meanwhile: the focus stays where he put it.
+    if (!operatorMoved)
+        FocusWorkControl();
 }
 
 void CDockSiteBase::ResetLayout()

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
+
 class QMenu;
 class CDockPane;
 class CDockSiteFloat;
@@ -45,6 +47,17 @@ public:
 
     virtual void DisableForOp(int disable);
     virtual int OnSwitching();
+
+    // Whether the control belongs to the help or the report pane: the operator reads there, and
+    // the keyboard goes there only after the panes he works in.
+    virtual bool IsAside(const QWidget* w) const;
+    // Gives the keyboard focus to the first control of a pane the operator works in (not the help
+    // or report pane, nor a pane's tool bar). While a pane's operation holds the site disabled
+    // the focus goes there when the last one ends, unless the operator moved it meanwhile.
+    enum class WorkFocus { Given, Pending, Nothing };
+    WorkFocus FocusWorkControl();
+    // Called when a pane's operation has ended: a focus held back by FocusWorkControl is given.
+    void OnPaneOpEnded();
     virtual void ResetLayout();
     virtual void DetachAllPane();
     virtual QMenu* CreateMenu();
@@ -115,4 +128,6 @@ private:
     CDockWebPane* m_helpWebPane = nullptr;
     CDockQueryResult* m_printList = nullptr;
     int m_destroyed = 0;
+    // Set while a work focus waits for the panes' operations; it notes the operator's input.
+    std::unique_ptr<QObject> m_pendingWorkFocus;
 };

@@ -1,5 +1,7 @@
 #include "ui/dock/DockSiteFloat.h"
 
+#include <QApplication>
+
 #include "ui/ScreenPlacement.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockPane.h"
@@ -321,14 +323,19 @@ void CDockSiteFloat::paintEvent(QPaintEvent*)
     p.setPen(pal.color(QPalette::Dark));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRect caption(kBorder, kBorder, width() - 2 * kBorder, kCaptionHeight);
-    p.fillRect(caption, UiPaneTitleColor(1));
+    // The caption shows the focus as a pane's title does: the window is active, or one of its
+    // panes is the active pane.
+    const CDockPane* active = CDockPane::ActivePaneOf();
+    // (A tool window counts as active whenever its owner is: the window itself must be.)
+    const int highlighted = QApplication::activeWindow() == this || (active && isAncestorOf(active)) ? 1 : 0;
+    p.fillRect(caption, UiPaneTitleColor(highlighted));
     p.setFont(UiBoldFont());
-    p.setPen(pal.color(QPalette::HighlightedText));
+    p.setPen(highlighted ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText));
     const QRect close = CloseRect();
     const QRect text(caption.left() + 6, caption.top(), close.left() - caption.left() - 8, caption.height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                p.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, text.width()));
-    p.setPen(QPen(pal.color(QPalette::HighlightedText), 2));
+    p.setPen(QPen(highlighted ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText), 2));
     p.drawLine(close.left() + 4, close.top() + 4, close.right() - 3, close.bottom() - 3);
     p.drawLine(close.right() - 3, close.top() + 4, close.left() + 4, close.bottom() - 3);
 }
@@ -449,11 +456,13 @@ void CDockSiteFloat::StartKeyTrack(FloatKeyTrack::Mode mode)
 
 void CDockSiteFloat::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (e->type() == QEvent::ActivationChange && QApplication::activeWindow() == this) {
         CDockPane* active = CDockPane::ActivePaneOf();
         if (active && !isAncestorOf(active))
             CDockPane::DeactivateActivePane();
     }
+    if (e->type() == QEvent::ActivationChange)
+        update();
     CDockSite::changeEvent(e);
 }
 

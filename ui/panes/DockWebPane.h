@@ -101,6 +101,8 @@ public:
     CDockWebPane& Pane() { return m_pane; }
     // The about page always shows its one pane filling the site.
     int PersistsLayout() const override { return 0; }
+    // The page is read, not worked in: the keys stay where the operator chooses a page.
+    bool IsAside(const QWidget*) const override { return true; }
 
 protected:
     int OnCreate() override;

@@ -479,6 +479,13 @@ QString CPropIpAddress::FormatProperty() const
     return octets.join(u'.');
 }
 
+QString CPropIpAddress::DrawnText() const
+{
+    QString text = FormatProperty();
+    text.remove(u' ');
+    return text;
+}
+
 bool CPropIpAddress::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText)
 {
     plan.kind = PropEditorPlan::Kind::Masked;

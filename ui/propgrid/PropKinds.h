@@ -140,6 +140,8 @@ public:
 
     void ResetOriginalValue() override;
     QString FormatProperty() const override;
+    // The address as it is read, without the blanks that keep the editor's groups in place.
+    QString DrawnText() const override;
     bool OnUpdateValue() override;
     bool CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText) override;
     void OnInPlaceEditCreated() override;

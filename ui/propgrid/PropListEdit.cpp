@@ -1,6 +1,7 @@
 // The edit session of a row: opening and closing its in-place editor, the editor's notices,
 // and the keys that editors hand to the grid.
 #include "ui/propgrid/PropList.h"
+#include "ui/dock/TabStops.h"
 #include "ui/propgrid/PropListDetail.h"
 
 #include "core/Language.h"
@@ -215,17 +216,19 @@ bool CPropList::TabToNextRow()
         && !current->IsButtonFocused()) {
         return current->OnActivateByTab();
     }
+    // Without a current row (the grid came into the focus by Tab) the first row takes it.
     CProperty* next = nullptr;
     if (m_alphabetic) {
-        const int at = m_alphabeticRows.indexOf(current);
-        for (int i = at < 0 ? int(m_alphabeticRows.size()) : at + 1; i < m_alphabeticRows.size(); ++i) {
+        const int at = current == nullptr ? -1 : int(m_alphabeticRows.indexOf(current));
+        for (int i = current != nullptr && at < 0 ? int(m_alphabeticRows.size()) : at + 1; i < m_alphabeticRows.size();
+             ++i) {
             if (m_alphabeticRows[i]->IsVisible() && m_alphabeticRows[i]->IsEnabled()) {
                 next = m_alphabeticRows[i];
                 break;
             }
         }
     } else {
-        bool found = false;
+        bool found = current == nullptr;
         for (CProperty* top : m_rows) {
             if (top == current) {
                 found = true;
@@ -259,12 +262,8 @@ bool CPropList::HandleEditorKey(QKeyEvent* e)
     if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
         if (TabToNextRow())
             return true;
-        // No next row: the focus moves on past the grid.
-        QWidget* next = nextInFocusChain();
-        while (next != nullptr && next != this && (isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)
-                                                  || !next->isVisibleTo(window()) || !next->isEnabled()))
-            next = next->nextInFocusChain();
-        if (next != nullptr && next != this)
+        // No next row: the focus moves on past the grid, to the next control the operator sees.
+        if (QWidget* next = NextTabStop(this, true))
             next->setFocus(Qt::TabFocusReason);
         return true;
     }

@@ -148,6 +148,15 @@ void CPropList::focusInEvent(QFocusEvent* e)
     m_focused = true;
     if (m_current != nullptr)
         m_current->Redraw();
+    // Tab into a grid without a current row lands on its first row, as Tab onto a row does, so
+    // that the operator sees where the keys go (once the focus has settled).
+    if (e->reason() == Qt::TabFocusReason && m_current == nullptr && !m_rows.isEmpty()) {
+        QPointer<CPropList> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->hasFocus() && self->m_current == nullptr)
+                self->TabToNextRow();
+        });
+    }
 }
 
 void CPropList::focusOutEvent(QFocusEvent* e)
@@ -393,7 +402,7 @@ void CPropList::TrackToolTip(QPoint p)
         if (row->IsNameTruncated())
             text = row->GetName() + (row->IsModified() ? QStringLiteral("*") : QString());
     } else if (row->IsValueTruncated()) {
-        text = row->IsMultiValue() ? CProperty::MultiValueText() : row->FormatProperty();
+        text = row->IsMultiValue() ? CProperty::MultiValueText() : row->DrawnText();
         if (row->IsPassword())
             text = QString(text.size(), u'*');
         left = valueStart + 1;

@@ -701,7 +701,7 @@ void CProperty::OnDrawValue(QPainter& painter, QRect rect)
         text = MultiValueText();
         painter.setPen(QColor(Qt::gray));
     } else {
-        text = FormatProperty();
+        text = DrawnText();
         if (m_password)
             text = QString(text.size(), u'*');
     }

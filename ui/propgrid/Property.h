@@ -265,6 +265,8 @@ public:
     virtual void OnDrawDescription(QPainter& painter, QRect rect);
     virtual QString FormatProperty(const PropVariant& value) const;
     virtual QString FormatProperty() const;
+    // The value as the row draws it; the text the editor opens with by default.
+    virtual QString DrawnText() const { return FormatProperty(); }
     virtual bool OnUpdateValue();
     virtual bool UpdateValue(const QString& text);
     virtual bool OnEdit(const QPoint* point);

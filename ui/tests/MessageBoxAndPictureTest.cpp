@@ -8,6 +8,7 @@
 #include "ui/skin/Picture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -176,6 +177,59 @@ TEST(ExMessageBox, SizesItselfToTheText)
     EXPECT_EQ(tall.dialogWidth, t.dialogWidth);
     EXPECT_EQ(tall.dialogHeight, t.dialogHeight + 200 - t.textHeight);
     EXPECT_EQ(tall.buttonsTop, t.buttonsTop + 200 - t.textHeight);
+}
+
+// Every line of the text shows: a text of several lines is measured line by line (each line
+// break starts one), a long line wraps at the text area's width and the box keeps the template's
+// width; the text label holds all it draws. A plain box (MB_PLAIN) has no icon; its text takes the
+// icon's place.
+TEST(ExMessageBox, ShowsEveryLineOfItsText)
+{
+    const QString longLine = QStringLiteral("The controller Main entrance did not answer in time; check its cable, its "
+                                            "address and its password, then try the download again.");
+    struct Case {
+        const char* name;
+        QString text;
+        unsigned type;
+        int lines;        // at least
+        bool templateWidth;
+    };
+    const Case cases[] = {
+        {"three short lines", QStringLiteral("First line.\nSecond line.\nThird line."), MB_OK | MB_ICONERROR, 3, false},
+        {"four lines, one empty", QStringLiteral("Saved 3 of 4.\n\nDoor 2 refused.\nTry again."), MB_OK, 4, false},
+        {"a line that wraps", longLine, MB_OK, 2, true},
+        {"a wrapped line and two short ones", longLine + QStringLiteral("\nOne.\nTwo."), MB_YESNO, 4, true},
+        {"a plain box of three lines", QStringLiteral("a\nb\nc"), MB_OK | MB_PLAIN, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ModalAnswer answer("the message box", testsupport::IsWindowOf<CExMessageBox>, [&c](QWidget* window) {
+            auto* box = static_cast<CExMessageBox*>(window);
+            auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+            EXPECT_NE(label, nullptr);
+            if (label) {
+                const QFontMetrics fm(label->font());
+                EXPECT_GE(label->height(), c.lines * fm.lineSpacing() - fm.leading()) << "every line has its room";
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the label holds all it draws";
+                EXPECT_LE(label->geometry().bottom(), box->Button(0)->geometry().top()) << "above the buttons";
+                EXPECT_EQ(label->width() == ExMessageBoxTemplate().textWidth, c.templateWidth);
+            }
+            auto* icon = box->findChild<QLabel*>(QStringLiteral("icon%1").arg(int(ExMessageBoxIconOf(c.type))));
+            EXPECT_NE(icon, nullptr);
+            if (icon && label) {
+                EXPECT_EQ(icon->isVisibleTo(box), !(c.type & MB_PLAIN));
+                EXPECT_EQ(label->x() < icon->geometry().right(), bool(c.type & MB_PLAIN));
+            }
+            for (int i = 0; i < 3; ++i)
+                if (box->Button(i)->isVisibleTo(box)) {
+                    box->Button(i)->click();
+                    break;
+                }
+            return true;
+        });
+        ExMessageBox(c.text, c.type);
+    }
+    EXPECT_EQ(ExMessageBoxIconOf(MB_OK | MB_PLAIN), ExMessageBoxIcon::None);
 }
 
 TEST(ExMessageBox, OpensCentredOnTheWindowThatRaisedIt)

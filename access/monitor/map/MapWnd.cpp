@@ -352,7 +352,7 @@ void CMapWnd::DeleteMap()
     m_mapId = -1;
     SetChanged(true);
     viewport()->update();
-    Questions().Message(kTextDeleted, LangText(1, kMapTexts, kTextDeleted), MB_OK | MB_ICONINFORMATION);
+    Questions().Message(kTextDeleted, LangText(1, kMapTexts, kTextDeleted), MB_OK | MB_PLAIN);
 }
 
 void CMapWnd::RenameMap()

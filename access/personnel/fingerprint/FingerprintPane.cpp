@@ -183,11 +183,12 @@ void CAcDockFingerprintPane::EnrolAtController()
     if (r >= 0)
         r = db.Query(QStringLiteral("SELECT CtrlID FROM Controller WHERE UseType <> ?"), {kNotEnrolment});
     if (r < 0) {
-        ExMessageBox(LangText(1, kFingerSection, kNoControllerText) + HarbixGetErrorMessage(r), MB_ICONERROR);
+        ExMessageBox(LangText(1, kFingerSection, kNoControllerText) + u' ' + HarbixGetErrorMessage(r), MB_ICONERROR);
         return;
     }
     if (!db.HasData()) {
-        ExMessageBox(LangText(1, kFingerSection, kNoControllerText) + LangText(1, kFingerSection, kNoControllerReason),
+        // Two sentences: a blank between them.
+        ExMessageBox(LangText(1, kFingerSection, kNoControllerText) + u' ' + LangText(1, kFingerSection, kNoControllerReason),
                      MB_ICONERROR);
         return;
     }

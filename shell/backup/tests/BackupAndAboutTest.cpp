@@ -19,6 +19,7 @@ public:
     int ShowMessage(const DlgMessage& message) override
     {
         shown << message.stringId;
+        types << message.boxType;
         return answer;
     }
     QString ChooseFolder(const QString&, const QString& start) override
@@ -27,6 +28,7 @@ public:
         return chosen;
     }
     QList<unsigned> shown;
+    QList<unsigned> types;
     QStringList starts;
     int answer = IDYES;
     QString chosen;
@@ -74,6 +76,7 @@ TEST_F(DatabaseBackupTest, CopiesIntoTheDayFolderAndRemembersTheFolder)
 {
     const auto dialog = Backup(Path(QStringLiteral("backups")));
     EXPECT_EQ(dialog->shown, QList<unsigned>({11}));
+    EXPECT_EQ(dialog->types, QList<unsigned>({MB_OK | MB_PLAIN})) << "the backup is done: a plain box";
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Head(Copy()), QByteArray("SQLite format 3\0", 16));
     g_property.FindContainer(QStringLiteral("System"), 0);

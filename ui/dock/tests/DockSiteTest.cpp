@@ -695,4 +695,56 @@ TEST_F(DockSiteTest, ThePaneCloseButtonLetsGoOfATakenMouse)
     }
 }
 
+// The pane whose control takes the focus shows it in its title, by a click, by Tab or by the
+// program; a right click on a pane's caption takes the focus into the pane.
+TEST_F(DockSiteTest, ThePaneHoldingTheFocusShowsItInItsTitle)
+{
+    FourPaneSite* s = Open();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    auto* list = s->panes[0].findChild<QListWidget*>();
+    auto* properties = s->panes[1].findChild<QTextEdit*>();
+    ASSERT_TRUE(list && properties);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(s->panes[0].IsHighlighted());
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_TRUE(properties->hasFocus());
+    EXPECT_TRUE(s->panes[1].IsHighlighted()) << "Tab brought the focus";
+    EXPECT_FALSE(s->panes[0].IsHighlighted());
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(s->panes[0].IsHighlighted());
+    CDockPane& page = s->panes[1];
+    const QPoint caption(20, 9);
+    ASSERT_EQ(page.NcHitTest(caption), HTCAPTION);
+    QTest::mouseClick(&page, Qt::RightButton, {}, caption);
+    EXPECT_TRUE(page.hasFocus()) << "a right click on the caption takes the focus";
+    EXPECT_TRUE(page.IsHighlighted());
+    EXPECT_FALSE(s->panes[0].IsHighlighted());
+}
+
+// A floating window's caption shows the focus as a pane's title does: highlighted while one of
+// its panes is the active one, plain once the operator works in the site's panes again.
+TEST_F(DockSiteTest, AFloatingCaptionShowsTheFocusAsATitleDoes)
+{
+    FourPaneSite* s = Open();
+    CDockSiteFloat* f = FloatOut(s->panes[1], QPoint(60, 40));
+    ASSERT_NE(f, nullptr);
+    const auto captionColour = [f] { return f->grab().toImage().pixelColor(40, 8); };
+    auto* floated = s->panes[1].findChild<QTextEdit*>();
+    auto* list = s->panes[0].findChild<QListWidget*>();
+    ASSERT_TRUE(floated && list);
+    QTest::mouseClick(floated->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(s->panes[1].IsHighlighted());
+    EXPECT_EQ(captionColour(), UiPaneTitleColor(1));
+    // The window system hands the activation back to the site's window with the operator's click
+    // there (this platform leaves it to the test).
+    QApplication::setActiveWindow(host.get());
+    ASSERT_EQ(QApplication::activeWindow(), host.get());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(s->panes[0].IsHighlighted());
+    EXPECT_EQ(captionColour(), UiPaneTitleColor(0)) << "the floating window does not hold the focus";
+}
+
 } // namespace
+

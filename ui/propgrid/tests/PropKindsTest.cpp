@@ -177,7 +177,8 @@ TEST(PropKinds, IpAddressPadsOctetsAndClampsInput)
 {
     FakeGrid grid;
     auto* row = grid.Add(new CPropIpAddress("Address", 0x0A000001, "", 1));
-    EXPECT_EQ(row->FormatProperty(), "10 .0  .0  .1  ");
+    EXPECT_EQ(row->FormatProperty(), "10 .0  .0  .1  ") << "the editor's groups";
+    EXPECT_EQ(row->DrawnText(), "10.0.0.1") << "the row shows the address without blanks inside";
     struct Case {
         QString input;
         uint32_t address;

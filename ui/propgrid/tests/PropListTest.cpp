@@ -142,6 +142,37 @@ TEST(PropList, EditingKeysCommitDropAndStep)
     EXPECT_FALSE(last->IsInPlaceEditing());
 }
 
+// Tab into a grid that has no current row lands on its first value row (its editor open, the text
+// selected), so that the keys are seen to be there; the rows follow one by one, and the last Tab
+// leaves the grid.
+TEST(PropList, TabIntoAGridWithoutACurrentRowOpensItsFirstRow)
+{
+    Window w;
+    auto* group = new CProperty("Conditions", 1, false);
+    auto* name = new CProperty("Name", PropVariant::Bstr("Ann"), "", 2);
+    auto* code = new CProperty("Code", PropVariant::Bstr("A1"), "", 3);
+    group->AddSubItem(name);
+    group->AddSubItem(code);
+    w.grid->AddProperty(group);
+    QTest::mouseClick(w.outside, Qt::LeftButton);
+    ASSERT_EQ(w.Focus(), w.outside);
+    ASSERT_EQ(w.grid->GetCurSel(), nullptr);
+
+    QTest::keyClick(w.outside, Qt::Key_Tab);
+    w.Settle();
+    EXPECT_EQ(w.grid->GetCurSel(), name);
+    ASSERT_TRUE(name->IsInPlaceEditing());
+    EXPECT_EQ(w.Focus(), w.Editor(name)->LineEdit());
+    EXPECT_EQ(w.Editor(name)->LineEdit()->selectedText(), "Ann");
+
+    QTest::keyClick(w.Focus(), Qt::Key_Tab);
+    w.Settle();
+    EXPECT_EQ(w.grid->GetCurSel(), code);
+    QTest::keyClick(w.Focus(), Qt::Key_Tab);
+    w.Settle();
+    EXPECT_EQ(w.Focus(), w.outside) << "Tab from the last row leaves the grid";
+}
+
 // Every kind of masked row takes what is typed at the caret a click left there: past a short
 // value (the click that opens the editor), or at a character of its text (a second click).
 TEST(PropList, MaskedRowsTakeTypedCharactersWhereTheMouseLeftTheCaret)

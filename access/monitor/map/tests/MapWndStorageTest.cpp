@@ -28,10 +28,12 @@ struct ScriptedQuestions : IMapQuestions {
     std::deque<QString> typedNames;
     std::optional<int> chosenMap;  // none: the choice is cancelled
     std::vector<unsigned> shown;  // text ids of the message boxes, refusals of names included
+    std::vector<unsigned> types;  // their box types
 
-    int Message(unsigned textId, const QString&, unsigned) override
+    int Message(unsigned textId, const QString&, unsigned type) override
     {
         shown.push_back(textId);
+        types.push_back(type);
         if (answers.empty())
             return IDOK;
         const int answer = answers.front();
@@ -244,9 +246,12 @@ TEST_F(MapWndStorageTest, DeleteKeepsTheDrawingAsANewChangedMap)
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Map")), 1);
 
     questions.shown.clear();
+    questions.types.clear();
     questions.answers = {IDOK, IDOK};
     window->DeleteMap();
     EXPECT_EQ(questions.shown, (std::vector<unsigned>{46, 47}));
+    ASSERT_EQ(questions.types.size(), 2u);
+    EXPECT_EQ(questions.types[1], MB_OK | MB_PLAIN) << "the map was deleted: a plain box";
     for (const char* table : {"Map", "MapElement", "MapVideos"})
         EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
     EXPECT_EQ(window->MapId(), -1);

@@ -128,4 +128,9 @@ TEST_F(FaceDialogs, SkipIsShownForAllButTheLastOfTheSelectionAndResetAlwaysOffer
     CDlgAddFacePhoto photo(info);
     photo.reject();
     EXPECT_EQ(photo.result(), IDCANCEL);
+
+    // Both dialogs share their instruction: it names no button that one of them lacks.
+    for (const CFaceCaptureDialog* dialog : std::initializer_list<const CFaceCaptureDialog*>{&single, &photo})
+        for (const QString& button : {single.FirstButton()->text(), photo.FirstButton()->text()})
+            EXPECT_FALSE(dialog->Text().contains(button)) << button.toStdString() << " in " << dialog->Text().toStdString();
 }

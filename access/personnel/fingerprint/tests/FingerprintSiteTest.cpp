@@ -12,7 +12,9 @@
 #include "core/User.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TreeClickWalk.h"
+#include "ui/ExMessageBox.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/TextFormat.h"
@@ -180,6 +182,23 @@ TEST_F(FingerprintSiteTest, DeletePassesOverRowsWithoutTemplatesSilently)
     EXPECT_EQ(Row(QStringLiteral("Ann"))->text(1), QString());
     EXPECT_EQ(Row(QStringLiteral("Ann"))->text(3), QString());
     EXPECT_EQ(SystemColumn(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = 1")), QStringList{"3"});
+}
+
+// Enrolment at a controller with none to serve it: the box says so in two sentences, a blank
+// between them.
+TEST_F(FingerprintSiteTest, EnrolmentWithoutAControllerSaysWhyInTwoSentences)
+{
+    ExecSystem(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code, ModifyFlag) VALUES (1, 'Ann', 'A-1', 0)"));
+    Open();
+    Select({"Ann"});
+    QString said;
+    testsupport::ModalAnswer answer("the message box", testsupport::IsWindowOf<CExMessageBox>, [&said](QWidget* box) {
+        said = static_cast<CExMessageBox*>(box)->Text();
+        static_cast<CExMessageBox*>(box)->Button(0)->click();
+        return true;
+    });
+    pane->OnCmdMsg(CAcDockFingerprintPane::kCmdEnrolController);
+    EXPECT_EQ(said, Text(28) + QStringLiteral(" ") + Text(29));
 }
 
 TEST_F(FingerprintSiteTest, EnrolDialogStoresMarksAndStopsItsWorkerBeforeMoving)

@@ -1,14 +1,18 @@
 // The program with both plug-ins of the program folder, driven with the mouse and the keys: the
-// keyboard focus stays where the operator works while a page loads, and lands in the new site
-// after a module switch or a site opened from the menu.
+// keyboard focus stays where the operator works while a page loads or saves, lands in the new
+// site after a module switch, a site opened from the menu or the login once its first load has
+// ended, and in the left tree on a group's page.
 #include "access/shell/tests/program/PluginProgramRun.h"
 
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/frame/CommandTarget.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/DockWebPane.h"
 #include "ui/panes/MultiTree.h"
+#include "ui/propgrid/DockPropPane.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
 #include <QMap>
 #include <QMenuBar>
@@ -98,11 +102,22 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     ASSERT_EQ(app.ActiveSubSystem()->GetSystemID(), 0xD001);
     ASSERT_NE(frame->CurrentSite(), nullptr);
     ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()));
-    EXPECT_TRUE(FocusInWorkPane(frame->CurrentSite())) << "after the module switch";
-
-    // The left tree opens Manual Sign: the focus stays in the tree.
+    // The first page of a new installation is the group's page: its text sends the operator to
+    // the left tree, and so does the focus.
     auto* left = frame->CurrentLeftPane() ? frame->CurrentLeftPane()->findChild<QTreeWidget*>() : nullptr;
     ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(FocusIn(left)) << "after the module switch to a group's page";
+
+    // Setup > Employee: a site that loads its list as it opens. Once loaded, the keys go to it.
+    ChooseFromMenu(*frame, Qt::Key_S, 7);
+    CDockSiteBase* employeeSite = frame->CurrentSite();
+    ASSERT_NE(employeeSite, nullptr);
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(employeeSite));
+    ASSERT_NE(ItemNamed(*employeeSite->findChild<CMultiTree*>(), QStringLiteral("Bob")), nullptr);
+    EXPECT_TRUE(FocusInWorkPane(employeeSite)) << "a site opened from the menu, after its first load";
+    EXPECT_TRUE(FocusIn(employeeSite->findChild<CMultiTree*>())) << "the employee list";
+
+    // The left tree opens Manual Sign: the focus stays in the tree.
     QTreeWidgetItem* manualSignItem = ItemNamed(*left, QStringLiteral("Manual Sign"));
     ASSERT_NE(manualSignItem, nullptr);
     ClickItem(*left, manualSignItem);
@@ -138,6 +153,130 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     ASSERT_NE(app.ActiveSubSystem()->CurrentSite(), manualSign);
     ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()));
     EXPECT_TRUE(FocusInWorkPane(frame->CurrentSite())) << "a report opened from the menu";
+    EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
+}
+
+namespace {
+
+CProperty* RowNamed(CProperty* row, const QString& name)
+{
+    if (!row || row->GetName() == name)
+        return row;
+    for (int i = 0; i < row->GetSubItemsCount(); ++i)
+        if (CProperty* found = RowNamed(row->GetSubItem(i), name))
+            return found;
+    return nullptr;
+}
+
+CProperty* RowNamed(CPropList& grid, const QString& name)
+{
+    for (int i = 0; i < grid.GetTotalItems(); ++i)
+        if (CProperty* row = RowNamed(grid.GetProperty(i), name))
+            return row;
+    return nullptr;
+}
+
+// The program with three employees, Setup > Employee opened from the menu and its first load
+// ended; the site.
+CDockSiteBase* OpenEmployeesFromTheMenu(PluginProgramRun& run)
+{
+    CKorvelApp& app = run.App();
+    if (app.InitInstance() != 1)
+        return nullptr;
+    {
+        CDataBase db;
+        if (db.Open(QStringLiteral("Property2.mdb"), 1, 0) < 0)
+            return nullptr;
+        for (const char* name : {"Bob", "Carl", "Dora"})
+            db.Query(QStringLiteral("INSERT INTO Employee (EmployeeName, Code) VALUES (?, ?)"),
+                     {QString::fromLatin1(name), QString::fromLatin1(name)});
+    }
+    CKorvelFrame* frame = app.Frame();
+    frame->showNormal();
+    frame->resize(1100, 700);
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame))
+        return nullptr;
+    ChooseFromMenu(*frame, Qt::Key_D, 1);
+    if (!frame->CurrentSite() || !PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()))
+        return nullptr;
+    ChooseFromMenu(*frame, Qt::Key_S, 7);
+    CDockSiteBase* site = frame->CurrentSite();
+    if (!site || !PluginProgramRun::WaitWhileTreesDisabled(site))
+        return nullptr;
+    return site;
+}
+
+} // namespace
+
+// The Save button takes the focus with its click; Save is off once the page has saved. The keys
+// go back to the page, not on to the left tree, where Down would open another site.
+TEST(KeyboardProgram, AfterASaveByItsButtonTheKeysStayInThePage)
+{
+    PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
+    CDockSiteBase* site = OpenEmployeesFromTheMenu(run);
+    ASSERT_NE(site, nullptr);
+    CKorvelApp& app = run.App();
+    auto* employees = site->findChild<CMultiTree*>();
+    ASSERT_NE(employees, nullptr);
+    ClickItem(*employees, ItemNamed(*employees, QStringLiteral("Bob")));
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
+    CPropList* grid = nullptr;
+    CProperty* telephone = nullptr;
+    for (CPropList* g : site->findChildren<CPropList*>())
+        if (CProperty* row = RowNamed(*g, QStringLiteral("Telephone")))
+            grid = g, telephone = row;
+    ASSERT_NE(telephone, nullptr);
+    CDockPropPane* page = nullptr;
+    for (QWidget* w = grid; w && !page; w = w->parentWidget())
+        page = dynamic_cast<CDockPropPane*>(w);
+    ASSERT_NE(page, nullptr);
+    ClickRowValue(*grid, telephone);
+    TypeAndEnter(QStringLiteral("555"));
+
+    page->ToolBar().RunIdleUpdate();
+    QWidget* save = nullptr;
+    for (QWidget* control : page->ToolBar().Controls())
+        if (control && ControlId(control) == CDockPropPane::kCmdSave)
+            save = control;
+    ASSERT_TRUE(save && save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
+    {
+        CDataBase db;
+        ASSERT_GE(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(db.Query(QStringLiteral("SELECT Telephone FROM Employee WHERE EmployeeName = 'Bob'"), {}), 0);
+        ASSERT_TRUE(db.HasData());
+        EXPECT_EQ(db.GetField(0).toString(), QStringLiteral("555")) << "saved";
+    }
+    EXPECT_TRUE(FocusIn(page)) << "the keys are in the page that saved";
+    const int employeeSite = app.ActiveSubSystem()->CurrentSite();
+    KeyToFocus(Qt::Key_Down);
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(app.Frame()->CurrentSite()));
+    EXPECT_EQ(app.ActiveSubSystem()->CurrentSite(), employeeSite) << "Down opened no other site";
+    EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
+}
+
+// The program starts again on the last site, which loads as the frame shows: after the login the
+// keys go to its list, not to its help pane.
+TEST(KeyboardProgram, AfterTheLoginTheKeysGoToTheLastSitesList)
+{
+    PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
+    ASSERT_NE(OpenEmployeesFromTheMenu(run), nullptr);
+    ASSERT_EQ(run.Restart(), 1);
+    run.unexpected.removeIf([](const QString& modal) { return modal.startsWith(QStringLiteral("CDlgDatabaseBackup")); });
+    CKorvelFrame* frame = run.App().Frame();
+    ASSERT_NE(frame, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CDockSiteBase* site = frame->CurrentSite();
+    ASSERT_NE(site, nullptr);
+    ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
+    auto* employees = site->findChild<CMultiTree*>();
+    ASSERT_NE(employees, nullptr);
+    ASSERT_NE(ItemNamed(*employees, QStringLiteral("Bob")), nullptr);
+    EXPECT_TRUE(FocusIn(employees)) << "the employee list after the login, not "
+                                    << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
 }
 
