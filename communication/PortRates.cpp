@@ -1,6 +1,7 @@
 #include "communication/PortRates.h"
 
 #include "communication/SerialChannel.h"
+#include "core/CodePage.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 
@@ -41,6 +42,9 @@ int InitCommunication()
     if (done.exchange(true))
         return 0;
     LoadDevicePaths();
+    // The texts the protocol library sends as bytes take the program's legacy code page; one the
+    // library does not know leaves its own default.
+    Pellogen_SetTextCodePage(MbcsCodePage().constData());
     CDataBase db;
     int r = db.Open(kSystemDatabase, 1, GetDBType());
     if (r < 0)

@@ -7,6 +7,7 @@
 #include "protocol/ExportChecks.h"
 #include "protocol/LanDiscovery.h"
 #include "protocol/Monitor.h"
+#include "protocol/TextCodePage.h"
 
 using namespace pellogen;
 
@@ -30,6 +31,8 @@ PELLOGEN_API int Pellogen_SetComDevicePath(uint32_t comIndex, const char* device
 {
     return SetComDevicePath(comIndex, devicePath ? devicePath : "");
 }
+
+PELLOGEN_API int Pellogen_SetTextCodePage(const char* codePage) { return SetTextCodePage(codePage); }
 
 PELLOGEN_API void Pellogen_SetStopWaitPump(PellogenStopWaitPump pump, void* user) { SetStopWaitPump(pump, user); }
 

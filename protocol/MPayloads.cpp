@@ -1,5 +1,7 @@
 #include "protocol/MPayloads.h"
 
+#include "protocol/TextCodePage.h"
+
 namespace pellogen {
 namespace {
 
@@ -8,53 +10,12 @@ constexpr uint8_t kCardAdd = 0;
 constexpr uint8_t kCardReplace = 3;
 constexpr uint8_t kPinOnlyOption = 0x10;
 
-// The UTF-8 bytes of a wide text, cut at `limit` bytes on a character boundary.
-int Utf8Prefix(const char16_t* text, uint8_t* out, int limit)
-{
-    int n = 0;
-    for (int i = 0; text && text[i]; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = '?';
-        }
-        uint8_t buf[4];
-        int len;
-        if (c < 0x80) {
-            buf[0] = static_cast<uint8_t>(c);
-            len = 1;
-        } else if (c < 0x800) {
-            buf[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
-            buf[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            len = 2;
-        } else if (c < 0x10000) {
-            buf[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
-            buf[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-            buf[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            len = 3;
-        } else {
-            buf[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
-            buf[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-            buf[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-            buf[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            len = 4;
-        }
-        if (n + len > limit)
-            break;
-        for (int k = 0; k < len; ++k)
-            out[n++] = buf[k];
-    }
-    return n;
-}
-
 }  // namespace
 
 Payload SupervisePlatformPayload(uint32_t ipv4, uint32_t port, const char16_t* platformId)
 {
     uint8_t id[kPlatformIdBytes];
-    const int n = Utf8Prefix(platformId, id, kPlatformIdBytes);
+    const int n = EncodeInTextCodePage(platformId, id, kPlatformIdBytes);
     Payload p;
     p.Le32(ipv4).Be16(port).Bytes({id, size_t(n)}).Repeat(0x20, kPlatformIdBytes - n);
     return p;

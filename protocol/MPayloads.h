@@ -17,13 +17,15 @@ constexpr int kWeekWords = 21;
 constexpr int kHolidayBytes = 64;
 // Readers whose rights an M group carries.
 constexpr int kMGroupReaders = 4;
-// Characters of the platform id of the supervising platform command.
+// Bytes of the platform id of the supervising platform command.
 constexpr int kPlatformIdBytes = 12;
 
 // Control direction bytes (flag non-zero, zero) of the 12-reader and 24-reader models.
 constexpr uint8_t kDirection12On = 0x1B, kDirection12Off = 0x2A;
 constexpr uint8_t kDirection24On = 0x2B, kDirection24Off = 0x4A;
 
+// The platform id goes in the code page of SetTextCodePage, whole characters up to 12 bytes, padded
+// with spaces.
 Payload SupervisePlatformPayload(uint32_t ipv4, uint32_t port, const char16_t* platformId);
 Payload SetTimePayload(const SystemTime& time);
 // Prevent-back and interlock: enable (either value non-zero), first, second.

@@ -2,6 +2,7 @@
 #include "CommTestSupport.h"
 #include "communication/PortRates.h"
 #include "communication/SerialChannel.h"
+#include "core/CodePage.h"
 #include "tools/ctrlsim/controller/ControllerSim.h"
 
 #include <Pellogen.h>
@@ -37,6 +38,19 @@ struct LibraryLine {
         EXPECT_EQ(QV_CT_DetectController(&params, 1, &info, nullptr), 0);
         return sim.LineBaud(line);
     }
+
+    // The bytes of the platform id that the library sent for `id`.
+    std::vector<uint8_t> PlatformIdSent(const char16_t* id)
+    {
+        CommParams params{PELLOGEN_LINK_SERIAL, uint32_t(port), 0};
+        CtrlHandle handle = nullptr;
+        EXPECT_EQ(QV_CT_OpenController(0x10022, &params, 1, 0, nullptr, &handle), 0);
+        EXPECT_EQ(QV_CT_SetSupervisePlatform(handle, 0x7F000001, 7000, id), 0);
+        QV_CT_CloseController(handle);
+        const auto settings = sim.Controller(line, 1).settings;
+        const auto sent = settings.find(0xEB);
+        return sent == settings.end() ? std::vector<uint8_t>() : std::vector<uint8_t>(sent->second.begin() + 6, sent->second.end());
+    }
 };
 
 std::map<int, int> StoredRates()
@@ -60,12 +74,25 @@ void StoreRows(const std::map<int, int>& rows)
 }
 
 // The process's only call of InitCommunication.
-TEST(PortRates, StartUpLoadsTheTableOnceIntoFactoryAndLibrary)
+TEST(PortRates, StartUpLoadsTheTableOnceIntoFactoryAndLibraryAndGivesTheLibraryTheCodePage)
 {
     const commtest::KeepPortRates rates;
     commtest::ProgramEnvironment env;
+    struct RestoreCodePage {
+        ~RestoreCodePage()
+        {
+            SetMbcsCodePage({});
+            Pellogen_SetTextCodePage(nullptr);
+        }
+    } restoreCodePage;
+    SetMbcsCodePage("CP1252");   // as the profile's System/CodePage sets it before start-up
     StoreRows({{0, 9600}, {2, 4800}, {5, 19200}, {25, 9600}});
     ASSERT_GE(InitCommunication(), 0);
+    {
+        LibraryLine line(0);
+        EXPECT_EQ(line.PlatformIdSent(u"Caf\u00e9"), (std::vector<uint8_t>{'C', 'a', 'f', 0xE9, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}))
+            << "the platform id goes in the program's legacy code page";
+    }
 
     const struct {
         int port, rate;

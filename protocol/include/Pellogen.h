@@ -168,6 +168,11 @@ PELLOGEN_API int QV_CT_ChangeCOMRate(uint32_t comIndex, uint32_t baudRate);
  * Returns 0, or -2 for a COM index of 20 or more. */
 PELLOGEN_API int Pellogen_SetComDevicePath(uint32_t comIndex, const char* devicePath);
 
+/* The legacy code page (an iconv name, "CP936" by default) in which texts go to controllers as
+ * bytes: the platform id of QV_CT_SetSupervisePlatform. A null or empty name restores the default.
+ * Returns 0, or -2 for a code page the system does not know (the one in force stays). */
+PELLOGEN_API int Pellogen_SetTextCodePage(const char* codePage);
+
 /* A pump the calling thread runs, over and over, while QV_CT_StopMonitorEx waits for a monitor
  * thread to end (a UI thread passes a function that processes its pending events). Per thread;
  * a null pump removes it. */
@@ -296,6 +301,8 @@ PELLOGEN_API int QV_CT_CommuncationTest(CtrlHandle handle, tagCtrlTypeInfo* info
 PELLOGEN_API int QV_CT_SetGlobalPreventBack(CtrlHandle handle, uint32_t controllerId, uint32_t serviceIpv4,
                                             uint32_t servicePort);
 PELLOGEN_API int QV_CT_SetGlobalPreventBackGroup(CtrlHandle handle, int32_t reader, uint32_t group);
+/* platformId goes in the text code page (Pellogen_SetTextCodePage), as many whole characters as fit
+ * in 12 bytes, padded with spaces; -2 for a null text. */
 PELLOGEN_API int QV_CT_SetSupervisePlatform(CtrlHandle handle, uint32_t platformIpv4, uint32_t port,
                                             const char16_t* platformId);
 PELLOGEN_API int QV_CT_SetControlDirection(CtrlHandle handle, int32_t direction);

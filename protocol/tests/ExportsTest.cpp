@@ -344,6 +344,30 @@ TEST_F(Exports, SchedulesReachTheWireConverted)
     EXPECT_EQ(Requests(0xB9).size(), 1u);
 }
 
+TEST_F(Exports, ThePlatformIdGoesInTheCodePageSetForTheLibrary)
+{
+    ASSERT_NE(Opened(), nullptr);
+    struct Restore {
+        ~Restore() { Pellogen_SetTextCodePage(nullptr); }
+    } restore;
+    auto platformIdSent = [&](const char16_t* id) {
+        sim.ClearLog();
+        EXPECT_EQ(QV_CT_SetSupervisePlatform(handle, 0x7F000001, 7000, id), 0);
+        const auto sent = Requests(0xEB);
+        if (sent.size() != 1)
+            return std::string("no request");
+        const Bytes& raw = sent[0].bytes;
+        return Hex(Bytes(raw.begin() + kArgsOffset + 6, raw.begin() + kArgsOffset + 6 + 12));
+    };
+    EXPECT_EQ(platformIdSent(u"Caf\u00e9"), "43 61 66 A8 A6 20 20 20 20 20 20 20") << "the default, CP936";
+    ASSERT_EQ(Pellogen_SetTextCodePage("CP1252"), 0);
+    EXPECT_EQ(platformIdSent(u"Caf\u00e9 \u95e8"), "43 61 66 E9 20 3F 20 20 20 20 20 20");
+    EXPECT_EQ(Pellogen_SetTextCodePage("NO-SUCH-PAGE"), kErrInvalidArgument);
+    EXPECT_EQ(platformIdSent(u"\u00e9"), "E9 20 20 20 20 20 20 20 20 20 20 20") << "an unknown page changes nothing";
+    ASSERT_EQ(Pellogen_SetTextCodePage(""), 0);
+    EXPECT_EQ(platformIdSent(u"\u00e9"), "A8 A6 20 20 20 20 20 20 20 20 20 20") << "an empty name restores the default";
+}
+
 TEST(ExportsMonitor, DeliversRecordsThroughTheHandle)
 {
     SimLink link(Link::Tcp);   // a VN-610 at address 1: its records are pushed
