@@ -1,7 +1,11 @@
 // The attendance subsystem object in a frame of the test's own: the rights rule, the menu and
 // tool bar, the site factory across the two tabs, the switching guards of the site family with
 // probe panes, and the navigation trees. Renders build/test-output/attendance-tree-*.png.
+#include "attendance/engine/AtServer.h"
 #include "attendance/engine/GlobalRegular.h"
+#include "attendance/engine/Registrations.h"
+#include "access/service/AcServer.h"
+#include "controller/ControllerData.h"
 #include "access/query/panes/QueryPanes.h"
 #include "attendance/ui/AtLeftPanes.h"
 #include "attendance/ui/AtPanes.h"
@@ -521,4 +525,63 @@ TEST_F(AtWorkspaceTest, TheTreeWidthIsKeptPerTree)
     profile.FindContainer(QStringLiteral("LeftPane"), 0);
     profile.GetProperty(QStringLiteral("AtQueryCX"), stored);
     EXPECT_EQ(stored, 177);
+}
+
+// Every site of the attendance workspace, opened from the navigation with its first record
+// clicked, at the program's default font in the trial screen's window: no label, button, column
+// title, cell, property row or window title is drawn cut. Renders at-texts-site-*.png.
+TEST_F(AtWorkspaceTest, TextsShowWholeAtTheDefaultFont)
+{
+    {
+        // A controller, and an employee of a department with a card and a record of each kind
+        // today, all with long names.
+        CControllerData c;
+        c.CtrlName = QStringLiteral("Warehouse Block East");
+        c.CtrlType = 0x10144;
+        c.DoorNum = 4;
+        c.CommMode = 1;
+        c.CommString = QStringLiteral("127.0.0.1");
+        c.CommData1 = -1;
+        c.CommData2 = 5199;
+        c.CommAddress = 1;
+        CAcServer access;
+        ASSERT_EQ(access.CtrlAdd(c), 0);
+        CCardData card;
+        card.CardNumber = 3001;
+        ASSERT_GE(access.CardAdd(card), 0);
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(db.Excute(QStringLiteral("UPDATE Employee SET EmployeeName = ?, Code = ?"),
+                           {QStringLiteral("Annabel Warehouse-Keeper"), QStringLiteral("E-2026-0001")}),
+                  0);
+        ASSERT_GE(db.Excute(QStringLiteral("UPDATE Department SET DepartmentName = ?"), {QStringLiteral("Production and Logistics")}), 0);
+        CDataBase ids;
+        ASSERT_EQ(ids.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(ids.Query(QStringLiteral("SELECT EmployeeID FROM Employee")), 0);
+        ASSERT_TRUE(ids.HasData());
+        const int employee = ids.GetField(0).toInt();
+        CAtServer attendance;
+        CLeave1 leave;
+        leave.EmployeeID = employee;
+        leave.Memo = QStringLiteral("Doctor's appointment in the afternoon");
+        ASSERT_GE(attendance.LeaveAdd(leave), 0);
+        COvertime overtime;
+        overtime.EmployeeID = employee;
+        overtime.Subscriber = QStringLiteral("Production Manager");
+        overtime.Memo = QStringLiteral("Stock taking at the end of the month");
+        ASSERT_GE(attendance.OvertimeAdd(overtime), 0);
+        CSourceSign sign;
+        sign.EmployeeID = employee;
+        sign.AriseTime = QDateTime(QDate::currentDate(), QTime(8, 1, 30));
+        sign.Subscriber = QStringLiteral("Production Manager");
+        sign.Memo = QStringLiteral("Card forgotten at home");
+        ASSERT_GE(attendance.SourceSignAdd(sign), 0);
+    }
+    frame->resize(1280, 800);
+    std::vector<int> sites;
+    for (const SiteIndex::SiteEntry& entry : AtSiteIndex::Entries())
+        if (entry.kind != SiteIndex::SiteKind::Help)
+            sites.push_back(entry.site);
+    const QStringList cut = CutTextsOfSites(sites, &AtSiteIndex::TabOf, QStringLiteral("at-texts-site-"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
