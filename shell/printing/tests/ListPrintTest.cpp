@@ -4,7 +4,10 @@
 #include "shell/printing/ListPrintView.h"
 #include "shell/printing/PrintSettings.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/dialogs/DlgPrintOption.h"
 #include "ui/dialogs/PrintOptions.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
+#include "tests/support/MouseSequence.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ModalAnswer.h"
 #include "core/Language.h"
@@ -368,8 +371,8 @@ TEST(CLangPreviewView, APreviewNothingFitsShowsNoEarlierPageAndCloses)
 // A list of given column titles and rows, all columns shown.
 class TableList : public PrintList {
 public:
-    TableList(QString title, QStringList titles, QList<QStringList> rows)
-        : m_title(std::move(title)), m_titles(std::move(titles)), m_rows(std::move(rows))
+    TableList(QString title, QStringList titles, QList<QStringList> rows, int hiddenColumn = -1)
+        : m_title(std::move(title)), m_titles(std::move(titles)), m_rows(std::move(rows)), m_hidden(hiddenColumn)
     {
     }
     QString Title() const override { return m_title; }
@@ -377,7 +380,7 @@ public:
     {
         QList<Column> columns;
         for (int i = 0; i < m_titles.size(); ++i)
-            columns.append({i, m_titles[i], false, 60});
+            columns.append({i, m_titles[i], i == m_hidden, i == m_hidden ? 0 : 60});
         return columns;
     }
     int RowCount() const override { return int(m_rows.size()); }
@@ -400,6 +403,7 @@ private:
     QString m_title;
     QStringList m_titles;
     QList<QStringList> m_rows;
+    int m_hidden;
 };
 
 // The work-result totals and the event query, as wide as the lists are on screen.
@@ -587,6 +591,76 @@ TEST(ListPrintOnPaper, WithoutStoredOptionsTheFooterHoldsThePageNumberAlone)
     EXPECT_TRUE(stamped.text.contains(QStringLiteral("Page 1 of 1"))) << stamped.text.toStdString();
     EXPECT_TRUE(stamped.text.contains(date)) << stamped.text.toStdString();
     EXPECT_TRUE(stamped.text.contains(time)) << stamped.text.toStdString();
+}
+
+// Each print option, turned off in the print options dialog as the operator does it (a double
+// click on its value, then OK), leaves out of the printout what its label names.
+TEST(ListPrintOnPaper, EachPrintOptionDoesWhatItsLabelSays)
+{
+    LoadEnglishTexts();
+    static const QRegularExpression date(QStringLiteral(R"re(\b\d{4}-\d{1,2}-\d{1,2}\b)re"));
+    static const QRegularExpression time(QStringLiteral(R"re(\b\d\d:\d\d:\d\d\b)re"));
+    const TableList list(QStringLiteral("Cards"), {QStringLiteral("Card"), QStringLiteral("Owner"), QStringLiteral("Remark")},
+                         {{QStringLiteral("3001"), QStringLiteral("Ann"), QStringLiteral("Spare")}}, 2);
+    struct Case {
+        const char* label;
+        std::function<bool(const QString&)> shownWhenOn;
+    };
+    const Case cases[] = {
+        {"Print the title", [](const QString& t) { return t.contains(QStringLiteral("Cards")); }},
+        {"Print as a table", [](const QString& t) { return !t.contains(QStringLiteral("Card:3001")); }},
+        {"Print hidden columns", [](const QString& t) { return t.contains(QStringLiteral("Remark")); }},
+        {"Print the page number", [](const QString& t) { return t.contains(QStringLiteral("Page 1 of 1")); }},
+        {"Print the date", [](const QString& t) { return t.contains(date); }},
+        {"Print the time", [](const QString& t) { return t.contains(time); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CUiProfile* const before = UiProfile();
+        CMemoryProfile profile;
+        SetUiProfile(&profile);
+        {
+            CDlgPrintOption dialog;
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            CPropList& grid = dialog.PropList();
+            CProperty* row = nullptr;
+            std::vector<CProperty*> rows;
+            for (int i = 0; i < grid.GetPropertyCount(); ++i)
+                rows.push_back(grid.GetProperty(i));
+            for (size_t i = 0; i < rows.size(); ++i) {
+                for (int k = 0; k < rows[i]->GetSubItemsCount(); ++k)
+                    rows.push_back(rows[i]->GetSubItem(k));
+                if (rows[i]->GetName() == QLatin1String(c.label))
+                    row = rows[i];
+            }
+            ASSERT_NE(row, nullptr) << "no option labelled so";
+            grid.EnsureVisible(row, true);
+            const QRect rect = row->GetRect();
+            const QPoint value((grid.GetListRect().left() + grid.GetLeftColumnWidth() + rect.right()) / 2, rect.center().y());
+            SendMouseSteps(grid.viewport(), MouseDoubleClick(Qt::LeftButton, value));
+            ASSERT_EQ(row->FormatProperty(), LangText(0, 0, 4)) << "the option shows off";
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text() == LangText(1, 2, 1))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        const QString folder = TestOutputDir() + QStringLiteral("/list-print");
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/option-off.pdf");
+        QFile::remove(path);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        EXPECT_GT(PrintListOn(printer, list), 0);
+        SetUiProfile(before);
+        const QString off = ReadPrinted(path).text;
+        EXPECT_FALSE(c.shownWhenOn(off)) << off.toStdString();
+    }
+    // With every option on, everything is there.
+    const PrintedPaper all = PrintToPdf(list, QStringLiteral("options-on"), DejaVuOptions(255));
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.shownWhenOn(all.text)) << c.label << ": " << all.text.toStdString();
 }
 
 // A printer or file that cannot be opened is reported as such, not as a page too small.
