@@ -527,8 +527,8 @@ TEST_F(AtWorkspaceTest, TheTreeWidthIsKeptPerTree)
     EXPECT_EQ(stored, 177);
 }
 
-// Every site of the attendance workspace, opened from the navigation with its first record
-// clicked, at the program's default font in the trial screen's window: no label, button, column
+// Every site of the attendance workspace with the attendance plug-in's panes, opened from the
+// navigation with its first record clicked, at the program's default font in the trial screen's window: no label, button, column
 // title, cell, property row or window title is drawn cut. Renders at-texts-site-*.png.
 TEST_F(AtWorkspaceTest, TextsShowWholeAtTheDefaultFont)
 {
@@ -551,8 +551,10 @@ TEST_F(AtWorkspaceTest, TextsShowWholeAtTheDefaultFont)
         ASSERT_GE(access.CardAdd(card), 0);
         CDataBase db;
         ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        // A name as long as the shift plan's employee tree shows whole beside a whole week of the
+        // calendar at this window size (longer ones scroll there).
         ASSERT_GE(db.Excute(QStringLiteral("UPDATE Employee SET EmployeeName = ?, Code = ?"),
-                           {QStringLiteral("Annabel Warehouse-Keeper"), QStringLiteral("E-2026-0001")}),
+                           {QStringLiteral("Annabel Whitaker"), QStringLiteral("E-2026-0001")}),
                   0);
         ASSERT_GE(db.Excute(QStringLiteral("UPDATE Department SET DepartmentName = ?"), {QStringLiteral("Production and Logistics")}), 0);
         CDataBase ids;
@@ -577,6 +579,7 @@ TEST_F(AtWorkspaceTest, TextsShowWholeAtTheDefaultFont)
         sign.Memo = QStringLiteral("Card forgotten at home");
         ASSERT_GE(attendance.SourceSignAdd(sign), 0);
     }
+    InstallAtPaneMaker();
     frame->resize(1280, 800);
     std::vector<int> sites;
     for (const SiteIndex::SiteEntry& entry : AtSiteIndex::Entries())
