@@ -28,6 +28,7 @@
 #include "controller/ControllerData.h"
 
 #include "core/User.h"
+#include "core/db/DataBase.h"
 #include "core/VersionControl.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -496,6 +497,44 @@ TEST_F(AccessShellTest, TextsShowWholeAtTheDefaultFont)
                 cut << QStringLiteral("remote opening: %1 runs into %2")
                            .arg(QString::fromLatin1(a->metaObject()->className()),
                                 QString::fromLatin1(b->metaObject()->className()));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The sites of the configuration and query tabs again, with records of long names: a
+// controller, a department, and an employee holding a card (the monitoring sites show theirs in
+// the texts test above). Renders long-texts-site-*.png.
+TEST_F(AccessShellTest, ListsShowRecordsOfLongNamesWhole)
+{
+    {
+        CControllerData c;
+        c.CtrlName = QStringLiteral("Warehouse Block East");
+        c.CtrlType = 0x10144;
+        c.DoorNum = 4;
+        c.CommMode = 1;
+        c.CommString = QStringLiteral("127.0.0.1");
+        c.CommData1 = -1;
+        c.CommData2 = 5199;
+        c.CommAddress = 1;
+        CAcServer server;
+        ASSERT_EQ(server.CtrlAdd(c), 0);
+        CCardData card;
+        card.CardNumber = 3001;
+        ASSERT_GE(server.CardAdd(card), 0);
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(db.Excute(QStringLiteral("UPDATE Employee SET EmployeeName = ?, Code = ?"),
+                            {QStringLiteral("Annabel Warehouse-Keeper"), QStringLiteral("E-2026-0001")}),
+                  0);
+        ASSERT_GE(db.Excute(QStringLiteral("UPDATE Department SET DepartmentName = ?"),
+                            {QStringLiteral("Production and Logistics")}),
+                  0);
+    }
+    frame->resize(1280, 800);
+    std::vector<int> sites;
+    for (const SiteIndex::SiteEntry& entry : SiteIndex::Entries())
+        if (entry.kind != SiteIndex::SiteKind::Help && SiteIndex::TabOf(entry.site) != SiteIndex::kTabMonitor)
+            sites.push_back(entry.site);
+    const QStringList cut = CutTextsOfSites(sites, &SiteIndex::TabOf, QStringLiteral("long-texts-site-"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
