@@ -7,6 +7,7 @@
 #include "access/shell/SiteIndex.h"
 #include "access/shell/SystemAccess.h"
 
+#include "access/shell/tests/LongNamedRecords.h"
 #include "access/shell/tests/SiteTestSupport.h"
 
 #include "access/config/dialogs/DlgAddCtrl.h"
@@ -28,7 +29,6 @@
 #include "controller/ControllerData.h"
 
 #include "core/User.h"
-#include "core/db/DataBase.h"
 #include "core/VersionControl.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -505,30 +505,9 @@ TEST_F(AccessShellTest, TextsShowWholeAtTheDefaultFont)
 // the texts test above). Renders long-texts-site-*.png.
 TEST_F(AccessShellTest, ListsShowRecordsOfLongNamesWhole)
 {
-    {
-        CControllerData c;
-        c.CtrlName = QStringLiteral("Warehouse Block East");
-        c.CtrlType = 0x10144;
-        c.DoorNum = 4;
-        c.CommMode = 1;
-        c.CommString = QStringLiteral("127.0.0.1");
-        c.CommData1 = -1;
-        c.CommData2 = 5199;
-        c.CommAddress = 1;
-        CAcServer server;
-        ASSERT_EQ(server.CtrlAdd(c), 0);
-        CCardData card;
-        card.CardNumber = 3001;
-        ASSERT_GE(server.CardAdd(card), 0);
-        CDataBase db;
-        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
-        ASSERT_GE(db.Excute(QStringLiteral("UPDATE Employee SET EmployeeName = ?, Code = ?"),
-                            {QStringLiteral("Annabel Warehouse-Keeper"), QStringLiteral("E-2026-0001")}),
-                  0);
-        ASSERT_GE(db.Excute(QStringLiteral("UPDATE Department SET DepartmentName = ?"),
-                            {QStringLiteral("Production and Logistics")}),
-                  0);
-    }
+    AddLongNamedRecords(QStringLiteral("Annabel Warehouse-Keeper"));
+    if (HasFatalFailure())
+        return;
     frame->resize(1280, 800);
     std::vector<int> sites;
     for (const SiteIndex::SiteEntry& entry : SiteIndex::Entries())

@@ -4,8 +4,6 @@
 #include "attendance/engine/AtServer.h"
 #include "attendance/engine/GlobalRegular.h"
 #include "attendance/engine/Registrations.h"
-#include "access/service/AcServer.h"
-#include "controller/ControllerData.h"
 #include "access/query/panes/QueryPanes.h"
 #include "attendance/ui/AtLeftPanes.h"
 #include "attendance/ui/AtPanes.h"
@@ -13,6 +11,7 @@
 #include "attendance/ui/AtSites.h"
 #include "attendance/ui/SystemAttendance.h"
 
+#include "access/shell/tests/LongNamedRecords.h"
 #include "access/shell/tests/SiteTestSupport.h"
 
 #include "core/ErrorMessage.h"
@@ -532,31 +531,13 @@ TEST_F(AtWorkspaceTest, TheTreeWidthIsKeptPerTree)
 // title, cell, property row or window title is drawn cut. Renders at-texts-site-*.png.
 TEST_F(AtWorkspaceTest, TextsShowWholeAtTheDefaultFont)
 {
+    // A name as long as the shift plan's employee tree shows whole beside a whole week of the
+    // calendar at this window size (longer ones scroll there).
+    AddLongNamedRecords(QStringLiteral("Annabel Whitaker"));
+    if (HasFatalFailure())
+        return;
     {
-        // A controller, and an employee of a department with a card and a record of each kind
-        // today, all with long names.
-        CControllerData c;
-        c.CtrlName = QStringLiteral("Warehouse Block East");
-        c.CtrlType = 0x10144;
-        c.DoorNum = 4;
-        c.CommMode = 1;
-        c.CommString = QStringLiteral("127.0.0.1");
-        c.CommData1 = -1;
-        c.CommData2 = 5199;
-        c.CommAddress = 1;
-        CAcServer access;
-        ASSERT_EQ(access.CtrlAdd(c), 0);
-        CCardData card;
-        card.CardNumber = 3001;
-        ASSERT_GE(access.CardAdd(card), 0);
-        CDataBase db;
-        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
-        // A name as long as the shift plan's employee tree shows whole beside a whole week of the
-        // calendar at this window size (longer ones scroll there).
-        ASSERT_GE(db.Excute(QStringLiteral("UPDATE Employee SET EmployeeName = ?, Code = ?"),
-                           {QStringLiteral("Annabel Whitaker"), QStringLiteral("E-2026-0001")}),
-                  0);
-        ASSERT_GE(db.Excute(QStringLiteral("UPDATE Department SET DepartmentName = ?"), {QStringLiteral("Production and Logistics")}), 0);
+        // A record of each kind today for that employee.
         CDataBase ids;
         ASSERT_EQ(ids.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
         ASSERT_GE(ids.Query(QStringLiteral("SELECT EmployeeID FROM Employee")), 0);
