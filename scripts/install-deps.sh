@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git clang lld
   # tests and benchmarks; the PostgreSQL server for the server-database tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev postgresql
+  # pdftotext: the printing tests read back what a printout put on paper
+  poppler-utils
   # fuzzing (scripts/fuzz.sh) and sanitized builds: libFuzzer and the sanitizer run-times
   libclang-rt-14-dev
   # Qt 6 toolkit

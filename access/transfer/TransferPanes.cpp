@@ -6,6 +6,7 @@
 #include "access/service/AcServer.h"
 #include "ui/grid/ExListCtrl.h"
 #include "ui/panes/ListPaneShell.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
@@ -216,6 +217,9 @@ void CAcDockUploadPage::AppendRow(const QStringList& texts)
     const int row = m_list->InsertItem(m_list->GetItemCount(), texts.value(0));
     for (int column = 1; column < texts.size(); ++column)
         m_list->SetItemText(row, column, texts[column]);
+    // The columns grow to the records uploaded (times, names, alarm results).
+    for (int column = 0; column < texts.size(); ++column)
+        WidenColumnToText(m_list, column, texts[column]);
 }
 
 void CAcDockUploadPage::AppendEvents(std::vector<CEventRecordData>&& records)

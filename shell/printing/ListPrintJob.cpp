@@ -41,6 +41,13 @@ int ListPrintJob::TextWidth(const QFont& font, const QString& text) const
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
+QString ListPrintJob::FittedText(const QFont& font, const QString& text, qreal room) const
+{
+    if (TextWidth(font, text) <= room)
+        return text;
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, room);
+}
+
 int ListPrintJob::Begin(const QSizeF& paper)
 {
     m_rowCount = m_list.RowCount();
@@ -99,7 +106,7 @@ int ListPrintJob::PrintAll(QPagedPaintDevice& device)
     device.setPageMargins(QMarginsF(), QPageLayout::Millimeter); // the origin is the paper's corner
     QPainter painter;
     if (!painter.begin(&device))
-        return 0;
+        return kDeviceNotOpened;
     for (int page = 1; page <= m_pageCount; ++page) {
         if (page > 1)
             device.newPage();
@@ -180,7 +187,9 @@ void ListPrintJob::DrawTablePage(QPainter& painter, int page)
             c.width = std::max(c.width, widest);
         else
             c.width = c.column.screenWidth * b.rowHeight / kScreenFontHeight;
-        if (x > rightEdge)
+        // A column starting past the right margin, or with no room there for more than the
+        // ellipsis, is not printed.
+        if (rightEdge - x < 2 * TextWidth(m_contentFont, QStringLiteral("\u2026")))
             break;
         xs.append(x);
         x += c.width + PrintBands::kColumnGap;
@@ -193,12 +202,15 @@ void ListPrintJob::DrawTablePage(QPainter& painter, int page)
     painter.setClipRect(QRectF(b.left, b.top, rightEdge - b.left, b.pageHeight - b.top - b.bottom));
     for (int i = 0; i < xs.size(); ++i) {
         const PrintedColumn& c = m_columns[i];
+        // A text wider than its column, or than the room left before the right margin, ends in
+        // "…": a figure cut short on paper would read as another figure.
         const qreal cellWidth = std::min(c.width, rightEdge - xs[i]);
         painter.drawText(QRectF(xs[i], titleY, cellWidth, b.rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         c.column.title);
+                         FittedText(m_contentFont, c.column.title, cellWidth));
         for (int row = firstRow; row < endRow; ++row)
             painter.drawText(QRectF(xs[i], titleY + (row - firstRow + 1) * step, cellWidth, b.rowHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, m_list.Cell(row, c.column.index));
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             FittedText(m_contentFont, m_list.Cell(row, c.column.index), cellWidth));
     }
     painter.setClipping(false);
     if (!grid || xs.isEmpty())
@@ -230,8 +242,9 @@ void ListPrintJob::DrawRecordPage(QPainter& painter, int page) const
         painter.setPen(Pen(1));
         for (const PairPlace& p : places) {
             const PrintedColumn& c = m_columns[p.column];
-            painter.drawText(QRectF(b.left + p.x, y + p.line * step, widths[p.column], b.rowHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, c.column.title + u':' + m_list.Cell(row, c.column.index));
+            const qreal room = std::min(widths[p.column], lineWidth - p.x);
+            painter.drawText(QRectF(b.left + p.x, y + p.line * step, room, b.rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             FittedText(m_contentFont, c.column.title + u':' + m_list.Cell(row, c.column.index), room));
         }
         const int lines = places.isEmpty() ? 1 : places.last().line + 1;
         const int height = RecordBlockHeight(b, lines);

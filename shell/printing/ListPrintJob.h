@@ -25,7 +25,9 @@ public:
     int PageCount() const { return m_pageCount; }
     // Draws page (from 1) on a painter whose origin is the paper's corner, not yet scaled.
     void PrintPage(QPainter& painter, int page);
-    // Begin, then every page onto the device; the page count, 0 when nothing fits (nothing printed).
+    // Begin, then every page onto the device; the page count, 0 when nothing fits, or
+    // kDeviceNotOpened when the printer or file cannot be opened (nothing printed either way).
+    static constexpr int kDeviceNotOpened = -1;
     int PrintAll(QPagedPaintDevice& device);
 
     const PrintBands& Bands() const { return m_bands; }
@@ -38,6 +40,8 @@ private:
     };
     QFont MakeFont(const PrintSettings::Font& font) const;
     int TextWidth(const QFont& font, const QString& text) const;
+    // The text, or as much of it as fits the room followed by "…".
+    QString FittedText(const QFont& font, const QString& text, qreal room) const;
     QList<int> PairWidths(int row) const;
     void DrawHeader(QPainter& painter) const;
     void DrawFooter(QPainter& painter, int page) const;

@@ -1,6 +1,7 @@
 #include "shell/printing/ListPrintView.h"
 
 #include "core/Language.h"
+#include "core/TextFormat.h"
 #include "shell/frame/MainMenu.h"
 #include "shell/printing/ListPrintJob.h"
 #include "ui/ExMessageBox.h"
@@ -15,11 +16,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-PrintSettings CurrentPrintSettings()
+// What the operator chose to print on: the file's path, or the printer's name.
+QString PrinterName(const QPrinter& printer)
 {
-    return PrintSettingsFrom(CurrentPrintOptions());
+    return printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
 }
 
 } // namespace
@@ -29,9 +33,11 @@ int PrintListOn(QPrinter& printer, const PrintList& list)
     printer.setFullPage(true);
     ListPrintJob job(list, CurrentPrintSettings(), QDateTime::currentDateTime());
     const int pages = job.PrintAll(printer);
-    if (pages <= 0)
+    if (pages == ListPrintJob::kDeviceNotOpened)
+        ExMessageBox(Fmt(LangText(1, 12, 2), PrinterName(printer)), MB_ICONERROR);
+    else if (pages <= 0)
         ExMessageBox(LangText(1, 12, 1), MB_ICONERROR);
-    return pages;
+    return std::max(pages, 0);
 }
 
 int PrintListWithDialog(QWidget* parent, const PrintList& list)

@@ -11,7 +11,8 @@ class QPrintPreviewWidget;
 class QToolButton;
 
 // Prints a list with the current print settings (profile "PrintParam") on a printer, from the
-// paper's corner. The page count; 0 after telling the operator that nothing fits.
+// paper's corner. The page count; 0 after telling the operator that nothing fits, or that the
+// printer or file could not be opened.
 int PrintListOn(QPrinter& printer, const PrintList& list);
 
 // Print: asks for the printer, then prints. The page count, or 0 when cancelled or nothing fits.

@@ -1,5 +1,7 @@
 #include "shell/printing/PrintSettings.h"
 
+#include "core/Language.h"
+#include "ui/UiServices.h"
 #include "ui/dialogs/PrintOptions.h"
 
 namespace {
@@ -23,4 +25,28 @@ PrintSettings PrintSettingsFrom(const PrintOptions& o)
     s.leftHeader = o.leftHeader;
     s.rightHeader = o.rightHeader;
     return s;
+}
+
+PrintSettings LoadPrintSettings(CUiProfile& profile, const QString& defaultFace)
+{
+    PrintSettings settings = PrintSettingsFrom(LoadPrintOptions(profile, defaultFace));
+    // The options dialog shows all eight options on when none are stored; a printout without
+    // stored options keeps its own (the page number alone in the footer).
+    QString stored;
+    if (!profile.FindContainer(QStringLiteral("PrintParam"), 1) || !profile.GetProperty(QStringLiteral("MultiOption"), stored))
+        settings.options = PrintSettings().options;
+    return settings;
+}
+
+PrintSettings CurrentPrintSettings()
+{
+    QString face;
+    g_language.GetFontFacename(face);
+    CUiProfile* profile = UiProfile();
+    if (profile == nullptr) {
+        PrintSettings settings = PrintSettingsFrom(DefaultPrintOptions(face));
+        settings.options = PrintSettings().options;
+        return settings;
+    }
+    return LoadPrintSettings(*profile, face);
 }

@@ -152,8 +152,11 @@ void FitPropListFrame(CDlgBase* dialog, CPropList& list)
     const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
     const int listWidth = list.width() - 2 * list.frameWidth() - scrollBar;
     const int forNames = (list.NamesWidth() * 3 + 1) / 2 - listWidth;
+    // The values beside the names, each up to the width a list column grows to by itself.
+    const int nameColumn = std::max(list.GetPropertyColumnWidth(), list.NamesWidth());
+    const int forValues = nameColumn + std::min(list.ValuesWidth(), kGrownColumnLimit) - listWidth;
     const int forTitle = WindowTitleWidth(dialog) - dialog->width();
-    WidenPropListFrame(dialog, std::max(forNames, forTitle));
+    WidenPropListFrame(dialog, std::max({forNames, forValues, forTitle}));
 }
 
 #include "moc_DlgBase.cpp"

@@ -445,11 +445,12 @@ bool CDockQueryResult::AskExportPath(QString& path)
     return !path.isEmpty();
 }
 
-void CDockQueryResult::ShowExportResult(bool ok, const QString& writtenPath)
+void CDockQueryResult::ShowExportResult(bool ok, const QString& typedPath, const QString& writtenPath)
 {
     QString text;
     UiGetString(1, 14, ok ? 2u : 4u, text);
-    if (ok)
+    // The workbook's name is told only where it is not the name typed (".xls" written as ".xlsx").
+    if (ok && QDir::cleanPath(writtenPath) != QDir::cleanPath(typedPath))
         text += QLatin1Char('\n') + QDir::toNativeSeparators(writtenPath);
     // Success is news, not a warning: the information icon (a box without icon bits shows the
     // exclamation mark).
@@ -480,7 +481,7 @@ void CDockQueryResult::OnExportExcel()
         ok = ok && writer.Save();
     }
     QApplication::restoreOverrideCursor();
-    ShowExportResult(ok, written);
+    ShowExportResult(ok, path, written);
 }
 
 #include "moc_DockQueryResult.cpp"

@@ -131,7 +131,7 @@ protected:
     virtual bool AskExportPath(QString& path);
     // Tells the operator how the export went.
     // writtenPath names the file written (it may differ from the one asked for).
-    virtual void ShowExportResult(bool ok, const QString& writtenPath);
+    virtual void ShowExportResult(bool ok, const QString& typedPath, const QString& writtenPath);
     // Asks for a new page size; false when cancelled.
     virtual bool AskPageSize(int current, int& value);
     void SendRefresh(int page);

@@ -162,7 +162,9 @@ void CExHeaderCtrl::mouseDoubleClickEvent(QMouseEvent* event)
             emit DividerDoubleClicked(column);
         return;
     }
-    QHeaderView::mouseDoubleClickEvent(event);
+    // Elsewhere the header takes no double click: the second press of a quick pair is a press
+    // of its own, so its click sorts again.
+    mousePressEvent(event);
 }
 
 #include "moc_ExHeaderCtrl.cpp"

@@ -32,7 +32,8 @@ public:
     int DividerAt(int x, bool& zeroWidth) const;
 
 signals:
-    // A double click on a divider, for the visible column it belongs to.
+    // A double click on a divider, for the visible column it belongs to (a double click elsewhere
+    // is two clicks).
     void DividerDoubleClicked(int column);
 
 protected:

@@ -69,6 +69,8 @@ public:
     int GetPropertyColumnWidth() const { return m_nameWidth; }
     // What the name column needs to show every name whole.
     int NamesWidth() const;
+    // What the value column needs to show every value shown whole.
+    int ValuesWidth() const;
     int GetFirstVisible() const { return m_firstVisible; }
     int GetScrollRange() const { return m_scrollRange; }
     int GetPage() const { return m_page; }
@@ -111,6 +113,9 @@ public:
     void OnPropertyChanged(CProperty* row) override;
     bool EditItem(CProperty* row, const QPoint* point) override;
     void AdjustLayout() override;
+    // Where neither the code nor the operator placed the divider: it moves left of half the
+    // width, never into the names, as far as a value shown cut needs. True when it moved.
+    bool FitDividerToValues();
     void InvalidateRect(const QRect& rect) override;
     void UpdateWindow() override;
     void DoubleClickNowhere() override;

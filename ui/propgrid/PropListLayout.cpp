@@ -225,6 +225,41 @@ int CPropList::NamesWidth() const
     return widest;
 }
 
+int CPropList::ValuesWidth() const
+{
+    int widest = 0;
+    std::vector<const CProperty*> rows(m_rows.begin(), m_rows.end());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CProperty* row = rows[i];
+        if (row->IsExpanded() || m_alphabetic)
+            for (int k = 0; k < row->GetSubItemsCount(); ++k)
+                rows.push_back(row->GetSubItem(k));
+        if (!row->IsVisible() || !row->HasValueField() || IsPlainGroup(row) || row->IsMultiValue())
+            continue;
+        const QString text = row->IsPassword() ? QString(row->FormatProperty().size(), u'*') : row->FormatProperty();
+        const QFontMetrics metrics(GetGridFont(row->UseBoldFont()));
+        // OnDrawValue's inset on both sides, the cell's line and the divider.
+        widest = std::max(widest, metrics.horizontalAdvance(text) + 2 * kCellTextInset + 2);
+    }
+    return widest;
+}
+
+bool CPropList::FitDividerToValues()
+{
+    if (m_nameWidthByOperator || m_requestedNameWidth > 0 || m_rowHeight <= 0
+        || (m_current != nullptr && m_current->IsInPlaceEditing()))
+        return false;
+    const int client = viewport()->width();
+    const int names = std::min(NamesWidth(), client * 2 / 3);
+    const int usual = std::max(client / 2, names);
+    const int width = std::clamp(client - ValuesWidth(), names, usual);
+    if (width == m_nameWidth)
+        return false;
+    m_nameWidth = width;
+    ReposProperties();
+    return true;
+}
+
 void CPropList::EnsureVisible(CProperty* row, bool expandParents)
 {
     if (m_rowHeight == 0 || row == nullptr)

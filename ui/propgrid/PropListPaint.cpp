@@ -24,6 +24,7 @@ void CPropList::paintEvent(QPaintEvent*)
         m_descriptionHeight = m_descriptionRows * m_rowHeight + m_rowHeight / 2;
         AdjustLayout();
     }
+    FitDividerToValues();
     QPainter painter(viewport());
     const QRect client = viewport()->rect();
     painter.fillRect(client, palette().color(isEnabled() ? QPalette::Base : QPalette::Button));

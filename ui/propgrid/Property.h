@@ -220,6 +220,8 @@ public:
     bool IsAllowEdit() const { return m_allowEdit; }
     void EnablePassword(bool enable = true) { m_password = enable; }
     bool IsPassword() const { return m_password; }
+    // The value is drawn bold (a modified row where the grid marks them).
+    bool UseBoldFont() const;
     void ForceNumber(bool force = true) { m_numbersOnly = force; }
     void ForceNoCase(bool noCase = true) { m_noCase = noCase; }
     void EnableSpace(bool keep = true) { m_keepSpaces = keep; }
@@ -327,7 +329,6 @@ protected:
     // A text with the grid's font drawn in one line, centred, with an ellipsis; true when cut.
     bool DrawCellText(QPainter& painter, const QRect& rect, const QString& text) const;
     bool IsEditableValue() const { return m_valueList || IsEditableType(m_value.vt()); }
-    bool UseBoldFont() const;
     // Steps the editor to option `index` of the option order and takes it as the value.
     void TakeOption(int index);
     // A row of several differing values whose editor holds nothing typed, set or chosen.

@@ -7,6 +7,7 @@
 #include "access/shell/SiteIndex.h"
 #include "access/shell/SystemAccess.h"
 
+#include "access/shell/tests/LongNamedRecords.h"
 #include "access/shell/tests/SiteTestSupport.h"
 
 #include "access/config/dialogs/DlgAddCtrl.h"
@@ -496,6 +497,23 @@ TEST_F(AccessShellTest, TextsShowWholeAtTheDefaultFont)
                 cut << QStringLiteral("remote opening: %1 runs into %2")
                            .arg(QString::fromLatin1(a->metaObject()->className()),
                                 QString::fromLatin1(b->metaObject()->className()));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The sites of the configuration and query tabs again, with records of long names: a
+// controller, a department, and an employee holding a card (the monitoring sites show theirs in
+// the texts test above). Renders long-texts-site-*.png.
+TEST_F(AccessShellTest, ListsShowRecordsOfLongNamesWhole)
+{
+    AddLongNamedRecords(QStringLiteral("Annabel Warehouse-Keeper"));
+    if (HasFatalFailure())
+        return;
+    frame->resize(1280, 800);
+    std::vector<int> sites;
+    for (const SiteIndex::SiteEntry& entry : SiteIndex::Entries())
+        if (entry.kind != SiteIndex::SiteKind::Help && SiteIndex::TabOf(entry.site) != SiteIndex::kTabMonitor)
+            sites.push_back(entry.site);
+    const QStringList cut = CutTextsOfSites(sites, &SiteIndex::TabOf, QStringLiteral("long-texts-site-"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 

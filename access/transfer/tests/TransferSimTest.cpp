@@ -10,7 +10,10 @@
 #include "attendance/engine/AtServer.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
+#include "tests/support/CutTexts.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QDate>
 #include <QDir>
@@ -231,4 +234,68 @@ TEST_F(TransferSim, TheAttendanceEventUploadStoresThroughItsOwnService)
     EXPECT_EQ(ShownCards(), Cards({{5000, 4}}));
     EXPECT_EQ(StoredCards(), Cards({{5000, 4}}));
     EXPECT_EQ(site.pane->Service().AlarmUpload(nullptr, 1, nullptr, nullptr), ITransferService::kNotOffered);
+}
+
+// The upload pages with records uploaded from a controller of long names, as the operator runs
+// them (a click on the controller, Upload from its menu): no column title or cell is cut, in
+// the access build's event and alarm pages and the attendance build's event page. Renders
+// upload-texts-*.png.
+TEST_F(TransferSim, TheUploadPagesShowTheUploadedRecordsWhole)
+{
+    {
+        for (int number = 3001; number <= 3030; ++number) {
+            CCardData card;
+            card.CardNumber = number;
+            ASSERT_GE(CAcServer().CardAdd(card), 0);
+        }
+        CDataBase db = access_test::FreshConnection();
+        for (const auto& [sql, value] :
+             {std::pair{"UPDATE Controller SET CtrlName = ? WHERE CtrlID = ?", QStringLiteral("Warehouse Block East")},
+              std::pair{"UPDATE Door SET DoorName = ? WHERE CtrlID = ?", QStringLiteral("Front Entrance Door")},
+              std::pair{"UPDATE Reader SET ReaderName = ? WHERE DoorID IN (SELECT DoorID FROM Door WHERE CtrlID = ?)",
+                        QStringLiteral("Front Entrance Reader In")}})
+            ASSERT_GE(db.Query(QString::fromLatin1(sql), {value, ids["Net 1"]}), 0) << sql;
+        ASSERT_GE(db.Query(QStringLiteral("UPDATE Employee SET EmployeeName = ?"), {QStringLiteral("Annabel Warehouse-Keeper")}), 0);
+    }
+    const int year = QDate::currentDate().year() % 100;
+    struct Case {
+        const char* name;
+        int site;
+        bool attendance;
+    };
+    const Case cases[] = {{"events", kEventUploadSite, false}, {"alarms", kAlarmUploadSite, false},
+                          {"attendance-events", kEventUploadSite, true}};
+    int firstCard = 3001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Records not stored before (a stored one is not stored again).
+        HoldCards("Net 1", firstCard, 3);
+        firstCard += 10;
+        sim.Update(endpoints["Net 1"], 1, [&](ctrlsim::SimController& controller) {
+            controller.alarms.records = {ctrlsim::DAlarmBytes(2, 1, 1, year, 1, 2, 3, 4, 5),
+                                         ctrlsim::DAlarmBytes(kAlarmInput, 3, 2, year, 1, 2, 3, 4, 6)};
+        });
+        if (c.attendance)
+            site.Open(c.site, std::make_shared<TransferServiceOf<CAtServer>>());
+        else
+            site.Open(c.site);
+        site.site->resize(1000, 640);
+        site.site->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(site.site.get()));
+        QTreeWidgetItem* controller = nullptr;
+        for (QTreeWidgetItem* item : site.pane->Tree().VisibleItems())
+            if (item->text(0) == QLatin1String("Warehouse Block East"))
+                controller = item;
+        ASSERT_NE(controller, nullptr);
+        frame_input::ClickItemLabel(site.pane->Tree(), controller);
+        ASSERT_TRUE(site.pane->Tree().IsSelected(controller));
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(site.pane->Tree(), controller, kCmdRunSelected));
+        ASSERT_TRUE(site.Idle(20000));
+        ASSERT_FALSE(site.Rows().empty());
+        QApplication::processEvents();
+        ASSERT_FALSE(SaveAndGrabPicture(*site.site, (QStringLiteral("upload-texts-") + c.name + ".png").toUtf8().constData()).isNull());
+        const QStringList cut = cuttexts::CutTexts(*site.site);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        site.Close();
+    }
 }

@@ -529,8 +529,11 @@ QStringList CAtRecordPageBase::RowTexts(int row) const
 void CAtRecordPageBase::WriteRow(int row, const QStringList& texts, quint64 data)
 {
     CExListCtrl& list = Grid();
-    for (int column = 0; column < texts.size() && column < list.GetColumnCount(); ++column)
+    for (int column = 0; column < texts.size() && column < list.GetColumnCount(); ++column) {
         list.SetItemText(row, column, texts[column]);
+        // The columns grow to the records listed (codes, names, approvers).
+        WidenColumnToText(&list, column, texts[column]);
+    }
     list.ExListView::SetItemData(row, data);
 }
 

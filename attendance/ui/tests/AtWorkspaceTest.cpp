@@ -1,7 +1,9 @@
 // The attendance subsystem object in a frame of the test's own: the rights rule, the menu and
 // tool bar, the site factory across the two tabs, the switching guards of the site family with
 // probe panes, and the navigation trees. Renders build/test-output/attendance-tree-*.png.
+#include "attendance/engine/AtServer.h"
 #include "attendance/engine/GlobalRegular.h"
+#include "attendance/engine/Registrations.h"
 #include "access/query/panes/QueryPanes.h"
 #include "attendance/ui/AtLeftPanes.h"
 #include "attendance/ui/AtPanes.h"
@@ -9,6 +11,7 @@
 #include "attendance/ui/AtSites.h"
 #include "attendance/ui/SystemAttendance.h"
 
+#include "access/shell/tests/LongNamedRecords.h"
 #include "access/shell/tests/SiteTestSupport.h"
 
 #include "core/ErrorMessage.h"
@@ -521,4 +524,48 @@ TEST_F(AtWorkspaceTest, TheTreeWidthIsKeptPerTree)
     profile.FindContainer(QStringLiteral("LeftPane"), 0);
     profile.GetProperty(QStringLiteral("AtQueryCX"), stored);
     EXPECT_EQ(stored, 177);
+}
+
+// Every site of the attendance workspace with the attendance plug-in's panes, opened from the
+// navigation with its first record clicked, at the program's default font in the trial screen's window: no label, button, column
+// title, cell, property row or window title is drawn cut. Renders at-texts-site-*.png.
+TEST_F(AtWorkspaceTest, TextsShowWholeAtTheDefaultFont)
+{
+    // A name as long as the shift plan's employee tree shows whole beside a whole week of the
+    // calendar at this window size (longer ones scroll there).
+    AddLongNamedRecords(QStringLiteral("Annabel Whitaker"));
+    if (HasFatalFailure())
+        return;
+    {
+        // A record of each kind today for that employee.
+        CDataBase ids;
+        ASSERT_EQ(ids.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(ids.Query(QStringLiteral("SELECT EmployeeID FROM Employee")), 0);
+        ASSERT_TRUE(ids.HasData());
+        const int employee = ids.GetField(0).toInt();
+        CAtServer attendance;
+        CLeave1 leave;
+        leave.EmployeeID = employee;
+        leave.Memo = QStringLiteral("Doctor's appointment in the afternoon");
+        ASSERT_GE(attendance.LeaveAdd(leave), 0);
+        COvertime overtime;
+        overtime.EmployeeID = employee;
+        overtime.Subscriber = QStringLiteral("Production Manager");
+        overtime.Memo = QStringLiteral("Stock taking at the end of the month");
+        ASSERT_GE(attendance.OvertimeAdd(overtime), 0);
+        CSourceSign sign;
+        sign.EmployeeID = employee;
+        sign.AriseTime = QDateTime(QDate::currentDate(), QTime(8, 1, 30));
+        sign.Subscriber = QStringLiteral("Production Manager");
+        sign.Memo = QStringLiteral("Card forgotten at home");
+        ASSERT_GE(attendance.SourceSignAdd(sign), 0);
+    }
+    InstallAtPaneMaker();
+    frame->resize(1280, 800);
+    std::vector<int> sites;
+    for (const SiteIndex::SiteEntry& entry : AtSiteIndex::Entries())
+        if (entry.kind != SiteIndex::SiteKind::Help)
+            sites.push_back(entry.site);
+    const QStringList cut = CutTextsOfSites(sites, &AtSiteIndex::TabOf, QStringLiteral("at-texts-site-"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }

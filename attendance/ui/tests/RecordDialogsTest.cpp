@@ -79,8 +79,8 @@ CLeave1 StoredLeave(uint8_t type)
     CLeave1 leave;
     leave.LeaveID = 5;
     leave.EmployeeID = 1;
-    leave.EmployeeName = QStringLiteral("Ann Berg");
-    leave.Code = QStringLiteral("E001");
+    leave.EmployeeName = QStringLiteral("Annabel Warehouse-Keeper");
+    leave.Code = QStringLiteral("E-2026-0001");
     leave.LeaveType = type;
     leave.LDateStart = leave.LDateEnd = QDateTime(QDate(2024, 6, 3), QTime(0, 0));
     leave.Memo = QStringLiteral("dentist");
@@ -175,8 +175,8 @@ TEST_F(RecordDialogTest, ARefusedWorkTimeKeepsTheDialogOpenAndAsksNothing)
 TEST_F(RecordDialogTest, NamesAndValuesShowWhole)
 {
     COvertime overtime;
-    overtime.EmployeeName = QStringLiteral("Ann Berg");
-    overtime.Code = QStringLiteral("E001");
+    overtime.EmployeeName = QStringLiteral("Annabel Warehouse-Keeper");
+    overtime.Code = QStringLiteral("E-2026-0001");
     CSourceSign sign;
     sign.EmployeeName = overtime.EmployeeName;
     sign.Code = overtime.Code;

@@ -142,7 +142,8 @@ TEST_F(ReportSiteTest, TheDailyReportPagesExportsAndPrints)
         testsupport::FileAnswer file(path);
         commtest::BoxAnswer done(0);
         Result()->OnCommand(CDockQueryResult::kCmdExport);
-        EXPECT_TRUE(done.Text().contains(QDir::toNativeSeparators(path))) << done.Text().toStdString();
+        // The workbook got the name typed: the box says its text alone.
+        EXPECT_EQ(done.Text(), LangText(1, 14, 2));
     }
     const XlsxTest::Workbook book = XlsxTest::Read(path);
     ASSERT_TRUE(book.ok);

@@ -4,7 +4,11 @@
 #include "shell/printing/ListPrintView.h"
 #include "shell/printing/PrintSettings.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/dialogs/DlgPrintOption.h"
 #include "ui/dialogs/PrintOptions.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
+#include "tests/support/MouseSequence.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ModalAnswer.h"
 #include "core/Language.h"
 #include "ui/UiServices.h"
@@ -20,8 +24,12 @@
 #include <QTest>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -356,6 +364,327 @@ TEST(CLangPreviewView, APreviewNothingFitsShowsNoEarlierPageAndCloses)
     EXPECT_EQ(view.PageCount(), 0);
     EXPECT_FALSE(view.Preview()->isVisible()) << "no page of the earlier preview shows";
     EXPECT_TRUE(closed);
+}
+
+// --- what a printout puts on paper ----------------------------------------------------------
+
+// A list of given column titles and rows, all columns shown.
+class TableList : public PrintList {
+public:
+    TableList(QString title, QStringList titles, QList<QStringList> rows, int hiddenColumn = -1)
+        : m_title(std::move(title)), m_titles(std::move(titles)), m_rows(std::move(rows)), m_hidden(hiddenColumn)
+    {
+    }
+    QString Title() const override { return m_title; }
+    QList<Column> Columns() const override
+    {
+        QList<Column> columns;
+        for (int i = 0; i < m_titles.size(); ++i)
+            columns.append({i, m_titles[i], i == m_hidden, i == m_hidden ? 0 : 60});
+        return columns;
+    }
+    int RowCount() const override { return int(m_rows.size()); }
+    QString Cell(int row, int column) const override { return m_rows.value(row).value(column); }
+    // Every word of the title, the column titles and the cells.
+    QSet<QString> Words() const
+    {
+        QStringList texts = m_titles;
+        texts << m_title;
+        for (const QStringList& row : m_rows)
+            texts << row;
+        QSet<QString> words;
+        for (const QString& text : texts)
+            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+                words.insert(word);
+        return words;
+    }
+
+private:
+    QString m_title;
+    QStringList m_titles;
+    QList<QStringList> m_rows;
+    int m_hidden;
+};
+
+// The work-result totals and the event query, as wide as the lists are on screen.
+TableList WorkTotals()
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << QStringList{QString::number(1001 + i), QStringLiteral("Ann Example %1").arg(i), QStringLiteral("Production"),
+                            QStringLiteral("2026-11-01"), QStringLiteral("2026-11-30"), QStringLiteral("21"),
+                            QStringLiteral("168.0"), QStringLiteral("12"), QStringLiteral("242"), QStringLiteral("3"),
+                            QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("2")};
+    return TableList(QStringLiteral("Work result totals"),
+                     {QStringLiteral("Employee No."), QStringLiteral("Name"), QStringLiteral("Department"),
+                      QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Work Days"),
+                      QStringLiteral("Work Hours"), QStringLiteral("Overtime"), QStringLiteral("Weighted Overtime"),
+                      QStringLiteral("Late"), QStringLiteral("Early Leave"), QStringLiteral("Absences"),
+                      QStringLiteral("Missing Punches")},
+                     rows);
+}
+TableList EventRecords()
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < 8; ++i)
+        rows << QStringList{QString::number(i + 1), QStringLiteral("Valid card"), QString::number(3001 + i),
+                            QStringLiteral("Warehouse Keeper %1").arg(i), QStringLiteral("E%1").arg(100 + i),
+                            QStringLiteral("2026-01-01 00:0%1:00").arg(i), QStringLiteral("Main entrance"),
+                            QStringLiteral("Front Entrance Door"), QStringLiteral("Reader 1 (in)")};
+    return TableList(QStringLiteral("Event records"),
+                     {QStringLiteral("No."), QStringLiteral("Event"), QStringLiteral("Card"), QStringLiteral("Name"),
+                      QStringLiteral("Code"), QStringLiteral("Time"), QStringLiteral("Controller"),
+                      QStringLiteral("Door"), QStringLiteral("Reader")},
+                     rows);
+}
+
+struct PrintedWord {
+    QRectF box; // points from the page's corner
+    QString text;
+    int page = 0;
+};
+struct PrintedPaper {
+    QSizeF page; // points
+    QList<PrintedWord> words;
+    QString text;
+};
+
+// The words a PDF file shows and where, as the PDF reader finds them.
+PrintedPaper ReadPrinted(const QString& pdf)
+{
+    PrintedPaper paper;
+    const testsupport::ChildRun run = testsupport::RunChild(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(run.Succeeded()) << "pdftotext (poppler-utils): " << run.why.toStdString() << run.errors.toStdString();
+    const QString html = QString::fromUtf8(run.output);
+    static const QRegularExpression pageTag(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression wordTag(
+        QStringLiteral(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>)re"));
+    if (const QRegularExpressionMatch m = pageTag.match(html); m.hasMatch())
+        paper.page = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    int page = 0;
+    for (QRegularExpressionMatchIterator it = wordTag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0) == QLatin1String("<page ")) {
+            ++page;
+            continue;
+        }
+        PrintedWord word;
+        word.box = QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+        word.text = QTextDocumentFragment::fromHtml(m.captured(5)).toPlainText();
+        word.page = page;
+        paper.words << word;
+        paper.text += word.text + u' ';
+    }
+    return paper;
+}
+
+// Prints the list as Platform > Print does, to a PDF file, with the print options stored in
+// the profile (none: nothing stored).
+PrintedPaper PrintToPdf(const PrintList& list, const QString& name, const std::optional<PrintOptions>& stored)
+{
+    CUiProfile* const before = UiProfile();
+    CMemoryProfile profile;
+    SetUiProfile(&profile);
+    if (stored)
+        EXPECT_TRUE(StorePrintOptions(profile, *stored));
+    const QString folder = TestOutputDir() + QStringLiteral("/list-print");
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name + QStringLiteral(".pdf");
+    QFile::remove(path);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setOutputFileName(path);
+    const int pages = PrintListOn(printer, list);
+    SetUiProfile(before);
+    EXPECT_GT(pages, 0) << name.toStdString();
+    return ReadPrinted(path);
+}
+
+PrintOptions DejaVuOptions(uint32_t options)
+{
+    PrintOptions o = DefaultPrintOptions(QStringLiteral("DejaVu Sans"));
+    o.multiOption = options;
+    return o;
+}
+
+// What was printed cut: a word that runs past the right margin or into the next word, or one
+// that is not a word of the list's texts whole and does not end in "…".
+QStringList CutWords(const PrintedPaper& paper, const TableList& list, double rightMarginMm)
+{
+    QStringList cut;
+    const double rightEdge = paper.page.width() - rightMarginMm * 72.0 / 25.4;
+    const QSet<QString> words = list.Words();
+    const QString ellipsis(QChar(0x2026));
+    static const QRegularExpression stamp(QStringLiteral(R"re(^(\d+-\d+-\d+|\d\d:\d\d:\d\d|Page|of|\d+)$)re"));
+    for (int i = 0; i < paper.words.size(); ++i) {
+        const PrintedWord& w = paper.words[i];
+        const QString where = QStringLiteral(" (page %1, x %2..%3)").arg(w.page).arg(w.box.left()).arg(w.box.right());
+        if (w.box.right() > rightEdge + 0.5)
+            cut << QStringLiteral("\"%1\" runs past the right margin at %2").arg(w.text).arg(rightEdge) + where;
+        // The record layout prints "title:value".
+        const QStringList pieces = w.text.split(u':', Qt::SkipEmptyParts);
+        bool whole = !pieces.isEmpty();
+        for (const QString& piece : pieces)
+            whole = whole && (words.contains(piece) || words.contains(piece + u':') || stamp.match(piece).hasMatch());
+        const bool marked = w.text.endsWith(ellipsis);
+        if (!whole && !marked)
+            cut << QStringLiteral("\"%1\" is no whole text").arg(w.text) + where;
+        for (int k = 0; k < paper.words.size(); ++k) {
+            const PrintedWord& v = paper.words[k];
+            if (k != i && v.page == w.page && std::abs(v.box.center().y() - w.box.center().y()) < 1.0
+                && v.box.left() > w.box.left() && v.box.left() < w.box.right() - 0.5)
+                cut << QStringLiteral("\"%1\" runs into \"%2\"").arg(w.text, v.text) + where;
+        }
+    }
+    return cut;
+}
+
+// A printed list wider than the page: no text is printed cut. A text that does not fit its room
+// (the column, or what is left of the page before the right margin) ends in "…"; a column that
+// starts past the margin is left out.
+TEST(ListPrintOnPaper, NoTextIsPrintedCut)
+{
+    LoadEnglishTexts();
+    const uint32_t table = PrintSettings::Title | PrintSettings::TableLayout | PrintSettings::FittedColumns
+                         | PrintSettings::GridLines | PrintSettings::PageNumber;
+    struct Case {
+        const char* name;
+        TableList list;
+        uint32_t options;
+    };
+    const Case cases[] = {
+        {"work-totals-fitted", WorkTotals(), table},
+        {"event-records-fitted", EventRecords(), table},
+        // Screen widths: the columns are narrower than their texts.
+        {"event-records-screen-widths", EventRecords(), table & ~unsigned(PrintSettings::FittedColumns)},
+        {"work-totals-records", WorkTotals(), table & ~unsigned(PrintSettings::TableLayout)},
+    };
+    for (const Case& c : cases) {
+        PrintOptions options = DejaVuOptions(c.options);
+        options.content.size = 40; // a larger font, as an operator who reads from afar sets it
+        const PrintedPaper paper = PrintToPdf(c.list, QString::fromLatin1(c.name), options);
+        ASSERT_FALSE(paper.words.isEmpty()) << c.name;
+        EXPECT_TRUE(paper.text.contains(c.list.Columns().first().title)) << c.name << ": " << paper.text.toStdString();
+        const QStringList cut = CutWords(paper, c.list, options.rightMargin);
+        EXPECT_TRUE(cut.isEmpty()) << c.name << ":\n" << cut.join(u'\n').toStdString();
+    }
+}
+
+// The footer: without stored print options the page number alone (the printout's own
+// defaults); the options the dialog stores print the date and time too.
+TEST(ListPrintOnPaper, WithoutStoredOptionsTheFooterHoldsThePageNumberAlone)
+{
+    LoadEnglishTexts();
+    static const QRegularExpression date(QStringLiteral(R"re(\b\d{4}-\d{1,2}-\d{1,2}\b)re"));
+    static const QRegularExpression time(QStringLiteral(R"re(\b\d\d:\d\d:\d\d\b)re"));
+    const TableList list(QStringLiteral("Cards"), {QStringLiteral("Card"), QStringLiteral("Owner")},
+                         {{QStringLiteral("3001"), QStringLiteral("Ann")}});
+    const PrintedPaper plain = PrintToPdf(list, QStringLiteral("footer-none-stored"), std::nullopt);
+    EXPECT_TRUE(plain.text.contains(QStringLiteral("Page 1 of 1"))) << plain.text.toStdString();
+    EXPECT_FALSE(plain.text.contains(date)) << plain.text.toStdString();
+    EXPECT_FALSE(plain.text.contains(time)) << plain.text.toStdString();
+
+    const PrintedPaper stamped = PrintToPdf(list, QStringLiteral("footer-stored"), DejaVuOptions(255));
+    EXPECT_TRUE(stamped.text.contains(QStringLiteral("Page 1 of 1"))) << stamped.text.toStdString();
+    EXPECT_TRUE(stamped.text.contains(date)) << stamped.text.toStdString();
+    EXPECT_TRUE(stamped.text.contains(time)) << stamped.text.toStdString();
+}
+
+// Each print option, turned off in the print options dialog as the operator does it (a double
+// click on its value, then OK), leaves out of the printout what its label names.
+TEST(ListPrintOnPaper, EachPrintOptionDoesWhatItsLabelSays)
+{
+    LoadEnglishTexts();
+    static const QRegularExpression date(QStringLiteral(R"re(\b\d{4}-\d{1,2}-\d{1,2}\b)re"));
+    static const QRegularExpression time(QStringLiteral(R"re(\b\d\d:\d\d:\d\d\b)re"));
+    const TableList list(QStringLiteral("Cards"), {QStringLiteral("Card"), QStringLiteral("Owner"), QStringLiteral("Remark")},
+                         {{QStringLiteral("3001"), QStringLiteral("Ann"), QStringLiteral("Spare")}}, 2);
+    struct Case {
+        const char* label;
+        std::function<bool(const QString&)> shownWhenOn;
+    };
+    const Case cases[] = {
+        {"Print the title", [](const QString& t) { return t.contains(QStringLiteral("Cards")); }},
+        {"Print as a table", [](const QString& t) { return !t.contains(QStringLiteral("Card:3001")); }},
+        {"Print hidden columns", [](const QString& t) { return t.contains(QStringLiteral("Remark")); }},
+        {"Print the page number", [](const QString& t) { return t.contains(QStringLiteral("Page 1 of 1")); }},
+        {"Print the date", [](const QString& t) { return t.contains(date); }},
+        {"Print the time", [](const QString& t) { return t.contains(time); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CUiProfile* const before = UiProfile();
+        CMemoryProfile profile;
+        SetUiProfile(&profile);
+        {
+            CDlgPrintOption dialog;
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            CPropList& grid = dialog.PropList();
+            CProperty* row = nullptr;
+            std::vector<CProperty*> rows;
+            for (int i = 0; i < grid.GetPropertyCount(); ++i)
+                rows.push_back(grid.GetProperty(i));
+            for (size_t i = 0; i < rows.size(); ++i) {
+                for (int k = 0; k < rows[i]->GetSubItemsCount(); ++k)
+                    rows.push_back(rows[i]->GetSubItem(k));
+                if (rows[i]->GetName() == QLatin1String(c.label))
+                    row = rows[i];
+            }
+            ASSERT_NE(row, nullptr) << "no option labelled so";
+            grid.EnsureVisible(row, true);
+            const QRect rect = row->GetRect();
+            const QPoint value((grid.GetListRect().left() + grid.GetLeftColumnWidth() + rect.right()) / 2, rect.center().y());
+            SendMouseSteps(grid.viewport(), MouseDoubleClick(Qt::LeftButton, value));
+            ASSERT_EQ(row->FormatProperty(), LangText(0, 0, 4)) << "the option shows off";
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text() == LangText(1, 2, 1))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        const QString folder = TestOutputDir() + QStringLiteral("/list-print");
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/option-off.pdf");
+        QFile::remove(path);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        EXPECT_GT(PrintListOn(printer, list), 0);
+        SetUiProfile(before);
+        const QString off = ReadPrinted(path).text;
+        EXPECT_FALSE(c.shownWhenOn(off)) << off.toStdString();
+    }
+    // With every option on, everything is there.
+    const PrintedPaper all = PrintToPdf(list, QStringLiteral("options-on"), DejaVuOptions(255));
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.shownWhenOn(all.text)) << c.label << ": " << all.text.toStdString();
+}
+
+// A printer or file that cannot be opened is reported as such, not as a page too small.
+TEST(ListPrintOnPaper, AFileThatCannotBeOpenedIsNamedNotReportedAsNothingFits)
+{
+    LoadEnglishTexts();
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/no-such-folder/list.pdf");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    QString told;
+    const auto isMessageBox = [](QWidget* w) { return w->findChild<QLabel*>(QStringLiteral("text")) != nullptr; };
+    testsupport::ModalAnswer answer("the box", isMessageBox, [&](QWidget* w) {
+        told = w->findChild<QLabel*>(QStringLiteral("text"))->text();
+        for (QPushButton* ok : w->findChildren<QPushButton*>())
+            if (ok->isVisible())
+                QTest::mouseClick(ok, Qt::LeftButton);
+        return true;
+    });
+    EXPECT_EQ(PrintListOn(printer, EventRecords()), 0);
+    EXPECT_NE(told, LangText(1, 12, 1));
+    EXPECT_EQ(told, QStringLiteral("The list cannot be printed: %1 could not be opened.").arg(path));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 } // namespace

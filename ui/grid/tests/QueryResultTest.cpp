@@ -1,4 +1,5 @@
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/MouseSequence.h"
 #include "ui/ExMessageBox.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -14,6 +15,7 @@
 #include "core/TextFormat.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -122,12 +124,12 @@ protected:
         path = exportPath;
         return !path.isEmpty();
     }
-    void ShowExportResult(bool ok, const QString& writtenPath) override
+    void ShowExportResult(bool ok, const QString& typedPath, const QString& writtenPath) override
     {
         results.push_back(ok);
         writtenPaths.push_back(writtenPath);
         if (resultBox)
-            CDockQueryResult::ShowExportResult(ok, writtenPath);
+            CDockQueryResult::ShowExportResult(ok, typedPath, writtenPath);
     }
     bool AskPageSize(int, int& value) override
     {
@@ -305,6 +307,34 @@ TEST_F(QueryResultTest, HeaderClicksSortWithStrictOrdering)
     EXPECT_EQ(pane.SortDirections(), 2u);
 }
 
+// The header takes no double click: two quick clicks on a column title sort twice, as two
+// slow ones do; a double click on a divider fits the width and sorts nothing.
+TEST_F(QueryResultTest, AQuickSecondClickOnATitleSortsAgain)
+{
+    Create();
+    pane.SetQueryInfo(&info);
+    CQueryResultList* list = pane.GetList();
+    const char* names[] = {"b", "c", "a"};
+    for (int r = 0; r < 3; ++r) {
+        list->InsertItem(r, QString::number(r + 1));
+        list->SetItemText(r, 1, QString::fromUtf8(names[r]));
+    }
+    QHeaderView* header = list->horizontalHeader();
+    const QPoint nameTitle(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    SendMouseSteps(header->viewport(), MouseDoubleClick(Qt::LeftButton, nameTitle));
+    EXPECT_EQ(Column(1), (QStringList{"a", "b", "c"})) << "descending, then ascending";
+    EXPECT_EQ(pane.SortDirections(), 0u);
+    SendMouseSteps(header->viewport(), MouseClick(Qt::LeftButton, nameTitle));
+    EXPECT_EQ(Column(1), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(pane.SortDirections(), 2u);
+
+    const QPoint divider(header->sectionViewportPosition(1) + header->sectionSize(1), header->height() / 2);
+    SendMouseSteps(header->viewport(), MouseDoubleClick(Qt::LeftButton, divider));
+    EXPECT_EQ(Column(1), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(pane.SortDirections(), 2u);
+    EXPECT_EQ(header->sectionSize(1), list->FitWidth(1));
+}
+
 TEST_F(QueryResultTest, ColumnStateGoesBackIntoTheDescription)
 {
     Create();
@@ -431,8 +461,13 @@ TEST_F(QueryResultTest, ExportTellsItsOutcomeWithTheIconThatFitsIt)
         QString text;
         ExMessageBoxIcon icon;
     };
+    // The box says what its text says; the file's path only where the workbook was written under
+    // another name than the one typed.
     const Case cases[] = {
         {"written", dir.filePath(QStringLiteral("cards.xlsx")), QStringLiteral("The list was exported."),
+         ExMessageBoxIcon::Information},
+        {"written under another name", dir.filePath(QStringLiteral("old.xls")),
+         QStringLiteral("The list was exported.\n") + QDir::toNativeSeparators(dir.filePath(QStringLiteral("old.xlsx"))),
          ExMessageBoxIcon::Information},
         {"not written", dir.filePath(QStringLiteral("no/such/folder/cards.xlsx")),
          QStringLiteral("The list could not be exported."), ExMessageBoxIcon::Error},
@@ -451,7 +486,7 @@ TEST_F(QueryResultTest, ExportTellsItsOutcomeWithTheIconThatFitsIt)
         });
         pane.exportPath = c.path;
         pane.OnCommand(CDockQueryResult::kCmdExport);
-        EXPECT_TRUE(shownText.startsWith(c.text)) << shownText.toStdString();
+        EXPECT_EQ(shownText, c.text);
         EXPECT_EQ(shownIcon, QStringLiteral("icon%1").arg(int(c.icon)));
     }
 }

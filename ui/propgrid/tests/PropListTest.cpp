@@ -816,6 +816,64 @@ TEST(PropList, RendersOneRowOfEveryKind)
 
 } // namespace
 
+// A long value beside short names: the divider leaves half the grid and moves left as far as
+// the value needs, never into the names; a width the code asked for and the operator's divider
+// stay where they were put. The values are set after the rows were laid out, as a page loads a
+// record.
+TEST(PropList, AValueShownCutMovesTheDividerLeftUpToTheNames)
+{
+    struct Case {
+        const char* label;
+        const char* value;
+        int requested;       // the code's width, 0 none
+        bool operatorMoves;  // the operator drags the divider to the middle first
+        bool valueCut;
+    };
+    const Case cases[] = {
+        {"a value wider than half the grid", "Annabel Warehouse-Keeper", 0, false, false},
+        {"a value wider than all but the names", "Annabel Warehouse-Keeper of the East Block", 0, false, true},
+        {"a short value", "Ann", 0, false, false},
+        {"a width the code asked for", "Annabel Warehouse-Keeper", 150, false, true},
+        {"the operator's divider", "Annabel Warehouse-Keeper", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QWidget owner;
+        owner.resize(300, 200);
+        auto* grid = new CPropList(&owner, 2);
+        grid->setGeometry(0, 0, 300, 200);
+        owner.show();
+        if (c.requested)
+            grid->SetPropertyColumnWidth(c.requested);
+        auto* group = new CProperty("Basic Data", 1, false);
+        auto* name = new CProperty("Name", PropVariant::Bstr(QString()), "", 2);
+        auto* code = new CProperty("Code", PropVariant::Bstr(QStringLiteral("E1")), "", 3);
+        group->AddSubItem(name);
+        group->AddSubItem(code);
+        grid->AddProperty(group);
+        const int half = grid->viewport()->width() / 2;
+        if (c.operatorMoves) {
+            const int divider = grid->GetPropertyColumnWidth();
+            QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(divider, 10));
+            QTest::mouseMove(grid->viewport(), QPoint(half + 5, 10));
+            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(half + 5, 10));
+        }
+        name->SetValue(PropVariant::Bstr(QString::fromUtf8(c.value)));
+        grid->viewport()->grab();  // paints the rows, which mark what they cut
+        EXPECT_EQ(name->IsValueTruncated(), c.valueCut);
+        EXPECT_FALSE(name->IsNameTruncated());
+        EXPECT_FALSE(code->IsNameTruncated());
+        if (c.requested)
+            EXPECT_EQ(grid->GetPropertyColumnWidth(), c.requested);
+        else if (c.operatorMoves)
+            EXPECT_EQ(grid->GetPropertyColumnWidth(), half + 5);
+        else
+            EXPECT_LE(grid->GetPropertyColumnWidth(), half);
+        if (std::string(c.value) == "Ann")
+            EXPECT_EQ(grid->GetPropertyColumnWidth(), half) << "a value that fits leaves the divider at half";
+    }
+}
+
 TEST(PropList, NamesShowWholeUnlessTheOperatorMovedTheDivider)
 {
     // A grid of 240 pixels: half of it is too little for the long name, two thirds are enough.
