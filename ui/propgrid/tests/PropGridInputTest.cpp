@@ -6,6 +6,7 @@
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
 #include "ui/propgrid/tests/PropGridWindow.h"
+#include "tests/support/MouseSequence.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -419,6 +420,76 @@ TEST(PropGridInput, ValuesBeyondWhatTheRowHoldsAreRefusedNotCut)
         w.Settle();
         EXPECT_FALSE(row->IsInPlaceEditing());
         EXPECT_EQ(row->FormatProperty(), QString::fromLatin1(c.stored));
+    }
+}
+
+// A list row steps through its entries in the order its drop-down list shows them: sorted when
+// the list sorts, else as they were added. Down, Up, the wheel, a double click and a typed first
+// letter alike.
+TEST(PropGridInput, ListRowsStepInTheOrderTheListShows)
+{
+    enum class Step { Down, Up, WheelTowardsUser, WheelAway, DoubleClick, TypeS, TypeW, TypeA };
+    struct Case {
+        bool sorted;
+        QStringList listShows;
+        std::vector<std::pair<Step, const char*>> steps;   // each step and the entry it shows
+    };
+    const Case cases[] = {
+        {true,
+         {"Admin", "Sales", "Works"},
+         {{Step::Down, "Works"},
+          {Step::Down, "Admin"},
+          {Step::Up, "Works"},
+          {Step::WheelTowardsUser, "Admin"},
+          {Step::WheelAway, "Works"},
+          {Step::DoubleClick, "Admin"},
+          {Step::DoubleClick, "Sales"},
+          {Step::TypeW, "Works"},
+          {Step::TypeA, "Admin"},
+          {Step::TypeS, "Sales"}}},
+        {false,
+         {"Works", "Admin", "Sales"},
+         {{Step::Down, "Works"}, {Step::Down, "Admin"}, {Step::Up, "Works"}, {Step::DoubleClick, "Admin"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sorted ? "sorted" : "unsorted");
+        Window<CountingGrid> w;
+        auto* row = new CProperty("Department", PropVariant::Bstr("Sales"), "", 1);
+        row->AddOption("Works", 1);
+        row->AddOption("Admin", 2);
+        row->AddOption("Sales", 3);
+        row->SetCurOptionItemData(3);
+        row->AllowEdit(false);
+        row->SetSortList(c.sorted);
+        w.grid->AddProperty(row);
+        w.Settle();
+
+        OpenByName(w, row);
+        ASSERT_TRUE(row->IsInPlaceEditing());
+        PropEditorWidgets* editor = w.Editor(row);
+        ASSERT_TRUE(editor != nullptr && editor->List() != nullptr && editor->LineEdit() != nullptr);
+        QStringList shown;
+        for (int i = 0; i < editor->List()->count(); ++i)
+            shown << editor->List()->itemText(i);
+        EXPECT_EQ(shown, c.listShows);
+        QLineEdit* line = editor->LineEdit();
+        const QPoint middle = line->rect().center();
+        for (const auto& [step, entry] : c.steps) {
+            switch (step) {
+            case Step::Down: QTest::keyClick(line, Qt::Key_Down); break;
+            case Step::Up: QTest::keyClick(line, Qt::Key_Up); break;
+            case Step::WheelTowardsUser: SendWheel(line, middle, QPoint(0, -120)); break;
+            case Step::WheelAway: SendWheel(line, middle, QPoint(0, 120)); break;
+            case Step::DoubleClick: QTest::mouseDClick(line, Qt::LeftButton, {}, middle); break;
+            case Step::TypeS: QTest::keyClicks(line, QStringLiteral("s")); break;
+            case Step::TypeW: QTest::keyClicks(line, QStringLiteral("w")); break;
+            case Step::TypeA: QTest::keyClicks(line, QStringLiteral("a")); break;
+            }
+            w.Settle();
+            EXPECT_EQ(row->GetValue().ToString().toStdString(), entry);
+            EXPECT_EQ(row->GetOptionByData(row->GetCurOptionItemData()).toStdString(), entry);
+        }
+        QTest::keyClick(line, Qt::Key_Return);
     }
 }
 

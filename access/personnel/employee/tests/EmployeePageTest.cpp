@@ -7,6 +7,7 @@
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/group/GroupDialogs.h"
 #include "access/personnel/card/CardRules.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 
@@ -527,6 +528,63 @@ TEST_F(EmployeePageTest, SeveralEmployeesTakeWhatIsTypedOrChosenInEveryKindOfRow
         QString pin;
         ASSERT_TRUE(UnprotectSecret(stored, &pin));
         EXPECT_EQ(pin, QStringLiteral("654321"));
+    }
+}
+
+// The gender is typed as well as chosen: what is typed is the choice whose text it names, shown
+// and stored alike; a text that names no choice is refused with the editor kept, as refused
+// values are. The employee page in both workspaces' forms.
+TEST_F(EmployeePageTest, ATypedGenderIsTheChoiceItNamesOrIsRefused)
+{
+    const QString male = LangText(0, 0, 14);
+    const QString female = LangText(0, 0, 15);
+    for (bool attendance : {false, true}) {
+        SCOPED_TRACE(attendance ? "attendance" : "access");
+        if (attendance)
+            SetAcPaneMaker(AttendanceForm<CAcDockEmployeePane, CAcDockEmployeeProp>("CAcDockEmployeePane", "CAcDockEmployeeProp"));
+        Exec(QStringLiteral("DELETE FROM Employee"));
+        const int bob = Store(QStringLiteral("Bob"));
+        Open();
+        struct Case {
+            QString typed;
+            QString shown;   // empty: refused
+            int stored;
+        };
+        const Case cases[] = {
+            {female, female, 1},
+            {QStringLiteral("M"), QString(), 1},
+            {male.toUpper(), male, 0},
+            {QStringLiteral("Somebody"), QString(), 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Bob"))});
+            CProperty* gender = Row(Prop::Gender);
+            const QString before = gender->GetValue().ToString();
+            QWidget* editor = ClickRowName(page->PropList(), gender);
+            ASSERT_TRUE(gender->IsInPlaceEditing());
+            TypeAndEnter(c.typed);
+            if (c.shown.isEmpty()) {
+                EXPECT_TRUE(gender->IsInPlaceEditing()) << "refused: the editor stays";
+                EXPECT_EQ(editor->palette().color(QPalette::Text), QColor(Qt::red));
+                EXPECT_EQ(gender->GetValue().ToString(), before);
+                EXPECT_FALSE(page->IsModified());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else {
+                EXPECT_FALSE(gender->IsInPlaceEditing());
+                EXPECT_EQ(gender->GetValue().ToString(), c.shown);
+                QWidget* save = frame_input::SaveButton(*page);
+                ASSERT_TRUE(save != nullptr && save->isEnabled());
+                QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+                ASSERT_TRUE(Idle());
+                EXPECT_TRUE(ReportLines().join(u'\n').contains(Fmt(LangText(1, CAcDockEmployeeProp::kSaveSection, 12), QStringLiteral("Bob"))))
+                    << ReportLines().join(u'\n').toStdString();
+            }
+            EXPECT_EQ(Column(QStringLiteral("SELECT Gender FROM Employee WHERE EmployeeID = ?"), {bob}),
+                      QStringList{QString::number(c.stored)});
+        }
+        fixture.Close();
+        page = nullptr;
     }
 }
 
