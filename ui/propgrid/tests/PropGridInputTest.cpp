@@ -493,6 +493,79 @@ TEST(PropGridInput, ListRowsStepInTheOrderTheListShows)
     }
 }
 
+// A date the picker cannot hold is shown as it was typed, in red, and refused: never as another
+// date. Typing goes on in that text; once it reads as a date the picker holds, it is taken.
+TEST(PropGridInput, ARefusedDateIsShownAsTyped)
+{
+    struct Case {
+        const char* label;
+        std::function<CProperty*()> make;
+        bool clickValue;      // opened by a click on the value (its last field), else on the name
+        const char* typed;
+        const char* shown;    // what the editor shows, refused
+        const char* mending;  // keys that mend it ('<' is Left)
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a birthday before the picker's range",
+         [] { return new CPropDateTime("Birthday", QDateTime(QDate(2000, 1, 1), QTime()), "", 1, kDtYear | kDtMonth | kDtDay); },
+         false, "16000101", "1600-01-01", "<<1990", "1990-01-01"},
+        {"29 February of a common year",
+         [] { return new CPropDateTime("Birthday", kMarch15, "", 1, kDtYear | kDtMonth | kDtDay); }, false, "20230229",
+         "2023-02-29", "<<2024", "2024-02-29"},
+        {"day 31 of a month of 30",
+         [] { return new CPropDateTime("Valid until", kMarch15, "", 1, kDtYear | kDtMonth | kDtDay | kDtHour); }, false,
+         "2026-04-31 08", "2026-04-31 08", "<30", "2026-04-30 08"},
+        {"a holiday date typed into the day",
+         [] { return new CPropEnableDateTime("Date 1", QDateTime(QDate(2008, 1, 1), QTime()), "", 1, kDtMonth | kDtDay); },
+         true, "0704", "01-0704", "<0704", "07-04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Window<CountingGrid> w;
+        CProperty* row = c.make();
+        w.grid->AddProperty(row);
+        w.Settle();
+        const QString before = row->FormatProperty();
+        if (c.clickValue)
+            ClickRowValue(*w.grid, row);
+        else
+            OpenByName(w, row);
+        w.Settle();
+        PropEditorWidgets* editor = w.Editor(row);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->DatePicker(), nullptr);
+        QLineEdit* text = editor->DatePicker()->Picker()->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(text->text().toStdString(), c.shown) << "shown as typed";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        w.Settle();
+        EXPECT_TRUE(row->IsInPlaceEditing()) << "refused: the editor stays";
+        EXPECT_EQ(text->text().toStdString(), c.shown) << "still shown as typed";
+        EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::red));
+        EXPECT_EQ(text->palette().color(QPalette::HighlightedText), QColor(Qt::red));
+        EXPECT_EQ(row->FormatProperty(), before);
+        // The focus leaving and coming back keeps the text as typed.
+        w.LeaveGrid();
+        EXPECT_TRUE(row->IsInPlaceEditing());
+        EXPECT_EQ(text->text().toStdString(), c.shown);
+
+        for (QChar key : QString::fromLatin1(c.mending)) {
+            if (key == u'<')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+            else
+                QTest::keyClicks(QApplication::focusWidget(), QString(key));
+        }
+        EXPECT_NE(text->palette().color(QPalette::Text), QColor(Qt::red)) << text->text().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        w.Settle();
+        EXPECT_FALSE(row->IsInPlaceEditing());
+        EXPECT_EQ(row->FormatProperty().toStdString(), c.stored);
+        EXPECT_TRUE(row->IsModified());
+    }
+}
+
 // The pickers are worked as the platform's: a click selects the field under it, Left and Right
 // step from field to field, digits replace the field; F4 and Alt+Down open the calendar.
 TEST(PropGridInput, PickerFieldsAndCalendarAnswerAsOnThePlatformsPicker)
