@@ -705,11 +705,11 @@ void CAcDockEmployeeProp::PollReader()
         Row(Prop::Birthday)->SetValue(PropVariant::Date(QDateTime(card.birthday, QTime(0, 0))));
         grid.OnPropertyChanged(Row(Prop::Birthday));
     }
-    if (QFileInfo::exists(photo)) {
-        m_photoPath = photo;
-        LoadPhoto(photo);
-        ApplyPhotoRule();
-    }
+    // The reader's picture is the employee's photo, whether or not it wrote one: a card without
+    // one shows that no picture could be loaded.
+    m_photoPath = photo.trimmed();
+    LoadPhoto(m_photoPath);
+    ApplyPhotoRule();
 }
 
 // ---- pickers ----

@@ -62,8 +62,11 @@ public:
         if (m_desk.record.isEmpty())
             return 1;
         record = m_desk.record;
+        // A card without a picture leaves none at the path.
         if (!m_desk.picture.isNull())
             m_desk.picture.save(photoPath, "BMP");
+        else
+            QFile::remove(photoPath);
         return 0;
     }
     void close() override {}
@@ -718,6 +721,31 @@ TEST_F(EmployeePageTest, TheReaderFillsOneIdleEmployeeOncePerCard)
     EmployeePhotoStrip* strip = page->PhotoStrip();
     const QRect area(strip->mapTo(site, strip->PhotoArea().topLeft()), strip->PhotoArea().size());
     EXPECT_GT(CountPixels(picture, area, QColor(Qt::darkGreen)), 96 * 128 / 2) << "the photo fills its area";
+    page->ClearModify();
+}
+
+// A card read with no picture still makes the reader's picture the employee's photo: the page
+// shows that none could be loaded, and the photo counts as changed.
+TEST_F(EmployeePageTest, ACardReadWithoutAPictureTakesTheReadersPathAndShowsNoPhoto)
+{
+    const QDir folder(ProgramFolder());
+    folder.mkpath(QStringLiteral("Photos"));
+    const int ann = Store(QStringLiteral("Ann"));
+    Exec(QStringLiteral("UPDATE Employee SET Photo = ? WHERE EmployeeID = ?"), {QStringLiteral("stored.png"), ann});
+    QImage red(30, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder.filePath(QStringLiteral("Photos/stored.png"))));
+    Open();
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Ann"))});
+    ASSERT_TRUE(page->PhotoLoaded());
+    ASSERT_EQ((page->ModifiedMask() >> Prop::Photo) & 1u, 0u);
+
+    // The card is laid on the reader; the page's own timer reads it.
+    desk.record = ReaderRecord(QStringLiteral("Lee Ann"), QStringLiteral("19800105"), QStringLiteral("ID-7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(Prop::Name)->GetValue().ToString() == QStringLiteral("Lee Ann"); }, 5000));
+    EXPECT_EQ(QFileInfo(page->PhotoPath()).fileName(), QStringLiteral("korveltmp.bmp"));
+    EXPECT_FALSE(page->PhotoLoaded());
+    EXPECT_EQ((page->ModifiedMask() >> Prop::Photo) & 1u, 1u);
     page->ClearModify();
 }
 
