@@ -12,6 +12,7 @@
 #include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 CInplaceToolTip::CInplaceToolTip(QWidget* owner)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint), m_owner(owner)
@@ -98,6 +99,18 @@ void CInplaceToolTip::paintEvent(QPaintEvent*)
 bool CInplaceToolTip::event(QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::Wheel: {
+        // The wheel turns what lies under the tip.
+        Hide();
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        if (m_owner != nullptr) {
+            QWheelEvent forwarded(m_owner->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                                  wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                                  wheel->phase(), wheel->inverted(), wheel->source());
+            QApplication::sendEvent(m_owner, &forwarded);
+        }
+        return true;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
