@@ -59,6 +59,14 @@ void CPropList::keyPressEvent(QKeyEvent* e)
             MoveSelection(rowBelow(row));
         }
     };
+    // Alt+Down and Alt+Right on a row with a list or a "..." button open its editor and drop the
+    // list or run the button; Alt+Down opens a date row's calendar too.
+    if ((e->modifiers() & Qt::AltModifier) && row != nullptr
+        && (e->key() == Qt::Key_Down || (e->key() == Qt::Key_Right && row->HasButton()))) {
+        if (row->IsEnabled() && EditItem(row, nullptr) && row->IsInPlaceEditing())
+            DropDownOf(row);
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_F4:
         // The editor opens; a list drops, a "..." button acts (a picker opens its calendar on its own F4).
@@ -92,14 +100,6 @@ void CPropList::keyPressEvent(QKeyEvent* e)
             down();
         return;
     case Qt::Key_Down:
-        if (row != nullptr && (e->modifiers() & Qt::AltModifier)) {
-            // A "..." row acts at once; a list drops and a date row opens its calendar in the editor.
-            if (row->IsEnabled() && (row->GetFlags() & kPropFlagButton))
-                RunButtonAction(row);
-            else if (row->IsEnabled() && EditItem(row, nullptr) && row->IsInPlaceEditing())
-                DropDownOf(row);
-            return;
-        }
         down();
         return;
     case Qt::Key_PageUp:

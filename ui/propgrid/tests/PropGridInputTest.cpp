@@ -423,6 +423,50 @@ TEST(PropGridInput, ValuesBeyondWhatTheRowHoldsAreRefusedNotCut)
     }
 }
 
+// Alt+Down and Alt+Right on the grid open the current row's editor and drop its list or run its
+// "..." button; the editor stays open with what the button gave.
+TEST(PropGridInput, AltDownAndAltRightOpenTheEditorAndDropTheListOrRunTheButton)
+{
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right}) {
+        SCOPED_TRACE(key == Qt::Key_Down ? "Alt+Down" : "Alt+Right");
+        Window<CountingGrid> w;
+        auto* func = new CPropFunc("Code", PropVariant::Bstr("old"), "", 1);
+        func->SetFunction(&PickedText);
+        auto* list = new CProperty("Fruit", PropVariant::Bstr("Apple"), "", 2);
+        list->AddOption("Apple", 1);
+        list->AddOption("Banana", 2);
+        list->AllowEdit(false);
+        auto* below = new CProperty("Below", PropVariant::Bstr("b"), "", 3);
+        w.grid->AddProperty(func);
+        w.grid->AddProperty(list);
+        w.grid->AddProperty(below);
+        w.Settle();
+
+        w.grid->setFocus();
+        w.grid->SetCurSel(func);
+        QTest::keyClick(w.grid, key, Qt::AltModifier);
+        w.Settle();
+        EXPECT_EQ(w.grid->GetCurSel(), func);
+        EXPECT_TRUE(func->IsInPlaceEditing());
+        EXPECT_EQ(func->FormatProperty(), QStringLiteral("picked"));
+        EXPECT_TRUE(func->IsModified());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        w.Settle();
+
+        w.grid->setFocus();
+        w.grid->SetCurSel(list);
+        QTest::keyClick(w.grid, key, Qt::AltModifier);
+        w.Settle();
+        EXPECT_EQ(w.grid->GetCurSel(), list);
+        EXPECT_TRUE(list->IsInPlaceEditing());
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_NE(popup, nullptr) << "the list drops";
+        if (popup != nullptr)
+            popup->close();
+        w.Settle();
+    }
+}
+
 // A list row steps through its entries in the order its drop-down list shows them: sorted when
 // the list sorts, else as they were added. Down, Up, the wheel, a double click and a typed first
 // letter alike.
