@@ -591,6 +591,30 @@ TEST_F(EmployeePageTest, ATypedGenderIsTheChoiceItNamesOrIsRefused)
     }
 }
 
+// The access group is chosen in its picker, behind the row's "..." button: the row is no list,
+// and keys do not step it to another group.
+TEST_F(EmployeePageTest, TheAccessGroupIsChosenInItsPickerAlone)
+{
+    Exec(QStringLiteral("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (5, 'Day shift'), (6, 'Night shift')"));
+    Store(QStringLiteral("Ann"));
+    Exec(QStringLiteral("UPDATE Employee SET EmployeesID = 5 WHERE EmployeeName = 'Ann'"));
+    Open();
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Ann"))});
+    CProperty* group = Row(Prop::Group);
+    ASSERT_EQ(group->GetValue().ToString(), QStringLiteral("Day shift"));
+    ClickRowValue(page->PropList(), group);
+    auto* editor = dynamic_cast<PropEditorWidgets*>(group->GetEditor());
+    ASSERT_TRUE(editor != nullptr && editor->Button() != nullptr);
+    EXPECT_EQ(editor->Button()->text(), QStringLiteral("..."));
+    EXPECT_EQ(editor->List(), nullptr) << "no drop-down list";
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_N})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(group->GetValue().ToString(), QStringLiteral("Day shift"));
+    EXPECT_EQ(group->GetCurOptionItemData(), 5u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(page->IsModified());
+}
+
 // A card number that names no card, typed on the page, is refused as the Cards pane refuses it:
 // a red line, nothing written. It never becomes another card.
 TEST_F(EmployeePageTest, ACardNumberThatNamesNoCardIsRefusedWithARedLine)
