@@ -182,7 +182,9 @@ void CPropList::changeEvent(QEvent* e)
 
 bool CPropList::viewportEvent(QEvent* e)
 {
-    if (e->type() == QEvent::Leave)
+    // The tip coming up under the mouse is a leave too; while it shows, the grid holds the mouse
+    // and sees every move away from the text.
+    if (e->type() == QEvent::Leave && !m_tipHoldsMouse)
         HideToolTip(true);
     return QAbstractScrollArea::viewportEvent(e);
 }

@@ -380,6 +380,10 @@ TEST(PropList, CutTextsShowTheirTipWhichPassesClicksAndTheWheelOn)
         EXPECT_TRUE(tip->isVisible()) << c.row->GetName().toStdString();
         EXPECT_EQ(tip->GetText(), c.text);
         EXPECT_EQ(QWidget::mouseGrabber(), w.grid->viewport()) << "moves off the text come back to the grid";
+        // The tip coming up under the mouse takes it out of the rows' window: the tip stays.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w.grid->viewport(), &leave);
+        EXPECT_TRUE(tip->isVisible()) << c.row->GetName().toStdString();
     }
 
     // A click on the tip lands on the value under it: the row's editor opens.
