@@ -122,6 +122,18 @@ protected:
         EXPECT_GE(CAcServer().EmployeeAdd(e), 0) << name.toStdString();
         return e.EmployeeID;
     }
+    // An employee whose stored photo is a red picture in Photos/ under that file name.
+    int StoreWithPhoto(const QString& name, const QString& file)
+    {
+        const QDir folder(ProgramFolder());
+        folder.mkpath(QStringLiteral("Photos"));
+        const int id = Store(name);
+        Exec(QStringLiteral("UPDATE Employee SET Photo = ? WHERE EmployeeID = ?"), {file, id});
+        QImage red(30, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        EXPECT_TRUE(red.save(folder.filePath(QStringLiteral("Photos/") + file)));
+        return id;
+    }
     void Open()
     {
         fixture.Open(15);
@@ -654,12 +666,7 @@ TEST_F(EmployeePageTest, ACardNumberThatNamesNoCardIsRefusedWithARedLine)
 TEST_F(EmployeePageTest, ThePhotoBitAndTheCopyIntoPhotos)
 {
     const QDir folder(ProgramFolder());
-    folder.mkpath(QStringLiteral("Photos"));
-    const int ann = Store(QStringLiteral("Ann"));
-    Exec(QStringLiteral("UPDATE Employee SET Photo = ? WHERE EmployeeID = ?"), {QStringLiteral("stored.png"), ann});
-    QImage red(30, 40, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(folder.filePath(QStringLiteral("Photos/stored.png"))));
+    const int ann = StoreWithPhoto(QStringLiteral("Ann"), QStringLiteral("stored.png"));
     const QString chosen = folder.filePath(QStringLiteral("chosen.JPG"));
     QImage blue(30, 40, QImage::Format_RGB32);
     blue.fill(Qt::blue);
@@ -752,13 +759,7 @@ TEST_F(EmployeePageTest, TheReaderFillsOneIdleEmployeeOncePerCard)
 // shows that none could be loaded, and the photo counts as changed.
 TEST_F(EmployeePageTest, ACardReadWithoutAPictureTakesTheReadersPathAndShowsNoPhoto)
 {
-    const QDir folder(ProgramFolder());
-    folder.mkpath(QStringLiteral("Photos"));
-    const int ann = Store(QStringLiteral("Ann"));
-    Exec(QStringLiteral("UPDATE Employee SET Photo = ? WHERE EmployeeID = ?"), {QStringLiteral("stored.png"), ann});
-    QImage red(30, 40, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(folder.filePath(QStringLiteral("Photos/stored.png"))));
+    StoreWithPhoto(QStringLiteral("Ann"), QStringLiteral("stored.png"));
     Open();
     ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Ann"))});
     ASSERT_TRUE(page->PhotoLoaded());
