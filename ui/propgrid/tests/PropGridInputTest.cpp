@@ -346,6 +346,19 @@ TEST(PropGridInput, EveryInputOpensOneEditorAndTypedValuesAreStored)
 }
 
 
+// A shown grid that holds one row, and the row's text before any input.
+struct OneRow {
+    explicit OneRow(CProperty* made) : row(made)
+    {
+        w.grid->AddProperty(row);
+        w.Settle();
+        before = row->FormatProperty();
+    }
+    Window<CountingGrid> w;
+    CProperty* row;
+    QString before;
+};
+
 QWidget* OpenByName(Window<CountingGrid>& w, CProperty* row)
 {
     const QRect r = row->GetRect();
@@ -395,11 +408,10 @@ TEST(PropGridInput, ValuesBeyondWhatTheRowHoldsAreRefusedNotCut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Window<CountingGrid> w;
-        CProperty* row = c.make();
-        w.grid->AddProperty(row);
-        w.Settle();
-        const QString before = row->FormatProperty();
+        OneRow one(c.make());
+        Window<CountingGrid>& w = one.w;
+        CProperty* row = one.row;
+        const QString before = one.before;
         OpenByName(w, row);
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.refused));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -442,23 +454,22 @@ TEST(PropGridInput, AltDownAndAltRightOpenTheEditorAndDropTheListOrRunTheButton)
         w.grid->AddProperty(below);
         w.Settle();
 
-        w.grid->setFocus();
-        w.grid->SetCurSel(func);
-        QTest::keyClick(w.grid, key, Qt::AltModifier);
-        w.Settle();
-        EXPECT_EQ(w.grid->GetCurSel(), func);
-        EXPECT_TRUE(func->IsInPlaceEditing());
+        // The key on the grid with the row current and no editor open: the row edits.
+        const auto press = [&](CProperty* row) {
+            w.grid->setFocus();
+            w.grid->SetCurSel(row);
+            QTest::keyClick(w.grid, key, Qt::AltModifier);
+            w.Settle();
+            EXPECT_EQ(w.grid->GetCurSel(), row);
+            EXPECT_TRUE(row->IsInPlaceEditing());
+        };
+        press(func);
         EXPECT_EQ(func->FormatProperty(), QStringLiteral("picked"));
         EXPECT_TRUE(func->IsModified());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         w.Settle();
 
-        w.grid->setFocus();
-        w.grid->SetCurSel(list);
-        QTest::keyClick(w.grid, key, Qt::AltModifier);
-        w.Settle();
-        EXPECT_EQ(w.grid->GetCurSel(), list);
-        EXPECT_TRUE(list->IsInPlaceEditing());
+        press(list);
         QWidget* popup = QApplication::activePopupWidget();
         EXPECT_NE(popup, nullptr) << "the list drops";
         if (popup != nullptr)
@@ -566,17 +577,14 @@ TEST(PropGridInput, ARefusedDateIsShownAsTyped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Window<CountingGrid> w;
-        CProperty* row = c.make();
-        w.grid->AddProperty(row);
-        w.Settle();
-        const QString before = row->FormatProperty();
+        OneRow one(c.make());
+        CProperty* row = one.row;
         if (c.clickValue)
-            ClickRowValue(*w.grid, row);
+            ClickRowValue(*one.w.grid, row);
         else
-            OpenByName(w, row);
-        w.Settle();
-        PropEditorWidgets* editor = w.Editor(row);
+            OpenByName(one.w, row);
+        one.w.Settle();
+        PropEditorWidgets* editor = one.w.Editor(row);
         ASSERT_NE(editor, nullptr);
         ASSERT_NE(editor->DatePicker(), nullptr);
         QLineEdit* text = editor->DatePicker()->Picker()->findChild<QLineEdit*>();
@@ -584,14 +592,14 @@ TEST(PropGridInput, ARefusedDateIsShownAsTyped)
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
         EXPECT_EQ(text->text().toStdString(), c.shown) << "shown as typed";
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        w.Settle();
+        one.w.Settle();
         EXPECT_TRUE(row->IsInPlaceEditing()) << "refused: the editor stays";
         EXPECT_EQ(text->text().toStdString(), c.shown) << "still shown as typed";
         EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::red));
         EXPECT_EQ(text->palette().color(QPalette::HighlightedText), QColor(Qt::red));
-        EXPECT_EQ(row->FormatProperty(), before);
+        EXPECT_EQ(row->FormatProperty(), one.before);
         // The focus leaving and coming back keeps the text as typed.
-        w.LeaveGrid();
+        one.w.LeaveGrid();
         EXPECT_TRUE(row->IsInPlaceEditing());
         EXPECT_EQ(text->text().toStdString(), c.shown);
 
@@ -603,7 +611,7 @@ TEST(PropGridInput, ARefusedDateIsShownAsTyped)
         }
         EXPECT_NE(text->palette().color(QPalette::Text), QColor(Qt::red)) << text->text().toStdString();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        w.Settle();
+        one.w.Settle();
         EXPECT_FALSE(row->IsInPlaceEditing());
         EXPECT_EQ(row->FormatProperty().toStdString(), c.stored);
         EXPECT_TRUE(row->IsModified());
