@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <initializer_list>
@@ -95,11 +94,16 @@ inline void SendMouseStepsUnder(QWidget* root, const MouseSteps& steps)
 }
 
 // A turn of the wheel over target at `at`, as the window system gives it: a widget that ignores
-// it passes it on to its parents.
+// it passes it on to its parents, up to its window or a widget that keeps its mouse input. (The
+// toolkit walks up so only for the window system's own events, so the walk is made here.)
 inline void SendWheel(QWidget* target, QPoint at, QPoint angleDelta)
 {
-    QWheelEvent e(QPointF(at), target->mapToGlobal(QPointF(at)), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&e);
-    QApplication::sendEvent(target, &e);
+    for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+        QWheelEvent e(QPointF(at), w->mapToGlobal(QPointF(at)), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+        if (e.isAccepted() || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+            return;
+        at = w->mapToParent(at);
+    }
 }

@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <bit>
 #include <set>
 
@@ -206,6 +208,34 @@ uint32_t OptionData(CProperty* row, const QString& text)
 
 } // namespace
 
+// The shown employee's access group, chosen in its picker: F4 on the group row runs its "..."
+// button, the group is clicked and the picker closed with OK.
+void Road::ChooseGroupInPicker(const QString& name)
+{
+    answers.Expect("CAcDlgSelGroup", [name](QWidget* modal) {
+        auto* tree = modal->findChild<QTreeWidget*>();
+        QTreeWidgetItem* group = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr && group == nullptr; ++it)
+            if ((*it)->text(0) == name)
+                group = *it;
+        if (group == nullptr)
+            return false;  // still listing
+        tree->setCurrentItem(group);
+        qobject_cast<QDialog*>(modal)->accept();
+        return true;
+    });
+    CPropList& grid = op->Page()->PropList();
+    CProperty* row = op->Row(kEmpGroup);
+    ASSERT_NE(row, nullptr);
+    grid.setFocus();
+    grid.SetCurSel(row);
+    QTest::keyClick(&grid, Qt::Key_F4);
+    ASSERT_TRUE(answers.Pending().isEmpty()) << "the picker came up";
+    if (QWidget* editor = QApplication::focusWidget())
+        QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(row->GetValue().ToString(), name);
+}
+
 // The shown employee's photo, chosen through Import Photo.
 void Road::ImportPhoto()
 {
@@ -231,7 +261,7 @@ void Road::CardHolders()
         op->Choose(kEmpDepartment, OptionData(op->Row(kEmpDepartment), kDepartmentName));
         op->Type(kEmpCard, QString::number(HolderCard(i)));
         op->Type(kEmpPin, HolderPin(i));
-        op->Choose(kEmpGroup, OptionData(op->Row(kEmpGroup), kGroupName));
+        ChooseGroupInPicker(kGroupName);
         if (i == 1)
             ImportPhoto();
         ASSERT_TRUE(op->Save()) << i << '\n' << op->ReportLines().join(u'\n').toStdString()

@@ -351,6 +351,7 @@ public:
     void MapMonitoring();   // RoadMonitorStep.cpp, part of LiveMonitoring
     void RecordUpload();
     void ImportPhoto();
+    void ChooseGroupInPicker(const QString& name);
     void Face();
     void AttendanceCount();
     void DailyReport();

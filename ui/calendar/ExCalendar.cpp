@@ -277,6 +277,7 @@ void CalendarWidgetBase::paintEvent(QPaintEvent*)
 
 void CalendarWidgetBase::mousePressEvent(QMouseEvent* event)
 {
+    HideTip();
     if (!IsControlButton(event->button()))
         return;
     setFocus(Qt::MouseFocusReason);
@@ -296,6 +297,11 @@ void CalendarWidgetBase::HideTip()
     m_toolTip->Deactivate();
     m_tipDay = -1;
     m_tipValue = -1;
+    if (m_tipHoldsMouse) {
+        m_tipHoldsMouse = false;
+        if (QWidget::mouseGrabber() == viewport())
+            viewport()->releaseMouse();
+    }
 }
 
 void CalendarWidgetBase::TrackTip(int day, int value)
@@ -306,6 +312,12 @@ void CalendarWidgetBase::TrackTip(int day, int value)
     m_toolTip->Track(QRect(viewport()->mapToGlobal(rect.topLeft()), rect.size()), text);
     m_tipDay = day;
     m_tipValue = value;
+    // Moves off the text come back here while the mouse is over the tip or has left the calendar.
+    if (m_toolTip->isVisible()) {
+        if (QWidget::mouseGrabber() != viewport())
+            viewport()->grabMouse();
+        m_tipHoldsMouse = true;
+    }
 }
 
 void CalendarWidgetBase::mouseMoveEvent(QMouseEvent* event)
@@ -327,7 +339,9 @@ void CalendarWidgetBase::mouseMoveEvent(QMouseEvent* event)
 
 void CalendarWidgetBase::leaveEvent(QEvent* event)
 {
-    HideTip();
+    // The tip coming up under the mouse is a leave too; while it shows, moves come here anyway.
+    if (!m_tipHoldsMouse)
+        HideTip();
     QAbstractScrollArea::leaveEvent(event);
 }
 

@@ -89,6 +89,7 @@ private:
     void TrackTip(int day, int value);
 
     bool m_syncing = false;
+    bool m_tipHoldsMouse = false;  // the calendar holds the mouse while a tip shows
     int m_tipDay = -1;
     int m_tipValue = -1;
     CInplaceToolTip* m_toolTip = nullptr;  // owned by the viewport

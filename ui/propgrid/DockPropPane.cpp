@@ -4,6 +4,9 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/ContextHelp.h"
 
+#include <QApplication>
+#include <QWheelEvent>
+
 namespace {
 
 // Buttons in the order they are added, and where their faces lie in the skin picture.
@@ -86,6 +89,21 @@ void CDockPropPane::resizeEvent(QResizeEvent* e)
 {
     CDockPane::resizeEvent(e);
     LayoutChildren();
+}
+
+void CDockPropPane::wheelEvent(QWheelEvent* e)
+{
+    // A wheel the grid leaves would come back here from it: it goes there once.
+    if (m_propList == nullptr || m_forwardingWheel) {
+        CDockPane::wheelEvent(e);
+        return;
+    }
+    QWidget* rows = m_propList->viewport();
+    QWheelEvent toGrid(rows->mapFromGlobal(e->globalPosition()), e->globalPosition(), e->pixelDelta(), e->angleDelta(),
+                       e->buttons(), e->modifiers(), e->phase(), e->inverted(), e->source());
+    m_forwardingWheel = true;
+    QApplication::sendEvent(rows, &toGrid);
+    m_forwardingWheel = false;
 }
 
 int CDockPropPane::PageHelpTopic(const QWidget& target, const QEvent& e, unsigned topic) const

@@ -57,6 +57,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // The wheel anywhere on the page (its tool bar, a strip beside the grid) turns the grid's rows.
+    void wheelEvent(QWheelEvent* e) override;
     // The help rule of a page: the frame's rule with topic on the page, its tool bar and the
     // grid's scroll bar; a press on the grid's rows asks for the row's own topic instead
     // (OnContextHelp).
@@ -69,4 +71,6 @@ protected:
 private:
     void LayoutChildren();
     void SetButtonCheck(unsigned id, bool checked);
+
+    bool m_forwardingWheel = false;
 };

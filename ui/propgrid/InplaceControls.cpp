@@ -12,6 +12,7 @@
 #include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 CInplaceToolTip::CInplaceToolTip(QWidget* owner)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint), m_owner(owner)
@@ -98,6 +99,18 @@ void CInplaceToolTip::paintEvent(QPaintEvent*)
 bool CInplaceToolTip::event(QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::Wheel: {
+        // The wheel turns what lies under the tip.
+        Hide();
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        if (m_owner != nullptr) {
+            QWheelEvent forwarded(m_owner->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                                  wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                                  wheel->phase(), wheel->inverted(), wheel->source());
+            QApplication::sendEvent(m_owner, &forwarded);
+        }
+        return true;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -149,14 +162,29 @@ CInplaceDateTime::CInplaceDateTime(QWidget* parent) : QDateTimeEdit(parent)
     lineEdit()->installEventFilter(this);
     // The arrows, the wheel and the calendar choose a value: every field holds what it shows.
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (!m_inKey)
-            m_typing.Shown(text());
-        ShowRefusal(m_typing.Differs(text()));
+        if (m_inKey)
+            return;
+        m_diverged = false;
+        m_typing.Shown(ValueText());
+        ShowRefusal(false);
     });
+}
+
+QString CInplaceDateTime::ValueText() const
+{
+    return textFromDateTime(dateTime());
 }
 
 void CInplaceDateTime::StartTyping()
 {
+    if (m_diverged) {
+        m_diverged = false;
+        HideTypedText();
+    }
+    std::vector<int> widths;
+    for (int i = 0; i < sectionCount(); ++i)
+        widths.push_back(sectionAt(i) == YearSection ? 4 : 2);
+    m_typing.SetWidths(std::move(widths));
     m_typing.Shown(text());
     ShowRefusal(false);
     setSelectedSection(sectionAt(0));
@@ -164,12 +192,130 @@ void CInplaceDateTime::StartTyping()
 
 bool CInplaceDateTime::TakeTypedValue()
 {
+    if (m_diverged)
+        return TakeTypedText(false);
     const bool wasInKey = m_inKey;
     m_inKey = true;   // the fix-up of a last field is no choice of the picker's
     interpretText();
     m_inKey = wasInKey;
-    ShowRefusal(m_typing.Differs(text()));
-    return !m_refused;
+    if (m_typing.Differs(text())) {
+        Diverge(m_typing.TypedField() >= 0 ? m_typing.TypedField() : currentSectionIndex());
+        return false;
+    }
+    ShowRefusal(false);
+    return true;
+}
+
+void CInplaceDateTime::Diverge(int field)
+{
+    m_typing.StartOn(field);
+    m_diverged = true;
+    ShowRefusal(true);
+    ShowTypedText();
+}
+
+bool CInplaceDateTime::TakeTypedText(bool whenFieldDone)
+{
+    if (whenFieldDone && !m_typing.FieldDone())
+        return false;
+    std::vector<DateFieldTyping::Part> parts;
+    for (int i = 0; i < sectionCount(); ++i) {
+        switch (sectionAt(i)) {
+        case YearSection: parts.push_back(DateFieldTyping::Part::Year); break;
+        case MonthSection: parts.push_back(DateFieldTyping::Part::Month); break;
+        case DaySection: parts.push_back(DateFieldTyping::Part::Day); break;
+        case HourSection: parts.push_back(DateFieldTyping::Part::Hour); break;
+        case MinuteSection: parts.push_back(DateFieldTyping::Part::Minute); break;
+        case SecondSection: parts.push_back(DateFieldTyping::Part::Second); break;
+        default: return false;   // a field this picker does not show as a number
+        }
+    }
+    QDateTime date;
+    if (!m_typing.TypedDate(parts, dateTime(), date) || date < minimumDateTime() || date > maximumDateTime())
+        return false;
+    const int field = m_typing.CurrentField();
+    m_diverged = false;
+    HideTypedText();
+    setDateTime(date);   // a date typed is a date given: the owners hear of it
+    m_typing.Shown(ValueText());
+    ShowRefusal(false);
+    setSelectedSection(sectionAt(field));
+    return true;
+}
+
+void CInplaceDateTime::DropTypedText()
+{
+    if (!m_diverged)
+        return;
+    const int field = m_typing.CurrentField();
+    m_diverged = false;
+    HideTypedText();
+    m_typing.Shown(ValueText());
+    ShowRefusal(false);
+    setSelectedSection(sectionAt(field));
+}
+
+void CInplaceDateTime::ShowTypedText()
+{
+    QLineEdit* line = lineEdit();
+    const QString typed = m_typing.TypedText(ValueText());
+    // The picker itself never reads this text: it keeps its own value until the typed text reads
+    // as a date. Its checks would make the text into one it can hold.
+    const QSignalBlocker block(line);
+    if (line->text() != typed) {
+        const QValidator* check = line->validator();
+        line->setValidator(nullptr);
+        line->setText(typed);
+        line->setValidator(check);
+    }
+    const std::vector<DateFieldTyping::Field> fields = DateFieldTyping::Fields(typed);
+    const int field = m_typing.CurrentField();
+    if (field >= 0 && size_t(field) < fields.size()) {
+        const DateFieldTyping::Field& f = fields[size_t(field)];
+        if (m_typing.FreshField())
+            line->setSelection(f.start, f.length);
+        else
+            line->setCursorPosition(f.start + f.length);
+    }
+}
+
+void CInplaceDateTime::HideTypedText()
+{
+    const QSignalBlocker block(lineEdit());
+    lineEdit()->setText(ValueText());
+}
+
+bool CInplaceDateTime::event(QEvent* e)
+{
+    // Events the picker answers by reading its text (leaving it, stepping, showing it again) see
+    // its own text, then the typed one is shown again.
+    bool readsText = false;
+    switch (e->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Show:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::LocaleChange:
+    case QEvent::Timer:
+        readsText = m_diverged;
+        break;
+    default:
+        break;
+    }
+    if (readsText)
+        HideTypedText();
+    const bool result = QDateTimeEdit::event(e);
+    if (readsText && m_diverged)
+        ShowTypedText();
+    return result;
 }
 
 void CInplaceDateTime::ShowRefusal(bool refused)
@@ -205,13 +351,20 @@ void CInplaceDateTime::UpdateTextColour()
     shown.setColor(QPalette::Text, m_refused  ? QColor(Qt::red)
                                    : m_noDate ? normal.color(QPalette::Disabled, QPalette::Text)
                                               : normal.color(QPalette::Text));
+    shown.setColor(QPalette::HighlightedText, m_refused ? QColor(Qt::red) : normal.color(QPalette::HighlightedText));
     setPalette(shown);
 }
 
 void CInplaceDateTime::SelectField(int field)
 {
+    field = std::clamp(field, 0, std::max(0, sectionCount() - 1));
+    if (m_diverged) {
+        m_typing.SelectOn(field);
+        ShowTypedText();
+        return;
+    }
     m_typing.OtherKey();
-    setSelectedSection(sectionAt(std::clamp(field, 0, std::max(0, sectionCount() - 1))));
+    setSelectedSection(sectionAt(field));
 }
 
 void CInplaceDateTime::DropCalendar()
@@ -245,8 +398,8 @@ bool CInplaceDateTime::eventFilter(QObject* watched, QEvent* e)
     if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         QTimer::singleShot(0, this, [self = QPointer<CInplaceDateTime>(this)] {
-            if (self && !self->lineEdit()->hasSelectedText())
-                self->SelectField(DateFieldTyping::FieldAt(self->text(), self->lineEdit()->cursorPosition()));
+            if (self && (self->m_diverged || !self->lineEdit()->hasSelectedText()))
+                self->SelectField(DateFieldTyping::FieldAt(self->lineEdit()->text(), self->lineEdit()->cursorPosition()));
         });
     }
     return QDateTimeEdit::eventFilter(watched, e);
@@ -258,10 +411,15 @@ void CInplaceDateTime::keyPressEvent(QKeyEvent* e)
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if ((e->key() == Qt::Key_F4 && mods == Qt::NoModifier) || (e->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
         if (calendarPopup()) {
+            DropTypedText();
             DropCalendar();
             e->accept();
             return;
         }
+    }
+    if (m_diverged) {
+        TypeInTypedText(e);
+        return;
     }
     if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) && mods == Qt::NoModifier) {
         SelectField(currentSectionIndex() + (e->key() == Qt::Key_Right ? 1 : -1));
@@ -289,5 +447,33 @@ void CInplaceDateTime::keyPressEvent(QKeyEvent* e)
         m_typing.Shown(this->text());   // the field holds the number the picker stepped to
     else if (!IsModifierKey(e->key()))
         m_typing.OtherKey();
-    ShowRefusal(m_typing.Differs(this->text()));
+    if (m_typing.Differs(this->text()))
+        Diverge(field);
+}
+
+void CInplaceDateTime::TypeInTypedText(QKeyEvent* e)
+{
+    const QString text = e->text();
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool typed = text.size() == 1 && !(mods & ~Qt::ShiftModifier);
+    e->accept();
+    if (IsStepKey(e->key())) {
+        // The arrows step the picker's own value.
+        DropTypedText();
+        QDateTimeEdit::keyPressEvent(e);
+        return;
+    }
+    if ((e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) && mods == Qt::NoModifier) {
+        SelectField(m_typing.CurrentField() + (e->key() == Qt::Key_Right ? 1 : -1));
+        return;
+    }
+    if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)
+        m_typing.EraseOn();
+    else if (typed && text[0].isDigit())
+        m_typing.TypeOn(text[0]);
+    else if (typed && DateFieldTyping::IsSeparator(text[0]))
+        m_typing.SeparatorOn();
+    else
+        return;   // the picker takes digits only
+    TakeTypedText(true);
 }

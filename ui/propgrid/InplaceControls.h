@@ -48,8 +48,9 @@ private:
 // The date-time picker placed over a cell while it is edited: no frame, so that it fits the
 // cell exactly. It is worked as the platform's picker: a click or Left and Right select a whole
 // field, digits replace it, F4 and Alt+Down open the calendar. A date typed as it shows, with
-// other separators or with none fills the fields in order (DateFieldTyping). A field that does
-// not hold the number typed into it (a date the picker cannot take) shows the picker's text in red.
+// other separators or with none fills the fields in order (DateFieldTyping). A date it cannot hold
+// as typed (before its range, 29 February of a common year, a day typed past its field) is shown
+// as typed, in red, and refused; typing goes on in that text until it reads as a date again.
 class HARBIX_API CInplaceDateTime : public QDateTimeEdit {
 public:
     explicit CInplaceDateTime(QWidget* parent = nullptr);
@@ -65,6 +66,7 @@ public:
     void ShowNoDate(bool noDate);
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -72,9 +74,22 @@ private:
     void SelectField(int field);
     void ShowRefusal(bool refused);
     void UpdateTextColour();
+    // The picker's own text of its value.
+    QString ValueText() const;
+    // What was typed can no longer be held: the picker shows it, in red, from field `field` on.
+    void Diverge(int field);
+    // A key while the picker shows what was typed.
+    void TypeInTypedText(QKeyEvent* e);
+    // The typed text reads as a date the picker holds: it takes it and shows its own text again.
+    bool TakeTypedText(bool whenFieldDone);
+    // The picker's own value counts again (the arrows, the wheel, the calendar): the typed text goes.
+    void DropTypedText();
+    void ShowTypedText();
+    void HideTypedText();
 
     DateFieldTyping m_typing;
     bool m_inKey = false;
     bool m_refused = false;
     bool m_noDate = false;
+    bool m_diverged = false;   // the picker shows what was typed, not its own text
 };

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStyleOption>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -186,10 +187,9 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
         m_list->setObjectName(QStringLiteral("propList"));
         m_list->setFont(grid->GetGridFont(false));
         m_list->setMaxVisibleItems(std::max(1, kListDropHeight / std::max(1, grid->GetRowHeight())));
+        // The entries come in the order the row steps through them, sorted already when the list sorts.
         for (const auto& [text, data] : plan.options)
             m_list->addItem(text, QVariant::fromValue<uint32_t>(data));
-        if (plan.sortedList)
-            m_list->model()->sort(0);
         m_list->setCurrentIndex(-1);
         m_list->setGeometry(plan.listRect.left(), plan.listRect.top(), plan.listWidth, plan.listRect.height());
         m_list->view()->setMinimumWidth(plan.listWidth);
@@ -487,6 +487,18 @@ bool PropEditorWidgets::eventFilter(QObject* watched, QEvent* e)
             return m_row.OnDblClick(m_line->mapTo(m_grid->viewport(), mouse->position().toPoint()));
         }
         return false;
+    }
+    case QEvent::Wheel: {
+        if (watched != m_line)
+            return false;
+        // The wheel over the text editor is the grid's: it steps a list row's entries.
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        QWidget* rows = m_grid->viewport();
+        QWheelEvent toGrid(rows->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(), wheel->pixelDelta(),
+                           wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                           wheel->source());
+        QApplication::sendEvent(rows, &toGrid);
+        return true;
     }
     case QEvent::ContextMenu:
         // A read-only row has nothing to copy or paste into.

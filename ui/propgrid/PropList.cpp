@@ -46,7 +46,7 @@ CPropList::~CPropList()
 void CPropList::Init()
 {
     setFont(UiFont());
-    m_toolTip = new CInplaceToolTip(this);
+    m_toolTip = new CInplaceToolTip(viewport());
     CalcEditMargin();
     AdjustLayout();
 }

@@ -183,6 +183,8 @@ private:
     bool IsOnDivider(QPoint p) const;
     bool IsOnDescriptionDivider(QPoint p) const;
     void TrackToolTip(QPoint p);
+    // The tip goes (forget: with its text and place), and the mouse it held for the grid with it.
+    void HideToolTip(bool forget);
     void SendContextHelp(CProperty* row);
     IPropListOwner* NotifyOwner() const;
     // Runs the current row's button under the wait cursor and tells the owner about a change.
@@ -204,7 +206,8 @@ private:
     bool m_descriptionArea = false;
     int m_descriptionHeight = -1;
     int m_descriptionRows = 3;
-    CInplaceToolTip* m_toolTip = nullptr;
+    CInplaceToolTip* m_toolTip = nullptr;  // owned by the rows' window, where its mouse input goes
+    bool m_tipHoldsMouse = false;          // the rows' window holds the mouse while a tip shows
     bool m_alwaysShowToolTip = true;
     bool m_alphabetic = false;
     QString m_trueLabel;

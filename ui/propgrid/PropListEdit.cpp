@@ -258,7 +258,7 @@ bool CPropList::HandleEditorKey(QKeyEvent* e)
     CProperty* row = m_current;
     if (row == nullptr)
         return false;
-    m_toolTip->Hide();
+    HideToolTip(false);
     if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
         if (TabToNextRow())
             return true;

@@ -33,7 +33,7 @@ bool CPropList::event(QEvent* e)
 
 void CPropList::keyPressEvent(QKeyEvent* e)
 {
-    m_toolTip->Hide();
+    HideToolTip(false);
     if (m_rows.isEmpty()) {
         QAbstractScrollArea::keyPressEvent(e);
         return;
@@ -59,6 +59,14 @@ void CPropList::keyPressEvent(QKeyEvent* e)
             MoveSelection(rowBelow(row));
         }
     };
+    // Alt+Down and Alt+Right on a row with a list or a "..." button open its editor and drop the
+    // list or run the button; Alt+Down opens a date row's calendar too.
+    if ((e->modifiers() & Qt::AltModifier) && row != nullptr
+        && (e->key() == Qt::Key_Down || (e->key() == Qt::Key_Right && row->HasButton()))) {
+        if (row->IsEnabled() && EditItem(row, nullptr) && row->IsInPlaceEditing())
+            DropDownOf(row);
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_F4:
         // The editor opens; a list drops, a "..." button acts (a picker opens its calendar on its own F4).
@@ -92,14 +100,6 @@ void CPropList::keyPressEvent(QKeyEvent* e)
             down();
         return;
     case Qt::Key_Down:
-        if (row != nullptr && (e->modifiers() & Qt::AltModifier)) {
-            // A "..." row acts at once; a list drops and a date row opens its calendar in the editor.
-            if (row->IsEnabled() && (row->GetFlags() & kPropFlagButton))
-                RunButtonAction(row);
-            else if (row->IsEnabled() && EditItem(row, nullptr) && row->IsInPlaceEditing())
-                DropDownOf(row);
-            return;
-        }
         down();
         return;
     case Qt::Key_PageUp:
@@ -191,8 +191,10 @@ void CPropList::changeEvent(QEvent* e)
 
 bool CPropList::viewportEvent(QEvent* e)
 {
-    if (e->type() == QEvent::Leave)
-        m_toolTip->Deactivate();
+    // The tip coming up under the mouse is a leave too; while it shows, the grid holds the mouse
+    // and sees every move away from the text.
+    if (e->type() == QEvent::Leave && !m_tipHoldsMouse)
+        HideToolTip(true);
     return QAbstractScrollArea::viewportEvent(e);
 }
 
@@ -201,7 +203,7 @@ void CPropList::mousePressEvent(QMouseEvent* e)
     // The press this grid passes on to an editor comes back only through a fault: it opens nothing.
     if (m_passingPress)
         return;
-    m_toolTip->Hide();
+    HideToolTip(false);
     const QPoint p = e->position().toPoint();
     ClickArea area = ClickName;
     CProperty* row = HitTest(p, &area, false);
@@ -297,13 +299,13 @@ void CPropList::EndDrags()
 void CPropList::OnCancelMode()
 {
     EndDrags();
-    m_toolTip->Deactivate();
+    HideToolTip(true);
     EndEditItem(true);
 }
 
 void CPropList::mouseReleaseEvent(QMouseEvent* e)
 {
-    m_toolTip->Hide();
+    HideToolTip(false);
     // A divider drag ends with the left button that began it.
     if (e->button() != Qt::LeftButton)
         return;
@@ -376,16 +378,35 @@ void CPropList::mouseMoveEvent(QMouseEvent* e)
         viewport()->unsetCursor();
 }
 
+void CPropList::HideToolTip(bool forget)
+{
+    if (forget)
+        m_toolTip->Deactivate();
+    else
+        m_toolTip->Hide();
+    if (m_tipHoldsMouse) {
+        m_tipHoldsMouse = false;
+        ReleaseMouseCapture();
+    }
+}
+
 void CPropList::TrackToolTip(QPoint p)
 {
     if (m_draggingDivider || m_draggingDescription)
         return;
     if (m_toolTip->isVisible() && m_toolTip->geometry().contains(viewport()->mapToGlobal(p)))
         return;
+    // A hidden tip forgets where it was, so that it shows again over the same text.
+    if (!m_toolTip->isVisible())
+        m_toolTip->Deactivate();
+    if (m_tipHoldsMouse) {
+        m_tipHoldsMouse = false;
+        ReleaseMouseCapture();
+    }
     ClickArea area = ClickName;
     CProperty* row = HitTest(p, &area, true);
     if (row == nullptr || IsOnDivider(p)) {
-        m_toolTip->Deactivate();
+        HideToolTip(true);
         return;
     }
     if (row->IsInPlaceEditing())
@@ -396,7 +417,7 @@ void CPropList::TrackToolTip(QPoint p)
     bool boldValue = false;
     if (p.x() < valueStart) {
         if (row->IsGroup() && p.x() < row->GetRect().left() + m_rowHeight) {
-            m_toolTip->Deactivate();
+            HideToolTip(true);
             return;
         }
         if (row->IsNameTruncated())
@@ -410,17 +431,23 @@ void CPropList::TrackToolTip(QPoint p)
     }
     if (text.isEmpty()) {
         m_toolTip->SetTipFont(nullptr);
-        m_toolTip->Deactivate();
+        HideToolTip(true);
         return;
     }
     const QRect r = row->GetRect();
     QRect screen(viewport()->mapToGlobal(QPoint(left, r.top() + 1)), QSize(RectRight(r) - left, r.height()));
-    if (screen.topLeft() == m_toolTip->GetLastRect().topLeft())
-        return;
-    m_toolTip->SetTextMargin(4);
-    const QFont font = GetGridFont(boldValue);
-    m_toolTip->SetTipFont(&font);
-    m_toolTip->Track(screen, text);
+    if (screen.topLeft() != m_toolTip->GetLastRect().topLeft()) {
+        m_toolTip->SetTextMargin(4);
+        const QFont font = GetGridFont(boldValue);
+        m_toolTip->SetTipFont(&font);
+        m_toolTip->Track(screen, text);
+    }
+    // Moves off the text come back here while the mouse is over the tip or has left the grid.
+    if (m_toolTip->isVisible()) {
+        if (QWidget::mouseGrabber() != viewport())
+            viewport()->grabMouse();
+        m_tipHoldsMouse = true;
+    }
 }
 
 void CPropList::wheelEvent(QWheelEvent* e)
@@ -434,7 +461,7 @@ void CPropList::wheelEvent(QWheelEvent* e)
     }
     if (m_scrollRange > 0 && delta != 0) {
         setFocus(Qt::OtherFocusReason);
-        m_toolTip->Hide();
+        HideToolTip(false);
         EndEditItem(true);
         const int steps = std::max(1, std::abs(delta) / kWheelStep);
         ScrollTo(m_firstVisible + (delta < 0 ? steps : -steps));

@@ -163,7 +163,7 @@ void CPropList::scrollContentsBy(int, int)
     if (m_settingScrollBar)
         return;
     // The scroll bar moved: the open editor closes with its value taken.
-    m_toolTip->Hide();
+    HideToolTip(false);
     setFocus(Qt::OtherFocusReason);
     EndEditItem(true);
     const int first = verticalScrollBar()->value();

@@ -355,7 +355,8 @@ bool CProperty::OnEdit(const QPoint* point)
         plan.listRect = RectLTRB(plan.editRect.left() - 4, m_rect.top(), RectRight(m_rect), RectBottom(m_rect));
         const QFontMetrics metrics(m_grid->GetGridFont(false));
         int widest = 0;
-        for (uint32_t data : m_optionOrder) {
+        // The list shows the entries in the order the keys and the wheel step through them.
+        for (uint32_t data : ListedOptions()) {
             const QString text = m_optionTexts.value(data);
             plan.options.append({text, data});
             widest = std::max(widest, metrics.horizontalAdvance(text));
@@ -430,7 +431,7 @@ bool CProperty::OnDblClick(QPoint point)
         }
         return true;
     }
-    const int current = CurrentOption();
+    const int current = CurrentOption(ListedOptions());
     const int next = current < 0 || current + 1 >= m_optionOrder.size() ? 0 : current + 1;
     TakeOption(next);
     return true;
@@ -450,7 +451,7 @@ bool CProperty::OnRotateListValue(bool backward)
     if (!m_editor || m_optionOrder.isEmpty())
         return false;
     const int count = int(m_optionOrder.size());
-    int current = CurrentOption();
+    int current = CurrentOption(ListedOptions());
     if (current < 0)
         current = count;
     int next = backward ? current - 1 : current + 1;
@@ -511,12 +512,13 @@ bool CProperty::PushChar(QChar c)
         if (c == u' ') {
             OnDblClick(QPoint(-1, -1));
         } else if (m_optionOrder.size() >= 2) {
-            const int count = int(m_optionOrder.size());
-            const int current = CurrentOption();
+            const QList<uint32_t> listed = ListedOptions();
+            const int count = int(listed.size());
+            const int current = CurrentOption(listed);
             const int tries = current < 0 ? count : count - 1;
             for (int k = 1; k <= tries; ++k) {
                 const int i = current < 0 ? k - 1 : (current + k) % count;
-                const QString text = m_optionTexts.value(m_optionOrder[i]);
+                const QString text = m_optionTexts.value(listed[i]);
                 if (!text.isEmpty() && text[0].toCaseFolded() == c.toCaseFolded()) {
                     TakeOption(i);
                     break;

@@ -47,7 +47,7 @@ struct PropEditorPlan {
     // drop-down list
     bool hasList = false;
     bool sortedList = true;
-    QList<QPair<QString, uint32_t>> options;
+    QList<QPair<QString, uint32_t>> options;  // in the order the list shows them
     int listWidth = 0;  // at least the widest entry plus 6 pixels
     // button
     bool hasButton = false;
@@ -329,15 +329,24 @@ protected:
     // A text with the grid's font drawn in one line, centred, with an ellipsis; true when cut.
     bool DrawCellText(QPainter& painter, const QRect& rect, const QString& text) const;
     bool IsEditableValue() const { return m_valueList || IsEditableType(m_value.vt()); }
-    // Steps the editor to option `index` of the option order and takes it as the value.
+    // The entries' data words in the order the drop-down list shows them: the order of adding,
+    // or by text when the list sorts (entries alike keep their order).
+    QList<uint32_t> ListedOptions() const;
+    // Steps the editor to entry `index` of the listed order and takes it as the value.
     void TakeOption(int index);
+    // A list row that takes typing takes only a text that names one of its entries.
+    bool TakesTypedChoice() const;
+    // The entry a text names: the current one when its text is the text, else the first listed
+    // with that text, else the first with that text in another letter case. False for none.
+    bool NamedOption(const QString& text, uint32_t& data) const;
     // A row of several differing values whose editor holds nothing typed, set or chosen.
     bool NothingGiven() const;
     // The text a "..." button gave becomes the value (and the editor's text).
     void TakePickedText(const QString& text);
-    int FindOptionByText(const QString& text) const;
-    // The entry the editor shows; -1 for none (a row of several values before a choice).
-    int CurrentOption() const;
+    // The entry of the listed order whose text is `text`; -1 for none.
+    int FindOptionByText(const QList<uint32_t>& listed, const QString& text) const;
+    // The listed entry the editor shows; -1 for none (a row of several values before a choice).
+    int CurrentOption(const QList<uint32_t>& listed) const;
     // The text of the open editor, trimmed unless spaces are kept.
     QString EditorText() const;
     bool UpdateValueFromText(QString text, bool fromEditor);

@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -353,6 +354,19 @@ bool CProperty::UpdateValueFromText(QString text, bool fromEditor)
         return true;
     if (fromEditor && m_textLimit > 0)
         text = text.left(m_textLimit);
+    // A typed choice is the entry its text names, shown as the entry reads; a text that names none
+    // is refused (unless it is the text shown already), so that no row shows one value and
+    // stores another.
+    uint32_t named = m_curOptionData;
+    const bool choice = TakesTypedChoice() && NamedOption(text, named);
+    if (choice) {
+        text = m_optionTexts.value(named);
+        if (fromEditor && m_editor && m_editor->GetText() != text)
+            m_editor->SetText(text);
+        m_choiceTaken = true;
+    } else if (TakesTypedChoice() && text != FormatProperty()) {
+        return false;
+    }
     const bool textChanged = text != FormatProperty();
     bool result = true;
     if (m_valueList) {
@@ -369,6 +383,8 @@ bool CProperty::UpdateValueFromText(QString text, bool fromEditor)
         result = TextToVar(text);
         if (!result)
             return false;
+        if (choice)
+            m_curOptionData = named;
     }
     const bool newlyReplaced = IsMultiValue();
     if (newlyReplaced)
@@ -380,29 +396,68 @@ bool CProperty::UpdateValueFromText(QString text, bool fromEditor)
 
 // ---- editing ----
 
-int CProperty::FindOptionByText(const QString& text) const
+QList<uint32_t> CProperty::ListedOptions() const
 {
-    for (int i = 0; i < m_optionOrder.size(); ++i) {
-        if (m_optionTexts.value(m_optionOrder[i]) == text)
+    QList<uint32_t> listed = m_optionOrder;
+    if (m_sortedList) {
+        std::stable_sort(listed.begin(), listed.end(), [this](uint32_t a, uint32_t b) {
+            return ComparePropNames(m_optionTexts.value(a), m_optionTexts.value(b)) < 0;
+        });
+    }
+    return listed;
+}
+
+int CProperty::FindOptionByText(const QList<uint32_t>& listed, const QString& text) const
+{
+    for (int i = 0; i < listed.size(); ++i) {
+        if (m_optionTexts.value(listed[i]) == text)
             return i;
     }
     return -1;
 }
 
-int CProperty::CurrentOption() const
+int CProperty::CurrentOption(const QList<uint32_t>& listed) const
 {
     if (!m_editor || NothingGiven())
         return -1;
-    return FindOptionByText(m_editor->GetText());
+    // Entries alike in text: the one last chosen is the one shown.
+    const QString shown = m_editor->GetText();
+    const int current = int(listed.indexOf(m_curOptionData));
+    if (current >= 0 && m_optionTexts.value(m_curOptionData) == shown)
+        return current;
+    return FindOptionByText(listed, shown);
 }
 
 void CProperty::TakeOption(int index)
 {
-    const uint32_t data = m_optionOrder[index];
+    const uint32_t data = ListedOptions()[index];
     m_editor->SetText(m_optionTexts.value(data));
     m_curOptionData = data;
     m_choiceTaken = true;
     OnUpdateValue();
+}
+
+bool CProperty::TakesTypedChoice() const
+{
+    return (m_flags & kPropFlagList) && m_allowEdit && !m_valueList && !m_optionOrder.isEmpty();
+}
+
+bool CProperty::NamedOption(const QString& text, uint32_t& data) const
+{
+    if (m_optionTexts.contains(m_curOptionData) && m_optionTexts.value(m_curOptionData) == text) {
+        data = m_curOptionData;
+        return true;
+    }
+    const QList<uint32_t> listed = ListedOptions();
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (uint32_t option : listed) {
+            if (m_optionTexts.value(option).compare(text, cs) == 0) {
+                data = option;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool CProperty::NothingGiven() const

@@ -317,9 +317,8 @@ bool CAcDockEmployeeProp::CreateRows()
     pin->ForceNumber();
     pin->EnablePassword();
     if (m_flavour == ServiceFlavour::Access) {
+        // The group is chosen in its picker alone: the row keeps the group's id as its option data.
         auto* group = new CPropFunc(PageText(15), Text({}), {}, Prop::Group);
-        for (const auto& [id, name] : m_accessGroups)
-            group->AddOption(name, uint32_t(id));
         group->AllowEdit(false);
         group->SetFunction(&PickGroupOfRow);
         group->SetParam(group);
@@ -414,7 +413,7 @@ void CAcDockEmployeeProp::ShowRecords(const CEmployeeData& e, uint32_t mixed, in
         CProperty* row = Row(p.id);
         const bool rowMixed = count > 1 && (mixed & BitOf(p.id)) != 0;
         LoadRow(row, shown && !rowMixed ? &p.value : nullptr, rowMixed, p.show, p.enable);
-        if (shown && !rowMixed && row->GetOptionCount() > 0)
+        if (shown && !rowMixed && (row->GetOptionCount() > 0 || p.id == Prop::Group))
             row->SetCurOptionItemData(p.option);
         row->ToggleModify(newOne);
     }
@@ -715,11 +714,11 @@ void CAcDockEmployeeProp::PollReader()
         Row(Prop::Birthday)->SetValue(PropVariant::Date(QDateTime(card.birthday, QTime(0, 0))));
         grid.OnPropertyChanged(Row(Prop::Birthday));
     }
-    if (QFileInfo::exists(photo)) {
-        m_photoPath = photo;
-        LoadPhoto(photo);
-        ApplyPhotoRule();
-    }
+    // The reader's picture is the employee's photo, whether or not it wrote one: a card without
+    // one shows that no picture could be loaded.
+    m_photoPath = photo.trimmed();
+    LoadPhoto(m_photoPath);
+    ApplyPhotoRule();
 }
 
 // ---- pickers ----

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,11 @@ TEST(CalendarWidget, CutTextShowsAnInPlaceTipThatFollowsTheDay)
     QTest::mouseMove(calendar.viewport(), cell.center());
     ASSERT_TRUE(tip.isVisible());
     EXPECT_EQ(tip.GetText(), longText);
+    EXPECT_EQ(QWidget::mouseGrabber(), calendar.viewport()) << "moves off the text come back to the calendar";
+    // The tip coming up under the mouse takes it out of the calendar: the tip stays.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&calendar, &leave);
+    EXPECT_TRUE(tip.isVisible());
     const QPoint textBottomLeft = calendar.viewport()->mapToGlobal(QPoint(cell.left() + M::kMarginX, 0));
     EXPECT_EQ(tip.GetLastRect().left(), textBottomLeft.x()) << "laid over the cut text";
     EXPECT_GT(tip.width(), M::kCellWidth - 2 * M::kMarginX) << "wide enough for the whole text";
@@ -155,6 +161,18 @@ TEST(CalendarWidget, CutTextShowsAnInPlaceTipThatFollowsTheDay)
     QTest::mouseMove(calendar.viewport(), CellCentre(calendar, 13));  // another day, text not cut
     EXPECT_FALSE(tip.isVisible());
     EXPECT_TRUE(tip.GetText().isEmpty());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    // Out of the calendar, the tip goes and the calendar lets the mouse go.
+    QTest::mouseMove(calendar.viewport(), cell.center());
+    ASSERT_TRUE(tip.isVisible());
+    // The move comes to the calendar, which holds the mouse, at a point outside it.
+    const QPointF outside(-20, cell.center().y());
+    QMouseEvent away(QEvent::MouseMove, outside, calendar.viewport()->mapToGlobal(outside), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(calendar.viewport(), &away);
+    EXPECT_FALSE(tip.isVisible());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST(CalendarWidget, MultiCalendarPaintsThreeLines)

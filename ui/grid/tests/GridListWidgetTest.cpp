@@ -218,6 +218,7 @@ TEST_F(GridListWidgetTest, AValueTheCellCannotHoldIsRefusedNotReplaced)
         PressEnter();
         EXPECT_EQ(list.OpenEditor(), editor) << "Enter keeps the editor";
         EXPECT_EQ(lineOf(editor)->palette().color(QPalette::Text), QColor(Qt::red));
+        EXPECT_EQ(lineOf(editor)->text().toStdString(), c.typed) << "shown as typed";
         const QList<QPoint> elsewhere = {CellCentre(2, 1), CellCentre(3, c.column)};
         for (QPoint at : elsewhere)
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
@@ -226,6 +227,7 @@ TEST_F(GridListWidgetTest, AValueTheCellCannotHoldIsRefusedNotReplaced)
         QApplication::processEvents();
         EXPECT_EQ(list.OpenEditor(), editor) << "no other editor opens and nothing closes it";
         EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(lineOf(editor)->text().toStdString(), c.typed) << "still shown as typed";
         EXPECT_EQ(list.GetItemText(1, c.column), QString::fromLatin1(c.kept));
         EXPECT_TRUE(ended.isEmpty());
 

@@ -2,6 +2,7 @@
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/MultiTree.h"
+#include "tests/support/MouseSequence.h"
 #include "tests/support/RefusedValueSteps.h"
 
 #include <QApplication>
@@ -101,6 +102,39 @@ TEST(DockPropPane, GroupAndSortAreARadioPair)
     p.page.OnGroup();
     EXPECT_FALSE(grid.IsAlphabeticMode());
     EXPECT_FALSE(bar.IsButtonChecked(CDockPropPane::kCmdSort));
+}
+
+// The wheel anywhere over the page, its tool bar included, turns the grid's rows; over the
+// rows themselves too, of course.
+TEST(DockPropPane, TheWheelOverThePageOrItsToolBarScrollsTheRows)
+{
+    Page p;
+    CPropList& grid = p.page.PropList();
+    for (int i = 0; i < 20; ++i)
+        grid.AddProperty(new CProperty(QStringLiteral("Row %1").arg(i), PropVariant::I4(i), "", uint32_t(10 + i)));
+    p.page.resize(300, 160);
+    QApplication::processEvents();
+    ASSERT_GT(grid.GetScrollRange(), 0);
+    struct Case {
+        const char* label;
+        QWidget* target;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"the tool bar", &p.page.ToolBar(), QPoint(p.page.ToolBar().width() - 5, 5)},
+        {"a button of the tool bar", p.page.ToolBar().GetButton(0), QPoint(3, 3)},
+        {"the rows", grid.viewport(), QPoint(10, 10)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.target, nullptr) << c.label;
+        const int before = grid.GetFirstVisible();
+        SendWheel(c.target, c.at, QPoint(0, -120));
+        EXPECT_EQ(grid.GetFirstVisible(), before + 1) << c.label;
+        SendWheel(c.target, c.at, QPoint(0, 120));
+        EXPECT_EQ(grid.GetFirstVisible(), before) << c.label;
+        SendWheel(c.target, c.at, QPoint(0, -240));
+        EXPECT_EQ(grid.GetFirstVisible(), before + 2) << c.label;
+    }
 }
 
 TEST(DockPropPane, ToolBarOnTopGridBelowNeverNegative)

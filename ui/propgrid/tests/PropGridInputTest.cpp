@@ -6,6 +6,7 @@
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
 #include "ui/propgrid/tests/PropGridWindow.h"
+#include "tests/support/MouseSequence.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -345,6 +346,19 @@ TEST(PropGridInput, EveryInputOpensOneEditorAndTypedValuesAreStored)
 }
 
 
+// A shown grid that holds one row, and the row's text before any input.
+struct OneRow {
+    explicit OneRow(CProperty* made) : row(made)
+    {
+        w.grid->AddProperty(row);
+        w.Settle();
+        before = row->FormatProperty();
+    }
+    Window<CountingGrid> w;
+    CProperty* row;
+    QString before;
+};
+
 QWidget* OpenByName(Window<CountingGrid>& w, CProperty* row)
 {
     const QRect r = row->GetRect();
@@ -394,11 +408,10 @@ TEST(PropGridInput, ValuesBeyondWhatTheRowHoldsAreRefusedNotCut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Window<CountingGrid> w;
-        CProperty* row = c.make();
-        w.grid->AddProperty(row);
-        w.Settle();
-        const QString before = row->FormatProperty();
+        OneRow one(c.make());
+        Window<CountingGrid>& w = one.w;
+        CProperty* row = one.row;
+        const QString before = one.before;
         OpenByName(w, row);
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.refused));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -419,6 +432,189 @@ TEST(PropGridInput, ValuesBeyondWhatTheRowHoldsAreRefusedNotCut)
         w.Settle();
         EXPECT_FALSE(row->IsInPlaceEditing());
         EXPECT_EQ(row->FormatProperty(), QString::fromLatin1(c.stored));
+    }
+}
+
+// Alt+Down and Alt+Right on the grid open the current row's editor and drop its list or run its
+// "..." button; the editor stays open with what the button gave.
+TEST(PropGridInput, AltDownAndAltRightOpenTheEditorAndDropTheListOrRunTheButton)
+{
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right}) {
+        SCOPED_TRACE(key == Qt::Key_Down ? "Alt+Down" : "Alt+Right");
+        Window<CountingGrid> w;
+        auto* func = new CPropFunc("Code", PropVariant::Bstr("old"), "", 1);
+        func->SetFunction(&PickedText);
+        auto* list = new CProperty("Fruit", PropVariant::Bstr("Apple"), "", 2);
+        list->AddOption("Apple", 1);
+        list->AddOption("Banana", 2);
+        list->AllowEdit(false);
+        auto* below = new CProperty("Below", PropVariant::Bstr("b"), "", 3);
+        w.grid->AddProperty(func);
+        w.grid->AddProperty(list);
+        w.grid->AddProperty(below);
+        w.Settle();
+
+        // The key on the grid with the row current and no editor open: the row edits.
+        const auto press = [&](CProperty* row) {
+            w.grid->setFocus();
+            w.grid->SetCurSel(row);
+            QTest::keyClick(w.grid, key, Qt::AltModifier);
+            w.Settle();
+            EXPECT_EQ(w.grid->GetCurSel(), row);
+            EXPECT_TRUE(row->IsInPlaceEditing());
+        };
+        press(func);
+        EXPECT_EQ(func->FormatProperty(), QStringLiteral("picked"));
+        EXPECT_TRUE(func->IsModified());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        w.Settle();
+
+        press(list);
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_NE(popup, nullptr) << "the list drops";
+        if (popup != nullptr)
+            popup->close();
+        w.Settle();
+    }
+}
+
+// A list row steps through its entries in the order its drop-down list shows them: sorted when
+// the list sorts, else as they were added. Down, Up, the wheel, a double click and a typed first
+// letter alike.
+TEST(PropGridInput, ListRowsStepInTheOrderTheListShows)
+{
+    enum class Step { Down, Up, WheelTowardsUser, WheelAway, DoubleClick, TypeS, TypeW, TypeA };
+    struct Case {
+        bool sorted;
+        QStringList listShows;
+        std::vector<std::pair<Step, const char*>> steps;   // each step and the entry it shows
+    };
+    const Case cases[] = {
+        {true,
+         {"Admin", "Sales", "Works"},
+         {{Step::Down, "Works"},
+          {Step::Down, "Admin"},
+          {Step::Up, "Works"},
+          {Step::WheelTowardsUser, "Admin"},
+          {Step::WheelAway, "Works"},
+          {Step::DoubleClick, "Admin"},
+          {Step::DoubleClick, "Sales"},
+          {Step::TypeW, "Works"},
+          {Step::TypeA, "Admin"},
+          {Step::TypeS, "Sales"}}},
+        {false,
+         {"Works", "Admin", "Sales"},
+         {{Step::Down, "Works"}, {Step::Down, "Admin"}, {Step::Up, "Works"}, {Step::DoubleClick, "Admin"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sorted ? "sorted" : "unsorted");
+        Window<CountingGrid> w;
+        auto* row = new CProperty("Department", PropVariant::Bstr("Sales"), "", 1);
+        row->AddOption("Works", 1);
+        row->AddOption("Admin", 2);
+        row->AddOption("Sales", 3);
+        row->SetCurOptionItemData(3);
+        row->AllowEdit(false);
+        row->SetSortList(c.sorted);
+        w.grid->AddProperty(row);
+        w.Settle();
+
+        OpenByName(w, row);
+        ASSERT_TRUE(row->IsInPlaceEditing());
+        PropEditorWidgets* editor = w.Editor(row);
+        ASSERT_TRUE(editor != nullptr && editor->List() != nullptr && editor->LineEdit() != nullptr);
+        QStringList shown;
+        for (int i = 0; i < editor->List()->count(); ++i)
+            shown << editor->List()->itemText(i);
+        EXPECT_EQ(shown, c.listShows);
+        QLineEdit* line = editor->LineEdit();
+        const QPoint middle = line->rect().center();
+        for (const auto& [step, entry] : c.steps) {
+            switch (step) {
+            case Step::Down: QTest::keyClick(line, Qt::Key_Down); break;
+            case Step::Up: QTest::keyClick(line, Qt::Key_Up); break;
+            case Step::WheelTowardsUser: SendWheel(line, middle, QPoint(0, -120)); break;
+            case Step::WheelAway: SendWheel(line, middle, QPoint(0, 120)); break;
+            case Step::DoubleClick: QTest::mouseDClick(line, Qt::LeftButton, {}, middle); break;
+            case Step::TypeS: QTest::keyClicks(line, QStringLiteral("s")); break;
+            case Step::TypeW: QTest::keyClicks(line, QStringLiteral("w")); break;
+            case Step::TypeA: QTest::keyClicks(line, QStringLiteral("a")); break;
+            }
+            w.Settle();
+            EXPECT_EQ(row->GetValue().ToString().toStdString(), entry);
+            EXPECT_EQ(row->GetOptionByData(row->GetCurOptionItemData()).toStdString(), entry);
+        }
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+}
+
+// A date the picker cannot hold is shown as it was typed, in red, and refused: never as another
+// date. Typing goes on in that text; once it reads as a date the picker holds, it is taken.
+TEST(PropGridInput, ARefusedDateIsShownAsTyped)
+{
+    struct Case {
+        const char* label;
+        std::function<CProperty*()> make;
+        bool clickValue;      // opened by a click on the value (its last field), else on the name
+        const char* typed;
+        const char* shown;    // what the editor shows, refused
+        const char* mending;  // keys that mend it ('<' is Left)
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a birthday before the picker's range",
+         [] { return new CPropDateTime("Birthday", QDateTime(QDate(2000, 1, 1), QTime()), "", 1, kDtYear | kDtMonth | kDtDay); },
+         false, "16000101", "1600-01-01", "<<1990", "1990-01-01"},
+        {"29 February of a common year",
+         [] { return new CPropDateTime("Birthday", kMarch15, "", 1, kDtYear | kDtMonth | kDtDay); }, false, "20230229",
+         "2023-02-29", "<<2024", "2024-02-29"},
+        {"day 31 of a month of 30",
+         [] { return new CPropDateTime("Valid until", kMarch15, "", 1, kDtYear | kDtMonth | kDtDay | kDtHour); }, false,
+         "2026-04-31 08", "2026-04-31 08", "<30", "2026-04-30 08"},
+        {"a holiday date typed into the day",
+         [] { return new CPropEnableDateTime("Date 1", QDateTime(QDate(2008, 1, 1), QTime()), "", 1, kDtMonth | kDtDay); },
+         true, "0704", "01-0704", "<0704", "07-04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OneRow one(c.make());
+        CProperty* row = one.row;
+        if (c.clickValue)
+            ClickRowValue(*one.w.grid, row);
+        else
+            OpenByName(one.w, row);
+        one.w.Settle();
+        PropEditorWidgets* editor = one.w.Editor(row);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->DatePicker(), nullptr);
+        QLineEdit* text = editor->DatePicker()->Picker()->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(text->text().toStdString(), c.shown) << "shown as typed";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        one.w.Settle();
+        EXPECT_TRUE(row->IsInPlaceEditing()) << "refused: the editor stays";
+        EXPECT_EQ(text->text().toStdString(), c.shown) << "still shown as typed";
+        EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::red));
+        EXPECT_EQ(text->palette().color(QPalette::HighlightedText), QColor(Qt::red));
+        EXPECT_EQ(row->FormatProperty(), one.before);
+        // The focus leaving and coming back keeps the text as typed.
+        one.w.LeaveGrid();
+        EXPECT_TRUE(row->IsInPlaceEditing());
+        EXPECT_EQ(text->text().toStdString(), c.shown);
+
+        for (QChar key : QString::fromLatin1(c.mending)) {
+            if (key == u'<')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+            else
+                QTest::keyClicks(QApplication::focusWidget(), QString(key));
+        }
+        EXPECT_NE(text->palette().color(QPalette::Text), QColor(Qt::red)) << text->text().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        one.w.Settle();
+        EXPECT_FALSE(row->IsInPlaceEditing());
+        EXPECT_EQ(row->FormatProperty().toStdString(), c.stored);
+        EXPECT_TRUE(row->IsModified());
     }
 }
 

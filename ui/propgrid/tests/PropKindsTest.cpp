@@ -132,6 +132,66 @@ TEST(PropKinds, DateFieldTypingKnowsWhatWasTypedIntoEachField)
     }
 }
 
+// Once the picker cannot hold what was typed, the typing goes on in the typed text: what it shows
+// and the date it reads as.
+TEST(PropKinds, DateFieldTypingGoesOnInTheTypedText)
+{
+    using Part = DateFieldTyping::Part;
+    const std::vector<Part> ymd{Part::Year, Part::Month, Part::Day};
+    struct Case {
+        const char* label;
+        const char* shown;        // the picker's own text
+        int startField;           // where the picker could no longer hold the digits
+        const char* given;        // the digits given to that field before
+        const char* keys;         // then: digits, '-' a separator, '<' and '>' a field to the left
+                                  // or right, '#' Backspace
+        const char* typed;        // the text shown
+        bool fresh;               // the next digit replaces the current field
+        const char* date;         // the date it reads as, "" for none
+    };
+    const Case cases[] = {
+        {"a year below the range", "2000-01-01", 0, "16", "000101", "1600-01-01", false, "1600-01-01"},
+        {"a separator after the typing moved on is dropped", "2000-01-01", 0, "16", "00-01-01", "1600-01-01", false,
+         "1600-01-01"},
+        {"a full field moves on", "2000-01-01", 0, "1600", "", "1600-01-01", true, "1600-01-01"},
+        {"digits past the last field stay in it", "2008-01-07", 2, "070", "4", "2008-01-0704", false, ""},
+        {"Left chooses the field before, digits replace it", "2008-01-07", 2, "070", "4<07", "2008-07-0704", true, ""},
+        {"then the day typed anew reads as a date", "2008-01-07", 2, "070", "4<0704", "2008-07-04", false,
+         "2008-07-04"},
+        {"a month of 13", "2026-03-15", 1, "13", "", "2026-13-15", true, ""},
+        {"a separator moves on from a field still being typed", "2026-03-15", 1, "1", "-", "2026-1-15", true,
+         "2026-01-15"},
+        {"Backspace empties a field: no date", "2026-03-15", 2, "1", "#", "2026-03-", false, ""},
+        {"Right at the last field stays there", "2026-03-15", 2, "3", ">>9", "2026-03-9", false, "2026-03-09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DateFieldTyping typing;
+        typing.SetWidths({4, 2, 2});
+        const QString shown = QString::fromLatin1(c.shown);
+        typing.Shown(shown);
+        const QString given = QString::fromLatin1(c.given);
+        for (int i = 0; i < given.size(); ++i)
+            typing.Digit(c.startField, given[i], i == 0, c.startField);
+        typing.StartOn(c.startField);
+        for (QChar key : QString::fromLatin1(c.keys)) {
+            if (key == u'<' || key == u'>')
+                typing.SelectOn(typing.CurrentField() + (key == u'<' ? -1 : 1));
+            else if (key == u'#')
+                typing.EraseOn();
+            else if (DateFieldTyping::IsSeparator(key))
+                typing.SeparatorOn();
+            else
+                typing.TypeOn(key);
+        }
+        EXPECT_EQ(typing.TypedText(shown).toStdString(), c.typed);
+        EXPECT_EQ(typing.FreshField(), c.fresh);
+        QDateTime date;
+        const bool reads = typing.TypedDate(ymd, QDateTime(QDate(2000, 1, 1), QTime(0, 0)), date);
+        EXPECT_EQ(reads ? date.date().toString(Qt::ISODate).toStdString() : std::string(), c.date);
+    }
+}
+
 struct TimeCase {
     QString input;
     bool hours48;

@@ -369,6 +369,72 @@ TEST(PropList, ClicksAskForContextHelpAndSelect)
     EXPECT_EQ(w.owner.help, (std::vector<uint32_t>{12, kContextHelpNoRow}));
 }
 
+// A cut-off value shows its whole text in a tip over it while the mouse rests there (a password
+// row's as stars); the grid holds the mouse meanwhile. A click or a turn of the wheel on the tip
+// reaches the grid where it lies over it.
+TEST(PropList, CutTextsShowTheirTipWhichPassesClicksAndTheWheelOn)
+{
+    Window w;
+    const QString address = QStringLiteral("Building C, floor 4, the door beside the north staircase");
+    auto* longRow = new CProperty("Address", PropVariant::Bstr(address), "", 1);
+    auto* pin = new CProperty("PIN", PropVariant::Bstr(QStringLiteral("123456123456123456123456123456")), "", 2);
+    pin->EnablePassword();
+    auto* shortRow = new CProperty("Door", PropVariant::I4(1), "", 3);
+    w.grid->AddProperty(longRow);
+    w.grid->AddProperty(pin);
+    w.grid->AddProperty(shortRow);
+    for (int i = 0; i < 12; ++i)
+        w.grid->AddProperty(new CProperty(QStringLiteral("Row %1").arg(i), PropVariant::I4(i), "", uint32_t(10 + i)));
+    w.owner.resize(260, 160);
+    w.Settle();
+    w.grid->viewport()->repaint();   // painting marks the cut-off texts
+    ASSERT_TRUE(longRow->IsValueTruncated() && pin->IsValueTruncated());
+    ASSERT_FALSE(shortRow->IsValueTruncated());
+    ASSERT_GT(w.grid->GetScrollRange(), 0);
+    const auto valuePoint = [&](CProperty* row) {
+        return QPoint(w.grid->GetListRect().left() + w.grid->GetLeftColumnWidth() + 20, row->GetRect().center().y());
+    };
+    CInplaceToolTip* tip = w.grid->GetToolTip();
+
+    struct Case {
+        CProperty* row;
+        QString text;   // empty: no tip
+    };
+    const Case cases[] = {{longRow, address}, {shortRow, QString()}, {pin, QString(30, u'*')}, {longRow, address}};
+    for (const Case& c : cases) {
+        QTest::mouseMove(w.grid->viewport(), valuePoint(c.row));
+        if (c.text.isEmpty()) {
+            EXPECT_FALSE(tip->isVisible()) << c.row->GetName().toStdString();
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the grid lets the mouse go";
+            continue;
+        }
+        EXPECT_TRUE(tip->isVisible()) << c.row->GetName().toStdString();
+        EXPECT_EQ(tip->GetText(), c.text);
+        EXPECT_EQ(QWidget::mouseGrabber(), w.grid->viewport()) << "moves off the text come back to the grid";
+        // The tip coming up under the mouse takes it out of the rows' window: the tip stays.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w.grid->viewport(), &leave);
+        EXPECT_TRUE(tip->isVisible()) << c.row->GetName().toStdString();
+    }
+
+    // A click on the tip lands on the value under it: the row's editor opens.
+    QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(30, tip->height() / 2));
+    w.Settle();
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_EQ(w.grid->GetCurSel(), longRow);
+    EXPECT_TRUE(longRow->IsInPlaceEditing());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    // The wheel over the tip turns the rows under it.
+    QTest::mouseMove(w.grid->viewport(), valuePoint(pin));
+    ASSERT_TRUE(tip->isVisible());
+    const int first = w.grid->GetFirstVisible();
+    SendWheel(tip, QPoint(30, tip->height() / 2), QPoint(0, -120));
+    EXPECT_EQ(w.grid->GetFirstVisible(), first + 1);
+    EXPECT_FALSE(tip->isVisible());
+}
+
 int AppendX(QString& text, void*)
 {
     text += QLatin1Char('x');

@@ -62,8 +62,11 @@ public:
         if (m_desk.record.isEmpty())
             return 1;
         record = m_desk.record;
+        // A card without a picture leaves none at the path.
         if (!m_desk.picture.isNull())
             m_desk.picture.save(photoPath, "BMP");
+        else
+            QFile::remove(photoPath);
         return 0;
     }
     void close() override {}
@@ -118,6 +121,18 @@ protected:
         e.CardNumber = card;
         EXPECT_GE(CAcServer().EmployeeAdd(e), 0) << name.toStdString();
         return e.EmployeeID;
+    }
+    // An employee whose stored photo is a red picture in Photos/ under that file name.
+    int StoreWithPhoto(const QString& name, const QString& file)
+    {
+        const QDir folder(ProgramFolder());
+        folder.mkpath(QStringLiteral("Photos"));
+        const int id = Store(name);
+        Exec(QStringLiteral("UPDATE Employee SET Photo = ? WHERE EmployeeID = ?"), {file, id});
+        QImage red(30, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        EXPECT_TRUE(red.save(folder.filePath(QStringLiteral("Photos/") + file)));
+        return id;
     }
     void Open()
     {
@@ -564,6 +579,87 @@ TEST_F(EmployeePageTest, SeveralEmployeesTakeWhatIsTypedOrChosenInEveryKindOfRow
     }
 }
 
+// The gender is typed as well as chosen: what is typed is the choice whose text it names, shown
+// and stored alike; a text that names no choice is refused with the editor kept, as refused
+// values are. The employee page in both workspaces' forms.
+TEST_F(EmployeePageTest, ATypedGenderIsTheChoiceItNamesOrIsRefused)
+{
+    const QString male = LangText(0, 0, 14);
+    const QString female = LangText(0, 0, 15);
+    for (bool attendance : {false, true}) {
+        SCOPED_TRACE(attendance ? "attendance" : "access");
+        if (attendance)
+            SetAcPaneMaker(AttendanceForm<CAcDockEmployeePane, CAcDockEmployeeProp>("CAcDockEmployeePane", "CAcDockEmployeeProp"));
+        Exec(QStringLiteral("DELETE FROM Employee"));
+        const int bob = Store(QStringLiteral("Bob"));
+        Open();
+        struct Case {
+            QString typed;
+            QString shown;   // empty: refused
+            int stored;
+        };
+        const Case cases[] = {
+            {female, female, 1},
+            {QStringLiteral("M"), QString(), 1},
+            {male.toUpper(), male, 0},
+            {QStringLiteral("Somebody"), QString(), 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Bob"))});
+            CProperty* gender = Row(Prop::Gender);
+            const QString before = gender->GetValue().ToString();
+            QWidget* editor = ClickRowName(page->PropList(), gender);
+            ASSERT_TRUE(gender->IsInPlaceEditing());
+            TypeAndEnter(c.typed);
+            if (c.shown.isEmpty()) {
+                EXPECT_TRUE(gender->IsInPlaceEditing()) << "refused: the editor stays";
+                EXPECT_EQ(editor->palette().color(QPalette::Text), QColor(Qt::red));
+                EXPECT_EQ(gender->GetValue().ToString(), before);
+                EXPECT_FALSE(page->IsModified());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else {
+                EXPECT_FALSE(gender->IsInPlaceEditing());
+                EXPECT_EQ(gender->GetValue().ToString(), c.shown);
+                QWidget* save = frame_input::SaveButton(*page);
+                ASSERT_TRUE(save != nullptr && save->isEnabled());
+                QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+                ASSERT_TRUE(Idle());
+                EXPECT_TRUE(ReportLines().join(u'\n').contains(Fmt(LangText(1, CAcDockEmployeeProp::kSaveSection, 12), QStringLiteral("Bob"))))
+                    << ReportLines().join(u'\n').toStdString();
+            }
+            EXPECT_EQ(Column(QStringLiteral("SELECT Gender FROM Employee WHERE EmployeeID = ?"), {bob}),
+                      QStringList{QString::number(c.stored)});
+        }
+        fixture.Close();
+        page = nullptr;
+    }
+}
+
+// The access group is chosen in its picker, behind the row's "..." button: the row is no list,
+// and keys do not step it to another group.
+TEST_F(EmployeePageTest, TheAccessGroupIsChosenInItsPickerAlone)
+{
+    Exec(QStringLiteral("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (5, 'Day shift'), (6, 'Night shift')"));
+    Store(QStringLiteral("Ann"));
+    Exec(QStringLiteral("UPDATE Employee SET EmployeesID = 5 WHERE EmployeeName = 'Ann'"));
+    Open();
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Ann"))});
+    CProperty* group = Row(Prop::Group);
+    ASSERT_EQ(group->GetValue().ToString(), QStringLiteral("Day shift"));
+    ClickRowValue(page->PropList(), group);
+    auto* editor = dynamic_cast<PropEditorWidgets*>(group->GetEditor());
+    ASSERT_TRUE(editor != nullptr && editor->Button() != nullptr);
+    EXPECT_EQ(editor->Button()->text(), QStringLiteral("..."));
+    EXPECT_EQ(editor->List(), nullptr) << "no drop-down list";
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_N})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(group->GetValue().ToString(), QStringLiteral("Day shift"));
+    EXPECT_EQ(group->GetCurOptionItemData(), 5u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(page->IsModified());
+}
+
 // A card number that names no card, typed on the page, is refused as the Cards pane refuses it:
 // a red line, nothing written. It never becomes another card.
 TEST_F(EmployeePageTest, ACardNumberThatNamesNoCardIsRefusedWithARedLine)
@@ -603,12 +699,7 @@ TEST_F(EmployeePageTest, ACardNumberThatNamesNoCardIsRefusedWithARedLine)
 TEST_F(EmployeePageTest, ThePhotoBitAndTheCopyIntoPhotos)
 {
     const QDir folder(ProgramFolder());
-    folder.mkpath(QStringLiteral("Photos"));
-    const int ann = Store(QStringLiteral("Ann"));
-    Exec(QStringLiteral("UPDATE Employee SET Photo = ? WHERE EmployeeID = ?"), {QStringLiteral("stored.png"), ann});
-    QImage red(30, 40, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(folder.filePath(QStringLiteral("Photos/stored.png"))));
+    const int ann = StoreWithPhoto(QStringLiteral("Ann"), QStringLiteral("stored.png"));
     const QString chosen = folder.filePath(QStringLiteral("chosen.JPG"));
     QImage blue(30, 40, QImage::Format_RGB32);
     blue.fill(Qt::blue);
@@ -715,6 +806,25 @@ TEST_F(EmployeePageTest, TheReaderFillsOneIdleEmployeeOncePerCard)
     EmployeePhotoStrip* strip = page->PhotoStrip();
     const QRect area(strip->mapTo(site, strip->PhotoArea().topLeft()), strip->PhotoArea().size());
     EXPECT_GT(CountPixels(picture, area, QColor(Qt::darkGreen)), 96 * 128 / 2) << "the photo fills its area";
+    page->ClearModify();
+}
+
+// A card read with no picture still makes the reader's picture the employee's photo: the page
+// shows that none could be loaded, and the photo counts as changed.
+TEST_F(EmployeePageTest, ACardReadWithoutAPictureTakesTheReadersPathAndShowsNoPhoto)
+{
+    StoreWithPhoto(QStringLiteral("Ann"), QStringLiteral("stored.png"));
+    Open();
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Ann"))});
+    ASSERT_TRUE(page->PhotoLoaded());
+    ASSERT_EQ((page->ModifiedMask() >> Prop::Photo) & 1u, 0u);
+
+    // The card is laid on the reader; the page's own timer reads it.
+    desk.record = ReaderRecord(QStringLiteral("Lee Ann"), QStringLiteral("19800105"), QStringLiteral("ID-7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(Prop::Name)->GetValue().ToString() == QStringLiteral("Lee Ann"); }, 5000));
+    EXPECT_EQ(QFileInfo(page->PhotoPath()).fileName(), QStringLiteral("korveltmp.bmp"));
+    EXPECT_FALSE(page->PhotoLoaded());
+    EXPECT_EQ((page->ModifiedMask() >> Prop::Photo) & 1u, 1u);
     page->ClearModify();
 }
 
