@@ -213,7 +213,7 @@ std::vector<AcSiteSpec> MonitorSites()
     monitor.groupInto = 3;
     monitor.floatPane = 7;
     monitor.floatSize = QSize(400, 180);
-    monitor.floatOver = 6;
+    monitor.floatOver = 4; // the photo pane: the report must show what monitoring says
     monitor.mapPane = 1;
     monitor.cameraPane = 5;
     monitor.showsChannelZero = true;
@@ -236,11 +236,12 @@ std::vector<AcSiteSpec> MonitorSites()
     list.className = QStringLiteral("CAcSiteListMonitor");
     list.panes = {help,   report, photo, events, alarms, {1, QStringLiteral("CAcDockCtrlIcon"), T(0xD000001B, 57)},
                   {5, QStringLiteral("CAcDockListMonitorPane"), T(0xD0000002)}};
-    // The controllers' tree keeps a fifth of the width beside the lists: a controller's name shows
+    // The controllers' tree keeps a fifth of the width beside the lists, and the report column
+    // beside them a little more than a quarter: a controller's name and the report's lines show
     // whole in a maximised window on a 1280 x 800 screen.
     list.dock = {{5, 0, false, 0.25, 1, 0, 0},
-                 {3, 5, false, 0.8, 1, 0, 0},
-                 {4, 0, false, 0.25, 1, 0, 0},
+                 {3, 5, false, 0.78, 1, 0, 0},
+                 {4, 0, false, 0.27, 1, 0, 0},
                  {6, 4, false, 0.5, 0, 0, 0},
                  {7, 6, false, 0.5, 0, 0, 0},
                  {1, 3, false, 0.5, 0, 1, 0},

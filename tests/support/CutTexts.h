@@ -86,11 +86,13 @@ inline void CheckHeader(const QHeaderView& header, QStringList& cut)
             continue;
         const QString title = header.model()->headerData(section, header.orientation()).toString();
         const int needed = HeaderTitleWidth(&header, title);
-        if (needed > header.sectionSize(section))
+        // A row title has the header's width; a column title its section's.
+        const int room = header.orientation() == Qt::Horizontal ? header.sectionSize(section) : header.width();
+        if (needed > room)
             cut << Describe(header, QStringLiteral("column title \"%1\" needs %2 px, has %3")
                                         .arg(title)
                                         .arg(needed)
-                                        .arg(header.sectionSize(section)));
+                                        .arg(room));
     }
 }
 
