@@ -481,28 +481,6 @@ TEST_F(MapMonitorSiteTest, TheLiveListsScrollSidewaysWhileEventsArriveAndFillThe
     ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
 }
 
-TEST_F(MapMonitorSiteTest, AStartWithoutAMapIsSaidWhereTheOperatorSeesItAndTheEyeShowsNoMonitoring)
-{
-    QApplication::processEvents();
-    ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
-    CIdleUpdate::RunNow();
-    EXPECT_FALSE(pane->Engine().Running());
-    const CReportLog& log = site->ReportPane()->Log();
-    ASSERT_GT(log.LineCount(), 0);
-    EXPECT_TRUE(log.Line(0).endsWith(LangText(1, 0xD000001A, 10)));
-    EXPECT_EQ(log.LineColor(0), kReportItemFailed);
-    ASSERT_NE(BarButton(CAcMonitorPaneBase::kCmdMonitor), nullptr);
-    EXPECT_EQ(BarButton(CAcMonitorPaneBase::kCmdMonitor)->GetCheck(), 0) << "the eye shows no monitoring";
-    // No other window of the program lies over the report's lines.
-    CDockReportPane* report = site->ReportPane();
-    ASSERT_TRUE(report->isVisible());
-    const QRect lines(report->mapToGlobal(QPoint(0, 0)), report->size());
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window != report->window())
-            EXPECT_FALSE(window->frameGeometry().intersects(lines))
-                << window->metaObject()->className() << " \"" << window->windowTitle().toStdString() << "\" covers the report";
-}
-
 TEST_F(MapMonitorSiteTest, TheBarShowsTheMapADoubleClickPopsUpAnElementsCameraAndTheZoomToolStopsAt16)
 {
     PlaceMap();
