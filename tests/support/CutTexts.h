@@ -96,6 +96,17 @@ inline void CheckHeader(const QHeaderView& header, QStringList& cut)
     }
 }
 
+// The option a view paints its items with (its icon size, check boxes and font).
+inline QStyleOptionViewItem ViewItemOption(const QAbstractItemView& view)
+{
+    struct Access : QAbstractItemView {
+        using QAbstractItemView::initViewItemOption;
+    };
+    QStyleOptionViewItem option;
+    (view.*(&Access::initViewItemOption))(&option);
+    return option;
+}
+
 // The cells of the rows in view: what the item delegate needs against the cell it draws in.
 inline void CheckCells(const QAbstractItemView& view, QStringList& cut)
 {
@@ -115,9 +126,7 @@ inline void CheckCells(const QAbstractItemView& view, QStringList& cut)
                 const QString text = index.data().toString();
                 if (rect.isEmpty() || !rect.intersects(shown) || text.isEmpty())
                     continue;
-                QStyleOptionViewItem option;
-                option.initFrom(&view);
-                option.font = view.font();
+                QStyleOptionViewItem option = ViewItemOption(view);
                 option.rect = rect;
                 const int needed = view.itemDelegateForIndex(index)->sizeHint(option, index).width();
                 if (needed > rect.width() + 1)

@@ -100,6 +100,24 @@ protected:
         return cut;
     }
 
+    // Monitoring started by the pane's eye button, an event and an alarm arriving, both lists and
+    // the report's lines looked at while it runs; then monitoring stops.
+    template <class Pane>
+    QStringList LookWhileMonitoring(Pane& pane, CAcSite& site, const QString& name)
+    {
+        QStringList cut;
+        EXPECT_TRUE(ClickBarButton(pane, Pane::kCmdMonitor));
+        if (Wait([&] { return pane.Engine().Monitored().size() == 1; })) {
+            EventsAndAlarmsArrive(site);
+            cut << Look(site, name) << CutReportLines(*site.ReportPane());
+        } else {
+            cut << QStringLiteral("monitoring did not start");
+        }
+        pane.StopMonitoring(true);
+        EXPECT_TRUE(Wait([&] { return !pane.Engine().Running(); }));
+        return cut;
+    }
+
     ctrlsim::ControllerSim sim;
     int endpoint = -1;
     int ctrlId = -1;
@@ -115,13 +133,13 @@ TEST_F(MonitorTexts, TheListMonitorShowsItsTreeRowsAndReportLinesWhole)
     auto* pane = dynamic_cast<CAcDockListMonitorPane*>(site->Pane(5));
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(Wait([&] { return pane->Root() && pane->Root()->childCount() == 1 && !pane->WorkerRunning(); }));
-    ASSERT_TRUE(ClickBarButton(*pane, CAcDockListMonitorPane::kCmdMonitor));
-    ASSERT_TRUE(Wait([&] { return pane->Engine().Monitored().size() == 1; }));
-    EventsAndAlarmsArrive(*site);
-    QStringList cut = Look(*site, QStringLiteral("list"));
-    cut << CutReportLines(*site->ReportPane());
-    pane->StopMonitoring(true);
-    ASSERT_TRUE(Wait([&] { return !pane->Engine().Running(); }));
+    QStringList cut = LookWhileMonitoring(*pane, *site, QStringLiteral("list"));
+    // The default layout again, with the tree loaded.
+    site->ResetLayout();
+    QApplication::processEvents();
+    SaveAndGrabPicture(*frame, "texts-monitor-list-reset.png");
+    for (const QString& line : cuttexts::CutTexts(*frame))
+        cut << QStringLiteral("after Reset Layout: ") + line;
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -137,12 +155,7 @@ TEST_F(MonitorTexts, TheMapMonitorShowsItsRowsWhole)
                                                QStringLiteral("Loading Bay In"), QStringLiteral("Loading Bay Out")));
     map.AddElement(std::make_unique<CElemAlarm>(&map, 0, kElemAlarmInput, ctrlId, 0, 0,
                                                 QStringLiteral("Warehouse Block A-Smoke detector")));
-    ASSERT_TRUE(ClickBarButton(*pane, CAcMonitorPaneBase::kCmdMonitor));
-    ASSERT_TRUE(Wait([&] { return pane->Engine().Monitored().size() == 1; }));
-    EventsAndAlarmsArrive(*site);
-    const QStringList cut = Look(*site, QStringLiteral("map"));
-    pane->StopMonitoring(true);
-    ASSERT_TRUE(Wait([&] { return !pane->Engine().Running(); }));
+    const QStringList cut = LookWhileMonitoring(*pane, *site, QStringLiteral("map"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
