@@ -359,6 +359,10 @@ bool CAcDockListMonitorPane::StartMonitoring()
         if (item->checkState(0) != Qt::Checked)
             continue;
         const CMonitorDevice& device = m_devices[item];
+        // A controller deleted since the tree was listed is skipped, its grid row too.
+        MonitorContext row;
+        if (ReadMonitorContext(device.CtrlID, row) == 0)
+            continue;
         if (m_grid)
             m_grid->AddController(device);
         MonitorTarget t;

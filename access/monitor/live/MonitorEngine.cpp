@@ -59,6 +59,13 @@ QDateTime TimeOf(const SystemTime& t)
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
 }
 
+// The snapshot numbers run on per kind of monitor, across openings of its site (UI thread).
+SnapshotCounter& SnapshotsOf(MonitorVariant variant)
+{
+    static SnapshotCounter counters[3];
+    return counters[static_cast<int>(variant)];
+}
+
 } // namespace
 
 // ---- elements ----
@@ -529,7 +536,7 @@ QString MonitorEngine::TakeSnapshot(const RecordIntent& r)
     if (r.camera < 0 || !m_core.Settings().videoDevice)
         return {};
     ShowCamera(r.camera, r.cameraElement);
-    const int n = m_snapshots.Next();
+    const int n = SnapshotsOf(m_variant).Next();
     const QDateTime at = TimeOf(r.at);
     QString name = VideoSystemSetting() != 0 ? RecorderSnapshotName(at, n, r.camera) : PictureSnapshotName(at, n);
     if (GetVideoManage()->StartRecord(r.camera, name) < 0)

@@ -257,7 +257,6 @@ private:
     std::function<void(int)> m_popupClosed;
     std::function<void(int)> m_popupOpening;
     PopupRecency m_recency;
-    SnapshotCounter m_snapshots;
     std::vector<std::pair<MonitorContext, MonitorBatch>> m_pendingBatches;
     bool m_handling = false;
     int m_storedEvents = 0;

@@ -167,6 +167,33 @@ protected:
 
 } // namespace
 
+// The snapshot number after the time runs 1..15 per kind of monitor, on across the openings of
+// its site.
+TEST_F(MapMonitorSiteTest, SnapshotNumbersRunOnWhenTheSiteIsOpenedAgain)
+{
+    std::vector<int> numbers;
+    for (int opening = 0; opening < 2; ++opening) {
+        if (opening > 0) {
+            site->DestroySite();
+            site.reset();
+            Open(kMapMonitorSite);
+            pane = dynamic_cast<CAcDockMonitorPane*>(site->Pane(1));
+            events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
+            ASSERT_TRUE(pane && events);
+        }
+        PlaceMap();
+        ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
+        ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+        CardArrives();
+        const QString snapshot = events->Model().Text(0, EventColumn::kSnapshot);
+        ASSERT_EQ(snapshot.size(), 17) << snapshot.toStdString();
+        numbers.push_back(snapshot.mid(12, 1).toInt(nullptr, 16));
+        pane->StopMonitoring(true);
+        ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+    }
+    EXPECT_EQ(numbers[1], numbers[0] % 15 + 1);
+}
+
 TEST_F(MapMonitorSiteTest, PressesOnTheLiveListsAskForTheirHelpTopics)
 {
     HelpHostFor shown(*site);
