@@ -12,6 +12,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/TextFit.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
@@ -92,9 +93,12 @@ int CRecentAccess::Fill(int ctrlId, int door)
     m_model->Clear();
     std::vector<RecentAccessRow> rows;
     const int r = ReadRecentAccess(ctrlId, door, rows);
-    // In the query's order: the newest first, numbered 1.
+    // In the query's order: the newest first, numbered 1; a column grows to show its rows whole.
     for (const RecentAccessRow& row : rows)
         m_model->AppendRow(row.texts, QColor());
+    for (int row = 0; row < m_model->Count(); ++row)
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            WidenColumnToText(m_view, column, m_model->Text(row, column));
     return r;
 }
 
@@ -197,6 +201,9 @@ void CAcDockMonitorPane::ShowRecentAccess(QPoint screen)
     MoveWindowOnScreen(m_recent, screen);
     m_recent->show();
     m_recent->raise();
+    // It takes the keys as a window shown does, so Esc closes it at once.
+    m_recent->activateWindow();
+    m_recent->View().setFocus();
 }
 
 void CAcDockMonitorPane::ShowCamera(int camera, const QString& elementName)

@@ -16,6 +16,7 @@
 #include "tests/support/MouseSequence.h"
 #include "ui/panes/DockReportPane.h"
 #include "MonitorSiteFixture.h"
+#include "tests/support/CutTexts.h"
 #include "tests/support/HelpTopicHost.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -359,6 +360,7 @@ TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstFillsItsWindowAndClo
     for (const char* time : times)
         ASSERT_GE(db.Excute(insert, {hallId, QString::fromLatin1(time)}), 0);
     ASSERT_GE(db.Excute(insert, {wingId, QStringLiteral("2026-12-15 08:07:00")}), 0);
+    ASSERT_GE(db.Excute(QStringLiteral("UPDATE Controller SET CtrlName = 'Warehouse Block A' WHERE CtrlID = ?"), {hallId}), 0);
 
     pane->SetCommandTarget({hallId, 0});
     pane->ShowRecentAccess(QPoint(10, 10));
@@ -371,15 +373,21 @@ TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstFillsItsWindowAndClo
         EXPECT_EQ(rows.Text(row, EventColumn::kTime), QLatin1String(expected[row][1])) << row;
     }
 
-    // The list fills the window, at the first size and after a resize; Esc closes the window.
+    // The rows show whole (the controller's long name too); the list fills the window, at the
+    // first size and after a resize.
     CRecentAccess& window = pane->RecentAccess();
+    SaveAndGrabPicture(window, "recent_access.png");
+    const QStringList cut = cuttexts::CutTexts(window);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     for (const QSize size : {window.size(), QSize(500, 260)}) {
         window.resize(size);
         EXPECT_EQ(window.View().geometry(), QRect(0, 0, size.width(), size.height())) << size.width();
     }
+    // Shown, its list has the keys of the window (which asks to be activated): Esc typed into
+    // the window closes it.
     ASSERT_TRUE(window.isVisible());
-    window.View().setFocus();
-    QTest::keyClick(&window.View(), Qt::Key_Escape);
+    ASSERT_EQ(window.focusWidget(), &window.View());
+    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
 }
 
