@@ -48,6 +48,14 @@ protected:
         ctrlId = c.CtrlID;
     }
     bool Wait(const std::function<bool()>& done) { return commtest::WaitUntil(done); }
+    // Opens a site and finds its pane (null when either is missing).
+    template <class Pane>
+    Pane* OpenSitePane(int siteId, unsigned paneId)
+    {
+        subsystem.ChangeSite(siteId);
+        CAcSite* site = AccessSite();
+        return site ? dynamic_cast<Pane*>(site->Pane(paneId)) : nullptr;
+    }
     // A click on the pane bar's button of a command.
     static bool ClickBarButton(QWidget& pane, unsigned command)
     {
@@ -127,11 +135,9 @@ protected:
 
 TEST_F(MonitorTexts, TheListMonitorShowsItsTreeRowsAndReportLinesWhole)
 {
-    subsystem.ChangeSite(33);
-    CAcSite* site = AccessSite();
-    ASSERT_NE(site, nullptr);
-    auto* pane = dynamic_cast<CAcDockListMonitorPane*>(site->Pane(5));
+    auto* pane = OpenSitePane<CAcDockListMonitorPane>(33, 5);
     ASSERT_NE(pane, nullptr);
+    CAcSite* site = AccessSite();
     ASSERT_TRUE(Wait([&] { return pane->Root() && pane->Root()->childCount() == 1 && !pane->WorkerRunning(); }));
     QStringList cut = LookWhileMonitoring(*pane, *site, QStringLiteral("list"));
     // The default layout again, with the tree loaded.
@@ -145,11 +151,9 @@ TEST_F(MonitorTexts, TheListMonitorShowsItsTreeRowsAndReportLinesWhole)
 
 TEST_F(MonitorTexts, TheMapMonitorShowsItsRowsWhole)
 {
-    subsystem.ChangeSite(31);
-    CAcSite* site = AccessSite();
-    ASSERT_NE(site, nullptr);
-    auto* pane = dynamic_cast<CAcDockMonitorPane*>(site->Pane(1));
+    auto* pane = OpenSitePane<CAcDockMonitorPane>(31, 1);
     ASSERT_NE(pane, nullptr);
+    CAcSite* site = AccessSite();
     CMapWnd& map = pane->Map();
     map.AddElement(std::make_unique<CElemDoor>(&map, 0, ctrlId, 0, 0, QStringLiteral("Loading Bay Door"), 0, 0, 1,
                                                QStringLiteral("Loading Bay In"), QStringLiteral("Loading Bay Out")));
@@ -161,10 +165,7 @@ TEST_F(MonitorTexts, TheMapMonitorShowsItsRowsWhole)
 
 TEST_F(MonitorTexts, ThePointEditorShowsTheKindsAndNamesOfAControllersPointsWhole)
 {
-    subsystem.ChangeSite(30);
-    CAcSite* site = AccessSite();
-    ASSERT_NE(site, nullptr);
-    auto* pane = dynamic_cast<CAcDockMapPane*>(site->Pane(1));
+    auto* pane = OpenSitePane<CAcDockMapPane>(30, 1);
     ASSERT_NE(pane, nullptr);
     QStringList cut;
     int points = 0;
