@@ -49,6 +49,9 @@ public:
     virtual void SetResultPane(CDockQueryResult*) {}
     // The pane's window exists (and is in its site): the pane builds its contents.
     virtual void OnPaneCreated() {}
+    // The site laid its panes out by default: a pane whose content sets how wide it must be
+    // takes that room now, or once the content is loaded.
+    virtual void FitToContent() {}
 
     // Monitoring: a floor map, a camera channel, a camera view's caption.
     virtual void LoadMap(int) {}

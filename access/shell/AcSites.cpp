@@ -213,7 +213,7 @@ std::vector<AcSiteSpec> MonitorSites()
     monitor.groupInto = 3;
     monitor.floatPane = 7;
     monitor.floatSize = QSize(400, 180);
-    monitor.floatOver = 6;
+    monitor.floatOver = 4; // the photo pane: the report must show what monitoring says
     monitor.mapPane = 1;
     monitor.cameraPane = 5;
     monitor.showsChannelZero = true;
@@ -236,11 +236,12 @@ std::vector<AcSiteSpec> MonitorSites()
     list.className = QStringLiteral("CAcSiteListMonitor");
     list.panes = {help,   report, photo, events, alarms, {1, QStringLiteral("CAcDockCtrlIcon"), T(0xD000001B, 57)},
                   {5, QStringLiteral("CAcDockListMonitorPane"), T(0xD0000002)}};
-    // The controllers' tree keeps a fifth of the width beside the lists: a controller's name shows
-    // whole in a maximised window on a 1280 x 800 screen.
+    // The controllers' tree keeps a fifth of the width beside the lists and widens to its longest
+    // name once loaded; the report column beside them takes a little more than a quarter, so that
+    // the report's lines show whole in a maximised window on a 1280 x 800 screen.
     list.dock = {{5, 0, false, 0.25, 1, 0, 0},
                  {3, 5, false, 0.8, 1, 0, 0},
-                 {4, 0, false, 0.25, 1, 0, 0},
+                 {4, 0, false, 0.27, 1, 0, 0},
                  {6, 4, false, 0.5, 0, 0, 0},
                  {7, 6, false, 0.5, 0, 0, 0},
                  {1, 3, false, 0.5, 0, 1, 0},
@@ -531,7 +532,15 @@ void CAcSite::OpenLastMap()
 
 void CAcSite::DockAllPane()
 {
-    Dock(m_spec.dock);
+    DockByDefault(m_spec.dock);
+}
+
+void CAcSite::DockByDefault(const std::vector<AcDockStep>& steps)
+{
+    Dock(steps);
+    for (const AcPaneSpec& p : m_spec.panes)
+        if (IAcSitePane* pane = SitePane(p.id))
+            pane->FitToContent();
 }
 
 void CAcSite::Dock(const std::vector<AcDockStep>& steps)
@@ -589,7 +598,7 @@ void CAcSite::RelayoutArea()
 void CAcSite::ResetLayout()
 {
     DetachAllPane();
-    Dock(m_spec.resetDock.empty() ? m_spec.dock : m_spec.resetDock);
+    DockByDefault(m_spec.resetDock.empty() ? m_spec.dock : m_spec.resetDock);
 }
 
 bool CAcSite::AnyWorkerRunning() const

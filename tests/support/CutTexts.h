@@ -86,12 +86,25 @@ inline void CheckHeader(const QHeaderView& header, QStringList& cut)
             continue;
         const QString title = header.model()->headerData(section, header.orientation()).toString();
         const int needed = HeaderTitleWidth(&header, title);
-        if (needed > header.sectionSize(section))
+        // A row title has the header's width; a column title its section's.
+        const int room = header.orientation() == Qt::Horizontal ? header.sectionSize(section) : header.width();
+        if (needed > room)
             cut << Describe(header, QStringLiteral("column title \"%1\" needs %2 px, has %3")
                                         .arg(title)
                                         .arg(needed)
-                                        .arg(header.sectionSize(section)));
+                                        .arg(room));
     }
+}
+
+// The option a view paints its items with (its icon size, check boxes and font).
+inline QStyleOptionViewItem ViewItemOption(const QAbstractItemView& view)
+{
+    struct Access : QAbstractItemView {
+        using QAbstractItemView::initViewItemOption;
+    };
+    QStyleOptionViewItem option;
+    (view.*(&Access::initViewItemOption))(&option);
+    return option;
 }
 
 // The cells of the rows in view: what the item delegate needs against the cell it draws in.
@@ -113,9 +126,7 @@ inline void CheckCells(const QAbstractItemView& view, QStringList& cut)
                 const QString text = index.data().toString();
                 if (rect.isEmpty() || !rect.intersects(shown) || text.isEmpty())
                     continue;
-                QStyleOptionViewItem option;
-                option.initFrom(&view);
-                option.font = view.font();
+                QStyleOptionViewItem option = ViewItemOption(view);
                 option.rect = rect;
                 const int needed = view.itemDelegateForIndex(index)->sizeHint(option, index).width();
                 if (needed > rect.width() + 1)

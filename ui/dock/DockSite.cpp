@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 MainCommandHandler& CommandHandler()
@@ -235,6 +237,27 @@ void CDockSite::RelayoutArea()
         return;
     WidgetLayoutSink sink;
     m_effRoot = LayoutDockTree(m_root, TreeRect(), sink);
+}
+
+bool CDockSite::WidenGroupAcross(const CDockPane* pane, int extra, double mostShare)
+{
+    CDockArea* node = pane ? pane->Holder()->Area() : nullptr;
+    if (!node || extra <= 0 || node->hidden)
+        return false;
+    for (CDockArea* split = node->effParent; split && split != node; node = split, split = node->effParent) {
+        if (!split->orientation || !split->effFirst || !split->effSecond)
+            continue;
+        const int total = split->rect.Width();
+        const int now = node->rect.Width();
+        const int wanted = std::min(now + extra, static_cast<int>(total * mostShare));
+        if (total <= 0 || wanted <= now)
+            return false;
+        const int firstWidth = split->effFirst == node ? wanted : total - kSliderThickness - wanted;
+        split->ratio = static_cast<double>(firstWidth) / total;
+        RelayoutArea();
+        return true;
+    }
+    return false;
 }
 
 CDockArea* CDockSite::GetPtInArea(QPoint screen)

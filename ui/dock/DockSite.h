@@ -23,6 +23,10 @@ public:
     // Removes the pane's leaf; returns the node that left the tree (compare only, never use).
     virtual CDockArea* DetachPane(CDockPane* pane, int relayout);
     virtual void RelayoutArea();
+    // Widens the area of a pane's tab group by `extra` pixels across, taken from its neighbour in
+    // the nearest split that puts them side by side; the group ends at most `mostShare` of that
+    // split. Never narrows it. True when the layout changed.
+    bool WidenGroupAcross(const CDockPane* pane, int extra, double mostShare);
     // A help-page link "SCS:<n>" (the digits): posts the command of link n to the main window.
     virtual void OnNavigateCmd(const QString& link);
 

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -87,6 +88,20 @@ void CAcDockLiveList::resizeEvent(QResizeEvent* e)
     m_view->setGeometry(ListRect());
 }
 
+void CAcDockLiveList::SetTargets(IAcSitePane* liveVideo, IAcSitePane* snapshot)
+{
+    m_liveVideo = liveVideo;
+    m_snapshot = snapshot;
+    m_view->setGeometry(ListRect());
+    update();
+}
+
+QRect CAcDockEventList::ListRect() const
+{
+    // The strip on the right is there only while it has a snapshot to show; else the list fills the pane.
+    return m_snapshot ? LayOutEventList(ClientRect()).list : ClientRect();
+}
+
 int CAcDockLiveList::ContextHelpTopic(const QWidget&, const QEvent& e) const
 {
     return IsPaneHelpInput(*this, e, FramePress::LeftAndRight) ? int(m_helpTopic) : kNoHelpTopic;
@@ -94,11 +109,15 @@ int CAcDockLiveList::ContextHelpTopic(const QWidget&, const QEvent& e) const
 
 int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
 {
+    // The newest row comes into view; the operator's place across the columns stays.
+    QScrollBar* across = m_view->horizontalScrollBar();
+    const int place = across->value();
     const int number = m_model->AddRow(texts, background);
     // A column grows to show what its records hold (names, door names), within bounds.
     for (int c = 0; c < m_model->columnCount(); ++c)
         WidenColumnToText(m_view, c, m_model->Text(0, c));
     m_view->selectRow(0);
+    across->setValue(place);
     // Forward in its tab group.
     ActivePane();
     return number;

@@ -31,8 +31,8 @@ std::vector<int> EventListWidths();
 // titles and, in the time column, to a full date-time.
 void SetLiveListWidths(QTableView* view, const std::vector<int>& widths, int timeColumn);
 
-// The event list's client area: the list leaves 97 pixels on the right to a one-pixel line and a
-// strip whose top 96 x 128 pixels hold the pane's picture.
+// The event list's client area with a snapshot target: the list leaves 97 pixels on the right to a
+// one-pixel line and a strip whose top 96 x 128 pixels hold the pane's picture.
 inline constexpr int kEventStripWidth = 96;
 inline constexpr int kEventPictureHeight = 128;
 struct EventListLayout {
@@ -57,12 +57,7 @@ public:
     void Clear() { m_model->Clear(); }
 
     // Where clicks go: a pane that shows a camera live, a snapshot viewer (either may be null).
-    void SetTargets(IAcSitePane* liveVideo, IAcSitePane* snapshot)
-    {
-        m_liveVideo = liveVideo;
-        m_snapshot = snapshot;
-        update();
-    }
+    void SetTargets(IAcSitePane* liveVideo, IAcSitePane* snapshot);
     // A click on a row (left or right button).
     virtual void OnRowClicked(int row);
 
@@ -105,7 +100,7 @@ public:
     }
 
 protected:
-    QRect ListRect() const override { return LayOutEventList(ClientRect()).list; }
+    QRect ListRect() const override;
     void paintEvent(QPaintEvent* e) override;
 
 private:

@@ -12,6 +12,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/TextFit.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
@@ -19,6 +20,7 @@
 #include "ui/panes/ReportLog.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
@@ -91,9 +93,12 @@ int CRecentAccess::Fill(int ctrlId, int door)
     m_model->Clear();
     std::vector<RecentAccessRow> rows;
     const int r = ReadRecentAccess(ctrlId, door, rows);
-    // In the query's order: the newest first, numbered 1.
+    // In the query's order: the newest first, numbered 1; a column grows to show its rows whole.
     for (const RecentAccessRow& row : rows)
         m_model->AppendRow(row.texts, QColor());
+    for (int row = 0; row < m_model->Count(); ++row)
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            WidenColumnToText(m_view, column, m_model->Text(row, column));
     return r;
 }
 
@@ -106,8 +111,16 @@ void CRecentAccess::closeEvent(QCloseEvent* e)
 void CRecentAccess::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    // The event list's 97 pixels on the right stay free.
-    m_view->setGeometry(LayOutEventList(rect()).list);
+    m_view->setGeometry(rect());
+}
+
+void CRecentAccess::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 // ---- the pane ----
@@ -124,11 +137,10 @@ CAcDockMonitorPane::CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTime
     });
     AddSiteCommand(kCmdEditMap, kMapEditSite, kRightMapEdit);
     AddSiteCommand(kCmdCctv, kCctvSite, kRightMonitorSites);
-    AddCommand(kCmdShowCamera, [this] {
-        if (m_camera != -1) {
-            m_engine.ShowCamera(m_camera, QString());
-            m_map->ClearHover();
-        }
+    AddCommand(kCmdShowCamera, [this] { ShowCamera(m_camera, m_cameraName); });
+    connect(m_map, &CMapWnd::elementDoubleClicked, this, [this] {
+        if (const CMapElement2* element = m_map->Hover())
+            ShowCamera(element->VideoId(), element->Name());
     });
     // A camera that pops up leaves the camera view.
     m_engine.SetPopupOpening([this](int camera) {
@@ -142,7 +154,11 @@ CAcDockMonitorPane::CAcDockMonitorPane(std::unique_ptr<IMapBlinkTimer> blinkTime
     AddCommand(kCmdZoomIn, [this] { m_map->ZoomIn(); });
     AddCommand(kCmdZoomOut, [this] { m_map->ZoomOut(); });
     AddCommand(kCmdZoomTool, [this] { m_map->ToggleZoomTool(); });
-    AddUpdate(kCmdZoomTool, [this](CCmdUI& ui) { ui.SetCheck(m_map->ZoomTool() ? 1 : 0); });
+    AddUpdate(kCmdZoomTool, [this](CCmdUI& ui) {
+        ui.Enable(m_map->Viewport().Zoom() < kMapZoomLimit);
+        ui.SetCheck(m_map->ZoomTool() ? 1 : 0);
+    });
+    AddUpdate(kCmdFit, [this](CCmdUI& ui) { ui.SetCheck(m_map->Viewport().ActualSize() ? 1 : 0); });
     AddCommand(kCmdLabels, [this] { m_map->SetLabelsShown(!m_map->LabelsShown()); });
     AddUpdate(kCmdLabels, [this](CCmdUI& ui) { ui.SetCheck(m_map->LabelsShown() ? 1 : 0); });
 }
@@ -155,6 +171,9 @@ void CAcDockMonitorPane::OnPaneCreated()
                   {kCmdZoomTool, true}, {0}, {kCmdEventSound, true}, {kCmdAlarmSound, true}, {kCmdLabels, true}, {0},
                   {kCmdClearEvents}, {kCmdClearAlarms}});
     m_engine.LoadOptions();
+    // The map's name, mode, zoom and size at the bar's right end.
+    connect(m_map, &CMapWnd::statusTextChanged, m_bar, &CExPaneToolBar::UpdateInfo);
+    m_bar->UpdateInfo(m_map->StatusText());
     m_map->setGeometry(PlaceToolBar());
     // The site's camera view finds the door of a camera on this map.
     if (auto* view = dynamic_cast<CAcDockMapVideo*>(MonitorSitePanes::Of(this).cameraView))
@@ -182,12 +201,24 @@ void CAcDockMonitorPane::ShowRecentAccess(QPoint screen)
     MoveWindowOnScreen(m_recent, screen);
     m_recent->show();
     m_recent->raise();
+    // It takes the keys as a window shown does, so Esc closes it at once.
+    m_recent->activateWindow();
+    m_recent->View().setFocus();
+}
+
+void CAcDockMonitorPane::ShowCamera(int camera, const QString& elementName)
+{
+    if (camera == -1)
+        return;
+    m_engine.ShowCamera(camera, elementName);
+    m_map->ClearHover();
 }
 
 CMenuModel CAcDockMonitorPane::PrepareMenu(const CMapElement2* element)
 {
     m_target = {};
     m_camera = -1;
+    m_cameraName.clear();
     CMenuModel model;
     if (element && element->Type() == kElemDoor) {
         m_target = {element->CtrlId(), element->Ordinal()};
@@ -200,6 +231,7 @@ CMenuModel CAcDockMonitorPane::PrepareMenu(const CMapElement2* element)
         }
     } else if (element && element->Type() == kElemCamera) {
         m_camera = element->Ordinal();
+        m_cameraName = element->Name();
         model.AddCommand(kCmdShowCamera, LangText(2, DoorCommands::kMenuTexts, kCmdShowCamera));
         camera_view::AddPlaybackItems(model);
     } else {

@@ -24,7 +24,7 @@ struct RecentAccessRow {
 };
 int ReadRecentAccess(int ctrlId, int door, std::vector<RecentAccessRow>& rows);
 
-// A tool window with the recent access list; closing it only hides it.
+// A tool window with the recent access list, which fills it; closing it only hides it.
 class CRecentAccess : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +38,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Esc closes it, as a tool window's close box does.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     LiveRecordModel* m_model;
@@ -84,9 +86,13 @@ protected:
     std::vector<CMapElement2*> MonitoredElements() const override;
 
 private:
+    // Shows a map element's camera in a pop-up titled after the element, and clears the hover mark.
+    void ShowCamera(int camera, const QString& elementName);
     void ShowMenu(QPoint viewportPoint);
     void RunMenu(CMenuModel model, QPoint screen);
 
     CMapWnd* m_map;
     CRecentAccess* m_recent = nullptr;
+    // The name of the camera element of the last menu (its Show camera).
+    QString m_cameraName;
 };

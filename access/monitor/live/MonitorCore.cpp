@@ -197,7 +197,8 @@ MonitorOutput MonitorCore::Handle(const MonitorContext& context, const MonitorBa
         backOnline();
         Online(context, 1, out);
         break;
-    case kMonitorStopped: Online(context, 0, out); break;
+    case kMonitorStopped:
+    case kMonitorEnded: Online(context, 0, out); break;
     default:
         if (batch.kind < 0) {
             // Reported once; the next state or online record brings the green line.

@@ -47,6 +47,8 @@ inline constexpr int kBatchAlarms = 2;
 inline constexpr int kBatchState = 3;
 inline constexpr int kBatchOnline = 4;
 inline constexpr int kMonitorStopped = -53;
+// The last batch of a monitor that was stopped or closed: its points go offline as at -53.
+inline constexpr int kMonitorEnded = PELLOGEN_BATCH_ENDED;
 
 enum class MonitorVariant { List, Map, Video };
 

@@ -24,6 +24,7 @@
 #include "ui/panes/ListPaneShell.h"
 #include "ui/panes/UiThreadPost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
@@ -43,6 +44,8 @@ constexpr int kRowsKeptText = 23;
 constexpr size_t kRowsPerTransaction = 500;  // live rows written together
 constexpr int kRowsNotStoredText = 24;
 constexpr int kRightRemoteOpen = 22;
+// How often a confirmation that waits for another box looks whether that box was answered.
+constexpr int kRemoteWaitMs = 100;
 constexpr int kResultTexts = 40;
 constexpr int kStateEventTexts = 17;
 
@@ -54,6 +57,13 @@ QString KeyedPin(uint64_t value)
 QDateTime TimeOf(const SystemTime& t)
 {
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+}
+
+// The snapshot numbers run on per kind of monitor, across openings of its site (UI thread).
+SnapshotCounter& SnapshotsOf(MonitorVariant variant)
+{
+    static SnapshotCounter counters[3];
+    return counters[static_cast<int>(variant)];
 }
 
 } // namespace
@@ -351,6 +361,9 @@ MonitorEngine::MonitorEngine(MonitorVariant variant, QWidget* popupOwner)
             Report(FailureLine(Fmt(LangText(1, kEngineReportTexts, kRowsKeptText), rows), error), kColourRed);
         });
     });
+    m_remoteWait.setSingleShot(true);
+    m_remoteWait.setInterval(kRemoteWaitMs);
+    connect(&m_remoteWait, &QTimer::timeout, this, &MonitorEngine::ShowRemoteOpenWhenFree);
 }
 
 MonitorEngine::~MonitorEngine()
@@ -434,6 +447,9 @@ void MonitorEngine::Stop()
         return;
     m_stopping = true;
     m_pending.Clear();
+    // A request still waiting for another box to be answered goes with the monitoring.
+    m_remoteWaiting = false;
+    m_remoteWait.stop();
     m_runner->Stop();
 }
 
@@ -463,8 +479,7 @@ void MonitorEngine::OnEnded(int result, const std::vector<MonitorContext>& conte
     if (unwritten.rows > 0)
         Report(FailureLine(Fmt(LangText(1, kEngineReportTexts, kRowsNotStoredText), unwritten.rows), unwritten.error),
                kColourRed);
-    if (m_remoteDialog)
-        m_remoteDialog->reject();
+    DropRemoteRequest();
     emit ended(result);
 }
 
@@ -521,7 +536,7 @@ QString MonitorEngine::TakeSnapshot(const RecordIntent& r)
     if (r.camera < 0 || !m_core.Settings().videoDevice)
         return {};
     ShowCamera(r.camera, r.cameraElement);
-    const int n = m_snapshots.Next();
+    const int n = SnapshotsOf(m_variant).Next();
     const QDateTime at = TimeOf(r.at);
     QString name = VideoSystemSetting() != 0 ? RecorderSnapshotName(at, n, r.camera) : PictureSnapshotName(at, n);
     if (GetVideoManage()->StartRecord(r.camera, name) < 0)
@@ -612,8 +627,17 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
             m_popupOpening(camera);
         popup->ShowChannel(camera);
     }
+    // A box awaiting an answer (the door opening's above all) stays over the pop-up and keeps the keys.
+    QWidget* box = BoxAwaitingAnswer();
+    if (!box && m_remoteDialog)
+        box = m_remoteDialog;
+    popup->setAttribute(Qt::WA_ShowWithoutActivating, box != nullptr);
     popup->show();
     popup->raise();
+    if (box) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 void MonitorEngine::OnPopupClosed(int popup, int camera)
@@ -633,7 +657,29 @@ void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)
         m_remoteDialog->Restart(text);
         return;
     }
-    auto* dialog = new CAcDlgRemoteOpen(text, m_owner, m_tickClock);
+    m_remoteWaiting = true;
+    ShowRemoteOpenWhenFree();
+}
+
+QWidget* MonitorEngine::BoxAwaitingAnswer() const
+{
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box)
+        box = QApplication::activePopupWidget();
+    return box && box != m_remoteDialog ? box : nullptr;
+}
+
+void MonitorEngine::ShowRemoteOpenWhenFree()
+{
+    if (!m_remoteWaiting || m_remoteDialog)
+        return;
+    // A click meant for another box must not land on this one: it comes once that box is answered.
+    if (BoxAwaitingAnswer()) {
+        m_remoteWait.start();
+        return;
+    }
+    m_remoteWaiting = false;
+    auto* dialog = new CAcDlgRemoteOpen(m_remoteTarget.text, m_owner, m_tickClock);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_remoteDialog = dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog](int answer) {
@@ -647,6 +693,14 @@ void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)
         m_remoteDialog = nullptr;
     });
     dialog->open();
+}
+
+void MonitorEngine::DropRemoteRequest()
+{
+    m_remoteWaiting = false;
+    m_remoteWait.stop();
+    if (m_remoteDialog)
+        m_remoteDialog->reject();
 }
 
 #include "moc_MonitorEngine.cpp"

@@ -13,6 +13,7 @@
 #include "access/monitor/live/SoundSink.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QVariantList>
 #include <atomic>
 #include <condition_variable>
@@ -220,6 +221,12 @@ private:
     void ShowAlarm(const RecordIntent& r);
     QString TakeSnapshot(const RecordIntent& r);
     void AskRemoteOpen(int ctrlId, int door, const QString& text);
+    // Another modal box or a pop-up menu of the program, open now (null: none).
+    QWidget* BoxAwaitingAnswer() const;
+    // Shows the confirmation of the last request unless another box awaits its answer; then it
+    // looks again shortly.
+    void ShowRemoteOpenWhenFree();
+    void DropRemoteRequest();
     void OnEnded(int result, const std::vector<MonitorContext>& contexts);
     void RefreshSettings();
 
@@ -242,13 +249,14 @@ private:
     std::vector<MonitorContext> m_monitored;
     QPointer<CAcDlgRemoteOpen> m_remoteDialog;
     PendingOpen::Request m_remoteTarget;
+    bool m_remoteWaiting = false; // a request waits for another box to be answered
+    QTimer m_remoteWait;
     CAcDlgRemoteOpen::TickClock m_tickClock;
     std::array<CVideoPopWnd*, PopupRecency::kPopups> m_popups{};
     std::function<QString(int, const QString&)> m_popupTitle;
     std::function<void(int)> m_popupClosed;
     std::function<void(int)> m_popupOpening;
     PopupRecency m_recency;
-    SnapshotCounter m_snapshots;
     std::vector<std::pair<MonitorContext, MonitorBatch>> m_pendingBatches;
     bool m_handling = false;
     int m_storedEvents = 0;

@@ -50,6 +50,17 @@ QTreeWidget* MakeList(QWidget* parent, const ColumnText (&columns)[N])
     return list;
 }
 
+// Each column as wide as its title and its rows need in the list's font now, never narrower.
+void WidenColumnsToRows(QTreeWidget* list)
+{
+    for (int c = 0; c < list->columnCount(); ++c) {
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts << list->topLevelItem(i)->text(c);
+        list->setColumnWidth(c, FitColumnWidth(list, list->headerItem()->text(c), list->columnWidth(c), texts));
+    }
+}
+
 // OK and Cancel at the bottom right, under a 2-pixel line.
 void AddButtons(CDlgBase* dialog, bool cancel)
 {
@@ -188,6 +199,7 @@ void CDlgMapSelect::OnInitDialog()
         auto* item = new QTreeWidgetItem(m_list, {map.name});
         item->setData(0, Qt::UserRole, map.mapId);
     }
+    WidenColumnsToRows(m_list);
     m_loaded = true;
 }
 
@@ -244,6 +256,7 @@ bool CDlgEditPoint::Fill()
         auto* item = new QTreeWidgetItem(m_controllers, {row.name, row.link, row.address});
         item->setData(0, Qt::UserRole, int(i));
     }
+    WidenColumnsToRows(m_controllers);
     return m_controllerRows.empty() || SelectController(0);
 }
 
@@ -280,6 +293,7 @@ void CDlgEditPoint::OnControllerChanged()
         item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
         item->setData(0, Qt::UserRole, int(i));
     }
+    WidenColumnsToRows(m_points);
     m_filling = false;
 }
 

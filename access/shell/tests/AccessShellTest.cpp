@@ -339,14 +339,14 @@ TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
     EXPECT_EQ(Probe(5)->calls, (std::vector<std::string>{"channel 0"}));
     ASSERT_NE(AccessSite()->PlaybackWindow(), nullptr);
     EXPECT_EQ(AccessSite()->PlaybackWindow()->property("controlId").toInt(), 8);
-    // The help pane floats over the report, never over the map; the alarm list shares the event
-    // list's group.
-    ExpectFloatOnlyOver(*AccessSite(), 7, 6, QSize(400, 180));
+    // The help pane floats over the photo pane, never over the map or the report, whose lines say
+    // what monitoring does; the alarm list shares the event list's group.
+    ExpectFloatOnlyOver(*AccessSite(), 7, 4, QSize(400, 180));
     EXPECT_EQ(AccessSite()->Pane(2)->Holder(), AccessSite()->Pane(3));
     AccessSite()->OnCameraChannel(3);
     EXPECT_EQ(Probe(5)->calls.back(), "channel 3");
     AccessSite()->ResetLayout();
-    ExpectFloatOnlyOver(*AccessSite(), 7, 6, QSize(400, 180));
+    ExpectFloatOnlyOver(*AccessSite(), 7, 4, QSize(400, 180));
 
     profile.FindContainer(QStringLiteral("AcMonitorOption"), 1);
     profile.SetProperty(QStringLiteral("DebugMode"), -1);

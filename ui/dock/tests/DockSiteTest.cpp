@@ -480,6 +480,40 @@ TEST_F(DockSiteTest, SliderDragWithTheMouse)
     EXPECT_DOUBLE_EQ(slider->Area()->ratio, 0.25);
 }
 
+// A group widened across takes the room from its neighbour in the nearest split side by side,
+// up to its share of that split, and is never narrowed.
+TEST_F(DockSiteTest, AGroupWidensAcrossIntoItsNeighbourUpToItsShare)
+{
+    struct Case {
+        const char* name;
+        int pane;  // widened (3: the help group below the properties)
+        int extra;
+        double mostShare;
+        bool changed;
+        int leftWidth;  // the controllers' width afterwards (the right column takes the rest)
+    };
+    const Case cases[] = {
+        {"the first of a split", 0, 60, 0.5, true, 300},
+        {"the second of a split", 1, 40, 0.9, true, 200},
+        {"a group one above the other widens its column", 3, 40, 0.9, true, 200},
+        {"up to its share", 0, 300, 0.5, true, 400},
+        {"already as wide as its share", 1, 100, 0.6, false, 240},
+        {"nothing to add", 0, 0, 0.5, false, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FourPaneSite* s = Open();
+        ASSERT_EQ(s->panes[0].geometry().width(), 240);
+        EXPECT_EQ(s->WidenGroupAcross(&s->panes[c.pane], c.extra, c.mostShare), c.changed);
+        EXPECT_EQ(s->panes[0].geometry().width(), c.leftWidth);
+        EXPECT_EQ(s->panes[1].geometry().left(), c.leftWidth + 4);
+        EXPECT_EQ(s->panes[1].geometry().right(), 799);
+        EXPECT_EQ(s->panes[3].geometry().width(), s->panes[1].geometry().width());
+        Close();
+        profile = CMemoryProfile(); // each case docks by default
+    }
+}
+
 TEST_F(DockSiteTest, RendersADockedSite)
 {
     FourPaneSite* s = Open();

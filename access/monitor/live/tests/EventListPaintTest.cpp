@@ -1,5 +1,6 @@
-// The event list leaves 97 pixels on its right; with a snapshot target a strip there shows the
-// pane's picture or, without one, text 50 or 51 of the details section on the window colour.
+// With a snapshot target the event list leaves 97 pixels on its right, where a strip shows the
+// pane's picture or, without one, text 50 or 51 of the details section on the window colour;
+// without one the list fills the pane.
 // Renders build/test-output/event-list-strip-*.png.
 #include "access/monitor/live/DockLiveLists.h"
 #include "MonitorTestSupport.h"
@@ -67,19 +68,19 @@ int Differing(const QImage& shot, const QImage& expected)
 
 } // namespace
 
-TEST_F(EventListPaint, TheListLeaves97PixelsAndTheStripNeedsASnapshotTarget)
+TEST_F(EventListPaint, TheListLeaves97PixelsToTheStripOfASnapshotTargetElseFillsThePane)
 {
     for (IAcSitePane* target : {static_cast<IAcSitePane*>(nullptr), static_cast<IAcSitePane*>(&snapshot)}) {
         SCOPED_TRACE(target ? "snapshot target" : "no target");
         events.SetTargets(nullptr, target);
         const QImage shot = Render(target ? "event-list-strip-text.png" : "event-list-strip-none.png");
-        EXPECT_EQ(events.View().geometry(), QRect(Client().topLeft(), QSize(Client().width() - 97, Client().height())));
-        const QRect column = Line().united(Strip());
-        const QRect below = Strip().adjusted(0, 128, 0, 0);
         if (!target) {
-            EXPECT_EQ(CountPixels(shot, column, Window()), column.width() * column.height()) << "nothing drawn";
+            // Without a snapshot to show, no strip: the list fills the pane.
+            EXPECT_EQ(events.View().geometry(), Client());
             continue;
         }
+        EXPECT_EQ(events.View().geometry(), QRect(Client().topLeft(), QSize(Client().width() - 97, Client().height())));
+        const QRect below = Strip().adjusted(0, 128, 0, 0);
         EXPECT_EQ(CountPixels(shot, Line(), Face()), Line().height());
         EXPECT_EQ(CountPixels(shot, below, Window()), below.width() * below.height());
         EXPECT_EQ(Differing(shot.copy(PictureArea()), TextArea(LangText(1, 0xD0000015, 50), events.palette())), 0);

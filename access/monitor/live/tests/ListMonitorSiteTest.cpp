@@ -199,6 +199,27 @@ TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheS
     EXPECT_TRUE(ReportHas(LangText(1, 0xD000001A, 14), kReportNormal));
 }
 
+// A controller deleted after the tree was listed is skipped: no grid row, nothing opened.
+TEST_F(ListMonitorSiteTest, AControllerDeletedSinceTheListingGetsNoGridRow)
+{
+    CAcServer server;
+    ASSERT_GE(server.CtrlDel(ids[0]), 0); // North
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_EQ(grid->Grid().RowCount(), 1);
+    EXPECT_EQ(grid->Grid().RowName(1), QStringLiteral("South"));
+    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    EXPECT_EQ(pane->Engine().Monitored().size(), 1u);
+
+    // With every checked controller gone, nothing is there to monitor.
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_GE(server.CtrlDel(ids[1]), 0);
+    ASSERT_TRUE(pane->StartMonitoring());
+    EXPECT_EQ(grid->Grid().RowCount(), 0);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 17), kReportFailure); }));
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+}
+
 TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStillChange)
 {
     ClickBox(0); // South only

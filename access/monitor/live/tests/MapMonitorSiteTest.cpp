@@ -7,12 +7,24 @@
 #include "access/monitor/map/MapWnd.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "core/Language.h"
+#include "core/User.h"
+#include "ui/ExMessageBox.h"
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/frame/CommandTarget.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/MouseSequence.h"
 #include "ui/panes/DockReportPane.h"
 #include "MonitorSiteFixture.h"
+#include "tests/support/CutTexts.h"
 #include "tests/support/HelpTopicHost.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
@@ -28,6 +40,39 @@ namespace {
 constexpr int kMapMonitorSite = 31;
 constexpr uint16_t kRecorderPort = 18731;
 constexpr int kCamera = 2;
+
+// An operator who may open doors from the monitor (right 22), for one test.
+class RemoteOpenRight {
+public:
+    RemoteOpenRight() : m_saved(g_user.m_strRight), m_savedId(g_user.m_nUserID)
+    {
+        g_user.m_nUserID = 1;
+        g_user.SetRight(22, 1);
+    }
+    ~RemoteOpenRight()
+    {
+        g_user.m_strRight = m_saved;
+        g_user.m_nUserID = m_savedId;
+    }
+
+private:
+    QString m_saved;
+    int m_savedId;
+};
+
+QPushButton* ButtonOf(QWidget* box, const QString& text)
+{
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text().remove(u'&') == text)
+            return button;
+    return nullptr;
+}
+
+void Click(QWidget* target)
+{
+    ASSERT_NE(target, nullptr);
+    SendMouseSteps(target, MouseClick(Qt::LeftButton, target->rect().center()));
+}
 
 class MapMonitorSiteTest : public monitor_test::MonitorSiteFixture {
 protected:
@@ -84,6 +129,36 @@ protected:
         return chosen;
     }
 
+    // The pane bar's button of a command (null: none shown).
+    CExButton* BarButton(unsigned command) const
+    {
+        CIdleUpdate::RunNow();
+        for (CExButton* button : pane->findChildren<CExButton*>())
+            if (ControlId(button) == command && button->isVisible())
+                return button;
+        return nullptr;
+    }
+    bool ClickBar(unsigned command)
+    {
+        CExButton* button = BarButton(command);
+        if (!button || !button->isEnabled())
+            return false;
+        SendMouseSteps(button, MouseClick(Qt::LeftButton, button->rect().center()));
+        return true;
+    }
+    // A card held to Hall's mapped reader, and its row in the event list.
+    void CardArrives()
+    {
+        const int rows = events->Model().Count();
+        sim.PresentCardAt(hallEndpoint, 1, 1, quint64(++card), 2);
+        ASSERT_TRUE(Wait([this, rows] { return events->Model().Count() > rows; }));
+    }
+    int DoorOpenings() { return sim.Controller(hallEndpoint, 1).doors[0].openCount; }
+
+    int card = 5000;
+    int rowsBefore = 0;
+    bool cardShown = false;
+    QElapsedTimer since;
     int hallEndpoint = -1, wingEndpoint = -1;
     int hallId = -1, wingId = -1;
     CAcDockMonitorPane* pane = nullptr;
@@ -92,6 +167,33 @@ protected:
 };
 
 } // namespace
+
+// The snapshot number after the time runs 1..15 per kind of monitor, on across the openings of
+// its site.
+TEST_F(MapMonitorSiteTest, SnapshotNumbersRunOnWhenTheSiteIsOpenedAgain)
+{
+    std::vector<int> numbers;
+    for (int opening = 0; opening < 2; ++opening) {
+        if (opening > 0) {
+            site->DestroySite();
+            site.reset();
+            Open(kMapMonitorSite);
+            pane = dynamic_cast<CAcDockMonitorPane*>(site->Pane(1));
+            events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
+            ASSERT_TRUE(pane && events);
+        }
+        PlaceMap();
+        ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
+        ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+        CardArrives();
+        const QString snapshot = events->Model().Text(0, EventColumn::kSnapshot);
+        ASSERT_EQ(snapshot.size(), 17) << snapshot.toStdString();
+        numbers.push_back(snapshot.mid(12, 1).toInt(nullptr, 16));
+        pane->StopMonitoring(true);
+        ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+    }
+    EXPECT_EQ(numbers[1], numbers[0] % 15 + 1);
+}
 
 TEST_F(MapMonitorSiteTest, PressesOnTheLiveListsAskForTheirHelpTopics)
 {
@@ -247,7 +349,7 @@ TEST_F(MapMonitorSiteTest, RecentAccessRowsCanBeReadInTheLightAndTheDarkPalette)
     EXPECT_EQ(&pane->RecentAccess(), &window);
 }
 
-TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstBesideTheEventListsMargin)
+TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstFillsItsWindowAndClosesOnEsc)
 {
     // Hall's door 1 (reader 1): six access events stored out of order, and one of Wing's.
     CDataBase db = access_test::FreshConnection();
@@ -258,6 +360,7 @@ TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstBesideTheEventListsM
     for (const char* time : times)
         ASSERT_GE(db.Excute(insert, {hallId, QString::fromLatin1(time)}), 0);
     ASSERT_GE(db.Excute(insert, {wingId, QStringLiteral("2026-12-15 08:07:00")}), 0);
+    ASSERT_GE(db.Excute(QStringLiteral("UPDATE Controller SET CtrlName = 'Warehouse Block A' WHERE CtrlID = ?"), {hallId}), 0);
 
     pane->SetCommandTarget({hallId, 0});
     pane->ShowRecentAccess(QPoint(10, 10));
@@ -270,10 +373,188 @@ TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstBesideTheEventListsM
         EXPECT_EQ(rows.Text(row, EventColumn::kTime), QLatin1String(expected[row][1])) << row;
     }
 
-    // The list leaves 97 pixels on the right, at the first size and after a resize.
+    // The rows show whole (the controller's long name too); the list fills the window, at the
+    // first size and after a resize.
     CRecentAccess& window = pane->RecentAccess();
+    SaveAndGrabPicture(window, "recent_access.png");
+    const QStringList cut = cuttexts::CutTexts(window);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     for (const QSize size : {window.size(), QSize(500, 260)}) {
         window.resize(size);
-        EXPECT_EQ(window.View().geometry(), QRect(0, 0, size.width() - 97, size.height())) << size.width();
+        EXPECT_EQ(window.View().geometry(), QRect(0, 0, size.width(), size.height())) << size.width();
     }
+    // Shown, its list has the keys of the window (which asks to be activated): Esc typed into
+    // the window closes it.
+    ASSERT_TRUE(window.isVisible());
+    ASSERT_EQ(window.focusWidget(), &window.View());
+    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MapMonitorSiteTest, TheDoorOpeningBoxWaitsForAnotherBoxToBeAnsweredAndNoPopupCoversIt)
+{
+    RemoteOpenRight mayOpen;
+    PlaceMap();
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    MonitorEngine& engine = pane->Engine();
+    const QString ok = LangText(1, 2, 1), cancel = LangText(1, 2, 2);
+
+    // The stop question is up when a card asks for its door to be opened: the request does not
+    // come over the question, and the click on the question's own button opens nothing.
+    const auto answerWith = [&](const QString& button) {
+        return [&, button](QWidget* box) {
+            if (events->Model().Count() == rowsBefore) {
+                if (!cardShown) {
+                    cardShown = true;
+                    sim.PresentCardAt(hallEndpoint, 1, 1, quint64(++card), 2);
+                    since.start();
+                }
+                return false;
+            }
+            if (!since.hasExpired(500)) // time for the request to come up, were it to
+                return false;
+            EXPECT_TRUE(!engine.RemoteDialog() || !engine.RemoteDialog()->isVisible()) << "the request came over the box";
+            EXPECT_EQ(QApplication::activeModalWidget(), box);
+            Click(ButtonOf(box, button));
+            return true;
+        };
+    };
+    rowsBefore = events->Model().Count();
+    {
+        testsupport::ModalAnswer stopQuestion("the stop question", testsupport::IsWindowOf<CExMessageBox>, answerWith(cancel));
+        ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
+        EXPECT_EQ(stopQuestion.Seen(), 1);
+    }
+    EXPECT_TRUE(engine.Running()) << "Cancel goes on monitoring";
+    // Once the question is answered, the request comes up.
+    ASSERT_TRUE(Wait([&] { return engine.RemoteDialog() && engine.RemoteDialog()->isVisible(); }));
+    EXPECT_EQ(DoorOpenings(), 0);
+
+    // The camera of the next event pops up anew: the request stays over it and keeps the keys.
+    const int popup = engine.Popups().PopupOf(kCamera);
+    ASSERT_GE(popup, 0);
+    engine.Popup(popup)->close();
+    CardArrives();
+    ASSERT_TRUE(Wait([&] { return engine.Popup(engine.Popups().PopupOf(kCamera))->isVisible(); }));
+    EXPECT_EQ(QApplication::activeWindow(), engine.RemoteDialog());
+    Click(ButtonOf(engine.RemoteDialog(), cancel));
+    EXPECT_EQ(engine.RemoteDialog(), nullptr);
+
+    // OK on the stop question while a request waits: monitoring stops, the request goes with it.
+    rowsBefore = events->Model().Count();
+    cardShown = false;
+    {
+        testsupport::ModalAnswer stopQuestion("the stop question", testsupport::IsWindowOf<CExMessageBox>, answerWith(ok));
+        ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
+        EXPECT_EQ(stopQuestion.Seen(), 1);
+    }
+    ASSERT_TRUE(Wait([&] { return !engine.Running(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(engine.RemoteDialog(), nullptr);
+    EXPECT_EQ(DoorOpenings(), 0) << "no door opened that nobody confirmed";
+}
+
+TEST_F(MapMonitorSiteTest, TheLiveListsScrollSidewaysWhileEventsArriveAndFillTheirPanes)
+{
+    EXPECT_EQ(events->View().geometry(), events->ClientRect()) << "the list fills its pane";
+    PlaceMap();
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    // A small screen: the list shows a few columns.
+    site->resize(760, 560);
+    QApplication::processEvents();
+    QScrollBar* bar = events->View().horizontalScrollBar();
+    CardArrives();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto part = [bar](QStyle::SubControl control) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        option.subControls = QStyle::SC_All;
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+    };
+
+    // The slider dragged to the far right, rows arriving while the mouse holds it.
+    const QPoint grip = part(QStyle::SC_ScrollBarSlider).center();
+    SendMouseStep(bar, {MouseStep::Press, Qt::LeftButton, grip});
+    for (int dx : {40, 120, bar->width()}) {
+        SendMouseStep(bar, {MouseStep::Move, Qt::LeftButton, grip + QPoint(dx, 0)});
+        CardArrives();
+    }
+    SendMouseStep(bar, {MouseStep::Release, Qt::LeftButton, grip + QPoint(bar->width(), 0)});
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the drag reached the end";
+    CardArrives();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "a new row keeps the place";
+
+    // The left arrow, then the sideways wheel over the rows, each followed by a new row.
+    SendMouseSteps(bar, MouseClick(Qt::LeftButton, part(QStyle::SC_ScrollBarSubLine).center()));
+    const int arrowed = bar->value();
+    EXPECT_LT(arrowed, bar->maximum());
+    CardArrives();
+    EXPECT_EQ(bar->value(), arrowed);
+    QWheelEvent wheel(QPointF(40, 40), events->View().viewport()->mapToGlobal(QPointF(40, 40)), QPoint(),
+                      QPoint(-120, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(events->View().viewport(), &wheel);
+    const int wheeled = bar->value();
+    EXPECT_GT(wheeled, arrowed);
+    CardArrives();
+    EXPECT_EQ(bar->value(), wheeled);
+
+    EXPECT_EQ(events->View().geometry(), events->ClientRect()) << "the list fills its pane after a resize";
+    alarms->ActivePane();
+    QApplication::processEvents();
+    EXPECT_EQ(alarms->View().geometry(), alarms->ClientRect()) << "and so does the alarm list";
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+}
+
+TEST_F(MapMonitorSiteTest, TheBarShowsTheMapADoubleClickPopsUpAnElementsCameraAndTheZoomToolStopsAt16)
+{
+    PlaceMap();
+    CMapWnd& map = pane->Map();
+    map.UpdateStatusText();
+    auto* bar = pane->findChild<CExPaneToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(map.StatusText().contains(QStringLiteral("Ground floor")));
+    EXPECT_EQ(bar->InfoText(), map.StatusText()) << "the map's name, mode, zoom and size on the bar";
+
+    const auto titleOf = [this](int camera) {
+        const int popup = pane->Engine().Popups().PopupOf(camera);
+        return popup < 0 ? QStringLiteral("(no pop-up)") : pane->Engine().Popup(popup)->windowTitle();
+    };
+    const auto channel = [](int camera) { return GetVideoManage()->GetChannelName(camera) + QStringLiteral(" | "); };
+    // A double click on Hall's door, which has camera 2.
+    const QPoint door = map.Element(0)->GetIconRectOnMap(map.GetMapRect()).center();
+    SendMouseStep(map.viewport(), {MouseStep::Move, Qt::NoButton, door});
+    ASSERT_EQ(map.Hover(), map.Element(0));
+    SendMouseSteps(map.viewport(), MouseDoubleClick(Qt::LeftButton, door));
+    EXPECT_EQ(titleOf(kCamera), channel(kCamera) + QStringLiteral("Front"));
+    EXPECT_EQ(map.Hover(), nullptr) << "the hover mark is cleared";
+
+    // Show camera from a camera point's menu: titled after the point too.
+    constexpr int kPointCamera = 5;
+    CMapElement2* camera =
+        map.AddElement(std::make_unique<CElemVideo>(&map, kPointCamera, GetVideoManage()->GetChannelName(kPointCamera)));
+    camera->MoveTo(300, 60, map.GetMapRect());
+    ASSERT_TRUE(ChooseFromMenu(*camera, CAcDockMonitorPane::kCmdShowCamera));
+    EXPECT_EQ(titleOf(kPointCamera), channel(kPointCamera) + camera->Name());
+
+    // Zoomed in to the limit, the zoom tool is off; Fit shows its mode.
+    for (int i = 0; i < 30 && map.Viewport().Zoom() < kMapZoomLimit; ++i)
+        ASSERT_TRUE(ClickBar(CAcDockMonitorPane::kCmdZoomIn));
+    EXPECT_EQ(map.Viewport().Zoom(), kMapZoomLimit);
+    ASSERT_NE(BarButton(CAcDockMonitorPane::kCmdZoomTool), nullptr);
+    EXPECT_FALSE(BarButton(CAcDockMonitorPane::kCmdZoomTool)->isEnabled());
+    EXPECT_EQ(bar->InfoText(), map.StatusText());
+    ASSERT_TRUE(ClickBar(CAcDockMonitorPane::kCmdFit));
+    EXPECT_EQ(BarButton(CAcDockMonitorPane::kCmdFit)->GetCheck(), map.Viewport().ActualSize() ? 1 : 0);
+    EXPECT_TRUE(BarButton(CAcDockMonitorPane::kCmdZoomTool)->isEnabled());
 }

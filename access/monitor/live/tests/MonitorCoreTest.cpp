@@ -337,6 +337,15 @@ TEST(MonitorCore, AnErrorIsReportedOnceAndTheNextStateOrOnlineRecordBringsTheGre
     out = core.Handle(Context(), stopped);
     EXPECT_TRUE(out.reports.empty()) << "a stop goes offline silently";
     EXPECT_EQ(out.states[0].state, 0);
+
+    // The last batch of a monitor that was stopped or closed says nothing either.
+    MonitorBatch ended;
+    ended.kind = PELLOGEN_BATCH_ENDED;
+    EXPECT_TRUE(core.Handle(Context(), online).reports.empty());
+    out = core.Handle(Context(), ended);
+    EXPECT_TRUE(out.reports.empty()) << "the monitor's end goes offline silently";
+    ASSERT_FALSE(out.states.empty());
+    EXPECT_EQ(out.states[0].state, 0);
 }
 
 TEST(PopupRecency, TakesTheLeastRecentPopupAndRaisesWhatItShows)

@@ -242,10 +242,14 @@ TEST_F(MonitorRunnerTest, CardsAlarmsAndStatesReachRowsListsPhotoAndTheDoorIconG
     sim.ChangeState(tcp, 1, {0x02});
     ASSERT_TRUE(WaitFor([&] { return Element(hall, 0, kElemDoor)->BaseState() == 2; }));
 
-    // Stop: the thread ends, the elements go offline, the operator log has both lines.
+    // Stop: the thread ends, the elements go offline, the operator log has both lines; the
+    // controllers' monitors ending with it is no failure of theirs.
     engine->Stop();
     ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
     EXPECT_EQ(Element(hall, 0, kElemDoor)->BaseState(), 0);
+    EXPECT_TRUE(HasLine(LangText(1, 0xD000001A, 14), kColourBlack));
+    EXPECT_FALSE(HasLine(QStringLiteral("Hall - "), kColourRed));
+    EXPECT_FALSE(HasLine(QStringLiteral("Bus - "), kColourRed));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Log WHERE LogContent = ?"), {LangText(0, 3, 65)}), 1);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Log WHERE LogContent = ?"), {LangText(0, 3, 66)}), 1);
 }
