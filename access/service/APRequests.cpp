@@ -12,6 +12,17 @@ bool Asked(const QString& key)
     QString value;
     return !g_property.GetProperty(key, value) || ProfileTextToInt(value) != 0;
 }
+
+void WriteRequests(int bits, bool asked, int createContainer)
+{
+    if (!g_property.FindContainer(kContainer, createContainer))
+        return;
+    if (bits & APRequest::ServiceAddress)
+        g_property.SetProperty(kServiceKey, asked ? 1 : 0);
+    if (bits & APRequest::ReaderGroups)
+        g_property.SetProperty(kReaderKey, asked ? 1 : 0);
+    g_property.Flush();
+}
 } // namespace
 
 int GetAPRequests()
@@ -23,11 +34,10 @@ int GetAPRequests()
 
 void SetAPRequests(int bits, bool asked)
 {
-    if (!g_property.FindContainer(kContainer, 1))
-        return;
-    if (bits & APRequest::ServiceAddress)
-        g_property.SetProperty(kServiceKey, asked ? 1 : 0);
-    if (bits & APRequest::ReaderGroups)
-        g_property.SetProperty(kReaderKey, asked ? 1 : 0);
-    g_property.Flush();
+    WriteRequests(bits, asked, 1);
+}
+
+void AnswerAPRequests(int bits, bool stillAsked)
+{
+    WriteRequests(bits, stillAsked, 0);
 }

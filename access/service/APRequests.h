@@ -11,6 +11,9 @@ constexpr int ReaderGroups = 0x2;   // "APReader"
 
 // The pending requests as APRequest bits.
 int GetAPRequests();
-// Sets the keys of the given bits to 1 (asked) or 0 (done); the profile is flushed. Nothing is
-// written when the container cannot be made.
+// Sets the keys of the given bits to 1 (asked) or 0 (done), making the container when it is
+// missing; the profile is flushed. Nothing is written when the container cannot be made.
 void SetAPRequests(int bits, bool asked);
+// The incremental download's answer to the requests of the given bits: 0 (done), or 1 when a push
+// failed. Written only where the container is kept: without it every push stays asked.
+void AnswerAPRequests(int bits, bool stillAsked);

@@ -187,7 +187,7 @@ int IncrementalRun::AntiPassback()
             if (r < 0)
                 return r;
         }
-        SetAPRequests(push.bit, m_report.Failures() > before);
+        AnswerAPRequests(push.bit, m_report.Failures() > before);
     }
     return 0;
 }

@@ -399,5 +399,25 @@ TEST_F(Downloads, AnAntiPassbackPushAControllerMissedStaysAskedForTheNextRun)
     EXPECT_EQ(commands, (std::set<uint8_t>{0xE4, 0xE6})) << "the service address and the reader's group";
 }
 
+// A profile without the container "Options" asks for both anti-passback pushes, and the
+// download writes no answer into a container it does not find: every run pushes again.
+class DownloadsWithoutOptions : public ServiceDatabase {};
+
+TEST_F(DownloadsWithoutOptions, EveryIncrementalDownloadPushesBoth)
+{
+    SimulatedController device{Link::Tcp};
+    CAcServer server;
+    ASSERT_EQ(server.CtrlAdd(device.record), 0);
+    for (int run = 1; run <= 2; ++run) {
+        std::vector<Report> reports;
+        ASSERT_EQ(server.SmartDownload(Record, &reports), 0) << run;
+        const std::vector<int> codes = Codes(reports);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressAPServicePush), 1) << run;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressAPReaderPush), 1) << run;
+        EXPECT_EQ(GetAPRequests(), APRequest::ServiceAddress | APRequest::ReaderGroups) << run;
+        EXPECT_EQ(g_property.FindContainer(QStringLiteral("Options"), 0), 0) << run << ": not made by the download";
+    }
+}
+
 } // namespace
 } // namespace access_test
