@@ -58,6 +58,8 @@ protected:
     int ToolTipSection() const override { return 8; }
     void OnWorkerDeleted() override { m_firstDiscovery = 0; }
     bool CanStop() const override { return Worker().Exists() && !m_firstDiscovery; }
+    // Only a disabled tree keeps the menu away.
+    bool RefusedRightClickHidesMenu() const override { return false; }
 
     virtual QString RootText() const = 0;
     virtual NetDiscovery Discovery() const = 0;

@@ -217,8 +217,10 @@ int CSerialCommunicator::Write(const void* data, int length, int timeoutMs)
 
 int CSerialCommunicator::Read(void* buffer, int length, int timeoutMs)
 {
-    if (m_fd < 0 || length <= 0)
+    if (m_fd < 0 || length < 0)
         return CommError::ReadStart;
+    if (length == 0)
+        return 0;
     auto* bytes = static_cast<uint8_t*>(buffer);
     int got = 0;
     // The first byte within the time-out; at its end the port is looked at once more.

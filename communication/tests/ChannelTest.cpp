@@ -108,6 +108,8 @@ TEST_F(SimLine, WritesAFrameAndReadsTheAnswer)
 
     // Nothing more comes: the read runs out of time.
     EXPECT_EQ(channel->Read(answer.data(), int(answer.size()), 30), CommError::ReadTimeout);
+    // A read of nothing completes at once, with nothing.
+    EXPECT_EQ(channel->Read(answer.data(), 0, 2500), 0);
     channel->Release();
 }
 

@@ -1,6 +1,8 @@
 // The converter and network controller sites, offscreen, against the simulator's LAN discovery
 // on loopback.
+#include "tests/support/MouseSequence.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TreeClickPlaces.h"
 #include "CommTestSupport.h"
 #include "communication/NetDeviceSites.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
@@ -8,15 +10,18 @@
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropKinds.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 #include "ui/UiServices.h"
 
 #include <Pellogen.h>
 #include <arpa/inet.h>
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QMenu>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -117,6 +122,34 @@ protected:
         const QImage image = host->grab().toImage();
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
         return image;
+    }
+    // A click on the item's label with the button, as the operator gives it.
+    void ClickItem(QTreeWidgetItem* item, Qt::MouseButton button)
+    {
+        const QPoint at = PlacesOf(Tree(), item).labelStart;
+        ASSERT_FALSE(at.isNull());
+        SendMouseSteps(Tree().viewport(), MouseClick(button, at));
+    }
+    // Right-clicks the item and says whether the tree's menu came up (it is closed again).
+    bool MenuComesUpOn(QTreeWidgetItem* item)
+    {
+        QWidget* viewport = Tree().viewport();
+        const QPoint at = PlacesOf(Tree(), item).labelStart;
+        bool shown = false;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&shown] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = true;
+                menu->close();
+            }
+        });
+        look.start();
+        SendMouseSteps(viewport, MouseClick(Qt::RightButton, at));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menu);
+        QApplication::processEvents();
+        return shown;
     }
     bool ReportHas(const QString& text)
     {
@@ -226,6 +259,52 @@ TEST_F(LanSiteTest, DetailSetupOpensOneConvertersPageInTheBrowser)
     EXPECT_TRUE(menu->actions().at(2)->isEnabled());
     menu->actions().at(2)->trigger();
     EXPECT_EQ(browser.opened, (QList<QUrl>{QUrl(QStringLiteral("http://192.168.1.101"))}));
+}
+
+TEST_F(LanSiteTest, TheMenuComesUpAlsoOnARightClickWhoseSelectionThePageKept)
+{
+    lan.AddConverter({kMacA, 0xC0A80101, kMask, kGateway});
+    lan.AddConverter({kMacB, 0xC0A80102, kMask, kGateway});
+    lan.AddController({kMacA, 0xC0A80101, kMask, kGateway, 140, 0x21, kPassword, 0});
+    lan.AddController({kMacB, 0xC0A80102, kMask, kGateway, 140, 0x21, kPassword, 0});
+    const struct {
+        const char* site;
+        std::function<CNetDeviceSite*()> make;
+        int siteId;
+        uint32_t maskRow;
+    } cases[] = {
+        {"converters", [] { return new CSiteBF430; }, kConverterSiteId, 6},
+        {"controllers", [] { return new CSiteCtrlIP(kPassword); }, kControllerSiteId, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        Open(c.make(), c.siteId);
+        ASSERT_TRUE(WaitIdle());
+        ClickItem(Item(kTextA), Qt::LeftButton);
+        ClickRowName(Page().PropList(), Page().Row(c.maskRow));
+        TypeAndEnter(QStringLiteral("255255000000"));
+        ASSERT_EQ(Page().IsModified(), 1) << "a new mask typed";
+
+        // The page keeps its selection (Cancel); the menu comes up over it all the same.
+        {
+            commtest::BoxAnswer cancel(2);
+            EXPECT_TRUE(MenuComesUpOn(Item(kTextB)));
+            EXPECT_EQ(cancel.Text(), LangText(1, 2, 20));
+        }
+        EXPECT_TRUE(Tree().IsSelected(Item(kTextA)));
+        EXPECT_FALSE(Tree().IsSelected(Item(kTextB)));
+        EXPECT_EQ(Page().IsModified(), 1);
+
+        // A disabled tree has no menu.
+        site->DisableForOp(1);
+        EXPECT_FALSE(MenuComesUpOn(Item(kTextA)));
+        site->DisableForOp(0);
+
+        Page().ClearModify();
+        site->DestroySite();
+        delete site;
+        site = nullptr;
+    }
 }
 
 TEST_F(LanSiteTest, LeavingDuringTheFirstDiscoveryStopsItWithoutAQuestion)

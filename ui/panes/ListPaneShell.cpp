@@ -144,7 +144,7 @@ void CListPaneShell::FillMenu(QMenu& menu) const
 
 QMenu* CListPaneShell::CreatePopupMenu()
 {
-    if (!m_tree || !m_tree->isEnabled() || m_tree->IsRightClickVetoed())
+    if (!m_tree || !m_tree->isEnabled() || (m_tree->IsRightClickVetoed() && RefusedRightClickHidesMenu()))
         return nullptr;
     auto* menu = new QMenu(this);
     FillMenu(*menu);

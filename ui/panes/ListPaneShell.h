@@ -71,7 +71,8 @@ public:
     // OK sets the stop flag.
     void OnStop();
     // The pop-up menu for the tree's state (caller owns it); null when none is shown: the tree
-    // is disabled, or the page refused the selection of the right click that asks for it.
+    // is disabled, or the page refused the selection of the right click that asks for it (where
+    // RefusedRightClickHidesMenu says so).
     QMenu* CreatePopupMenu();
     // The help topic of the pane.
     virtual unsigned HelpTopic() const = 0;
@@ -105,6 +106,9 @@ protected:
     virtual void OnWorkerDeleted() {}
     // Whether Stop is offered now.
     virtual bool CanStop() const { return m_slot.busy(); }
+    // Whether the page's refusal of the selection a right click asked for also keeps the click's
+    // menu away (else the menu comes up over the selection the page kept).
+    virtual bool RefusedRightClickHidesMenu() const { return true; }
 
     void resizeEvent(QResizeEvent* e) override;
     // The frame's help rule with the pane's topic, on every window of the pane.
