@@ -241,25 +241,24 @@ TEST_P(CountTest, APunchSecondsIntoAMinuteLiesAfterIt)
     Event(1, QDateTime(inTime, QTime(17, 0)), 1);
     ASSERT_GE(RunCount(1, {}, late, inTime), 0);
 
-    const auto summary = [](const QDate& day, int firstArrival, int absent) {
+    // Free-rule rows of his: a pair, and the summary with the arrival limit and the working time.
+    const auto freeRow = [](const QDate& day, int factOn) {
         AttResultRow r;
         r.CauseDate = day;
         r.EmployeeID = 1;
         r.RegularType = 0;
-        r.OnDuty = 0x0900;
-        r.OffDuty = 480;
-        r.FactOnDuty = firstArrival;
-        r.LateType = r.LateTimes = 0;
-        r.AbsentTimes = absent;
-        r.OTType = r.OTTimes = r.OTRate = 0;
-        r.LeaveType = 0;
+        r.FactOnDuty = factOn;
         return r;
     };
-    AttResultRow pair;
-    pair.CauseDate = inTime;
-    pair.EmployeeID = 1;
-    pair.RegularType = 0;
-    pair.FactOnDuty = 0x0900;
+    const auto summary = [&freeRow](const QDate& day, int firstArrival, int absent) {
+        AttResultRow r = freeRow(day, firstArrival);
+        r.OnDuty = 0x0900;
+        r.OffDuty = 480;
+        r.LateType = r.LateTimes = r.OTType = r.OTTimes = r.OTRate = r.LeaveType = 0;
+        r.AbsentTimes = absent;
+        return r;
+    };
+    AttResultRow pair = freeRow(inTime, 0x0900);
     pair.FactOffDuty = 0x1100;
     pair.FactTimes = 480;
     EXPECT_EQ(Results(1), (std::vector<AttResultRow>{summary(late, -3, 480), pair, summary(inTime, 0x0900, 0)}));
