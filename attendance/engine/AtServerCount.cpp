@@ -71,17 +71,20 @@ QDate TextDay(const QString& text)
     return QDate(DbDateDigits(text, 0, 4), DbDateDigits(text, 5, 2), DbDateDigits(text, 8, 2));
 }
 
-// 'YYYY-MM-DD HH:MM...' as minutes from the start of the Julian day count; false for another form.
-bool PunchMinute(const QString& text, int64_t& minute)
+// 'YYYY-MM-DD HH:MM[:SS]' as minutes from the start of the Julian day count and the second within
+// that minute; false for another form.
+bool PunchTime(const QString& text, Punch& punch)
 {
     if (text.size() < 16)
         return false;
     const QDate date = TextDay(text);
     const int hour = DbDateDigits(text, 11, 2);
     const int min = DbDateDigits(text, 14, 2);
-    if (!date.isValid() || hour < 0 || hour > 23 || min < 0 || min > 59)
+    const int sec = text.size() >= 19 ? DbDateDigits(text, 17, 2) : 0;
+    if (!date.isValid() || hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59)
         return false;
-    minute = MidnightOf(date) + hour * 60 + min;
+    punch.Minute = MidnightOf(date) + hour * 60 + min;
+    punch.Second = sec;
     return true;
 }
 
@@ -114,7 +117,7 @@ private:
         while ((m_atRow = m_db.HasData())) {
             m_row.EmployeeID = m_db.GetField(0).toInt();
             m_row.Role = m_db.GetField(2).toInt();
-            if (PunchMinute(m_db.GetField(1).toString(), m_row.Minute))
+            if (PunchTime(m_db.GetField(1).toString(), m_row))
                 return 0;
             if (const int rc = m_db.MoveNext(); rc < 0) {
                 m_atRow = false;

@@ -87,7 +87,7 @@ public:
     {
         const int64_t end = At(rule.ValidRecRight);
         SkipBefore(At(rule.ValidRecLeft));
-        if (m_has && Current().Minute > end)
+        if (m_has && PunchAfter(Current(), end))
             m_has = false;
         return end;
     }
@@ -288,7 +288,7 @@ int PairingWalk(DayPunches& punches, int64_t windowEnd, int64_t bound, ClockTime
         const Punch& punch = punches.Current();
         if (punch.Minute >= punches.SecondDay() || punch.Minute >= bound)
             break;
-        if (punch.Minute > windowEnd) {
+        if (PunchAfter(punch, windowEnd)) {
             punches.Drop();
             break;
         }
@@ -372,7 +372,7 @@ void AssignBasicSegment(DayPunches& punches, const CDayRegular& rule, int i, int
         const bool nextDay = punch.Minute >= punches.NextDay();
         if (factOn == kNoPunch && factOff == kNoPunch && punch.Minute < offAt)
             factOn = clock;
-        else if (punch.Minute > onAt && (punch.Minute >= offAt || factOn != kNoPunch))
+        else if (PunchAfter(punch, onAt) && (punch.Minute >= offAt || factOn != kNoPunch))
             factOff = clock;
         punches.Next();
         // One punch of the next morning at most: what follows it is the next day's.
@@ -517,14 +517,14 @@ void AssignExtendedSegment(DayPunches& punches, const CDayRegular& rule, int i, 
     const int64_t limit = i == SegmentCount(rule) - 1 ? windowEnd : punches.At(rule.OnDuty[i + 1]);
     while (punches.Has()) {
         const Punch& punch = punches.Current();
-        if (punch.Minute >= punches.SecondDay() || punch.Minute > windowEnd) {
+        if (punch.Minute >= punches.SecondDay() || PunchAfter(punch, windowEnd)) {
             punches.Drop();
             return;
         }
         if (punch.Minute >= limit)
             return;
         const bool nextDay = punch.Minute >= punches.NextDay();
-        const bool after = punch.Minute > offAt;  // a punch after the off-duty time stays in the cursor
+        const bool after = PunchAfter(punch, offAt);  // a punch after the off-duty time stays in the cursor
         if (IsArrival(punch)) {
             if (nextDay) {
                 punches.Drop();

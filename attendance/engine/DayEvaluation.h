@@ -11,12 +11,20 @@
 #include <optional>
 
 // One punch: an attendance reader event or a manual sign. `Minute` counts minutes from the start of
-// the Julian day count, so a day's midnight is its Julian day × 1440.
+// the Julian day count, so a day's midnight is its Julian day × 1440; `Second` is its second within
+// that minute. Results count in whole minutes, but a punch 30 seconds into 12:00 lies after 12:00.
 struct Punch {
     int EmployeeID = 0;
     int64_t Minute = 0;
     int Role = 0;  // reader role: even an arrival (in), odd a departure (out); basic mode ignores it
+    int Second = 0;
 };
+
+// Whether the punch lies after `instant`, a whole minute on the same count.
+constexpr bool PunchAfter(const Punch& punch, int64_t instant)
+{
+    return punch.Minute > instant || (punch.Minute == instant && punch.Second > 0);
+}
 
 inline int64_t MidnightOf(const QDate& day)
 {

@@ -224,6 +224,46 @@ TEST_P(CountTest, ExtendedModeReadsTheMorningAfterTheLastDay)
     EXPECT_EQ(Results(1), std::vector<AttResultRow>{Segment(1, day, 0x1600, 0x1E00, 0x1537, 0x1E05, 490, 0)});
 }
 
+// Punches keep their seconds: a departure 30 seconds into the last minute of a free rule's window
+// lies after the window, one at the minute's start still inside it.
+TEST_P(CountTest, APunchSecondsIntoAMinuteLiesAfterIt)
+{
+    AddEmployees({1});
+    Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 1, ShiftDayOTFlag = 1"));
+    Run(QStringLiteral("UPDATE AttDayRegular SET RegularType = 0, WorkTimeFlag = 1, WorkTime = 480, ArriveLimitFlag = 1, "
+                       "ArriveLimit = ?, ValidRecRight = ? WHERE RegularID = ?"),
+        {MakeClock(9, 0), MakeClock(17, 0), kRule});
+    PlanWeekdays(1, 2026, 3);
+    const QDate late(2026, 3, 3), inTime(2026, 3, 4);
+    Event(1, QDateTime(late, QTime(9, 0)), 0);
+    Event(1, QDateTime(late, QTime(17, 0, 30)), 1);
+    Event(1, QDateTime(inTime, QTime(9, 0)), 0);
+    Event(1, QDateTime(inTime, QTime(17, 0)), 1);
+    ASSERT_GE(RunCount(1, {}, late, inTime), 0);
+
+    // Free-rule rows of his: a pair, and the summary with the arrival limit and the working time.
+    const auto freeRow = [](const QDate& day, int factOn) {
+        AttResultRow r;
+        r.CauseDate = day;
+        r.EmployeeID = 1;
+        r.RegularType = 0;
+        r.FactOnDuty = factOn;
+        return r;
+    };
+    const auto summary = [&freeRow](const QDate& day, int firstArrival, int absent) {
+        AttResultRow r = freeRow(day, firstArrival);
+        r.OnDuty = 0x0900;
+        r.OffDuty = 480;
+        r.LateType = r.LateTimes = r.OTType = r.OTTimes = r.OTRate = r.LeaveType = 0;
+        r.AbsentTimes = absent;
+        return r;
+    };
+    AttResultRow pair = freeRow(inTime, 0x0900);
+    pair.FactOffDuty = 0x1100;
+    pair.FactTimes = 480;
+    EXPECT_EQ(Results(1), (std::vector<AttResultRow>{summary(late, -3, 480), pair, summary(inTime, 0x0900, 0)}));
+}
+
 // Segments past midnight in both modes: the next morning's punch is the night segment's departure,
 // 24 hours added, and the next day does not take it as its arrival, also where the count starts.
 TEST_P(CountTest, NightSegmentsTakeTheirDepartureOfTheNextMorning)

@@ -20,7 +20,8 @@ namespace {
 const QDate kDay(2026, 3, 2);
 constexpr int kEmployee = 7;
 
-// "i08:55" an arrival, "o12:00" a departure, "+" before the time for the following day.
+// "i08:55" an arrival, "o12:00" a departure, "+" before the time for the following day, ":30"
+// after it for a punch 30 seconds into that minute.
 Punch P(const char* text)
 {
     std::string s(text);
@@ -32,7 +33,8 @@ Punch P(const char* text)
         s = s.substr(1);
     }
     const int minute = std::stoi(s.substr(0, 2)) * 60 + std::stoi(s.substr(3, 2));
-    return Punch{kEmployee, MidnightOf(kDay.addDays(day)) + minute, role};
+    const int second = s.size() > 5 ? std::stoi(s.substr(6, 2)) : 0;
+    return Punch{kEmployee, MidnightOf(kDay.addDays(day)) + minute, role, second};
 }
 
 ClockTime C(int hour, int minute = 0)
@@ -265,6 +267,9 @@ TEST(CountDayBasic, SegmentsGradesAndLeave)
          {Row::Segment(C(22), C(30), C(22), C(29, 30), 450, 0).Early(1, 30)}, NightSegment()},
         {"a night without its punches leaves the next morning's alone", {"i+06:05"},
          {Row::Segment(C(22), C(30), -1, -1, 0, 480)}, NightSegment()},
+        {"a punch seconds into the on-duty minute lies after it: the segment's departure",
+         {"i08:55", "i09:00:30"},
+         {Row::Segment(on1, off1, C(8, 55), C(9), 5, 180).Early(3, 180), Row::Segment(on2, off2, -1, -1, 0, 240)}},
         {"holiday", {"i09:00", "i12:00"}, {}, TwoSegments(), {}, true},
         {"day without a rule", {"i09:00", "i12:00"}, {}, std::nullopt},
         {"free rule", {"i09:00", "i12:00"}, {}, FreeRule()},
@@ -312,6 +317,10 @@ TEST(CountDayExtended, PairsOvertimeNightAndSegments)
          {Row::Segment(C(22), C(30), C(21, 55), C(30, 5), 490, 0)}, NightSegment(), {}, false, global},
         {"night shift without its departure", {"i21:55"},
          {Row::Segment(C(22), C(30), C(21, 55), -1, 0, 480)}, NightSegment(), {}, false, global},
+        {"an arrival seconds into the off-duty minute lies after it: it stays for the next segment",
+         {"i12:00:30", "o18:00"},
+         {Row::Segment(on1, off1, -1, -1, 0, 180), Row::Segment(on2, off2, C(12), C(18), 360, 0)},
+         TwoSegments(), {}, false, global},
         {"leave over the first segment", {"i14:00", "o18:00"},
          {Row::Segment(on1, off1, -1, -1, 0, 0).Leave(5), Row::Segment(on2, off2, C(14), C(18), 240, 0)},
          TwoSegments(), {PartLeave(C(9), C(12))}, false, global},
@@ -339,6 +348,8 @@ TEST(CountDayExtended, FreeRules)
     arrivalOnly.WorkTimeFlag = 0;
     CDayRegular noChecks = FreeRule();
     noChecks.WorkTimeFlag = noChecks.ArriveLimitFlag = 0;
+    CDayRegular windowTo17 = FreeRule();
+    windowTo17.ValidRecRight = C(17);
     const Case cases[] = {
         {"late and short", {"i09:20", "o12:00", "i13:00", "o17:00"},
          {Row::Pair(0, C(9, 20), C(12), 160), Row::Pair(0, C(13), C(17), 240),
@@ -355,6 +366,8 @@ TEST(CountDayExtended, FreeRules)
         {"arrival check only", {"i09:35", "o18:00"},
          {Row::Pair(0, C(9, 35), C(18), 505), Row::Summary(C(9), -1, C(9, 35), 0).Late(2, 35)}, arrivalOnly, {}, false, global},
         {"no checks: pair rows only", {"i09:35", "o18:00"}, {Row::Pair(0, C(9, 35), C(18), 505)}, noChecks, {}, false, global},
+        {"a departure seconds into the window's last minute lies after the window", {"i09:00", "o17:00:30"},
+         {Row::Summary(C(9), 480, -3, 480)}, windowTo17, {}, false, global},
         {"whole-day leave", {}, {Row::Summary(-1, 480, -3, 0).Leave(1)}, FreeRule(), {WholeLeave()}, false, global},
         {"day settings replace both", {"i10:05", "o14:10"},
          {Row::Pair(0, C(10, 5), C(14, 10), 245), Row::Summary(C(10), 240, C(10, 5), 0).Leave(4)},

@@ -11,7 +11,7 @@ void PaintCaptionBand(QPainter& painter, const QWidget& pane, const QRect& band,
 {
     painter.setFont(UiBoldFont());
     painter.fillRect(band, UiPaneTitleColor(0));
-    painter.setPen(pane.palette().color(QPalette::Dark));
+    painter.setPen(pane.palette().color(QPalette::Shadow));  // the dark shadow of 3-D edges
     const QRect area = band.adjusted(4, 0, 0, 0);
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, area.width()));

@@ -155,6 +155,29 @@ TEST_F(CountPaneTest, CountResultNeedsAChosenDepartmentAmongTheVisibleItems)
     EXPECT_EQ(shot.pixelColor(band), UiPaneTitleColor(0));
 }
 
+// The caption bands write their texts in the dark shadow colour of 3-D edges, the colour of every
+// caption band of the program.
+TEST_F(CountPaneTest, TheCaptionBandsWriteInTheDarkShadowColour)
+{
+    CAtDockCountPane* pane = OpenCountSite();
+    ASSERT_NE(pane, nullptr);
+    const QColor ink = pane->palette().color(QPalette::Shadow);
+    ASSERT_NE(ink, pane->palette().color(QPalette::Dark));
+    const QImage shot = Render(QStringLiteral("attendance-count-bands.png"));
+    const QRect area = pane->contentsRect();
+    const int rowHeight = pane->Grid()->geometry().height() / 2;
+    const int bandTops[] = {CListPaneShell::kToolBarHeight, CListPaneShell::kToolBarHeight + 3 * rowHeight};
+    for (int top : bandTops) {
+        SCOPED_TRACE(top);
+        const QRect band(pane->mapTo(frame.get(), QPoint(area.left(), area.top() + top)), QSize(area.width(), rowHeight));
+        int inked = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                inked += shot.pixel(x, y) == ink.rgb() ? 1 : 0;
+        EXPECT_GT(inked, 0) << "no pixel of the band's text in the dark shadow colour";
+    }
+}
+
 TEST_F(CountPaneTest, ACountReportsItsLinesAndIsLogged)
 {
     AddStaff(1, 3, 1);

@@ -66,6 +66,8 @@ TEST(ReportCells, DailyResultCells)
         {"leave kind 0 is empty", [](DutyRow& r) { r.leaveType = 0; }, 7, QString()},
         {"date", [](DutyRow&) {}, 5, QStringLiteral("2026-03-05")},
         {"rule type", [](DutyRow&) {}, 6, LangText(1, kRuleTexts, 11)},
+        {"overtime of a day without a rule or of a holiday", [](DutyRow& r) { r.regularType = 2; }, 6,
+         QStringLiteral("Rest day")},
         {"NULL rule type", [](DutyRow& r) { r.regularType.reset(); }, 6, QString()},
         {"no card", [](DutyRow& r) { r.employee.card.reset(); }, 4, QString()},
     };
