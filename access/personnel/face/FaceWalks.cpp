@@ -156,7 +156,7 @@ Capture TakeOne(const std::atomic<int>& stop, StatusSink& sink, const FaceRow& r
             if (r == kBusy) {
                 const StatusLine busy{Face(37), {}, 0, kRed};
                 sink.line(busy);
-                if (questions.box(busy, MB_OKCANCEL) != IDOK)
+                if (questions.box(busy, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
                     return Capture::EndCommand;
                 if (!WaitUnlessStopped(stop, busyWait)) {
                     outcome.stopped = true;

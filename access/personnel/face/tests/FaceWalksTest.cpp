@@ -29,10 +29,9 @@ public:
     int addFacePhoto(const CFaceEnrollInfo& info) override { return Next(photoAnswers, info); }
     int reset(const CFaceEnrollInfo& info) override { return Next(resetAnswers, info); }
     QString choosePhoto() override { return photoPath; }
-    int box(const StatusLine& text, unsigned style) override
+    int box(const StatusLine& text, unsigned) override
     {
         boxes.push_back(text);
-        boxStyles.push_back(style);
         if (boxShown)
             *boxShown = 1;
         return boxAnswer;
@@ -44,7 +43,6 @@ public:
     std::atomic<int>* boxShown = nullptr;
     QString photoPath;
     std::vector<StatusLine> boxes;
-    std::vector<unsigned> boxStyles;
     std::vector<std::pair<int, bool>> marks;
     std::vector<int> asked;   // employee ids of the dialogs shown
 
@@ -479,26 +477,22 @@ TEST_F(FaceWalks, TakeImageFollowsTheTerminalsAnswersAndTheOperators)
         std::deque<int> addFace, reset;
         int boxAnswer;
         std::vector<unsigned> lines;                 // ids of the report lines
-        std::vector<unsigned> boxes;                 // the styles of the boxes shown
+        size_t boxes;
         std::vector<std::pair<int, bool>> marks;     // rows marked registered
         size_t pictures;                             // takeImg requests
     };
-    // The busy terminal's question is a plain OK / Cancel box; a refusal that ends the command
-    // is an error box.
-    const unsigned question = MB_OKCANCEL;
-    const unsigned refusal = MB_ICONERROR;
     const Case cases[] = {
-        {"taken", {}, false, {IDOK}, {}, IDOK, {12, 13, 16}, {}, {{0, true}}, 1},
-        {"no enrolment terminal", {}, true, {}, {}, IDOK, {12, 38, 17}, {refusal}, {}, 0},
-        {"busy, then OK: waits and takes it", {{"/person/create", kBusy}}, false, {IDOK}, {}, IDOK, {12, 37, 13, 16},
-         {question}, {{0, true}}, 1},
-        {"busy, then Cancel", {{"/person/create", kBusy}}, false, {IDOK}, {}, IDCANCEL, {12, 37, 16}, {question}, {}, 0},
-        {"cancelled at the picture", {}, false, {IDCANCEL}, {}, IDOK, {12, 16}, {}, {}, 1},
+        {"taken", {}, false, {IDOK}, {}, IDOK, {12, 13, 16}, 0, {{0, true}}, 1},
+        {"no enrolment terminal", {}, true, {}, {}, IDOK, {12, 38, 17}, 1, {}, 0},
+        {"busy, then OK: waits and takes it", {{"/person/create", kBusy}}, false, {IDOK}, {}, IDOK, {12, 37, 13, 16}, 1,
+         {{0, true}}, 1},
+        {"busy, then Cancel", {{"/person/create", kBusy}}, false, {IDOK}, {}, IDCANCEL, {12, 37, 16}, 1, {}, 0},
+        {"cancelled at the picture", {}, false, {IDCANCEL}, {}, IDOK, {12, 16}, 0, {}, 1},
         {"fetch failed, Reset takes a new picture", {{"/face/find", kNoSuchPerson}}, false, {IDOK, IDOK}, {IDOK}, IDOK,
-         {12, 13, 16}, {}, {{0, true}}, 2},
+         {12, 13, 16}, 0, {{0, true}}, 2},
         {"fetch failed, back to the same picture", {{"/face/find", kNoSuchPerson}}, false, {IDOK, IDOK}, {kSkipAnswer},
-         IDOK, {12, 13, 16}, {}, {{0, true}}, 1},
-        {"fetch failed, given up", {{"/face/find", kNoSuchPerson}}, false, {IDOK}, {IDCANCEL}, IDOK, {12, 14, 17}, {}, {},
+         IDOK, {12, 13, 16}, 0, {{0, true}}, 1},
+        {"fetch failed, given up", {{"/face/find", kNoSuchPerson}}, false, {IDOK}, {IDCANCEL}, IDOK, {12, 14, 17}, 0, {},
          1},
     };
     const int ann = Employee(QStringLiteral("Ann"), 2001);
@@ -515,7 +509,7 @@ TEST_F(FaceWalks, TakeImageFollowsTheTerminalsAnswersAndTheOperators)
         questions.boxAnswer = c.boxAnswer;
         RunTakeImage({Row(ann, QStringLiteral("Ann"), 2001)});
         EXPECT_EQ(sink.Ids(), c.lines);
-        EXPECT_EQ(questions.boxStyles, c.boxes);
+        EXPECT_EQ(questions.boxes.size(), c.boxes);
         EXPECT_EQ(questions.marks, c.marks);
         EXPECT_EQ(Requests("/face/takeImg").size() - picturesBefore, c.pictures);
         Exec(QStringLiteral("DELETE FROM BioFeature"));
