@@ -246,7 +246,7 @@ void CAcDockCardPane::IssueCard(quint64 typed, bool eightDigits)
     ReportSink sink = SiteSink();
     CAcServer server(Slot().stopFlag());
     card_walks::AddIssuedCard(
-        typed, eightDigits, sink, [&](CCardData& card) { return server.CardAdd(card); },
+        typed, eightDigits, card_number::CurrentCardFormat(), sink, [&](CCardData& card) { return server.CardAdd(card); },
         [this](const CCardData& card) { InsertNewCard(card); });
 }
 

@@ -51,14 +51,15 @@ StatusLine NotACardLine(const QString& numberText)
     return FailedLine(numberText, LangText(1, kCardSection, 44));
 }
 
-int AddIssuedCard(quint64 typed, bool eightDigits, StatusSink& sink, const AddFn& add, const AddedFn& added)
+int AddIssuedCard(quint64 typed, bool eightDigits, int cardFormat, StatusSink& sink, const AddFn& add,
+                  const AddedFn& added)
 {
-    const QString numberText = QString::number(typed);
     quint64 number = 0;
     if (const int r = card_rules::IssuedCard(typed, eightDigits, number); r < 0) {
-        sink.line(NotACardLine(numberText));
+        sink.line(NotACardLine(QString::number(typed)));
         return r;
     }
+    const QString numberText = QString::number(eightDigits && cardFormat == 0 ? number : typed);
     CCardData card;
     card.CardNumber = qint64(number);
     return AddOne(card, numberText, sink, add, added);
@@ -166,7 +167,7 @@ void onCardReadReport(const CCardData& report, int cardFormat, StatusSink& sink,
         break;
     }
     case CardReadReport::OutOfRange:
-        sink.line(NotACardLine(QString::number(quint64(report.CardNumber))));
+        sink.line(NotACardLine(numberText));
         break;
     case CardReadReport::NotAdded:
         sink.line(AddFailedLine(numberText, report.AddNum));

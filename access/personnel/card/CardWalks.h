@@ -33,8 +33,10 @@ record_frame::StatusLine AddFailedLine(const QString& numberText, int error);
 // "Card N was not added----not a card number".
 record_frame::StatusLine NotACardLine(const QString& numberText);
 
-// The issuer's entry as typed: its card is added, or a red line says why not. Its result.
-int AddIssuedCard(quint64 typed, bool eightDigits, record_frame::StatusSink& sink, const AddFn& add,
+// The issuer's entry as typed: its card is added, or a red line says why not. Its result. The
+// line names the number as the issuer hands it on: under the decimal format (0) eight digits
+// already become the card they name, so the line names the card the list would show.
+int AddIssuedCard(quint64 typed, bool eightDigits, int cardFormat, record_frame::StatusSink& sink, const AddFn& add,
                   const AddedFn& added);
 
 // Adds the cards start..end (a start above the end adds nothing) in batches of kRangeBatch

@@ -391,8 +391,8 @@ void CAcDockMirovDevProp::ShowRecords(const CMirovDeviceData& t, uint32_t mixed,
             row->SetCurOptionItemData(uint32_t(t.UseType));
         else if (id == kReaderProtocol)
             row->SetCurOptionItemData(uint32_t(t.ReaderProtocol));
-        // A new terminal's rows count as changed from the start.
-        row->ToggleModify(newOne && id != kScreen && id != kPort);
+        // A new terminal's rows count as changed from the start, the read-only and hidden ones too.
+        row->ToggleModify(newOne);
     }
     m_deviceGroup->Show(shown, false);
     m_networkGroup->Show(shown, false);

@@ -9,6 +9,8 @@
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/propgrid/PropList.h"
 
+#include <QPainter>
+
 namespace {
 
 constexpr QSize kPickerSize(285, 233);
@@ -28,20 +30,23 @@ PagedPickerDialog::PagedPickerDialog(QWidget* parent, const QString& title,
     setFixedSize(size);
     // The property-list layout gives the separator and the buttons; the view takes the list's place.
     CPropList* list = BuildPropListFrame(this, size, size.height() - DluY(kButtonsSpace), m_ok);
-    const QRect area = list->geometry();
+    m_frameArea = list->geometry();
     list->hide();
-    m_viewArea = area.adjusted(1, kToolBarHeight + 1, -1, -1);
+    // The bar and the view fill the framed area inside its one-pixel frame.
+    const QRect inside = m_frameArea.adjusted(1, 1, -1, -1);
+    const QRect barArea(inside.left(), inside.top(), inside.width(), kToolBarHeight);
+    m_viewArea = inside.adjusted(0, kToolBarHeight, 0, 0);
 
     m_bar = new CExPaneToolBar(this);
     m_bar->SetOwner(this);
-    m_bar->Create(this, QRect(area.left(), area.top(), area.width(), kToolBarHeight), kToolBarId);
+    m_bar->Create(this, barArea, kToolBarId);
     for (const ToolButton& button : buttons) {
         m_bar->AddButton(button.picture, 0, button.command, 0);
         m_bar->AddSeparator();
     }
     record_frame::AddPagingButtons(*m_bar);
-    m_bar->setGeometry(area.left(), area.top(), area.width(), kToolBarHeight);
-    m_bar->Relayout(area.width());
+    m_bar->setGeometry(barArea);
+    m_bar->Relayout(barArea.width());
 
     m_pageSize = m_pageSizeSetting.read();
     record_frame::AddPagingCommands(*this, *m_bar, m_currentPage, m_totalPages, [this] { Load(); },
@@ -49,6 +54,14 @@ PagedPickerDialog::PagedPickerDialog(QWidget* parent, const QString& title,
 }
 
 PagedPickerDialog::~PagedPickerDialog() = default;
+
+void PagedPickerDialog::paintEvent(QPaintEvent* event)
+{
+    CDlgBase::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(m_frameArea.adjusted(0, 0, -1, -1));
+}
 
 void PagedPickerDialog::PlaceView(QWidget* view)
 {

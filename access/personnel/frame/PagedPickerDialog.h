@@ -3,7 +3,8 @@
 // What the picker dialogs over a paged list share: the property-list dialog's layout (separator,
 // OK and Cancel) with a tool bar of the picker's own buttons followed by the paging buttons, the
 // picker's view in the list's place, the paging commands and the stored page size. A picker reads
-// its page on the user-interface thread (Load); it starts no worker.
+// its page on the user-interface thread (Load); it starts no worker. A frame in the shadow
+// colour surrounds the bar and the view.
 
 #include "access/personnel/frame/PageSizeSetting.h"
 #include "ui/dialogs/DlgBase.h"
@@ -43,6 +44,8 @@ protected:
     // The page shown and the page count of a list's header record, shown on the bar.
     void ShowPage(int page, int pages);
     void OnInitDialog() override { Load(); }
+    // A frame in the shadow colour around the bar and the view.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void AskPageSize();
@@ -50,6 +53,7 @@ private:
     const record_frame::PageSizeSetting m_pageSizeSetting;
     CExPaneToolBar* m_bar = nullptr;
     QPushButton* m_ok = nullptr;
+    QRect m_frameArea;
     QRect m_viewArea;
     int m_currentPage = 1;
     int m_totalPages = 1;

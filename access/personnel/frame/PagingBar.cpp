@@ -20,7 +20,7 @@ constexpr int kNextPagePicture = 428;
 constexpr int kLastPagePicture = 566;
 constexpr int kGoPagePicture = 589;
 constexpr int kPageSizePicture = 612;
-constexpr int kPageBoxWidth = 40;
+constexpr int kPageBoxWidth = 55;
 
 } // namespace
 

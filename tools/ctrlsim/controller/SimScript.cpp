@@ -112,7 +112,11 @@ void RunScript(ControllerSim& sim, const std::vector<int>& endpoints, std::vecto
             return;
         for (int endpoint : endpoints) {
             switch (step.kind) {
-            case ScriptStep::Kind::Card: sim.PresentCardAt(endpoint, step.address, step.reader, step.card, step.code); break;
+            case ScriptStep::Kind::Card:
+                // A controller that reads cards for enrolment reports the card instead of a passage.
+                if (!sim.PresentCard(endpoint, step.address, step.card))
+                    sim.PresentCardAt(endpoint, step.address, step.reader, step.card, step.code);
+                break;
             case ScriptStep::Kind::Alarm: sim.AlarmAt(endpoint, step.address, step.reader, step.code); break;
             case ScriptStep::Kind::State: sim.ChangeState(endpoint, step.address, step.state); break;
             }

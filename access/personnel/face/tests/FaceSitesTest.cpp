@@ -264,6 +264,9 @@ TEST_F(FaceSites, TwoSelectedTerminalsAreShownButNotEditedAndATakenNameKeepsTheN
     ASSERT_TRUE(pane->AddRecord());
     QTreeWidgetItem* added = terminals.Item(LangText(1, kTerminalSection, 2));
     ASSERT_NE(added, nullptr);
+    for (int id : {kName, kUseType, kReaderProtocol, kVoice, kDisplayName, kCompany, kScreen, kAddress, kMask, kGateway,
+                   kDns, kPort, kPassword})
+        EXPECT_TRUE(page->Row(id)->IsModified()) << "a new terminal's row " << id << " shows changed";
     commtest::TypeInRow(page->PropList(), page->Row(kName), QStringLiteral("Lobby"));
     commtest::TypeInRow(page->PropList(), page->Row(kAddress), QStringLiteral("127.0.0.9"));
     {

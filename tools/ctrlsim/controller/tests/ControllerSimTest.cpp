@@ -3,6 +3,7 @@
 
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/SimFrames.h"
+#include "tools/ctrlsim/controller/SimScript.h"
 
 #include <gtest/gtest.h>
 
@@ -433,6 +434,36 @@ TEST(ControllerSim, CommandTableIsExtendable)
     client.Send(EncodeRequest(false, 1, true, kCmdEcho, Bytes{0x07, 0x08}));
     const Bytes expected = EncodeDataReply(false, Bytes{0x01, 0x07, 0x08});
     EXPECT_EQ(Hex(client.Receive(expected.size(), kWaitMs)), Hex(expected));
+}
+
+// A scripted card at a controller that reads cards is its card-reading report, not a passage;
+// once reading stopped it is a passage again.
+TEST(ControllerSim, AScriptedCardIsReadWhileTheControllerReadsCards)
+{
+    ControllerSim sim;
+    const int ep = sim.AddTcpEndpoint();
+    sim.AddController(ep, Make(1, "VN-610"));
+    RawClient client = RawClient::Tcp(sim.Port(ep));
+    constexpr uint8_t kCmdStopReadCard = 0xD6;
+    const Bytes done = EncodeDataReply(false, Bytes{0x00});
+    client.Send(EncodeRequest(false, 1, true, kCmdStartReadCard, {}));
+    ASSERT_EQ(Hex(client.Receive(done.size(), kWaitMs)), Hex(done));
+
+    std::atomic<bool> stop{false};
+    ScriptStep card;
+    card.kind = ScriptStep::Kind::Card;
+    card.address = 1;
+    card.reader = 1;
+    card.card = 0x0102030405;
+    RunScript(sim, {ep}, {card}, stop);
+    const Bytes report = EncodeDataReply(false, Bytes{0x01, 0x02, 0x03, 0x04, 0x05});
+    EXPECT_EQ(Hex(client.Receive(report.size(), kWaitMs)), Hex(report));
+    EXPECT_TRUE(sim.Controller(ep, 1).events.records.empty()) << "no passage recorded";
+
+    client.Send(EncodeRequest(false, 1, true, kCmdStopReadCard, {}));
+    ASSERT_EQ(Hex(client.Receive(done.size(), kWaitMs)), Hex(done));
+    RunScript(sim, {ep}, {card}, stop);
+    EXPECT_EQ(sim.Controller(ep, 1).events.records.size(), 1u) << "a passage once reading stopped";
 }
 
 TEST(ControllerSim, ARecordReadOnANewConnectionStartsAgainFromTheOldestUnlessThePositionIsKept)

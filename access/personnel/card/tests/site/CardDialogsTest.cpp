@@ -5,6 +5,7 @@
 #include "access/personnel/card/CardNumber.h"
 #include "access/personnel/frame/RecordPaneBase.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
+#include "access/personnel/group/GroupDialogs.h"
 
 #include "communication/tests/CommTestSupport.h"
 #include "tests/support/RefusedValueSteps.h"
@@ -16,6 +17,7 @@
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -159,6 +161,33 @@ TEST(CardDialogs, ThePickerPagesFreeValidCardsAndGivesTheChosenOneAsDigits)
 
     GetVersionControl()->m_nCardFormat = 0;
     g_property.Uninitialize();
+}
+
+// Both pickers draw a frame in the shadow colour around their bar and list, inside which the
+// bar and the list sit.
+TEST(CardDialogs, ThePickersFrameTheirBarAndListInTheShadowColour)
+{
+    commtest::ProgramEnvironment environment;
+    CAcDlgSelCard cards;
+    CAcDlgSelGroup groups;
+    const std::pair<PagedPickerDialog*, QWidget*> pickers[] = {{&cards, &cards.List()}, {&groups, &groups.Tree()}};
+    for (const auto& [picker, view] : pickers) {
+        SCOPED_TRACE(picker->windowTitle().toStdString());
+        picker->show();
+        QApplication::processEvents();
+        const QImage shown = picker->grab().toImage();
+        const QColor shadow = picker->palette().color(QPalette::Dark);
+        const QRect bar = picker->Bar().geometry();
+        const QRect list = view->geometry();
+        EXPECT_EQ(bar.bottom() + 1, list.top()) << "the list right below the bar";
+        EXPECT_EQ(picker->Bar().GetCtrlByID(RecordPaneBase::kCmdPageBox)->width(), 55) << "the page box's width";
+        const QPoint frame[] = {bar.topLeft() - QPoint(1, 1), QPoint(bar.center().x(), bar.top() - 1),
+                                QPoint(list.left() - 1, list.center().y()), QPoint(list.right() + 1, list.center().y()),
+                                QPoint(list.center().x(), list.bottom() + 1), list.bottomRight() + QPoint(1, 1)};
+        for (const QPoint& at : frame)
+            EXPECT_EQ(shown.pixelColor(at).rgb(), shadow.rgb()) << "at " << at.x() << "," << at.y();
+        picker->hide();
+    }
 }
 
 } // namespace

@@ -313,6 +313,12 @@ TEST_F(CardPaneTest, TheIssuerTakesMainKeyboardDigitsUntilStopped)
     TypeKeys(&other, "1234567890\n");   // stored already
     ASSERT_TRUE(commtest::WaitUntil([&] { return ReportLines().join(u'\n').contains(LangText(0, 2, 6)); }));
     EXPECT_EQ(pane->RecordCount(), 2u);
+    // Eight digits again: the refusal names the card as the list shows it, not the digits typed.
+    TypeKeys(&other, "00704321\n");
+    const QString refused = Fmt(LangText(1, card_rules::kCardSection, 40), QStringLiteral("463073"), LangText(0, 2, 6));
+    ASSERT_TRUE(commtest::WaitUntil([&] { return ReportLines().join(u'\n').contains(refused); }))
+        << ReportLines().join(u'\n').toStdString();
+    EXPECT_EQ(Row(0).value(0), QStringLiteral("463073"));
 
     pane->SetStop(1);
     ASSERT_TRUE(Idle());
@@ -387,6 +393,7 @@ TEST_F(CardPagingTest, ThePageBoxShowsThePageTheListShows)
         Store(card, 0);
     Open();
     ASSERT_EQ(Shown(), Showing(1, 3));
+    EXPECT_EQ(Box()->width(), 55) << "the page box's width";
     struct Case {
         const char* typed;
         bool enter;  // Enter in the box, else a click on Go

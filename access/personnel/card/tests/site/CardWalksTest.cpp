@@ -152,23 +152,32 @@ TEST(CardIssuerEntry, AddsTheCardOrSaysWhyNot)
         const char* label;
         quint64 typed;
         bool eight;
+        int format;
         int addResult;
         std::vector<qint64> calls;
         bool added;
         QString lineName;   // empty: no line
     };
     const Case cases[] = {
-        {"plain number", 1234567890, false, 0, {1234567890}, true, {}},
-        {"eight digits", 4500321, true, 0, {45 * 65536 + 321}, true, {}},
-        {"zero", 0, false, 0, {}, false, QStringLiteral("0")},
-        {"stored already", 99, false, kRefusedRecord, {99}, false, QStringLiteral("99")},
+        {"plain number", 1234567890, false, 0, 0, {1234567890}, true, {}},
+        {"eight digits", 4500321, true, 0, 0, {45 * 65536 + 321}, true, {}},
+        {"eight digits, facility format", 4500321, true, 1, 0, {45 * 65536 + 321}, true, {}},
+        {"zero", 0, false, 0, 0, {}, false, QStringLiteral("0")},
+        {"stored already", 99, false, 0, kRefusedRecord, {99}, false, QStringLiteral("99")},
+        // Under the decimal format the issuer hands on the card eight digits name: the line
+        // names the card as the list shows it.
+        {"eight digits stored already", 4500321, true, 0, kRefusedRecord, {45 * 65536 + 321}, false,
+         QString::number(45 * 65536 + 321)},
+        {"eight digits stored already, facility format", 4500321, true, 1, kRefusedRecord, {45 * 65536 + 321}, false,
+         QStringLiteral("4500321")},
+        {"eight digits naming no card", 12399999, true, 0, 0, {}, false, QStringLiteral("12399999")},
     };
     for (const Case& c : cases) {
         ScriptedAdd service;
         if (!c.calls.empty())
             service.results[c.calls.front()] = c.addResult;
         WalkSink sink;
-        AddIssuedCard(c.typed, c.eight, sink, service.Add(), service.Added());
+        AddIssuedCard(c.typed, c.eight, c.format, sink, service.Add(), service.Added());
         EXPECT_EQ(service.calls, c.calls) << c.label;
         EXPECT_EQ(!service.added.empty(), c.added) << c.label;
         if (c.lineName.isEmpty()) {
@@ -188,15 +197,22 @@ TEST(CardReadReports, EachCodeGivesItsRowOrLine)
         quint8 code;
         qint64 card;
         int error;
+        int format;
         bool added;
         TextRef text;
+        QString name;   // the number text the line names
     };
     const Case cases[] = {
-        {CardReadReport::Started, -1, 0, false, {1, card_rules::kCardSection, 45}},
-        {CardReadReport::Added, 77, 0, true, {}},
-        {CardReadReport::OutOfRange, 0, 0, false, {1, card_rules::kCardSection, 40}},
-        {CardReadReport::NotAdded, 77, kRefusedRecord, false, {1, card_rules::kCardSection, 40}},
-        {CardReadReport::ReadFailed, -1, -104, false, {}},
+        {CardReadReport::Started, -1, 0, 0, false, {1, card_rules::kCardSection, 45}, {}},
+        {CardReadReport::Added, 77, 0, 0, true, {}, {}},
+        {CardReadReport::OutOfRange, 0, 0, 0, false, {1, card_rules::kCardSection, 40}, QStringLiteral("0")},
+        {CardReadReport::NotAdded, 77, kRefusedRecord, 0, false, {1, card_rules::kCardSection, 40}, QStringLiteral("77")},
+        {CardReadReport::ReadFailed, -1, -104, 0, false, {}, {}},
+        // Both lines name the card as the lists show it, also a number that is no card.
+        {CardReadReport::OutOfRange, 0xFF'FFFF'FFFF, 0, 1, false, {1, card_rules::kCardSection, 40},
+         QStringLiteral("16777215 65535")},
+        {CardReadReport::NotAdded, 77, kRefusedRecord, 1, false, {1, card_rules::kCardSection, 40},
+         QStringLiteral("000 00077")},
     };
     for (const Case& c : cases) {
         CCardData report;
@@ -205,7 +221,7 @@ TEST(CardReadReports, EachCodeGivesItsRowOrLine)
         report.AddNum = c.error;
         WalkSink sink;
         bool added = false;
-        onCardReadReport(report, 0, sink, [&](const CCardData& card) {
+        onCardReadReport(report, c.format, sink, [&](const CCardData& card) {
             added = true;
             EXPECT_EQ(card.CardState, 0) << "a new card is valid";
         });
@@ -216,6 +232,7 @@ TEST(CardReadReports, EachCodeGivesItsRowOrLine)
         }
         ASSERT_EQ(sink.lines.size(), 1u) << int(c.code);
         EXPECT_EQ(sink.lines[0].text, c.text) << int(c.code);
+        EXPECT_EQ(sink.lines[0].name, c.name) << int(c.code) << " under format " << c.format;
         if (c.code == CardReadReport::ReadFailed) {
             EXPECT_EQ(sink.lines[0].error, c.error);
         }
