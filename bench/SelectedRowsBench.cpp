@@ -285,6 +285,11 @@ int main(int argc, char** argv)
         FillEmployees(rows);
         std::unique_ptr<CAcSite> employeeSite = OpenSite(kEmployeeSite);
         auto& employees = *dynamic_cast<CAcDockEmployeePane*>(employeeSite->Pane(1));
+        // The filter dialog's answer "left employees": the only ones Delete takes.
+        CEmployeeFilter left = employees.Filter();
+        left.State = 1;
+        employees.TakeFilter(left, 1);
+        WaitForWalk(employees, 1e9);
         TimeCommand(employees, CListPaneShell::kCmdSelectAll);
         const WalkRun removed = TimeWalk(employees, employee_pane::Command::Delete, bound, [rows] {
             return rows - Count(QStringLiteral("SELECT COUNT(*) FROM Employee"));

@@ -305,9 +305,7 @@ int RecordPaneBase::OnTreeNotify(CMultiTree* tree, int code)
 
 ReportSink RecordPaneBase::SiteSink()
 {
-    return ReportSink(
-        this, [this](const QString& text, uint32_t colour) { ReportText(Report(), text, ColorRef{colour}); },
-        [this] { SendReportLine(Report(), nullptr, kReportNormal); });
+    return ReportSink(this, std::function<CDockReportPane*()>([this] { return Report(); }));
 }
 
 int RecordPaneBase::StartSinkWorker(WorkerBody body)
@@ -319,6 +317,14 @@ int RecordPaneBase::StartSinkWorker(WorkerBody body)
 void RecordPaneBase::RemoveItemFromWorker(QTreeWidgetItem* item)
 {
     RunOnUiThread(this, [this, item] { RemoveItem(item); });
+}
+
+void RecordPaneBase::RemoveItemsFromWorker(const std::vector<QTreeWidgetItem*>& items)
+{
+    RunOnUiThread(this, [this, &items] {
+        for (QTreeWidgetItem* item : items)
+            RemoveItem(item);
+    });
 }
 
 void RecordPaneBase::FocusItemFromWorker(QTreeWidgetItem* item)
@@ -444,15 +450,31 @@ void RecordPaneBase::RemoveItem(QTreeWidgetItem* item)
         return;
     if (item == m_pendingRemoval)
         m_pendingRemoval = nullptr;
-    const auto it = std::find(m_selection.begin(), m_selection.end(), item);
-    if (it != m_selection.end()) {
-        m_selection.erase(it);
+    if (TakeFromSelection(item)) {
         m_selectedCount = int(m_selection.size());
-        OnSelectionChanged();
+        OnSelectedItemRemoved(item);
     }
     FreeRecord(item);
     delete item;
     RecountPager();
+}
+
+bool RecordPaneBase::TakeFromSelection(const QTreeWidgetItem* item)
+{
+    // The walks take their rows from one end of the selection or the other.
+    if (!m_selection.empty() && m_selection.back() == item) {
+        m_selection.pop_back();
+        return true;
+    }
+    if (!m_selection.empty() && m_selection.front() == item) {
+        m_selection.pop_front();
+        return true;
+    }
+    const auto it = std::find(m_selection.begin(), m_selection.end(), item);
+    if (it == m_selection.end())
+        return false;
+    m_selection.erase(it);
+    return true;
 }
 
 void RecordPaneBase::RecountPager()

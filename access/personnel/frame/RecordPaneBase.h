@@ -138,6 +138,8 @@ public:
     void SetSelection(std::deque<QTreeWidgetItem*> selection);
     // The selection queue changed (a pane that keeps further counts updates them here).
     virtual void OnSelectionChanged() {}
+    // A selected item is about to go (its record is still there); by default as any change.
+    virtual void OnSelectedItemRemoved(const QTreeWidgetItem*) { OnSelectionChanged(); }
     // A new record whose edits were discarded: removed at the next selection change.
     void SetPendingRemoval(QTreeWidgetItem* item) { m_pendingRemoval = item; }
     void RemovePending();
@@ -177,6 +179,8 @@ public:
     // From a worker of this pane: the item and page calls of a walk, each run on the
     // user-interface thread before it returns.
     void RemoveItemFromWorker(QTreeWidgetItem* item);
+    // Several items in one call (the list is drawn again once for them all).
+    void RemoveItemsFromWorker(const std::vector<QTreeWidgetItem*>& items);
     void FocusItemFromWorker(QTreeWidgetItem* item);
     void CommitPageFromWorker();
     void ReselectPageFromWorker();
@@ -225,6 +229,8 @@ private:
     void AskPageSize();
     QString PageBoxText() const;
     void ClearTree();
+    // Takes item out of the selection queue; false when it was not in it.
+    bool TakeFromSelection(const QTreeWidgetItem* item);
     // The list-control form's header, columns and rows.
     void ShapeListForm();
 
