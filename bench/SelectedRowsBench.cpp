@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -125,8 +126,27 @@ int Reload(RecordPaneBase& pane)
     return pane.Root()->childCount();
 }
 
+// The right click that opens the menu: it selects the first row and puts the caret on it.
+void RightClickFirstRow(RecordPaneBase& pane)
+{
+    CMultiTree& list = pane.Tree();
+    QTreeWidgetItem* first = pane.Root()->childCount() > 0 ? pane.Root()->child(0) : nullptr;
+    if (!first)
+        return;
+    list.scrollToItem(first);
+    const QPoint at = list.visualItemRect(first).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &press);
+    QApplication::sendEvent(list.viewport(), &release);
+}
+
+// A command of the context menu, after the right click that opens it.
 double TimeCommand(RecordPaneBase& pane, unsigned command)
 {
+    RightClickFirstRow(pane);
     QElapsedTimer timer;
     timer.start();
     pane.OnCmdMsg(command);
@@ -146,6 +166,7 @@ struct WalkRun {
 WalkRun TimeWalk(RecordPaneBase& pane, unsigned command, double bound, const std::function<int()>& doneCount)
 {
     WalkRun run;
+    RightClickFirstRow(pane);
     run.rows = pane.SelectedCount();
     QElapsedTimer timer;
     timer.start();
@@ -267,8 +288,9 @@ int main(int argc, char** argv)
         std::printf("page of %d rows: Select All %.3f s (%d selected), Invert Select %.3f s (%d), Invert Select %.3f s (%d)\n",
                     shown, all, allCount, none, noneCount, again, againCount);
         Goal("Select All on the full page under 1 s", all < kSelectGoalSeconds && allCount == shown);
+        // The right click before the second Invert Select selects the first row, which it leaves.
         Goal("Invert Select on the full page under 1 s, each way",
-             none < kSelectGoalSeconds && again < kSelectGoalSeconds && noneCount == 0 && againCount == shown);
+             none < kSelectGoalSeconds && again < kSelectGoalSeconds && noneCount == 0 && againCount == shown - 1);
     }
 
     if (rows > 0) {

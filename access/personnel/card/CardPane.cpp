@@ -94,15 +94,17 @@ public:
     void afterRows(const std::vector<int>& indices, const std::vector<int>& results) override
     {
         RunOnUiThread(&m_pane, [&] {
+            std::vector<QTreeWidgetItem*> gone;
             for (size_t k = 0; k < results.size(); ++k) {
                 if (results[k] < 0)
                     continue;
                 const Row& row = m_rows[size_t(indices[k])];
                 if (m_command == RowCommand::Delete)
-                    m_pane.RemoveItem(row.item);
+                    gone.push_back(row.item);
                 else
                     m_pane.StoreRecord(row.item, card_walks::AfterRowCommand(m_command, row.card));
             }
+            m_pane.RemoveItems(gone);
         });
     }
 

@@ -23,6 +23,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace record_frame;
 
@@ -321,10 +322,7 @@ void RecordPaneBase::RemoveItemFromWorker(QTreeWidgetItem* item)
 
 void RecordPaneBase::RemoveItemsFromWorker(const std::vector<QTreeWidgetItem*>& items)
 {
-    RunOnUiThread(this, [this, &items] {
-        for (QTreeWidgetItem* item : items)
-            RemoveItem(item);
-    });
+    RunOnUiThread(this, [this, &items] { RemoveItems(items); });
 }
 
 void RecordPaneBase::FocusItemFromWorker(QTreeWidgetItem* item)
@@ -457,6 +455,29 @@ void RecordPaneBase::RemoveItem(QTreeWidgetItem* item)
     FreeRecord(item);
     delete item;
     RecountPager();
+}
+
+void RecordPaneBase::RemoveItems(const std::vector<QTreeWidgetItem*>& items)
+{
+    CMultiTree& tree = Tree();
+    QTreeWidgetItem* caret = tree.currentItem();
+    const std::unordered_set<const QTreeWidgetItem*> going(items.begin(), items.end());
+    QTreeWidgetItem* nextCaret = nullptr;
+    if (caret && going.count(caret)) {
+        QTreeWidgetItem* parent = caret->parent() ? caret->parent() : tree.invisibleRootItem();
+        const int at = parent->indexOfChild(caret);
+        for (int i = at + 1; i < parent->childCount() && !nextCaret; ++i)
+            nextCaret = going.count(parent->child(i)) ? nullptr : parent->child(i);
+        for (int i = at - 1; i >= 0 && !nextCaret; --i)
+            nextCaret = going.count(parent->child(i)) ? nullptr : parent->child(i);
+        if (!nextCaret && parent != tree.invisibleRootItem())
+            nextCaret = parent;
+        tree.SetItemState(caret, 0, TVIS_FOCUSED, false);
+    }
+    for (QTreeWidgetItem* item : items)
+        RemoveItem(item);
+    if (nextCaret)
+        tree.SetItemState(nextCaret, TVIS_FOCUSED, TVIS_FOCUSED, false);
 }
 
 bool RecordPaneBase::TakeFromSelection(const QTreeWidgetItem* item)

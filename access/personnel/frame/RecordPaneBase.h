@@ -145,6 +145,9 @@ public:
     void RemovePending();
     // Removes an item and frees its record.
     void RemoveItem(QTreeWidgetItem* item);
+    // Removes several items and frees their records. The caret, when among them, moves once, to
+    // the nearest item that stays: a caret that moves lays the whole list out again.
+    void RemoveItems(const std::vector<QTreeWidgetItem*>& items);
     // Selects and focuses an item (state 3, mask 3).
     void FocusItem(QTreeWidgetItem* item);
 

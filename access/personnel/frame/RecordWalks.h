@@ -23,7 +23,7 @@ int runListStep(const TextRef& begin, const TextIds& ids, StatusSink& sink, cons
 // Records a walk hands its target's service at a time, where the service does several in one
 // step (one transaction): the connection and the commit are then not paid for each record. The
 // lines, log entries and item changes stay one a record, in order, after the step.
-constexpr int kWalkBatch = 50;
+constexpr int kWalkBatch = 100;
 
 // Asked before each record of a step after its first: false ends the step there.
 using GoOnFn = std::function<bool()>;

@@ -486,13 +486,15 @@ protected:
 // Every question the list is asked about its selection (a painted row, a header section, a removed
 // row) walks all the ranges the selection is kept as: while Select All left one range a row, each
 // removed row cost in proportion to the rows still selected. What each removal walks is the same
-// for 100 and for 1,000 selected cards, and so is what Select All and Invert Select leave.
+// for 100 and for 1,000 selected cards, and so is what Select All and Invert Select leave; the
+// caret, which lays the whole list out again each time it moves, moves once a step of rows.
 TEST_F(CardWalkTest, WhatEachRemovedRowCostsIsTheSameForAHundredAndAThousandSelectedCards)
 {
     struct Cost {
         qsizetype afterSelectAll = 0;      // the ranges of the selection
         qsizetype afterInvertTwice = 0;
         qsizetype mostWhileRemoving = 0;   // the most ranges a removal walked
+        int caretMoves = 0;                // each lays the whole list out again
         int removed = 0;
     };
     std::vector<Cost> costs;
@@ -525,11 +527,16 @@ TEST_F(CardWalkTest, WhatEachRemovedRowCostsIsTheSameForAHundredAndAThousandSele
                 cost.mostWhileRemoving = std::max(cost.mostWhileRemoving, Selection().selection().size());
                 ++cost.removed;
             });
+        const QMetaObject::Connection caret =
+            QObject::connect(&Selection(), &QItemSelectionModel::currentChanged, [&] { ++cost.caretMoves; });
         ASSERT_TRUE(Choose(CAcDockCardPane::kCmdDeleteCard));
         ASSERT_TRUE(Idle());
         QObject::disconnect(removing);
+        QObject::disconnect(caret);
         EXPECT_EQ(Cards(), 0);
         EXPECT_EQ(cost.removed, count);
+        // The menu's right click left the caret on the first card, which goes first.
+        EXPECT_LE(cost.caretMoves, 2 * (count / record_frame::kWalkBatch + 1)) << "the caret moves once a step of rows";
         costs.push_back(cost);
         fixture.Close();
     }
@@ -538,7 +545,7 @@ TEST_F(CardWalkTest, WhatEachRemovedRowCostsIsTheSameForAHundredAndAThousandSele
     EXPECT_EQ(costs[1].mostWhileRemoving, costs[0].mostWhileRemoving) << "ranges a removal walked";
 }
 
-// The delete hands the service 50 cards at a time; Stop still holds it before its next card while
+// The delete hands the service many cards at a time; Stop still holds it before its next card while
 // the question is open, and each card gone has its line and its row no more.
 TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasItsLine)
 {
