@@ -10,6 +10,8 @@ class CExPaneToolBar;
 namespace record_frame {
 
 void AddPagingButtons(CExPaneToolBar& bar);
+// A paged list's Refresh, a separator, Stop, a separator, then the paging part.
+void AddRefreshStopAndPaging(CExPaneToolBar& bar, unsigned refreshCommand, unsigned stopCommand);
 // The page number typed into the page box.
 QString PageBoxText(CExPaneToolBar& bar);
 

@@ -30,7 +30,7 @@ using namespace record_frame;
 namespace {
 
 constexpr int kRefreshPicture = 451;
-constexpr int kPagedBarMinWidth = 120;
+constexpr int kPagedBarMinWidth = 100;
 constexpr unsigned kDeleteBoxStyle = MB_YESNO | MB_ICONQUESTION;
 constexpr int kRowPadding = 3;
 
@@ -179,10 +179,7 @@ CPaneBarBase* RecordPaneBase::MakeToolBar()
     }
     for (const ToolButton& button : m_spec.leadingButtons)
         bar->AddButton(button.picture, 0, button.command, 0);
-    bar->AddButton(kRefreshPicture, 0, RefreshCommand(), 0);
-    bar->AddButton(kStopPicture, 0, StopCommand(), 0);
-    bar->AddSeparator();
-    AddPagingButtons(*bar);
+    AddRefreshStopAndPaging(*bar, RefreshCommand(), StopCommand());
     bar->SetMinWidth(kPagedBarMinWidth);
     return bar;
 }
