@@ -181,6 +181,8 @@ TEST_F(LiftPageTest, FloorsThatCannotBeReadAreReportedAndTheEmployeeIsNotTakenAs
     EXPECT_TRUE(last.text.startsWith(LangText(1, 0xD000002B, 60))) << last;
     EXPECT_TRUE(last.text.endsWith(LangText(1, 0xD000002B, 61).trimmed())) << last;
     EXPECT_EQ(last.colour, record_frame::kRed);
+    EXPECT_TRUE(fixture.site->ReportPane()->Log().Line(0).startsWith(LangText(1, 0xD000002B, 60)))
+        << "added as it stands, without a time stamp: " << fixture.site->ReportPane()->Log().Line(0).toStdString();
     ExecSystem(QStringLiteral("ALTER TABLE LiftAway RENAME TO Lift"));
 }
 
