@@ -213,6 +213,12 @@ private:
     // One employee's or one card's step as a batch of one; its result.
     int EmployeeStepOne(EmployeeStep step, int employeeId);
     int CardChangeOne(CardChange change, qint64 cardNumber);
+    // The result of a batch of one: its item's, or the batch's when the item was not run.
+    static int OneResult(int batchResult, const std::vector<int>& results)
+    {
+        return results.empty() ? batchResult : results.front();
+    }
+    static bool Always() { return true; }
     int ValidateEmployee(CDataBase& db, CEmployeeData& employee, bool adding, int& freeCard) const;
     int BindCard(CDataBase& db, const CEmployeeData& employee, bool freeCardRow) const;
     // The insert of a validated new employee inside the caller's transaction: an id of `ids`, the

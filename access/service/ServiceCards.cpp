@@ -174,8 +174,7 @@ int CDataService::CardCancelLost(qint64 cardNumber)
 int CDataService::CardChangeOne(CardChange change, qint64 cardNumber)
 {
     std::vector<int> results;
-    const int result = CardChangeBatch(change, {cardNumber}, results, [] { return true; });
-    return results.empty() ? result : results.front();
+    return OneResult(CardChangeBatch(change, {cardNumber}, results, Always), results);
 }
 
 int CDataService::AddCardOn(CDataBase& db, CCardData& card, IdRange& ownerIds) const

@@ -481,8 +481,7 @@ int CDataService::EmployeeBatch(EmployeeStep step, const std::vector<int>& emplo
 int CDataService::EmployeeStepOne(EmployeeStep step, int employeeId)
 {
     std::vector<int> results;
-    const int result = EmployeeBatch(step, {employeeId}, results, [] { return true; });
-    return results.empty() ? result : results.front();
+    return OneResult(EmployeeBatch(step, {employeeId}, results, Always), results);
 }
 
 int CDataService::EmployeeLeft(int employeeId)

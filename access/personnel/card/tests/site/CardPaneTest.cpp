@@ -25,7 +25,6 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -559,34 +558,13 @@ TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasIts
     ASSERT_TRUE(Choose(CAcDockCardPane::kCmdDeleteCard));
     ASSERT_TRUE(commtest::WaitUntil([] { return Cards() < kCards - 100; }));
 
-    bool held = false;
-    int atQuestion = -1;
-    int beforeAnswer = -1;
-    QElapsedTimer open;
-    {
-        commtest::BoxAnswer ok(0, [&] {
-            if (!open.isValid())
-                open.start();
-            if (atQuestion < 0) {
-                held = pane->Worker().WaitingAtGate();
-                if (!held && open.elapsed() < kReachGateMs)
-                    return false;
-                atQuestion = Cards();
-                open.restart();
-            }
-            if (open.elapsed() < kQuestionOpenMs)
-                return false;
-            beforeAnswer = Cards();
-            return true;
-        });
-        ASSERT_TRUE(frame_input::ClickButton(pane->Bar(), RecordPaneBase::kCmdPagedStop));
-        EXPECT_EQ(ok.Text(), LangText(1, 2, 51));
-    }
+    const frame_input::StopQuestionHold hold = frame_input::HoldTheStopQuestion(*pane, Cards, kReachGateMs, kQuestionOpenMs);
+    EXPECT_EQ(hold.text, LangText(1, 2, 51));
     ASSERT_TRUE(Idle());
-    EXPECT_TRUE(held) << "the worker went on while the question was open";
-    EXPECT_GT(atQuestion, 0) << "the delete was still running when Stop was pressed";
-    EXPECT_EQ(beforeAnswer, atQuestion) << "cards deleted while the question was open";
-    EXPECT_EQ(Cards(), beforeAnswer) << "cards deleted after OK";
+    EXPECT_TRUE(hold.held) << "the worker went on while the question was open";
+    EXPECT_GT(hold.atQuestion, 0) << "the delete was still running when Stop was pressed";
+    EXPECT_EQ(hold.beforeAnswer, hold.atQuestion) << "cards deleted while the question was open";
+    EXPECT_EQ(Cards(), hold.beforeAnswer) << "cards deleted after OK";
     EXPECT_EQ(int(pane->RecordCount()), Cards()) << "each card still stored has its row";
     QString done = LangText(1, card_rules::kCardSection, card_walks::RowCommandIds(RowCommand::Delete).itemDone);
     done = done.left(done.indexOf(QLatin1Char('%')));
