@@ -87,6 +87,20 @@ protected:
 
 using Events = std::vector<std::string>;
 
+// A command walk's texts: begin 30, item done 31, item failed 32, done 33, some failed 34.
+TextIds CommandIds(unsigned logChanged)
+{
+    TextIds ids;
+    ids.section = S;
+    ids.begin = 30;
+    ids.itemDone = 31;
+    ids.itemFailed = 32;
+    ids.done = 33;
+    ids.anyFailed = 34;
+    ids.logChanged = logChanged;
+    return ids;
+}
+
 TEST(DeleteWalk, WalksFromTheLastRecordAndKeepsTheFailedOneSelected)
 {
     struct Case {
@@ -151,13 +165,7 @@ TEST(CommandWalk, RunsInOrderAndSumsUpInTheLastLine)
          {"top", "black 30", "run A", "red 32 A ----(-106)", "run B", "green 31 B", "red 34"}},
         {"stop after one", {}, true, {"top", "black 30", "run A", "green 31 A", "red stopped"}},
     };
-    TextIds ids;
-    ids.section = S;
-    ids.begin = 30;
-    ids.itemDone = 31;
-    ids.itemFailed = 32;
-    ids.done = 33;
-    ids.anyFailed = 34;
+    const TextIds ids = CommandIds(0);
     for (const auto& c : cases) {
         RecordingSink sink;
         std::atomic<int> stop{0};
@@ -244,14 +252,7 @@ TEST(BatchWalks, StepsOfSeveralRecordsKeepEachRecordsLineAndOrder)
         {"command, stopped inside the first step", true, {}, true,
          {"top", "black 30", "run A", "after A", "log 35 A", "green 31 A", "red stopped"}, -53},
     };
-    TextIds commandIds;
-    commandIds.section = S;
-    commandIds.begin = 30;
-    commandIds.itemDone = 31;
-    commandIds.itemFailed = 32;
-    commandIds.done = 33;
-    commandIds.anyFailed = 34;
-    commandIds.logChanged = 35;
+    const TextIds commandIds = CommandIds(35);
     for (const auto& c : cases) {
         RecordingSink sink;
         std::atomic<int> stop{0};
