@@ -39,12 +39,13 @@ void AddPagingButtons(CExPaneToolBar& bar)
     bar.AddButton(kPageSizePicture, 0, kCmdPageSize, 0);
 }
 
-void AddRefreshStopAndPaging(CExPaneToolBar& bar, unsigned refreshCommand, unsigned stopCommand)
+void AddRefreshStopAndPaging(CExPaneToolBar& bar, unsigned refreshCommand, unsigned stopCommand, bool separatorAfterStop)
 {
     bar.AddButton(kRefreshPicture, 0, refreshCommand, 0);
     bar.AddSeparator();
     bar.AddButton(kStopPicture, 0, stopCommand, 0);
-    bar.AddSeparator();
+    if (separatorAfterStop)
+        bar.AddSeparator();
     AddPagingButtons(bar);
 }
 

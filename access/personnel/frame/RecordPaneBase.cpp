@@ -179,7 +179,9 @@ CPaneBarBase* RecordPaneBase::MakeToolBar()
     }
     for (const ToolButton& button : m_spec.leadingButtons)
         bar->AddButton(button.picture, 0, button.command, 0);
-    AddRefreshStopAndPaging(*bar, RefreshCommand(), StopCommand());
+    if (m_spec.separatorAfterLeading && !m_spec.leadingButtons.empty())
+        bar->AddSeparator();
+    AddRefreshStopAndPaging(*bar, RefreshCommand(), StopCommand(), m_spec.separatorAfterStop);
     bar->SetMinWidth(kPagedBarMinWidth);
     return bar;
 }

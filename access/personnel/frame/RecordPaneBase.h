@@ -54,6 +54,10 @@ struct RecordPaneSpec {
     TextRef deleteQuestion;         // asked before a delete; type -1: none
     std::vector<MenuEntry> menu;
     std::vector<ToolButton> leadingButtons;   // before Refresh (the employee pane's Filter)
+    // Paged tool bars: a separator after the leading buttons, and one after Stop (the access-group
+    // pane has the first and not the second).
+    bool separatorAfterLeading = false;
+    bool separatorAfterStop = true;
     bool paged = false;             // Refresh 11, Stop 14, paging 15..21
     bool pagedKeepsCommands = false;  // paged, but Refresh 1 and Stop 4 (the access-group pane)
     PageSizeSetting pageSize;       // paged panes: where the page size is kept
