@@ -18,6 +18,13 @@ QString LogText(const QString& text)
     return LeftWhole(text, kLogTextMaxLength);
 }
 
+// The caller goes on, but an entry is not lost without a word.
+void ReportNotStored(const QString& text, int code)
+{
+    ReportOnStandardError(QStringLiteral("the operator log entry \"%1\" was not stored: %2")
+                              .arg(LogText(text), HarbixGetErrorMessage(code)));
+}
+
 } // namespace
 
 void InsertLog(const QString& text, int)
@@ -28,10 +35,27 @@ void InsertLog(const QString& text, int)
     int rc = db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType());
     if (rc >= 0)
         rc = InsertLog(db, text);
-    // The caller goes on, but the entry is not lost without a word.
     if (rc < 0)
-        ReportOnStandardError(QStringLiteral("the operator log entry \"%1\" was not stored: %2")
-                                  .arg(LogText(text), HarbixGetErrorMessage(rc)));
+        ReportNotStored(text, rc);
+}
+
+void InsertLogs(const QStringList& texts)
+{
+    if (g_user.m_nUserID == 0 || texts.isEmpty())
+        return;
+    CDataBase db;
+    int rc = db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType());
+    if (rc >= 0)
+        rc = db.TransBegin();
+    for (qsizetype i = 0; rc >= 0 && i < texts.size(); ++i)
+        rc = InsertLog(db, texts[i]);
+    if (rc >= 0)
+        rc = db.TransCommit();
+    if (rc < 0) {
+        db.TransRollback();
+        for (const QString& text : texts)
+            ReportNotStored(text, rc);
+    }
 }
 
 int InsertLog(CDataBase& db, const QString& text)

@@ -3,6 +3,7 @@
 #include "core/HarbixApi.h"
 
 #include <QString>
+#include <QStringList>
 
 inline constexpr int kLogTextMaxLength = 255;
 
@@ -12,6 +13,11 @@ inline constexpr int kLogTextMaxLength = 255;
 // cause; callers go on. Safe on worker threads.
 // The integer is not used.
 HARBIX_API void InsertLog(const QString& text, int reserved = 0);
+
+// The same rows for many entries, in order, on one connection in one transaction (a walk over
+// many records logs each of them without a connection each). Nothing is written while nobody is
+// logged in; a failure is reported as above, and callers go on.
+HARBIX_API void InsertLogs(const QStringList& texts);
 
 class CDataBase;
 // The same row on the caller's open connection (inside its transaction, when it has one), for

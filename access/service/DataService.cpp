@@ -35,6 +35,40 @@ bool CDataService::Stopped() const
     return StopRequested(m_stop);
 }
 
+int CDataService::InBatch(int count, const std::function<bool()>& goOn,
+                          const std::function<int(CDataBase&, int)>& step, std::vector<int>& results) const
+{
+    results.clear();
+    const auto failAll = [&](int error) {
+        results.assign(size_t(count), error);
+        return error;
+    };
+    CDataBase db;
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return failAll(result);
+    Transaction transaction(db);
+    if ((result = transaction.Begun()) < 0)
+        return failAll(result);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !goOn())
+            break;
+        int r = db.Excute(QStringLiteral("SAVEPOINT batch_item"));
+        if (r >= 0) {
+            r = step(db, i);
+            if (const int released = r < 0 ? r : db.Excute(QStringLiteral("RELEASE SAVEPOINT batch_item")); released < 0) {
+                r = released;
+                db.Excute(QStringLiteral("ROLLBACK TO SAVEPOINT batch_item"));
+                db.Excute(QStringLiteral("RELEASE SAVEPOINT batch_item"));
+            }
+        }
+        results.push_back(r);
+    }
+    if ((result = transaction.Commit()) < 0)
+        results.assign(results.size(), result);
+    return result < 0 ? result : 0;
+}
+
 int CDataService::ForEachRow(CDataBase& db, const QString& sql, const QVariantList& params,
                              const std::function<int()>& row) const
 {

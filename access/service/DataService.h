@@ -122,6 +122,11 @@ public:
     // Only an employee removed from the controllers (mark 4) is deleted: -3516 while he waits for
     // it (2), -3517 when he has not left.
     int EmployeeDel(int employeeId);
+    // EmployeeDel, EmployeeLeft or EmployeeReinstated for many employees at once, in order, as
+    // InBatch runs them (one transaction, a savepoint each, goOn before each after the first).
+    enum class EmployeeStep { Delete, Leave, Return };
+    int EmployeeBatch(EmployeeStep step, const std::vector<int>& employeeIds, std::vector<int>& results,
+                      const std::function<bool()>& goOn);
 
     // ---- cards and event upload -----------------------------------------------------------------
     // Paged list of a CardKind (header: CardNumber -1, EmployeeID the page shown, AddNum the page
@@ -132,6 +137,11 @@ public:
     int CardSetLost(qint64 cardNumber);
     // The card becomes valid again and stays free.
     int CardCancelLost(qint64 cardNumber);
+    // CardDel, CardSetLost or CardCancelLost for many cards at once, in order, as InBatch runs
+    // them (one transaction, a savepoint each, goOn before each after the first).
+    enum class CardChange { Delete, Lost, Valid };
+    int CardChangeBatch(CardChange change, const std::vector<qint64>& cards, std::vector<int>& results,
+                        const std::function<bool()>& goOn);
     // -3502 with CardExists for a stored number. Without an owner (EmployeeID -1) a new
     // employee is added for the card (AutoOwnerName); the record then names him. AddTime and
     // AddNum are set on success.
@@ -173,6 +183,14 @@ protected:
     // Opens the database on the stop flag and runs `steps` in one transaction, committed when
     // they return 0 or more and rolled back otherwise; their result, or the commit's error.
     int InTransaction(const std::function<int(CDataBase&)>& steps) const;
+    // Runs step(db, i) for the items i = 0..count-1 on one connection in one transaction, each in a
+    // savepoint of its own: an item that fails leaves nothing behind and the next is tried. goOn is
+    // asked before each item after the first (an item once begun is finished); false ends the
+    // batch there. results receives one result per item run, in order. When the batch cannot be
+    // stored (open, begin or commit failed) every item, run or not, gets that error, which is also
+    // the result; else 0. The connection has no stop flag: a stop is goOn's to see.
+    int InBatch(int count, const std::function<bool()>& goOn, const std::function<int(CDataBase&, int)>& step,
+                std::vector<int>& results) const;
     // Runs a query and calls `row` on each row: -53 when the stop flag holds 1 before a row, a
     // negative result of `row`, a database error, or the last step's result.
     int ForEachRow(CDataBase& db, const QString& sql, const QVariantList& params, const std::function<int()>& row) const;
@@ -201,6 +219,15 @@ private:
     int UpdateControllerRow(CDataBase& db, const CControllerData& controller) const;
     int RebuildController(CDataBase& db, const CControllerData& controller) const;
     int DetachRecords(CDataBase& db, int ctrlId) const;
+    // One employee's or one card's step as a batch of one; its result.
+    int EmployeeStepOne(EmployeeStep step, int employeeId);
+    int CardChangeOne(CardChange change, qint64 cardNumber);
+    // The result of a batch of one: its item's, or the batch's when the item was not run.
+    static int OneResult(int batchResult, const std::vector<int>& results)
+    {
+        return results.empty() ? batchResult : results.front();
+    }
+    static bool Always() { return true; }
     int ValidateEmployee(CDataBase& db, CEmployeeData& employee, bool adding, int& freeCard) const;
     int BindCard(CDataBase& db, const CEmployeeData& employee, bool freeCardRow) const;
     // The insert of a validated new employee inside the caller's transaction: an id of `ids`, the

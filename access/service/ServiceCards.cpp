@@ -141,6 +141,9 @@ int CardOwner(CDataBase& db, qint64 card, int& owner)
 
 // Marks the owner of a stored card (when it has one), then runs `statement` on the card (its
 // values: CardLow, CardHigh).
+const QString kLostStatement = QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 1 WHERE CardLow = ? AND CardHigh = ?");
+const QString kValidStatement = QStringLiteral("UPDATE Card SET CardState = 0 WHERE CardLow = ? AND CardHigh = ?");
+
 int ReleaseCard(CDataBase& db, qint64 card, const QString& statement)
 {
     int owner = -1;
@@ -155,24 +158,23 @@ int ReleaseCard(CDataBase& db, qint64 card, const QString& statement)
 
 int CDataService::CardDel(qint64 cardNumber)
 {
-    return InTransaction([&](CDataBase& db) {
-        return ReleaseCard(db, cardNumber, QStringLiteral("DELETE FROM Card WHERE CardLow = ? AND CardHigh = ?"));
-    });
+    return CardChangeOne(CardChange::Delete, cardNumber);
 }
 
 int CDataService::CardSetLost(qint64 cardNumber)
 {
-    return InTransaction([&](CDataBase& db) {
-        return ReleaseCard(db, cardNumber,
-                           QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 1 WHERE CardLow = ? AND CardHigh = ?"));
-    });
+    return CardChangeOne(CardChange::Lost, cardNumber);
 }
 
 int CDataService::CardCancelLost(qint64 cardNumber)
 {
-    CDataBase db(m_stop);
-    const int r = OpenDatabase(db);
-    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE Card SET CardState = 0 WHERE CardLow = ? AND CardHigh = ?"), CardKey(cardNumber));
+    return CardChangeOne(CardChange::Valid, cardNumber);
+}
+
+int CDataService::CardChangeOne(CardChange change, qint64 cardNumber)
+{
+    std::vector<int> results;
+    return OneResult(CardChangeBatch(change, {cardNumber}, results, Always), results);
 }
 
 int CDataService::AddCardOn(CDataBase& db, CCardData& card, IdRange& ownerIds) const
@@ -228,44 +230,35 @@ int CDataService::CardAdd(CCardData& card)
 
 int CDataService::CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& results)
 {
-    results.clear();
-    const auto failAll = [&](int error) {
-        results.assign(cards.size(), error);
-        return error;
-    };
-    CDataBase db;
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return failAll(result);
-    Transaction transaction(db);
-    if ((result = transaction.Begun()) < 0)
-        return failAll(result);
     IdRange ownerIds = IdRanges::Employee;
     bool stopped = false;
-    for (CCardData& card : cards) {
-        // A card once begun is finished (a single add runs to its end); a stop ends the batch
-        // before the next one.
-        if (&card != &cards.front() && Stopped()) {
-            stopped = true;
-            break;
-        }
-        // Each card in a savepoint: a card that fails half way leaves nothing behind.
-        int r = db.Excute(QStringLiteral("SAVEPOINT card_add"));
-        if (r >= 0) {
-            r = AddCardOn(db, card, ownerIds);
-            if (const int released = r < 0 ? r : db.Excute(QStringLiteral("RELEASE SAVEPOINT card_add")); released < 0) {
-                r = released;
-                db.Excute(QStringLiteral("ROLLBACK TO SAVEPOINT card_add"));
-                db.Excute(QStringLiteral("RELEASE SAVEPOINT card_add"));
-            }
-        }
-        results.push_back(r);
-        if (r == ServiceError::IdRangeFull)
-            break;
-    }
-    if ((result = transaction.Commit()) < 0)
-        results.assign(results.size(), result);
+    const auto goOn = [&] {
+        // No id left for an owner ends the batch at that card; a stop before the next one.
+        if (results.back() == ServiceError::IdRangeFull)
+            return false;
+        stopped = Stopped();
+        return !stopped;
+    };
+    const int result = InBatch(int(cards.size()), goOn,
+                               [&](CDataBase& db, int i) { return AddCardOn(db, cards[size_t(i)], ownerIds); }, results);
     return result < 0 ? result : (stopped ? ServiceError::Stopped : 0);
+}
+
+int CDataService::CardChangeBatch(CardChange change, const std::vector<qint64>& cards, std::vector<int>& results,
+                                  const std::function<bool()>& goOn)
+{
+    return InBatch(int(cards.size()), goOn, [&](CDataBase& db, int i) {
+        const qint64 card = cards[size_t(i)];
+        switch (change) {
+        case CardChange::Delete:
+            return ReleaseCard(db, card, QStringLiteral("DELETE FROM Card WHERE CardLow = ? AND CardHigh = ?"));
+        case CardChange::Lost:
+            return ReleaseCard(db, card, kLostStatement);
+        case CardChange::Valid:
+            return db.Excute(kValidStatement, CardKey(card));
+        }
+        return DbError::Failed;
+    }, results);
 }
 
 int CDataService::CardRead(int ctrlId, RecordCallback<CCardData> callback, void* context)

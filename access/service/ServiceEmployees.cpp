@@ -425,60 +425,88 @@ int CDataService::EmployeeUpdate(CEmployeeData& e)
     return result;
 }
 
-int CDataService::EmployeeLeft(int employeeId)
+namespace {
+
+// The steps of one employee, inside the caller's transaction.
+int LeaveOn(CDataBase& db, int employeeId)
 {
-    CDataService unstoppable(nullptr, m_flavour);
-    return unstoppable.InTransaction([&](CDataBase& db) {
-        const int r = db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = ? WHERE EmployeeID = ?"),
-                                {ModifyFlagRule::EmployeeLeft, employeeId});
-        return r < 0 ? r : db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId});
-    });
+    const int r = db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = ? WHERE EmployeeID = ?"),
+                            {ModifyFlagRule::EmployeeLeft, employeeId});
+    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId});
 }
 
-int CDataService::EmployeeReinstated(int employeeId)
+int ReturnOn(CDataBase& db, int employeeId)
 {
-    CDataService unstoppable(nullptr, m_flavour);
-    return unstoppable.InTransaction([&](CDataBase& db) {
-        return db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = ? WHERE EmployeeID = ?"),
-                         {ModifyFlagRule::EmployeeCredentials, employeeId});
-    });
+    return db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = ? WHERE EmployeeID = ?"),
+                     {ModifyFlagRule::EmployeeCredentials, employeeId});
 }
 
-int CDataService::EmployeeDel(int employeeId)
+// photo: the stored name of the deleted employee's photo, removed by the caller once the delete
+// is stored.
+int DeleteOn(CDataBase& db, int employeeId, QString& photo)
 {
-    CDataBase db;
-    int result = OpenDatabase(db);
-    if (result < 0)
-        return result;
-    result = db.Query(QStringLiteral("SELECT Photo, ModifyFlag FROM Employee WHERE EmployeeID = ?"), {employeeId});
-    if (result < 0 || !db.HasData())
-        return result;
-    const QString photo = db.GetField(0).toString();
+    int r = db.Query(QStringLiteral("SELECT Photo, ModifyFlag FROM Employee WHERE EmployeeID = ?"), {employeeId});
+    if (r < 0 || !db.HasData())
+        return r;
+    photo = db.GetField(0).toString();
     const int mark = db.GetField(1).toInt();
     if (mark == ModifyFlagRule::EmployeeLeft)
         return EmployeeError::NotRemoved;
     if (mark != ModifyFlagRule::EmployeeRemoved)
         return EmployeeError::NotLeft;
-    db.Close();
-    CDataService unstoppable(nullptr, m_flavour);
-    result = unstoppable.InTransaction([&](CDataBase& tx) {
-        int r = tx.Excute(QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 0 WHERE EmployeeID = ?"), {employeeId});
-        for (const char* table : {"EventRecord", "EventRecordRT"}) {
-            if (r >= 0)
-                r = tx.Excute(QStringLiteral("UPDATE %1 SET EmployeeID = NULL WHERE EmployeeID = ?").arg(QLatin1String(table)),
-                              {employeeId});
+    r = db.Excute(QStringLiteral("UPDATE Card SET EmployeeID = NULL, CardState = 0 WHERE EmployeeID = ?"), {employeeId});
+    for (const char* table : {"EventRecord", "EventRecordRT"}) {
+        if (r >= 0)
+            r = db.Excute(QStringLiteral("UPDATE %1 SET EmployeeID = NULL WHERE EmployeeID = ?").arg(QLatin1String(table)),
+                          {employeeId});
+    }
+    if (r >= 0)
+        r = db.Excute(QStringLiteral("DELETE FROM Employee WHERE EmployeeID = ?"), {employeeId});
+    // His face registration is handled: the next face pass removes him from the terminals.
+    if (r >= 0)
+        r = db.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId});
+    return r;
+}
+
+} // namespace
+
+int CDataService::EmployeeBatch(EmployeeStep step, const std::vector<int>& employeeIds, std::vector<int>& results,
+                                const std::function<bool()>& goOn)
+{
+    std::vector<QString> photos(employeeIds.size());
+    const int result = InBatch(int(employeeIds.size()), goOn, [&](CDataBase& db, int i) {
+        const int id = employeeIds[size_t(i)];
+        switch (step) {
+        case EmployeeStep::Delete: return DeleteOn(db, id, photos[size_t(i)]);
+        case EmployeeStep::Leave: return LeaveOn(db, id);
+        case EmployeeStep::Return: return ReturnOn(db, id);
         }
-        if (r >= 0)
-            r = tx.Excute(QStringLiteral("DELETE FROM Employee WHERE EmployeeID = ?"), {employeeId});
-        // His face registration is handled: the next face pass removes him from the terminals.
-        if (r >= 0)
-            r = tx.Excute(QStringLiteral("UPDATE BioFeature SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId});
-        return r;
-    });
-    if (result >= 0) {
-        const QString path = PhotoPath(photo);
-        if (!path.isEmpty())
+        return DbError::Failed;
+    }, results);
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (const QString path = PhotoPath(photos[i]); results[i] >= 0 && !path.isEmpty())
             QFile::remove(path);
     }
     return result;
+}
+
+int CDataService::EmployeeStepOne(EmployeeStep step, int employeeId)
+{
+    std::vector<int> results;
+    return OneResult(EmployeeBatch(step, {employeeId}, results, Always), results);
+}
+
+int CDataService::EmployeeLeft(int employeeId)
+{
+    return EmployeeStepOne(EmployeeStep::Leave, employeeId);
+}
+
+int CDataService::EmployeeReinstated(int employeeId)
+{
+    return EmployeeStepOne(EmployeeStep::Return, employeeId);
+}
+
+int CDataService::EmployeeDel(int employeeId)
+{
+    return EmployeeStepOne(EmployeeStep::Delete, employeeId);
 }

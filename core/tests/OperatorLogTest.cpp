@@ -69,6 +69,34 @@ TEST_F(OperatorLogTest, WritesTheOperatorsRowsCutTo255)
         << rows[0].time.toStdString();
 }
 
+// Many entries on one connection: the same rows in order, none while nobody is logged in, and
+// when the database refuses them each one is reported.
+TEST_F(OperatorLogTest, ManyEntriesAreWrittenInOrderOrEachReported)
+{
+    g_user.m_nUserID = 0;
+    InsertLogs({QStringLiteral("nobody")});
+    EXPECT_TRUE(Rows().empty());
+
+    g_user.m_nUserID = 7;
+    InsertLogs({QStringLiteral("Card 1 deleted"), QString(300, u'x'), QStringLiteral("Card 3 deleted")});
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].content, QStringLiteral("Card 1 deleted"));
+    EXPECT_EQ(rows[1].content, QString(255, u'x'));
+    EXPECT_EQ(rows[2].content, QStringLiteral("Card 3 deleted"));
+    EXPECT_EQ(rows[2].user.toInt(), 7);
+
+    testing::internal::CaptureStderr();
+    {
+        const SqliteFolderFault readOnly(dir.filePath(QStringLiteral("Database")), SqliteFolderFault::Kind::ReadOnlyFile);
+        InsertLogs({QStringLiteral("Card 4 deleted"), QStringLiteral("Card 5 deleted")});
+    }
+    const QString errors = QString::fromLocal8Bit(testing::internal::GetCapturedStderr().c_str());
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Card 4 deleted")) && errors.contains(QStringLiteral("Card 5 deleted")))
+        << errors.toStdString();
+}
+
 TEST_F(OperatorLogTest, FailuresAreSwallowed)
 {
     g_user.m_nUserID = 3;

@@ -44,6 +44,12 @@ void CDockReportPane::AddLine(QString text, ColorRef color, int timeStamp)
     m_log.AddLine(text, color, timeStamp != 0, m_clock());
 }
 
+void CDockReportPane::AddLines(const std::vector<ReportLogLine>& lines)
+{
+    if (m_text)
+        m_log.AddLines(lines, true, m_clock());
+}
+
 void CDockReportPane::OnReportLine(const QString* text, ColorRef color)
 {
     if (!text) {
@@ -78,6 +84,21 @@ int SendReportLine(CDockReportPane* pane, const QString* text, ColorRef color)
             target->OnReportLine(hasText ? &copy : nullptr, color);
     });
     return 0;
+}
+
+void SendReportLines(CDockReportPane* pane, const std::vector<ReportLogLine>& lines)
+{
+    if (!pane || lines.empty())
+        return;
+    if (QThread::currentThread() == pane->thread()) {
+        pane->AddLines(lines);
+        return;
+    }
+    QPointer<CDockReportPane> target(pane);
+    RunOnUiThread(pane, [target, &lines] {
+        if (target)
+            target->AddLines(lines);
+    });
 }
 
 #include "moc_DockReportPane.cpp"

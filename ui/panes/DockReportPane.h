@@ -27,6 +27,8 @@ public:
 
     // Inserts a line at the top (user-interface thread).
     virtual void AddLine(QString text, ColorRef color, int timeStamp);
+    // Time-stamped lines in order, the last on top, in one change (user-interface thread).
+    void AddLines(const std::vector<ReportLogLine>& lines);
     // WM_REPORT_ADDLINE: a text (copied) gets a time stamp; nullptr only scrolls back to the
     // first line and the left edge.
     void OnReportLine(const QString* text, ColorRef color);
@@ -48,3 +50,5 @@ private:
 // From any thread: the line reaches the pane on its thread before this returns (a blocking
 // hand-off when called from a worker). A pane that is gone by then takes nothing. 0.
 HARBIX_API int SendReportLine(CDockReportPane* pane, const QString* text, ColorRef color);
+// The same for several time-stamped lines, in one hand-off.
+HARBIX_API void SendReportLines(CDockReportPane* pane, const std::vector<ReportLogLine>& lines);

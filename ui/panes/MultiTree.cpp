@@ -3,25 +3,19 @@
 
 #include <algorithm>
 
+#include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-namespace {
-
-bool ApplySelection(const QList<std::pair<QTreeWidgetItem*, bool>>& changes)
-{
-    for (const auto& [item, selected] : changes)
-        item->setSelected(selected);
-    return !changes.isEmpty();
-}
-
-}  // namespace
 
 CMultiTree::CMultiTree(QWidget* parent, int controlId) : CTreeCtrl(parent), m_controlId(controlId)
 {
     // The selection is ours: the view only shows it.
     setSelectionMode(QAbstractItemView::MultiSelection);
     setHeaderHidden(true);
+    // A list's header never marks the columns of selected rows; marking them would make the header
+    // look through the whole selection each time the list changes.
+    header()->setHighlightSections(false);
     // The buttons of the platform's tree only, and no drag selection: a press of another button,
     // a double click other than the left button's and moves with a button held never get here.
     new ItemViewMouseRules(this);
@@ -104,7 +98,7 @@ bool CMultiTree::SetItemState(QTreeWidgetItem* item, unsigned state, unsigned ma
         }
     }
     if (mask & TVIS_SELECTED) {
-        item->setSelected((state & TVIS_SELECTED) != 0);
+        ApplySelection({{item, (state & TVIS_SELECTED) != 0}});
         if (notify)
             _SendSelChangeNotify();
     }
@@ -120,7 +114,46 @@ void CMultiTree::SetItemStateTest(const QTreeWidgetItem* item, unsigned state, u
 void CMultiTree::SetSelectSilence(QTreeWidgetItem* item, bool select)
 {
     if (item != nullptr)
-        item->setSelected(select);
+        ApplySelection({{item, select}});
+}
+
+void CMultiTree::AppendSelectedRuns(QTreeWidgetItem* parent, const QHash<const QTreeWidgetItem*, bool>& wanted,
+                                    QItemSelection& runs) const
+{
+    const QModelIndex parentIndex = parent == invisibleRootItem() ? QModelIndex() : indexFromItem(parent);
+    const int lastColumn = std::max(0, model()->columnCount(parentIndex) - 1);
+    int first = -1;
+    const auto closeRun = [&](int end) {
+        if (first >= 0)
+            runs.append(QItemSelectionRange(model()->index(first, 0, parentIndex), model()->index(end, lastColumn, parentIndex)));
+        first = -1;
+    };
+    for (int row = 0; row < parent->childCount(); ++row) {
+        QTreeWidgetItem* child = parent->child(row);
+        const auto it = wanted.constFind(child);
+        const bool selected = it != wanted.constEnd() ? it.value() : child->isSelected();
+        if (selected && first < 0)
+            first = row;
+        else if (!selected)
+            closeRun(row - 1);
+        if (child->childCount() > 0)
+            AppendSelectedRuns(child, wanted, runs);
+    }
+    closeRun(parent->childCount() - 1);
+}
+
+bool CMultiTree::ApplySelection(const SelectionChanges& changes)
+{
+    if (changes.isEmpty())
+        return false;
+    QHash<const QTreeWidgetItem*, bool> wanted;
+    wanted.reserve(changes.size());
+    for (const auto& [item, selected] : changes)
+        wanted.insert(item, selected);
+    QItemSelection runs;
+    AppendSelectedRuns(invisibleRootItem(), wanted, runs);
+    selectionModel()->select(runs, QItemSelectionModel::ClearAndSelect);
+    return true;
 }
 
 int CMultiTree::SendNotify(int code)
@@ -194,15 +227,14 @@ bool CMultiTree::SelectChildrenTest(const QTreeWidgetItem* item, bool select, bo
 
 bool CMultiTree::SelectChildren(QTreeWidgetItem* item, bool& changed, bool select, bool recursive)
 {
-    changed = false;
     bool caretAmong = false;
+    SelectionChanges changes;
     for (QTreeWidgetItem* child : ChildrenWalked(item, recursive)) {
         caretAmong = caretAmong || child == currentItem();
-        if (child->isSelected() != select) {
-            child->setSelected(select);
-            changed = true;
-        }
+        if (child->isSelected() != select)
+            changes.append({child, select});
     }
+    changed = ApplySelection(changes);
     return caretAmong;
 }
 
@@ -213,27 +245,37 @@ bool CMultiTree::SelectOneItem(QTreeWidgetItem* item)
     const bool changes = !item->isSelected() || SelectAllIgnoreTest(false, item);
     if (changes && !Ask())
         return false;
-    SelectAllIgnore(false, item);
-    item->setSelected(true);
+    SelectOnly(item);
     SetCaret(item);
     if (changes)
         _SendSelChangeNotify();
     return true;
 }
 
+void CMultiTree::SelectOnly(QTreeWidgetItem* item)
+{
+    SelectionChanges changes = AllIgnoreChanges(false, item);
+    if (!item->isSelected())
+        changes.append({item, true});
+    ApplySelection(changes);
+}
+
 void CMultiTree::SelectAll(bool select)
 {
-    bool changed = false;
+    SelectionChanges changes;
+    bool refused = false;
     for (QTreeWidgetItem* item : VisibleItems()) {
         if (item->isSelected() == select)
             continue;
-        // Asked for every item, whatever the ask option: a refusal stops here.
-        if (_SendSelChangingNotify() != 0)
-            return;
-        item->setSelected(select);
-        changed = true;
+        // Asked for every item, whatever the ask option: a refusal stops here, and the items
+        // before it change.
+        if (_SendSelChangingNotify() != 0) {
+            refused = true;
+            break;
+        }
+        changes.append({item, select});
     }
-    if (changed)
+    if (ApplySelection(changes) && !refused)
         _SendSelChangeNotify();
 }
 
@@ -241,8 +283,10 @@ void CMultiTree::SelectInvert()
 {
     if (!Ask())
         return;
+    SelectionChanges changes;
     for (QTreeWidgetItem* item : VisibleItems())
-        item->setSelected(!item->isSelected());
+        changes.append({item, !item->isSelected()});
+    ApplySelection(changes);
     _SendSelChangeNotify();
 }
 
@@ -287,8 +331,10 @@ bool CMultiTree::AllowCollapse(QTreeWidgetItem* item)
     }
     if (anySelected && !Ask())
         return false;
+    SelectionChanges changes;
     for (QTreeWidgetItem* child : hidden)
-        child->setSelected(false);
+        changes.append({child, false});
+    ApplySelection(changes);
     if (caretInside)
         SetCaret(item);
     if (anySelected)
@@ -326,8 +372,7 @@ void CMultiTree::SelectByClick(QTreeWidgetItem* item, bool left, bool ctrl, bool
             m_rightClickVetoed = true;
             return;
         }
-        SelectAllIgnore(false, item);
-        item->setSelected(true);
+        SelectOnly(item);
         SetCaret(item);
         _SendSelChangeNotify();
         return;
@@ -350,7 +395,7 @@ void CMultiTree::SelectByClick(QTreeWidgetItem* item, bool left, bool ctrl, bool
     if (ctrl) {
         if (!Ask())
             return;
-        item->setSelected(!item->isSelected());
+        ApplySelection({{item, !item->isSelected()}});
         SetCaret(item);
         m_anchor = QPersistentModelIndex();
         _SendSelChangeNotify();
@@ -359,8 +404,7 @@ void CMultiTree::SelectByClick(QTreeWidgetItem* item, bool left, bool ctrl, bool
     const bool changes = !item->isSelected() || SelectAllIgnoreTest(false, item);
     if (changes && !Ask())
         return;
-    SelectAllIgnore(false, item);
-    item->setSelected(true);
+    SelectOnly(item);
     SetCaret(item);
     m_anchor = QPersistentModelIndex();
     if (changes)
@@ -416,8 +460,7 @@ void CMultiTree::MoveCaretTo(QTreeWidgetItem* target, bool shift)
     if (!onlyTarget && !Ask())
         return;
     SetCaret(target);
-    target->setSelected(true);
-    SelectAllIgnore(false, target);
+    SelectOnly(target);
     scrollToItem(target);
     if (!onlyTarget)
         _SendSelChangeNotify();

@@ -3,6 +3,8 @@
 #include "core/HarbixApi.h"
 #include "ui/panes/TreeCtrl.h"
 
+#include <QHash>
+#include <QItemSelection>
 #include <QList>
 
 #include <utility>
@@ -110,6 +112,17 @@ private:
     SelectionChanges AllIgnoreChanges(bool select, const QTreeWidgetItem* except) const;
     // The children SelectChildren walks, with the changes among them.
     QList<QTreeWidgetItem*> ChildrenWalked(const QTreeWidgetItem* item, bool recursive) const;
+    // Every selection change goes through here, in one step: the view is given the runs of
+    // consecutive selected rows as its whole selection. The view keeps its selection as the ranges
+    // it was given and walks them all for each question about it (each painted row, each removed
+    // row), so they never outnumber the runs: a walk over thousands of selected rows then
+    // costs each row the same. Returns whether there were changes.
+    bool ApplySelection(const SelectionChanges& changes);
+    // The runs of the children of parent (and of theirs) with the wanted states applied.
+    void AppendSelectedRuns(QTreeWidgetItem* parent, const QHash<const QTreeWidgetItem*, bool>& wanted,
+                            QItemSelection& runs) const;
+    // The item alone selected.
+    void SelectOnly(QTreeWidgetItem* item);
 
     int m_controlId;
     IMultiTreeOwner* m_owner = nullptr;

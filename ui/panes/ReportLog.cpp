@@ -22,26 +22,38 @@ CReportLog::~CReportLog() = default;
 
 void CReportLog::AddLine(const QString& text, ColorRef color, bool stamp, const QDateTime& when)
 {
-    if (m_document.blockCount() >= kMaxLines) {
-        // Keep 499 lines: cut from the line break before line 500 to the end.
+    AddLines({{text, color}}, stamp, when);
+}
+
+void CReportLog::AddLines(const std::vector<ReportLogLine>& lines, bool stamp, const QDateTime& when)
+{
+    if (lines.empty())
+        return;
+    QTextCursor cursor(&m_document);
+    cursor.beginEditBlock();
+    for (const ReportLogLine& line : lines) {
+        cursor.setPosition(0);
+        QTextBlockFormat block = cursor.blockFormat();
+        block.setLeftMargin(kLeftIndentPixels);
+        block.setTopMargin(0);
+        block.setBottomMargin(0);
+        block.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+        cursor.setBlockFormat(block);
+        QTextCharFormat format;
+        format.setFont(m_font);
+        format.setFontWeight(QFont::Normal);
+        format.setForeground(line.color.ToQColor());
+        cursor.insertText(stamp ? ReportStampedLine(when, line.text) : line.text, format);
+    }
+    cursor.endEditBlock();
+    // At most 500 lines: cut from the line break before line 501 to the end. A change of its own:
+    // in the same change as the new lines it would lay out every line between them again.
+    if (m_document.blockCount() > kMaxLines) {
         QTextCursor cut(&m_document);
-        cut.setPosition(m_document.findBlockByNumber(kMaxLines - 1).position() - 1);
+        cut.setPosition(m_document.findBlockByNumber(kMaxLines).position() - 1);
         cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cut.removeSelectedText();
     }
-    QTextCursor cursor(&m_document);
-    cursor.setPosition(0);
-    QTextBlockFormat block = cursor.blockFormat();
-    block.setLeftMargin(kLeftIndentPixels);
-    block.setTopMargin(0);
-    block.setBottomMargin(0);
-    block.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
-    cursor.setBlockFormat(block);
-    QTextCharFormat format;
-    format.setFont(m_font);
-    format.setFontWeight(QFont::Normal);
-    format.setForeground(color.ToQColor());
-    cursor.insertText(stamp ? ReportStampedLine(when, text) : text, format);
 }
 
 QString CReportLog::Line(int index) const

@@ -6,3 +6,6 @@
 #include "core/HarbixApi.h"
 
 HARBIX_API void WaitAtWorkerGate();
+// Whether the worker this runs on is held at its gate now (false elsewhere): a walk that does
+// several items in one step ends the step early, so that it waits before its next item.
+HARBIX_API bool WorkerGateHeld();

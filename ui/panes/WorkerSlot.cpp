@@ -23,6 +23,11 @@ void WaitAtWorkerGate()
         t_runningWorker->WaitAtGate();
 }
 
+bool WorkerGateHeld()
+{
+    return t_runningWorker != nullptr && t_runningWorker->Held();
+}
+
 CPaneWorker::~CPaneWorker()
 {
     // The owner waits for the worker before it goes; this only covers a worker left behind.
@@ -91,6 +96,12 @@ void CPaneWorker::WaitAtGate()
     m_waiting = m_held;
     m_gateOpened.wait(lock, [this] { return !m_held; });
     m_waiting = false;
+}
+
+bool CPaneWorker::Held() const
+{
+    std::lock_guard lock(m_gateLock);
+    return m_held;
 }
 
 bool CPaneWorker::WaitingAtGate() const

@@ -59,6 +59,8 @@ public:
     void Release();
     // The body calls this between items: waits while the gate is held.
     void WaitAtGate();
+    // The gate is held (the body waits at it before its next item).
+    bool Held() const;
     // The body waits at the held gate now.
     bool WaitingAtGate() const;
 

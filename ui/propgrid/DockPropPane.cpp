@@ -9,29 +9,28 @@
 
 namespace {
 
-// Buttons in the order they are added, and where their faces lie in the skin picture.
-constexpr int kGroupButton = 0;
-constexpr int kSortButton = 1;
-constexpr int kSaveButton = 2;
+// Where the buttons' faces lie in the skin picture.
 constexpr int kGroupImageX = 359;
 constexpr int kSortImageX = 382;
 constexpr int kSaveImageX = 474;
 
-int ButtonIndex(unsigned id)
+} // namespace
+
+int CDockPropPane::ButtonIndex(unsigned id) const
 {
+    // Buttons in the order they are added: Group, Sort, Save; or Save alone.
+    const bool views = HasViewButtons();
     switch (id) {
-    case CDockPropPane::kCmdGroup:
-        return kGroupButton;
-    case CDockPropPane::kCmdSort:
-        return kSortButton;
-    case CDockPropPane::kCmdSave:
-        return kSaveButton;
+    case kCmdGroup:
+        return views ? 0 : -1;
+    case kCmdSort:
+        return views ? 1 : -1;
+    case kCmdSave:
+        return views ? 2 : 0;
     default:
         return -1;
     }
 }
-
-} // namespace
 
 // ---- pane ----
 
@@ -43,8 +42,10 @@ int CDockPropPane::OnCreate()
 {
     if (m_propList != nullptr)
         return 0;
-    AddCommand(kCmdGroup, [this] { OnGroup(); });
-    AddCommand(kCmdSort, [this] { OnSort(); });
+    if (HasViewButtons()) {
+        AddCommand(kCmdGroup, [this] { OnGroup(); });
+        AddCommand(kCmdSort, [this] { OnSort(); });
+    }
     AddCommand(kCmdSave, [this] { _OnSave(); });
     AddUpdate(kCmdSave, [this](CCmdUI& ui) { ui.Enable(IsModified() != 0); });
     m_toolBar = new CPaneToolBar(this);
@@ -52,10 +53,12 @@ int CDockPropPane::OnCreate()
     m_toolBar->SetOwner(this);
     if (!m_toolBar->Create(this, QRect(), kToolBarId))
         return -1;
-    m_toolBar->AddButton(kGroupButton, kGroupImageX, 0, kCmdGroup, 1);
-    m_toolBar->AddButton(kSortButton, kSortImageX, 0, kCmdSort, 1);
-    m_toolBar->AddSeparator(kSortButton);
-    m_toolBar->AddButton(kSaveButton, kSaveImageX, 0, kCmdSave, 0);
+    if (HasViewButtons()) {
+        m_toolBar->AddButton(ButtonIndex(kCmdGroup), kGroupImageX, 0, kCmdGroup, 1);
+        m_toolBar->AddButton(ButtonIndex(kCmdSort), kSortImageX, 0, kCmdSort, 1);
+        m_toolBar->AddSeparator(ButtonIndex(kCmdSort));
+    }
+    m_toolBar->AddButton(ButtonIndex(kCmdSave), kSaveImageX, 0, kCmdSave, 0);
     SetButtonCheck(kCmdGroup, true);
     m_toolBar->show();
     m_propList = new CPropList(this, kPropListId);
@@ -149,19 +152,19 @@ int CDockPropPane::ChangeItem(CMultiTree*, QTreeWidgetItem*)
 
 void CDockPropPane::SetButtonCheck(unsigned id, bool checked)
 {
-    if (CExButton* button = m_toolBar->GetButton(ButtonIndex(id)))
+    if (CExButton* button = ButtonIndex(id) >= 0 ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr)
         button->SetCheck(checked ? 1 : 0);
 }
 
 bool CDockPropPane::IsButtonChecked(unsigned id) const
 {
-    const CExButton* button = m_toolBar != nullptr ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr;
+    const CExButton* button = m_toolBar != nullptr && ButtonIndex(id) >= 0 ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr;
     return button != nullptr && button->GetCheck() != 0;
 }
 
 bool CDockPropPane::IsButtonEnabled(unsigned id) const
 {
-    const CExButton* button = m_toolBar != nullptr ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr;
+    const CExButton* button = m_toolBar != nullptr && ButtonIndex(id) >= 0 ? m_toolBar->GetButton(ButtonIndex(id)) : nullptr;
     return button != nullptr && button->isEnabled();
 }
 

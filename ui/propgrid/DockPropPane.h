@@ -9,8 +9,9 @@ class CMultiTree;
 class CPaneToolBar;
 class QTreeWidgetItem;
 
-// The dockable pane of a property page: a tool bar (group view, sorted view, save) over a
-// property grid, with the page's unsaved-changes mark. Every property page derives from it.
+// The dockable pane of a property page: a tool bar (group view, sorted view, save; or save
+// alone) over a property grid, with the page's unsaved-changes mark. Every property page derives
+// from it.
 class HARBIX_API CDockPropPane : public CDockPane, public CCommandTarget, public IPropListOwner {
 public:
     static constexpr unsigned kCmdGroup = 7;
@@ -56,6 +57,9 @@ public:
     bool IsButtonEnabled(unsigned id) const;
 
 protected:
+    // Whether the tool bar offers the grid's group and sorted views before Save (a page whose
+    // records lie in a list grid has Save alone).
+    virtual bool HasViewButtons() const { return true; }
     void resizeEvent(QResizeEvent* e) override;
     // The wheel anywhere on the page (its tool bar, a strip beside the grid) turns the grid's rows.
     void wheelEvent(QWheelEvent* e) override;
@@ -69,6 +73,8 @@ protected:
     CPropList* m_propList = nullptr;
 
 private:
+    // The button of a command on the tool bar; -1 when it has none.
+    int ButtonIndex(unsigned id) const;
     void LayoutChildren();
     void SetButtonCheck(unsigned id, bool checked);
 

@@ -5,6 +5,7 @@
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
 #include <QApplication>
@@ -159,7 +160,10 @@ int CAcDockLiftProp::ChangeItem()
     };
     const int r = CAcServer().EmployeeLiftList(employee.EmployeeID, collect, &stored);
     if (r < 0) {
-        ReportLine(LangText(1, kSection, 60) + HarbixGetErrorMessage(r) + LangText(1, kSection, 61), kReportFailure);
+        // Straight into the report, without a time stamp.
+        if (CDockReportPane* report = pane->Report())
+            report->AddLine(LangText(1, kSection, 60) + HarbixGetErrorMessage(r) + LangText(1, kSection, 61) + QLatin1Char('\n'),
+                            kReportFailure, 0);
         m_shownCount = 0;
         pane->SetSelection({});
         return -1;

@@ -45,6 +45,16 @@ RecordPaneSpec CardPaneSpec()
     return spec;
 }
 
+CDataService::CardChange ServiceChange(RowCommand command)
+{
+    switch (command) {
+    case RowCommand::Delete: return CDataService::CardChange::Delete;
+    case RowCommand::ReportLost: return CDataService::CardChange::Lost;
+    case RowCommand::CancelLost: return CDataService::CardChange::Valid;
+    }
+    return CDataService::CardChange::Valid;
+}
+
 } // namespace
 
 // A command over the selected rows; each row's card is its record's, never its text.
@@ -67,27 +77,35 @@ public:
     QString name(int index) const override { return m_rows[size_t(index)].text; }
     int run(int index) override
     {
-        CAcServer server(m_stop);
-        const qint64 card = m_rows[size_t(index)].card.CardNumber;
-        switch (m_command) {
-        case RowCommand::Delete: return server.CardDel(card);
-        case RowCommand::ReportLost: return server.CardSetLost(card);
-        case RowCommand::CancelLost: return server.CardCancelLost(card);
-        }
-        return -1;
+        std::vector<int> results;
+        runRows({index}, results, [] { return true; });
+        return results.front();
     }
-    bool after(int index, int result, StatusSink&) override
+    int batchSize() const override { return kWalkBatch; }
+    void runRows(const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn) override
     {
-        if (result < 0)
-            return false;
-        const Row& row = m_rows[size_t(index)];
-        if (m_command == RowCommand::Delete)
-            m_pane.RemoveItemFromWorker(row.item);
-        else
-            RunOnUiThread(&m_pane, [this, &row] {
-                m_pane.StoreRecord(row.item, card_walks::AfterRowCommand(m_command, row.card));
-            });
-        return false;
+        std::vector<qint64> cards;
+        cards.reserve(indices.size());
+        for (int index : indices)
+            cards.push_back(m_rows[size_t(index)].card.CardNumber);
+        CAcServer(m_stop).CardChangeBatch(ServiceChange(m_command), cards, results, goOn);
+    }
+    // The rows of the cards done go, or show their new state, in one call.
+    void afterRows(const std::vector<int>& indices, const std::vector<int>& results) override
+    {
+        RunOnUiThread(&m_pane, [&] {
+            std::vector<QTreeWidgetItem*> gone;
+            for (size_t k = 0; k < results.size(); ++k) {
+                if (results[k] < 0)
+                    continue;
+                const Row& row = m_rows[size_t(indices[k])];
+                if (m_command == RowCommand::Delete)
+                    gone.push_back(row.item);
+                else
+                    m_pane.StoreRecord(row.item, card_walks::AfterRowCommand(m_command, row.card));
+            }
+            m_pane.RemoveItems(gone);
+        });
     }
 
 private:

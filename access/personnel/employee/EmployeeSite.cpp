@@ -72,13 +72,20 @@ public:
     int count() const override { return int(m_entries.size()); }
     CEmployeeData& record(int index) override { return m_entries[size_t(index)].record; }
     employee_pane::Selection& counts() override { return m_counts; }
-    void removed(int index) override { m_pane.RemoveItemFromWorker(m_entries[size_t(index)].item); }
-    void changed(int index) override
+    void removed(int index) override { removedRows({index}); }
+    void changed(int index) override { changedRows({index}); }
+    void removedRows(const std::vector<int>& indices) override
     {
-        const Entry& e = m_entries[size_t(index)];
-        RunOnUiThread(&m_pane, [this, &e] {
-            m_pane.StoreRecord(e.item, e.record);
-            m_pane.Recount();
+        std::vector<QTreeWidgetItem*> items;
+        for (int index : indices)
+            items.push_back(m_entries[size_t(index)].item);
+        m_pane.RemoveItemsFromWorker(items);
+    }
+    void changedRows(const std::vector<int>& indices) override
+    {
+        RunOnUiThread(&m_pane, [this, &indices] {
+            for (int index : indices)
+                m_pane.StoreWalked(m_entries[size_t(index)].item, m_entries[size_t(index)].record);
         });
     }
     void focusItem(int index) override { m_pane.FocusItemFromWorker(m_entries[size_t(index)].item); }
@@ -190,6 +197,21 @@ void CAcDockEmployeePane::Recount()
         if (const CEmployeeData* record = RecordOf(item))
             records.push_back(record);
     m_counts = employee_pane::Selection::Of(records, false);
+}
+
+void CAcDockEmployeePane::OnSelectedItemRemoved(const QTreeWidgetItem* item)
+{
+    if (const CEmployeeData* record = RecordOf(item))
+        m_counts.Removed(record->Left != 0);
+    m_counts.onlyNew = OnlyNewSelected();
+}
+
+void CAcDockEmployeePane::StoreWalked(QTreeWidgetItem* item, const CEmployeeData& record)
+{
+    const CEmployeeData* stored = RecordOf(item);
+    if (stored && (stored->Left != 0) != (record.Left != 0))
+        m_counts.Moved(record.Left != 0);
+    StoreRecord(item, record);
 }
 
 employee_pane::Selection CAcDockEmployeePane::Counts() const

@@ -52,6 +52,8 @@ public:
 
 protected:
     void OnSelectionChanged() override { Recount(); }
+    // The counts without the employee that goes, without counting the rest again.
+    void OnSelectedItemRemoved(const QTreeWidgetItem* item) override;
     WorkerBody MakeListWorker() override;
     WorkerBody MakeDeleteWorker() override { return MakeWalkWorker(employee_pane::WalkKind::Delete); }
 
@@ -63,6 +65,8 @@ private:
     WorkerBody MakeWalkWorker(employee_pane::WalkKind kind);
     bool OnlyNewSelected() const;
     void Recount();
+    // A walk changed the selected employee of item to record (left or back).
+    void StoreWalked(QTreeWidgetItem* item, const CEmployeeData& record);
 
     ServiceFlavour m_flavour;
     CEmpImportParam m_importParam;

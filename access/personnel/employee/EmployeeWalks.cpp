@@ -39,31 +39,42 @@ QString EmployeeWalkTarget::name(int index) const
 
 int EmployeeWalkTarget::remove(int index)
 {
-    const int id = m_pane.record(m_indices[index]).EmployeeID;
-    CAcServer server(m_stop);
-    switch (m_kind) {
-    case WalkKind::Delete:
-        return server.EmployeeDel(id);
-    case WalkKind::Leave:
-        return server.EmployeeLeft(id);
-    case WalkKind::Return:
-        return server.EmployeeReinstated(id);
-    }
-    return 0;
+    std::vector<int> results;
+    removeRows({index}, results, [] { return true; });
+    return results.front();
 }
 
-void EmployeeWalkTarget::removed(int index)
+void EmployeeWalkTarget::removeRows(const std::vector<int>& indices, std::vector<int>& results,
+                                    const record_frame::GoOnFn& goOn)
 {
-    const int at = m_indices[index];
-    CEmployeeData& e = m_pane.record(at);
-    if (m_kind == WalkKind::Delete) {
-        m_pane.counts().Removed(e.Left != 0);
-        m_pane.removed(at);
-        return;
+    std::vector<int> ids;
+    ids.reserve(indices.size());
+    for (int index : indices)
+        ids.push_back(m_pane.record(m_indices[index]).EmployeeID);
+    const auto step = m_kind == WalkKind::Delete ? CDataService::EmployeeStep::Delete
+                      : m_kind == WalkKind::Leave ? CDataService::EmployeeStep::Leave
+                                                  : CDataService::EmployeeStep::Return;
+    CAcServer(m_stop).EmployeeBatch(step, ids, results, goOn);
+}
+
+void EmployeeWalkTarget::removedRows(const std::vector<int>& indices)
+{
+    std::vector<int> records;
+    for (int index : indices) {
+        const int at = m_indices[index];
+        CEmployeeData& e = m_pane.record(at);
+        if (m_kind == WalkKind::Delete) {
+            m_pane.counts().Removed(e.Left != 0);
+        } else {
+            e.Left = m_kind == WalkKind::Leave ? 1 : 0;
+            m_pane.counts().Moved(e.Left != 0);
+        }
+        records.push_back(at);
     }
-    e.Left = m_kind == WalkKind::Leave ? 1 : 0;
-    m_pane.counts().Moved(e.Left != 0);
-    m_pane.changed(at);
+    if (m_kind == WalkKind::Delete)
+        m_pane.removedRows(records);
+    else
+        m_pane.changedRows(records);
 }
 
 int RunEmployeeWalk(WalkKind kind, SelectedEmployees& pane, std::atomic<int>* stop, record_frame::StatusSink& sink)

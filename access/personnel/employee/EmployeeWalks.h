@@ -29,6 +29,17 @@ public:
     virtual Selection& counts() = 0;
     virtual void removed(int index) = 0;      // the item and its record go
     virtual void changed(int index) = 0;      // the item shows the record's state again
+    // The same for several records in one go (by default one by one).
+    virtual void removedRows(const std::vector<int>& indices)
+    {
+        for (int index : indices)
+            removed(index);
+    }
+    virtual void changedRows(const std::vector<int>& indices)
+    {
+        for (int index : indices)
+            changed(index);
+    }
     virtual void focusItem(int index) = 0;
     virtual void pageCommit() = 0;
     virtual void pageReselect() = 0;
@@ -41,7 +52,10 @@ public:
     int count() const override { return int(m_indices.size()); }
     QString name(int index) const override;
     int remove(int index) override;
-    void removed(int index) override;
+    int batchSize() const override { return record_frame::kWalkBatch; }
+    void removeRows(const std::vector<int>& indices, std::vector<int>& results, const record_frame::GoOnFn& goOn) override;
+    void removed(int index) override { removedRows({index}); }
+    void removedRows(const std::vector<int>& indices) override;
     void focusItem(int index) override { m_pane.focusItem(m_indices[index]); }
     void pageCommit() override { m_pane.pageCommit(); }
     void pageReselect() override { m_pane.pageReselect(); }

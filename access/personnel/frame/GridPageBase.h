@@ -124,6 +124,8 @@ public:
     int InitPropList() override;
 
 protected:
+    // A page with a list grid has Save alone on its tool bar.
+    bool HasViewButtons() const override { return false; }
     virtual ExListView* MakeListView() = 0;
     // The page's help rule; the list grid asks for its own topics.
     int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;

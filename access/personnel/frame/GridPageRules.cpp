@@ -33,9 +33,7 @@ std::vector<int> CopyTargetRows(unsigned command, int menuRow, int rowCount, Cop
 
 bool CopyCommandEnabled(unsigned command, int menuRow, int rowCount, CopyWrap wrap)
 {
-    // Copy to All is offered whenever the grid has rows, even when there is no other row.
-    if (command == kCmdCopyToAll)
-        return menuRow >= 0 && menuRow < rowCount;
+    // Copy to All is offered while the grid holds more than one row.
     return !CopyTargetRows(command, menuRow, rowCount, wrap).empty();
 }
 

@@ -14,6 +14,8 @@ constexpr unsigned kCmdNextPage = 17;
 constexpr unsigned kCmdLastPage = 18;
 constexpr unsigned kCmdGoPage = 20;
 constexpr unsigned kCmdPageSize = 21;
+constexpr int kRefreshPicture = 451;
+constexpr int kStopPicture = 497;
 constexpr int kFirstPagePicture = 543;
 constexpr int kPrevPagePicture = 405;
 constexpr int kNextPagePicture = 428;
@@ -35,6 +37,16 @@ void AddPagingButtons(CExPaneToolBar& bar)
     bar.AddButton(kGoPagePicture, 0, kCmdGoPage, 0);
     bar.AddSeparator();
     bar.AddButton(kPageSizePicture, 0, kCmdPageSize, 0);
+}
+
+void AddRefreshStopAndPaging(CExPaneToolBar& bar, unsigned refreshCommand, unsigned stopCommand, bool separatorAfterStop)
+{
+    bar.AddButton(kRefreshPicture, 0, refreshCommand, 0);
+    bar.AddSeparator();
+    bar.AddButton(kStopPicture, 0, stopCommand, 0);
+    if (separatorAfterStop)
+        bar.AddSeparator();
+    AddPagingButtons(bar);
 }
 
 QString PageBoxText(CExPaneToolBar& bar)

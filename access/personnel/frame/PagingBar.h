@@ -10,6 +10,9 @@ class CExPaneToolBar;
 namespace record_frame {
 
 void AddPagingButtons(CExPaneToolBar& bar);
+// A paged list's Refresh, a separator, Stop, a separator (unless told not), then the paging part.
+void AddRefreshStopAndPaging(CExPaneToolBar& bar, unsigned refreshCommand, unsigned stopCommand,
+                             bool separatorAfterStop = true);
 // The page number typed into the page box.
 QString PageBoxText(CExPaneToolBar& bar);
 

@@ -134,6 +134,13 @@ private:
         QString name(int index) const override { return pane.ItemText(victims[size_t(index)].record); }
         int remove(int index) override { return pane.DeleteRecord(stop, victims[size_t(index)].record); }
         void removed(int index) override { pane.RemoveItemFromWorker(victims[size_t(index)].item); }
+        void removedRows(const std::vector<int>& indices) override
+        {
+            std::vector<QTreeWidgetItem*> items;
+            for (int index : indices)
+                items.push_back(victims[size_t(index)].item);
+            pane.RemoveItemsFromWorker(items);
+        }
         void focusItem(int index) override { pane.FocusItemFromWorker(victims[size_t(index)].item); }
         void pageCommit() override { pane.CommitPageFromWorker(); }
         void pageReselect() override { pane.ReselectPageFromWorker(); }

@@ -23,13 +23,14 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace record_frame;
 
 namespace {
 
 constexpr int kRefreshPicture = 451;
-constexpr int kPagedBarMinWidth = 120;
+constexpr int kPagedBarMinWidth = 100;
 constexpr unsigned kDeleteBoxStyle = MB_YESNO | MB_ICONQUESTION;
 constexpr int kRowPadding = 3;
 
@@ -178,10 +179,9 @@ CPaneBarBase* RecordPaneBase::MakeToolBar()
     }
     for (const ToolButton& button : m_spec.leadingButtons)
         bar->AddButton(button.picture, 0, button.command, 0);
-    bar->AddButton(kRefreshPicture, 0, RefreshCommand(), 0);
-    bar->AddButton(kStopPicture, 0, StopCommand(), 0);
-    bar->AddSeparator();
-    AddPagingButtons(*bar);
+    if (m_spec.separatorAfterLeading && !m_spec.leadingButtons.empty())
+        bar->AddSeparator();
+    AddRefreshStopAndPaging(*bar, RefreshCommand(), StopCommand(), m_spec.separatorAfterStop);
     bar->SetMinWidth(kPagedBarMinWidth);
     return bar;
 }
@@ -305,9 +305,7 @@ int RecordPaneBase::OnTreeNotify(CMultiTree* tree, int code)
 
 ReportSink RecordPaneBase::SiteSink()
 {
-    return ReportSink(
-        this, [this](const QString& text, uint32_t colour) { ReportText(Report(), text, ColorRef{colour}); },
-        [this] { SendReportLine(Report(), nullptr, kReportNormal); });
+    return ReportSink(this, std::function<CDockReportPane*()>([this] { return Report(); }));
 }
 
 int RecordPaneBase::StartSinkWorker(WorkerBody body)
@@ -319,6 +317,11 @@ int RecordPaneBase::StartSinkWorker(WorkerBody body)
 void RecordPaneBase::RemoveItemFromWorker(QTreeWidgetItem* item)
 {
     RunOnUiThread(this, [this, item] { RemoveItem(item); });
+}
+
+void RecordPaneBase::RemoveItemsFromWorker(const std::vector<QTreeWidgetItem*>& items)
+{
+    RunOnUiThread(this, [this, &items] { RemoveItems(items); });
 }
 
 void RecordPaneBase::FocusItemFromWorker(QTreeWidgetItem* item)
@@ -444,15 +447,54 @@ void RecordPaneBase::RemoveItem(QTreeWidgetItem* item)
         return;
     if (item == m_pendingRemoval)
         m_pendingRemoval = nullptr;
-    const auto it = std::find(m_selection.begin(), m_selection.end(), item);
-    if (it != m_selection.end()) {
-        m_selection.erase(it);
+    if (TakeFromSelection(item)) {
         m_selectedCount = int(m_selection.size());
-        OnSelectionChanged();
+        OnSelectedItemRemoved(item);
     }
     FreeRecord(item);
     delete item;
     RecountPager();
+}
+
+void RecordPaneBase::RemoveItems(const std::vector<QTreeWidgetItem*>& items)
+{
+    CMultiTree& tree = Tree();
+    QTreeWidgetItem* caret = tree.currentItem();
+    const std::unordered_set<const QTreeWidgetItem*> going(items.begin(), items.end());
+    QTreeWidgetItem* nextCaret = nullptr;
+    if (caret && going.count(caret)) {
+        QTreeWidgetItem* parent = caret->parent() ? caret->parent() : tree.invisibleRootItem();
+        const int at = parent->indexOfChild(caret);
+        for (int i = at + 1; i < parent->childCount() && !nextCaret; ++i)
+            nextCaret = going.count(parent->child(i)) ? nullptr : parent->child(i);
+        for (int i = at - 1; i >= 0 && !nextCaret; --i)
+            nextCaret = going.count(parent->child(i)) ? nullptr : parent->child(i);
+        if (!nextCaret && parent != tree.invisibleRootItem())
+            nextCaret = parent;
+        tree.SetItemState(caret, 0, TVIS_FOCUSED, false);
+    }
+    for (QTreeWidgetItem* item : items)
+        RemoveItem(item);
+    if (nextCaret)
+        tree.SetItemState(nextCaret, TVIS_FOCUSED, TVIS_FOCUSED, false);
+}
+
+bool RecordPaneBase::TakeFromSelection(const QTreeWidgetItem* item)
+{
+    // The walks take their rows from one end of the selection or the other.
+    if (!m_selection.empty() && m_selection.back() == item) {
+        m_selection.pop_back();
+        return true;
+    }
+    if (!m_selection.empty() && m_selection.front() == item) {
+        m_selection.pop_front();
+        return true;
+    }
+    const auto it = std::find(m_selection.begin(), m_selection.end(), item);
+    if (it == m_selection.end())
+        return false;
+    m_selection.erase(it);
+    return true;
 }
 
 void RecordPaneBase::RecountPager()

@@ -54,6 +54,10 @@ struct RecordPaneSpec {
     TextRef deleteQuestion;         // asked before a delete; type -1: none
     std::vector<MenuEntry> menu;
     std::vector<ToolButton> leadingButtons;   // before Refresh (the employee pane's Filter)
+    // Paged tool bars: a separator after the leading buttons, and one after Stop (the access-group
+    // pane has the first and not the second).
+    bool separatorAfterLeading = false;
+    bool separatorAfterStop = true;
     bool paged = false;             // Refresh 11, Stop 14, paging 15..21
     bool pagedKeepsCommands = false;  // paged, but Refresh 1 and Stop 4 (the access-group pane)
     PageSizeSetting pageSize;       // paged panes: where the page size is kept
@@ -138,11 +142,16 @@ public:
     void SetSelection(std::deque<QTreeWidgetItem*> selection);
     // The selection queue changed (a pane that keeps further counts updates them here).
     virtual void OnSelectionChanged() {}
+    // A selected item is about to go (its record is still there); by default as any change.
+    virtual void OnSelectedItemRemoved(const QTreeWidgetItem*) { OnSelectionChanged(); }
     // A new record whose edits were discarded: removed at the next selection change.
     void SetPendingRemoval(QTreeWidgetItem* item) { m_pendingRemoval = item; }
     void RemovePending();
     // Removes an item and frees its record.
     void RemoveItem(QTreeWidgetItem* item);
+    // Removes several items and frees their records. The caret, when among them, moves once, to
+    // the nearest item that stays: a caret that moves lays the whole list out again.
+    void RemoveItems(const std::vector<QTreeWidgetItem*>& items);
     // Selects and focuses an item (state 3, mask 3).
     void FocusItem(QTreeWidgetItem* item);
 
@@ -177,6 +186,8 @@ public:
     // From a worker of this pane: the item and page calls of a walk, each run on the
     // user-interface thread before it returns.
     void RemoveItemFromWorker(QTreeWidgetItem* item);
+    // Several items in one call (the list is drawn again once for them all).
+    void RemoveItemsFromWorker(const std::vector<QTreeWidgetItem*>& items);
     void FocusItemFromWorker(QTreeWidgetItem* item);
     void CommitPageFromWorker();
     void ReselectPageFromWorker();
@@ -225,6 +236,8 @@ private:
     void AskPageSize();
     QString PageBoxText() const;
     void ClearTree();
+    // Takes item out of the selection queue; false when it was not in it.
+    bool TakeFromSelection(const QTreeWidgetItem* item);
     // The list-control form's header, columns and rows.
     void ShapeListForm();
 

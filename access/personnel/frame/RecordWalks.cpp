@@ -1,5 +1,7 @@
 #include "access/personnel/frame/RecordWalks.h"
 
+#include <algorithm>
+
 namespace record_frame {
 namespace {
 
@@ -23,14 +25,24 @@ void begin(const TextIds& ids, StatusSink& sink)
     sink.line({ids.text(ids.begin), {}, 0, kBlack});
 }
 
+StatusLine itemFailedLine(const TextIds& ids, const QString& name, int code)
+{
+    return {ids.text(ids.itemFailed), name, code, kRed};
+}
+
+StatusLine itemDoneLine(const TextIds& ids, const QString& name)
+{
+    return {ids.text(ids.itemDone), name, 0, kGreen};
+}
+
 void itemFailed(const TextIds& ids, StatusSink& sink, const QString& name, int code)
 {
-    sink.line({ids.text(ids.itemFailed), name, code, kRed});
+    sink.line(itemFailedLine(ids, name, code));
 }
 
 void itemDone(const TextIds& ids, StatusSink& sink, const QString& name)
 {
-    sink.line({ids.text(ids.itemDone), name, 0, kGreen});
+    sink.line(itemDoneLine(ids, name));
 }
 
 TextRef logText(unsigned id) { return {0, 3, id}; }
@@ -57,6 +69,19 @@ int runListStep(const TextRef& begin, const TextIds& ids, StatusSink& sink, cons
     return result;
 }
 
+void DeleteWalkTarget::removedRows(const std::vector<int>& indices)
+{
+    for (int index : indices)
+        removed(index);
+}
+
+void DeleteWalkTarget::removeRows(const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn)
+{
+    results.clear();
+    for (size_t i = 0; i < indices.size() && (i == 0 || goOn()); ++i)
+        results.push_back(remove(indices[i]));
+}
+
 int runDeleteWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                   DeleteWalkTarget& target)
 {
@@ -67,25 +92,50 @@ int runDeleteWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& 
     WalkOutcome outcome;
     bool removedAny = false;
     int lastFailed = -1;
-    for (int index = count - 1; index >= 0; --index) {
+    const int batch = std::max(1, std::min(target.batchSize(), kWalkBatch));
+    std::vector<int> indices;
+    std::vector<int> results;
+    for (int next = count - 1; next >= 0;) {
         if (StopAsked(stop)) {
             outcome.stopped = true;
             break;
         }
-        const QString name = target.name(index);
-        const int result = target.remove(index);
-        if (result < 0) {
-            outcome.fail(result);
-            lastFailed = index;
-            itemFailed(ids, sink, name, result);
-            continue;
+        indices.clear();
+        for (int index = next; index >= 0 && index > next - batch; --index)
+            indices.push_back(index);
+        QStringList names;
+        for (int index : indices)
+            names << target.name(index);
+        target.removeRows(indices, results, [&stop] { return MayGoOn(stop); });
+        if (results.empty())
+            break;
+        QStringList logged;
+        for (size_t k = 0; k < results.size(); ++k)
+            if (results[k] >= 0)
+                logged << names[qsizetype(k)];
+        if (!logged.isEmpty())
+            sink.operatorLogs(logText(ids.logChanged), logged);
+        std::vector<int> removed;
+        std::vector<StatusLine> lines;
+        for (size_t k = 0; k < results.size(); ++k) {
+            const QString& name = names[qsizetype(k)];
+            if (results[k] < 0) {
+                outcome.fail(results[k]);
+                lastFailed = indices[k];
+                lines.push_back(itemFailedLine(ids, name, results[k]));
+                continue;
+            }
+            removed.push_back(indices[k]);
+            lines.push_back(itemDoneLine(ids, name));
         }
-        sink.operatorLog(logText(ids.logChanged), name);
-        target.removed(index);
-        removedAny = true;
-        itemDone(ids, sink, name);
-        if (index == 0 && lastFailed >= 0)
+        if (!removed.empty()) {
+            target.removedRows(removed);
+            removedAny = true;
+        }
+        sink.lines(lines);
+        if (!removed.empty() && removed.back() == 0 && lastFailed >= 0)
             target.focusItem(lastFailed);
+        next -= int(results.size());
     }
     // The page shows what remains selected, never a record that is gone.
     if (removedAny) {
@@ -141,26 +191,63 @@ StatusLine CommandWalkTarget::resultLine(int, const QString& name, int result, c
     return {ids.text(ids.itemDone), name, 0, kGreen};
 }
 
+void CommandWalkTarget::runRows(const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn)
+{
+    results.clear();
+    for (size_t i = 0; i < indices.size() && (i == 0 || goOn()); ++i)
+        results.push_back(run(indices[i]));
+}
+
 int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                    CommandWalkTarget& target)
 {
     begin(ids, sink);
     WalkOutcome outcome;
-    for (int index = 0; index < target.count(); ++index) {
+    const int count = target.count();
+    const int batch = std::max(1, std::min(target.batchSize(), kWalkBatch));
+    std::vector<int> indices;
+    std::vector<int> results;
+    for (int next = 0; next < count;) {
         if (StopAsked(stop)) {
             outcome.stopped = true;
             break;
         }
-        const QString name = target.name(index);
-        target.before(index, sink);
-        const int result = target.run(index);
-        if (result < 0)
-            outcome.fail(result);
-        if (target.after(index, result, sink))
-            continue;
-        if (result >= 0 && ids.logChanged != 0)
-            sink.operatorLog(logText(ids.logChanged), name);
-        sink.line(target.resultLine(index, name, result, ids));
+        indices.clear();
+        for (int index = next; index < count && index < next + batch; ++index)
+            indices.push_back(index);
+        QStringList names;
+        for (int index : indices)
+            names << target.name(index);
+        if (batch == 1) {
+            target.before(next, sink);
+            results.assign(1, target.run(next));
+        } else {
+            target.runRows(indices, results, [&stop] { return MayGoOn(stop); });
+        }
+        if (results.empty())
+            break;
+        // What becomes of the records (after, or afterRows for a step of several), then the log
+        // entries of the step, then the walk's lines.
+        if (batch > 1)
+            target.afterRows(indices, results);
+        std::vector<StatusLine> lines;
+        QStringList logged;
+        for (size_t k = 0; k < results.size(); ++k) {
+            const int index = indices[k];
+            const int result = results[k];
+            const QString& name = names[qsizetype(k)];
+            if (result < 0)
+                outcome.fail(result);
+            if (batch == 1 && target.after(index, result, sink))
+                continue;
+            if (result >= 0 && ids.logChanged != 0)
+                logged << name;
+            lines.push_back(target.resultLine(index, name, result, ids));
+        }
+        if (!logged.isEmpty())
+            sink.operatorLogs(logText(ids.logChanged), logged);
+        sink.lines(lines);
+        next += int(results.size());
     }
     sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
     return outcome.result();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace record_frame {
 
@@ -19,13 +20,29 @@ int runListWalk(const TextIds& ids, StatusSink& sink, const std::function<int()>
 // then the black "done" of ids, or the error text and "failed" (or "stopped") in red.
 int runListStep(const TextRef& begin, const TextIds& ids, StatusSink& sink, const std::function<int()>& list);
 
+// Records a walk hands its target's service at a time, where the service does several in one
+// step (one transaction): the connection and the commit are then not paid for each record. The
+// lines, log entries and item changes stay one a record, in order, after the step.
+constexpr int kWalkBatch = 100;
+
+// Asked before each record of a step after its first: false ends the step there.
+using GoOnFn = std::function<bool()>;
+
 class DeleteWalkTarget {
 public:
     virtual ~DeleteWalkTarget() = default;
     virtual int count() const = 0;                   // the selection queue, in selection order
     virtual QString name(int index) const = 0;
     virtual int remove(int index) = 0;               // the service's delete of that record
+    // How many records removeRows takes at a time (1: remove, one by one).
+    virtual int batchSize() const { return 1; }
+    // The service's delete of the records of indices, in that order, in one step: a result each
+    // in results. goOn is asked before each record after the first; false ends the step there and
+    // the records after it get no result (the first always gets one).
+    virtual void removeRows(const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn);
     virtual void removed(int index) = 0;             // its item and record go
+    // The items and records of several removed records go, in one go (by default one by one).
+    virtual void removedRows(const std::vector<int>& indices);
     virtual void focusItem(int index) = 0;           // select and focus that item
     virtual void pageCommit() = 0;                   // the records the page shows were removed
     virtual void pageReselect() = 0;                 // the page re-reads what stays selected
@@ -34,6 +51,8 @@ public:
 // Deletes the selection from its last record to its first. A failure leaves the record and
 // goes on; the stop flag ends the walk before the next record. Once a record went, the page
 // commits and shows what stays selected. Returns 0, the last failure, or -53 when stopped.
+// A target that takes batches gets up to kWalkBatch records a step; a step ends early when a
+// stop is asked or the worker is held, and the walk waits at the gate before the next.
 int runDeleteWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                   DeleteWalkTarget& target);
 
@@ -69,10 +88,18 @@ public:
     virtual int count() const = 0;
     virtual QString name(int index) const = 0;
     virtual int run(int index) = 0;                  // the service's command for that record
+    // How many records runRows takes at a time (1: run, one by one, each after its `before`). A
+    // target that takes more has no `before` and leaves the lines to the walk.
+    virtual int batchSize() const { return 1; }
+    // The service's command for the records of indices, as DeleteWalkTarget::removeRows.
+    virtual void runRows(const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn);
     // The command's own line and log entry before the call.
     virtual void before(int, StatusSink&) {}
     // Log entries after the call; true when the target wrote the result's line itself.
     virtual bool after(int, int /*result*/, StatusSink&) { return false; }
+    // After a step of several records (batchSize above 1), in place of `after`: what becomes of
+    // their items, in one go; indices and results as the step gave them.
+    virtual void afterRows(const std::vector<int>& /*indices*/, const std::vector<int>& /*results*/) {}
     // The line of a record's result: by default the red failure line with the error text for a
     // negative result, else the green done line.
     virtual StatusLine resultLine(int index, const QString& name, int result, const TextIds& ids) const;

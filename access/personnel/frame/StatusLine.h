@@ -5,6 +5,7 @@
 // user-interface thread turns them into text for the site's report pane.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include "core/TextFormat.h"
@@ -89,7 +90,19 @@ public:
     virtual ~StatusSink() = default;
     virtual void toTop() = 0;                                  // report back to the top
     virtual void line(const StatusLine& line) = 0;
+    // Several lines, in order (a batch of records).
+    virtual void lines(const std::vector<StatusLine>& lines)
+    {
+        for (const StatusLine& l : lines)
+            line(l);
+    }
     virtual void operatorLog(const TextRef& text, const QString& name) = 0;
+    // An entry of the same text for each name, in order (a batch of records).
+    virtual void operatorLogs(const TextRef& text, const QStringList& names)
+    {
+        for (const QString& name : names)
+            operatorLog(text, name);
+    }
 };
 
 // A walk's look before its next item: it waits while its worker is held (the Stop question is
@@ -98,6 +111,14 @@ inline bool StopAsked(const std::atomic<int>& stop)
 {
     WaitAtWorkerGate();
     return stop.load() != 0;
+}
+
+// Whether a walk that does several records in one step may go on to the next one inside it: no
+// stop was asked and the worker is not held (the Stop question is up), so that it ends the step
+// and waits at StopAsked before its next record.
+inline bool MayGoOn(const std::atomic<int>& stop)
+{
+    return stop.load() == 0 && !WorkerGateHeld();
 }
 
 } // namespace record_frame

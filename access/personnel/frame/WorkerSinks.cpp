@@ -17,8 +17,16 @@ bool OnUiThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-ReportSink::ReportSink(QObject* context, LineTarget lineTarget, TopTarget topTarget)
-    : m_context(context), m_line(std::move(lineTarget)), m_top(std::move(topTarget)) {}
+ReportSink::ReportSink(QObject* context, LineTarget lineTarget, TopTarget topTarget, LinesTarget linesTarget)
+    : m_context(context), m_line(std::move(lineTarget)), m_top(std::move(topTarget)), m_lines(std::move(linesTarget)) {}
+
+ReportSink::ReportSink(QObject* context, const std::function<CDockReportPane*()>& report)
+    : ReportSink(
+          context, [report](const QString& text, uint32_t colour) { ReportText(report(), text, ColorRef{colour}); },
+          [report] { SendReportLine(report(), nullptr, kReportNormal); },
+          [report](const std::vector<ReportLogLine>& lines) { SendReportLines(report(), lines); })
+{
+}
 
 void ReportSink::toTop()
 {
@@ -33,12 +41,49 @@ void ReportSink::line(const StatusLine& line)
     RunOnUiThread(m_context, [this, line] { m_line(StatusLineText(line), line.colour); });
 }
 
-void ReportSink::operatorLog(const TextRef& text, const QString& name)
+void ReportSink::lines(const std::vector<StatusLine>& lines)
+{
+    if (!m_context || !m_line || lines.empty())
+        return;
+    RunOnUiThread(m_context, [this, &lines] {
+        if (!m_lines) {
+            for (const StatusLine& line : lines)
+                m_line(StatusLineText(line), line.colour);
+            return;
+        }
+        std::vector<ReportLogLine> texts;
+        texts.reserve(lines.size());
+        for (const StatusLine& line : lines)
+            texts.push_back({StatusLineText(line) + QLatin1Char('\n'), ColorRef{line.colour}});
+        m_lines(texts);
+    });
+}
+
+namespace {
+
+QString LogFormat(const TextRef& text)
 {
     QString format;
     if (CLanguage* language = GetGlobalLanguage())
         language->GetString(text.type, text.mainId, text.stringId, format);
-    InsertLog(Fmt(format, name));
+    return format;
+}
+
+} // namespace
+
+void ReportSink::operatorLog(const TextRef& text, const QString& name)
+{
+    InsertLog(Fmt(LogFormat(text), name));
+}
+
+void ReportSink::operatorLogs(const TextRef& text, const QStringList& names)
+{
+    const QString format = LogFormat(text);
+    QStringList entries;
+    entries.reserve(names.size());
+    for (const QString& name : names)
+        entries << Fmt(format, name);
+    InsertLogs(entries);
 }
 
 void JoinSite(WorkerSlot& slot, CDockPane& pane)
@@ -52,9 +97,7 @@ int StartSiteWorker(WorkerSlot& slot, CDockPane& pane, std::function<void(Status
         CDockSiteBase* site = pane.HomeSite();
         return site ? site->ReportPane() : nullptr;
     };
-    auto sink = std::make_shared<ReportSink>(
-        &pane, [report](const QString& text, uint32_t colour) { ReportText(report(), text, ColorRef{colour}); },
-        [report] { SendReportLine(report(), nullptr, kReportNormal); });
+    auto sink = std::make_shared<ReportSink>(&pane, std::function<CDockReportPane*()>(report));
     const int started = slot.start([sink, body = std::move(body)] { body(*sink); });
     if (started < 0)
         ReportText(report(), LangText(0, 0, 7), kReportFailure);

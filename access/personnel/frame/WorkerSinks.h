@@ -5,11 +5,14 @@
 // queued call, so the worker goes on only once the pane has them.
 
 #include "access/personnel/frame/StatusLine.h"
+#include "ui/panes/ReportLog.h"
 #include "ui/dock/DockPane.h"
 #include "ui/panes/WorkerSlot.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+
+class CDockReportPane;
 
 #include <functional>
 #include <utility>
@@ -24,18 +27,27 @@ class ReportSink : public StatusSink {
 public:
     using LineTarget = std::function<void(const QString& text, uint32_t colour)>;
     using TopTarget = std::function<void()>;
+    // Several lines in one go (the report changes once for them).
+    using LinesTarget = std::function<void(const std::vector<ReportLogLine>& lines)>;
 
-    // lineTarget and topTarget run on context's thread; without a context nothing is shown.
-    ReportSink(QObject* context, LineTarget lineTarget, TopTarget topTarget);
+    // The targets run on context's thread; without a context nothing is shown. Without a lines
+    // target, lines go one by one to the line target (in one call to context's thread).
+    ReportSink(QObject* context, LineTarget lineTarget, TopTarget topTarget, LinesTarget linesTarget = {});
+    // The targets of a site's report pane, asked for on context's thread (null: nowhere).
+    ReportSink(QObject* context, const std::function<CDockReportPane*()>& report);
 
     void toTop() override;
     void line(const StatusLine& line) override;
+    void lines(const std::vector<StatusLine>& lines) override;
     void operatorLog(const TextRef& text, const QString& name) override;
+    // On one connection, in one transaction.
+    void operatorLogs(const TextRef& text, const QStringList& names) override;
 
 private:
     QPointer<QObject> m_context;
     LineTarget m_line;
     TopTarget m_top;
+    LinesTarget m_lines;
 };
 
 // Collects rows on the worker and hands them over in batches of batchSize (and the rest at

@@ -77,6 +77,8 @@ RecordPaneSpec GroupPaneSpec()
     spec.paged = true;
     spec.pagedKeepsCommands = true;
     spec.pageSize = {QStringLiteral("AcEmployeesEdit"), kPageSizeCap, kPageSizeCap};
+    spec.separatorAfterLeading = true;
+    spec.separatorAfterStop = false;
     spec.hasDownloadSetup = true;
     return spec;
 }

@@ -268,6 +268,36 @@ TEST_F(Cards, LosingOrDeletingABoundCardFreesItAndMarksTheOwner)
     EXPECT_EQ(Int(QStringLiteral("SELECT CardState FROM Card WHERE CardLow = 12")), 1);
 }
 
+// The card list's row commands over many cards at once: each card on its own (a refused one
+// leaves nothing behind and the next is tried), in order, until goOn says no.
+TEST_F(Cards, AChangeBatchDoesEachCardOnItsOwnUntilToldToStop)
+{
+    CAcServer server;
+    Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (4, 'Eve', 0)"));
+    Exec(QStringLiteral("INSERT INTO Card (CardLow, CardHigh, EmployeeID, CardState) VALUES "
+                        "(10, 0, 4, 0), (11, 0, NULL, 0), (12, 0, NULL, 0), (13, 0, NULL, 0), (14, 0, NULL, 0)"));
+    // Card 12 is refused after its owner's mark was written: nothing of it may stay.
+    Exec(QStringLiteral("CREATE TRIGGER keep_12 BEFORE DELETE ON Card WHEN old.CardLow = 12 "
+                        "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    std::vector<int> results;
+    int asked = 0;
+    const auto untilThird = [&] { return ++asked < 3; };
+    EXPECT_EQ(server.CardChangeBatch(CDataService::CardChange::Delete, {10, 12, 11, 13}, results, untilThird), 0);
+    ASSERT_EQ(results.size(), 3u) << "goOn is asked before each card after the first";
+    EXPECT_GE(results[0], 0);
+    EXPECT_LT(results[1], 0);
+    EXPECT_GE(results[2], 0);
+    EXPECT_EQ(Ints(QStringLiteral("SELECT CardLow FROM Card ORDER BY CardLow")), (std::vector<qint64>{12, 13, 14}));
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = 4")), 3) << "the owner of 10 is marked";
+
+    const auto always = [] { return true; };
+    EXPECT_EQ(server.CardChangeBatch(CDataService::CardChange::Lost, {13, 14}, results, always), 0);
+    EXPECT_EQ(results, (std::vector<int>{results[0], results[1]}));
+    EXPECT_EQ(Ints(QStringLiteral("SELECT CardState FROM Card ORDER BY CardLow")), (std::vector<qint64>{0, 1, 1}));
+    EXPECT_EQ(server.CardChangeBatch(CDataService::CardChange::Valid, {14}, results, always), 0);
+    EXPECT_EQ(Ints(QStringLiteral("SELECT CardState FROM Card ORDER BY CardLow")), (std::vector<qint64>{0, 1, 0}));
+}
+
 // Reports of CardRead, collected from its thread.
 struct Reports {
     std::mutex lock;

@@ -2,6 +2,7 @@
 #include "ServiceTestSupport.h"
 
 #include "access/service/AcServer.h"
+#include "access/service/ModifyFlag.h"
 #include "access/service/PinSecret.h"
 #include "core/crypto/DataProtection.h"
 
@@ -185,6 +186,44 @@ TEST_F(Employees, DeleteOnlyAfterRemovalAndOnlyInsidePhotos)
     Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 4, Photo = '../keep.txt'"));
     ASSERT_EQ(server.EmployeeDel(other.EmployeeID), 0);
     EXPECT_TRUE(outside.exists());
+}
+
+// Delete, Left and Return over many employees at once: each on his own, in order, until goOn
+// says no; only the photos of the employees deleted go, once the deletes are stored.
+TEST_F(Employees, ABatchDoesEachEmployeeOnHisOwnUntilToldToStop)
+{
+    QDir(ProgramFolder()).mkpath(QStringLiteral("Photos"));
+    std::vector<int> ids;
+    for (const char* name : {"Ann", "Ben", "Cid", "Dan"}) {
+        CEmployeeData e = Person(QString::fromLatin1(name));
+        ASSERT_EQ(server.EmployeeAdd(e), 0);
+        ids.push_back(e.EmployeeID);
+        Exec(QStringLiteral("UPDATE Employee SET Photo = ? WHERE EmployeeID = ?"),
+             {QStringLiteral("p%1.jpg").arg(e.EmployeeID), e.EmployeeID});
+        QFile photo(QDir(ProgramFolder()).filePath(QStringLiteral("Photos/p%1.jpg").arg(e.EmployeeID)));
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    }
+    const auto photoKept = [](int id) { return QFile::exists(QDir(ProgramFolder()).filePath(QStringLiteral("Photos/p%1.jpg").arg(id))); };
+    const auto always = [] { return true; };
+    std::vector<int> results;
+    ASSERT_EQ(server.EmployeeBatch(CDataService::EmployeeStep::Leave, {ids[0], ids[1], ids[3]}, results, always), 0);
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0}));
+    Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 4 WHERE EmployeeID IN (?, ?)"), {ids[0], ids[3]});
+
+    // Ben left but waits for the controllers, Cid has not left; goOn ends the batch before Dan.
+    int asked = 0;
+    ASSERT_EQ(server.EmployeeBatch(CDataService::EmployeeStep::Delete, {ids[0], ids[1], ids[2], ids[3]}, results,
+                                   [&] { return ++asked < 3; }),
+              0);
+    EXPECT_EQ(results, (std::vector<int>{0, EmployeeError::NotRemoved, EmployeeError::NotLeft}));
+    EXPECT_EQ(Ints(QStringLiteral("SELECT EmployeeID FROM Employee ORDER BY EmployeeID")),
+              (std::vector<qint64>{ids[1], ids[2], ids[3]}));
+    EXPECT_FALSE(photoKept(ids[0]));
+    EXPECT_TRUE(photoKept(ids[1]));
+    EXPECT_TRUE(photoKept(ids[3])) << "Dan was not tried";
+
+    ASSERT_EQ(server.EmployeeBatch(CDataService::EmployeeStep::Return, {ids[1]}, results, always), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = ?"), {ids[1]}), ModifyFlagRule::EmployeeCredentials);
 }
 
 TEST_F(Employees, ListFiltersByStateGroupAndCard)

@@ -29,7 +29,6 @@ using record_frame::GridColumn;
 
 namespace {
 
-constexpr int kRefreshPicture = 451;
 constexpr int kBarMinWidth = 120;
 constexpr int kFilterLabelWidth = 80;
 constexpr int kListRowPadding = 3;
@@ -322,10 +321,7 @@ void CAtRecordPageBase::Build()
     m_bar->SetToolTipSection(int(m_member.section));
     m_bar->SetOwner(this);
     m_bar->Create(this, QRect(0, 0, 65535, 65535), kToolBarId);
-    m_bar->AddButton(kRefreshPicture, 0, kCmdReload, 0);
-    m_bar->AddButton(CListPaneShell::kStopPicture, 0, kCmdStop, 0);
-    m_bar->AddSeparator();
-    record_frame::AddPagingButtons(*m_bar);
+    record_frame::AddRefreshStopAndPaging(*m_bar, kCmdReload, kCmdStop);
     m_bar->SetMinWidth(kBarMinWidth);
     // Go needs a page count; the shared paging commands offer it always.
     AddUpdate(RecordPaneBase::kCmdGoPage, [this](CCmdUI& ui) { ui.Enable(m_totalPages > 0 ? 1 : 0); });

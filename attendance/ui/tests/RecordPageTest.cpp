@@ -228,6 +228,27 @@ TEST_F(RecordPageTest, ChosenEmployeesListTheirRecordsAndTheCommandsFollow)
 // default font (the longest leave type, a day with its time). Renders record-list-<site>.png.
 // A first day the picker cannot hold, then the list reloaded: nothing is loaded while the editor
 // holds it; the day mended reloads the list from it.
+// The employee tree's and the page's paged tool bars: separators follow Reload and Stop, and Last,
+// and stand before Page size; the page has no Filter.
+TEST_F(RecordPageTest, ThePagedToolBarsHaveTheirSeparators)
+{
+    ASSERT_NE(OpenSite<CAtDockLeaveProp>(18), nullptr);
+    constexpr unsigned kSeparator = 0;
+    const auto controls = [](CExPaneToolBar& bar) {
+        std::vector<unsigned> found;
+        for (int i = 0; i < bar.CtrlCount(); ++i)
+            found.push_back(bar.GetCtrl(i) ? ControlId(bar.GetCtrl(i)) : kSeparator);
+        return found;
+    };
+    const std::vector<unsigned> paging = {kSeparator, 14, kSeparator, 15, 16, 17, 18, kSeparator, 19, 20, kSeparator, 21};
+    std::vector<unsigned> treeBar = {23, 11};
+    treeBar.insert(treeBar.end(), paging.begin(), paging.end());
+    EXPECT_EQ(controls(dynamic_cast<CExPaneToolBar&>(tree->Bar())), treeBar);
+    const std::vector<unsigned> pageBar = controls(page->PageBar());
+    ASSERT_FALSE(pageBar.empty());
+    EXPECT_EQ(std::vector<unsigned>(pageBar.begin() + 1, pageBar.end()), paging) << "Reload, then as the tree's";
+}
+
 TEST_F(RecordPageTest, ARefusedDayLoadsNothing)
 {
     AddLeave(1, At(10));

@@ -334,6 +334,75 @@ TEST(MultiTree, SelectAllInvertAndStateBits)
     EXPECT_FALSE(f.tree->SelectItem(f.c));
 }
 
+// The view keeps its selection as the ranges it was given and walks them all for each question
+// about it (each painted row, each removed row): the tree hands it the runs of consecutive
+// selected rows, so a list of any length selected whole is one range.
+TEST(MultiTree, TheSelectionIsKeptAsTheRunsOfSelectedRows)
+{
+    constexpr int kRows = 200;
+    // Refuses from the ask numbered refuseFrom on (0: never).
+    struct Counting : QWidget, IMultiTreeOwner {
+        int OnTreeNotify(CMultiTree*, int code) override
+        {
+            if (code == CMultiTree::kSelChanged) {
+                ++told;
+                return 0;
+            }
+            return ++asked >= refuseFrom && refuseFrom > 0 ? 1 : 0;
+        }
+        int asked = 0, told = 0, refuseFrom = 0;
+    } owner;
+    owner.resize(240, 300);
+    auto* list = new CMultiTree(&owner, 1);
+    list->setGeometry(0, 0, 240, 300);
+    for (int i = 0; i < kRows; ++i)
+        new QTreeWidgetItem(list, {QString::number(i)});
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const auto ranges = [&] { return list->selectionModel()->selection().size(); };
+    const auto selected = [&] {
+        int n = 0;
+        for (int i = 0; i < kRows; ++i)
+            n += list->topLevelItem(i)->isSelected() ? 1 : 0;
+        return n;
+    };
+    const auto click = [&](int row, Qt::KeyboardModifiers mods = {}) {
+        list->scrollToItem(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
+                          list->visualItemRect(list->topLevelItem(row)).topLeft() + QPoint(6, 4));
+    };
+
+    list->SelectAll(true);
+    EXPECT_EQ(selected(), kRows);
+    EXPECT_EQ(ranges(), 1);
+    click(100, Qt::ControlModifier);
+    EXPECT_EQ(selected(), kRows - 1);
+    EXPECT_EQ(ranges(), 2);
+    click(100, Qt::ControlModifier);
+    EXPECT_EQ(ranges(), 1) << "a row selected again joins its neighbours";
+    click(10);
+    click(20, Qt::ShiftModifier);
+    click(30, Qt::ControlModifier);
+    click(40, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), 11 + 11);
+    EXPECT_EQ(ranges(), 2);
+    list->SelectInvert();
+    EXPECT_EQ(selected(), kRows - 22);
+    EXPECT_EQ(ranges(), 3);
+    list->SelectAll(false);
+    EXPECT_EQ(ranges(), 0);
+
+    // A refusal stops Select All at its item: the items before it are selected, nobody is told.
+    owner.asked = 0;
+    owner.told = 0;
+    owner.refuseFrom = 51;
+    list->SelectAll(true);
+    EXPECT_EQ(owner.asked, 51);
+    EXPECT_EQ(owner.told, 0);
+    EXPECT_EQ(selected(), 50);
+    EXPECT_EQ(ranges(), 1);
+}
+
 } // namespace
 
 TEST(MultiTree, SelectChildrenWalksExpandedBranchesAndReportsTheCaret)

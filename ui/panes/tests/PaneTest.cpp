@@ -96,6 +96,31 @@ TEST(ReportLog, NewestOnTopStampedAndCappedAt500)
     EXPECT_EQ(log.Line(0), QStringLiteral("head line 599"));
 }
 
+// Several lines in one change read as the same lines one after the other: the last on top, each
+// in its colour, at most 500.
+TEST(ReportLog, LinesInOneChangeReadAsOneAfterTheOther)
+{
+    CReportLog one;
+    CReportLog many;
+    std::vector<ReportLogLine> lines;
+    for (int i = 0; i < 620; ++i) {
+        const ReportLogLine line{QStringLiteral("line %1\n").arg(i), i % 3 == 0 ? kReportFailure : kReportSuccess};
+        one.AddLine(line.text, line.color, true, kNow);
+        lines.push_back(line);
+        if (lines.size() == 50 || i == 619) {
+            many.AddLines(lines, true, kNow);
+            lines.clear();
+        }
+    }
+    ASSERT_EQ(many.LineCount(), one.LineCount());
+    EXPECT_EQ(many.LineCount(), CReportLog::kMaxLines);
+    for (int i = 0; i < one.LineCount(); ++i) {
+        ASSERT_EQ(many.Line(i), one.Line(i)) << i;
+        ASSERT_EQ(many.LineColor(i), one.LineColor(i)) << i;
+    }
+    EXPECT_EQ(many.Line(0), QStringLiteral("[03-07 09:05:02] : line 619"));
+}
+
 TEST_F(PaneTest, ReportLinesFromTheUiThreadAndFromAWorker)
 {
     const QString text = QStringLiteral("Uploading\n");

@@ -6,11 +6,17 @@
 #include "access/config/alarm/tests/StoredController.h"
 #include "access/config/lift/LiftPage.h"
 #include "access/config/lift/LiftPane.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/Language.h"
+
+#include <QMenu>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -105,6 +111,48 @@ TEST_F(LiftPageTest, AnEmployeeWithoutRowsShowsEveryFloorAllowedAndOnlyEditedRow
     EXPECT_FALSE(page->RowFloors(1).Allowed(1));
 }
 
+// The floors lie in the list grid: the tool bar holds Save alone (no group or sorted view of a
+// grid the page never shows), and Copy to All is offered once a second lift row is there.
+TEST_F(LiftPageTest, TheToolBarHoldsSaveAloneAndCopyToAllNeedsASecondRow)
+{
+    ExecSystem(QStringLiteral("DELETE FROM Controller WHERE CtrlID = ?"), {lifts[1]});
+    Open();
+    ASSERT_EQ(page->ToolBar().ButtonCount(), 1);
+    EXPECT_TRUE(frame_input::BarControl(page->ToolBar(), CDockPropPane::kCmdSave));
+    EXPECT_FALSE(frame_input::BarControl(page->ToolBar(), CDockPropPane::kCmdGroup));
+    EXPECT_FALSE(frame_input::BarControl(page->ToolBar(), CDockPropPane::kCmdSort));
+    fixture.Select({"Ada"});
+    ASSERT_TRUE(page->GridsShown());
+
+    // The menu of a right click on a floor cell, as it opens.
+    const auto menuCommands = [&]() {
+        std::map<unsigned, bool> enabled;
+        ExListView& grid = *page->ListView();
+        const QPoint cell = grid.visualRect(grid.model()->index(0, 3)).center();
+        std::unique_ptr<QMenu> menu(page->CreateGridMenu(cell));
+        if (!menu)
+            return enabled;
+        page->OnInitMenuPopup(menu.get());
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                enabled[action->data().toUInt()] = action->isEnabled();
+        return enabled;
+    };
+    ASSERT_EQ(page->RowCount(), 1);
+    std::map<unsigned, bool> menu = menuCommands();
+    ASSERT_TRUE(menu.count(record_frame::kCmdCopyToAll));
+    EXPECT_FALSE(menu.at(record_frame::kCmdCopyToAll)) << "one row: no other to copy to";
+    EXPECT_TRUE(menu.at(CAcDockLiftProp::kCmdAllLevelEnable));
+
+    fixture.Close();
+    StoreController(QStringLiteral("North"), kLiftType);
+    Open();
+    fixture.Select({"Ada"});
+    ASSERT_EQ(page->RowCount(), 2);
+    menu = menuCommands();
+    EXPECT_TRUE(menu.at(record_frame::kCmdCopyToAll));
+}
+
 TEST_F(LiftPageTest, PastingOntoTheOneEmployeeShownReloadsHisFloors)
 {
     ExecSystem(QStringLiteral("INSERT INTO Lift (EmployeeID, CtrlID, LiftLvl1, LiftLvl2, LiftLvl3) VALUES (?, ?, 0, 0, -32)"),
@@ -133,6 +181,8 @@ TEST_F(LiftPageTest, FloorsThatCannotBeReadAreReportedAndTheEmployeeIsNotTakenAs
     EXPECT_TRUE(last.text.startsWith(LangText(1, 0xD000002B, 60))) << last;
     EXPECT_TRUE(last.text.endsWith(LangText(1, 0xD000002B, 61).trimmed())) << last;
     EXPECT_EQ(last.colour, record_frame::kRed);
+    EXPECT_TRUE(fixture.site->ReportPane()->Log().Line(0).startsWith(LangText(1, 0xD000002B, 60)))
+        << "added as it stands, without a time stamp: " << fixture.site->ReportPane()->Log().Line(0).toStdString();
     ExecSystem(QStringLiteral("ALTER TABLE LiftAway RENAME TO Lift"));
 }
 

@@ -9,6 +9,7 @@
 #include "access/service/AcServer.h"
 
 #include "core/Language.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/propgrid/Property.h"
 #include "tests/support/ModalAnswer.h"
@@ -90,6 +91,24 @@ TEST_F(LiftPaneTest, TheFirstLoadListsTheLiftControllersOnceAndTheEmployees)
     EXPECT_EQ(pane->LiftControllers().size(), 2u);
     EXPECT_EQ(ReportTexts().count(LangText(1, 0xD000002B, 22)), 1);
     (void)west;
+}
+
+// The paged tool bar, left to right: Filter, Refresh, a separator, Stop, a separator, the four
+// page steps, a separator, the 55-pixel page box as the eleventh control (which Go reads), Go, a
+// separator, Page size.
+TEST_F(LiftPaneTest, TheToolBarHoldsItsControlsInOrderWithTheirSeparators)
+{
+    Open();
+    auto& bar = dynamic_cast<CExPaneToolBar&>(pane->Bar());
+    constexpr unsigned kSeparator = 0;
+    const std::vector<unsigned> expected = {23, 11, kSeparator, 14, kSeparator, 15, 16, 17, 18, kSeparator, 19, 20,
+                                            kSeparator, 21};
+    std::vector<unsigned> found;
+    for (int i = 0; i < bar.CtrlCount(); ++i)
+        found.push_back(bar.GetCtrl(i) ? ControlId(bar.GetCtrl(i)) : kSeparator);
+    EXPECT_EQ(found, expected);
+    ASSERT_TRUE(bar.GetCtrl(10));
+    EXPECT_EQ(bar.GetCtrl(10)->width(), 55);
 }
 
 TEST_F(LiftPaneTest, PasteCopiesTheSourcesFloorsAndTheSourceKeepsHis)

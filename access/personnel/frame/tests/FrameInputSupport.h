@@ -4,6 +4,8 @@
 // context menu of a right click with one of its items chosen, tool-bar buttons, typing into a
 // page's row, and what the page shows.
 
+#include "access/personnel/frame/RecordPaneBase.h"
+#include "communication/tests/CommTestSupport.h"
 #include "tests/support/HelpTopicHost.h"
 #include "ui/frame/CommandTarget.h"
 #include "ui/bars/PaneToolBar.h"
@@ -12,11 +14,13 @@
 #include "ui/propgrid/tests/PropGridMouse.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <functional>
 #include <map>
 
 namespace frame_input {
@@ -129,6 +133,43 @@ inline int VisibleRows(CDockPropPane& page)
 {
     CPropList& grid = page.PropList();
     return grid.isVisibleTo(&page) ? grid.GetTotalItems(false) : 0;
+}
+
+// What the Stop question saw of a running walk: whether the worker waited at its gate, the count
+// when it did and the count just before OK, with the question's text.
+struct StopQuestionHold {
+    bool held = false;
+    int atQuestion = -1;
+    int beforeAnswer = -1;
+    QString text;
+};
+
+// Clicks the pane's Stop button while a walk runs and keeps the question open: until the worker
+// waits at its gate (at most reachMs, the record under way ends first), then openMs more, then
+// OK. count reads what the walk changes (rows in the database).
+inline StopQuestionHold HoldTheStopQuestion(RecordPaneBase& pane, const std::function<int()>& count, int reachMs = 5000,
+                                            int openMs = 600)
+{
+    StopQuestionHold hold;
+    QElapsedTimer open;
+    commtest::BoxAnswer ok(0, [&] {
+        if (!open.isValid())
+            open.start();
+        if (hold.atQuestion < 0) {
+            hold.held = pane.Worker().WaitingAtGate();
+            if (!hold.held && open.elapsed() < reachMs)
+                return false;
+            hold.atQuestion = count();
+            open.restart();
+        }
+        if (open.elapsed() < openMs)
+            return false;
+        hold.beforeAnswer = count();
+        return true;
+    });
+    EXPECT_TRUE(ClickButton(pane.Bar(), pane.StopCommand()));
+    hold.text = ok.Text();
+    return hold;
 }
 
 } // namespace frame_input

@@ -16,7 +16,6 @@
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/UiServices.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -103,34 +102,13 @@ TEST_F(FrameInputTest, TheStopQuestionHoldsADeleteUntilItIsAnswered)
     ASSERT_TRUE(ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), RecordPaneBase::kCmdDelete));
     ASSERT_TRUE(commtest::WaitUntil([this] { return Departments() < kDepartments - 5; }));
 
-    bool held = false;
-    int atQuestion = -1;
-    int beforeAnswer = -1;
-    QElapsedTimer open;
-    {
-        commtest::BoxAnswer ok(0, [&] {
-            if (!open.isValid())
-                open.start();
-            if (atQuestion < 0) {
-                held = pane->Worker().WaitingAtGate();
-                if (!held && open.elapsed() < kReachGateMs)
-                    return false;
-                atQuestion = Departments();
-                open.restart();
-            }
-            if (open.elapsed() < kQuestionOpenMs)
-                return false;
-            beforeAnswer = Departments();
-            return true;
-        });
-        ASSERT_TRUE(ClickButton(pane->Bar(), CListPaneShell::kCmdStop));
-        EXPECT_EQ(ok.Text(), LangText(1, 2, 51));
-    }
+    const StopQuestionHold hold = HoldTheStopQuestion(*pane, [this] { return Departments(); }, kReachGateMs, kQuestionOpenMs);
+    EXPECT_EQ(hold.text, LangText(1, 2, 51));
     ASSERT_TRUE(fixture.Idle());
-    EXPECT_TRUE(held) << "the worker went on while the question was open";
-    EXPECT_GT(atQuestion, 0) << "the delete was still running when Stop was pressed";
-    EXPECT_EQ(beforeAnswer, atQuestion) << "departments deleted while the question was open";
-    EXPECT_EQ(Departments(), beforeAnswer) << "departments deleted after OK";
+    EXPECT_TRUE(hold.held) << "the worker went on while the question was open";
+    EXPECT_GT(hold.atQuestion, 0) << "the delete was still running when Stop was pressed";
+    EXPECT_EQ(hold.beforeAnswer, hold.atQuestion) << "departments deleted while the question was open";
+    EXPECT_EQ(Departments(), hold.beforeAnswer) << "departments deleted after OK";
     EXPECT_EQ(Lines().last().section(QStringLiteral("] : "), 1), LangText(1, 2, 50));
 }
 

@@ -29,7 +29,9 @@ TEST(GridPageRules, CopyTargetsAndTheirEnabling)
         {kCmdCopyToNext, 3, 4, CopyWrap::Stop, {}, false},
         {kCmdCopyToNext, 2, 4, CopyWrap::Stop, {3}, true},
         {kCmdCopyToAll, 1, 4, CopyWrap::Stop, {0, 2, 3}, true},
-        {kCmdCopyToAll, 0, 1, CopyWrap::Stop, {}, true},       // offered while the grid has rows
+        {kCmdCopyToAll, 0, 1, CopyWrap::Stop, {}, false},      // no other row
+        {kCmdCopyToAll, 0, 2, CopyWrap::Stop, {1}, true},
+        {kCmdCopyToAll, 0, 1, CopyWrap::Around, {}, false},
         {kCmdCopyToPrevious, 0, 7, CopyWrap::Around, {6}, true},
         {kCmdCopyToNext, 6, 7, CopyWrap::Around, {0}, true},
         {kCmdCopyToNext, 0, 1, CopyWrap::Around, {}, false},   // no other row to wrap to

@@ -1,8 +1,15 @@
 // The walks over a fake service with a recording sink: every line, log entry and call to the
 // pane reaches the recording in order, so each case reads as the sequence a pane would see.
 #include "access/personnel/frame/RecordWalks.h"
+#include "ui/panes/WorkerSlot.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <map>
 #include <string>
@@ -52,6 +59,7 @@ public:
     }
     std::vector<std::string> names;
     std::atomic<int>* stopAfterCall = nullptr;
+    std::function<void()> onCall;   // on the walk's thread, before each call
 
     int count() const override { return int(names.size()); }
     QString name(int index) const override { return QString::fromStdString(names[size_t(index)]); }
@@ -62,9 +70,11 @@ public:
     void pageCommit() override { m_sink.events.push_back("page commit"); }
     void pageReselect() override { m_sink.events.push_back("page reselect"); }
 
-private:
+protected:
     int call(const std::string& what, int index)
     {
+        if (onCall)
+            onCall();
         m_sink.events.push_back(what + " " + names[size_t(index)]);
         if (stopAfterCall)
             stopAfterCall->store(1);
@@ -76,6 +86,20 @@ private:
 };
 
 using Events = std::vector<std::string>;
+
+// A command walk's texts: begin 30, item done 31, item failed 32, done 33, some failed 34.
+TextIds CommandIds(unsigned logChanged)
+{
+    TextIds ids;
+    ids.section = S;
+    ids.begin = 30;
+    ids.itemDone = 31;
+    ids.itemFailed = 32;
+    ids.done = 33;
+    ids.anyFailed = 34;
+    ids.logChanged = logChanged;
+    return ids;
+}
 
 TEST(DeleteWalk, WalksFromTheLastRecordAndKeepsTheFailedOneSelected)
 {
@@ -141,13 +165,7 @@ TEST(CommandWalk, RunsInOrderAndSumsUpInTheLastLine)
          {"top", "black 30", "run A", "red 32 A ----(-106)", "run B", "green 31 B", "red 34"}},
         {"stop after one", {}, true, {"top", "black 30", "run A", "green 31 A", "red stopped"}},
     };
-    TextIds ids;
-    ids.section = S;
-    ids.begin = 30;
-    ids.itemDone = 31;
-    ids.itemFailed = 32;
-    ids.done = 33;
-    ids.anyFailed = 34;
+    const TextIds ids = CommandIds(0);
     for (const auto& c : cases) {
         RecordingSink sink;
         std::atomic<int> stop{0};
@@ -157,6 +175,140 @@ TEST(CommandWalk, RunsInOrderAndSumsUpInTheLastLine)
         runCommandWalk(ids, stop, sink, records);
         EXPECT_EQ(sink.events, c.expected) << c.what;
     }
+}
+
+// The same records handed over in steps of `batch`, as a service that does several in one
+// transaction takes them: one event a step ("delete C B"), one for the items that go.
+class BatchRecords : public FakeRecords {
+public:
+    BatchRecords(RecordingSink& sink, int count, std::map<std::string, int> results, int batch)
+        : FakeRecords(sink, count, std::move(results)), m_sink(sink), m_batch(batch) {}
+
+    int batchSize() const override { return m_batch; }
+    void removeRows(const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn) override
+    {
+        step("delete", indices, results, goOn, [this](int index) { return FakeRecords::remove(index); });
+    }
+    void runRows(const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn) override
+    {
+        step("run", indices, results, goOn, [this](int index) { return FakeRecords::run(index); });
+    }
+    void removedRows(const std::vector<int>& indices) override { m_sink.events.push_back("removed" + Names(indices)); }
+    void afterRows(const std::vector<int>& indices, const std::vector<int>& results) override
+    {
+        m_sink.events.push_back("after" + Names({indices.begin(), indices.begin() + qsizetype(results.size())}));
+    }
+
+private:
+    std::string Names(const std::vector<int>& indices) const
+    {
+        std::string text;
+        for (int index : indices)
+            text += " " + names[size_t(index)];
+        return text;
+    }
+    // The single calls' events are folded into one for the step.
+    void step(const std::string& what, const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn,
+              const std::function<int(int)>& one)
+    {
+        results.clear();
+        std::vector<int> ran;
+        for (size_t i = 0; i < indices.size() && (i == 0 || goOn()); ++i) {
+            results.push_back(one(indices[i]));
+            m_sink.events.pop_back();
+            ran.push_back(indices[i]);
+        }
+        m_sink.events.push_back(what + Names(ran));
+    }
+    RecordingSink& m_sink;
+    int m_batch;
+};
+
+// A target whose service takes steps of several records: the same lines, log entries and
+// outcome as one by one, in the same order, with one call for the items of a step; a stop ends
+// a step before its next record.
+TEST(BatchWalks, StepsOfSeveralRecordsKeepEachRecordsLineAndOrder)
+{
+    struct Case {
+        const char* what;
+        bool command;
+        std::map<std::string, int> results;
+        bool stopAfterFirst;
+        Events expected;
+        int result;
+    };
+    const Case cases[] = {
+        {"delete, the middle one fails", false, {{"B", -3001}}, false,
+         {"top", "black 17", "focus A", "delete E D", "log 46 E", "log 46 D", "removed E D", "green 21 E", "green 21 D",
+          "delete C B", "log 46 C", "removed C", "green 21 C", "red 20 B ----(-3001)",
+          "delete A", "log 46 A", "removed A", "green 21 A", "focus B", "page commit", "page reselect", "red 19"}, -3001},
+        {"delete, stopped inside the first step", false, {}, true,
+         {"top", "black 17", "focus A", "delete E", "log 46 E", "removed E", "green 21 E", "page commit",
+          "page reselect", "red stopped"}, -53},
+        {"command, the middle one fails", true, {{"C", -106}}, false,
+         {"top", "black 30", "run A B", "after A B", "log 35 A", "log 35 B", "green 31 A", "green 31 B",
+          "run C D", "after C D", "log 35 D", "red 32 C ----(-106)", "green 31 D", "run E", "after E", "log 35 E",
+          "green 31 E", "red 34"}, -106},
+        {"command, stopped inside the first step", true, {}, true,
+         {"top", "black 30", "run A", "after A", "log 35 A", "green 31 A", "red stopped"}, -53},
+    };
+    const TextIds commandIds = CommandIds(35);
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        std::atomic<int> stop{0};
+        BatchRecords records(sink, 5, c.results, 2);
+        if (c.stopAfterFirst)
+            records.stopAfterCall = &stop;
+        const int result = c.command ? runCommandWalk(commandIds, stop, sink, records)
+                                     : runDeleteWalk(DeleteTextIds(S, 46), stop, sink, records);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(sink.events, c.expected) << c.what;
+    }
+}
+
+// The Stop question holds the worker: a step under way ends at its next record, and the walk
+// waits at the gate before the record after it until the question is answered.
+TEST(BatchWalks, AHeldWorkerEndsItsStepAndWaitsBeforeTheNextRecord)
+{
+    RecordingSink sink;
+    BatchRecords records(sink, 20, {}, 10);
+    CPaneWorker worker;
+    std::mutex lock;
+    std::condition_variable changed;
+    int calls = 0;
+    bool held = false;
+    records.onCall = [&] {
+        std::unique_lock guard(lock);
+        ++calls;
+        changed.notify_all();
+        // The question comes up while the third record is deleted.
+        changed.wait(guard, [&] { return calls != 3 || held; });
+    };
+    std::atomic<int> result{1};
+    ASSERT_EQ(worker.Start([&] { result = runDeleteWalk(DeleteTextIds(S, 46), *worker.StopFlag(), sink, records); }), 0);
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return calls == 3; });
+        worker.Hold();
+        held = true;
+        changed.notify_all();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!worker.WaitingAtGate() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(worker.WaitingAtGate());
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(calls, 3) << "no record after the one under way when the worker was held";
+    }
+    worker.Release();
+    while (!worker.HasEnded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(worker.Reap());
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(calls, 20);
+    EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), std::string("delete T S R")), 1)
+        << "the step ended after the third record";
 }
 
 // One record to save: its stored name, the name the page gives, and what the service answers.

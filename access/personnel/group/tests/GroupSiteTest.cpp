@@ -16,7 +16,10 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
+#include "ui/bars/PaneToolBar.h"
+
 #include <QMenu>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +124,27 @@ public:
     CAcDockEmployeesPane* pane = nullptr;
     CAcDockEmployeesProp* page = nullptr;
 };
+
+// The group pane's paged tool bar: Filter, a separator, Refresh, a separator, Stop and the page
+// steps without one between them; the page box is control 10, which Go reads. The page holds
+// Save alone.
+TEST_F(GroupSiteTest, TheToolBarsHoldTheirControlsInOrder)
+{
+    Open();
+    auto& bar = dynamic_cast<CExPaneToolBar&>(pane->Bar());
+    constexpr unsigned kSeparator = 0;
+    const std::vector<unsigned> expected = {23, kSeparator, 1, kSeparator, 4, 15, 16, 17, 18, kSeparator, 19, 20,
+                                            kSeparator, 21};
+    std::vector<unsigned> found;
+    for (int i = 0; i < bar.CtrlCount(); ++i)
+        found.push_back(bar.GetCtrl(i) ? ControlId(bar.GetCtrl(i)) : kSeparator);
+    EXPECT_EQ(found, expected);
+    std::vector<unsigned> pageButtons;
+    for (QWidget* control : page->ToolBar().Controls())
+        if (control)
+            pageButtons.push_back(ControlId(control));
+    EXPECT_EQ(pageButtons, std::vector<unsigned>{CDockPropPane::kCmdSave});
+}
 
 TEST_F(GroupSiteTest, RightsSaveWritesOnlyTheChangedRowsThroughTheScratchRights)
 {

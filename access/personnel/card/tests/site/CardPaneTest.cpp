@@ -4,6 +4,7 @@
 #include "access/personnel/card/CardDialogs.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/frame/PageSizeSetting.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
@@ -25,11 +26,14 @@
 #include "ui/panes/ReportLog.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -449,6 +453,134 @@ TEST_F(CardPagingTest, AddedAndDeletedCardsCountInThePager)
     ASSERT_TRUE(Idle());
     EXPECT_EQ(pane->RecordCount(), 0u);
     EXPECT_EQ(Shown(), Showing(0, 0));
+}
+
+// The row commands over many selected cards, every card on one page (page size 0), the site shown
+// in a window as the operator sees it.
+class CardWalkTest : public CardPaneTest {
+protected:
+    void SetUp() override
+    {
+        CardPaneTest::SetUp();
+        ASSERT_TRUE(profileDir.isValid());
+        g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
+        ASSERT_EQ((record_frame::PageSizeSetting{QStringLiteral("AcCardEdit"), 65535}.write(0)), 0);
+    }
+    void TearDown() override
+    {
+        CardPaneTest::TearDown();
+        g_property.Uninitialize();
+    }
+    // Cards first..first + count - 1, free and valid.
+    static void StoreMany(int first, int count)
+    {
+        ExecSystem(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                                  "INSERT INTO Card (CardLow, CardHigh, CardState, AddTime, AddNum) "
+                                  "SELECT i, 0, 0, '2026-12-01 08:00:00', 1 FROM n"),
+                   {first, first + count});
+    }
+    static int Cards() { return SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Card")).value(0).toInt(); }
+    bool Choose(unsigned command)
+    {
+        return frame_input::ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), command);
+    }
+    QItemSelectionModel& Selection() const { return *pane->Tree().selectionModel(); }
+
+    QTemporaryDir profileDir;
+};
+
+// Every question the list is asked about its selection (a painted row, a header section, a removed
+// row) walks all the ranges the selection is kept as: while Select All left one range a row, each
+// removed row cost in proportion to the rows still selected. What each removal walks is the same
+// for 100 and for 1,000 selected cards, and so is what Select All and Invert Select leave; the
+// caret, which lays the whole list out again each time it moves, moves once a step of rows.
+TEST_F(CardWalkTest, WhatEachRemovedRowCostsIsTheSameForAHundredAndAThousandSelectedCards)
+{
+    struct Cost {
+        qsizetype afterSelectAll = 0;      // the ranges of the selection
+        qsizetype afterInvertTwice = 0;
+        qsizetype mostWhileRemoving = 0;   // the most ranges a removal walked
+        int caretMoves = 0;                // each lays the whole list out again
+        int removed = 0;
+    };
+    std::vector<Cost> costs;
+    int first = 1;
+    for (int count : {100, 1000}) {
+        SCOPED_TRACE(testing::Message() << count << " cards");
+        StoreMany(first, count);
+        first += count;
+        Open();
+        site->show();
+        ASSERT_EQ(pane->RecordCount(), size_t(count));
+        Cost cost;
+        ASSERT_TRUE(Choose(CListPaneShell::kCmdSelectAll));
+        ASSERT_EQ(pane->SelectedCount(), count);
+        cost.afterSelectAll = Selection().selection().size();
+        ASSERT_TRUE(Choose(CListPaneShell::kCmdSelectInvert));
+        ASSERT_EQ(pane->SelectedCount(), 0);
+        // The right click that opens the menu selects the first card, which the invert leaves.
+        ASSERT_TRUE(Choose(CListPaneShell::kCmdSelectInvert));
+        ASSERT_EQ(pane->SelectedCount(), count - 1);
+        cost.afterInvertTwice = Selection().selection().size();
+        ASSERT_TRUE(Choose(CListPaneShell::kCmdSelectAll));
+        if (!costs.empty()) {
+            EXPECT_EQ(cost.afterSelectAll, costs[0].afterSelectAll) << "ranges after Select All";
+            EXPECT_EQ(cost.afterInvertTwice, costs[0].afterInvertTwice) << "ranges after Invert Select";
+        }
+
+        const QMetaObject::Connection removing =
+            QObject::connect(pane->Tree().model(), &QAbstractItemModel::rowsAboutToBeRemoved, [&] {
+                cost.mostWhileRemoving = std::max(cost.mostWhileRemoving, Selection().selection().size());
+                ++cost.removed;
+            });
+        const QMetaObject::Connection caret =
+            QObject::connect(&Selection(), &QItemSelectionModel::currentChanged, [&] { ++cost.caretMoves; });
+        ASSERT_TRUE(Choose(CAcDockCardPane::kCmdDeleteCard));
+        ASSERT_TRUE(Idle());
+        QObject::disconnect(removing);
+        QObject::disconnect(caret);
+        EXPECT_EQ(Cards(), 0);
+        EXPECT_EQ(cost.removed, count);
+        // The menu's right click left the caret on the first card, which goes first.
+        EXPECT_LE(cost.caretMoves, 2 * (count / record_frame::kWalkBatch + 1)) << "the caret moves once a step of rows";
+        costs.push_back(cost);
+        fixture.Close();
+    }
+    ASSERT_EQ(costs.size(), 2u);
+    EXPECT_EQ(costs[0].afterSelectAll, 1);
+    EXPECT_EQ(costs[1].mostWhileRemoving, costs[0].mostWhileRemoving) << "ranges a removal walked";
+}
+
+// The delete hands the service many cards at a time; Stop still holds it before its next card while
+// the question is open, and each card gone has its line and its row no more.
+TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasItsLine)
+{
+    constexpr int kCards = 3000;
+    constexpr int kReachGateMs = 5000;
+    constexpr int kQuestionOpenMs = 600;
+    StoreMany(1, kCards);
+    Open();
+    site->show();
+    ASSERT_TRUE(Choose(CListPaneShell::kCmdSelectAll));
+    ASSERT_TRUE(Choose(CAcDockCardPane::kCmdDeleteCard));
+    ASSERT_TRUE(commtest::WaitUntil([] { return Cards() < kCards - 100; }));
+
+    const frame_input::StopQuestionHold hold = frame_input::HoldTheStopQuestion(*pane, Cards, kReachGateMs, kQuestionOpenMs);
+    EXPECT_EQ(hold.text, LangText(1, 2, 51));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(hold.held) << "the worker went on while the question was open";
+    EXPECT_GT(hold.atQuestion, 0) << "the delete was still running when Stop was pressed";
+    EXPECT_EQ(hold.beforeAnswer, hold.atQuestion) << "cards deleted while the question was open";
+    EXPECT_EQ(Cards(), hold.beforeAnswer) << "cards deleted after OK";
+    EXPECT_EQ(int(pane->RecordCount()), Cards()) << "each card still stored has its row";
+    QString done = LangText(1, card_rules::kCardSection, card_walks::RowCommandIds(RowCommand::Delete).itemDone);
+    done = done.left(done.indexOf(QLatin1Char('%')));
+    const QStringList lines = fixture.ReportLines();
+    const qsizetype doneLines = std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(done); });
+    // The begin line, a line a card gone, the stopped line; the report keeps its newest 500.
+    const int gone = kCards - Cards();
+    EXPECT_EQ(doneLines, gone + 2 <= CReportLog::kMaxLines ? gone : CReportLog::kMaxLines - 1) << "a line for each card gone";
+    EXPECT_EQ(lines.last().section(QStringLiteral("] : "), 1), LangText(1, 2, 50));
 }
 
 } // namespace
