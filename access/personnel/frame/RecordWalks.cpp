@@ -23,9 +23,11 @@ void begin(const TextIds& ids, StatusSink& sink)
     sink.line({ids.text(ids.begin), {}, 0, kBlack});
 }
 
-void itemFailed(const TextIds& ids, StatusSink& sink, const QString& name, int code)
+void itemFailed(const TextIds& ids, StatusSink& sink, const QString& name, int code, uint32_t errorMask = 0)
 {
-    sink.line({ids.text(ids.itemFailed), name, code, kRed});
+    StatusLine line{ids.text(ids.itemFailed), name, code, kRed};
+    line.errorMask = errorMask;
+    sink.line(line);
 }
 
 void itemDone(const TextIds& ids, StatusSink& sink, const QString& name)
@@ -121,7 +123,7 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
         }
         if (result < 0) {
             outcome.fail(result);
-            itemFailed(ids, sink, target.storedName(index), result);
+            itemFailed(ids, sink, target.storedName(index), result, errorFlags);
             continue;
         }
         sink.operatorLog(logText(kind == SaveKind::Add ? ids.logAdded : ids.logChanged), target.writtenName(index));

@@ -91,7 +91,7 @@ QString FormatStatusLine(const QString& format, const StatusLine& line)
             text = Fmt(text, line.name);
     }
     if (line.error != 0) {
-        const QString error = HarbixGetErrorMessage(line.error);
+        const QString error = HarbixGetErrorMessage(line.error, line.errorMask);
         text = line.text.type >= 0 ? text + QStringLiteral("----") + error : error;
     }
     return text;
