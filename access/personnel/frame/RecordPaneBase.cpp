@@ -179,6 +179,7 @@ CPaneBarBase* RecordPaneBase::MakeToolBar()
     for (const ToolButton& button : m_spec.leadingButtons)
         bar->AddButton(button.picture, 0, button.command, 0);
     bar->AddButton(kRefreshPicture, 0, RefreshCommand(), 0);
+    bar->AddSeparator();
     bar->AddButton(kStopPicture, 0, StopCommand(), 0);
     bar->AddSeparator();
     AddPagingButtons(*bar);
@@ -368,7 +369,7 @@ void RecordPaneBase::ClearTree()
         return;
     }
     m_root = new QTreeWidgetItem(&Tree(), {TextOf(m_spec.rootText)});
-    m_root->setIcon(0, PaneImage(kRootImage));
+    m_root->setIcon(0, PaneImage(m_spec.rootImage));
     m_root->setExpanded(true);
 }
 

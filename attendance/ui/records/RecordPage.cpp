@@ -323,6 +323,7 @@ void CAtRecordPageBase::Build()
     m_bar->SetOwner(this);
     m_bar->Create(this, QRect(0, 0, 65535, 65535), kToolBarId);
     m_bar->AddButton(kRefreshPicture, 0, kCmdReload, 0);
+    m_bar->AddSeparator();
     m_bar->AddButton(CListPaneShell::kStopPicture, 0, kCmdStop, 0);
     m_bar->AddSeparator();
     record_frame::AddPagingButtons(*m_bar);
