@@ -371,7 +371,7 @@ void RecordPaneBase::ClearTree()
         return;
     }
     m_root = new QTreeWidgetItem(&Tree(), {TextOf(m_spec.rootText)});
-    m_root->setIcon(0, PaneImage(kRootImage));
+    m_root->setIcon(0, PaneImage(m_spec.rootImage));
     m_root->setExpanded(true);
 }
 

@@ -48,6 +48,7 @@ struct RecordPaneSpec {
     unsigned helpTopic = 0;
     unsigned listRowHelpTopic = 0;  // list-control form: a press on a row (0: helpTopic)
     TextRef rootText;               // the root item's text
+    int rootImage = 0;              // image of the root item
     int recordImage = 0;            // image of a record item
     TextRef newRecordText;          // Add (32787) in place with this name; type -1: no Add
     unsigned logRemoved = 0;        // operator log (0, 3, n) of a removed record

@@ -25,9 +25,11 @@ void begin(const TextIds& ids, StatusSink& sink)
     sink.line({ids.text(ids.begin), {}, 0, kBlack});
 }
 
-StatusLine itemFailedLine(const TextIds& ids, const QString& name, int code)
+StatusLine itemFailedLine(const TextIds& ids, const QString& name, int code, uint32_t errorMask = 0)
 {
-    return {ids.text(ids.itemFailed), name, code, kRed};
+    StatusLine line{ids.text(ids.itemFailed), name, code, kRed};
+    line.errorMask = errorMask;
+    return line;
 }
 
 StatusLine itemDoneLine(const TextIds& ids, const QString& name)
@@ -35,9 +37,9 @@ StatusLine itemDoneLine(const TextIds& ids, const QString& name)
     return {ids.text(ids.itemDone), name, 0, kGreen};
 }
 
-void itemFailed(const TextIds& ids, StatusSink& sink, const QString& name, int code)
+void itemFailed(const TextIds& ids, StatusSink& sink, const QString& name, int code, uint32_t errorMask = 0)
 {
-    sink.line(itemFailedLine(ids, name, code));
+    sink.line(itemFailedLine(ids, name, code, errorMask));
 }
 
 void itemDone(const TextIds& ids, StatusSink& sink, const QString& name)
@@ -171,7 +173,7 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
         }
         if (result < 0) {
             outcome.fail(result);
-            itemFailed(ids, sink, target.storedName(index), result);
+            itemFailed(ids, sink, target.storedName(index), result, errorFlags);
             continue;
         }
         sink.operatorLog(logText(kind == SaveKind::Add ? ids.logAdded : ids.logChanged), target.writtenName(index));

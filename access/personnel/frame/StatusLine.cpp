@@ -91,7 +91,10 @@ QString FormatStatusLine(const QString& format, const StatusLine& line)
             text = Fmt(text, line.name);
     }
     if (line.error != 0) {
-        const QString error = HarbixGetErrorMessage(line.error);
+        QString error = HarbixGetErrorMessage(line.error, line.errorMask);
+        // The line ends where the error's text ends: no empty line after it in the report.
+        while (error.endsWith(u'\n'))
+            error.chop(1);
         text = line.text.type >= 0 ? text + QStringLiteral("----") + error : error;
     }
     return text;

@@ -43,6 +43,7 @@ struct StatusLine {
     int number = 0;         // nonzero: a second argument of the text (a count)
     QVariantList args = {}; // not empty: every argument of the text, in place of name and number
     QString second = {};    // non-empty: a second text argument, after name
+    uint32_t errorMask = 0; // the record's error flags of a refusal (-3502): the fields it names follow
     bool operator==(const StatusLine&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "core/Language.h"
 #include "core/PropertiesManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace at_records {
@@ -34,6 +35,18 @@ uint8_t RateFromText(const QString& text)
         }
     }
     return uint8_t(value);
+}
+
+uint8_t RateFromRowText(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    bool wholeRead = false;
+    bool tenthRead = false;
+    const int whole = parts.value(0).toInt(&wholeRead);
+    const int tenth = parts.value(1).toInt(&tenthRead);
+    if (parts.size() != 2 || !wholeRead || !tenthRead || whole < 0 || tenth < 0 || tenth > 9)
+        return 0;
+    return uint8_t(std::min(whole * 10 + tenth, 255));
 }
 
 QString ApproverOffered(const QString& stored)

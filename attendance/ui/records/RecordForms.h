@@ -37,6 +37,8 @@ QString RateText(uint8_t tenths);
 QString RateDigits(uint8_t tenths);
 // The tenths the rate property's text stands for ("2.3", "23" or "2_3" read as digits); 0 when no digit.
 uint8_t RateFromText(const QString& text);
+// The tenths a list row's rate text shows ("%d.%d": "12.5" is 125); 0 when it does not read.
+uint8_t RateFromRowText(const QString& text);
 // The approver offered by a new dialog: the stored one cut to the text limit.
 QString ApproverOffered(const QString& stored);
 // The approver kept in the profile ("AttReg"/"Subscriber") for the next dialog of any record kind.

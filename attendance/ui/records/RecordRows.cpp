@@ -76,7 +76,7 @@ COvertime OvertimeFromRow(const QStringList& row, int employeeId)
     overtime.ODateStart = ReadRowTime(Column(row, 2), QStringLiteral(":00"));
     overtime.ODateEnd = ReadRowTime(Column(row, 3), QStringLiteral(":59"));
     overtime.OMinutes = Column(row, 4).toInt();
-    overtime.OTRate = RateFromText(Column(row, 5));
+    overtime.OTRate = RateFromRowText(Column(row, 5));
     overtime.Subscriber = Column(row, 6);
     overtime.Memo = Column(row, 7);
     return overtime;

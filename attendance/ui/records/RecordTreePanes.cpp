@@ -4,12 +4,15 @@ namespace {
 
 // The tree's context menu (Select All, Invert Select) takes its texts from the employee menu.
 constexpr unsigned kTreeMenuSection = 0xD000177Bu;
+// The root of the registration sites' employee trees.
+constexpr int kTreeRootImage = 32;
 
 AtEmployeePaneSpec TreeSpec(const char* container, unsigned helpTopic)
 {
     AtEmployeePaneSpec spec;
     spec.container = QString::fromLatin1(container);
     spec.helpTopic = helpTopic;
+    spec.rootImage = kTreeRootImage;
     spec.menuSection = kTreeMenuSection;
     return spec;
 }

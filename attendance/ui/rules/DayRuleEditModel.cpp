@@ -101,6 +101,7 @@ void DayRuleEditModel::Take(const std::vector<const CDayRegular*>& selection, Co
     m_context = context;
     m_count = int(selection.size());
     m_state.fill(0);
+    m_nextDayEnd = -1;
     m_working = selection.empty() ? CDayRegular{} : *selection.front();
     if (selection.empty())
         return;
@@ -124,6 +125,14 @@ void DayRuleEditModel::Take(const std::vector<const CDayRegular*>& selection, Co
     Set(kValidRight, true, true);
     if (!(m_count > 1 && Differs(kType)))
         ApplyType();
+    OfferNextDayEnd();
+}
+
+void DayRuleEditModel::OfferNextDayEnd()
+{
+    const int last = OffDutyId(m_working.SegmentsUsed());
+    if (!m_context.basicMode && !Differs(kType) && !Differs(kShiftCount) && (m_state[size_t(SlotOf(last))] & kVisible))
+        m_nextDayEnd = last;
 }
 
 void DayRuleEditModel::ApplyType()
@@ -190,10 +199,7 @@ bool DayRuleEditModel::Uses48Hours(int id) const
 {
     if (m_context.basicMode)
         return false;
-    if (id == kValidRight)
-        return true;
-    return id == OffDutyId(m_working.SegmentsUsed()) && !Differs(kType) && !Differs(kShiftCount)
-           && (m_state[size_t(SlotOf(id))] & kVisible);
+    return id == kValidRight || id == m_nextDayEnd;
 }
 
 std::vector<int> DayRuleEditModel::Edit(int id, int value)
@@ -203,6 +209,7 @@ std::vector<int> DayRuleEditModel::Edit(int id, int value)
     case kType:
         m_working.RegularType = uint8_t(value ? 1 : 0);
         ApplyType();
+        OfferNextDayEnd();
         return {};
     case kValidLeft:
         m_working.ValidRecLeft = ClockTime(value);
@@ -229,7 +236,9 @@ std::vector<int> DayRuleEditModel::Edit(int id, int value)
         ApplyEnabling();
         return {};
     case kShiftCount:
+        // The chosen count holds for every selected rule: its last end takes next-day times.
         m_working.ShiftCount = uint8_t(std::clamp(value, 1, CDayRegular::kMaxSegments));
+        m_nextDayEnd = m_context.basicMode ? -1 : OffDutyId(m_working.SegmentsUsed());
         ApplySegments();
         return {};
     default:
@@ -250,13 +259,19 @@ uint32_t DayRuleEditModel::TrimMask(uint32_t rowMarks) const
     return rowMarks & keep;
 }
 
+bool DayRuleEditModel::ChecksSegments(uint32_t mask) const
+{
+    if (m_working.RegularType == 1)
+        return true;
+    return Differs(kType) && !(mask & Bit(kType));
+}
+
 DayRuleEditModel::Checks DayRuleEditModel::Check(uint32_t mask) const
 {
     Checks checks;
     if ((mask & Bit(kName)) && m_working.RegularName.trimmed().isEmpty())
         checks.errors |= DayRegularError::NameEmpty;
-    // Segments and window belong to the segment rule; with the types differing nothing of them is edited.
-    if (m_working.RegularType != 1 || (Differs(kType) && !(mask & Bit(kType))))
+    if (!ChecksSegments(mask))
         return checks;
     int previous = -1;
     for (int segment = 1; segment <= m_working.SegmentsUsed(); ++segment) {

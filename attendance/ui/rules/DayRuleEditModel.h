@@ -70,7 +70,9 @@ public:
     bool Shown(int id) const;
     bool Enabled(int id) const { return (m_state[SlotOf(id)] & kEnabled) != 0; }
     bool GroupShown(day_rule::Group group) const;
-    // The time property takes hours up to 47 (a time of the next day).
+    // The time property takes hours up to 47 (a time of the next day): the window's end and the
+    // end that last received the next-day editor (the last segment's, unless the selected rules'
+    // types or segment counts differ and the operator has not chosen a count).
     bool Uses48Hours(int id) const;
 
     // The operator set a value; returns the other properties whose values the edit moved.
@@ -105,9 +107,15 @@ private:
     void ApplyEnabling();
     void ApplySegments();
     bool Flag(int id) const { return day_rule::ValueOf(m_working, id) == 1; }
+    // Gives the last segment's end the next-day editor when the rules agree on type and count.
+    void OfferNextDayEnd();
+    // The segments and window count for the checks: a segment rule, or rules of both types
+    // whose type the operator left as it was (the segment rules among them must still enclose).
+    bool ChecksSegments(uint32_t mask) const;
 
     Context m_context;
     int m_count = 0;
     CDayRegular m_working;
     std::array<uint8_t, kSlots> m_state{};
+    int m_nextDayEnd = -1;   // the OffDuty id with the next-day editor (-1: none)
 };

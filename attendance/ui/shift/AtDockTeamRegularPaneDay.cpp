@@ -275,17 +275,15 @@ int CAtDockTeamRegularPaneDay::OnTreeNotify(CMultiTree*, int code)
 {
     if (code != CMultiTree::kSelChanged)
         return 0;
-    // The focused rule when it is selected, else the only selected one.
+    // One rule at a time is picked: a click that selects more keeps the item clicked alone.
     QTreeWidgetItem* focused = Tree().GetFocusedItem();
-    const CDayRegular* rule = focused && Tree().IsSelected(focused) ? RuleOf(focused) : nullptr;
-    if (QTreeWidgetItem* root = m_rules.Root(); !rule && root) {
-        int selected = 0;
-        for (int i = 0; i < root->childCount(); ++i)
-            if (Tree().IsSelected(root->child(i)) && ++selected == 1)
-                rule = RuleOf(root->child(i));
-        if (selected != 1)
-            rule = nullptr;
+    if (Tree().GetSelectedCount() > 1 && focused && Tree().IsSelected(focused)) {
+        Tree().SelectOneItem(focused);
+        return 0;
     }
+    const CDayRegular* rule = nullptr;
+    if (QTreeWidgetItem* selected = Tree().GetFirstSelectedItem(); selected && Tree().GetSelectedCount() == 1)
+        rule = RuleOf(selected);
     m_rule = rule ? CurrentRule{rule->RegularName, rule->RegularID} : CurrentRule{};
     return 0;
 }

@@ -16,6 +16,7 @@ record_frame::RecordPaneSpec FrameSpec(const AtEmployeePaneSpec& at)
     spec.toolTipSection = int(kEmployeeTexts);
     spec.helpTopic = at.helpTopic;
     spec.rootText = {1, kEmployeeTexts, 1};
+    spec.rootImage = at.rootImage;
     spec.recordImage = CAtEmployeeTreePane::kEmployeeImage;
     spec.newRecordText = {-1, 0, 0};
     spec.menu = {{CListPaneShell::kCmdSelectAll, "Select All"}, {CListPaneShell::kCmdSelectInvert, "Invert Select"}};

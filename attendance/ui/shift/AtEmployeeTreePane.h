@@ -14,6 +14,7 @@
 struct AtEmployeePaneSpec {
     QString container;                          // profile container of "PageNum"
     unsigned helpTopic = 0;
+    int rootImage = 0;                          // the root item's image in the plug-in's strip
     unsigned menuSection = 0;                   // the context menu's language texts
     std::vector<record_frame::MenuEntry> menu;  // after Select All and Invert Select
 };

@@ -166,6 +166,24 @@ TEST(OvertimeForm, MinutesSpanAndRate)
                                                        "2.3", "Bo", "paid"}));
     EXPECT_EQ(RateFromText("_._"), 0);
     EXPECT_FALSE(OvertimeFromRow({"E1", "Ann", "not a date"}, 7).ODateStart.isValid());
+
+    // A row's rate is read as the tenths it shows, also where it has more than two digits, and
+    // comes back as it was when only the memo changes.
+    struct RateCase {
+        const char* shown;
+        int tenths;
+    };
+    const RateCase rates[] = {{"0.5", 5}, {"2.3", 23}, {"9.9", 99}, {"12.0", 120}, {"25.5", 255}, {"", 0}};
+    for (const RateCase& c : rates) {
+        QStringList shownRow = row;
+        shownRow[5] = QString::fromLatin1(c.shown);
+        const COvertime fromRow = OvertimeFromRow(shownRow, 7);
+        EXPECT_EQ(fromRow.OTRate, c.tenths) << c.shown;
+        OvertimeForm memoOnly(fromRow, true);
+        memoOnly.SetMemo("paid");
+        if (c.tenths > 0)
+            EXPECT_EQ(OvertimeRow(memoOnly.Record()).value(5), QString::fromLatin1(c.shown)) << c.shown;
+    }
 }
 
 TEST(SourceSignForm, RoleOnlyInExtendedMode)

@@ -224,6 +224,44 @@ TEST_F(RecordPageTest, ChosenEmployeesListTheirRecordsAndTheCommandsFollow)
     EXPECT_GT(ink, 20) << "the first row shows Ann's name";
 }
 
+// The employee trees' roots show their pictures of the plug-in's strip: the registration sites'
+// their own, the shift-plan site's the common one.
+TEST_F(RecordPageTest, TheEmployeeTreesShowTheirRootPictures)
+{
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    ASSERT_NE(picture(GetAtImage(32)), picture(GetAtImage(0))) << "the strip tells the two apart";
+    for (const auto& [site, image] : {std::pair{18, 32}, std::pair{19, 32}, std::pair{20, 32}, std::pair{14, 0}}) {
+        subsystem.ChangeSite(site);
+        ASSERT_NE(AccessSite(), nullptr) << site;
+        auto* employees = dynamic_cast<CAtEmployeeTreePane*>(AccessSite()->Pane(kSiteList));
+        ASSERT_NE(employees, nullptr) << site;
+        ASSERT_TRUE(commtest::WaitUntil([employees] { return !employees->WorkerRunning(); }, 20000)) << site;
+        QApplication::processEvents();
+        ASSERT_NE(employees->Root(), nullptr) << site;
+        EXPECT_EQ(picture(employees->Root()->icon(0)), picture(GetAtImage(image))) << site;
+    }
+}
+
+// The paged tool bars of the employee tree and of its page: Refresh and Stop stand apart, each
+// followed by a bar, as the paging groups are.
+TEST_F(RecordPageTest, ThePagedToolBarsSetRefreshAndStopApart)
+{
+    ASSERT_NE(OpenSite<CAtDockLeaveProp>(18), nullptr);
+    const auto order = [](CExPaneToolBar* bar) {
+        std::vector<unsigned> ids;
+        for (int i = 0; bar && i < bar->CtrlCount(); ++i)
+            ids.push_back(bar->GetCtrl(i) ? ControlId(bar->GetCtrl(i)) : 0u);
+        return ids;
+    };
+    const std::vector<unsigned> paging{15, 16, 17, 18, 0, 19, 20, 0, 21};
+    std::vector<unsigned> pageButtons{11, 0, 14, 0};
+    pageButtons.insert(pageButtons.end(), paging.begin(), paging.end());
+    std::vector<unsigned> treeButtons{23};
+    treeButtons.insert(treeButtons.end(), pageButtons.begin(), pageButtons.end());
+    EXPECT_EQ(order(dynamic_cast<CExPaneToolBar*>(&tree->Bar())), treeButtons);
+    EXPECT_EQ(order(&page->PageBar()), pageButtons);
+}
+
 // Each site's list, its employee chosen with a click: every cell shows its text whole at the
 // default font (the longest leave type, a day with its time). Renders record-list-<site>.png.
 // A first day the picker cannot hold, then the list reloaded: nothing is loaded while the editor

@@ -158,6 +158,49 @@ TEST(DayRuleEditModel, DifferingTimesAreSkippedAndLeftToTheService)
     EXPECT_EQ(written.CheckMask, DayRegularCheck::Segments | DayRegularCheck::Window);
 }
 
+// A segment rule and a free rule selected: the window is checked as for the segment rule, in
+// either order of the list; only a type the operator chose for all of them decides otherwise.
+TEST(DayRuleEditModel, TheWindowIsCheckedOverRulesOfBothTypes)
+{
+    const CDayRegular segments = Rule(1, "Segments");
+    CDayRegular free = Rule(2, "Free");
+    free.RegularType = 0;
+    CDayRegular earlyFree = free;
+    earlyFree.OnDuty[0] = MakeClock(7, 0);
+    struct Case {
+        const char* what;
+        std::vector<const CDayRegular*> selection;
+        std::vector<std::pair<int, int>> edits;
+        uint32_t errors;
+        uint32_t checkFlags;
+    };
+    const Case cases[] = {
+        {"segment rule first, window after 09:00", {&segments, &free}, {{kValidLeft, MakeClock(10, 0)}},
+         DayRegularError::WindowTooSmall, 0},
+        {"free rule first, window after 09:00", {&free, &segments}, {{kValidLeft, MakeClock(10, 0)}},
+         DayRegularError::WindowTooSmall, 0},
+        {"window before 09:00", {&free, &segments}, {{kValidLeft, MakeClock(8, 0)}}, 0, 0},
+        {"window closes before 18:00", {&free, &segments}, {{kValidRight, MakeClock(17, 0)}, {kValidLeft, 0}},
+         DayRegularError::WindowTooSmall, 0},
+        {"first starts differ: left to the service", {&earlyFree, &segments}, {{kValidLeft, MakeClock(8, 0)}}, 0,
+         DayRegularCheck::Segments | DayRegularCheck::Window},
+        {"all made free rules", {&segments, &free}, {{kType, 0}, {kValidLeft, MakeClock(10, 0)}}, 0, 0},
+        {"all made segment rules", {&free, &segments}, {{kType, 1}, {kValidLeft, MakeClock(10, 0)}},
+         DayRegularError::WindowTooSmall, 0},
+    };
+    for (const Case& c : cases) {
+        DayRuleEditModel model = Take(c.selection);
+        uint32_t marks = 0;
+        for (const auto& [id, value] : c.edits) {
+            model.Edit(id, value);
+            marks |= Bit(id);
+        }
+        const DayRuleEditModel::Checks checks = model.Check(model.TrimMask(marks));
+        EXPECT_EQ(checks.errors, c.errors) << c.what;
+        EXPECT_EQ(checks.checkFlags(), c.checkFlags) << c.what;
+    }
+}
+
 TEST(DayRuleEditModel, WindowBoundsFollowEachOther)
 {
     const CDayRegular rule = Rule(1, "One");
@@ -202,6 +245,28 @@ TEST(DayRuleEditModel, NextDayTimesOnlyOnTheLastEndOutsideBasicMode)
     EXPECT_TRUE(model.Uses48Hours(OffDutyId(3)));
     EXPECT_FALSE(model.Uses48Hours(OffDutyId(2)));
     EXPECT_TRUE(model.Shown(OnDutyId(3)));
+
+    // Rules of two and three segments: no end takes next-day times until a count is chosen for all.
+    const CDayRegular three = Rule(2, "Three", 3);
+    struct Case {
+        const char* what;
+        bool basicMode;
+        int chosenCount;   // 0: none chosen
+        int nextDayEnd;    // the OffDuty segment with the next-day editor (0: none)
+    };
+    const Case cases[] = {
+        {"counts differ", false, 0, 0},
+        {"three chosen", false, 3, 3},
+        {"two chosen", false, 2, 2},
+        {"three chosen in basic mode", true, 3, 0},
+    };
+    for (const Case& c : cases) {
+        DayRuleEditModel mixed = Take({&rule, &three}, c.basicMode);
+        if (c.chosenCount)
+            mixed.Edit(kShiftCount, c.chosenCount);
+        for (int segment = 1; segment <= CDayRegular::kMaxSegments; ++segment)
+            EXPECT_EQ(mixed.Uses48Hours(OffDutyId(segment)), segment == c.nextDayEnd) << c.what << " segment " << segment;
+    }
 }
 
 TEST(DayRuleEditModel, MaskKeepsTheFieldsOfTheCurrentType)

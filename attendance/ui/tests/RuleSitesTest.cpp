@@ -17,11 +17,15 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
+#include "tests/support/RefusedValueSteps.h"
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace sitetest;
 using namespace day_rule;
+using testsupport::TypeIntoRow;
 
 namespace {
 
@@ -203,8 +207,100 @@ TEST_F(RuleSitesTest, PageRefusesBrokenTimesAndAsksAboutSkippedOnes)
     EXPECT_EQ(Column("OffDuty1", 1), MakeClock(13, 30));
     EXPECT_EQ(Column("OffDuty1", 2), 12 * 256);
     EXPECT_TRUE(Reported(DayText(114, QStringLiteral("Other"))));
+    // The red line says why: the field of the service's error flags follows the error's text.
+    const std::vector<QString> lines = ReportTexts();
+    const QString why = LangText(0, kErrorFieldMainId, 14).trimmed();
+    ASSERT_FALSE(why.isEmpty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), why), lines.end()) << why.toStdString();
     EXPECT_EQ(ReportTexts().back(), DayText(232));
     EXPECT_EQ(dayPage->IsModified(), 1);
+}
+
+// Rules of both types and of differing segment counts chosen with the mouse, times typed into their
+// rows, Save clicked: the window is checked as for the segment rule in either order of the list,
+// and the last end of a segment count chosen for all takes a time of the next day.
+TEST_F(RuleSitesTest, MixedSelectionsCheckTheWindowAndTakeNextDayEnds)
+{
+    // Extended counting: the type row shows and the last end may pass midnight.
+    Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 1"));
+    ASSERT_EQ(Count(QStringLiteral("SELECT Mode FROM AttGlobalRegular")), 1);
+    AddRule(1, "Shift");
+    AddRule(2, "Free");
+    AddRule(3, "Open");
+    AddRule(4, "Late");
+    AddRule(5, "Two", 2);
+    AddRule(6, "Three", 3);
+    Run(QStringLiteral("UPDATE AttDayRegular SET RegularType = 0 WHERE RegularID IN (2, 3)"));
+    ASSERT_TRUE(OpenDayRules());
+    ASSERT_FALSE(dayPane->BasicMode());
+    CPropList& grid = dayPage->PropList();
+    const auto choose = [this](std::initializer_list<const char*> names) {
+        CMultiTree& tree = dayPane->Tree();
+        bool first = true;
+        for (const char* name : names) {
+            QTreeWidgetItem* item = Item(dayPane, QString::fromLatin1(name));
+            ASSERT_NE(item, nullptr) << name;
+            const QRect rect = tree.visualItemRect(item);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, first ? Qt::KeyboardModifiers{} : Qt::ControlModifier,
+                              QPoint(rect.left() + 24, rect.center().y()));
+            first = false;
+        }
+        QApplication::processEvents();
+    };
+    // A message box that closed leaves no window active: the operator's next click activates it.
+    const auto type = [&grid](CProperty* row, const QString& text) {
+        QApplication::setActiveWindow(grid.window());
+        TypeIntoRow(grid, row, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    const auto clickSave = [this] {
+        CExButton* save = dayPage->ToolBar().GetButton(2);
+        ASSERT_TRUE(save && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    };
+
+    // A segment rule and a free rule, either first in the list; the free rule's first start is 09:00 too.
+    for (const auto& pair : {std::pair{"Shift", "Free"}, std::pair{"Open", "Late"}}) {
+        SCOPED_TRACE(pair.first);
+        {
+            commtest::BoxAnswer discard(1);   // the edit of the pair before
+            choose({pair.first, pair.second});
+        }
+        ASSERT_EQ(dayPane->Selection().size(), 2u);
+        ASSERT_TRUE(dayPage->Row(kValidLeft)->IsVisible());
+        type(dayPage->Row(kValidLeft), QStringLiteral("1000"));
+        ASSERT_EQ(dayPage->Row(kValidLeft)->GetValue().ToUInt64(), MakeClock(10, 0));
+        {
+            commtest::BoxAnswer box(0);
+            clickSave();
+            QApplication::processEvents();
+            EXPECT_EQ(box.Text(), HarbixGetErrorMessage(-3502, DayRegularError::WindowTooSmall));
+        }
+        ASSERT_TRUE(Idle(dayPane));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttDayRegular WHERE ValidRecLeft <> 0")), 0)
+            << "nothing is saved";
+    }
+
+    // Two and three segments, three chosen for both: the third end takes 25:00.
+    {
+        commtest::BoxAnswer discard(1);
+        choose({"Two", "Three"});
+    }
+    ASSERT_EQ(dayPane->Selection().size(), 2u);
+    EXPECT_FALSE(dayPage->Row(OnDutyId(3))->IsVisible()) << "the smaller count shows";
+    type(dayPage->Row(kShiftCount), QStringLiteral("3"));
+    ASSERT_TRUE(dayPage->Row(OffDutyId(3))->IsVisible());
+    type(dayPage->Row(OffDutyId(3)), QStringLiteral("2500"));
+    EXPECT_EQ(dayPage->Row(OffDutyId(3))->GetValue().ToUInt64(), MakeClock(25, 0));
+    EXPECT_FALSE(dayPage->Row(OffDutyId(3))->IsInPlaceEditing()) << "the time is taken, not refused";
+    clickSave();
+    ASSERT_TRUE(Idle(dayPane));
+    for (int id : {5, 6}) {
+        EXPECT_EQ(Column("ShiftCount", id), 3) << id;
+        EXPECT_EQ(Column("OffDuty3", id), MakeClock(25, 0)) << id;
+    }
+    EXPECT_EQ(ReportTexts().back(), DayText(111));
 }
 
 TEST_F(RuleSitesTest, UnchangedRuleIsReportedWithoutAServiceCall)

@@ -184,6 +184,41 @@ TEST_F(ShiftSiteTest, ThePanesAndTheCalendarAskForTheirTopics)
 // rows and the bands show their texts whole at the default font, in plan mode and, chosen from the
 // employee list's menu, in pattern mode; the calendar shows its whole week beside them.
 // Renders shift-pattern-pane-plan.png and shift-pattern-pane-pattern.png.
+// The rule list picks one rule: a Ctrl+click or a Shift+click on another keeps the rule clicked
+// alone, and that rule is the one the calendar puts on the days.
+TEST_F(ShiftSiteTest, TheRuleListKeepsOneRulePicked)
+{
+    ASSERT_TRUE(OpenSite());
+    CMultiTree& rules = pattern->Tree();
+    const auto clickRule = [&](const char* name, Qt::KeyboardModifiers modifiers) {
+        QTreeWidgetItem* root = pattern->Root();
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == QLatin1String(name))
+                item = root->child(i);
+        ASSERT_NE(item, nullptr) << name;
+        const QRect rect = rules.visualItemRect(item);
+        QTest::mouseClick(rules.viewport(), Qt::LeftButton, modifiers, QPoint(rect.left() + 24, rect.center().y()));
+        QApplication::processEvents();
+    };
+    struct Step {
+        const char* rule;
+        Qt::KeyboardModifiers modifiers;
+        const char* picked;
+    };
+    const Step steps[] = {
+        {"Early", Qt::NoModifier, "Early"},
+        {"Late", Qt::ControlModifier, "Late"},
+        {"Early", Qt::ShiftModifier, "Early"},
+        {"Early", Qt::ControlModifier, ""},   // the rule taken away: none picked
+    };
+    for (const Step& step : steps) {
+        clickRule(step.rule, step.modifiers);
+        EXPECT_EQ(pattern->Rule().name, QLatin1String(step.picked)) << step.rule;
+        EXPECT_EQ(rules.GetSelectedCount(), *step.picked ? 1 : 0) << step.rule;
+    }
+}
+
 TEST_F(ShiftSiteTest, ThePatternPaneShowsItsTextsWhole)
 {
     frame->resize(1280, 760);

@@ -3,6 +3,8 @@
 #include "access/personnel/frame/RecordWalks.h"
 #include "ui/panes/WorkerSlot.h"
 
+#include "core/ErrorMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +41,8 @@ public:
         if (!line.name.isEmpty())
             text += " " + line.name.toStdString();
         if (line.error != 0)
-            text += " ----(" + std::to_string(line.error) + ")";
+            text += " ----(" + std::to_string(line.error)
+                    + (line.errorMask ? " flags " + std::to_string(line.errorMask) : std::string()) + ")";
         events.push_back(text);
     }
     void operatorLog(const TextRef& text, const QString& name) override
@@ -367,7 +370,7 @@ TEST(SaveWalk, WritesChangedRecordsSkipsUnchangedOnesAndSumsUp)
         {"one refused record: one box with its flags, then the end", {{4, "Sale", SaveKind::Update, -3502, 2}},
          {"top", "black 10", "update Sale", "box -3502 flags 2", "red 15"}, -3502},
         {"refusal among several is a line", {{4, "X", SaveKind::Update, -3502, 2}, {5, "Y", SaveKind::Update, 0, 0}},
-         {"top", "black 10", "update X", "red 14 X ----(-3502)", "update Y", "log 45 Sales", "saved Y",
+         {"top", "black 10", "update X", "red 14 X ----(-3502 flags 2)", "update Y", "log 45 Sales", "saved Y",
           "green 12 Sales", "red 15"}, -3502},
         {"last failure is the stop", {{4, "X", SaveKind::Update, -53, 0}},
          {"top", "black 10", "update X", "red 14 X ----(-53)", "red stopped"}, -53},
@@ -379,6 +382,20 @@ TEST(SaveWalk, WritesChangedRecordsSkipsUnchangedOnesAndSumsUp)
         EXPECT_EQ(runSaveWalk(SaveTextIds(S, 44, 45), stop, sink, save), c.result) << c.what;
         EXPECT_EQ(sink.events, c.expected) << c.what;
     }
+}
+
+// A refused record's line: its text, "----", the error's text with the fields its flags name, and
+// no empty line after it.
+TEST(SaveWalk, ARefusalLineNamesTheFieldsOfItsFlags)
+{
+    constexpr uint32_t kFlags = (1u << 14) | (1u << 16);
+    StatusLine line{{1, S, 14}, QStringLiteral("X"), -3502, kRed};
+    line.errorMask = kFlags;
+    const QString text = FormatStatusLine(QStringLiteral("%s not saved"), line);
+    const QString refused = HarbixGetErrorMessage(-3502, 0);
+    const QString fields = HarbixGetErrorMessage(-3502, kFlags).mid(refused.size()).trimmed();
+    ASSERT_FALSE(fields.isEmpty());
+    EXPECT_EQ(text, QStringLiteral("X not saved----") + refused + fields) << text.toStdString();
 }
 
 TEST(SaveWalk, StopsBeforeTheNextRecordAndKeepsThePageModified)
