@@ -22,6 +22,10 @@
 
 class IMapCameraList;
 
+// The file types the map picture dialog offers, the first the default (names are the program's own
+// texts, not language texts).
+QStringList MapPictureFilters();
+
 // Cursors of the map window.
 enum MapCursor : int {
     kMapCursorArrow = 0,
