@@ -187,10 +187,14 @@ void CMapWnd::ResetMap()
     m_elements.clear();
     m_name.clear();
     m_mapId = -1;
-    m_picture.Unload();
-    m_picturePath.clear();
+    // The path goes with a loaded picture; one that could not be loaded is kept (where the
+    // picture dialog starts).
+    if (HasPicture()) {
+        m_picture.Unload();
+        m_picturePath.clear();
+    }
     m_changed = false;
-    m_view = MapViewport();
+    m_view.NewMap();
     ViewChanged();
 }
 
