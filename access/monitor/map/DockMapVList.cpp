@@ -61,10 +61,14 @@ CMenuModel Menu(int videoSystem, const std::function<QString(unsigned)>& text)
 
 QString CleanChannelName(const QString& typed)
 {
+    // Trimmed first, then the quotes go: what stood before a closing quote stays as typed.
     QString name = typed;
-    name.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
     while (!name.isEmpty() && name.back().isSpace())
         name.chop(1);
+    name.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
+    // A name of blanks alone names nothing.
+    if (name.trimmed().isEmpty())
+        name.clear();
     return name;
 }
 

@@ -36,7 +36,8 @@ int VideoSystemOf(unsigned command);
 // The list's menu for a video system: the two delete items, the other systems' items whose text
 // (looked up by command id) is not blank, and the recorder settings while a system is chosen.
 CMenuModel Menu(int videoSystem, const std::function<QString(unsigned)>& text);
-// A typed channel name: trimmed on the right, without ' and "; empty when it is refused.
+// A typed channel name: trimmed on the right, then without ' and "; empty when it is refused
+// (nothing but blanks left).
 QString CleanChannelName(const QString& typed);
 
 } // namespace camera_list

@@ -33,6 +33,8 @@ public:
     // The map's own size (its picture's, or 540 x 360 without one).
     void SetBaseSize(QSize size) { m_base = size; }
     void Reset() { m_zoom = 1.0, m_offset = QPoint(); }
+    // A new map: zoom 1, no offset, the base size without a picture; the size mode stays.
+    void NewMap() { Reset(), m_base = QSize(kMapDefaultWidth, kMapDefaultHeight); }
     void SetView(double zoom, QPoint offset) { m_zoom = zoom, m_offset = offset; }
     void SetLastClient(QSize size) { m_lastClient = size; }
 

@@ -150,14 +150,24 @@ bool CMapWnd::LoadBackground(const QString& path)
     return HasPicture();
 }
 
+QStringList MapPictureFilters()
+{
+    // The file dialog separates the patterns of one filter with blanks.
+    return {QStringLiteral("All Supported Formats(*.jpg *.bmp *.gif *.png *.tif *.emf *.wmf)"),
+            QStringLiteral("JPEG Files(*.jpg)"),
+            QStringLiteral("Bitmap Files(*.bmp)"),
+            QStringLiteral("GIF Files(*.gif)"),
+            QStringLiteral("Portable Network Graphic Files(*.png)"),
+            QStringLiteral("Tagged Image File Format(TIFF)(*.tif)"),
+            QStringLiteral("Meta Files(*.emf *.wmf)")};
+}
+
 void CMapWnd::ChooseBackground()
 {
-    const QString filters = QStringLiteral(
-        "All Supported Formats (*.jpg *.bmp *.gif *.png *.tif *.emf *.wmf);;JPEG Files (*.jpg);;Bitmap Files (*.bmp);;"
-        "GIF Files (*.gif);;Portable Network Graphic Files (*.png);;Tagged Image File Format (*.tif);;"
-        "Meta Files (*.emf *.wmf)");
-    const QString path = QFileDialog::getOpenFileName(this, LangText(1, kMapTexts, kChoosePictureTitle), m_picturePath,
-                                                      filters, nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path =
+        QFileDialog::getOpenFileName(this, LangText(1, kMapTexts, kChoosePictureTitle), m_picturePath,
+                                     MapPictureFilters().join(QStringLiteral(";;")), nullptr,
+                                     QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty() && QFileInfo::exists(path))
         LoadBackground(path);
 }
@@ -177,10 +187,14 @@ void CMapWnd::ResetMap()
     m_elements.clear();
     m_name.clear();
     m_mapId = -1;
-    m_picture.Unload();
-    m_picturePath.clear();
+    // The path goes with a loaded picture; one that could not be loaded is kept (where the
+    // picture dialog starts).
+    if (HasPicture()) {
+        m_picture.Unload();
+        m_picturePath.clear();
+    }
     m_changed = false;
-    m_view = MapViewport();
+    m_view.NewMap();
     ViewChanged();
 }
 

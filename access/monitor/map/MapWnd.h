@@ -22,6 +22,10 @@
 
 class IMapCameraList;
 
+// The file types the map picture dialog offers, the first the default (names are the program's own
+// texts, not language texts).
+QStringList MapPictureFilters();
+
 // Cursors of the map window.
 enum MapCursor : int {
     kMapCursorArrow = 0,
@@ -59,7 +63,7 @@ public:
     void RemoveBackground();
     bool HasPicture() const { return m_picture.HasLoad() != 0; }
     const QString& PicturePath() const { return m_picturePath; }
-    // Forgets name, id, picture and elements (a new, unchanged map at zoom 1).
+    // Forgets name, id, picture and elements (a new, unchanged map at zoom 1 in the same size mode).
     void ResetMap();
 
     // ---- storage: the map tables and the Maps folder of the program folder ----

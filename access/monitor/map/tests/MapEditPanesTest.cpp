@@ -229,10 +229,13 @@ TEST(CameraListRules, ChannelNamesLoseQuotesAndTrailingBlanks)
         const char* typed;
         const char* name;  // "" refused
     };
-    const Case cases[] = {{"Gate", "Gate"}, {"  Gate 'A'  ", "  Gate A"}, {"\"Hall\"", "Hall"}, {"   ", ""},
-                          {"''\"", ""}, {"Back door\t", "Back door"}};
+    // Trimmed on the right first, then the quotes go, so a blank before a closing quote stays; a
+    // name of blanks alone is refused.
+    const Case cases[] = {{"Gate", "Gate"},   {"  Gate 'A'  ", "  Gate A"}, {"\"Hall\"", "Hall"},
+                          {"   ", ""},        {"''\"", ""},                 {"Back door\t", "Back door"},
+                          {"Dock 2 '", "Dock 2 "}, {"' '", ""},              {"Yard \"\" ", "Yard "}};
     for (const Case& c : cases)
-        EXPECT_EQ(camera_list::CleanChannelName(QString::fromLatin1(c.typed)), QString::fromLatin1(c.name)) << c.typed;
+        EXPECT_EQ(camera_list::CleanChannelName(QString::fromLatin1(c.typed)).toStdString(), c.name) << c.typed;
 }
 
 TEST(CameraListRules, TheMenuOffersTheOtherSystemsThatHaveTexts)

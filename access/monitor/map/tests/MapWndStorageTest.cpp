@@ -5,6 +5,7 @@
 #include "access/monitor/video/tests/VideoTestSupport.h"
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
+#include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -148,6 +149,51 @@ TEST_F(MapWndStorageTest, LoadingBuildsTheElementsForEachMode)
     EXPECT_EQ(editor->ElementCount(), 0);
     EXPECT_TRUE(cameras.links.empty());
     EXPECT_TRUE(questions.shown.empty());
+    SetUiProfile(nullptr);
+}
+
+// A new map and a loaded one keep the size mode and the labels of the window; zoom and offsets
+// start again, and a new map has the base size of a map without a picture.
+TEST_F(MapWndStorageTest, NewAndLoadedMapsKeepTheWindowsSizeMode)
+{
+    SetUiProfile(&profile);
+    const int mapId = StoreFloor();
+    auto window = Window(CMapWnd::Mode::Editing);
+    window->show();
+    ASSERT_TRUE(window->LoadMap(mapId));
+    window->ToggleActualSize();
+    window->ZoomIn();
+    window->SetLabelsShown(false);
+    ASSERT_TRUE(window->Viewport().ActualSize());
+
+    window->NewMap(true);
+    EXPECT_TRUE(window->Viewport().ActualSize()) << "New Map";
+    EXPECT_EQ(window->Viewport().Zoom(), 1.0);
+    EXPECT_EQ(window->Viewport().Offset(), QPoint());
+    EXPECT_EQ(window->Viewport().BaseSize(), QSize(540, 360));
+    EXPECT_FALSE(window->LabelsShown());
+    EXPECT_TRUE(window->StatusText().contains(LangText(1, kMapTexts, 2))) << window->StatusText().toStdString();
+
+    window->ZoomIn();
+    ASSERT_TRUE(window->LoadMap(mapId));
+    EXPECT_TRUE(window->Viewport().ActualSize()) << "Open";
+    EXPECT_EQ(window->Viewport().Zoom(), 1.0);
+    EXPECT_EQ(window->Viewport().BaseSize(), QSize(300, 200)) << "the picture's size";
+    EXPECT_TRUE(window->StatusText().contains(LangText(1, kMapTexts, 2))) << window->StatusText().toStdString();
+
+    // The path of a loaded picture goes with the map; one that could not be loaded stays where
+    // the picture dialog starts.
+    window->NewMap(true);
+    EXPECT_TRUE(window->PicturePath().isEmpty());
+    const QString broken = ProgramFolder() + QStringLiteral("broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no picture");
+    file.close();
+    EXPECT_FALSE(window->LoadBackground(broken));
+    questions.answers = {IDNO};
+    window->NewMap(true);
+    EXPECT_EQ(window->PicturePath().toStdString(), broken.toStdString());
     SetUiProfile(nullptr);
 }
 

@@ -3,9 +3,16 @@
 #include "access/monitor/map/MapCameraList.h"
 #include "access/monitor/map/MapWnd.h"
 #include "MapTestSupport.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/MouseTakers.h"
 
+#include "core/Language.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QPainter>
@@ -392,6 +399,58 @@ TEST_F(MapWndTest, APictureThatCannotBeLoadedLeavesNoPicture)
     EXPECT_TRUE(wnd.IsChanged());
     wnd.RemoveBackground();
     EXPECT_EQ(wnd.Viewport().BaseSize(), QSize(540, 360));
+}
+
+// The picture dialog offers the formats by their own names, starts at the picture on screen and
+// lists what the chosen format names whatever the case of the extension.
+TEST_F(MapWndTest, ThePictureDialogOffersTheFormatsByTheirNamesAndStartsAtThePicture)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"old.jpg", "PLAN.PNG"}) {
+        QImage plan(300, 200, QImage::Format_RGB32);
+        plan.fill(QColor(250, 240, 200));
+        ASSERT_TRUE(plan.save(dir.filePath(QString::fromLatin1(name)), name[0] == 'o' ? "JPG" : "PNG"));
+    }
+    QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    CMapWnd wnd(CMapWnd::Mode::Editing);
+    Show(wnd);
+    ASSERT_TRUE(wnd.LoadBackground(dir.filePath(QStringLiteral("old.jpg"))));
+    QStringList filters;
+    QString title, folder, startName;
+    QStringList listed;
+    testsupport::ModalAnswer files("the picture dialog", testsupport::IsWindowOf<QFileDialog>, [&](QWidget* window) {
+        auto* dialog = static_cast<QFileDialog*>(window);
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!view || !edit || !view->model())
+            return false;
+        listed.clear();
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        if (!listed.contains(QStringLiteral("PLAN.PNG")))
+            return false;  // the folder is still being read
+        filters = dialog->nameFilters();
+        title = dialog->windowTitle();
+        folder = dialog->directory().absolutePath();
+        startName = edit->text();
+        return testsupport::ChooseFile(window, dir.filePath(QStringLiteral("PLAN.PNG")));
+    });
+    wnd.ChooseBackground();
+    ASSERT_EQ(files.Seen(), 1);
+    EXPECT_EQ(filters.join(u'|').toStdString(),
+              "All Supported Formats(*.jpg *.bmp *.gif *.png *.tif *.emf *.wmf)|JPEG Files(*.jpg)|"
+              "Bitmap Files(*.bmp)|GIF Files(*.gif)|Portable Network Graphic Files(*.png)|"
+              "Tagged Image File Format(TIFF)(*.tif)|Meta Files(*.emf *.wmf)");
+    EXPECT_EQ(title, LangText(1, kMapTexts, 5));
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(startName, QStringLiteral("old.jpg"));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("PLAN.PNG"), QStringLiteral("old.jpg")}));
+    EXPECT_EQ(wnd.PicturePath(), dir.filePath(QStringLiteral("PLAN.PNG")));
+    EXPECT_EQ(wnd.Viewport().BaseSize(), QSize(300, 200));
 }
 
 TEST_F(MapWndTest, AMonitoringMapShowsItsPictureLabelsBlinkingDoorAndSelectedCamera)
