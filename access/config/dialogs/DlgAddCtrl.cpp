@@ -6,15 +6,14 @@
 #include "controller/ControllerFactory.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
+#include "core/WaitStopThread.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/TextFit.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -23,7 +22,6 @@
 
 namespace {
 
-constexpr int kWaitPollMs = 20;
 constexpr int kRowIndexRole = Qt::UserRole + 1;
 
 struct Column {
@@ -38,7 +36,9 @@ const Column kColumns[] = {
     {140, 1, 0xD0000003, 2}, {110, 1, 9, 8}, {110, 1, 9, 9}, {125, 1, 9, 5},
 };
 
-// Runs the scan on a thread of its own; the dialog keeps painting meanwhile.
+// Runs the scan on a thread of its own. The program's windows keep painting meanwhile, but the
+// operator's input is dropped until the scan has ended: nothing starts a second scan, switches
+// the site or closes the program under it.
 lan_add::ScanResult ScanAway()
 {
     lan_add::ScanResult result;
@@ -47,14 +47,7 @@ lan_add::ScanResult ScanAway()
         result = lan_add::Scan();
         done = true;
     });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done)
-            loop.quit();
-    });
-    poll.start(kWaitPollMs);
-    loop.exec();
+    WaitWhileNoDeadLock([&] { return !done.load(); });
     scan.join();
     return result;
 }

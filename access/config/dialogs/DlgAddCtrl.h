@@ -3,7 +3,7 @@
 // The LAN search-and-add dialog: the network controllers that answer on the local network, with
 // their model and addresses and whether the database holds them already; OK adds the checked
 // ones as new network controllers. The scan and the host lookups run on a thread of their own
-// while the dialog waits.
+// while the dialog opens; the program takes no input until they have ended.
 
 #include "access/config/dialogs/LanAddRows.h"
 #include "ui/dialogs/DlgBase.h"
