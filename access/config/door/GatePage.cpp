@@ -227,7 +227,10 @@ void CAcDockGateProp::ShowRecords(const CGateData&, uint32_t mixed, int count)
         return it == names.end() ? QString() : it->second;
     };
     for (const auto& [id, data] : optionData) {
-        if (id == kOpenSchedule || id == kSwitchSchedule)
+        // The relay's own number, also one beyond the fewest relays of the selection.
+        if (id == kLockRelay)
+            values[id] = Text(FormatText(LangText(1, kRelaySection, 1), {int(data) + 1}));
+        else if (id == kOpenSchedule || id == kSwitchSchedule)
             values[id] = Text(nameIn(m_weekNames, data));
         else if (id == kOpenHSchedule)
             values[id] = Text(nameIn(m_holidayNames, data));

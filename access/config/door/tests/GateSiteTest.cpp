@@ -255,6 +255,22 @@ TEST_F(GatePageTest, ASelectionShowsWhatEverySelectedDoorHas)
     EXPECT_EQ(VisibleRows(), plain);
 }
 
+TEST_F(GatePageTest, TheLockRelayShowsTheFirstDoorsRelayAlsoBeyondTheFewestRelays)
+{
+    // Hall's door locks with its third relay; Side's controller has two.
+    ExecSystem(QStringLiteral("UPDATE Door SET LockRelay = 2 WHERE CtrlID = (SELECT CtrlID FROM Controller "
+                              "WHERE CtrlName = 'Hall')"));
+    ExecSystem(QStringLiteral("UPDATE Door SET LockRelay = 2 WHERE CtrlID = (SELECT CtrlID FROM Controller "
+                              "WHERE CtrlName = 'Side') AND Ordinal = 1"));
+    Open();
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Hall-1")), fixture.Item(QStringLiteral("Side-2"))});
+    ASSERT_EQ(page->ShownCount(), 2);
+    CProperty* relay = page->Row(kLockRelay);
+    EXPECT_EQ(relay->GetOptionCount(), 2) << "the fewest relays";
+    EXPECT_FALSE(relay->IsMultiValue()) << "both doors lock with relay 3";
+    EXPECT_EQ(relay->FormatProperty().toStdString(), FormatText(LangText(1, kRelaySection, 1), {3}).toStdString());
+}
+
 TEST_F(GatePageTest, ALatchModeBelowScheduleTakesTheScheduleEditBack)
 {
     ExecSystem(QStringLiteral("UPDATE Door SET LatchMode = 2, OpenSchedule = 1"));
