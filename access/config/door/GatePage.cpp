@@ -238,12 +238,14 @@ void CAcDockGateProp::ShowRecords(const CGateData&, uint32_t mixed, int count)
             values[id] = Text(Row(id)->GetOptionByData(data));
     }
 
+    // Groups first: showing a group shows every row under it.
+    for (const auto& [id, row] : m_rows)
+        if (row->IsGroup())
+            row->Show(DoorRowState(id, selection, expert).shown, false);
     for (const auto& [id, row] : m_rows) {
-        const RowState state = DoorRowState(id, selection, expert);
-        if (row->IsGroup()) {
-            row->Show(state.shown, false);
+        if (row->IsGroup())
             continue;
-        }
+        const RowState state = DoorRowState(id, selection, expert);
         const bool rowMixed = count > 1 && (mixed & GateFields().bitOf(id)) != 0;
         const auto value = values.find(id);
         LoadRow(row, value != values.end() && !rowMixed ? &value->second : nullptr, rowMixed, state.shown,
