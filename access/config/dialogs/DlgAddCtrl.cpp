@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -52,7 +54,27 @@ lan_add::ScanResult ScanAway()
     return result;
 }
 
+// The list's grid lines: each cell's right and bottom edge.
+class GridLinesDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(CDlgAddCtrl::GridLineColour(option.palette));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
 } // namespace
+
+QColor CDlgAddCtrl::GridLineColour(const QPalette& palette)
+{
+    return palette.color(QPalette::Mid);
+}
 
 CDlgAddCtrl::CDlgAddCtrl(QWidget* parent) : CDlgBase(parent)
 {
@@ -66,6 +88,7 @@ CDlgAddCtrl::CDlgAddCtrl(QWidget* parent) : CDlgBase(parent)
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setItemDelegate(new GridLinesDelegate(m_list));
     m_list->setGeometry(margin, margin, width() - 2 * margin, buttonsTop - DluY(10) - margin);
     QStringList titles;
     for (const Column& c : kColumns)

@@ -9,6 +9,8 @@
 #include "ui/dialogs/DlgBase.h"
 
 class QCheckBox;
+class QColor;
+class QPalette;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -26,6 +28,8 @@ public:
     int Fill(const lan_add::ScanResult& scan);
 
     QTreeWidget* List() const { return m_list; }
+    // The colour of the list's grid lines.
+    static QColor GridLineColour(const QPalette& palette);
     QCheckBox* SelectAll() const { return m_selectAll; }
     QPushButton* OkButton() const { return m_ok; }
     const lan_add::Checks& Checks() const { return m_checks; }
