@@ -58,11 +58,12 @@ QString VersionText(int32_t word)
 
 QString LiftFlagList(const tagCtrlTypeInfo& info)
 {
-    QStringList set;
-    for (uint32_t flag = 0; flag < kLiftFlags; ++flag)
+    // Flags 2 to 4 bring their comma with them, so a list without flag 1 starts with one.
+    QString list = info.optionFlags[0] != 0 ? QStringLiteral("1") : QString();
+    for (uint32_t flag = 1; flag < kLiftFlags; ++flag)
         if (info.optionFlags[flag] != 0)
-            set << QString::number(flag + 1);
-    return set.join(QLatin1Char(','));
+            list += QLatin1Char(',') + QString::number(flag + 1);
+    return list;
 }
 
 std::pair<int, int> OrderedRange(int first, int last)

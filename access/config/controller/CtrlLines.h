@@ -33,7 +33,8 @@ LineTexts CurrentLineTexts(bool fixedLiftNames);
 QString LinkText(const CControllerData& c, const LineTexts& texts);
 // The two nibbles of a version word: "major.minor".
 QString VersionText(int32_t word);
-// The lift controller's flags 1 to 4 that are set, "1,3".
+// The lift controller's flags 1 to 4 that are set: "1,3"; flags 2 to 4 each bring their comma,
+// so "2" alone reads ",2".
 QString LiftFlagList(const tagCtrlTypeInfo& info);
 // The search range in probing order.
 std::pair<int, int> OrderedRange(int first, int last);

@@ -526,17 +526,39 @@ int CAcDockCtrlProp::OnPropertyModified(int controlId, CProperty* r)
     if (!r)
         return 0;
     const int id = int(r->GetData());
+    const bool editing = r->IsInPlaceEditing();
     if (id == row::kType) {
         TypeChanged(r);
+        ResumeEditing(r, editing);
     } else if (id == row::kDoorCount) {
         DoorCountChanged(int(r->GetCurOptionItemData()), r->IsToggle());
     } else if (id == row::kLinkKind) {
         LinkKindChanged(int(r->GetCurOptionItemData()), r->IsToggle());
+        ResumeEditing(r, editing);
     } else if (ExclusivePartnerOf(id) != 0) {
         ExclusivePartner(id, r);
     }
     UpdateCommandUI();
     return 0;
+}
+
+void CAcDockCtrlProp::ResumeEditing(CProperty* r, bool wasEditing)
+{
+    // The rows were rebuilt under the operator's choice: its row goes on being edited, so that
+    // the next key steps on from the value just chosen. The grid first lays itself out for the
+    // rebuilt rows (a scroll bar that comes or goes ends an edit); the row resumes after that,
+    // unless the operator has moved on to another row meanwhile.
+    if (!wasEditing)
+        return;
+    const auto id = int(r->GetData());
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            CProperty* row = Row(id);
+            if (row && PropList().GetCurSel() == row && !row->IsInPlaceEditing() && row->IsVisible() && row->IsEnabled())
+                PropList().EditItem(row, nullptr);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- the reader format ----

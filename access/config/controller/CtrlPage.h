@@ -73,6 +73,8 @@ private:
     void DoorCountChanged(int doors, bool forced);
     void LinkKindChanged(int commMode, bool forced);
     void ExclusivePartner(int id, CProperty* row);
+    // Puts a row whose edit rebuilt the rows back into editing, when it was being edited.
+    void ResumeEditing(CProperty* row, bool wasEditing);
     // Sets a row's state and its shown and enabled marks; resets it to its loaded value when it
     // goes read-only.
     void SetRowState(int id, uint8_t state, bool reset);

@@ -112,18 +112,10 @@ struct CtrlWalk : CommandWalkTarget {
     std::atomic<int>* stop = nullptr;
 };
 
-struct SearchContext {
-    StatusSink* sink;
-    const std::atomic<int>* stop;
-};
-
+// Every probed address has its line, the one a stop cut short as well.
 void SearchResult(int result, tagCtrlTypeInfo* info, void* user, int address)
 {
-    const auto* context = static_cast<SearchContext*>(user);
-    // The address the stop cut short has no result of its own.
-    if (result < 0 && result != ctrl_lines::kNoAnswer && context->stop->load() != 0)
-        return;
-    context->sink->line(ctrl_lines::SearchLine(address, result, info));
+    static_cast<StatusSink*>(user)->line(ctrl_lines::SearchLine(address, result, info));
 }
 
 int AdjustAllProgress(void* context, int kind, const char16_t* name, const char16_t* error)
@@ -295,8 +287,7 @@ void CAcDockCtrlPane::SearchRange(const CtrlSearchTarget& target)
         sink.line({{1, kSection, 44}, {}, 0, kBlack, 0, {link}});
         CDataService service(stop, flavour);
         CControllerData c = probe;
-        SearchContext context{&sink, stop};
-        const int r = service.CtrlsFind(c, uint16_t(first), uint16_t(last), &SearchResult, &context);
+        const int r = service.CtrlsFind(c, uint16_t(first), uint16_t(last), &SearchResult, &sink);
         const bool stopped = r == kStopped || (r < 0 && StopAsked(*stop));
         if (r < 0) {
             if (!stopped)

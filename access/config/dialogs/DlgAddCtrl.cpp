@@ -6,15 +6,16 @@
 #include "controller/ControllerFactory.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
+#include "core/WaitStopThread.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/TextFit.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
-#include <QTimer>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kWaitPollMs = 20;
 constexpr int kRowIndexRole = Qt::UserRole + 1;
 
 struct Column {
@@ -38,7 +38,9 @@ const Column kColumns[] = {
     {140, 1, 0xD0000003, 2}, {110, 1, 9, 8}, {110, 1, 9, 9}, {125, 1, 9, 5},
 };
 
-// Runs the scan on a thread of its own; the dialog keeps painting meanwhile.
+// Runs the scan on a thread of its own. The program's windows keep painting meanwhile, but the
+// operator's input is dropped until the scan has ended: nothing starts a second scan, switches
+// the site or closes the program under it.
 lan_add::ScanResult ScanAway()
 {
     lan_add::ScanResult result;
@@ -47,19 +49,32 @@ lan_add::ScanResult ScanAway()
         result = lan_add::Scan();
         done = true;
     });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done)
-            loop.quit();
-    });
-    poll.start(kWaitPollMs);
-    loop.exec();
+    WaitWhileNoDeadLock([&] { return !done.load(); });
     scan.join();
     return result;
 }
 
+// The list's grid lines: each cell's right and bottom edge.
+class GridLinesDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(CDlgAddCtrl::GridLineColour(option.palette));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
 } // namespace
+
+QColor CDlgAddCtrl::GridLineColour(const QPalette& palette)
+{
+    return palette.color(QPalette::Mid);
+}
 
 CDlgAddCtrl::CDlgAddCtrl(QWidget* parent) : CDlgBase(parent)
 {
@@ -73,6 +88,7 @@ CDlgAddCtrl::CDlgAddCtrl(QWidget* parent) : CDlgBase(parent)
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setItemDelegate(new GridLinesDelegate(m_list));
     m_list->setGeometry(margin, margin, width() - 2 * margin, buttonsTop - DluY(10) - margin);
     QStringList titles;
     for (const Column& c : kColumns)

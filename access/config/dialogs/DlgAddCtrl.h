@@ -3,12 +3,14 @@
 // The LAN search-and-add dialog: the network controllers that answer on the local network, with
 // their model and addresses and whether the database holds them already; OK adds the checked
 // ones as new network controllers. The scan and the host lookups run on a thread of their own
-// while the dialog waits.
+// while the dialog opens; the program takes no input until they have ended.
 
 #include "access/config/dialogs/LanAddRows.h"
 #include "ui/dialogs/DlgBase.h"
 
 class QCheckBox;
+class QColor;
+class QPalette;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -26,6 +28,8 @@ public:
     int Fill(const lan_add::ScanResult& scan);
 
     QTreeWidget* List() const { return m_list; }
+    // The colour of the list's grid lines.
+    static QColor GridLineColour(const QPalette& palette);
     QCheckBox* SelectAll() const { return m_selectAll; }
     QPushButton* OkButton() const { return m_ok; }
     const lan_add::Checks& Checks() const { return m_checks; }

@@ -227,7 +227,10 @@ void CAcDockGateProp::ShowRecords(const CGateData&, uint32_t mixed, int count)
         return it == names.end() ? QString() : it->second;
     };
     for (const auto& [id, data] : optionData) {
-        if (id == kOpenSchedule || id == kSwitchSchedule)
+        // The relay's own number, also one beyond the fewest relays of the selection.
+        if (id == kLockRelay)
+            values[id] = Text(FormatText(LangText(1, kRelaySection, 1), {int(data) + 1}));
+        else if (id == kOpenSchedule || id == kSwitchSchedule)
             values[id] = Text(nameIn(m_weekNames, data));
         else if (id == kOpenHSchedule)
             values[id] = Text(nameIn(m_holidayNames, data));
@@ -235,12 +238,14 @@ void CAcDockGateProp::ShowRecords(const CGateData&, uint32_t mixed, int count)
             values[id] = Text(Row(id)->GetOptionByData(data));
     }
 
+    // Groups first: showing a group shows every row under it.
+    for (const auto& [id, row] : m_rows)
+        if (row->IsGroup())
+            row->Show(DoorRowState(id, selection, expert).shown, false);
     for (const auto& [id, row] : m_rows) {
-        const RowState state = DoorRowState(id, selection, expert);
-        if (row->IsGroup()) {
-            row->Show(state.shown, false);
+        if (row->IsGroup())
             continue;
-        }
+        const RowState state = DoorRowState(id, selection, expert);
         const bool rowMixed = count > 1 && (mixed & GateFields().bitOf(id)) != 0;
         const auto value = values.find(id);
         LoadRow(row, value != values.end() && !rowMixed ? &value->second : nullptr, rowMixed, state.shown,

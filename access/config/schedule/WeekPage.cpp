@@ -15,6 +15,7 @@ using namespace record_frame;
 namespace {
 
 constexpr int kWeekNameMaxLength = 30;
+constexpr int kNameLabelWidth = 50;
 constexpr int kDayColumnWidth = 50;
 constexpr int kTimeColumnWidth = 75;
 constexpr unsigned kDayTexts = 5000;
@@ -29,6 +30,7 @@ GridPageSpec WeekGridSpec()
 {
     GridPageSpec spec;
     spec.bands = {{1, CAcDockWeekProp::kPageSection, 1}, {1, CAcDockWeekProp::kPageSection, 3}};
+    spec.labelWidth = kNameLabelWidth;
     spec.columns.push_back({{0, 0, 5007}, kDayColumnWidth});
     for (unsigned c = 1; c <= unsigned(WeekTimes::kGridColumns); ++c)
         spec.columns.push_back({{1, CAcDockWeekProp::kPageSection, 4 + c}, kTimeColumnWidth});

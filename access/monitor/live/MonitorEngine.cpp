@@ -17,6 +17,7 @@
 #include "core/TextFormat.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
+#include "core/WaitStopThread.h"
 #include "core/db/DataBase.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/ScreenPlacement.h"
@@ -32,7 +33,6 @@
 #include <optional>
 #include <span>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QWidget>
 
 namespace {
@@ -455,11 +455,13 @@ void MonitorEngine::Stop()
 
 void MonitorEngine::WaitEnded()
 {
-    while (m_runner) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // As every wait for a worker: the program's own events go on (the end arrives as one), the
+    // operator's input is dropped until the monitor has ended.
+    WaitWhileNoDeadLock([this] {
         if (m_runner && m_runner->Finished())
             QCoreApplication::sendPostedEvents(this);
-    }
+        return m_runner != nullptr;
+    });
 }
 
 void MonitorEngine::OnEnded(int result, const std::vector<MonitorContext>& contexts)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 using namespace ctrl_lines;
@@ -100,13 +102,19 @@ TEST(CtrlLines, LinksRangesLiftFlagsAndTheClock)
     EXPECT_EQ(OrderedRange(10, 3), (std::pair{3, 10}));
     EXPECT_EQ(OrderedRange(0, 127), (std::pair{0, 127}));
 
-    tagCtrlTypeInfo info{};
-    EXPECT_EQ(LiftFlagList(info), QString());
-    info.optionFlags[1] = 1;
-    EXPECT_EQ(LiftFlagList(info), QStringLiteral("2"));
-    info.optionFlags[3] = 1;
-    info.optionFlags[0] = 1;
-    EXPECT_EQ(LiftFlagList(info), QStringLiteral("1,2,4"));
+    const struct {
+        std::array<int32_t, 4> flags;
+        const char* list;
+    } lifts[] = {
+        {{0, 0, 0, 0}, ""},     {{1, 0, 0, 0}, "1"},      {{0, 1, 0, 0}, ",2"},       {{0, 0, 1, 1}, ",3,4"},
+        {{1, 0, 1, 0}, "1,3"},  {{1, 1, 0, 1}, "1,2,4"}, {{1, 1, 1, 1}, "1,2,3,4"},
+    };
+    for (const auto& lift : lifts) {
+        tagCtrlTypeInfo info{};
+        for (size_t i = 0; i < lift.flags.size(); ++i)
+            info.optionFlags[i] = lift.flags[i];
+        EXPECT_EQ(LiftFlagList(info).toStdString(), lift.list);
+    }
 
     const SystemTime sunday{2026, 12, 0, 13, 9, 5, 7, 0};
     EXPECT_EQ(ClockText(sunday, texts), QStringLiteral("2026-12-13 09:05:07 Sunday"));

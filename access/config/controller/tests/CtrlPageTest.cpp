@@ -17,6 +17,9 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <functional>
 
 namespace {
@@ -175,6 +178,52 @@ TEST_F(CtrlPageTest, ACustomReaderFormatShowsItsValueAndTheLinkKindSwapsTheLinkR
     EXPECT_TRUE(Visible(6));
     EXPECT_FALSE(Modified(7));
     EXPECT_FALSE(Modified(5));
+}
+
+TEST_F(CtrlPageTest, AChosenTypeOrLinkKindKeepsItsRowInEditingForTheNextKey)
+{
+    Store("Bus", kQb610, [](CControllerData& c) { c.CommMode = 0; });
+    Open();
+    fixture.ShowInHelpHost();
+    frame_input::ClickItemLabel(pane->Tree(), fixture.Item(QStringLiteral("Bus")));
+    ASSERT_EQ(page->ShownCount(), 1);
+    CPropList& grid = page->PropList();
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+    };
+
+    // The type: each Down rebuilds the rows for the next model, and the row stays in editing, so
+    // that the next Down steps on from there.
+    CProperty* type = page->Row(row::kType);
+    ClickRowValue(grid, type);
+    ASSERT_TRUE(type->IsInPlaceEditing());
+    std::vector<uint32_t> models{type->GetCurOptionItemData()};
+    for (int step = 0; step < 2; ++step) {
+        press(Qt::Key_Down);
+        models.push_back(type->GetCurOptionItemData());
+        EXPECT_TRUE(type->IsInPlaceEditing()) << "after step " << step;
+    }
+    EXPECT_EQ(models, (std::vector<uint32_t>{kQb610, 0x10044, kQn610}));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(type->GetCurOptionItemData(), kQb610);
+    EXPECT_EQ(page->ModifiedMask(), 0u) << "the loaded model again";
+    press(Qt::Key_Escape);
+
+    // The link kind: network and back, the row in editing throughout.
+    CProperty* link = page->Row(row::kLinkKind);
+    ClickRowValue(grid, link);
+    ASSERT_TRUE(link->IsInPlaceEditing());
+    press(Qt::Key_Down);
+    EXPECT_EQ(link->GetCurOptionItemData(), 1u);
+    EXPECT_TRUE(Visible(row::kHost));
+    EXPECT_TRUE(link->IsInPlaceEditing());
+    press(Qt::Key_Down);
+    EXPECT_EQ(link->GetCurOptionItemData(), 0u);
+    EXPECT_TRUE(Visible(row::kComPort));
+    EXPECT_TRUE(link->IsInPlaceEditing());
+    press(Qt::Key_Escape);
 }
 
 // One save as the operator makes it: the controllers stored, the edits, the answer to a question.

@@ -6,6 +6,7 @@
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/config/controller/tests/CtrlTestSupport.h"
+#include "access/config/dialogs/DlgAddCtrl.h"
 #include "access/config/dialogs/DlgSearchCtrl.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
@@ -13,13 +14,18 @@
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/ErrorMessage.h"
+#include "core/TextFormat.h"
 #include "core/VersionControl.h"
 #include "protocol/ModelTable.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HelpTopicHost.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
+#include "tools/ctrlsim/controller/DiscoverySim.h"
 #include "tools/ctrlsim/controller/tests/CtrlsimProcess.h"
 #include "ui/ExMessageBox.h"
+#include "ui/bars/ExButton.h"
+#include "ui/frame/CommandTarget.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
@@ -27,7 +33,13 @@
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <arpa/inet.h>
 
 #include <memory>
 #include <tuple>
@@ -163,7 +175,14 @@ TEST_F(CtrlPaneTest, StopEndsASearchOnAPacedBusWithinOneAddress)
     // Each address is tried three times with every probe; the stop is seen within that.
     ASSERT_TRUE(Idle(4000));
     const std::vector<Line> lines = LinesFrom(QStringLiteral("Searching for controllers on"));
+    ASSERT_GE(lines.size(), 4u);
     EXPECT_LT(lines.size(), 6u);
+    // The address the stop cut short has its line, red, with the stop's text.
+    const Line& cut = lines[lines.size() - 2];
+    const int address = int(lines.size()) - 3;
+    EXPECT_EQ(cut.text, Fmt(LangText(1, CAcDockCtrlPane::kSection, 47), address) + QStringLiteral("----")
+                            + HarbixGetErrorMessage(-1));
+    EXPECT_EQ(cut.colour, kRed);
     EXPECT_EQ(lines.back().text, LangText(1, 2, 50));
     EXPECT_EQ(lines.back().colour, kRed);
 }
@@ -445,6 +464,65 @@ TEST_F(CtrlPaneTest, AStoppedPasswordAdjustmentEndsWithItsOwnStopLine)
     EXPECT_EQ(lines[1].text, LangText(1, 2, 29));
     EXPECT_EQ(lines[1].colour, kRed);
     EXPECT_TRUE(sims.sim.Log().empty()) << "no controller was reached";
+}
+
+TEST_F(CtrlPaneTest, TheLanSearchHoldsTheWindowUntilItsScanHasEnded)
+{
+    ctrlsim::DiscoverySim lan;
+    ASSERT_NE(lan.Port(), 0);
+    ctrlsim::LanController found;
+    found.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    found.ip = 0x0A000007;
+    found.mask = 0xFFFFFF00;
+    found.gateway = 0x0A000001;
+    lan.AddController(found);
+    ASSERT_EQ(Pellogen_SetDiscoveryTarget(INADDR_LOOPBACK, lan.Port()), 0);
+    Open();
+    const HelpTopicHost& window = fixture.ShowInHelpHost();
+    const QString loading = LangText(1, CAcDockCtrlPane::kSection, 7);
+    const auto loads = [&] {
+        const std::vector<Line> lines = Lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const Line& l) { return l.text == loading; });
+    };
+    const auto before = loads();
+    QWidget* refresh = nullptr;
+    for (CExButton* button : pane->findChildren<CExButton*>())
+        if (ControlId(button) == pane->RefreshCommand())
+            refresh = button;
+    ASSERT_NE(refresh, nullptr);
+
+    // While the network is being asked, the operator clicks Refresh and closes the window.
+    bool gaveInput = false;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        if (gaveInput || lan.Received().empty() || QApplication::activeModalWidget() != nullptr)
+            return;
+        gaveInput = true;
+        ClickThroughWindow(refresh, refresh->rect().center(), Qt::LeftButton, refresh->rect().center());
+        // A close from the window system (its close box), delivered as the system delivers it.
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        qApp->notify(window.windowHandle(), &close);
+    });
+    operatorHand.start(2);
+    int listed = -1;
+    testsupport::ModalAnswer cancel("the LAN search-and-add dialog", testsupport::IsWindowOf<CDlgAddCtrl>,
+                                    [&](QWidget* shown) {
+                                        // Answered once it is up as the modal window, the scan over.
+                                        if (QApplication::activeModalWidget() != shown)
+                                            return false;
+                                        listed = static_cast<CDlgAddCtrl*>(shown)->List()->topLevelItemCount();
+                                        static_cast<CDlgAddCtrl*>(shown)->reject();
+                                        return true;
+                                    });
+    pane->OnCmdMsg(CAcDockCtrlPane::kCmdAutoAdd);
+    Pellogen_SetDiscoveryTarget(0, 0);
+    EXPECT_EQ(cancel.Seen(), 1);
+    EXPECT_EQ(listed, 1) << "the scan found the controller";
+    ASSERT_TRUE(gaveInput) << "the input came while the scan ran";
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(loads(), before) << "the click on Refresh during the scan was not taken";
+    EXPECT_TRUE(window.isVisible()) << "the window was not closed under the scan";
 }
 
 TEST_F(CtrlPaneTest, OutOfExpertModeTheMenuLacksDownloadAndPasswordsAndEndsWithoutASeparator)

@@ -273,6 +273,12 @@ TEST_F(LanAdd, ListsInAddressOrderMatchesStoredOnesAndAddsTheChecked)
     const QImage picture = SaveAndGrabPicture(dialog, "lan-add.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(PictureShowsChild(picture, dialog, list));
+    // Grid lines: the bottom edge of a row and the right edge of its cells.
+    const QImage cells = list.viewport()->grab().toImage();
+    const QRect address = list.visualRect(list.model()->index(2, 2));
+    const QRgb line = CDlgAddCtrl::GridLineColour(list.palette()).rgb();
+    EXPECT_EQ(cells.pixel(address.center().x(), address.bottom()), line) << "a row's bottom line";
+    EXPECT_EQ(cells.pixel(address.right(), address.center().y()), line) << "a cell's right line";
 
     {
         commtest::BoxAnswer ok(0);

@@ -18,6 +18,7 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -253,6 +254,50 @@ TEST_F(GatePageTest, ASelectionShowsWhatEverySelectedDoorHas)
                                  ReaderGroupId(1), ReaderRowId(kReaderName, 1), ReaderNumberId(1),
                                  ReaderRowId(kAuthLow, 1), ReaderRowId(kAuthHigh, 1)};
     EXPECT_EQ(VisibleRows(), plain);
+}
+
+TEST_F(GatePageTest, TheFirstSelectionOfTheSiteShowsOnlyTheRowsItHas)
+{
+    const std::set<int> plainOneReader = {kDoorGroup, kName, kDoorNumber, kSwitchGroup, kSwitchType, kSensorGroup,
+                                          kSensorType, kOpenTimeout, kLockDelay, ReaderGroupId(0),
+                                          ReaderRowId(kReaderName, 0), ReaderNumberId(0), ReaderRowId(kAuthLow, 0),
+                                          ReaderRowId(kAuthHigh, 0)};
+    const struct {
+        int expert;
+        const char* door;
+        std::function<void(const std::set<int>&)> check;
+    } cases[] = {
+        {0, "Side-1", [&](const std::set<int>& shown) { EXPECT_EQ(shown, plainOneReader); }},
+        {1, "Gate-1", [](const std::set<int>& shown) {
+             EXPECT_EQ(shown.count(kOpenHSchedule), 0u) << "a family-16 door has no holiday schedule";
+             EXPECT_EQ(shown.count(kOpenSchedule), 1u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.door);
+        version->m_bExpertMode = c.expert;
+        Open();
+        ClickTreeItems(pane->Tree(), {fixture.Item(QString::fromLatin1(c.door))});
+        ASSERT_EQ(page->ShownCount(), 1);
+        c.check(VisibleRows());
+        fixture.Close();
+    }
+}
+
+TEST_F(GatePageTest, TheLockRelayShowsTheFirstDoorsRelayAlsoBeyondTheFewestRelays)
+{
+    // Hall's door locks with its third relay; Side's controller has two.
+    ExecSystem(QStringLiteral("UPDATE Door SET LockRelay = 2 WHERE CtrlID = (SELECT CtrlID FROM Controller "
+                              "WHERE CtrlName = 'Hall')"));
+    ExecSystem(QStringLiteral("UPDATE Door SET LockRelay = 2 WHERE CtrlID = (SELECT CtrlID FROM Controller "
+                              "WHERE CtrlName = 'Side') AND Ordinal = 1"));
+    Open();
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Hall-1")), fixture.Item(QStringLiteral("Side-2"))});
+    ASSERT_EQ(page->ShownCount(), 2);
+    CProperty* relay = page->Row(kLockRelay);
+    EXPECT_EQ(relay->GetOptionCount(), 2) << "the fewest relays";
+    EXPECT_FALSE(relay->IsMultiValue()) << "both doors lock with relay 3";
+    EXPECT_EQ(relay->FormatProperty().toStdString(), FormatText(LangText(1, kRelaySection, 1), {3}).toStdString());
 }
 
 TEST_F(GatePageTest, ALatchModeBelowScheduleTakesTheScheduleEditBack)

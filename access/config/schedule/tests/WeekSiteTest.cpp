@@ -9,6 +9,7 @@
 #include "access/service/AcServer.h"
 
 #include "tests/support/WidgetTestSupport.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 
 #include "access/personnel/frame/NameProperty.h"
 
@@ -90,6 +91,19 @@ TEST_F(WeekSiteTest, TimeCellsAskForTheirTopicAndTheDayTitlesForThePages)
         {"middle on a start time", cells, CellPoint(kMonday, 1), Qt::MiddleButton, {}},
     });
     page->ListView()->CloseEditor();
+}
+
+TEST_F(WeekSiteTest, TheNameHasANarrowLabelColumnAboveTheGrid)
+{
+    Store("Office", {});
+    Open();
+    fixture.ShowInHelpHost();
+    frame_input::ClickItemLabel(pane->Tree(), fixture.Item(QStringLiteral("Office")));
+    ASSERT_EQ(page->ShownCount(), 1);
+    const CPropList& grid = page->PropList();
+    ASSERT_GT(grid.viewport()->width(), 300);
+    // 50 pixels, or what the label needs to show whole.
+    EXPECT_EQ(grid.GetPropertyColumnWidth(), std::max(50, grid.NamesWidth()));
 }
 
 TEST_F(WeekSiteTest, ASegmentNeverEndsBeforeItStarts)

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -218,6 +219,33 @@ TEST_F(ListMonitorSiteTest, AControllerDeletedSinceTheListingGetsNoGridRow)
     EXPECT_EQ(grid->Grid().RowCount(), 0);
     ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 17), kReportFailure); }));
     ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+}
+
+TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
+{
+    HelpHostFor shown(*site);
+    ClickBox(0); // South only
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_EQ(Checks(), (std::vector<int>{1, 0, 1}));
+
+    // The site is left: the monitor is told to stop and waited for; meanwhile the operator clicks
+    // South's check box, which takes clicks while monitoring runs.
+    const QPoint southBox = PlacesOf(pane->Tree(), pane->Root()->child(1)).checkBox;
+    ASSERT_FALSE(southBox.isNull());
+    bool clickedWhileEnding = false;
+    QTimer hand;
+    hand.setSingleShot(true);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        clickedWhileEnding = pane->Engine().Running();
+        ClickThroughWindow(pane->Tree().viewport(), southBox, Qt::LeftButton, southBox);
+    });
+    pane->StopMonitoring(true);
+    hand.start(0);
+    pane->WaitWorker();
+    EXPECT_FALSE(pane->Engine().Running());
+    ASSERT_TRUE(clickedWhileEnding) << "the click came while the monitor was ending";
+    EXPECT_EQ(Checks(), (std::vector<int>{1, 0, 1})) << "the click during the wait was not taken";
 }
 
 TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStillChange)
