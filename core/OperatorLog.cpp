@@ -44,17 +44,22 @@ void InsertLogs(const QStringList& texts)
     if (g_user.m_nUserID == 0 || texts.isEmpty())
         return;
     CDataBase db;
-    int rc = db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType());
+    const int opened = db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType());
+    int rc = opened;
     if (rc >= 0)
         rc = db.TransBegin();
     for (qsizetype i = 0; rc >= 0 && i < texts.size(); ++i)
         rc = InsertLog(db, texts[i]);
     if (rc >= 0)
         rc = db.TransCommit();
-    if (rc < 0) {
-        db.TransRollback();
-        for (const QString& text : texts)
-            ReportNotStored(text, rc);
+    if (rc >= 0)
+        return;
+    // One entry refused takes none of the others with it: each is written on its own.
+    db.TransRollback();
+    for (const QString& text : texts) {
+        const int one = opened >= 0 ? InsertLog(db, text) : opened;
+        if (one < 0)
+            ReportNotStored(text, one);
     }
 }
 

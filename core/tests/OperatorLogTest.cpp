@@ -97,6 +97,27 @@ TEST_F(OperatorLogTest, ManyEntriesAreWrittenInOrderOrEachReported)
         << errors.toStdString();
 }
 
+// An entry the database refuses within many costs only itself: the others are stored in order.
+TEST_F(OperatorLogTest, AnEntryRefusedAmongManyLeavesTheOthersStored)
+{
+    g_user.m_nUserID = 7;
+    {
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_EQ(db.Excute(QStringLiteral("CREATE TRIGGER RefuseOne BEFORE INSERT ON Log WHEN NEW.LogContent = 'Card 2 deleted' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")), 0);
+    }
+    testing::internal::CaptureStderr();
+    InsertLogs({QStringLiteral("Card 1 deleted"), QStringLiteral("Card 2 deleted"), QStringLiteral("Card 3 deleted")});
+    const QString errors = QString::fromLocal8Bit(testing::internal::GetCapturedStderr().c_str());
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].content, QStringLiteral("Card 1 deleted"));
+    EXPECT_EQ(rows[1].content, QStringLiteral("Card 3 deleted"));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Card 2 deleted")) && !errors.contains(QStringLiteral("Card 1 deleted")))
+        << errors.toStdString();
+}
+
 TEST_F(OperatorLogTest, FailuresAreSwallowed)
 {
     g_user.m_nUserID = 3;
