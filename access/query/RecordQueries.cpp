@@ -237,9 +237,10 @@ QStringList EmployeeRowCells(CDataBase& db, int cardFormat, bool withStatus)
     QString group = Field(db, "EmployeesName");
     if (!IsNull(db, "EmployeesID") && Number(db, "EmployeesID") >= 0 && Number(db, "EmployeesID") < kBuiltInGroups)
         group = LangText(1, kGroups, unsigned(Number(db, "EmployeesID") + 3));
-    // A date-time cell like every other; the validity is kept to the hour.
-    const QString validDate = (flag & kValidDateFlag) ? StoredTimeText(db, QStringLiteral("ValidDate"))
-                                                      : LangText(1, kEmployeeColumns, 22);
+    // The validity is kept to the hour, and shown so.
+    const QString validDate = (flag & kValidDateFlag)
+        ? ParseDbDate(Field(db, "ValidDate")).toString(QStringLiteral("yyyy-MM-dd HH"))
+        : LangText(1, kEmployeeColumns, 22);
     const QString card = IsNull(db, "CardLow")
         ? QString()
         : card_number::FormatCardNumber(CardOfRow(db, QStringLiteral("CardHigh"), QStringLiteral("CardLow")), cardFormat);

@@ -135,7 +135,7 @@ TEST_F(RecordQueriesTest, EmployeesOncePerCardWithTheirCells)
     EXPECT_EQ(all.Column(1), (QStringList{"Ann", "Ann", "Bob"})) << "one row per card; no birthday, no match";
     const QString yes = LangText(0, 0, 5), no = LangText(0, 0, 4);
     EXPECT_EQ(all.rows[0], (QStringList{"1", "Ann", "A1", LangText(1, 0xD0000015, 25), "Sales", "2949441", "Staff", yes,
-                                        no, "2027-01-31 18:00:00", LangText(0, 0, 15), "1990-05-01", "", "", "", "", "", "",
+                                        no, "2027-01-31 18", LangText(0, 0, 15), "1990-05-01", "", "", "", "", "", "",
                                         "Blue", "", ""}));
     EXPECT_EQ(all.rows[2].mid(3, 7), (QStringList{LangText(1, 0xD0000015, 26), "Works", "600", "Guests", no, yes,
                                                   LangText(1, 0xD0000020, 22)}));
