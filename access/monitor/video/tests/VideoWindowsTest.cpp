@@ -200,3 +200,37 @@ TEST_F(VideoWindows, TheSnapshotPaneShowsPicturesAndPlaysClips)
     pane.ShowSnapshot(clip, true);
     EXPECT_EQ(recorder->OpenStreams(), 1);  // the first playback stopped, the second runs
 }
+
+TEST_F(VideoWindows, ASnapshotPaneLargerThanThePictureShowsTheButtonFaceAllAroundIt)
+{
+    QTemporaryDir folder;
+    const QString base = folder.path() + QLatin1Char('/');
+    const QString name = QStringLiteral("2603010800002.jpg");
+    QDir().mkpath(base + QStringLiteral("Snapshots/260301"));
+    ASSERT_TRUE(SimRecorder::TestPicture(1, QStringLiteral("Camera 2"), QDateTime(QDate(2026, 3, 1), QTime(8, 0)))
+                    .save(base + QStringLiteral("Snapshots/260301/") + name));
+
+    // Wider and higher than the largest picture the pane draws (704 x 576), as a floating pane may be.
+    CAcDockSnapshot pane;
+    pane.SetFolder(base);
+    pane.resize(1000, 800);
+    pane.show();
+    pane.ShowSnapshot(name, true);
+    CSnapshotView& view = pane.View();
+    ASSERT_FALSE(view.Picture().isNull());
+    ASSERT_GT(view.width(), kVideoWidth);
+    ASSERT_GT(view.height(), kVideoHeight);
+
+    // What the view paints over a ground of its own: nothing of the ground may show through.
+    const QColor ground(1, 2, 3);
+    QImage shot(view.size(), QImage::Format_RGB32);
+    shot.fill(ground);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor face = view.palette().color(QPalette::Button);
+    const int w = shot.width();
+    const int h = shot.height();
+    for (const QPoint at : {QPoint(w / 2, 1), QPoint(w / 2, h - 2), QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(1, 1)})
+        EXPECT_EQ(shot.pixelColor(at), face) << at.x() << "," << at.y();
+    EXPECT_EQ(CountPixels(shot, shot.rect(), ground), 0);
+    EXPECT_NE(shot.pixelColor(w / 2, h / 2 + 40), face);
+}
