@@ -1,6 +1,7 @@
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/monitor/video/SnapshotName.h"
 #include "access/monitor/video/VideoWindows.h"
+#include "tests/support/MouseSequence.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tools/recsim/SimRecorder.h"
 #include "VideoTestSupport.h"
@@ -153,6 +154,62 @@ TEST_F(VideoWindows, ClicksSelectZoomAndReachTheOwner)
     emit wall.Pane(6)->zoomPane(7);
     EXPECT_EQ(wall.Pane(6)->geometry(), QRect(0, 0, 400, 300));
     EXPECT_FALSE(wall.Pane(0)->isVisible());
+}
+
+// The operator's clicks on the split screen: a left click selects, a right click also tells the
+// owner, a double click zooms the pane to the whole screen and pauses a running rotation, and a
+// second double click brings the page back and resumes it with its interval.
+TEST_F(VideoWindows, ClicksOnTheSplitScreenSelectZoomAndPauseTheRotation)
+{
+    struct Timer : IRotationTimer {
+        int running = 0;
+        int interval = 0;
+        bool Start(int ms) override
+        {
+            running = 1;
+            interval = ms;
+            return true;
+        }
+        void Stop() override { running = 0; }
+    };
+    auto owned = std::make_unique<Timer>();
+    Timer& timer = *owned;
+    CVideoBackground wall(nullptr, std::move(owned));
+    wall.resize(401, 301);
+    wall.show();
+    ASSERT_EQ(wall.SetSplitMode(1), 6);  // 2 x 2
+    QSignalSpy selected(&wall, &CVideoBackground::paneSelected);
+    const auto centreOf = [&wall](int pane) { return wall.Pane(pane)->geometry().center(); };
+
+    SendMouseStepsUnder(&wall, MouseClick(Qt::LeftButton, centreOf(3)));
+    EXPECT_EQ(wall.Model().Current(), 3);
+    EXPECT_TRUE(selected.isEmpty());
+    SendMouseStepsUnder(&wall, MouseClick(Qt::RightButton, centreOf(2)));
+    EXPECT_EQ(wall.Model().Current(), 2);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0][0].toInt(), 2);
+
+    ASSERT_EQ(wall.StartRotate(7), 0);
+    ASSERT_EQ(timer.running, 1);
+    SendMouseStepsUnder(&wall, MouseDoubleClick(Qt::LeftButton, centreOf(1)));
+    EXPECT_TRUE(wall.Model().Zoomed());
+    EXPECT_EQ(wall.Pane(1)->geometry(), wall.rect());
+    for (int i : {0, 2, 3})
+        EXPECT_FALSE(wall.Pane(i)->isVisible()) << i;
+    EXPECT_EQ(wall.Model().RotationState(), Rotation::Paused);
+    EXPECT_EQ(timer.running, 0);
+
+    SendMouseStepsUnder(&wall, MouseDoubleClick(Qt::LeftButton, QPoint(200, 150)));
+    EXPECT_FALSE(wall.Model().Zoomed());
+    EXPECT_EQ(wall.Pane(1)->geometry(), ToQRect(ComputePaneRects(401, 301, 1)[1]));
+    EXPECT_TRUE(wall.Pane(0)->isVisible());
+    EXPECT_EQ(wall.Model().RotationState(), Rotation::Running);
+    EXPECT_EQ(timer.running, 1);
+    EXPECT_EQ(timer.interval, 7000);
+    wall.OnRotateTick();
+    EXPECT_EQ(wall.Model().Current(), 4);
+    EXPECT_TRUE(wall.Pane(4)->isVisible());
+    EXPECT_FALSE(wall.Pane(1)->isVisible());
 }
 
 TEST_F(VideoWindows, TheSnapshotPaneShowsPicturesAndPlaysClips)
