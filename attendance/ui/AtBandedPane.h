@@ -15,6 +15,8 @@ public:
     ~CAtBandedPane() override;
 
     CPropList* Grid() const { return m_grid; }
+    // The site's default layout: the pane widens until its tree's widest item shows whole.
+    void FitToContent() override { FitWidthToItems(); }
 
 protected:
     // Builds the tool bar, the tree and the grid (once).
