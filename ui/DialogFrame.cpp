@@ -54,7 +54,7 @@ bool IsFixedBox(const QWidget* window)
 QList<QByteArray> BoxWindowTypes(const QString& windowManager)
 {
     if (windowManager.compare(QLatin1String("Openbox"), Qt::CaseInsensitive) == 0)
-        return {QByteArrayLiteral("_NET_WM_WINDOW_TYPE_UTILITY"), QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DIALOG")};
+        return {QByteArrayLiteral("_NET_WM_WINDOW_TYPE_TOOLBAR"), QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DIALOG")};
     return {};
 }
 

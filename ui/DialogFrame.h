@@ -28,8 +28,8 @@ HARBIX_API bool IsFixedBox(const QWidget* window);
 
 // The _NET_WM_WINDOW_TYPE list a fixed box gets under the named window manager, most wanted
 // first; empty where the manager honours the flags and the dialog type is right as it is.
-// Openbox keeps the minimise button of a dialog whatever its hints ask: as a utility window it
-// drops it (and the maximise of a fixed-size window).
+// Openbox shows the minimise and maximise buttons of a dialog (and of a utility window) whatever
+// its hints ask; a toolbar window gets its close button only.
 HARBIX_API QList<QByteArray> BoxWindowTypes(const QString& windowManager);
 
 // Called as a dialog is about to show (its showEvent, before it is mapped): a fixed box gets the

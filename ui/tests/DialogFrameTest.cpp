@@ -37,14 +37,14 @@ public:
 
 } // namespace
 
-TEST(DialogFrame, OnlyOpenboxGetsTheUtilityTypeAheadOfTheDialogType)
+TEST(DialogFrame, OnlyOpenboxGetsTheToolbarTypeAheadOfTheDialogType)
 {
-    const QList<QByteArray> utility{"_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_DIALOG"};
+    const QList<QByteArray> toolbar{"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_DIALOG"};
     const struct {
         const char* wm;
         QList<QByteArray> types;
     } cases[] = {
-        {"Openbox", utility}, {"openbox", utility}, {"KWin", {}}, {"GNOME Shell", {}}, {"Xfwm4", {}}, {"", {}},
+        {"Openbox", toolbar}, {"openbox", toolbar}, {"KWin", {}}, {"GNOME Shell", {}}, {"Xfwm4", {}}, {"", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BoxWindowTypes(QString::fromUtf8(c.wm)), c.types) << c.wm;
