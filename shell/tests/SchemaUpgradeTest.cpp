@@ -303,6 +303,7 @@ TEST_F(SchemaUpgradeTest, TheDialogShowsEachStepAndEndsWithTheOutcome)
     // A box without its close button: the chain ends it.
     EXPECT_TRUE(IsFixedBox(&dialog));
     EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
+    EXPECT_TRUE(dialog.windowFlags() & Qt::CustomizeWindowHint);
 
     // Off the chain: the operator is told which version, the dialog ends refused.
     RawDb(Path()).Run(QStringLiteral("UPDATE Version SET VersionSN = '100'"));
