@@ -15,6 +15,8 @@ PACKAGES=(
   # Qt 6 toolkit
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-multimedia-dev
   qt6-image-formats-plugins libgl-dev qt6-qpa-plugins
+  # X11 window properties the toolkit leaves unset (ui/DialogFrame.cpp)
+  libxcb1-dev
   # data and device libraries
   libsqlite3-dev libpq-dev libfreexl-dev libxlsxwriter-dev zlib1g-dev libjsoncpp-dev libcurl4-openssl-dev libssl-dev
   # fonts so that offscreen rendering shows text

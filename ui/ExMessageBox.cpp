@@ -1,5 +1,6 @@
 #include "ui/ExMessageBox.h"
 
+#include "ui/DialogFrame.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 
@@ -129,7 +130,7 @@ CExMessageBox::CExMessageBox(const QString& text, const QString& caption, unsign
     : QDialog(parent), m_text(text), m_caption(caption), m_type(type), m_set(ExMessageBoxButtonSet(type))
 {
     setWindowTitle(m_caption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(BoxFrameFlags(Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint));
     setFont(UiFont());
     m_icon = new QLabel(this);
     m_textLabel = new QLabel(m_text, this);
@@ -204,6 +205,7 @@ void CExMessageBox::showEvent(QShowEvent* e)
         if (area.isValid() || ownerRect.isValid())
             move(ExMessageBoxPosition(ownerRect, frameGeometry().size(), area.isValid() ? area : ownerRect));
     }
+    PrepareBoxFrame(this);
     QDialog::showEvent(e);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/ErrorMessage.h"
+#include "ui/DialogFrame.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -30,7 +31,12 @@ public:
     void Status(const QString& text) override
     {
         QPointer<QLabel> label = m_status;
-        PostToUiThread(m_dialog, [label, text] { if (label) label->setText(text); });
+        PostToUiThread(m_dialog, [label, text] {
+            if (label) {
+                label->setText(text);
+                FixSizeToContents(label->window());
+            }
+        });
     }
     void Step() override
     {
@@ -54,6 +60,7 @@ private:
 CAcDlgStartup::CAcDlgStartup(quint64 tasks, QWidget* parent, PhasePause pause, WorkerStart start)
     : QDialog(parent), m_tasks(tasks), m_pause(std::move(pause)), m_start(std::move(start))
 {
+    SetBoxFrame(this);
     setFont(UiFont());
     setWindowTitle(LangText(0, 0, 0));
     m_status = new QLabel(LangText(1, 0xD0000018, 67), this);
@@ -70,6 +77,13 @@ CAcDlgStartup::CAcDlgStartup(quint64 tasks, QWidget* parent, PhasePause pause, W
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &CAcDlgStartup::reject);
     resize(360, 120);
+    FixSizeToContents(this);
+}
+
+void CAcDlgStartup::showEvent(QShowEvent* e)
+{
+    PrepareBoxFrame(this);
+    QDialog::showEvent(e);
 }
 
 CAcDlgStartup::~CAcDlgStartup()

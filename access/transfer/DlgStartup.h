@@ -38,6 +38,9 @@ public:
     // The upload's result once it has ended.
     int Result() const { return m_result; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void StartWorker();
     // The worker has ended with `result`: tell of a failure, then close with OK.

@@ -22,6 +22,7 @@
 #include "core/crypto/PinSecret.h"
 #include "core/crypto/StoredSecrets.h"
 #include "core/db/DataBase.h"
+#include "ui/DialogFrame.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/dialogs/DlgLogin.h"
@@ -55,7 +56,19 @@ QString CShellRuntime::UninitFramework()
 void CShellRuntime::ShowStartFailure(const QString& text)
 {
     // A plain box: the framework's own box needs the framework that could not start.
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Korvel"), text, QMessageBox::Ok);
+    class StartFailureBox : public QMessageBox {
+    public:
+        using QMessageBox::QMessageBox;
+
+    protected:
+        void showEvent(QShowEvent* e) override
+        {
+            QMessageBox::showEvent(e);  // fixes the box's size
+            PrepareBoxFrame(this);
+        }
+    };
+    StartFailureBox box(QMessageBox::NoIcon, QStringLiteral("Korvel"), text, QMessageBox::Ok);
+    SetBoxFrame(&box);
     box.exec();
 }
 

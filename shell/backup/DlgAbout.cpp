@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/VersionControl.h"
+#include "ui/DialogFrame.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -57,6 +58,7 @@ CDlgAbout::CDlgAbout(const QList<QPair<QString, QString>>& subsystems, QWidget* 
     ApplyLanguageFont();
     if (const QFont* bold = g_language.GetBoldFont())
         title->setFont(*bold);
+    FixSizeToContents(this);
 }
 
 QString CDlgAbout::VersionList() const

@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/PropertiesManager.h"
+#include "ui/DialogFrame.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/dialogs/DatabaseMaintenance.h"
 
@@ -50,13 +51,14 @@ CDlgDatabaseBackup::CDlgDatabaseBackup(QWidget* parent) : CDlgBase(parent)
     layout->addWidget(separator);
     layout->addWidget(buttons);
     resize(DluX(260), DluY(80));
-    ShowFolder();
     ApplyLanguageFont();
+    ShowFolder();
 }
 
 void CDlgDatabaseBackup::ShowFolder()
 {
     m_folderLabel->setText(LangText(1, 15, 52) + u' ' + QDir::toNativeSeparators(m_folder));
+    FixSizeToContents(this);
 }
 
 void CDlgDatabaseBackup::OnChooseFolder()

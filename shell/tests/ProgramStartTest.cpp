@@ -2,6 +2,7 @@
 // from a copy of the program folder, the login shows and is answered, the database is created,
 // the main frame opens; shut-down writes the profile and logs the end. Renders
 // build/test-output/korvel-login.png and build/test-output/korvel-after-login.png.
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/ScopedLanguage.h"
 #include "tests/support/TestPaths.h"
 #include "shell/tests/ShellAppFixture.h"
@@ -14,12 +15,14 @@
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
 #include "ui/bars/ExToolBar.h"
+#include "ui/DialogFrame.h"
 #include "ui/dialogs/DlgLogin.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 
 TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
@@ -99,4 +102,22 @@ TEST(ProgramStart, ShowsTheLoginThenTheMainFrameAndLogsTheEnd)
 
     g_user = savedUser;
     *GetVersionControl() = savedSettings;
+}
+
+TEST(ProgramStart, TheStartFailureBoxHasItsCloseButtonOnly)
+{
+    CShellRuntime runtime;
+    bool seen = false;
+    testsupport::ModalAnswer answer("the start-failure box", testsupport::IsWindowOf<QMessageBox>, [&](QWidget* box) {
+        const Qt::WindowFlags flags = box->windowFlags();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint);
+        EXPECT_TRUE(IsFixedBox(box));
+        seen = true;
+        static_cast<QMessageBox*>(box)->done(0);
+        return true;
+    });
+    runtime.ShowStartFailure(QStringLiteral("The framework could not start."));
+    EXPECT_TRUE(seen);
 }

@@ -8,6 +8,7 @@
 #include "core/db/DataBase.h"
 #include "core/db/DbSchema.h"
 #include "tests/support/PgTestCluster.h"
+#include "ui/DialogFrame.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 
@@ -299,6 +300,10 @@ TEST_F(SchemaUpgradeTest, TheDialogShowsEachStepAndEndsWithTheOutcome)
     // The last step's text stays up.
     EXPECT_TRUE(dialog.ProgressText().contains(QLatin1String("218")));
     EXPECT_TRUE(dialog.ProgressText().contains(QLatin1String("229")));
+    // A box without its close button: the chain ends it.
+    EXPECT_TRUE(IsFixedBox(&dialog));
+    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
+    EXPECT_TRUE(dialog.windowFlags() & Qt::CustomizeWindowHint);
 
     // Off the chain: the operator is told which version, the dialog ends refused.
     RawDb(Path()).Run(QStringLiteral("UPDATE Version SET VersionSN = '100'"));

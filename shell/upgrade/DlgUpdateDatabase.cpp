@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "ui/DialogFrame.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -15,6 +16,7 @@ CDlgUpdateDatabase::CDlgUpdateDatabase(const QString& version, QWidget* parent) 
 {
     setWindowTitle(LangText(0, 0, 0, QStringLiteral("Korvel")));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
+    SetBoxFrame(this);
     setModal(true);
     setFont(UiFont());
     auto* layout = new QVBoxLayout(this);
@@ -27,8 +29,11 @@ CDlgUpdateDatabase::CDlgUpdateDatabase(const QString& version, QWidget* parent) 
     m_upgrade.SetStepNotice([this](const SchemaUpgradeStep& step) {
         m_progress->setText(Fmt(LangText(1, 17, 3, QStringLiteral("Upgrading the database from version %s to %s...")),
                                 step.from, step.to));
+        FixSizeToContents(this);
         m_progress->repaint();
     });
+    adjustSize();
+    FixSizeToContents(this);
     QTimer::singleShot(kStartDelayMs, this, &CDlgUpdateDatabase::RunChain);
 }
 
@@ -40,6 +45,12 @@ QString CDlgUpdateDatabase::ProgressText() const
 void CDlgUpdateDatabase::closeEvent(QCloseEvent* e)
 {
     e->ignore();
+}
+
+void CDlgUpdateDatabase::showEvent(QShowEvent* e)
+{
+    PrepareBoxFrame(this);
+    QDialog::showEvent(e);
 }
 
 void CDlgUpdateDatabase::RunChain()

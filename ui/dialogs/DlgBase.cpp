@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "ui/TextFit.h"
 #include "ui/UiHelpers.h"
+#include "ui/DialogFrame.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/frame/CommandTarget.h"
@@ -22,7 +23,10 @@ CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 CWaitCursor::~CWaitCursor() { QApplication::restoreOverrideCursor(); }
 
-CDlgBase::CDlgBase(QWidget* parent) : QDialog(parent) {}
+CDlgBase::CDlgBase(QWidget* parent) : QDialog(parent)
+{
+    SetBoxFrame(this);
+}
 
 int CDlgBase::ShowMessage(const DlgMessage& message)
 {
@@ -53,6 +57,7 @@ void CDlgBase::showEvent(QShowEvent* e)
         if (m_propListFrame != nullptr)
             FitPropListFrame(this, *m_propListFrame);
     }
+    PrepareBoxFrame(this);
     QDialog::showEvent(e);
 }
 

@@ -35,7 +35,8 @@ QLineEdit* PasswordEdit(QWidget* parent)
 
 CDlgLogin::CDlgLogin(QWidget* parent) : CDlgBase(parent)
 {
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // No frame at all: the toolkit gives a frame back to a customized frame with a close button.
+    setWindowFlags((windowFlags() & ~Qt::CustomizeWindowHint) | Qt::FramelessWindowHint);
     setFixedSize(DluX(199), DluY(122));
     m_picture.Load(ProgramFolder() + QStringLiteral("login.png"));
     setWindowTitle(LangText(0, 0, 0));

@@ -7,6 +7,7 @@
 #include "communication/tests/CommTestSupport.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "ui/DialogFrame.h"
 #include "ui/FrameworkMessages.h"
 
 #include <QDate>
@@ -243,6 +244,7 @@ TEST_F(StartupUploadTest, TheDialogClosesWithOkWhenThereIsNothingToUpload)
     EXPECT_EQ(dialog.exec(), int(QDialog::Accepted));
     EXPECT_EQ(dialog.Result(), 0);
     EXPECT_EQ(dialog.Bar()->value(), 100);
+    EXPECT_TRUE(IsFixedBox(&dialog));
 }
 
 TEST_F(StartupUploadTest, CancelAsksAndGoesOnUnlessConfirmed)

@@ -3,6 +3,7 @@
 #include "shell/backup/DlgAbout.h"
 #include "shell/backup/DlgDatabaseBackup.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/DialogFrame.h"
 #include "ui/FrameworkMessages.h"
 
 #include <QDir>
@@ -142,6 +143,27 @@ TEST_F(DatabaseBackupTest, ASecondBackupOfTheDayAsksAndNeverLosesTheFirst)
     EXPECT_EQ(replaced->result(), QDialog::Accepted);
 }
 
+TEST_F(DatabaseBackupTest, TheOfferIsAFixedBoxThatGrowsToShowALongFolderWhole)
+{
+    ScriptedBackup dialog;
+    dialog.show();
+    EXPECT_TRUE(IsFixedBox(&dialog));
+    const QSize first = dialog.size();
+    const QString name = QStringLiteral("copies of the door database ").repeated(6).trimmed();
+    dialog.chosen = Path(QStringLiteral("backups/") + name);
+    ASSERT_TRUE(QDir().mkpath(dialog.chosen));
+    dialog.OnChooseFolder();
+    EXPECT_TRUE(IsFixedBox(&dialog));
+    EXPECT_EQ(dialog.width(), first.width());
+    EXPECT_GT(dialog.height(), first.height());
+    const QLabel* folder = nullptr;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text().contains(name))
+            folder = label;
+    ASSERT_NE(folder, nullptr);
+    EXPECT_GE(folder->height(), folder->heightForWidth(folder->width()));
+}
+
 TEST(DlgAbout, ListsTheFrameworkAndEachSubsystemInLoadOrder)
 {
     LoadEnglishTexts();
@@ -154,6 +176,9 @@ TEST(DlgAbout, ListsTheFrameworkAndEachSubsystemInLoadOrder)
     dialog.show();
     const QImage picture = QImage(SaveWidgetPicture(dialog, "about-dialog.png"));
     EXPECT_GT(picture.height(), 100);
+    // A box: fixed, with no minimise nor maximise.
+    EXPECT_TRUE(IsFixedBox(&dialog));
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
 
     // The link comes from an editable language file: only web addresses are opened.
     for (const char* target : {"file:///bin/sh", "calc.exe", "javascript:alert(1)", "/usr/bin/xterm"})
