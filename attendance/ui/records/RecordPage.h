@@ -96,6 +96,12 @@ public:
     int StopValue() const override;
     void SetStop(int value) override;
     void WaitWorker() override { m_slot.waitForEnd(); }
+    // Its worker calls the site's other panes too: it ends while they are whole.
+    void EndWorkers() override
+    {
+        m_slot.endNow();
+        GridPage<CExListCtrl>::EndWorkers();
+    }
     int FirstLoadPending() const override { return m_slot.firstLoad() ? 1 : 0; }
     WorkerSlot& Slot() { return m_slot; }
 

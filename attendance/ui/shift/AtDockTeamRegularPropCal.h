@@ -40,6 +40,12 @@ public:
     int StopValue() const override { return m_slot.worker().StopValue(); }
     void SetStop(int value) override { m_slot.worker().SetStop(value); }
     void WaitWorker() override { m_slot.waitForEnd(); }
+    // Its worker calls the employee pane too: it ends while that pane is whole.
+    void EndWorkers() override
+    {
+        m_slot.endNow();
+        PropertyPageBase::EndWorkers();
+    }
     WorkerSlot& Slot() { return m_slot; }
 
     void DisableForOp(int op) override;
