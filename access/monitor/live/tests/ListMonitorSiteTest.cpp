@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -230,22 +231,39 @@ TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
     ASSERT_EQ(Checks(), (std::vector<int>{1, 0, 1}));
 
     // The site is left: the monitor is told to stop and waited for; meanwhile the operator clicks
-    // South's check box, which takes clicks while monitoring runs.
+    // South's check box, which takes clicks while monitoring runs. A monitor that ends before the
+    // click comes says nothing of the wait: it is started again until a click comes while it ends.
     const QPoint southBox = PlacesOf(pane->Tree(), pane->Root()->child(1)).checkBox;
     ASSERT_FALSE(southBox.isNull());
     bool clickedWhileEnding = false;
-    QTimer hand;
-    hand.setSingleShot(true);
-    QObject::connect(&hand, &QTimer::timeout, [&] {
-        clickedWhileEnding = pane->Engine().Running();
-        ClickThroughWindow(pane->Tree().viewport(), southBox, Qt::LeftButton, southBox);
-    });
-    pane->StopMonitoring(true);
-    hand.start(0);
-    pane->WaitWorker();
-    EXPECT_FALSE(pane->Engine().Running());
-    ASSERT_TRUE(clickedWhileEnding) << "the click came while the monitor was ending";
-    EXPECT_EQ(Checks(), (std::vector<int>{1, 0, 1})) << "the click during the wait was not taken";
+    for (int attempt = 0; attempt < 20 && !clickedWhileEnding; ++attempt) {
+        if (attempt > 0) {
+            ASSERT_TRUE(pane->StartMonitoring());
+            ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Running(); }));
+            QElapsedTimer running;
+            running.start();
+            commtest::WaitUntil([&running] { return running.elapsed() > 100; });
+        }
+        QTimer hand;
+        hand.setSingleShot(true);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            clickedWhileEnding = pane->Engine().Running();
+            ClickThroughWindow(pane->Tree().viewport(), southBox, Qt::LeftButton, southBox);
+        });
+        pane->StopMonitoring(true);
+        hand.start(0);
+        pane->WaitWorker();
+        EXPECT_FALSE(pane->Engine().Running());
+        if (clickedWhileEnding) {
+            EXPECT_EQ(Checks(), (std::vector<int>{1, 0, 1})) << "the click during the wait was not taken";
+            break;
+        }
+        commtest::WaitUntil([&hand] { return !hand.isActive(); });
+        if (Checks() != std::vector<int>{1, 0, 1})
+            ClickBox(1);   // the click came after the wait and was taken: South checked again
+        ASSERT_EQ(Checks(), (std::vector<int>{1, 0, 1}));
+    }
+    EXPECT_TRUE(clickedWhileEnding) << "no click came while the monitor was ending";
 }
 
 TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStillChange)
