@@ -171,6 +171,10 @@ int CGridCtrl::RowCount() const
 int CGridCtrl::InsertRow(const QString& name)
 {
     const int row = m_model->AddRow(name) + 1;
+    // The fixed column grows, never shrinks, so that a longer row name shows whole.
+    const int needed = std::min(HeaderTitleWidth(verticalHeader(), name), kGrownColumnLimit);
+    if (needed > verticalHeader()->width())
+        verticalHeader()->setFixedWidth(needed);
     AdjustAllCellVisbleMark();
     return row;
 }

@@ -42,7 +42,7 @@ protected:
         endpoint = sim.AddTcpEndpoint();
         access_test::AddSimulated(sim, endpoint, "VN-610");
         CControllerData c =
-            access_test::TcpController(QStringLiteral("Warehouse Block A"), sim.Port(endpoint), 1, kTypeVN610, 2);
+            access_test::TcpController(QStringLiteral("Warehouse Block A North Wing"), sim.Port(endpoint), 1, kTypeVN610, 2);
         CAcServer server;
         ASSERT_EQ(server.CtrlAdd(c), 0);
         ctrlId = c.CtrlID;
@@ -158,7 +158,7 @@ TEST_F(MonitorTexts, TheMapMonitorShowsItsRowsWhole)
     map.AddElement(std::make_unique<CElemDoor>(&map, 0, ctrlId, 0, 0, QStringLiteral("Loading Bay Door"), 0, 0, 1,
                                                QStringLiteral("Loading Bay In"), QStringLiteral("Loading Bay Out")));
     map.AddElement(std::make_unique<CElemAlarm>(&map, 0, kElemAlarmInput, ctrlId, 0, 0,
-                                                QStringLiteral("Warehouse Block A-Smoke detector")));
+                                                QStringLiteral("Warehouse Block A North Wing-Smoke detector")));
     const QStringList cut = LookWhileMonitoring(*pane, *site, QStringLiteral("map"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
