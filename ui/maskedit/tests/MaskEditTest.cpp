@@ -96,6 +96,48 @@ TEST(MaskEdit, PasteFromTheClipboardMergesIntoThePart)
     EXPECT_EQ(digits.text(), QStringLiteral("78"));
 }
 
+// Ctrl+Z takes back what the operator typed, deleted or pasted, as in a plain edit; a text the
+// owner assigned leaves nothing to take back.
+TEST(MaskEdit, UndoTakesBackTheOperatorsEditsOnly)
+{
+    const QKeySequence undo(QKeySequence::Undo);
+    const auto pressUndo = [&undo](CMaskEdit& edit) {
+        QTest::keyClick(&edit, Qt::Key(undo[0].key()), undo[0].keyboardModifiers());
+    };
+
+    CMaskEdit plain;
+    QTest::keyClicks(&plain, QStringLiteral("gate"));
+    pressUndo(plain);
+    EXPECT_EQ(plain.text(), QString());
+    QTest::keyClicks(&plain, QStringLiteral("door"));
+    plain.setCursorPosition(2);
+    QTest::keyClick(&plain, Qt::Key_Backspace);
+    EXPECT_EQ(plain.text(), QStringLiteral("dor"));
+    pressUndo(plain);
+    EXPECT_EQ(plain.text(), QStringLiteral("door"));
+
+    CMaskEdit address;
+    MakeIpEditor(address);
+    QTest::keyClicks(&address, QStringLiteral("192.16"));
+    EXPECT_EQ(address.text(), QStringLiteral("192.16 .   .   "));
+    pressUndo(address);  // each place typed over is one step, as a replaced selection is
+    EXPECT_EQ(address.text(), QStringLiteral("192.1  .   .   "));
+    EXPECT_EQ(address.GetValue(), address.text());
+
+    QApplication::clipboard()->setText(QStringLiteral("45"));
+    address.setCursorPosition(8);
+    QTest::keyClick(&address, Qt::Key_V, Qt::ControlModifier);
+    const QString pasted = address.text();
+    EXPECT_EQ(pasted.mid(8, 3), QStringLiteral("45 "));
+    pressUndo(address);
+    EXPECT_EQ(address.text().mid(8, 3), QStringLiteral("   "));
+
+    ASSERT_TRUE(address.SetWindowText(QStringLiteral("10 .0  .0  .1  ")));
+    const QString assigned = address.text();
+    pressUndo(address);
+    EXPECT_EQ(address.text(), assigned);
+}
+
 TEST(MaskEdit, OwnersCanWidenOrNarrowAnInputCode)
 {
     HexLetterEdit edit;
