@@ -138,6 +138,48 @@ TEST(MaskEdit, UndoTakesBackTheOperatorsEditsOnly)
     EXPECT_EQ(address.text(), assigned);
 }
 
+// The first x of the edit's middle line where a click puts the caret at `position`.
+int XOfPosition(CMaskEdit& edit, int position)
+{
+    for (int x = 0; x < edit.width(); ++x)
+        if (edit.cursorPositionAt(QPoint(x, edit.height() / 2)) == position)
+            return x;
+    return -1;
+}
+
+// A selection dragged from a literal: the character typed goes into the group after it, and the
+// caret stays behind that character.
+TEST(MaskEdit, TypingOverASelectionFromALiteralGoesOnBehindTheCharacter)
+{
+    struct Case {
+        const char* mask;
+        const char* inputTemplate;
+        const char* before;
+        int from;
+        const char* typed;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"dd dd", "__:__", "12:45", 2, "30", "12:30"},
+        {"d d", "_._", "1.5", 1, "25", "1.2"},  // the 5 finds no place left
+    };
+    for (const Case& c : cases) {
+        CMaskEdit edit;
+        edit.EnableMask(QLatin1String(c.mask), QLatin1String(c.inputTemplate), QLatin1Char(' '));
+        ASSERT_TRUE(edit.SetWindowText(QLatin1String(c.before)));
+        edit.resize(120, 24);
+        edit.show();
+        const int from = XOfPosition(edit, c.from);
+        ASSERT_GE(from, 0) << c.before;
+        const int y = edit.height() / 2;
+        SendMouseSteps(&edit, MouseDrag(Qt::LeftButton, QPoint(from, y), {QPoint(from + 20, y), QPoint(edit.width() - 4, y)}));
+        ASSERT_EQ(edit.selectionStart(), c.from) << c.before;
+        ASSERT_EQ(edit.selectedText(), QLatin1String(c.before).mid(c.from)) << c.before;
+        QTest::keyClicks(&edit, QLatin1String(c.typed));
+        EXPECT_EQ(edit.text(), QLatin1String(c.after)) << c.before;
+    }
+}
+
 TEST(MaskEdit, OwnersCanWidenOrNarrowAnInputCode)
 {
     HexLetterEdit edit;
