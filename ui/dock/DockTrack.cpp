@@ -5,7 +5,6 @@
 #include "ui/MouseCaptureWatch.h"
 #include "ui/ScreenPlacement.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -178,15 +177,6 @@ void CDockTrack::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     QWidget::mouseReleaseEvent(e);
-}
-
-void CDockTrack::keyPressEvent(QKeyEvent* e)
-{
-    if (m_tracking && e->key() == Qt::Key_Escape) {
-        CancelTracking();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 // ---- splitter bar ----------------------------------------------------------------------------

@@ -59,7 +59,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
     DockRect ScreenRect() const;
     // A window rectangle (screen coordinates) kept on the screen it is on.

@@ -128,11 +128,33 @@ void CMaskEdit::SyncSelection()
     m_engine.SetSelection(start, end, selected && cursorPosition() == start);
 }
 
-void CMaskEdit::Show()
+void CMaskEdit::Show(bool asEdit)
 {
     m_updating = true;
-    if (QLineEdit::text() != m_engine.GetValue())
-        QLineEdit::setText(m_engine.GetValue());
+    const QString shown = QLineEdit::text();
+    const QString& value = m_engine.GetValue();
+    if (shown != value && !asEdit) {
+        QLineEdit::setText(value);
+    } else if (shown != value) {
+        // Only the stretch that changed is replaced, on the edit's undo list.
+        int head = 0;
+        while (head < shown.length() && head < value.length() && shown[head] == value[head])
+            ++head;
+        int tail = 0;
+        while (tail < shown.length() - head && tail < value.length() - head
+               && shown[shown.length() - 1 - tail] == value[value.length() - 1 - tail])
+            ++tail;
+        const int removed = int(shown.length()) - head - tail;
+        if (removed > 0)
+            setSelection(head, removed);
+        else
+            setCursorPosition(head);
+        const QString inserted = value.mid(head, value.length() - head - tail);
+        if (inserted.isEmpty())
+            del();
+        else
+            insert(inserted);
+    }
     const int s = m_engine.SelStart();
     const int e = m_engine.SelEnd();
     if (s == e)
@@ -207,7 +229,7 @@ void CMaskEdit::keyPressEvent(QKeyEvent* e)
     case CMaskEngine::KeyAction::Done:
     case CMaskEngine::KeyAction::PassChar: break;
     }
-    Show();
+    Show(true);
     RingIfRefused(beeps);
     e->accept();
 }

@@ -75,7 +75,9 @@ private:
 
     // Selection and caret of the widget into the engine, and the engine's text back out.
     void SyncSelection();
-    void Show();
+    // asEdit: the operator's own change, which Undo takes back as the platform's edit does;
+    // otherwise an assignment, after which there is nothing to undo.
+    void Show(bool asEdit = false);
     void RingIfRefused(int beepsBefore);
     void DoPaste();
     void DoCut();

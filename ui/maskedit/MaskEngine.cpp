@@ -294,9 +294,12 @@ void CMaskEngine::OnPrintChar(QChar c)
         }
         slice[k] = c;
         m_value.replace(s, e - s, slice);
+        // The caret follows c, and from the end of c's group on to the next group: a selection
+        // that starts on a literal puts c into the group after it.
         int caret = s + k + 1;
-        const Group next = NextGroup(g.end - 1);
-        if (caret >= g.end && next.Valid())
+        const Group placed = GroupAt(s + k, true);
+        const Group next = NextGroup(placed.end - 1);
+        if (caret >= placed.end && next.Valid())
             caret = next.start;
         SetSelection(caret, caret);
         return;

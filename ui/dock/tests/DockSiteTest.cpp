@@ -487,6 +487,47 @@ TEST_F(DockSiteTest, SliderDragWithTheMouse)
     EXPECT_DOUBLE_EQ(slider->Area()->ratio, 0.25);
 }
 
+// Escape is no end of a drag: only the release, a lost mouse or a cancel ends it. The key goes
+// to the tracker, which takes the focus when the drag starts.
+TEST_F(DockSiteTest, EscapeLeavesADragRunning)
+{
+    FourPaneSite* s = Open();
+    host->activateWindow();
+    QApplication::processEvents();
+    QWindow* window = host->windowHandle();
+    const auto at = [this](const QWidget& w, QPoint p) { return host->mapFromGlobal(w.mapToGlobal(p)); };
+
+    CDockSlider* slider = nullptr;
+    for (QObject* child : s->children())
+        if (auto* sl = dynamic_cast<CDockSlider*>(child); sl && !sl->isHidden() && sl->Area()->orientation)
+            slider = sl;
+    ASSERT_NE(slider, nullptr);
+    QTest::mousePress(window, Qt::LeftButton, {}, at(*slider, QPoint(2, 100)));
+    QTest::mouseMove(window, at(*slider, QPoint(-38, 100)));
+    ASSERT_TRUE(slider->IsTracking());
+    ASSERT_TRUE(slider->hasFocus());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(slider->IsTracking());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(*slider, QPoint(-38, 100)));
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(slider->Area()->ratio, 0.25);
+
+    // A pane dragged by its caption onto another pane's caption joins its group all the same.
+    CDockPane& help = s->panes[3];
+    CDockPane& controllers = s->panes[0];
+    const QPoint target = at(controllers, QPoint(40, 8));
+    QTest::mousePress(window, Qt::LeftButton, {}, at(help, QPoint(40, 8)));
+    QTest::mouseMove(window, at(help, QPoint(46, 14)));
+    QTest::mouseMove(window, target);
+    ASSERT_TRUE(help.IsTracking());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(help.IsTracking());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, target);
+    QApplication::processEvents();
+    EXPECT_FALSE(help.IsTracking());
+    EXPECT_TRUE(controllers.Holder()->Group().contains(&help));
+}
+
 // A group widened across takes the room from its neighbour in the nearest split side by side,
 // up to its share of that split and as far as the neighbour keeps its panes' least widths, and
 // is never narrowed.

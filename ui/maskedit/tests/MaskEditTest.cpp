@@ -96,6 +96,90 @@ TEST(MaskEdit, PasteFromTheClipboardMergesIntoThePart)
     EXPECT_EQ(digits.text(), QStringLiteral("78"));
 }
 
+// Ctrl+Z takes back what the operator typed, deleted or pasted, as in a plain edit; a text the
+// owner assigned leaves nothing to take back.
+TEST(MaskEdit, UndoTakesBackTheOperatorsEditsOnly)
+{
+    const QKeySequence undo(QKeySequence::Undo);
+    const auto pressUndo = [&undo](CMaskEdit& edit) {
+        QTest::keyClick(&edit, Qt::Key(undo[0].key()), undo[0].keyboardModifiers());
+    };
+
+    CMaskEdit plain;
+    QTest::keyClicks(&plain, QStringLiteral("gate"));
+    pressUndo(plain);
+    EXPECT_EQ(plain.text(), QString());
+    QTest::keyClicks(&plain, QStringLiteral("door"));
+    plain.setCursorPosition(2);
+    QTest::keyClick(&plain, Qt::Key_Backspace);
+    EXPECT_EQ(plain.text(), QStringLiteral("dor"));
+    pressUndo(plain);
+    EXPECT_EQ(plain.text(), QStringLiteral("door"));
+
+    CMaskEdit address;
+    MakeIpEditor(address);
+    QTest::keyClicks(&address, QStringLiteral("192.16"));
+    EXPECT_EQ(address.text(), QStringLiteral("192.16 .   .   "));
+    pressUndo(address);  // each place typed over is one step, as a replaced selection is
+    EXPECT_EQ(address.text(), QStringLiteral("192.1  .   .   "));
+    EXPECT_EQ(address.GetValue(), address.text());
+
+    QApplication::clipboard()->setText(QStringLiteral("45"));
+    address.setCursorPosition(8);
+    QTest::keyClick(&address, Qt::Key_V, Qt::ControlModifier);
+    const QString pasted = address.text();
+    EXPECT_EQ(pasted.mid(8, 3), QStringLiteral("45 "));
+    pressUndo(address);
+    EXPECT_EQ(address.text().mid(8, 3), QStringLiteral("   "));
+
+    ASSERT_TRUE(address.SetWindowText(QStringLiteral("10 .0  .0  .1  ")));
+    const QString assigned = address.text();
+    pressUndo(address);
+    EXPECT_EQ(address.text(), assigned);
+}
+
+// The first x of the edit's middle line where a click puts the caret at `position`.
+int XOfPosition(CMaskEdit& edit, int position)
+{
+    for (int x = 0; x < edit.width(); ++x)
+        if (edit.cursorPositionAt(QPoint(x, edit.height() / 2)) == position)
+            return x;
+    return -1;
+}
+
+// A selection dragged from a literal: the character typed goes into the group after it, and the
+// caret stays behind that character.
+TEST(MaskEdit, TypingOverASelectionFromALiteralGoesOnBehindTheCharacter)
+{
+    struct Case {
+        const char* mask;
+        const char* inputTemplate;
+        const char* before;
+        int from;
+        const char* typed;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"dd dd", "__:__", "12:45", 2, "30", "12:30"},
+        {"d d", "_._", "1.5", 1, "25", "1.2"},  // the 5 finds no place left
+    };
+    for (const Case& c : cases) {
+        CMaskEdit edit;
+        edit.EnableMask(QLatin1String(c.mask), QLatin1String(c.inputTemplate), QLatin1Char(' '));
+        ASSERT_TRUE(edit.SetWindowText(QLatin1String(c.before)));
+        edit.resize(120, 24);
+        edit.show();
+        const int from = XOfPosition(edit, c.from);
+        ASSERT_GE(from, 0) << c.before;
+        const int y = edit.height() / 2;
+        SendMouseSteps(&edit, MouseDrag(Qt::LeftButton, QPoint(from, y), {QPoint(from + 20, y), QPoint(edit.width() - 4, y)}));
+        ASSERT_EQ(edit.selectionStart(), c.from) << c.before;
+        ASSERT_EQ(edit.selectedText(), QLatin1String(c.before).mid(c.from)) << c.before;
+        QTest::keyClicks(&edit, QLatin1String(c.typed));
+        EXPECT_EQ(edit.text(), QLatin1String(c.after)) << c.before;
+    }
+}
+
 TEST(MaskEdit, OwnersCanWidenOrNarrowAnInputCode)
 {
     HexLetterEdit edit;
