@@ -96,25 +96,10 @@ std::string Name(const QObject* o)
     return o ? o->metaObject()->className() : "nothing";
 }
 
-WalkProgram* g_program = nullptr;
-
-class MainCommandRoute : public ::testing::TestWithParam<int> {
+class MainCommandRoute : public SharedProgramSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_program = new WalkProgram;
-        QString failure;
-        if (!g_program->Start(failure))
-            ADD_FAILURE() << failure.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_program;
-        g_program = nullptr;
-    }
-
-    CKorvelFrame* Frame() const { return g_program->Frame(); }
-    CSubSystem* Active() const { return g_program->App().ActiveSubSystem(); }
+    CKorvelFrame* Frame() const { return Program().Frame(); }
+    CSubSystem* Active() const { return Program().App().ActiveSubSystem(); }
     CDockSiteBase* Site() const { return Active() ? Active()->Site() : nullptr; }
 
     // Runs a command that leaves the site until the site has been left for `site`: a site whose
@@ -126,9 +111,9 @@ protected:
         for (;;) {
             {
                 road::ModalAnswers answers;
-                g_program->Op().WaitIdle();
+                Program().Op().WaitIdle();
                 command();
-                g_program->Op().WaitIdle();
+                Program().Op().WaitIdle();
             }
             if (Active()->CurrentSite() == site)
                 return true;
@@ -142,7 +127,7 @@ protected:
     // menu offers Previous View and Next View.
     bool Reopen(int site)
     {
-        road::Operator& op = g_program->Op();
+        road::Operator& op = Program().Op();
         const int other = site == sites.front() ? sites.back() : sites.front();
         return SwitchTo(other, [&] { op.Open(other); }) && SwitchTo(site, [&] { op.Open(site); })
                && SwitchTo(other, [&] { op.Open(other); })
@@ -191,7 +176,7 @@ protected:
             const QRect rect = tree.visualItemRect(*it);
             const QPoint at(rect.left() + 3, rect.center().y());
             ClickThroughWindow(tree.viewport(), at, Qt::LeftButton, at);
-            g_program->Op().WaitIdle();
+            Program().Op().WaitIdle();
             QApplication::processEvents();
             return;
         }
@@ -252,7 +237,7 @@ protected:
                 return true;
             });
         menubar::UseItem(bar, id, true);
-        g_program->Op().WaitIdle();
+        Program().Op().WaitIdle();
         QApplication::processEvents();
         EXPECT_TRUE(answers.unexpected.isEmpty())
             << where << ": command " << id << " brought up " << answers.unexpected.join(u'\n').toStdString();
@@ -291,7 +276,7 @@ TEST_P(MainCommandRoute, NoMainCommandReachesAPaneOfAnySite)
     const int system = GetParam();
     if (Active()->GetSystemID() != system) {
         road::ModalAnswers answers;
-        g_program->Op().Switch(system);
+        Program().Op().Switch(system);
         EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join(u'\n').toStdString();
     }
     ASSERT_EQ(Active()->GetSystemID(), system);

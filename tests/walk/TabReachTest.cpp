@@ -85,37 +85,21 @@ std::vector<ReachSite> Sites(int system)
     return sites;
 }
 
-WalkProgram* g_program = nullptr;
-
-class TabReach : public ::testing::TestWithParam<int> {
-protected:
-    static void SetUpTestSuite()
-    {
-        g_program = new WalkProgram;
-        QString failure;
-        if (!g_program->Start(failure))
-            ADD_FAILURE() << failure.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_program;
-        g_program = nullptr;
-    }
-};
+class TabReach : public SharedProgramSuite {};
 
 TEST_P(TabReach, EveryStopIsAControlTheOperatorSees)
 {
-    ASSERT_NE(g_program->Frame(), nullptr);
-    CKorvelFrame* frame = g_program->Frame();
+    ASSERT_NE(Program().Frame(), nullptr);
+    CKorvelFrame* frame = Program().Frame();
     // As the program shows it: maximised, so that floating sites lie where they lie for the
     // operator (over the panes they are placed on, not moved back into a smaller screen).
     frame->showMaximized();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    g_program->Op().Switch(GetParam());
+    Program().Op().Switch(GetParam());
     for (const ReachSite& site : Sites(GetParam())) {
         SCOPED_TRACE(site);
-        CDockSiteBase* opened = g_program->Op().Open(site.number);
+        CDockSiteBase* opened = Program().Op().Open(site.number);
         ASSERT_NE(opened, nullptr);
         // A floating site shown with the site takes the activation on this platform (a window
         // manager leaves it with the frame): the frame takes it back, as the operator's window has it.

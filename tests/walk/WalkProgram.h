@@ -8,6 +8,8 @@
 
 #include "tests/system/RoadDriver.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace walk {
@@ -34,6 +36,27 @@ private:
     std::unique_ptr<road::ProgramRun> m_run;
     std::unique_ptr<road::Operator> m_op;
     CUser m_savedUser;
+};
+
+// Cases of a parameter (a workspace) over one program started for the whole suite.
+class SharedProgramSuite : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_program = new WalkProgram;
+        QString failure;
+        if (!s_program->Start(failure))
+            ADD_FAILURE() << failure.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_program;
+        s_program = nullptr;
+    }
+    static WalkProgram& Program() { return *s_program; }
+
+private:
+    static inline WalkProgram* s_program = nullptr;
 };
 
 } // namespace walk

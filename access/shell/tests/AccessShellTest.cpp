@@ -415,23 +415,8 @@ TEST_F(AccessShellTest, DefaultLayoutsPlaceThePanesAndRenderTheSites)
 // Renders texts-site-*.png and texts-dialog-*.png.
 TEST_F(AccessShellTest, TextsShowWholeAtTheDefaultFont)
 {
-    {
-        CControllerData c;
-        c.CtrlName = QStringLiteral("Main entrance");
-        c.CtrlType = 0x10144;
-        c.DoorNum = 4;
-        c.CommMode = 1;
-        c.CommString = QStringLiteral("127.0.0.1");
-        c.CommData1 = -1;
-        c.CommData2 = 5199;
-        c.CommAddress = 1;
-        CAcServer server;
-        ASSERT_EQ(server.CtrlAdd(c), 0);
-        // A card with the owner the service makes for it, listed on the card and employee sites.
-        CCardData card;
-        card.CardNumber = 3001;
-        ASSERT_GE(server.CardAdd(card), 0);
-    }
+    // The card's owner is listed on the card and employee sites.
+    ASSERT_NO_FATAL_FAILURE(sitetest::AddControllerWithCard(QStringLiteral("Main entrance")));
     // The program's window on the trial screen.
     frame->resize(1280, 800);
     std::vector<int> sites;

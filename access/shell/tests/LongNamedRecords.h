@@ -13,10 +13,12 @@
 
 namespace sitetest {
 
-inline void AddLongNamedRecords(const QString& employeeName)
+// A controller of four doors at 127.0.0.1:5199, and a card with the owner the
+// service makes for it.
+inline void AddControllerWithCard(const QString& controllerName)
 {
     CControllerData c;
-    c.CtrlName = QStringLiteral("Warehouse Block East");
+    c.CtrlName = controllerName;
     c.CtrlType = 0x10144;
     c.DoorNum = 4;
     c.CommMode = 1;
@@ -29,6 +31,13 @@ inline void AddLongNamedRecords(const QString& employeeName)
     CCardData card;
     card.CardNumber = 3001;
     ASSERT_GE(server.CardAdd(card), 0);
+}
+
+inline void AddLongNamedRecords(const QString& employeeName)
+{
+    AddControllerWithCard(QStringLiteral("Warehouse Block East"));
+    if (::testing::Test::HasFatalFailure())
+        return;
     CDataBase db;
     ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
     ASSERT_GE(db.Excute(QStringLiteral("UPDATE Employee SET EmployeeName = ?, Code = ?"),
