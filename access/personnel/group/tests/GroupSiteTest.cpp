@@ -336,6 +336,30 @@ TEST_F(GroupSiteTest, PasteMarksWhatTheSourceLacksAndTheDownloadRemovesIt)
     EXPECT_EQ(device.State().cards.begin()->second.card, 4711u);
 }
 
+TEST_F(GroupSiteTest, APasteOntoOneGroupShowsThePastedRightsBeforeItsClosingLine)
+{
+    Open();
+    Select({"Seven"});
+    pane->OnCmdMsg(CAcDockEmployeesPane::kCmdCopyRights);
+    Select({"Staff"});
+    ASSERT_EQ(Data(0, kRight), kNoRight);
+    // Whether the page showed the pasted right as each line reached the report pane.
+    CDockReportPane* report = fixture.site->ReportPane();
+    std::vector<bool> shown;
+    report->SetClock([&] {
+        shown.push_back(Data(0, kRight) == kGranted);
+        return QDateTime::currentDateTime();
+    });
+    pane->OnCmdMsg(CAcDockEmployeesPane::kCmdPasteRights);
+    ASSERT_TRUE(Idle());
+    report->SetClock([] { return QDateTime::currentDateTime(); });
+    ASSERT_TRUE(report->Log().Line(0).endsWith(QStringLiteral(" : ") + LangText(1, kPaneSection, 68)))
+        << "the closing line is the last";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back()) << "the page reloads before the closing line";
+    EXPECT_EQ(Data(0, kRight), kGranted);
+}
+
 TEST_F(GroupSiteTest, AFailedListIsReadAgainOnlyFromTheStepThatFailed)
 {
     ExecSystem(QStringLiteral("ALTER TABLE WeekSchedule RENAME TO WeekScheduleAway"));
