@@ -416,8 +416,7 @@ int CAcDockEmployeesProp::ChangeItem()
     const PropVariant name = PropVariant::Bstr(group.EmployeesName);
     LoadRow(m_name, &name, false, true, !builtIn);
     const bool isNew = group.EmployeesID == -1;
-    if (isNew)
-        m_name->SetModifiedFlag();
+    m_name->ToggleModify(isNew);  // a new group's name is checked like a typed one
 
     auto& cells = Grid().Cells();
     std::set<int> rowsWithRights;

@@ -258,6 +258,25 @@ TEST_F(GroupSiteTest, NewGroupAndRefusedNames)
     }
 }
 
+TEST_F(GroupSiteTest, ASecondNewGroupUnderTheSameNameIsRefused)
+{
+    Open();
+    ASSERT_TRUE(pane->AddRecord());
+    ASSERT_TRUE(page->Loaded());
+    EXPECT_TRUE(page->NameRow()->IsModified()) << "a new group's name counts as typed";
+    Save();
+    ASSERT_TRUE(pane->AddRecord());
+    EXPECT_TRUE(page->NameRow()->IsModified());
+    {
+        commtest::BoxAnswer box(0);
+        Save();
+        EXPECT_EQ(box.Text(), HarbixGetErrorMessage(kRefusedRecord, InvalidField::DuplicateName));
+    }
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT EmployeesID FROM Employees WHERE EmployeesName = ?"),
+                           {LangText(1, kPaneSection, 2)}),
+              QStringList{"2"});
+}
+
 TEST_F(GroupSiteTest, BuiltInGroupsAreReadOnlyAndTheCopiesStopAtTheEnds)
 {
     Open();
