@@ -54,6 +54,7 @@ public:
 
     QPushButton* Button(int index) const { return m_buttons[index]; }
     const QString& Text() const { return m_text; }
+    unsigned Type() const { return m_type; }
 
     void accept() override;
     void reject() override;

@@ -31,6 +31,14 @@ void CAtBandedPane::PlaceControls()
     Tree().setGeometry(layout.tree);
 }
 
+int CAtBandedPane::LeastWidth() const
+{
+    if (!m_grid)
+        return 0;
+    const int grid = m_grid->NamesWidth() + m_grid->ValuesWidth() + m_grid->width() - m_grid->viewport()->width();
+    return grid + width() - contentsRect().width();
+}
+
 void CAtBandedPane::resizeEvent(QResizeEvent* e)
 {
     CListPaneShell::resizeEvent(e);

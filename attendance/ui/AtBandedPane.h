@@ -15,6 +15,10 @@ public:
     ~CAtBandedPane() override;
 
     CPropList* Grid() const { return m_grid; }
+    // The site's default layout: the pane widens until its tree's widest item shows whole.
+    void FitToContent() override { FitWidthToItems(); }
+    // The grid's names and values whole.
+    int LeastWidth() const override;
 
 protected:
     // Builds the tool bar, the tree and the grid (once).

@@ -106,6 +106,7 @@ public:
                            return false;
                        auto* box = dynamic_cast<CExMessageBox*>(window);
                        m_text = box->Text();
+                       m_icon = ExMessageBoxIconOf(box->Type());
                        m_buttons.clear();
                        for (int i = 0; i < 3; ++i)
                            if (!box->Button(i)->isHidden())
@@ -117,11 +118,13 @@ public:
     }
     const QString& Text() const { return m_text; }
     const QStringList& Buttons() const { return m_buttons; }
+    ExMessageBoxIcon Icon() const { return m_icon; }
     int Seen() const { return m_answer.Seen(); }
 
 private:
     QString m_text;
     QStringList m_buttons;
+    ExMessageBoxIcon m_icon = ExMessageBoxIcon::None;
     testsupport::ModalAnswer m_answer;
 };
 

@@ -49,6 +49,9 @@ public:
 
     // Derived panes disable their controls while a worker operation runs.
     virtual void DisableForOp(int disable);
+    // The width below which the pane's content is drawn cut (0: none known); a group widened
+    // across leaves its neighbour this much.
+    virtual int LeastWidth() const { return 0; }
     // What a worker of this pane disables: its home site, or the pane alone. The keyboard focus
     // that the disabling moves (the toolkit passes it on, to the left tree) goes back where the
     // operator had it once enabled again, unless the operator moved it meanwhile.

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -239,6 +240,30 @@ void CDockSite::RelayoutArea()
     m_effRoot = LayoutDockTree(m_root, TreeRect(), sink);
 }
 
+namespace {
+
+// The least width across an area keeps its panes' content whole at: a leaf's pane's, the wider of
+// two areas one above the other, and for two side by side what their split needs at its ratio.
+int LeastWidthAcross(const CDockArea* area)
+{
+    if (!area || area->hidden)
+        return 0;
+    if (!area->effFirst || !area->effSecond)
+        return area->pane ? area->pane->LeastWidth() : 0;
+    const int first = LeastWidthAcross(area->effFirst);
+    const int second = LeastWidthAcross(area->effSecond);
+    if (!area->orientation || (first <= 0 && second <= 0))
+        return std::max(first, second);
+    const double ratio = area->ratio;
+    if (ratio <= 0.0 || ratio >= 1.0)
+        return first + kSliderThickness + second;
+    const double forFirst = first / ratio;
+    const double forSecond = (second + kSliderThickness) / (1.0 - ratio);
+    return static_cast<int>(std::ceil(std::max(forFirst, forSecond))) + 1;
+}
+
+} // namespace
+
 bool CDockSite::WidenGroupAcross(const CDockPane* pane, int extra, double mostShare)
 {
     CDockArea* node = pane ? pane->Holder()->Area() : nullptr;
@@ -249,7 +274,9 @@ bool CDockSite::WidenGroupAcross(const CDockPane* pane, int extra, double mostSh
             continue;
         const int total = split->rect.Width();
         const int now = node->rect.Width();
-        const int wanted = std::min(now + extra, static_cast<int>(total * mostShare));
+        const CDockArea* neighbour = split->effFirst == node ? split->effSecond : split->effFirst;
+        const int room = total - kSliderThickness - LeastWidthAcross(neighbour);
+        const int wanted = std::min({now + extra, static_cast<int>(total * mostShare), room});
         if (total <= 0 || wanted <= now)
             return false;
         const int firstWidth = split->effFirst == node ? wanted : total - kSliderThickness - wanted;

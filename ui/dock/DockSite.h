@@ -25,7 +25,8 @@ public:
     virtual void RelayoutArea();
     // Widens the area of a pane's tab group by `extra` pixels across, taken from its neighbour in
     // the nearest split that puts them side by side; the group ends at most `mostShare` of that
-    // split. Never narrows it. True when the layout changed.
+    // split, and the neighbour keeps the least widths its panes ask for (LeastWidth). Never
+    // narrows it. True when the layout changed.
     bool WidenGroupAcross(const CDockPane* pane, int extra, double mostShare);
     // A help-page link "SCS:<n>" (the digits): posts the command of link n to the main window.
     virtual void OnNavigateCmd(const QString& link);

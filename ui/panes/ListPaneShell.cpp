@@ -4,9 +4,11 @@
 #include "core/Language.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/bars/PaneToolBar.h"
+#include "ui/dock/DockSite.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/skin/FrameworkBitmaps.h"
@@ -16,6 +18,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -72,7 +75,10 @@ CListPaneShell::CListPaneShell(unsigned stopCommand) : m_stopCommand(stopCommand
     AddCommand(kCmdSelectAll, [this] { m_tree->SelectAll(true); });
     AddCommand(kCmdSelectInvert, [this] { m_tree->SelectInvert(); });
     m_slot.setSiteDisable([this](int disable) { DisableHomeForOp(disable); });
-    m_slot.setCollected([this] { OnWorkerDeleted(); });
+    m_slot.setCollected([this] {
+        OnWorkerDeleted();
+        WidenToItemsWhenDue();
+    });
 }
 
 CListPaneShell::~CListPaneShell()
@@ -161,6 +167,34 @@ void CListPaneShell::LayoutChildren()
         m_bar->setGeometry(area.left(), area.top(), area.width(), bar);
     if (m_tree && area.width() > 0 && area.height() > bar)
         m_tree->setGeometry(area.left(), area.top() + bar, area.width(), area.height() - bar);
+}
+
+void CListPaneShell::FitWidthToItems()
+{
+    m_fitDue = true;
+    // Once the layout has reached the windows (the listing may have ended already).
+    QTimer::singleShot(0, this, [this] { WidenToItemsWhenDue(); });
+}
+
+void CListPaneShell::WidenToItemsWhenDue()
+{
+    // A hidden pane's tree has not been laid out at its size yet: its showing asks again.
+    if (!m_fitDue || !m_tree || !isVisible() || m_slot.busy())
+        return;
+    m_fitDue = false;
+    CDockSite* site = Site();
+    if (!site || m_tree->IsListForm())
+        return;
+    const int extra = TreeItemsWidth(m_tree) - m_tree->viewport()->width();
+    if (extra > 0)
+        site->WidenGroupAcross(this, extra, kFitMostShare);
+}
+
+void CListPaneShell::showEvent(QShowEvent* e)
+{
+    CDockPane::showEvent(e);
+    if (m_fitDue)
+        QTimer::singleShot(0, this, [this] { WidenToItemsWhenDue(); });
 }
 
 void CListPaneShell::resizeEvent(QResizeEvent* e)

@@ -89,6 +89,13 @@ public:
     void SetPageShell(CListPageShell* page) { m_pageShell = page; }
     CListPageShell* PageShell() const { return m_pageShell; }
 
+    // The site laid its panes out by default: the pane's group widens across, into its neighbour
+    // and up to kFitMostShare of the split they share, until the tree's widest item shows whole.
+    // Done once the pane shows laid out, and after the worker running then (its first listing).
+    // The list form keeps its width.
+    void FitWidthToItems();
+    static constexpr double kFitMostShare = 0.5;
+
 protected:
     // The tool bar: by default a pane tool bar with the buttons of AddToolButtons.
     virtual CPaneBarBase* MakeToolBar();
@@ -111,6 +118,7 @@ protected:
     virtual bool RefusedRightClickHidesMenu() const { return true; }
 
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     // The frame's help rule with the pane's topic, on every window of the pane.
     int ContextHelpTopic(const QWidget& target, const QEvent& e) const override;
     // The tree, or null before the shell is built.
@@ -118,7 +126,10 @@ protected:
     void LayoutChildren();
 
 private:
+    void WidenToItemsWhenDue();
+
     unsigned m_stopCommand;
+    bool m_fitDue = false;
     CMultiTree* m_tree = nullptr;
     CPaneBarBase* m_bar = nullptr;
     CListPageShell* m_pageShell = nullptr;

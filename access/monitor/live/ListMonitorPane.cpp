@@ -10,16 +10,13 @@
 #include "core/Language.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/bars/PaneToolBar.h"
-#include "ui/dock/DockSite.h"
 #include "ui/dialogs/DlgMessage.h"
 #include "ui/ExMessageBox.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 #include "core/ErrorMessage.h"
 
-#include <QHeaderView>
 #include <QMenu>
-#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -28,8 +25,6 @@ constexpr unsigned kListPaneTexts = 0xD0000002;
 constexpr unsigned kMonitorTexts = 0xD000001A;
 constexpr int kControllerImage = 9;
 constexpr int kLastSitePane = 16;
-// The controllers' tree widens for its names up to half of the room it shares with the lists.
-constexpr double kTreeMostShare = 0.5;
 
 Qt::CheckState CheckOf(bool on)
 {
@@ -175,24 +170,6 @@ void CAcDockListMonitorPane::OnPaneCreated()
     Tree().SetAskBeforeChanging(false);
     connect(&Tree(), &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
     m_engine.LoadOptions();
-}
-
-void CAcDockListMonitorPane::FitToContent()
-{
-    m_fitToNames = true;
-    // Once the layout has reached the windows (the listing may have ended already).
-    QTimer::singleShot(0, this, [this] { FitTreeToNames(); });
-}
-
-void CAcDockListMonitorPane::FitTreeToNames()
-{
-    if (!m_fitToNames || !IsBuilt() || !m_root || Slot().busy())
-        return;
-    m_fitToNames = false;
-    CDockSite* site = Site();
-    const int extra = Tree().header()->sectionSize(0) - Tree().viewport()->width();
-    if (site && extra > 0)
-        site->WidenGroupAcross(this, extra, kTreeMostShare);
 }
 
 void CAcDockListMonitorPane::AddToolButtons(CPaneToolBar& bar)

@@ -78,9 +78,8 @@ public:
     int FirstLoadPending() const override { return Slot().firstLoad() && Slot().busy() ? 1 : 0; }
     void OnPaneCreated() override;
     void LoadMap(int mapId) override { LoadMapId(mapId); }
-    // The site's default layout: the pane widens until the longest controller name shows whole,
-    // at once or when the listing ends.
-    void FitToContent() override;
+    // The site's default layout: the pane widens until the longest controller name shows whole.
+    void FitToContent() override { FitWidthToItems(); }
 
 protected:
     // The pane asks for no help topic.
@@ -90,14 +89,12 @@ protected:
     unsigned MenuSection() const override { return kMenuSection; }
     void AddToolButtons(CPaneToolBar& bar) override;
     void FillMenu(QMenu& menu) const override;
-    void OnWorkerDeleted() override { FitTreeToNames(); }
 
 private:
     void AddDevice(const CMonitorDevice& device);
     void OnItemChanged(QTreeWidgetItem* item);
     void OnMonitorCommand();
     void ReportLine(const QString& text, uint32_t colour);
-    void FitTreeToNames();
 
     MonitorEngine m_engine;
     QTreeWidgetItem* m_root = nullptr;
@@ -105,7 +102,6 @@ private:
     CAcDockCtrlIcon* m_grid = nullptr;
     bool m_linked = false;
     bool m_propagating = false;
-    bool m_fitToNames = false;
     // The loaded floor map (cameras of doors only).
     DetachedMap m_map;
 };

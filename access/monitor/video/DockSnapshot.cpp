@@ -28,10 +28,13 @@ void CSnapshotView::paintEvent(QPaintEvent* e)
     const PaneRect placed = FitVideoRect(0, 0, width(), height());
     const QRect picture = ToQRect(placed);
     p.drawImage(picture, m_picture);
+    // The picture never grows past its own size: a view larger both ways has strips on all four
+    // sides, and each is filled (an unfilled one shows what was drawn there before).
     if (picture.width() < width()) {
         p.fillRect(QRect(0, 0, picture.left(), height()), face);
         p.fillRect(QRect(picture.right() + 1, 0, width() - picture.right() - 1, height()), face);
-    } else {
+    }
+    if (picture.height() < height()) {
         p.fillRect(QRect(0, 0, width(), picture.top()), face);
         p.fillRect(QRect(0, picture.bottom() + 1, width(), height() - picture.bottom() - 1), face);
     }

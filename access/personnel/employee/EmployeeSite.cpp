@@ -115,7 +115,7 @@ public:
     employee_import::Answer ask(const QString& question) override
     {
         return AnswerOf(askOnUiThread<int>(
-            &m_pane, [&question] { return ExMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION); }));
+            &m_pane, [&question] { return ExMessageBox(question, MB_YESNOCANCEL | MB_ICONWARNING); }));
     }
     // The employee page offers a department as soon as the import created it.
     void departmentAdded(int departmentId, const QString& name) override
@@ -285,7 +285,7 @@ void CAcDockEmployeePane::OnImport()
     }
     m_importParam.WriteProfile();
     m_lastFile = ReadLastImportFile();
-    if (ExMessageBox(employee_text::PaneText(employee_text::Import::AskBeforeFile), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (ExMessageBox(employee_text::PaneText(employee_text::Import::AskBeforeFile), MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     QFileDialog files(this, LangText(1, 14, 3), m_lastFile.left(kLastFileLength),
                       LangText(1, 14, 1) + QStringLiteral(" (*.xlsx *.xls)"));

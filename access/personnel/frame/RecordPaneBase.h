@@ -165,6 +165,8 @@ public:
 
     // The site's view.
     void StartFirstLoad() override;
+    // The site's default layout: a tree pane widens until its widest item shows whole.
+    void FitToContent() override { FitWidthToItems(); }
     int WorkerRunning() const override { return Slot().busy() ? 1 : 0; }
     int StopValue() const override { return Worker().StopValue(); }
     void SetStop(int value) override { Worker().SetStop(value); }

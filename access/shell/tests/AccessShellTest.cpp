@@ -38,6 +38,8 @@
 #include "ui/grid/DockQueryResult.h"
 #include "ui/panes/BgTree.h"
 #include "ui/panes/DockWebPane.h"
+#include "ui/panes/ListPaneShell.h"
+#include "ui/TextFit.h"
 
 #include <QDir>
 #include <QDialog>
@@ -515,6 +517,52 @@ TEST_F(AccessShellTest, ListsShowRecordsOfLongNamesWhole)
             sites.push_back(entry.site);
     const QStringList cut = CutTextsOfSites(sites, &SiteIndex::TabOf, QStringLiteral("long-texts-site-"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// A tree pane widens to its longest item at the default layout only: a width the operator drags
+// the slider to is kept when the site opens again with its stored layout, and Reset Layout
+// widens the tree again. (The controllers' site: the list left of the page.)
+TEST_F(AccessShellTest, ATreeWidensToItsLongestItemAtTheDefaultLayoutOnly)
+{
+    AddLongNamedRecords(QStringLiteral("Annabel Warehouse-Keeper"));
+    if (HasFatalFailure())
+        return;
+    frame->resize(1280, 800);
+    constexpr int kControllers = 9;
+    const auto open = [this] {
+        subsystem.ChangeSite(kControllers);
+        SiteTrees(*subsystem.Site());
+        QApplication::processEvents();
+        auto* pane = dynamic_cast<CListPaneShell*>(AccessSite()->Pane(1));
+        EXPECT_NE(pane, nullptr);
+        return pane;
+    };
+    const auto showsWhole = [](CListPaneShell& pane) {
+        return TreeItemsWidth(&pane.Tree()) <= pane.Tree().viewport()->width();
+    };
+    CListPaneShell* pane = open();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(showsWhole(*pane)) << "widened at the default layout";
+    const int widened = PaneRect(1).width();
+
+    // The slider right of the list, dragged 60 pixels to the left.
+    const QPoint grip(PaneRect(1).right() + 3, PaneRect(1).center().y());
+    SendMouseStepsUnder(AccessSite(), MouseDrag(Qt::LeftButton, grip, {grip - QPoint(30, 0), grip - QPoint(60, 0)}));
+    QApplication::processEvents();
+    const int dragged = PaneRect(1).width();
+    ASSERT_LT(dragged, widened - 50);
+    ASSERT_FALSE(showsWhole(*pane));
+
+    subsystem.ChangeSite(5);
+    pane = open();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NEAR(PaneRect(1).width(), dragged, 1) << "the stored layout keeps the operator's width";
+    EXPECT_FALSE(showsWhole(*pane));
+
+    AccessSite()->ResetLayout();
+    QApplication::processEvents();
+    EXPECT_TRUE(showsWhole(*pane)) << "widened again by Reset Layout";
+    EXPECT_NEAR(PaneRect(1).width(), widened, 1);
 }
 
 #include "AccessShellTest.moc"

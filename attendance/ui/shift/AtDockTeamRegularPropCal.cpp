@@ -12,6 +12,7 @@
 #include "ui/panes/ReportLog.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 using namespace shift_plan;
 
@@ -119,6 +120,15 @@ void CAtDockTeamRegularPropCal::Layout()
     const int bar = std::min(kBarHeight, std::max(0, area.height()));
     m_bar->setGeometry(area.left(), area.top(), area.width(), bar);
     m_calendar->setGeometry(area.left(), area.top() + bar, area.width(), std::max(0, area.height() - bar));
+}
+
+int CAtDockTeamRegularPropCal::LeastWidth() const
+{
+    if (!m_calendar)
+        return 0;
+    const QScrollBar* bar = m_calendar->verticalScrollBar();
+    const int scrollBar = bar && bar->isVisible() ? bar->width() : 0;
+    return 7 * m_calendar->Model().CellWidth() + 2 * m_calendar->frameWidth() + scrollBar + width() - contentsRect().width();
 }
 
 void CAtDockTeamRegularPropCal::resizeEvent(QResizeEvent* e)

@@ -43,6 +43,8 @@ public:
     WorkerSlot& Slot() { return m_slot; }
 
     void DisableForOp(int op) override;
+    // A whole week of days side by side.
+    int LeastWidth() const override;
     void OnSave() override;
     int ChangeItem(CMultiTree* tree, QTreeWidgetItem* item) override;
 

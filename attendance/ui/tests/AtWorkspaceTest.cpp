@@ -10,6 +10,7 @@
 #include "attendance/ui/AtSiteIndex.h"
 #include "attendance/ui/AtSites.h"
 #include "attendance/ui/SystemAttendance.h"
+#include "attendance/ui/shift/AtDockTeamRegularPropCal.h"
 
 #include "access/shell/tests/LongNamedRecords.h"
 #include "access/shell/tests/SiteTestSupport.h"
@@ -19,6 +20,8 @@
 #include "ui/dock/DockArea.h"
 #include "ui/panes/BgTree.h"
 #include "ui/panes/DockWebPane.h"
+#include "ui/calendar/ExCalendar.h"
+#include "ui/panes/ListPaneShell.h"
 #include "ui/propgrid/PropKinds.h"
 
 #include <QMenu>
@@ -568,4 +571,29 @@ TEST_F(AtWorkspaceTest, TextsShowWholeAtTheDefaultFont)
             sites.push_back(entry.site);
     const QStringList cut = CutTextsOfSites(sites, &AtSiteIndex::TabOf, QStringLiteral("at-texts-site-"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// A name longer than the shift plan's employee tree can show beside a whole week: the tree widens
+// only as far as the calendar keeps its week and the rotating pattern its rows whole, and the
+// name scrolls there. Renders at-long-name-site-14.png.
+TEST_F(AtWorkspaceTest, TheShiftPlanKeepsItsWeekBesideALongerName)
+{
+    const QString name = QStringLiteral("Annabel Warehouse-Keeper");
+    AddLongNamedRecords(name);
+    if (HasFatalFailure())
+        return;
+    InstallAtPaneMaker();
+    frame->resize(1280, 800);
+    QStringList cut = CutTextsOfSites({14}, &AtSiteIndex::TabOf, QStringLiteral("at-long-name-site-"));
+    const QString ownItem = QStringLiteral("item \"%1\" runs").arg(name);
+    cut.removeIf([&](const QString& line) { return line.contains(ownItem); });
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    auto* calendar = dynamic_cast<CAtDockTeamRegularPropCal*>(AccessSite()->Pane(CAtSiteTeamRegular::kCalendarPane));
+    auto* employees = dynamic_cast<CListPaneShell*>(AccessSite()->Pane(CAtSiteTeamRegular::kEmployeePane));
+    ASSERT_TRUE(calendar && employees);
+    EXPECT_GE(calendar->Calendar().viewport()->width(), 7 * calendar->Calendar().Model().CellWidth());
+    // Reset Layout widens the tree by the same rule.
+    AccessSite()->ResetLayout();
+    QApplication::processEvents();
+    EXPECT_GE(calendar->Calendar().viewport()->width(), 7 * calendar->Calendar().Model().CellWidth());
 }

@@ -33,9 +33,16 @@ namespace {
 
 constexpr int kSiteId = (0xD000 << 16) + (0 << 8) + 8;
 
+// A pane whose content asks for a least width.
+class LeastPane : public CDockPane {
+public:
+    int LeastWidth() const override { return least; }
+    int least = 0;
+};
+
 class FourPaneSite : public CDockSiteBase {
 public:
-    CDockPane panes[4];
+    LeastPane panes[4];
     int loaded = -1;
 
 protected:
@@ -481,7 +488,8 @@ TEST_F(DockSiteTest, SliderDragWithTheMouse)
 }
 
 // A group widened across takes the room from its neighbour in the nearest split side by side,
-// up to its share of that split, and is never narrowed.
+// up to its share of that split and as far as the neighbour keeps its panes' least widths, and
+// is never narrowed.
 TEST_F(DockSiteTest, AGroupWidensAcrossIntoItsNeighbourUpToItsShare)
 {
     struct Case {
@@ -491,6 +499,7 @@ TEST_F(DockSiteTest, AGroupWidensAcrossIntoItsNeighbourUpToItsShare)
         double mostShare;
         bool changed;
         int leftWidth;  // the controllers' width afterwards (the right column takes the rest)
+        int propertiesLeast = 0;  // the least width the properties ask for
     };
     const Case cases[] = {
         {"the first of a split", 0, 60, 0.5, true, 300},
@@ -499,11 +508,14 @@ TEST_F(DockSiteTest, AGroupWidensAcrossIntoItsNeighbourUpToItsShare)
         {"up to its share", 0, 300, 0.5, true, 400},
         {"already as wide as its share", 1, 100, 0.6, false, 240},
         {"nothing to add", 0, 0, 0.5, false, 240},
+        {"the neighbour keeps its least width", 0, 300, 0.9, true, 296, 500},
+        {"a neighbour at its least width gives nothing", 0, 60, 0.9, false, 240, 556},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FourPaneSite* s = Open();
         ASSERT_EQ(s->panes[0].geometry().width(), 240);
+        s->panes[1].least = c.propertiesLeast;
         EXPECT_EQ(s->WidenGroupAcross(&s->panes[c.pane], c.extra, c.mostShare), c.changed);
         EXPECT_EQ(s->panes[0].geometry().width(), c.leftWidth);
         EXPECT_EQ(s->panes[1].geometry().left(), c.leftWidth + 4);

@@ -1,6 +1,7 @@
 #include "access/monitor/video/DockSnapshot.h"
 #include "access/monitor/video/SnapshotName.h"
 #include "access/monitor/video/VideoWindows.h"
+#include "tests/support/MouseSequence.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tools/recsim/SimRecorder.h"
 #include "VideoTestSupport.h"
@@ -155,6 +156,62 @@ TEST_F(VideoWindows, ClicksSelectZoomAndReachTheOwner)
     EXPECT_FALSE(wall.Pane(0)->isVisible());
 }
 
+// The operator's clicks on the split screen: a left click selects, a right click also tells the
+// owner, a double click zooms the pane to the whole screen and pauses a running rotation, and a
+// second double click brings the page back and resumes it with its interval.
+TEST_F(VideoWindows, ClicksOnTheSplitScreenSelectZoomAndPauseTheRotation)
+{
+    struct Timer : IRotationTimer {
+        int running = 0;
+        int interval = 0;
+        bool Start(int ms) override
+        {
+            running = 1;
+            interval = ms;
+            return true;
+        }
+        void Stop() override { running = 0; }
+    };
+    auto owned = std::make_unique<Timer>();
+    Timer& timer = *owned;
+    CVideoBackground wall(nullptr, std::move(owned));
+    wall.resize(401, 301);
+    wall.show();
+    ASSERT_EQ(wall.SetSplitMode(1), 6);  // 2 x 2
+    QSignalSpy selected(&wall, &CVideoBackground::paneSelected);
+    const auto centreOf = [&wall](int pane) { return wall.Pane(pane)->geometry().center(); };
+
+    SendMouseStepsUnder(&wall, MouseClick(Qt::LeftButton, centreOf(3)));
+    EXPECT_EQ(wall.Model().Current(), 3);
+    EXPECT_TRUE(selected.isEmpty());
+    SendMouseStepsUnder(&wall, MouseClick(Qt::RightButton, centreOf(2)));
+    EXPECT_EQ(wall.Model().Current(), 2);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0][0].toInt(), 2);
+
+    ASSERT_EQ(wall.StartRotate(7), 0);
+    ASSERT_EQ(timer.running, 1);
+    SendMouseStepsUnder(&wall, MouseDoubleClick(Qt::LeftButton, centreOf(1)));
+    EXPECT_TRUE(wall.Model().Zoomed());
+    EXPECT_EQ(wall.Pane(1)->geometry(), wall.rect());
+    for (int i : {0, 2, 3})
+        EXPECT_FALSE(wall.Pane(i)->isVisible()) << i;
+    EXPECT_EQ(wall.Model().RotationState(), Rotation::Paused);
+    EXPECT_EQ(timer.running, 0);
+
+    SendMouseStepsUnder(&wall, MouseDoubleClick(Qt::LeftButton, QPoint(200, 150)));
+    EXPECT_FALSE(wall.Model().Zoomed());
+    EXPECT_EQ(wall.Pane(1)->geometry(), ToQRect(ComputePaneRects(401, 301, 1)[1]));
+    EXPECT_TRUE(wall.Pane(0)->isVisible());
+    EXPECT_EQ(wall.Model().RotationState(), Rotation::Running);
+    EXPECT_EQ(timer.running, 1);
+    EXPECT_EQ(timer.interval, 7000);
+    wall.OnRotateTick();
+    EXPECT_EQ(wall.Model().Current(), 4);
+    EXPECT_TRUE(wall.Pane(4)->isVisible());
+    EXPECT_FALSE(wall.Pane(1)->isVisible());
+}
+
 TEST_F(VideoWindows, TheSnapshotPaneShowsPicturesAndPlaysClips)
 {
     QTemporaryDir folder;
@@ -199,4 +256,38 @@ TEST_F(VideoWindows, TheSnapshotPaneShowsPicturesAndPlaysClips)
     ASSERT_TRUE(WaitUntil([&] { return pane.View().HasFrame(); }));
     pane.ShowSnapshot(clip, true);
     EXPECT_EQ(recorder->OpenStreams(), 1);  // the first playback stopped, the second runs
+}
+
+TEST_F(VideoWindows, ASnapshotPaneLargerThanThePictureShowsTheButtonFaceAllAroundIt)
+{
+    QTemporaryDir folder;
+    const QString base = folder.path() + QLatin1Char('/');
+    const QString name = QStringLiteral("2603010800002.jpg");
+    QDir().mkpath(base + QStringLiteral("Snapshots/260301"));
+    ASSERT_TRUE(SimRecorder::TestPicture(1, QStringLiteral("Camera 2"), QDateTime(QDate(2026, 3, 1), QTime(8, 0)))
+                    .save(base + QStringLiteral("Snapshots/260301/") + name));
+
+    // Wider and higher than the largest picture the pane draws (704 x 576), as a floating pane may be.
+    CAcDockSnapshot pane;
+    pane.SetFolder(base);
+    pane.resize(1000, 800);
+    pane.show();
+    pane.ShowSnapshot(name, true);
+    CSnapshotView& view = pane.View();
+    ASSERT_FALSE(view.Picture().isNull());
+    ASSERT_GT(view.width(), kVideoWidth);
+    ASSERT_GT(view.height(), kVideoHeight);
+
+    // What the view paints over a ground of its own: nothing of the ground may show through.
+    const QColor ground(1, 2, 3);
+    QImage shot(view.size(), QImage::Format_RGB32);
+    shot.fill(ground);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor face = view.palette().color(QPalette::Button);
+    const int w = shot.width();
+    const int h = shot.height();
+    for (const QPoint at : {QPoint(w / 2, 1), QPoint(w / 2, h - 2), QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(1, 1)})
+        EXPECT_EQ(shot.pixelColor(at), face) << at.x() << "," << at.y();
+    EXPECT_EQ(CountPixels(shot, shot.rect(), ground), 0);
+    EXPECT_NE(shot.pixelColor(w / 2, h / 2 + 40), face);
 }

@@ -423,6 +423,7 @@ TEST_F(EmployeeSiteTest, AnImportReportsRefusedRowsAsksOnceOnNoAndListsTheNewEmp
     ASSERT_EQ(pane->StartImport(path), 0);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(no.Seen(), 1) << "No silences the later questions";
+    EXPECT_EQ(no.Icon(), ExMessageBoxIcon::Warning) << "a plain question, as every box of the import";
     EXPECT_EQ(fixture.Names(), (QStringList{"Ann", "Cid"})) << "the list shows the imported employees";
     EXPECT_EQ(Mark("Ann"), "3") << "a card holder is sent with his card";
     EXPECT_EQ(Mark("Cid"), "1");
@@ -525,6 +526,8 @@ TEST_F(EmployeeSiteTest, ANameTypedWithoutExtensionIsTakenAsAnXlsWorkbook)
             action->trigger();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(files.Seen(), 1);
+    EXPECT_EQ(yes.Text(), employee_text::PaneText(employee_text::Import::AskBeforeFile));
+    EXPECT_EQ(yes.Icon(), ExMessageBoxIcon::Warning);
     EXPECT_EQ(fixture.Names(), QStringList{"Cid"}) << ReportLines().join(u'\n').toStdString();
 }
 
