@@ -520,6 +520,27 @@ void ExListView::hideEvent(QHideEvent* event)
     QTableView::hideEvent(event);
 }
 
+void ExListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // A grid underlines its focused row in black, across all its columns.
+    const QModelIndex current = currentIndex();
+    if (!IsGridMode() || !current.isValid() || isRowHidden(current.row()) || horizontalHeader()->length() <= 0)
+        return;
+    const int y = rowViewportPosition(current.row()) + rowHeight(current.row()) - 1;
+    const int left = -horizontalHeader()->offset();
+    QPainter painter(viewport());
+    painter.setPen(QColor(Qt::black));
+    painter.drawLine(left, y, left + horizontalHeader()->length() - 1, y);
+}
+
+void ExListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (IsGridMode())
+        viewport()->update();  // the focused row's line moves with it
+}
+
 // --- CExListCtrl ---
 
 CExListCtrl::CExListCtrl(QWidget* parent) : ExListView(parent)

@@ -251,6 +251,8 @@ int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink&
         sink.lines(lines);
         next += int(results.size());
     }
+    if (!outcome.stopped && !outcome.failed)
+        target.succeeded();
     sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
     return outcome.result();
 }

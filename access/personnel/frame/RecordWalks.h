@@ -103,6 +103,8 @@ public:
     // The line of a record's result: by default the red failure line with the error text for a
     // negative result, else the green done line.
     virtual StatusLine resultLine(int index, const QString& name, int result, const TextIds& ids) const;
+    // After a walk that neither failed nor was stopped, before its closing line.
+    virtual void succeeded() {}
 };
 
 // Runs one command for each selected record, in order, with a line for each; a record that

@@ -134,10 +134,17 @@ public:
         sink.line({SitePaneText(66), name(index), 0, kGreen});
         return true;
     }
+    // One group: the page shows the rights it now has before the closing line.
+    void succeeded() override
+    {
+        if (reloadPage != nullptr)
+            reloadPage->ReselectPageFromWorker();
+    }
 
     std::vector<CEmployeesData> groups;
     int copied = -1;
     std::atomic<int>* stop = nullptr;
+    CAcDockEmployeesPane* reloadPage = nullptr;
 };
 
 CAcDockEmployeesPane::CAcDockEmployeesPane() : RecordPane(GroupPaneSpec())
@@ -311,13 +318,9 @@ void CAcDockEmployeesPane::OnPasteRights()
     ids.itemFailed = 70;
     ids.itemDone = 71;
     ids.logChanged = kLogPasted;
-    const bool reloadPage = SelectedCount() == 1;
-    StartSinkWorker([this, target, ids, reloadPage](StatusSink& sink) {
-        const int r = runCommandWalk(ids, *target->stop, sink, *target);
-        // One group: the page shows the rights it now has.
-        if (r >= 0 && reloadPage)
-            ReselectPageFromWorker();
-    });
+    if (SelectedCount() == 1)
+        target->reloadPage = this;
+    StartSinkWorker([target, ids](StatusSink& sink) { runCommandWalk(ids, *target->stop, sink, *target); });
 }
 
 // ---- page ----
@@ -413,8 +416,7 @@ int CAcDockEmployeesProp::ChangeItem()
     const PropVariant name = PropVariant::Bstr(group.EmployeesName);
     LoadRow(m_name, &name, false, true, !builtIn);
     const bool isNew = group.EmployeesID == -1;
-    if (isNew)
-        m_name->SetModifiedFlag();
+    m_name->ToggleModify(isNew);  // a new group's name is checked like a typed one
 
     auto& cells = Grid().Cells();
     std::set<int> rowsWithRights;

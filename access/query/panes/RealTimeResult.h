@@ -5,6 +5,8 @@
 
 #include "ui/grid/DockQueryResult.h"
 
+#include <QPoint>
+
 class IAcSitePane;
 
 class CAcDockQueryRTResult : public CDockQueryResult {
@@ -14,8 +16,17 @@ public:
     // A click on a row of the list (-1: no row).
     void OnRowClicked(int row);
 
+protected:
+    // A left or right click on the list: pressed and released without a drag.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     IAcSitePane* m_snapshot = nullptr;
     int m_column = -1;
     bool m_connected = false;
+    // The press a release may make a click of.
+    bool m_clickArmed = false;
+    Qt::MouseButton m_pressButton = Qt::NoButton;
+    QPoint m_pressAt;
+    int m_pressRow = -1;
 };

@@ -317,6 +317,33 @@ TEST_F(GridListWidgetTest, ClicksThatOpenNoEditor)
     EXPECT_EQ(help[1], (QList<QVariant>{-1, 2u | ExListView::kHelpColumnBit}));
 }
 
+// The clicked row is the focused one, underlined in black along all its columns; a click below
+// the rows leaves no row focused.
+TEST_F(GridListWidgetTest, TheFocusedRowIsUnderlinedInBlack)
+{
+    // The value cells' bottom edge in sight (the title column's frame is dark of its own).
+    const auto underline = [this](int row) {
+        const QRect first = list.visualRect(list.model()->index(row, 1));
+        const QRect last = list.visualRect(list.model()->index(row, kLines - 1));
+        return QRect(QPoint(first.left(), first.bottom()), QPoint(last.right(), first.bottom()))
+            .intersected(list.viewport()->rect())
+            .translated(list.viewport()->pos());
+    };
+    const auto blackOn = [this, &underline](int row) {
+        return CountPixels(list.grab().toImage(), underline(row), QColor(Qt::black));
+    };
+    EXPECT_EQ(blackOn(1), 0) << "no row is focused before a click";
+    Open(1, 0);
+    EXPECT_GE(blackOn(1), underline(1).width() - 2);
+    EXPECT_EQ(blackOn(2), 0);
+    Open(2, 1);  // an editor opens on the row
+    PressEnter();
+    EXPECT_GE(blackOn(2), underline(2).width() - 2);
+    EXPECT_EQ(blackOn(1), 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(100, list.viewport()->height() - 2));  // below
+    EXPECT_EQ(blackOn(2), 0);
+}
+
 TEST_F(GridListWidgetTest, LeftAndRightPressesAnywhereInTheListAskForHelp)
 {
     list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -258,6 +258,25 @@ TEST_F(GroupSiteTest, NewGroupAndRefusedNames)
     }
 }
 
+TEST_F(GroupSiteTest, ASecondNewGroupUnderTheSameNameIsRefused)
+{
+    Open();
+    ASSERT_TRUE(pane->AddRecord());
+    ASSERT_TRUE(page->Loaded());
+    EXPECT_TRUE(page->NameRow()->IsModified()) << "a new group's name counts as typed";
+    Save();
+    ASSERT_TRUE(pane->AddRecord());
+    EXPECT_TRUE(page->NameRow()->IsModified());
+    {
+        commtest::BoxAnswer box(0);
+        Save();
+        EXPECT_EQ(box.Text(), HarbixGetErrorMessage(kRefusedRecord, InvalidField::DuplicateName));
+    }
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT EmployeesID FROM Employees WHERE EmployeesName = ?"),
+                           {LangText(1, kPaneSection, 2)}),
+              QStringList{"2"});
+}
+
 TEST_F(GroupSiteTest, BuiltInGroupsAreReadOnlyAndTheCopiesStopAtTheEnds)
 {
     Open();
@@ -334,6 +353,30 @@ TEST_F(GroupSiteTest, PasteMarksWhatTheSourceLacksAndTheDownloadRemovesIt)
     EXPECT_EQ(Rights(8), (QStringList{"0:0:0:0", "1:2:0:0"})) << "the removal went to the controller";
     ASSERT_EQ(device.State().cards.size(), 1u);
     EXPECT_EQ(device.State().cards.begin()->second.card, 4711u);
+}
+
+TEST_F(GroupSiteTest, APasteOntoOneGroupShowsThePastedRightsBeforeItsClosingLine)
+{
+    Open();
+    Select({"Seven"});
+    pane->OnCmdMsg(CAcDockEmployeesPane::kCmdCopyRights);
+    Select({"Staff"});
+    ASSERT_EQ(Data(0, kRight), kNoRight);
+    // Whether the page showed the pasted right as each line reached the report pane.
+    CDockReportPane* report = fixture.site->ReportPane();
+    std::vector<bool> shown;
+    report->SetClock([&] {
+        shown.push_back(Data(0, kRight) == kGranted);
+        return QDateTime::currentDateTime();
+    });
+    pane->OnCmdMsg(CAcDockEmployeesPane::kCmdPasteRights);
+    ASSERT_TRUE(Idle());
+    report->SetClock([] { return QDateTime::currentDateTime(); });
+    ASSERT_TRUE(report->Log().Line(0).endsWith(QStringLiteral(" : ") + LangText(1, kPaneSection, 68)))
+        << "the closing line is the last";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back()) << "the page reloads before the closing line";
+    EXPECT_EQ(Data(0, kRight), kGranted);
 }
 
 TEST_F(GroupSiteTest, AFailedListIsReadAgainOnlyFromTheStepThatFailed)

@@ -6,6 +6,7 @@
 #include "access/query/panes/QueryPanes.h"
 #include "access/query/panes/RealTimeResult.h"
 #include "access/monitor/video/DockSnapshot.h"
+#include "tests/support/MouseSequence.h"
 #include "access/personnel/group/GroupDialogs.h"
 #include "access/shell/AcSites.h"
 
@@ -464,6 +465,27 @@ TEST_F(QueryPaneTest, AClickOnARealTimeRowShowsItsSnapshot)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
     EXPECT_EQ(snapshots->shown, QStringList{"260302070000.jpg"});
     EXPECT_TRUE(snapshots->withPlayback);
+
+    // A click is a press and its release without a drag, of the left or the right button.
+    const QPoint row0 = list->visualRect(list->model()->index(0, 1)).center();
+    const QPoint row1 = list->visualRect(list->model()->index(1, 1)).center();
+    struct Case {
+        const char* what;
+        MouseSteps steps;
+        int shown;   // names handed over after the steps
+    };
+    const Case cases[] = {
+        {"a press alone", {{MouseStep::Press, Qt::LeftButton, row0}}, 1},
+        {"its release", {{MouseStep::Release, Qt::LeftButton, row0}}, 2},
+        {"a drag", MouseDrag(Qt::LeftButton, row0, {row0 + QPoint(0, 8), row1}), 2},
+        {"a right click", MouseClick(Qt::RightButton, row0), 3},
+        {"a right drag", MouseDrag(Qt::RightButton, row0, {row1}), 3},
+        {"a middle click", MouseClick(Qt::MiddleButton, row0), 3},
+    };
+    for (const Case& c : cases) {
+        SendMouseSteps(list->viewport(), c.steps);
+        EXPECT_EQ(snapshots->shown.size(), c.shown) << c.what;
+    }
 }
 
 } // namespace
