@@ -37,7 +37,8 @@ void PrepareLogin()
 {
     g_user.m_strUserName = QStringLiteral("Administrator");
     CUiProfile* profile = UiProfile();
-    if (profile == nullptr || !profile->FindContainer(kVersionContainer, 0))
+    // The container is made when missing; a new one holds neither value.
+    if (profile == nullptr || !profile->FindContainer(kVersionContainer, 1))
         return;
     QString lastUser;
     if (profile->GetProperty(QStringLiteral("LastUser"), lastUser))

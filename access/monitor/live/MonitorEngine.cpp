@@ -25,6 +25,7 @@
 #include "ui/panes/ListPaneShell.h"
 #include "ui/panes/UiThreadPost.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>
@@ -636,10 +637,17 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
     popup->setAttribute(Qt::WA_ShowWithoutActivating, box != nullptr);
     popup->show();
     popup->raise();
-    if (box) {
-        box->raise();
-        box->activateWindow();
-    }
+    if (box)
+        BringBackOver(box);
+}
+
+void MonitorEngine::BringBackOver(QWidget* box)
+{
+    // The door opening's box comes back over the pop-up as if it came up anew.
+    if (box == m_remoteDialog)
+        m_remoteDialog->HoldInput();
+    box->raise();
+    box->activateWindow();
 }
 
 void MonitorEngine::OnPopupClosed(int popup, int camera)

@@ -193,6 +193,7 @@ public:
     PendingOpen& Pending() { return m_pending; }
     // Shows a camera in a pop-up (the least recent one unless it shows already).
     void ShowCamera(int camera, const QString& elementName);
+
     // A pop-up stopped showing a camera (WM_USER+420): it was closed, or it was taken for another
     // camera. Either way the camera may show where it showed before.
     void OnPopupClosed(int popup, int camera);
@@ -214,6 +215,7 @@ signals:
     void popupMenuRequested(int camera);
 
 private:
+    void BringBackOver(QWidget* box);
     void Report(const QString& text, uint32_t colour);
     void Apply(const MonitorOutput& out);
     void ApplyRecords(const MonitorOutput& out);

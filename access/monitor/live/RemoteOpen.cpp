@@ -1,5 +1,7 @@
 #include "access/monitor/live/RemoteOpen.h"
 
+#include <QEvent>
+
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "ui/FrameworkMessages.h"
@@ -58,6 +60,8 @@ CAcDlgRemoteOpen::CAcDlgRemoteOpen(const QString& request, QWidget* parent, Tick
     : CDlgBase(parent), m_clock(clock ? std::move(clock) : TickClock(&RemoteOpenTicks))
 {
     setWindowTitle(LangText(1, kRemoteOpenTexts, 0));
+    // While it counts, no window (a camera pop-up the operator brings up included) covers it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setFixedSize(DluX(220), DluY(86));
     m_message = new QLabel(this);
     m_message->setWordWrap(true);
@@ -84,6 +88,44 @@ CAcDlgRemoteOpen::CAcDlgRemoteOpen(const QString& request, QWidget* parent, Tick
     m_timer->start(kTimerMs);
     Restart(request);
     ApplyLanguageFont();
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void CAcDlgRemoteOpen::HoldInput()
+{
+    m_held = true;
+    m_heldAt = m_clock();
+}
+
+bool CAcDlgRemoteOpen::InputHeld() const
+{
+    return m_held && m_clock() - m_heldAt < kSeenMs;
+}
+
+void CAcDlgRemoteOpen::showEvent(QShowEvent* e)
+{
+    CDlgBase::showEvent(e);
+    HoldInput();
+}
+
+bool CAcDlgRemoteOpen::eventFilter(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        if (InputHeld())
+            return true;
+        break;
+    default:
+        break;
+    }
+    return CDlgBase::eventFilter(watched, e);
 }
 
 void CAcDlgRemoteOpen::Restart(const QString& request)

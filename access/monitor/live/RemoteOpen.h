@@ -65,6 +65,16 @@ public:
     QString MessageText() const;
     QString CountdownText() const;
 
+    // The box takes no key and no click for a moment after it comes up or comes back over other
+    // windows: a key or click meant for another window never answers it.
+    static constexpr uint32_t kSeenMs = 700;
+    void HoldInput();
+    bool InputHeld() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void ShowCountdown();
 
@@ -75,6 +85,8 @@ private:
     QLabel* m_remaining = nullptr;
     QCheckBox* m_pause = nullptr;
     QTimer* m_timer = nullptr;
+    uint32_t m_heldAt = 0;
+    bool m_held = false;
 };
 
 // The opening the operator confirmed, shared by the pane (which sets it) and the monitor thread

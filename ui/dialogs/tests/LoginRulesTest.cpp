@@ -77,6 +77,7 @@ TEST_F(LoginTest, StartUpOffersTheLastOperatorAndHisExpertMode)
 {
     PrepareLogin();
     EXPECT_EQ(g_user.m_strUserName, QStringLiteral("Administrator")) << "a fresh profile";
+    EXPECT_TRUE(m_profile.HasContainer(QStringLiteral("Version"))) << "made when missing";
     ASSERT_EQ(LogIn(QStringLiteral("oneil"), QString(), false).result, IDOK);
     g_user = CUser();
     GetVersionControl()->m_bExpertMode = 1;

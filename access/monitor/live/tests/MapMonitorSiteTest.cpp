@@ -29,6 +29,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
+#include <atomic>
 #include <QMouseEvent>
 #include <QTest>
 #include <QRegularExpression>
@@ -398,6 +399,8 @@ TEST_F(MapMonitorSiteTest, TheDoorOpeningBoxWaitsForAnotherBoxToBeAnsweredAndNoP
     ASSERT_TRUE(pane->StartMonitoring());
     ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
     MonitorEngine& engine = pane->Engine();
+    std::atomic<uint32_t> ticks{1};
+    engine.SetTickClock([&ticks] { return ticks.load(); });
     const QString ok = LangText(1, 2, 1), cancel = LangText(1, 2, 2);
 
     // The stop question is up when a card asks for its door to be opened: the request does not
@@ -438,6 +441,13 @@ TEST_F(MapMonitorSiteTest, TheDoorOpeningBoxWaitsForAnotherBoxToBeAnsweredAndNoP
     CardArrives();
     ASSERT_TRUE(Wait([&] { return engine.Popup(engine.Popups().PopupOf(kCamera))->isVisible(); }));
     EXPECT_EQ(QApplication::activeWindow(), engine.RemoteDialog());
+    // Come back over the pop-up, it takes no key and no click until it has been seen.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Click(ButtonOf(engine.RemoteDialog(), cancel));
+    ASSERT_NE(engine.RemoteDialog(), nullptr) << "a key or click as it comes back is not taken";
+    // A pop-up the operator brings to the front stays under it.
+    EXPECT_TRUE(engine.RemoteDialog()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ticks += CAcDlgRemoteOpen::kSeenMs;
     Click(ButtonOf(engine.RemoteDialog(), cancel));
     EXPECT_EQ(engine.RemoteDialog(), nullptr);
 
