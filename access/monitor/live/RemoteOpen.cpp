@@ -134,6 +134,9 @@ void CAcDlgRemoteOpen::Restart(const QString& request)
     m_countdown.Restart(m_clock());
     m_message->setText(MessageText());
     ShowCountdown();
+    // Another door now: what answers it must come after it has been seen.
+    if (isVisible())
+        HoldInput();
 }
 
 void CAcDlgRemoteOpen::SetPaused(bool paused)

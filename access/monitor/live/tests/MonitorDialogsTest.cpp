@@ -7,6 +7,9 @@
 #include "MonitorTestSupport.h"
 #include "tests/support/RefusedValueSteps.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(MonitorOptions, TheDialogChangesOnlyTheBitsItShowsAndCancelChangesNothing)
@@ -108,6 +111,47 @@ TEST(RemoteOpen, TheCountdownRunsOnItsClockPausesAndRestartsWithANewRequest)
     const uint32_t opened = now;
     now += 10500;
     EXPECT_EQ(between.Deadline(), opened + 10000) << "passed, though the timer has not closed the dialog yet";
+}
+
+// Shown, or given another door while shown, the box takes no key and no click until it has been
+// seen; then Return and a click on OK answer it.
+TEST(RemoteOpen, ItTakesNoKeyOrClickUntilItHasBeenSeen)
+{
+    monitor_test::LoadEnglish();
+    uint32_t now = 1000;
+    const auto okOf = [](CAcDlgRemoteOpen& d) {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == LangText(1, 2, 1))
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Return" : "a click on OK");
+        CAcDlgRemoteOpen dialog(QStringLiteral("Hall-Front"), nullptr, [&now] { return now; });
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QPushButton* ok = okOf(dialog);
+        ASSERT_NE(ok, nullptr);
+        const auto answer = [&] {
+            if (byKey)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Return);
+            else
+                QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        };
+        answer();
+        EXPECT_TRUE(dialog.isVisible()) << "as it comes up";
+        now += CAcDlgRemoteOpen::kSeenMs;
+        dialog.Restart(QStringLiteral("Hall-Back"));
+        answer();
+        EXPECT_TRUE(dialog.isVisible()) << "as another door comes";
+        now += CAcDlgRemoteOpen::kSeenMs - 1;
+        answer();
+        EXPECT_TRUE(dialog.isVisible()) << "a moment before it has been seen";
+        now += 1;
+        answer();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
 }
 
 TEST(RemoteOpen, APendingOpeningIsTakenOnceAndTooLateFromItsDeadline)
