@@ -142,7 +142,7 @@ public:
     virtual int OnPaneSelChanging() { return 0; }
     void ResetLayout() override;
     void DockAllPane();
-    // Docks by the spec's steps; the panes then fit their content.
+    // Docks by the site's own steps; the panes then fit their content.
     void DockByDefault(const std::vector<AcDockStep>& steps);
     // Also shows the default floating window once the pane it lies over has its place.
     void RelayoutArea() override;

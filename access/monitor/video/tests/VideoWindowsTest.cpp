@@ -37,6 +37,20 @@ protected:
     }
     void TearDown() override { SetRecorderSdkMaker(nullptr); }
 
+    // A test picture of the channel stored as a snapshot of 2026-03-01 under the name, shown in
+    // the pane at the size.
+    static void ShowStoredSnapshot(CAcDockSnapshot& pane, const QString& base, const QString& name, int channel,
+                                   const QString& label, QSize size)
+    {
+        QDir().mkpath(base + QStringLiteral("Snapshots/260301"));
+        ASSERT_TRUE(SimRecorder::TestPicture(channel, label, QDateTime(QDate(2026, 3, 1), QTime(8, 0)))
+                        .save(base + QStringLiteral("Snapshots/260301/") + name));
+        pane.SetFolder(base);
+        pane.resize(size);
+        pane.show();
+        pane.ShowSnapshot(name, true);
+    }
+
     VideoStateGuard state;
     std::unique_ptr<SimRecorder> recorder;
 };
@@ -217,15 +231,8 @@ TEST_F(VideoWindows, TheSnapshotPaneShowsPicturesAndPlaysClips)
     QTemporaryDir folder;
     const QString base = folder.path() + QLatin1Char('/');
     const QString picture = QStringLiteral("2603010800001.jpg");
-    QDir().mkpath(base + QStringLiteral("Snapshots/260301"));
-    ASSERT_TRUE(SimRecorder::TestPicture(4, QStringLiteral("Camera 5"), QDateTime(QDate(2026, 3, 1), QTime(8, 0)))
-                    .save(base + QStringLiteral("Snapshots/260301/") + picture));
-
     CAcDockSnapshot pane;
-    pane.SetFolder(base);
-    pane.resize(400, 250);
-    pane.show();
-    pane.ShowSnapshot(picture, true);
+    ASSERT_NO_FATAL_FAILURE(ShowStoredSnapshot(pane, base, picture, 4, QStringLiteral("Camera 5"), QSize(400, 250)));
     EXPECT_FALSE(pane.View().Picture().isNull());
     EXPECT_EQ(pane.windowTitle(), QStringLiteral("Snapshot-") + picture);
     const QImage shot = SaveAndGrabPicture(pane.View(), "snapshot_pane.png");
@@ -262,17 +269,10 @@ TEST_F(VideoWindows, ASnapshotPaneLargerThanThePictureShowsTheButtonFaceAllAroun
 {
     QTemporaryDir folder;
     const QString base = folder.path() + QLatin1Char('/');
-    const QString name = QStringLiteral("2603010800002.jpg");
-    QDir().mkpath(base + QStringLiteral("Snapshots/260301"));
-    ASSERT_TRUE(SimRecorder::TestPicture(1, QStringLiteral("Camera 2"), QDateTime(QDate(2026, 3, 1), QTime(8, 0)))
-                    .save(base + QStringLiteral("Snapshots/260301/") + name));
-
     // Wider and higher than the largest picture the pane draws (704 x 576), as a floating pane may be.
     CAcDockSnapshot pane;
-    pane.SetFolder(base);
-    pane.resize(1000, 800);
-    pane.show();
-    pane.ShowSnapshot(name, true);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowStoredSnapshot(pane, base, QStringLiteral("2603010800002.jpg"), 1, QStringLiteral("Camera 2"), QSize(1000, 800)));
     CSnapshotView& view = pane.View();
     ASSERT_FALSE(view.Picture().isNull());
     ASSERT_GT(view.width(), kVideoWidth);
