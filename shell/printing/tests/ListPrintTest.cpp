@@ -635,11 +635,17 @@ TEST(ListPrintOnPaper, EachPrintOptionDoesWhatItsLabelSays)
                     row = rows[i];
             }
             ASSERT_NE(row, nullptr) << "no option labelled so";
+            // The dialog has its size and the grid its rows' places before the operator clicks.
+            QApplication::processEvents();
             grid.EnsureVisible(row, true);
+            QApplication::processEvents();
             const QRect rect = row->GetRect();
             const QPoint value((grid.GetListRect().left() + grid.GetLeftColumnWidth() + rect.right()) / 2, rect.center().y());
             SendMouseSteps(grid.viewport(), MouseDoubleClick(Qt::LeftButton, value));
             ASSERT_EQ(row->FormatProperty(), LangText(0, 0, 4)) << "the option shows off";
+            for (CProperty* other : rows)
+                if (other != row && other->GetSubItemsCount() == 0)
+                    ASSERT_NE(other->FormatProperty(), LangText(0, 0, 4)) << other->GetName().toStdString() << " is off too";
             for (QPushButton* button : dialog.findChildren<QPushButton*>())
                 if (button->text() == LangText(1, 2, 1))
                     QTest::mouseClick(button, Qt::LeftButton);
