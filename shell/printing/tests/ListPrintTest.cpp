@@ -488,10 +488,10 @@ PrintedPaper PrintToPdf(const PrintList& list, const QString& name, const std::o
     SetUiProfile(&profile);
     if (stored)
         EXPECT_TRUE(StorePrintOptions(profile, *stored));
-    const QString folder = TestOutputDir() + QStringLiteral("/list-print");
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + QStringLiteral(".pdf");
-    QFile::remove(path);
+    // Printed into a file of this run's own (the executable may run twice at once in one folder),
+    // then copied where the printouts are kept to look at.
+    QTemporaryDir own;
+    const QString path = own.filePath(name + QStringLiteral(".pdf"));
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -500,7 +500,12 @@ PrintedPaper PrintToPdf(const PrintList& list, const QString& name, const std::o
     const int pages = PrintListOn(printer, list);
     SetUiProfile(before);
     EXPECT_GT(pages, 0) << name.toStdString();
-    return ReadPrinted(path);
+    const PrintedPaper paper = ReadPrinted(path);
+    const QString folder = TestOutputDir() + QStringLiteral("/list-print");
+    QDir().mkpath(folder);
+    QFile::remove(folder + u'/' + name + QStringLiteral(".pdf"));
+    QFile::copy(path, folder + u'/' + name + QStringLiteral(".pdf"));
+    return paper;
 }
 
 PrintOptions DejaVuOptions(uint32_t options)
@@ -651,10 +656,10 @@ TEST(ListPrintOnPaper, EachPrintOptionDoesWhatItsLabelSays)
                     QTest::mouseClick(button, Qt::LeftButton);
             ASSERT_EQ(dialog.result(), QDialog::Accepted);
         }
-        const QString folder = TestOutputDir() + QStringLiteral("/list-print");
-        QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/option-off.pdf");
-        QFile::remove(path);
+        // A file of this run's own: the executable may run twice at once in one folder.
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("option-off.pdf"));
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
