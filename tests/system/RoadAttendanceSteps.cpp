@@ -14,6 +14,8 @@
 #include "ui/propgrid/DockPropPane.h"
 #include "ui/propgrid/PropKinds.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QPageSize>
 #include <QPushButton>
 #include <QPdfWriter>
@@ -321,7 +323,9 @@ void Road::DailyReport()
     EXPECT_EQ(book.cells[1][3], result->GetList()->GetItemText(0, 3));
 
     // Printed as the program prints a list, to a PDF file.
-    const QString pdfPath = TestOutputDir() + QStringLiteral("/road/8-daily-report.pdf");
+    // Printed into a folder of this run's own (the executable may run twice at once), then kept to look at.
+    QTemporaryDir own;
+    const QString pdfPath = own.filePath(QStringLiteral("8-daily-report.pdf"));
     {
         QueryResultPrintList printed(*result);
         EXPECT_EQ(printed.RowCount(), shownRows());
@@ -333,6 +337,9 @@ void Road::DailyReport()
     QFile pdfFile(pdfPath);
     ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdfFile.read(5), QByteArray("%PDF-"));
+    QDir().mkpath(TestOutputDir() + QStringLiteral("/road"));
+    QFile::remove(TestOutputDir() + QStringLiteral("/road/8-daily-report.pdf"));
+    QFile::copy(pdfPath, TestOutputDir() + QStringLiteral("/road/8-daily-report.pdf"));
     op->Switch(kAccess);
 }
 

@@ -159,7 +159,9 @@ TEST_F(ReportSiteTest, TheDailyReportPagesExportsAndPrints)
     EXPECT_EQ(DutyColumns().Info()->columns[5].order, 0) << "the table keeps the order for the next site";
     EXPECT_EQ(printed.Title(), LangText(1, kDutyTexts, 1));
     EXPECT_EQ(printed.RowCount(), 12);
-    const QString pdfPath = TestOutputDir() + QStringLiteral("/attendance-daily-report.pdf");
+    // Printed into a folder of this run's own (the executable may run twice at once), then kept to look at.
+    QTemporaryDir own;
+    const QString pdfPath = own.filePath(QStringLiteral("attendance-daily-report.pdf"));
     {
         QPdfWriter pdf(pdfPath);
         pdf.setPageSize(QPageSize(QPageSize::A4));
@@ -169,6 +171,8 @@ TEST_F(ReportSiteTest, TheDailyReportPagesExportsAndPrints)
     QFile pdfFile(pdfPath);
     ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdfFile.read(5) == "%PDF-");
+    QFile::remove(TestOutputDir() + QStringLiteral("/attendance-daily-report.pdf"));
+    QFile::copy(pdfPath, TestOutputDir() + QStringLiteral("/attendance-daily-report.pdf"));
     Result()->GetList()->Header()->moveSection(0, 5);
     Result()->SaveColumnInfo();
 }
