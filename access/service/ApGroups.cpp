@@ -101,7 +101,13 @@ int CAcServer::APGroupReaderList(int groupId, RecordCallback<CAPGroupReaderData>
 
 int CAcServer::APGroupAddReader(CAPGroupReaderData& member)
 {
+    // A reader already in this group counts as joined, so that a save whose member walk failed
+    // half way can be repeated over the members it wrote.
     return InTransaction([&](CDataBase& db) {
+        int r = db.Query(QStringLiteral("SELECT 1 FROM APGroupReader WHERE APGroupID = ? AND ReaderID = ?"),
+                         {member.APGroupID, member.ReaderID});
+        if (r < 0 || db.HasData())
+            return r < 0 ? r : 0;
         return db.Excute(QStringLiteral("INSERT INTO APGroupReader (APGroupID, ReaderID) VALUES (?, ?)"),
                          {member.APGroupID, member.ReaderID});
     });

@@ -233,9 +233,8 @@ int CDataService::CardAddBatch(std::vector<CCardData>& cards, std::vector<int>& 
     IdRange ownerIds = IdRanges::Employee;
     bool stopped = false;
     const auto goOn = [&] {
-        // No id left for an owner ends the batch at that card; a stop before the next one.
-        if (results.back() == ServiceError::IdRangeFull)
-            return false;
+        // A stop ends the batch before the next card. With no owner id left each later card is
+        // still tried: one that exists already is told as such.
         stopped = Stopped();
         return !stopped;
     };
@@ -273,9 +272,11 @@ int CDataService::CardRead(int ctrlId, RecordCallback<CCardData> callback, void*
             return found;
     }
     CCardData report;
+    // A failure's code travels in AddNum; an added card keeps the batch number it was stored with.
     auto tell = [&](quint8 code, int error) {
         report.CardState = code;
-        report.AddNum = error;
+        if (code != CardReadReport::Added)
+            report.AddNum = error;
         if (callback)
             callback(context, report);
     };

@@ -202,7 +202,7 @@ void CAcDockAPGroupProp::OnSave()
     if (m_name->IsModified()) {
         edited.APGroupName = m_name->GetValue().ToString();
         edited.ChangeMask |= APGroupChange::Name;
-        if (edited.APGroupName.trimmed().isEmpty())
+        if (edited.APGroupName.isEmpty())
             edited.ErrorFlags |= kGroupEmptyNameFlag;
     }
     if (edited.ErrorFlags) {
@@ -225,10 +225,6 @@ void CAcDockAPGroupProp::OnSave()
                 m_stored = saved;
                 m_stored.ChangeMask = 0;
                 m_stored.ErrorFlags = 0;
-                // The name is stored: only the members may still wait for a repeated save.
-                m_name->CommitModifiedValue();
-                m_name->ToggleModify(false);
-                m_modifiedMask &= ~(uint64_t(1) << kNameRow);
             });
         };
         hooks.committed = [this] { RunOnUiThread(this, [this] { OnCommitModified(); }); };

@@ -156,6 +156,18 @@ bool CAcDockGateProp::LoadScheduleNames()
     return true;
 }
 
+// Schedule lists that cannot be read leave no row shown: the rows of the door shown before would
+// stand beside the new selection's.
+bool CAcDockGateProp::ReadChoices()
+{
+    if (m_rows.empty())
+        CreateRows();
+    if (LoadScheduleNames())
+        return true;
+    ShowRecords(CGateData{}, 0, 0);
+    return false;
+}
+
 void CAcDockGateProp::FillScheduleOptions()
 {
     for (int id : {kOpenSchedule, kSwitchSchedule, kOpenHSchedule}) {
@@ -176,13 +188,7 @@ void CAcDockGateProp::ShowRecords(const CGateData&, uint32_t mixed, int count)
     if (RecordPane<CGateData>* pane = TypedPane())
         for (QTreeWidgetItem* item : pane->Selection())
             doors.push_back(pane->RecordOf(item));
-    GateSelection selection = SelectGates(doors);
-    if (count > 0 && !LoadScheduleNames()) {
-        if (TypedPane())
-            TypedPane()->SetSelection({});
-        selection = GateSelection{};
-        count = 0;
-    }
+    const GateSelection selection = SelectGates(doors);
     m_shownReaders = selection.shown.ReaderNum;
     const CGateData& g = selection.shown;
     const bool expert = Expert();

@@ -19,6 +19,7 @@ public:
     CAcDockGateProp();
 
     void ShowRecords(const CGateData& shown, uint32_t mixed, int count) override;
+    bool ReadChoices() override;
     CGateData PageValues() const override;
     bool CheckBeforeSave(const CGateData& values) override;
     void PrepareWrite(const CGateData& stored, CGateData& written, int count) const override;

@@ -172,6 +172,11 @@ void CAcDockHolidayProp::PrepareWrite(const CHolidayData& stored, CHolidayData& 
     m_save.Prepare(stored, written);
 }
 
+QString CAcDockHolidayProp::SkippedName(const CHolidayData& stored, const CHolidayData& edited) const
+{
+    return m_save.SkippedName(stored, edited);
+}
+
 SaveKind CAcDockHolidayProp::PlanSave(const CHolidayData& stored, const CHolidayData& written, int count) const
 {
     return m_save.Plan(stored, written, count, TypedPane()->IsNew(stored));

@@ -47,6 +47,7 @@ public:
     bool CheckBeforeSave(const CHolidayData& values) override;
     void PrepareWrite(const CHolidayData& stored, CHolidayData& written, int count) const override;
     record_frame::SaveKind PlanSave(const CHolidayData& stored, const CHolidayData& written, int count) const override;
+    QString SkippedName(const CHolidayData& stored, const CHolidayData& edited) const override;
     int WriteRecord(std::atomic<int>* stop, CHolidayData& written, record_frame::SaveKind kind,
                     uint32_t& errorFlags) override;
     // A date switched on that another date holds already is switched off again, with a message.

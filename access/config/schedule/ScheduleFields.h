@@ -35,7 +35,17 @@ class ScheduleSave {
 public:
     ScheduleSave(QString Record::*name, int nameId) : m_name(name), m_nameBit(uint64_t(1) << (nameId % 64)) {}
 
-    void Take(uint64_t modifiedMask) { m_valuesTaken = (modifiedMask & ~m_nameBit) != 0; }
+    void Take(uint64_t modifiedMask)
+    {
+        m_valuesTaken = (modifiedMask & ~m_nameBit) != 0;
+        m_nameEdited = (modifiedMask & m_nameBit) != 0;
+    }
+
+    // A schedule left unchanged is named as edited when the name was edited (a case-only rename).
+    QString SkippedName(const Record& stored, const Record& edited) const
+    {
+        return m_nameEdited ? edited.*m_name : stored.*m_name;
+    }
 
     void Prepare(const Record& stored, Record& written) const
     {
@@ -56,4 +66,5 @@ private:
     QString Record::*m_name;
     uint64_t m_nameBit;
     bool m_valuesTaken = false;
+    bool m_nameEdited = false;
 };

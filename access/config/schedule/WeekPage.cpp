@@ -185,6 +185,11 @@ void CAcDockWeekProp::PrepareWrite(const CWeekData& stored, CWeekData& written, 
     m_save.Prepare(stored, written);
 }
 
+QString CAcDockWeekProp::SkippedName(const CWeekData& stored, const CWeekData& edited) const
+{
+    return m_save.SkippedName(stored, edited);
+}
+
 SaveKind CAcDockWeekProp::PlanSave(const CWeekData& stored, const CWeekData& written, int count) const
 {
     return m_save.Plan(stored, written, count, TypedPane()->IsNew(stored));

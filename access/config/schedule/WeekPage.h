@@ -29,6 +29,7 @@ public:
     bool CheckBeforeSave(const CWeekData& values) override;
     void PrepareWrite(const CWeekData& stored, CWeekData& written, int count) const override;
     record_frame::SaveKind PlanSave(const CWeekData& stored, const CWeekData& written, int count) const override;
+    QString SkippedName(const CWeekData& stored, const CWeekData& edited) const override;
     int WriteRecord(std::atomic<int>* stop, CWeekData& written, record_frame::SaveKind kind,
                     uint32_t& errorFlags) override;
     void OnSave() override;

@@ -42,6 +42,7 @@ RecordPaneSpec CardPaneSpec()
     spec.columns = {{{1, kCardSection, 1}, 90}, {{1, kCardSection, 2}, 180}, {{1, kCardSection, 3}, 60},
                     {{1, kCardSection, 4}, 180}};
     spec.deleteCommand = false;
+    spec.listTexts = TextIds{kCardSection, 20, 21, 22};
     return spec;
 }
 

@@ -13,8 +13,6 @@ namespace card_walks {
 
 namespace {
 
-constexpr int kNoRecordNumberLeft = -3501;
-
 TextRef CardText(unsigned id)
 {
     return {1, kCardSection, id};
@@ -135,8 +133,8 @@ int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<i
             sink.line(AddFailedLine(numberText, result));
             failed = true;
             last = result;
-            if (result == kStopped || result == kNoRecordNumberLeft) {
-                stopped = result == kStopped;
+            if (result == kStopped) {
+                stopped = true;
                 ended = true;
                 break;
             }

@@ -54,6 +54,12 @@ public:
     // On the worker, before PlanSave: a page that tells the service what changed marks it in
     // the record to write.
     virtual void PrepareWrite(const Record& /*stored*/, Record& /*written*/, int /*count*/) const {}
+    // The name in the line of a record the save left unchanged: its stored name, or what the page
+    // says of the edited values.
+    virtual QString SkippedName(const Record& stored, const Record& /*edited*/) const
+    {
+        return TypedPane()->RecordName(stored);
+    }
     // On the user-interface thread: a record was written and its item shows it.
     virtual void RecordSaved(QTreeWidgetItem* /*item*/, const Record& /*written*/, int /*count*/) {}
     // On the user-interface thread: the save went well for every record, before the grid commits.
@@ -171,6 +177,7 @@ private:
         {
             return page.TypedPane()->RecordName(records[size_t(index)].written);
         }
+        QString skippedName(int index) const override { return page.SkippedName(records[size_t(index)].stored, values); }
         QString writtenLabel(int index) const override
         {
             return page.TypedPane()->ItemText(records[size_t(index)].written);

@@ -161,7 +161,7 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
         }
         const SaveKind kind = target.prepare(index);
         if (kind == SaveKind::Unchanged) {
-            sink.line({ids.text(ids.unchanged), target.storedName(index), 0, kUnchanged});
+            sink.line({ids.text(ids.unchanged), target.skippedName(index), 0, kUnchanged});
             continue;
         }
         uint32_t errorFlags = 0;

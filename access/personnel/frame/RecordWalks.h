@@ -67,6 +67,8 @@ public:
     // The record's name: stored (in a skip or failure line) and as written (in the log).
     virtual QString storedName(int index) const = 0;
     virtual QString writtenName(int index) const = 0;
+    // What the line of a record left unchanged calls it (its stored name, unless the page says).
+    virtual QString skippedName(int index) const { return storedName(index); }
     // What the done line calls the written record (its name, unless its item shows more).
     virtual QString writtenLabel(int index) const { return writtenName(index); }
     // The service's add or update; errorFlags receives the record's flags of a refusal.

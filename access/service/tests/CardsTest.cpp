@@ -215,14 +215,14 @@ TEST_F(Cards, ABatchAddsEachCardOnItsOwnAndStopsWhenNoOwnerIdIsLeft)
     EXPECT_EQ(Ints(QStringLiteral("SELECT CardLow FROM Card ORDER BY CardLow")), (std::vector<qint64>{20, 21, 22, 24}));
     EXPECT_EQ(Int(QStringLiteral("SELECT AddNum FROM Card WHERE CardLow = 22")), cards[2].AddNum);
 
-    // The last owner id: the next card takes it, the one after ends the batch.
+    // The last owner id: the next card takes it, each one after is told that no id is left.
     Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 19998) "
                         "INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) SELECT i, 'E' || i, 0 FROM n"));
     std::vector<CCardData> more(3);
     for (size_t i = 0; i < more.size(); ++i)
         more[i].CardNumber = 30 + qint64(i);
     ASSERT_EQ(server.CardAddBatch(more, results), 0);
-    EXPECT_EQ(results, (std::vector<int>{results[0], ServiceError::IdRangeFull}));
+    EXPECT_EQ(results, (std::vector<int>{results[0], ServiceError::IdRangeFull, ServiceError::IdRangeFull}));
     EXPECT_GE(results[0], 0);
     EXPECT_EQ(more[0].EmployeeID, 19999);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardLow >= 30")), 1);
@@ -360,9 +360,12 @@ TEST_F(Cards, CardsHeldToAReaderAreEnrolledUntilStopped)
         EXPECT_EQ(result, 0) << "the result of opening the controller again";
         ASSERT_EQ(reports.seen.size(), std::size(cards) + 1) << "a wait the stop cut short is no failed read";
         EXPECT_EQ(reports.seen[0].CardState, CardReadReport::Started);
+        const int storedBatch = Int(QStringLiteral("SELECT AddNum FROM Card WHERE CardHigh = 255 AND CardLow = -2"));
         for (size_t i = 0; i < std::size(cards); ++i) {
             EXPECT_EQ(reports.seen[i + 1].CardState, cards[i].report) << i;
-            EXPECT_EQ(reports.seen[i + 1].AddNum, cards[i].error) << i;
+            // An added card reports the batch it was stored with, a failure its code.
+            EXPECT_EQ(reports.seen[i + 1].AddNum, cards[i].report == CardReadReport::Added ? storedBatch : cards[i].error)
+                << i;
         }
         EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Employee e JOIN Card c ON c.EmployeeID = e.EmployeeID "
                                      "WHERE c.CardHigh = 255 AND c.CardLow = -2")),

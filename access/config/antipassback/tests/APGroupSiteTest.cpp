@@ -210,4 +210,32 @@ TEST_F(APGroupSiteTest, ATakenNameIsRefusedAndNothingIsWritten)
     EXPECT_EQ(GetAPRequests(), 0);
 }
 
+
+TEST_F(APGroupSiteTest, ASaveWhoseMemberWalkFailedCanBeRepeated)
+{
+    Open(kAPGroupSite);
+    fixture.Select({"B"});
+    commtest::TypeInRow(page->PropList(), page->NameRow(), QStringLiteral("Bay"));
+    const int west0 = Reader("West", 0), west1 = Reader("West", 1);
+    SetMember(west0, true);
+    SetMember(west1, true);
+    // Another workstation puts West's second reader into A while the page is open.
+    CAPGroupReaderData taken{Group("A"), west1};
+    ASSERT_EQ(server.APGroupAddReader(taken), 0);
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    const auto text = [](unsigned id) { return LangText(1, apgroup::kSection, id); };
+    ASSERT_EQ(LinesFrom(text(10)).back().colour, kRed);
+    EXPECT_EQ(Members("Bay"), QStringList{"West:0"}) << "the member written before the failure stays";
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_TRUE(page->NameRow()->IsModified()) << "the name keeps its mark until the walk ends";
+
+    ASSERT_EQ(server.APGroupDelReader(west1), 0);
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(LinesFrom(text(10)).back(), (ReportLine{FormatText(text(11), {QStringLiteral("Bay")}), kGreen}));
+    EXPECT_EQ(Members("Bay"), (QStringList{"West:0", "West:1"}));
+    EXPECT_FALSE(page->IsModified());
+}
+
 } // namespace

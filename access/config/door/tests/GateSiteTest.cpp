@@ -461,4 +461,30 @@ TEST_F(GatePageTest, UrgencyCodesAreSixDigitsOrNoneAndStaySecret)
     EXPECT_TRUE(PictureShowsChild(picture, *fixture.site, page->PropList()));
 }
 
+// A schedule list that cannot be read shows no row at all, rather than the rows of the door
+// shown before beside the new one's; the next selection reads the lists again.
+TEST_F(GatePageTest, ScheduleListsThatCannotBeReadShowNoRow)
+{
+    for (const char* table : {"WeekSchedule", "HolidaySchedule"}) {
+        SCOPED_TRACE(table);
+        ExecSystem(QStringLiteral("ALTER TABLE %1 RENAME TO Away").arg(QString::fromLatin1(table)));
+        Open();
+        ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Hall-1"))});
+        const bool week = QString::fromLatin1(table) == QStringLiteral("WeekSchedule");
+        const QString opening = LangText(1, 0xD000000C, week ? 60 : 63);
+        const std::vector<Line> lines = LinesFrom(opening);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].colour, kRed);
+        EXPECT_TRUE(lines[0].text.endsWith(LangText(1, 0xD000000C, week ? 61 : 64)));
+        EXPECT_EQ(page->ShownCount(), 0);
+        EXPECT_TRUE(VisibleRows().empty());
+
+        ExecSystem(QStringLiteral("ALTER TABLE Away RENAME TO %1").arg(QString::fromLatin1(table)));
+        ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Side-1"))});
+        EXPECT_EQ(page->ShownCount(), 1);
+        EXPECT_TRUE(VisibleRows().count(kOpenSchedule));
+        fixture.Close();
+    }
+}
+
 } // namespace

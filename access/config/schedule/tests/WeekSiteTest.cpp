@@ -251,7 +251,7 @@ TEST_F(WeekSiteTest, ACaseOnlyRenameSavesNothingAndUnsavedSchedulesGoLocally)
     const QString begin = LangText(1, CAcDockWeekPane::kSection, 10);
     EXPECT_EQ(LinesFrom(begin), (std::vector<ReportLine>{
                                     {begin, kBlack},
-                                    {FormatText(LangText(1, CAcDockWeekPane::kSection, 13), {QStringLiteral("Office")}),
+                                    {FormatText(LangText(1, CAcDockWeekPane::kSection, 13), {QStringLiteral("OFFICE")}),
                                      kUnchanged},
                                     {LangText(1, CAcDockWeekPane::kSection, 11), kBlack}}));
     EXPECT_EQ(SystemColumn(QStringLiteral("SELECT WeekName FROM WeekSchedule WHERE WeekID > 1")), QStringList{"Office"});

@@ -163,6 +163,7 @@ TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
     Store(5, 0);
     Open();
     ASSERT_EQ(pane->RecordCount(), 1u);
+    EXPECT_TRUE(Reported(20) && Reported(21)) << "the list's start and end lines";
 
     pane->StartReadCards(device.record.CtrlID);
     ASSERT_TRUE(commtest::WaitUntil([&] { return Reported(45); }));
@@ -174,9 +175,17 @@ TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
     EXPECT_EQ(top.value(2), State(12)) << pane->RecordOf(pane->Root()->child(0))->EmployeeID;
     EXPECT_EQ(pane->RecordOf(pane->Root()->child(0))->CardNumber, 4321);
 
+    // The entered column ends with the batch the card was stored with.
+    ASSERT_TRUE(device.sim.PresentCard(device.endpoint, 1, 4322));
+    ASSERT_TRUE(commtest::WaitUntil([&] { return pane->RecordCount() == 3; }));
+    const QString batch =
+        SystemColumn(QStringLiteral("SELECT printf('%08X', AddNum) FROM Card WHERE CardLow = 4322")).value(0);
+    ASSERT_NE(batch, QStringLiteral("00000000"));
+    EXPECT_TRUE(Row(0).value(3).endsWith(u' ' + batch)) << Row(0).value(3).toStdString();
+
     ASSERT_TRUE(device.sim.PresentCard(device.endpoint, 1, 0));
     ASSERT_TRUE(commtest::WaitUntil([&] { return Reported(44); })) << "0 is not a card";
-    EXPECT_EQ(pane->RecordCount(), 2u);
+    EXPECT_EQ(pane->RecordCount(), 3u);
 
     commtest::BoxAnswer ok(0);
     pane->OnStop();

@@ -42,8 +42,7 @@ struct ScriptedAdd {
     {
         return [this](const CCardData& card) { added.push_back(card.CardNumber); };
     }
-    // The batch form, as the service runs it: -3501 ends a batch at its card, a stopped service
-    // tries no more, and the stop flag is looked at before each card after the first.
+    // The batch form, as the service runs it: a stopped service tries no more, and the stop flag is looked at before each card after the first.
     AddBatchFn AddBatch()
     {
         return [this](std::vector<CCardData>& cards, std::vector<int>& out) {
@@ -52,7 +51,7 @@ struct ScriptedAdd {
                 if (&card != &cards.front() && stopOnCall && StopAsked(*stopOnCall))
                     break;
                 out.push_back(AddOne(card));
-                if (out.back() == -3501 || out.back() == kStopped)
+                if (out.back() == kStopped)
                     break;
             }
         };
@@ -85,8 +84,9 @@ TEST(CardRangeWalk, AddsEachNumberAndEndsWithItsLine)
         {"three numbers", {10, 12}, {}, {10, 11, 12}, {10, 11, 12}, {38, 39}, {kBlack, kBlack}, 0},
         {"a stored card is reported, the rest added", {10, 12}, {{11, kRefusedRecord}}, {10, 11, 12}, {10, 12},
          {38, 40, 41}, {kBlack, kRed, kRed}, kRefusedRecord},
-        {"no record number left ends the walk", {10, 14}, {{11, -3501}}, {10, 11}, {10}, {38, 40, 41},
-         {kBlack, kRed, kRed}, -3501},
+        {"no record number left is told for each number, and the walk goes on", {10, 14},
+         {{11, -3501}, {12, -3501}, {13, kRefusedRecord}}, {10, 11, 12, 13, 14}, {10, 14}, {38, 40, 40, 40, 41},
+         {kBlack, kRed, kRed, kRed, kRed}, kRefusedRecord},
         {"a stop of the service ends it as stopped", {10, 14}, {{10, kStopped}}, {10}, {}, {38, 40, 50},
          {kBlack, kRed, kRed}, kStopped},
     };
