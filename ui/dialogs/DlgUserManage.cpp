@@ -9,11 +9,13 @@
 #include "ui/skin/FrameworkBitmaps.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QTreeWidgetItem>
 
 namespace {
 
 constexpr int kTreeId = 5006;
+constexpr int kTemplateWidth = 373, kTemplateHeight = 222, kTreeWidth = 130;  // dialog units
 constexpr int kRootImage = 0, kOperatorImage = 1;  // of the tree's bitmap
 constexpr int kNameBit = 0, kPasswordBit = 1, kConfirmBit = 2, kFirstRightBit = 3;
 constexpr int kUserNameLimit = 100, kUserPasswordLimit = 20;
@@ -62,18 +64,16 @@ private:
 CDlgUserManage::CDlgUserManage(QWidget* parent) : CDlgBase(parent)
 {
     setWindowTitle(LangText(1, 0, 0));
-    setFixedSize(DluX(373), DluY(222));
-    const int margin = DluX(7), treeWidth = DluX(130);
+    setMinimumSize(DluX(kTemplateWidth), DluY(kTemplateHeight));
+    resize(minimumSize());
     m_tree = new CMultiTree(this, kTreeId);
-    m_tree->setGeometry(margin, margin, treeWidth, height() - 2 * margin);
     m_tree->setHeaderHidden(true);
     m_tree->SetOwner(this);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &CDlgUserManage::ShowContextMenu);
     m_page = new CUserManagePage(this);
     m_page->setParent(this);
-    const int pageLeft = margin + treeWidth + margin;
-    m_page->setGeometry(pageLeft + 1, margin + 1, width() - pageLeft - margin - 2, height() - 2 * margin - 2);
+    LayOut();
     m_page->OnCreate();
     m_page->PropList().MarkModifiedProperties(true);
     ApplyLanguageFont();
@@ -81,6 +81,36 @@ CDlgUserManage::CDlgUserManage(QWidget* parent) : CDlgBase(parent)
 }
 
 CDlgUserManage::~CDlgUserManage() = default;
+
+void CDlgUserManage::LayOut()
+{
+    const int margin = DluX(7), treeWidth = DluX(kTreeWidth);
+    m_tree->setGeometry(margin, margin, treeWidth, height() - 2 * margin);
+    const int pageLeft = margin + treeWidth + margin;
+    m_page->setGeometry(pageLeft + 1, margin + 1, width() - pageLeft - margin - 2, height() - 2 * margin - 2);
+}
+
+void CDlgUserManage::resizeEvent(QResizeEvent* event)
+{
+    CDlgBase::resizeEvent(event);
+    if (m_page != nullptr)
+        LayOut();
+}
+
+QSize CDlgUserManage::DefaultSize() const
+{
+    CPropList& grid = m_page->PropList();
+    const QSize viewport = grid.viewport()->size();
+    // The grid gives its names at most two thirds of its width.
+    const int namesFit = (grid.NamesWidth() * 3 + 1) / 2;
+    const int rowsFit = grid.GetTotalItems(false) * grid.GetRowHeight() + grid.GetRowHeight() / 2;
+    QSize size(width() + std::max(0, namesFit - viewport.width()), height() + std::max(0, rowsFit - viewport.height()));
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(QSize(room.width() * 9 / 10, room.height() * 9 / 10));
+    }
+    return size.expandedTo(minimumSize());
+}
 
 CPropList& CDlgUserManage::PropList() { return m_page->PropList(); }
 
@@ -103,6 +133,8 @@ void CDlgUserManage::OnInitDialog()
     for (int key : m_model->Keys())
         AddUserItem(key);
     m_root->setExpanded(true);
+    CreateRows();  // every row shown, for the box's first size; the selection then decides
+    resize(DefaultSize());
     ChangeItem();
 }
 

@@ -66,6 +66,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int SelChanging();
@@ -81,6 +82,11 @@ private:
     // A tree item for the operator of the model's key, under the root.
     QTreeWidgetItem* AddUserItem(int key);
     void ShowContextMenu(const QPoint& pos);
+    // The tree on the left, the page filling the rest.
+    void LayOut();
+    // At least the template's size; wider where the rights' names need it, taller for every row
+    // the screen leaves room for.
+    QSize DefaultSize() const;
 
     std::unique_ptr<UserManageModel> m_model;
     CMultiTree* m_tree = nullptr;

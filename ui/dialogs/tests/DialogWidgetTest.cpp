@@ -687,6 +687,27 @@ TEST_F(DialogWidgetTest, UserManagementTreeShowsTheRootAndOperatorImages)
     SavePicture(dialog, "user-management-tree.png");
 }
 
+// Every right of the access workspace shows its name whole at the box's first size, and the
+// box grows with the operator's drag: the grid takes the room.
+TEST_F(DialogWidgetTest, UserManagementShowsEveryRightsNameWholeAndGrows)
+{
+    int table[39];
+    for (int i = 0; i < 39; ++i)
+        table[i] = i;
+    Answering<CDlgUserManage> dialog;
+    ShowUserManage(dialog, table, 39);
+    CPropList& grid = dialog.PropList();
+    EXPECT_GE(grid.GetLeftColumnWidth(), grid.NamesWidth()) << "no right's name is cut";
+    EXPECT_GT(dialog.height(), dialog.minimumHeight()) << "taller than the template where the screen has room";
+    EXPECT_LT(dialog.minimumSize().width(), dialog.maximumSize().width());
+    EXPECT_LT(dialog.minimumSize().height(), dialog.maximumSize().height());
+    const QSize before = grid.size();
+    dialog.resize(dialog.size() + QSize(120, 80));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.size(), before + QSize(120, 80));
+    SavePicture(dialog, "user-management-rights.png");
+}
+
 TEST_F(DialogWidgetTest, UserManagementEditsTheRightsOfSeveralOperatorsAtOnce)
 {
     AddUser(9, QStringLiteral("Pia"), QString(), QStringLiteral("04000000000000000000"));  // right 5
