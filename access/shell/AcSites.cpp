@@ -304,7 +304,9 @@ std::vector<AcSiteSpec> QuerySites()
             s.panes.push_back({kSnapshot, QStringLiteral("CAcDockSnapshot"), T(0xD000001A, 3)});
             s.floatPane = kSnapshot;
             s.floatSize = QSize(342, 300);
-            s.floatOver = s.helpPane;
+            // At the result list's bottom right: the help keeps its bar and text, and the list
+            // its first columns and rows.
+            s.floatOver = s.printList;
             s.snapshotPane = kSnapshot;
             s.snapshotColumn = r.snapshotColumn;
         }

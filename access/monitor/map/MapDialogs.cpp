@@ -257,7 +257,29 @@ bool CDlgEditPoint::Fill()
         item->setData(0, Qt::UserRole, int(i));
     }
     WidenColumnsToRows(m_controllers);
+    WidenToColumns(*m_controllers);
     return m_controllerRows.empty() || SelectController(0);
+}
+
+void CDlgEditPoint::WidenToColumns(QTreeWidget& list)
+{
+    int columns = 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    for (int c = 0; c < list.columnCount(); ++c)
+        columns += list.header()->sectionSize(c);
+    const int grow = columns - list.width();
+    if (grow <= 0)
+        return;
+    const int right = list.geometry().right();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == &list)
+            continue;
+        if (child->x() > right || qobject_cast<QPushButton*>(child))
+            child->move(child->x() + grow, child->y());
+        else if (auto* line = qobject_cast<QFrame*>(child); line && line->frameShape() == QFrame::HLine)
+            line->resize(line->width() + grow, line->height());
+    }
+    list.resize(list.width() + grow, list.height());
+    setFixedSize(width() + grow, height());
 }
 
 bool CDlgEditPoint::SelectController(int row)
@@ -294,6 +316,7 @@ void CDlgEditPoint::OnControllerChanged()
         item->setData(0, Qt::UserRole, int(i));
     }
     WidenColumnsToRows(m_points);
+    WidenToColumns(*m_points);
     m_filling = false;
 }
 

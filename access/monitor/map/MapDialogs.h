@@ -81,6 +81,9 @@ private:
     void OnControllerChanged();
     void OnPointChanged(QTreeWidgetItem* item, int column);
     void Fail(const DlgMessage& failure);
+    // Widens a list, and the box with it, to show its columns whole; what stands to its right
+    // moves along.
+    void WidenToColumns(QTreeWidget& list);
 
     EditPointPresenter m_presenter;
     QTreeWidget* m_controllers;

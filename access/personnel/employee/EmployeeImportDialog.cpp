@@ -7,6 +7,8 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/PropList.h"
 
+#include <QTimer>
+
 using namespace import_form;
 
 namespace {
@@ -96,6 +98,10 @@ void CAcDlgEmpImport::ShowRowStates()
         property->SetName(ImportDialogText(state.nameText), false);
     }
     PropList().AdjustLayout();
+    // Rows a choice shows or renames fit as the first ones did: once the choice's edit has
+    // ended, since a wider box ends an open edit.
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { FitPropListFrame(this, PropList()); });
     PropList().viewport()->update();
 }
 

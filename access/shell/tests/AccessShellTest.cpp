@@ -358,13 +358,13 @@ TEST_F(AccessShellTest, MonitoringSitesOpenTheLastMapAndTheirFloatingPanes)
     subsystem.ChangeSite(30);
     EXPECT_EQ(Probe(2)->calls, (std::vector<std::string>{"first"}));
     EXPECT_TRUE(Probe(1)->calls.empty());
-    // The snapshot pane floats over the help pane, never over the result list or the form.
+    // The snapshot pane floats at the result list's bottom right, never over the form or the help.
     for (const int query : {47, 48}) {
         SCOPED_TRACE(query);
         subsystem.ChangeSite(query);
-        ExpectFloatOnlyOver(*AccessSite(), 4, 3, QSize(342, 300));
+        ExpectFloatOnlyOver(*AccessSite(), 4, 1, QSize(342, 300));
         AccessSite()->ResetLayout();
-        ExpectFloatOnlyOver(*AccessSite(), 4, 3, QSize(342, 300));
+        ExpectFloatOnlyOver(*AccessSite(), 4, 1, QSize(342, 300));
     }
 }
 

@@ -16,10 +16,13 @@
 #include "core/ErrorMessage.h"
 #include "core/User.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/TextFit.h"
 #include "ui/UiServices.h"
 #include "MapTestSupport.h"
 #include "tests/support/MouseSequence.h"
 
+#include <QHeaderView>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -219,6 +222,31 @@ TEST_F(MapEditPanes, TheDialogAddsAndRemovesPointsAsTheirBoxesToggle)
     // The recorder's channels.
     ASSERT_TRUE(dialog.SelectController(1));
     EXPECT_EQ(points.topLevelItemCount(), 2);
+}
+
+// A link as long as an address of four three-digit parts and a five-digit port widens its
+// column; the box widens so that every column shows whole, and its button stays in it.
+TEST_F(MapEditPanes, ThePointEditorShowsEveryColumnWholeBesideALongLink)
+{
+    CControllerData c = TcpController(QStringLiteral("Hall"), 50000, 1, kTypeQN610, 2);
+    c.CommString = QStringLiteral("127.100.100.100");  // stored only: nothing is reached
+    ASSERT_EQ(server.CtrlAdd(c), 0);
+    CDlgEditPoint dialog(*map, Channels(0));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTreeWidget& list = dialog.Controllers();
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    for (QTreeWidget* shown : {&list, &dialog.Points()})
+        for (int column = 0; column < shown->columnCount(); ++column) {
+            const QString title = shown->headerItem()->text(column);
+            QHeaderView* header = shown->header();
+            EXPECT_GE(header->sectionSize(column), HeaderTitleWidth(header, title)) << title.toStdString();
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), shown->viewport()->width())
+                << title.toStdString() << ": the column ends inside the list";
+        }
+    EXPECT_LT(list.geometry().right(), dialog.Points().geometry().left()) << "the lists do not overlap";
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        EXPECT_TRUE(dialog.rect().contains(button->geometry())) << button->text().toStdString();
 }
 
 // ---- the camera list ----

@@ -165,6 +165,10 @@ TEST_F(MonitorTexts, TheMapMonitorShowsItsRowsWhole)
 
 TEST_F(MonitorTexts, ThePointEditorShowsTheKindsAndNamesOfAControllersPointsWhole)
 {
+    // A link as long as an address of four three-digit parts and a five-digit port (stored only).
+    CControllerData far = access_test::TcpController(QStringLiteral("Far"), 50000, 127, kTypeVN610, 2);
+    far.CommString = QStringLiteral("127.100.100.100");
+    ASSERT_EQ(CAcServer().CtrlAdd(far), 0);
     auto* pane = OpenSitePane<CAcDockMapPane>(30, 1);
     ASSERT_NE(pane, nullptr);
     QStringList cut;

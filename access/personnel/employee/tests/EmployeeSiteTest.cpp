@@ -9,6 +9,7 @@
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "tests/support/CutTexts.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsTestWriter.h"
@@ -366,9 +367,12 @@ TEST_F(EmployeeSiteTest, TheImportDialogShowsItsRowsByTheSettingsAndKeepsEveryVa
     EXPECT_EQ(dialog.Property(EndLine)->GetValue().ToInt64(), 80) << "the last row follows the first";
     commtest::TypeInRow(grid, dialog.Property(SheetName), QStringLiteral("Staff"));
 
+    QCoreApplication::processEvents();
     const QImage picture = SaveAndGrabPicture(dialog, "import-dialog.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(PictureShowsChild(picture, dialog, grid));
+    const QStringList cut = cuttexts::CutTexts(dialog);
+    EXPECT_TRUE(cut.isEmpty()) << "the rows the choice showed fit too: " << cut.join(u'\n').toStdString();
 
     dialog.accept();
     EXPECT_EQ(dialog.Param().Card, 0);
