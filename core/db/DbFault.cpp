@@ -4,9 +4,10 @@
 #include "core/TextFormat.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -76,20 +77,58 @@ DbCause SqliteFaultCause(int extendedCode, int systemError)
     return DbCause::Other;
 }
 
+namespace {
+
+// The first bytes and the size of a database file, read through SQLite's own handle of it. A file
+// descriptor of our own would drop, when closed, every lock this process holds on the file (POSIX
+// record locks belong to the process), under the connections of other threads; SQLite keeps its
+// descriptor open while any of its connections holds a lock there.
+class HeaderReader {
+public:
+    ~HeaderReader() { sqlite3_close_v2(m_db); }
+
+    bool Open(const QString& path, QString* detail)
+    {
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) == SQLITE_OK
+            && m_file != nullptr && m_file->pMethods != nullptr)
+            return true;
+        if (detail)
+            *detail = QString::fromLocal8Bit(strerror(m_db ? sqlite3_system_errno(m_db) : ENOMEM));
+        return false;
+    }
+    qint64 Size() const
+    {
+        sqlite3_int64 size = -1;
+        return m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK ? qint64(size) : -1;
+    }
+    // Up to `bytes` from the start; fewer where the file is shorter.
+    QByteArray Read(int bytes, qint64 size) const
+    {
+        QByteArray data(int(std::min<qint64>(bytes, std::max<qint64>(size, 0))), '\0');
+        if (!data.isEmpty() && m_file->pMethods->xRead(m_file, data.data(), int(data.size()), 0) != SQLITE_OK)
+            return {};
+        return data;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_file* m_file = nullptr;
+};
+
+} // namespace
+
 DbCause DatabaseFileCause(const QString& path, QString* detail)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return DbCause::None;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (detail)
-            *detail = file.errorString();
+    HeaderReader file;
+    if (!file.Open(path, detail))
         return DbCause::Unreadable;
-    }
-    const qint64 size = file.size();
+    const qint64 size = file.Size();
     if (size == 0)
         return DbCause::EmptyFile;
-    const QByteArray header = file.read(kHeaderBytes);
+    const QByteArray header = file.Read(kHeaderBytes, size);
     if (!header.startsWith(kSqliteHeader))
         return DbCause::NotADatabase;
     if (header.size() < kHeaderBytes)

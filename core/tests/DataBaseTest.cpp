@@ -11,7 +11,9 @@
 #include <functional>
 #include <future>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +105,46 @@ TEST_F(TempProgramFolder, OpenCreatesTheOneSystemFileWithItsFolder)
     ASSERT_EQ(second.Query("PRAGMA foreign_keys"), 0);
     EXPECT_EQ(second.GetField(0).toInt(), 1);
     EXPECT_EQ(DatabaseFilePath("property2.mdb"), Path("Database/Property2.mdb"));
+}
+
+// The POSIX locks this process holds on a file, from the kernel's table (device and inode of
+// the file; /proc/locks names them as major:minor:inode).
+static int LocksHeldOn(const QString& path)
+{
+    struct stat info {};
+    if (::stat(path.toLocal8Bit().constData(), &info) != 0)
+        return -1;
+    const QString inode = QStringLiteral(":%1 ").arg(qulonglong(info.st_ino));
+    const QString pid = QStringLiteral(" %1 ").arg(::getpid());
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return -1;
+    int held = 0;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QString text = QString::fromLatin1(line);
+        held += text.contains(QLatin1String("POSIX")) && text.contains(pid) && text.contains(inode) ? 1 : 0;
+    }
+    return held;
+}
+
+// Opening a connection looks at the file first; that look must not drop the locks the open
+// connections of other threads hold on it (another program would then write under them).
+TEST_F(TempProgramFolder, OpeningAConnectionKeepsTheLocksOfTheOpenOnes)
+{
+    CDataBase first;
+    ASSERT_EQ(first.Open("Property2.mdb", 1, DbKind::SystemFile), 0);
+    ASSERT_EQ(first.Excute("CREATE TABLE Marker (ID INTEGER)"), 0);
+    ASSERT_EQ(first.TransBegin(), 0);
+    ASSERT_EQ(first.Excute("INSERT INTO Marker VALUES (1)"), 0);
+    const QString file = Path("Database/Property2.mdb");
+    const int held = LocksHeldOn(file);
+    ASSERT_GT(held, 0) << "a connection in a write transaction holds locks on the file";
+    {
+        CDataBase second;
+        ASSERT_EQ(second.Open("Property2.mdb", 1, DbKind::SystemFile), 0);
+    }
+    EXPECT_EQ(LocksHeldOn(file), held);
+    EXPECT_EQ(first.TransCommit(), 0);
 }
 
 TEST_F(TempProgramFolder, OpenRefusesUnknownKindsBadNamesAndForeignFiles)
