@@ -14,7 +14,6 @@
 #include "core/Language.h"
 #include "core/db/DataBase.h"
 
-#include <QtEndian>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,15 +96,12 @@ int APServiceDownload(ProgressReport& report, const std::atomic<int>* stop, bool
                             {}, controllers);
     if (result < 0)
         return result;
-    quint32 address = 0;
-    quint16 port = 0;
-    GetAPServiceParam(address, port);
     // A controller that cannot be opened has missed the push as one that refused it.
     for (const CControllerData& c : controllers) {
         OpenedController device;
         int r = device.Open(c, stop);
         if (r >= 0)
-            r = QV_CT_SetGlobalPreventBack(device.Handle(), uint32_t(c.CtrlID), qFromBigEndian(address), port);
+            r = SendAPService(device.Handle(), c.CtrlID);
         if (r < 0 && incremental)
             report.Failure(ProgressAPServiceFailed, c.CtrlName, r);
     }
@@ -155,10 +151,7 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
     };
 
     auto steps = [&]() -> int {
-        quint32 address = 0;
-        quint16 port = 0;
-        GetAPServiceParam(address, port);
-        int r = QV_CT_SetGlobalPreventBack(h, uint32_t(c.CtrlID), qFromBigEndian(address), port);
+        int r = SendAPService(h, c.CtrlID);
         if (r < 0 || (r = SendParameters(h, c, nullptr)) < 0 || (r = APGroupDownload(db, c.CtrlID, h)) < 0
             || (r = QV_CT_Clear_Memory(h, 1)) < 0 || (r = QV_CT_Clear_Memory(h, 2)) < 0
             || (r = SendArmSchedules(db2, h, c)) < 0)
