@@ -1,6 +1,7 @@
 // Downloads against the simulator: the frames an incremental download sends for a new card
 // holder, the marks it clears, a run with nothing to do, a refused card, the full download's
-// failure levels, and what a controller that a download missed gets from the next one.
+// failure levels, what a controller that a download missed gets from the next one, a holder of
+// two cards, and the anti-passback service's address on the wire.
 #include "ServiceTestSupport.h"
 
 #include "access/service/APRequests.h"
@@ -397,6 +398,55 @@ TEST_F(Downloads, AnAntiPassbackPushAControllerMissedStaysAskedForTheNextRun)
         if (e.kind == Kind::Request)
             commands.insert(e.command);
     EXPECT_EQ(commands, (std::set<uint8_t>{0xE4, 0xE6})) << "the service address and the reader's group";
+}
+
+TEST_F(Downloads, AnEmployeeWithTwoCardsIsSentOnceWithTheFirstOfThem)
+{
+    AddCardHolder(); // card 0x12345678AB
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    struct Run {
+        const char* name;
+        std::function<int()> run;
+        int employeeLines;
+    };
+    const Run runs[] = {
+        {"changed data",
+         [&] {
+             Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 1"));
+             return server.SmartDownload(Record, &reports);
+         },
+         1},
+        {"changed credentials",
+         [&] {
+             Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 3"));
+             return server.SmartDownload(Record, &reports);
+         },
+         1},
+        {"full download", [&] { return server.SetupDownload(device.record, Record, &reports); }, 0},
+    };
+    struct Second {
+        qint64 card;
+        uint64_t sent; // the first in number order
+    };
+    const Second seconds[] = {{0x00000000FE, 0x00000000FE}, {0xFF00000001, 0x12345678AB}, {0x12F0000000, 0x12345678AB}};
+    for (const Second& second : seconds) {
+        CCardData card;
+        card.CardNumber = second.card;
+        card.EmployeeID = holder.EmployeeID;
+        ASSERT_EQ(server.CardAdd(card), 0);
+        for (const Run& run : runs) {
+            device.sim.ClearLog();
+            reports.clear();
+            ASSERT_GE(run.run(), 0) << run.name;
+            const std::vector<int> codes = Codes(reports);
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), int(ProgressEmployee)), run.employeeLines) << run.name;
+            EXPECT_EQ(device.Requests(0xBC).size(), 1u) << run.name << ", second card " << std::hex << second.card;
+            const auto cards = device.State().cards;
+            ASSERT_EQ(cards.count(uint32_t(holder.EmployeeID)), 1u) << run.name;
+            EXPECT_EQ(cards.at(uint32_t(holder.EmployeeID)).card, second.sent) << run.name << std::hex << second.card;
+        }
+        ASSERT_EQ(server.CardDel(second.card), 0);
+    }
 }
 
 // The anti-passback service's address, as the profile keeps it (first octet in the lowest byte of
