@@ -14,7 +14,6 @@
 #include "core/Language.h"
 #include "core/db/DataBase.h"
 
-#include <QtEndian>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,15 +96,12 @@ int APServiceDownload(ProgressReport& report, const std::atomic<int>* stop, bool
                             {}, controllers);
     if (result < 0)
         return result;
-    quint32 address = 0;
-    quint16 port = 0;
-    GetAPServiceParam(address, port);
     // A controller that cannot be opened has missed the push as one that refused it.
     for (const CControllerData& c : controllers) {
         OpenedController device;
         int r = device.Open(c, stop);
         if (r >= 0)
-            r = QV_CT_SetGlobalPreventBack(device.Handle(), uint32_t(c.CtrlID), qFromBigEndian(address), port);
+            r = SendAPService(device.Handle(), c.CtrlID);
         if (r < 0 && incremental)
             report.Failure(ProgressAPServiceFailed, c.CtrlName, r);
     }
@@ -139,9 +135,11 @@ int APReaderDownload(ProgressReport& report, const std::atomic<int>* stop)
 int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void* context)
 {
     ProgressReport report(progress, context);
-    CDataBase db(StopFlag()), db2(StopFlag());
+    // The controller's own mark goes on a connection a stop does not refuse: a download stopped
+    // half way must still leave the controller marked.
+    CDataBase db(StopFlag()), db2(StopFlag()), marks;
     int result = OpenBoth(db, db2);
-    if (result < 0)
+    if (result < 0 || (result = OpenServiceDatabase(marks)) < 0)
         return result;
     OpenedController device;
     if ((result = device.Open(c, StopFlag())) < 0)
@@ -155,15 +153,18 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
     };
 
     auto steps = [&]() -> int {
-        quint32 address = 0;
-        quint16 port = 0;
-        GetAPServiceParam(address, port);
-        int r = QV_CT_SetGlobalPreventBack(h, uint32_t(c.CtrlID), qFromBigEndian(address), port);
-        if (r < 0 || (r = SendParameters(h, c, nullptr)) < 0 || (r = APGroupDownload(db, c.CtrlID, h)) < 0
-            || (r = QV_CT_Clear_Memory(h, 1)) < 0 || (r = QV_CT_Clear_Memory(h, 2)) < 0
-            || (r = SendArmSchedules(db2, h, c)) < 0)
+        int r = SendAPService(h, c.CtrlID);
+        if (r < 0 || (r = SendParameters(h, c, nullptr)) < 0 || (r = APGroupDownload(db, c.CtrlID, h)) < 0)
+            return r;
+        // From the first clearing command on, the controller holds only part of its load until the
+        // last step is done: it is marked for a full download first, committed, so that neither a
+        // failure, a stop nor the end of the program can leave it believed current.
+        if ((r = ModifyFlagRule::MarkControllerFull(marks, c.CtrlID)) < 0)
             return r;
         level = ModifyFlagRule::CtrlFull;
+        if ((r = QV_CT_Clear_Memory(h, 1)) < 0 || (r = QV_CT_Clear_Memory(h, 2)) < 0
+            || (r = SendArmSchedules(db2, h, c)) < 0)
+            return r;
 
         if ((r = db.Query(QStringLiteral("SELECT * FROM Alarm WHERE CtrlID = ?"), {c.CtrlID})) < 0)
             return r;
@@ -267,9 +268,10 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
 
     result = steps();
     const auto raise = ModifyFlagRule::RaiseTo(level);
-    const int marked = result >= 0 ? db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = 0 WHERE CtrlID = ?"), {c.CtrlID})
-                                   : db.Excute(QStringLiteral("UPDATE Controller SET %1 WHERE CtrlID = ?").arg(raise.sql),
-                                               raise.params + QVariantList{c.CtrlID});
+    const int marked = result >= 0
+                           ? marks.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = 0 WHERE CtrlID = ?"), {c.CtrlID})
+                           : marks.Excute(QStringLiteral("UPDATE Controller SET %1 WHERE CtrlID = ?").arg(raise.sql),
+                                          raise.params + QVariantList{c.CtrlID});
     if (marked < 0)
         report.Failure(ProgressMarkNotWritten, c.CtrlName, marked);
     return result;

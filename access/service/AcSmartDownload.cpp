@@ -451,9 +451,10 @@ int IncrementalRun::ChangedData()
 {
     m_report.Step(ProgressEmployees);
     std::vector<std::vector<QVariant>> rows;
+    // Each employee once, however many cards he holds.
     int r = Ids(QStringLiteral("SELECT e.EmployeeID, e.EmployeeName, e.EmployeesID FROM Employee e "
-                               "LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID LEFT JOIN Fingerprint f ON f.EmpID = e.EmployeeID "
-                               "WHERE e.ModifyFlag = 1 AND (c.CardLow IS NOT NULL OR e.Password <> '' OR f.EmpID IS NOT NULL) "
+                               "WHERE e.ModifyFlag = 1 AND (EXISTS (SELECT 1 FROM Card c WHERE c.EmployeeID = e.EmployeeID) "
+                               "OR e.Password <> '' OR EXISTS (SELECT 1 FROM Fingerprint f WHERE f.EmpID = e.EmployeeID)) "
                                "ORDER BY e.EmployeeID"),
                 {}, rows, 3);
     if (r < 0)

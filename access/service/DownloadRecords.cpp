@@ -73,10 +73,14 @@ ReaderProtocolSetting ReaderProtocolOf(quint32 value)
 
 QString HolderSelect()
 {
+    // A controller keeps one card per employee: of several, the first in number order (as the
+    // card list shows them) goes, so that each holder is one row.
     return QStringLiteral(
         "SELECT e.EmployeeID, e.EmployeeName, e.EmployeesID, e.Flag, e.ValidNum, e.ValidDate, e.Password, e.ModifyFlag, "
         "c.CardLow, c.CardHigh, l.LiftLvl1, l.LiftLvl2, l.LiftLvl3, f.Template, f.Template1, f.Template2 "
-        "FROM Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID "
+        "FROM Employee e LEFT JOIN Card c ON c.EmployeeID = e.EmployeeID AND NOT EXISTS (SELECT 1 FROM Card k "
+        "WHERE k.EmployeeID = e.EmployeeID AND (k.CardHigh < c.CardHigh OR (k.CardHigh = c.CardHigh "
+        "AND (k.CardLow & 4294967295) < (c.CardLow & 4294967295)))) "
         "LEFT JOIN Lift l ON l.EmployeeID = e.EmployeeID AND l.CtrlID = ? "
         "LEFT JOIN Fingerprint f ON f.EmpID = e.EmployeeID");
 }

@@ -31,6 +31,17 @@ int OpenBoth(CDataBase& a, CDataBase& b)
 
 
 
+int SendAPService(CtrlHandle h, int ctrlId)
+{
+    quint32 address = 0;
+    quint16 port = 0;
+    GetAPServiceParam(address, port);
+    // The address is kept as it sits in memory, its first octet in the lowest byte, and the
+    // controller takes the value least significant byte first: read from memory that way, the
+    // first octet goes out first whatever the host's byte order.
+    return QV_CT_SetGlobalPreventBack(h, uint32_t(ctrlId), qFromLittleEndian<quint32>(&address), port);
+}
+
 QString ScheduleName(bool week, int id, const QString& stored)
 {
     if (week && (id == 0 || id == 1))

@@ -44,6 +44,8 @@ int ReadSchedule(CDataBase& db, bool week, int id, Table& table, QString* name =
 }
 
 int OpenBoth(CDataBase& a, CDataBase& b);
+// The anti-passback service's address and port to one controller.
+int SendAPService(CtrlHandle h, int ctrlId);
 QString ScheduleName(bool week, int id, const QString& stored);
 QString GroupName(int id, const QString& stored);
 int SendParameters(CtrlHandle h, const CControllerData& c, const ProgressReport* report, bool* formatRefused = nullptr);

@@ -432,13 +432,13 @@ int CDataService::InitCtrl(CControllerData& c)
     int result = device.Open(c, m_stop);
     if (result < 0)
         return result;
-    result = QV_CT_InitController(device.Handle());
-    // The controller forgot everything: the next incremental download sends it in full, whatever
-    // the command answered. A failure to mark it is not reported.
-    CDataBase db(m_stop);
-    if (OpenDatabase(db) >= 0)
-        ModifyFlagRule::MarkControllerFull(db, c.CtrlID);
-    return result;
+    // The controller forgets everything: it is marked for a full download before the command goes,
+    // whatever the command then answers, on a connection a stop does not refuse. A controller whose
+    // mark cannot be written is not initialised.
+    CDataBase db;
+    if ((result = OpenServiceDatabase(db)) < 0 || (result = ModifyFlagRule::MarkControllerFull(db, c.CtrlID)) < 0)
+        return result;
+    return QV_CT_InitController(device.Handle());
 }
 
 int CDataService::GetCtrlTime(CControllerData& c, SystemTime& time)

@@ -85,7 +85,9 @@ void CDlgOptions::Build()
 {
     bool namesLoaded = false;
     QString error;
-    const OptionsValues initial = ReadProgramOptions(namesLoaded, error);
+    QList<tagNetInterface> interfaces;
+    GetLocalIP(interfaces);
+    const OptionsValues initial = ReadProgramOptions(interfaces, namesLoaded, error);
     m_model = std::make_unique<OptionsModel>(initial);
     const UploadSchedule& s = initial.schedule;
 
@@ -120,8 +122,6 @@ void CDlgOptions::Build()
         }
         auto* service = new CProperty(LangText(1, 16, 11), 3, false);
         m_grid->AddProperty(service, false, false);
-        QList<tagNetInterface> interfaces;
-        GetLocalIP(interfaces);
         QList<QPair<QString, uint32_t>> entries;
         for (const tagNetInterface& i : interfaces)
             entries.append({QStringLiteral("[%1] - %2").arg(i.addressText, i.description), i.address});

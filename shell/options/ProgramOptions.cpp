@@ -12,7 +12,9 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 
-OptionsValues ReadProgramOptions(bool& namesLoaded, QString& error)
+#include <algorithm>
+
+OptionsValues ReadProgramOptions(const QList<tagNetInterface>& interfaces, bool& namesLoaded, QString& error)
 {
     OptionsValues v;
     CPropertiesManager& profile = *GetGlobalPropMgr();
@@ -30,7 +32,10 @@ OptionsValues ReadProgramOptions(bool& namesLoaded, QString& error)
     quint32 address = 0;
     quint16 port = 0;
     GetAPServiceParam(address, port);
-    v.serviceAddress = address;
+    // An address no interface has is not shown, and OK stores what is shown.
+    const bool shown = std::any_of(interfaces.begin(), interfaces.end(),
+                                   [address](const tagNetInterface& i) { return i.address == address; });
+    v.serviceAddress = shown ? address : 0;
     v.servicePort = port;
     return v;
 }

@@ -1,6 +1,7 @@
 // Downloads against the simulator: the frames an incremental download sends for a new card
 // holder, the marks it clears, a run with nothing to do, a refused card, the full download's
-// failure levels, and what a controller that a download missed gets from the next one.
+// failure levels, what a controller that a download missed gets from the next one, a holder of
+// two cards, and the anti-passback service's address on the wire.
 #include "ServiceTestSupport.h"
 
 #include "access/service/APRequests.h"
@@ -397,6 +398,122 @@ TEST_F(Downloads, AnAntiPassbackPushAControllerMissedStaysAskedForTheNextRun)
         if (e.kind == Kind::Request)
             commands.insert(e.command);
     EXPECT_EQ(commands, (std::set<uint8_t>{0xE4, 0xE6})) << "the service address and the reader's group";
+}
+
+TEST_F(Downloads, AnEmployeeWithTwoCardsIsSentOnceWithTheFirstOfThem)
+{
+    AddCardHolder(); // card 0x12345678AB
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    struct Run {
+        const char* name;
+        std::function<int()> run;
+        int employeeLines;
+    };
+    const Run runs[] = {
+        {"changed data",
+         [&] {
+             Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 1"));
+             return server.SmartDownload(Record, &reports);
+         },
+         1},
+        {"changed credentials",
+         [&] {
+             Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 3"));
+             return server.SmartDownload(Record, &reports);
+         },
+         1},
+        {"full download", [&] { return server.SetupDownload(device.record, Record, &reports); }, 0},
+    };
+    struct Second {
+        qint64 card;
+        uint64_t sent; // the first in number order
+    };
+    const Second seconds[] = {{0x00000000FE, 0x00000000FE}, {0xFF00000001, 0x12345678AB}, {0x12F0000000, 0x12345678AB}};
+    for (const Second& second : seconds) {
+        CCardData card;
+        card.CardNumber = second.card;
+        card.EmployeeID = holder.EmployeeID;
+        ASSERT_EQ(server.CardAdd(card), 0);
+        for (const Run& run : runs) {
+            device.sim.ClearLog();
+            reports.clear();
+            ASSERT_GE(run.run(), 0) << run.name;
+            const std::vector<int> codes = Codes(reports);
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), int(ProgressEmployee)), run.employeeLines) << run.name;
+            EXPECT_EQ(device.Requests(0xBC).size(), 1u) << run.name << ", second card " << std::hex << second.card;
+            const auto cards = device.State().cards;
+            ASSERT_EQ(cards.count(uint32_t(holder.EmployeeID)), 1u) << run.name;
+            EXPECT_EQ(cards.at(uint32_t(holder.EmployeeID)).card, second.sent) << run.name << std::hex << second.card;
+        }
+        ASSERT_EQ(server.CardDel(second.card), 0);
+    }
+}
+
+// The anti-passback service's address, as the profile keeps it (first octet in the lowest byte of
+// memory), goes out first octet first in both the push and the full download of a D controller.
+class AntiPassbackAddress : public ServiceDatabase {};
+
+TEST_F(AntiPassbackAddress, GoesOnTheWireFirstOctetFirst)
+{
+    quint32 keptAddress = 0;
+    quint16 keptPort = 0;
+    GetAPServiceParam(keptAddress, keptPort);
+    struct Restore {
+        quint32 address;
+        quint16 port;
+        ~Restore() { SetAPServiceParam(address, port); }
+    } restore{keptAddress, keptPort};
+
+    constexpr quint32 kTypeVN610 = 0x10222;
+    ctrlsim::ControllerSim sim;
+    const int endpoint = sim.AddTcpEndpoint();
+    AddSimulated(sim, endpoint, "VN-610");
+    CAcServer server;
+    CControllerData gate = TcpController(QStringLiteral("Gate"), sim.Port(endpoint), 1, kTypeVN610, 2);
+    ASSERT_EQ(server.CtrlAdd(gate), 0);
+    CAPGroupData group;
+    group.APGroupName = QStringLiteral("Hall");
+    ASSERT_EQ(server.APGroupAdd(group), 0);
+    CAPGroupReaderData member{group.APGroupID, int(Int(QStringLiteral("SELECT MIN(ReaderID) FROM Reader")))};
+    ASSERT_EQ(server.APGroupAddReader(member), 0);
+    ASSERT_EQ(server.SmartDownload(nullptr, nullptr), 0);
+    ASSERT_EQ(gate.CtrlID, 1);
+
+    struct Case {
+        const char* address;
+        quint16 port;
+        const char* wire; // address, controller id, port, 01
+    };
+    const Case cases[] = {
+        {"192.168.1.10", 50003, "C0 A8 01 0A 01 00 00 00 C3 53 01 "},
+        {"10.0.0.1", 1, "0A 00 00 01 01 00 00 00 00 01 01 "},
+        {"127.0.0.1", 65535, "7F 00 00 01 01 00 00 00 FF FF 01 "},
+        {"172.31.254.3", 4096, "AC 1F FE 03 01 00 00 00 10 00 01 "},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SetAPServiceParam(inet_addr(c.address), c.port), 0);
+        struct Path {
+            const char* name;
+            std::function<int()> run;
+        };
+        const Path paths[] = {
+            {"push",
+             [&] {
+                 SetAPRequests(APRequest::ServiceAddress, true);
+                 return server.SmartDownload(nullptr, nullptr);
+             }},
+            {"full download", [&] { return server.SetupDownload(gate, nullptr, nullptr); }},
+        };
+        for (const Path& path : paths) {
+            sim.ClearLog();
+            ASSERT_EQ(path.run(), 0) << path.name;
+            std::vector<std::string> sent;
+            for (const auto& e : sim.Log())
+                if (e.kind == Kind::Request && e.command == 0xE4) // data after the command and the password
+                    sent.push_back(Hex(std::vector<uint8_t>(e.bytes.begin() + 7, e.bytes.end() - 3)));
+            EXPECT_EQ(sent, std::vector<std::string>{c.wire}) << c.address << ", " << path.name;
+        }
+    }
 }
 
 // A profile without the container "Options" asks for both anti-passback pushes, and the

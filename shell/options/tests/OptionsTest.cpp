@@ -1,3 +1,6 @@
+#include "controller/CommSettings.h"
+#include "controller/tests/FakeAddressSource.h"
+#include "core/PropertiesManager.h"
 #include "core/tests/DataBaseTestSupport.h"
 #include "shell/options/DlgOptions.h"
 #include "shell/options/ProgramOptions.h"
@@ -7,6 +10,8 @@
 #include "ui/propgrid/tests/PropGridMouse.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
@@ -231,6 +236,62 @@ TEST_F(DlgOptionsTest, TheUploadTimeIsTheTimeTyped)
     EXPECT_EQ(effects.stored.type, 2);
     EXPECT_EQ(effects.stored.hour, 23);
     EXPECT_EQ(effects.stored.minute, 45);
+}
+
+// The service address the profile holds, and the port changed by the operator: OK stores the
+// interface row's own value, which is empty when no local interface has the stored address.
+TEST_F(DlgOptionsTest, APortChangeStoresTheInterfaceShownAndRestartsTheServiceOnlyForOne)
+{
+    FakeAddressSource addresses;
+    addresses.Add("eth0", "192.168.1.10");
+    // The service parameters are the process's: put back as they were, with the profile closed.
+    struct Restore {
+        quint32 address = 0;
+        quint16 port = 0;
+        Restore() { GetAPServiceParam(address, port); }
+        ~Restore()
+        {
+            SetAPServiceParam(address, port);
+            g_property.Uninitialize();
+        }
+    } restore;
+    ASSERT_EQ(g_property.Initialize(Path(QStringLiteral("profile.xml"))), 1);
+    struct Case {
+        const char* name;
+        const char* stored;
+        QString shown;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"an address of this computer", "192.168.1.10", QStringLiteral("[192.168.1.10] - eth0"),
+         {QStringLiteral("service %1:6000").arg(FakeAddressSource::Address("192.168.1.10")), "restart service"}},
+        {"an address no interface has", "10.9.8.7", QString(), {"service 0:6000"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SetAPServiceParam(FakeAddressSource::Address(c.stored), 50003), 0);
+        RecordingEffects effects;
+        CDlgOptions dialog(nullptr, &effects);
+        dialog.resize(420, 460);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(dialog.Row(OptionsModel::ServiceInterface)->GetValue().ToString(), c.shown) << c.name;
+
+        ClickRowName(*dialog.Grid(), dialog.Row(OptionsModel::ServicePort));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        TypeAndEnter(QStringLiteral("6000"));
+        const auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QAbstractButton* ok = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                ok = button;
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(effects.calls, c.calls) << c.name << ": " << effects.calls.join(u'|').toStdString();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name;
+    }
 }
 
 } // namespace
