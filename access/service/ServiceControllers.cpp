@@ -432,13 +432,13 @@ int CDataService::InitCtrl(CControllerData& c)
     int result = device.Open(c, m_stop);
     if (result < 0)
         return result;
-    result = QV_CT_InitController(device.Handle());
-    // The controller forgot everything: the next incremental download sends it in full, whatever
-    // the command answered. A failure to mark it is not reported.
-    CDataBase db(m_stop);
-    if (OpenDatabase(db) >= 0)
+    // The controller forgets everything: the next incremental download sends it in full, whatever
+    // the command answers and whatever the stop flag, so the mark goes first (a cut or a kill
+    // during the command leaves it set). A failure to mark it is not reported.
+    CDataBase db;
+    if (OpenServiceDatabase(db) >= 0)
         ModifyFlagRule::MarkControllerFull(db, c.CtrlID);
-    return result;
+    return QV_CT_InitController(device.Handle());
 }
 
 int CDataService::GetCtrlTime(CControllerData& c, SystemTime& time)
