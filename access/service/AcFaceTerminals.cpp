@@ -7,6 +7,7 @@
 #include "core/crypto/DataProtection.h"
 #include "core/db/DataBase.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -39,17 +40,24 @@ int OpenUnstoppable(CDataBase& db)
     return OpenServiceDatabase(db);
 }
 
-// The password a terminal may hold besides the stored one: the new one of a change whose answer
-// never came. Kept protected in BioDevice.PendingPassWord, a column older files get when first
-// needed. Empty when there is none or it cannot be read.
-QString PendingPassword(int bioId)
+// The passwords the row of a terminal gives now: the stored one (a record read earlier may hold
+// an older one), then the one it may hold besides: the new one of a change whose answer never
+// came, kept protected in BioDevice.PendingPassWord (a column older files get when first needed).
+// Those that cannot be read are left out.
+std::vector<QString> RowPasswords(int bioId)
 {
     CDataBase db;
     if (OpenUnstoppable(db) < 0
         || db.Query(QStringLiteral("SELECT * FROM BioDevice WHERE BioID = ?"), {bioId}) < 0 || !db.HasData())
         return {};
-    QString clear;
-    return UnprotectSecret(db.GetField(QStringLiteral("PendingPassWord")).toString(), &clear) ? clear : QString();
+    std::vector<QString> passwords;
+    for (const char* column : {"BioPassWord", "PendingPassWord"}) {
+        QString clear;
+        const QString stored = db.GetField(QString::fromLatin1(column)).toString();
+        if (!stored.isEmpty() && UnprotectSecret(stored, &clear))
+            passwords.push_back(clear);
+    }
+    return passwords;
 }
 
 // Keeps `password` as the one the terminal may hold (empty: forgets it). 0 or the database error.
@@ -70,8 +78,8 @@ int SetPendingPassword(int bioId, const QString& password)
     return password.isEmpty() ? 0 : r;   // a file without the column has nothing to forget
 }
 
-// The terminal holds the pending password: it becomes the stored one.
-int TakePendingPassword(int bioId, const QString& password)
+// The terminal holds `password`: it becomes the stored one, and none is pending.
+int TakePassword(int bioId, const QString& password)
 {
     const QString sealed = ProtectSecret(password);
     if (sealed.isEmpty())
@@ -91,9 +99,9 @@ int OpenWith(const CMirovDeviceData& t, const QString& password, const std::atom
 }
 
 // A terminal handle opened from a record with the stored password as old and new one, closed
-// when the object goes. A terminal that refuses the stored password is tried with the pending
-// one, which becomes the stored one (in the record too) when it works. With a stop flag, a stop
-// ends the wait for the terminal (-53).
+// when the object goes. A terminal that refuses it is tried with the passwords its row gives now
+// (RowPasswords); one that works becomes the stored one, in the row and the record. With a stop
+// flag, a stop ends the wait for the terminal (-53).
 class OpenedTerminal {
 public:
     int Open(CMirovDeviceData& t, const std::atomic<int>* stop = nullptr)
@@ -101,15 +109,21 @@ public:
         const int refused = OpenWith(t, t.BioPassWord, stop, &m_device);
         if (refused != FAXTREL_ERR_TERMINAL || t.BioID < 0)
             return FaceResult(refused);
-        const QString pending = PendingPassword(t.BioID);
-        if (pending.isEmpty() || pending == t.BioPassWord)
-            return refused;
-        const int r = OpenWith(t, pending, stop, &m_device);
-        if (r < 0)
-            return FaceResult(r == FAXTREL_ERR_TERMINAL ? refused : r);
-        t.BioPassWord = pending;
-        TakePendingPassword(t.BioID, pending);   // not kept: the next open finds it again
-        return r;
+        std::vector<QString> tried{t.BioPassWord};
+        for (const QString& password : RowPasswords(t.BioID)) {
+            if (std::find(tried.begin(), tried.end(), password) != tried.end())
+                continue;
+            tried.push_back(password);
+            const int r = OpenWith(t, password, stop, &m_device);
+            if (r == FAXTREL_ERR_TERMINAL)
+                continue;
+            if (r >= 0) {
+                t.BioPassWord = password;
+                TakePassword(t.BioID, password);   // not kept: the next open finds it again
+            }
+            return FaceResult(r);
+        }
+        return refused;
     }
     ~OpenedTerminal()
     {

@@ -365,9 +365,14 @@ TEST_F(FaceTerminals, APasswordChangeWithoutAnAnswerIsUnknownAndTheNextOpenFinds
         ASSERT_EQ(listed.size(), 2u);
         EXPECT_EQ(listed[1].BioPassWord, QString::fromLatin1(c.storedAfter));
 
-        // The terminal is back: the clock command opens it with the password that works.
+        // The terminal is back: the clock command opens it with the password that works, also
+        // from a record read before the row learnt it (a pane's list).
         sim.AnswerAgain();
-        EXPECT_EQ(server.AdjustBioTime(listed[1], BioSystemTime{2026, 12, 4, 17, 9, 30, 0, 0}), 0);
+        const CMirovDeviceData readBefore = listed[1];
+        const BioSystemTime now{2026, 12, 4, 17, 9, 30, 0, 0};
+        EXPECT_EQ(server.AdjustBioTime(listed[1], now), 0);
+        CMirovDeviceData again = readBefore;
+        EXPECT_EQ(server.AdjustBioTime(again, now), 0);
         listed.clear();
         ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
         EXPECT_EQ(listed[1].BioPassWord, QString::fromLatin1(c.terminalHas)) << "the row follows the terminal";
