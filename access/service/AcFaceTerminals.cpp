@@ -78,17 +78,23 @@ int SetPendingPassword(int bioId, const QString& password)
     return password.isEmpty() ? 0 : r;   // a file without the column has nothing to forget
 }
 
-// The terminal holds `password`: it becomes the stored one, and none is pending.
-int TakePassword(int bioId, const QString& password)
+// The terminal holds `password`: it becomes the stored one, and none is pending. `markFull`: the
+// terminal is marked for a full download too, in the same statement.
+int TakePassword(int bioId, const QString& password, bool markFull = false)
 {
     const QString sealed = ProtectSecret(password);
     if (sealed.isEmpty())
         return DbError::Failed;
     CDataBase db;
-    const int r = OpenUnstoppable(db);
-    return r < 0 ? r
-                 : db.Excute(QStringLiteral("UPDATE BioDevice SET BioPassWord = ?, PendingPassWord = NULL WHERE BioID = ?"),
-                             {sealed, bioId});
+    int r = OpenUnstoppable(db);
+    if (r < 0
+        || (r = db.Excute(markFull ? QStringLiteral("UPDATE BioDevice SET BioPassWord = ?, ModifyFlag = 1 WHERE BioID = ?")
+                                   : QStringLiteral("UPDATE BioDevice SET BioPassWord = ? WHERE BioID = ?"),
+                          {sealed, bioId}))
+               < 0)
+        return r;
+    SetPendingPassword(bioId, QString());
+    return r;
 }
 
 int OpenWith(const CMirovDeviceData& t, const QString& password, const std::atomic<int>* stop, CBioDevice** device)
@@ -646,16 +652,11 @@ int CAcServer::ChangePassword(CMirovDeviceData& t, const QString& newPassword)
         const int kept = SetPendingPassword(t.BioID, newPassword);
         return kept < 0 ? kept : FaceError::PasswordOutcomeUnknown;
     }
-    // The terminal holds the new password: the row follows it whatever the stop flag.
-    CMirovDeviceData stored = t;
-    stored.BioPassWord = newPassword;
-    stored.ChangeMask = 0;
-    CAcServer unstoppable;
-    const int r = unstoppable.WriteTerminal(stored, false);
-    if (r >= 0) {
+    // The terminal holds the new password: the row follows it, whatever the stop flag and whatever
+    // the row's other columns hold (a check of those must not part the row from the terminal).
+    const int r = TakePassword(t.BioID, newPassword, true);
+    if (r >= 0)
         t.BioPassWord = newPassword;
-        SetPendingPassword(t.BioID, QString());
-    }
     return r;
 }
 

@@ -326,6 +326,18 @@ TEST_F(FaceTerminals, ADeviceChangeThatIsDoneIsRecordedWhateverTheStopFlag)
                                                                                               : listed[0].IPMask;
         EXPECT_EQ(stored, c.stored) << "the row follows the terminal";
     }
+
+    // Nor does a check of the row's other columns part it from the terminal: another row that
+    // an older version let share the address.
+    Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, IPAddress) VALUES (99, 'Twin', 'localhost')"));
+    std::vector<CMirovDeviceData> listed;
+    ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_GE(server.ChangePassword(listed[0], QStringLiteral("def456")), 0);
+    EXPECT_EQ(stub.Password(), "def456");
+    listed.clear();
+    ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+    EXPECT_EQ(listed[0].BioPassWord, QStringLiteral("def456"));
 }
 
 TEST_F(FaceTerminals, APasswordChangeWithoutAnAnswerIsUnknownAndTheNextOpenFindsThePasswordThatWorks)
