@@ -632,8 +632,8 @@ int CAcServer::ChangePassword(CMirovDeviceData& t, const QString& newPassword)
         CMirovDeviceData opened = t;
         if (opened.BioPassWord.isEmpty())
             opened.BioPassWord = newPassword;
-        // The change runs to its end, a stop in the middle would leave its outcome unknown: the
-        // stop flag is not given to the terminal.
+        // The change runs to its end (a stop in the middle would leave its outcome unknown): the
+        // terminal is not given the stop flag.
         OpenedTerminal terminal;
         int r = terminal.Open(opened);
         if (r < 0)
