@@ -7,6 +7,7 @@
 #include "core/crypto/DataProtection.h"
 #include "core/db/DataBase.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -21,16 +22,114 @@ constexpr uint32_t kFeatureRoom = 65536;
 
 std::u16string U16(const QString& text) { return text.toStdU16String(); }
 
+// A terminal's result as the service reports it: a request the stop flag cut short is a stop.
+int FaceResult(int r)
+{
+    return r == FAXTREL_ERR_CANCELLED ? ServiceError::Stopped : r;
+}
+
+const int* CancelFlag(const std::atomic<int>* stop)
+{
+    return stop ? CancelFlagOf(stop) : nullptr;
+}
+
+// A connection for the writes that follow a device change that is done: a stop does not refuse
+// them (the device and the row would part).
+int OpenUnstoppable(CDataBase& db)
+{
+    return OpenServiceDatabase(db);
+}
+
+// The passwords the row of a terminal gives now: the stored one (a record read earlier may hold
+// an older one), then the one it may hold besides: the new one of a change whose answer never
+// came, kept protected in BioDevice.PendingPassWord (a column older files get when first needed).
+// Those that cannot be read are left out.
+std::vector<QString> RowPasswords(int bioId)
+{
+    CDataBase db;
+    if (OpenUnstoppable(db) < 0
+        || db.Query(QStringLiteral("SELECT * FROM BioDevice WHERE BioID = ?"), {bioId}) < 0 || !db.HasData())
+        return {};
+    std::vector<QString> passwords;
+    for (const char* column : {"BioPassWord", "PendingPassWord"}) {
+        QString clear;
+        const QString stored = db.GetField(QString::fromLatin1(column)).toString();
+        if (!stored.isEmpty() && UnprotectSecret(stored, &clear))
+            passwords.push_back(clear);
+    }
+    return passwords;
+}
+
+// Keeps `password` as the one the terminal may hold (empty: forgets it). 0 or the database error.
+int SetPendingPassword(int bioId, const QString& password)
+{
+    const QString sealed = password.isEmpty() ? QString() : ProtectSecret(password);
+    if (!password.isEmpty() && sealed.isEmpty())
+        return DbError::Failed;
+    CDataBase db;
+    int r = OpenUnstoppable(db);
+    if (r < 0)
+        return r;
+    const QString update = QStringLiteral("UPDATE BioDevice SET PendingPassWord = ? WHERE BioID = ?");
+    const QVariantList values{sealed.isEmpty() ? QVariant() : QVariant(sealed), bioId};
+    if ((r = db.Excute(update, values)) < 0 && !password.isEmpty()
+        && db.Excute(QStringLiteral("ALTER TABLE BioDevice ADD COLUMN PendingPassWord TEXT")) >= 0)
+        r = db.Excute(update, values);
+    return password.isEmpty() ? 0 : r;   // a file without the column has nothing to forget
+}
+
+// The terminal holds `password`: it becomes the stored one, and none is pending. `markFull`: the
+// terminal is marked for a full download too, in the same statement.
+int TakePassword(int bioId, const QString& password, bool markFull = false)
+{
+    const QString sealed = ProtectSecret(password);
+    if (sealed.isEmpty())
+        return DbError::Failed;
+    CDataBase db;
+    int r = OpenUnstoppable(db);
+    if (r < 0
+        || (r = db.Excute(markFull ? QStringLiteral("UPDATE BioDevice SET BioPassWord = ?, ModifyFlag = 1 WHERE BioID = ?")
+                                   : QStringLiteral("UPDATE BioDevice SET BioPassWord = ? WHERE BioID = ?"),
+                          {sealed, bioId}))
+               < 0)
+        return r;
+    SetPendingPassword(bioId, QString());
+    return r;
+}
+
+int OpenWith(const CMirovDeviceData& t, const QString& password, const std::atomic<int>* stop, CBioDevice** device)
+{
+    const std::u16string address = U16(t.IPAddress), pass = U16(password);
+    const BioOpenParam param{address.c_str(), t.IPPort, pass.c_str(), pass.c_str()};
+    return device ? QV_BIO_OpenEx(&param, CancelFlag(stop), device) : QV_BIO_DetectEx(&param, CancelFlag(stop));
+}
+
 // A terminal handle opened from a record with the stored password as old and new one, closed
-// when the object goes.
+// when the object goes. A terminal that refuses it is tried with the passwords its row gives now
+// (RowPasswords); one that works becomes the stored one, in the row and the record. With a stop
+// flag, a stop ends the wait for the terminal (-53).
 class OpenedTerminal {
 public:
-    int Open(const CMirovDeviceData& t)
+    int Open(CMirovDeviceData& t, const std::atomic<int>* stop = nullptr)
     {
-        m_address = U16(t.IPAddress);
-        m_password = U16(t.BioPassWord);
-        const BioOpenParam param{m_address.c_str(), t.IPPort, m_password.c_str(), m_password.c_str()};
-        return QV_BIO_Open(&param, &m_device);
+        const int refused = OpenWith(t, t.BioPassWord, stop, &m_device);
+        if (refused != FAXTREL_ERR_TERMINAL || t.BioID < 0)
+            return FaceResult(refused);
+        std::vector<QString> tried{t.BioPassWord};
+        for (const QString& password : RowPasswords(t.BioID)) {
+            if (std::find(tried.begin(), tried.end(), password) != tried.end())
+                continue;
+            tried.push_back(password);
+            const int r = OpenWith(t, password, stop, &m_device);
+            if (r == FAXTREL_ERR_TERMINAL)
+                continue;
+            if (r >= 0) {
+                t.BioPassWord = password;
+                TakePassword(t.BioID, password);   // not kept: the next open finds it again
+            }
+            return FaceResult(r);
+        }
+        return refused;
     }
     ~OpenedTerminal()
     {
@@ -40,7 +139,6 @@ public:
     CBioDevice* Device() const { return m_device; }
 
 private:
-    std::u16string m_address, m_password;
     CBioDevice* m_device = nullptr;
 };
 
@@ -129,20 +227,35 @@ int FacePersons(CDataBase& db, const QString& condition, std::vector<FacePerson>
     return r < 0 ? r : 0;
 }
 
-// Asks for the terminal's full download at the next download (mark 1), on a connection of its
-// own that a stop does not refuse. 0 or the database error.
-int MarkForFullDownload(int bioId)
+// The terminal's full-download mark (1: its next download is a full one; 0: in step), on a
+// connection of its own that a stop does not refuse. 0 or the database error.
+int SetFullDownloadMark(int bioId, int mark)
 {
     CDataBase db;
-    const int r = OpenServiceDatabase(db);
-    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 1 WHERE BioID = ?"), {bioId});
+    const int r = OpenUnstoppable(db);
+    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = ? WHERE BioID = ?"), {mark, bioId});
+}
+
+int MarkForFullDownload(int bioId)
+{
+    return SetFullDownloadMark(bioId, 1);
+}
+
+// A statement that records what the terminals were given, whatever the stop flag.
+int RecordDone(const QString& sql)
+{
+    CDataBase db;
+    const int r = OpenUnstoppable(db);
+    return r < 0 ? r : db.Excute(sql);
 }
 
 // One person's request to a terminal: 0, or the terminal's refusal.
 using SendPerson = std::function<int(CBioDevice*, FacePerson&)>;
 
 // Sends every person; a person the terminal refuses is named (2006) and the others go on.
-// `refused` gets the first refusal, else 0. -53 when stopped (tested before each person), else 0.
+// `refused` gets the first refusal, else 0. A terminal that no longer answers refuses nobody: the
+// rest would only wait in vain, so it ends here with `refused` set to that failure. -53 when
+// stopped (tested before each person, and while the terminal is waited for), else 0.
 int SendEach(CBioDevice* device, std::vector<FacePerson>& persons, const SendPerson& send, ProgressReport& report,
              const std::atomic<int>* stop, int& refused)
 {
@@ -150,7 +263,13 @@ int SendEach(CBioDevice* device, std::vector<FacePerson>& persons, const SendPer
     for (FacePerson& p : persons) {
         if (AnyStopRequested(stop))
             return ServiceError::Stopped;
-        const int sent = send(device, p);
+        const int sent = FaceResult(send(device, p));
+        if (sent == ServiceError::Stopped)
+            return sent;
+        if (sent == FAXTREL_ERR_TRANSPORT) {
+            refused = sent;
+            return 0;
+        }
         if (sent < 0) {
             report.Failure(ProgressFacePersonRefused, QString::fromStdU16String(p.name), sent);
             if (refused == 0)
@@ -256,13 +375,11 @@ int CAcServer::MirovDeviceDel(int bioId)
 
 int CAcServer::BioDetect(CMirovDeviceData& t)
 {
-    const std::u16string address = U16(t.IPAddress), password = U16(t.BioPassWord);
-    const BioOpenParam param{address.c_str(), t.IPPort, password.c_str(), password.c_str()};
-    int r = QV_BIO_Detect(&param);
+    int r = FaceResult(OpenWith(t, t.BioPassWord, StopFlag(), nullptr));
     if (r < 0)
         return r;
     OpenedTerminal terminal;
-    if ((r = terminal.Open(t)) < 0)
+    if ((r = terminal.Open(t, StopFlag())) < 0)
         return r;
     const std::u16string ip = U16(t.IPAddress), gate = U16(t.IPGate), mask = U16(t.IPMask), dns = U16(t.DNS);
     const NetInfoParam net{2, ip.c_str(), gate.c_str(), mask.c_str(), dns.c_str()};
@@ -290,10 +407,10 @@ int CAcServer::BioCreatePerson(const PersonParam* person)
     CMirovDeviceData t;
     OpenedTerminal terminal;
     int r = EnrolmentTerminal(t);
-    if (r < 0 || (r = terminal.Open(t)) < 0)
+    if (r < 0 || (r = terminal.Open(t, StopFlag())) < 0)
         return r;
-    r = AddPerson(terminal.Device(), person);
-    return r == FAXTREL_ERR_BUSY ? r : QV_BIO_TakeImage(terminal.Device(), person->id);
+    r = FaceResult(AddPerson(terminal.Device(), person));
+    return r == FAXTREL_ERR_BUSY || r == ServiceError::Stopped ? r : FaceResult(QV_BIO_TakeImage(terminal.Device(), person->id));
 }
 
 int CAcServer::BioFaceSave(int employeeId)
@@ -301,14 +418,16 @@ int CAcServer::BioFaceSave(int employeeId)
     CMirovDeviceData t;
     OpenedTerminal terminal;
     int r = EnrolmentTerminal(t);
-    if (r < 0 || (r = terminal.Open(t)) < 0)
+    if (r < 0 || (r = terminal.Open(t, StopFlag())) < 0)
         return r;
     std::u16string feature(kFeatureRoom, u'\0'), key(kFeatureRoom, u'\0');
     FaceFeatureParam found{employeeId, feature.data(), kFeatureRoom, key.data(), kFeatureRoom};
-    if ((r = QV_BIO_FindFace(terminal.Device(), employeeId, &found)) < 0)
+    if ((r = FaceResult(QV_BIO_FindFace(terminal.Device(), employeeId, &found))) < 0)
         return r;
     const QString featureText = QString::fromUtf16(feature.c_str()), keyText = QString::fromUtf16(key.c_str());
-    return InTransaction([&](CDataBase& db) {
+    // The face taken is stored whatever the stop flag: the terminal holds it now.
+    CAcServer unstoppable;
+    return unstoppable.InTransaction([&](CDataBase& db) {
         db.Excute(QStringLiteral("DELETE FROM BioFeature WHERE EmployeeID = ?"), {employeeId});
         return db.Excute(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) VALUES (?, ?, ?, 1)"),
                          {employeeId, featureText, keyText});
@@ -320,9 +439,9 @@ int CAcServer::BioDelPerson(int employeeId)
     CMirovDeviceData t;
     OpenedTerminal terminal;
     int r = EnrolmentTerminal(t);
-    if (r < 0 || (r = terminal.Open(t)) < 0)
+    if (r < 0 || (r = terminal.Open(t, StopFlag())) < 0)
         return r;
-    return QV_BIO_DelEmployee(terminal.Device(), employeeId);
+    return FaceResult(QV_BIO_DelEmployee(terminal.Device(), employeeId));
 }
 
 int CAcServer::BioFaceCreate(const PersonParam* person, int faceId, const QString& photoPath)
@@ -331,12 +450,12 @@ int CAcServer::BioFaceCreate(const PersonParam* person, int faceId, const QStrin
         CMirovDeviceData t;
         OpenedTerminal terminal;
         int r = EnrolmentTerminal(t);
-        if (r < 0 || (r = terminal.Open(t)) < 0)
+        if (r < 0 || (r = terminal.Open(t, StopFlag())) < 0)
             return r;
-        if ((r = AddPerson(terminal.Device(), person)) == FAXTREL_ERR_BUSY)
+        if ((r = FaceResult(AddPerson(terminal.Device(), person))) == FAXTREL_ERR_BUSY || r == ServiceError::Stopped)
             return r;
         const std::u16string path = U16(photoPath);
-        if ((r = QV_BIO_FaceCreate(terminal.Device(), person->id, faceId, path.c_str())) < 0)
+        if ((r = FaceResult(QV_BIO_FaceCreate(terminal.Device(), person->id, faceId, path.c_str()))) < 0)
             return r;
     }
     return BioFaceSave(person->id);
@@ -358,11 +477,16 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
         return r;
     const auto everyone = [&]() -> int {
         OpenedTerminal terminal;
-        int sent = terminal.Open(t);
+        int sent = terminal.Open(t, StopFlag());
         if (sent < 0)
             return sent;
+        // From the clearing on, the terminal holds less than the database says until the last
+        // person is in: it is marked first, so that a download cut anywhere (a kill too) leaves it
+        // marked for the next one.
+        if ((sent = MarkForFullDownload(t.BioID)) < 0)
+            return sent;
         QV_BIO_ClearAll(terminal.Device());
-        if ((sent = SendConfiguration(terminal.Device(), t)) < 0)
+        if ((sent = FaceResult(SendConfiguration(terminal.Device(), t))) < 0)
             return sent;
         std::vector<FacePerson> persons;
         if ((sent = FacePersons(db, QStringLiteral("b.ModifyFlag <> 0 AND b.Feature IS NOT NULL AND b.FeatureKey IS NOT NULL"),
@@ -387,7 +511,8 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
             report.Failure(ProgressMarkNotWritten, t.BioName, marked);
         return r;
     }
-    if ((r = db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0 WHERE BioID = ?"), {t.BioID})) < 0)
+    // The terminal is in step: so says its row, whatever the stop flag.
+    if ((r = SetFullDownloadMark(t.BioID, 0)) < 0)
         report.Failure(ProgressMarkNotWritten, t.BioName, r);
     return r;
 }
@@ -404,14 +529,16 @@ int CAcServer::BioAllDownload(ProgressCallback progress, void* context)
     for (CMirovDeviceData& t : terminals) {
         if (AnyStopRequested(StopFlag()))
             return ServiceError::Stopped;
-        if ((r = BioDownload(t, progress, context)) < 0) {
+        if ((r = BioDownload(t, progress, context)) == ServiceError::Stopped)
+            return r;
+        if (r < 0) {
             report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
             if (failed == 0)
                 failed = r;
         }
     }
     // A terminal that failed is marked for its next download, which leaves the removed persons out.
-    r = db.Excute(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0"));
+    r = RecordDone(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0"));
     return r < 0 ? r : failed;
 }
 
@@ -430,7 +557,9 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
         if (AnyStopRequested(StopFlag()))
             return ServiceError::Stopped;
         report.Step(ProgressFaceTerminalFull, t.BioName);
-        if ((r = BioDownload(t, progress, context)) < 0)
+        if ((r = BioDownload(t, progress, context)) == ServiceError::Stopped)
+            return r;
+        if (r < 0)
             report.Failure(ProgressFaceTerminalFailed, t.BioName, r);
     }
 
@@ -476,8 +605,9 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
             int missed = 0;   // the open's failure or the first refusal
             {
                 OpenedTerminal terminal;
-                if ((missed = terminal.Open(t)) >= 0
-                    && (r = SendEach(terminal.Device(), persons, pass.send, report, StopFlag(), missed)) < 0)
+                if ((missed = terminal.Open(t, StopFlag())) == ServiceError::Stopped)
+                    return missed;
+                if (missed >= 0 && (r = SendEach(terminal.Device(), persons, pass.send, report, StopFlag(), missed)) < 0)
                     return r;
             }
             if (missed < 0) {
@@ -486,7 +616,8 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
                     return r;
             }
         }
-        if ((r = db.Excute(pass.after)) < 0)
+        // Every terminal the pass serves has it now (or is marked): recorded whatever the stop flag.
+        if ((r = RecordDone(pass.after)) < 0)
             return r;
     }
     return r;
@@ -494,25 +625,36 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
 
 int CAcServer::ChangePassword(CMirovDeviceData& t, const QString& newPassword)
 {
+    int changed = 0;
     {
         // A terminal that was never given a password has none stored: it takes its first one from
         // an open that gives it as both the old and the new password.
         CMirovDeviceData opened = t;
         if (opened.BioPassWord.isEmpty())
             opened.BioPassWord = newPassword;
+        // The change runs to its end (a stop in the middle would leave its outcome unknown): the
+        // terminal is not given the stop flag.
         OpenedTerminal terminal;
         int r = terminal.Open(opened);
         if (r < 0)
             return r;
         const std::u16string address = U16(t.IPAddress), old = U16(opened.BioPassWord), fresh = U16(newPassword);
         const BioOpenParam param{address.c_str(), t.IPPort, old.c_str(), fresh.c_str()};
-        if ((r = QV_BIO_Detect(&param)) < 0)
-            return r;
+        changed = QV_BIO_Detect(&param);
+        if (changed == FAXTREL_ERR_TRANSPORT && OpenWith(t, newPassword, nullptr, nullptr) >= 0)
+            changed = 0;   // the answer was lost, but the terminal takes the new password
+        if (changed < 0 && changed != FAXTREL_ERR_TRANSPORT)
+            return changed;   // refused: it keeps the old one
     }
-    CMirovDeviceData changed = t;
-    changed.BioPassWord = newPassword;
-    changed.ChangeMask = 0;
-    const int r = WriteTerminal(changed, false);
+    if (changed == FAXTREL_ERR_TRANSPORT) {
+        // No answer: the terminal may have taken the new password, now or later. The row keeps the
+        // old one, and the next open tries the new one when the old is refused.
+        const int kept = SetPendingPassword(t.BioID, newPassword);
+        return kept < 0 ? kept : FaceError::PasswordOutcomeUnknown;
+    }
+    // The terminal holds the new password: the row follows it, whatever the stop flag and whatever
+    // the row's other columns hold (a check of those must not part the row from the terminal).
+    const int r = TakePassword(t.BioID, newPassword, true);
     if (r >= 0)
         t.BioPassWord = newPassword;
     return r;
@@ -540,9 +682,9 @@ int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QStrin
         }
     }
     // A lost answer may come from a terminal that has already moved: the row follows it, and the
-    // missing answer is still reported.
-    CDataBase db(StopFlag());
-    int r = OpenDatabase(db);
+    // missing answer is still reported. The row follows whatever the stop flag.
+    CDataBase db;
+    int r = OpenUnstoppable(db);
     if (r < 0)
         return r;
     t.IPAddress = ip;
@@ -558,8 +700,8 @@ int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QStrin
 int CAcServer::AdjustBioTime(CMirovDeviceData& t, const BioSystemTime& time)
 {
     OpenedTerminal terminal;
-    const int r = terminal.Open(t);
-    return r < 0 ? r : QV_BIO_SetTime(terminal.Device(), &time);
+    const int r = terminal.Open(t, StopFlag());
+    return r < 0 ? r : FaceResult(QV_BIO_SetTime(terminal.Device(), &time));
 }
 
 int CAcServer::FaceList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,

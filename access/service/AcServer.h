@@ -113,9 +113,10 @@ public:
     int BioFaceCreate(const PersonParam* person, int faceId, const QString& photoPath);
     // Marks the employee's face for removal by the next face pass.
     int BioDelRegister(int employeeId);
-    // The full download of one terminal; one that does not finish leaves the terminal marked for
-    // the next download. A refused person is reported (2006) and the others go on; the result is
-    // then the first refusal.
+    // The full download of one terminal, marked for a full download before its memory is cleared
+    // and in step only once the last person is in. A refused person is reported (2006) and the
+    // others go on; the result is then the first refusal. A terminal that stops answering ends it
+    // (-5000, no person reported); a stop ends the wait for the terminal (-53).
     int BioDownload(CMirovDeviceData& terminal, ProgressCallback progress, void* context);
     // BioDownload for every terminal (a failed one is reported with 2005), then the removed faces'
     // rows go: the first terminal's failure, else the result of that clean-up.
@@ -123,6 +124,10 @@ public:
     // The face phase of the incremental download. A terminal that cannot take every person of a
     // step is reported (2005; each refused person 2006) and marked for a full download.
     int BioSmartDownload(ProgressCallback progress, void* context);
+    // The terminal takes the new password, then the row (whatever the stop flag, which the terminal
+    // is not given). A change whose answer never came and that the terminal does not confirm right
+    // after gives -3520: the row keeps the old password and the new one is kept aside, for the next
+    // open to try when the old one is refused.
     int ChangePassword(CMirovDeviceData& terminal, const QString& newPassword);
     // New network settings. The row takes them when the terminal accepts them, and also when its
     // answer is lost (it may have moved already); the result is then the terminal's error.

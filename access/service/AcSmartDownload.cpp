@@ -58,9 +58,10 @@ private:
     // 0 for a sent record; a refused one (negative `sent`) marks the controller as above.
     int MarkIfRefused(const Bind& bind, int sent) { return sent < 0 ? MarkForFullDownload(bind, sent) : 0; }
     void StepFailed(const Bind& bind, int error) { m_report.Failure(ProgressStepFailed, bind.controller.CtrlName, error); }
+    // Marks follow what the controllers were given, whatever the stop flag.
     void WriteMark(const QString& sql, const QVariantList& params, const QString& name)
     {
-        const int r = m_db.Excute(sql, params);
+        const int r = m_marks.Excute(sql, params);
         if (r < 0)
             m_report.Failure(ProgressMarkNotWritten, name, r);
     }
@@ -81,6 +82,7 @@ private:
 
     std::atomic<int>* m_stop;
     CDataBase m_db, m_db2;
+    CDataBase m_marks;   // without the stop flag
     ProgressReport m_report;
     std::map<int, std::unique_ptr<Bind>> m_cache;
     std::set<int> m_skip;
@@ -144,7 +146,7 @@ int IncrementalRun::MarkForFullDownload(const Bind& bind, int error)
 {
     m_report.Failure(ProgressCtrlFailed, bind.controller.CtrlName, error);
     m_skip.insert(bind.controller.CtrlID);
-    const int r = ModifyFlagRule::MarkControllerFull(m_db, bind.controller.CtrlID);
+    const int r = ModifyFlagRule::MarkControllerFull(m_marks, bind.controller.CtrlID);
     return r < 0 ? r : 0;
 }
 
@@ -547,7 +549,7 @@ int IncrementalRun::ChangedAndDeparted()
 int IncrementalRun::Run()
 {
     int r = OpenBoth(m_db, m_db2);
-    if (r < 0)
+    if (r < 0 || (r = OpenServiceDatabase(m_marks)) < 0)
         return r;
     m_report.Step(ProgressIncrementalStart);
     const std::function<int()> phases[] = {

@@ -104,6 +104,11 @@ constexpr int NotRemoved = -3516; // left but not yet removed from the controlle
 constexpr int NotLeft = -3517;
 } // namespace EmployeeError
 
+namespace FaceError {
+// A password change the terminal never answered: it may hold the old password or the new one.
+constexpr int PasswordOutcomeUnknown = -3520;
+} // namespace FaceError
+
 // A face terminal (a BioDevice row).
 struct CMirovDeviceData {
     quint32 ChangeMask = 0;      // 0x04 UseType changed

@@ -301,7 +301,9 @@ QList<TableDef> PersonnelTables()
          Create("Fingerprint", {Col("EmpID", kKey, QStringLiteral("REFERENCES Employee (EmployeeID) ON DELETE CASCADE")), Col("Template", kText),
                                 Col("Template1", kText), Col("Template2", kText)}),
          {}},
-        // A new terminal gets a full download (ModifyFlag 1). BioPassWord is stored protected.
+        // A new terminal gets a full download (ModifyFlag 1). BioPassWord is stored protected, as
+        // PendingPassWord, the new password of a change the terminal never answered (files made
+        // before it get the column when it is first needed).
         {"BioDevice",
          Create("BioDevice",
                 {Col("BioID", kKey),
@@ -318,7 +320,8 @@ QList<TableDef> PersonnelTables()
                  Num("Voice", 1),
                  Num("DisplayName", 1),
                  Num("Screen", 2),
-                 Num("ModifyFlag", 1)}),
+                 Num("ModifyFlag", 1),
+                 Col("PendingPassWord", kText)}),
          {}},
         // Kept when the employee row is deleted: the row at ModifyFlag 0 tells the next face pass
         // to remove him from the terminals, which then deletes it.

@@ -7,6 +7,8 @@
 #include "controller/ControllerFactory.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace access_test {
 namespace {
@@ -364,6 +366,24 @@ TEST_P(ControllerCommands, InitMarksTheControllerForAFullDownload)
     absent.CommAddress = 200; // beyond the bus: the open refuses it
     EXPECT_LT(server.InitCtrl(absent), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
+
+    // Stop while the controller carries the command out (its answer comes late): marked all the same.
+    Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
+    device.sim.Update(device.endpoint, 1, [](ctrlsim::SimController& c) {
+        c.steadyFaults.refuseStatus = 0;
+        c.steadyFaults.lateMs = 300;
+    });
+    const int initsBefore = device.State().initCount;
+    std::atomic<int> stop{0};
+    std::thread operatorSide([&] {
+        while (device.State().initCount == initsBefore)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stop = 1;
+    });
+    CAcServer stoppable(&stop);
+    stoppable.InitCtrl(device.record);
+    operatorSide.join();
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2) << "the controller forgot everything";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ControllerCommands, ::testing::Values(Link::Tcp, Link::Serial), LinkName);

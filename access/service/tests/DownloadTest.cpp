@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <set>
 
 namespace access_test {
@@ -266,6 +267,23 @@ TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
     EXPECT_EQ(state.cards.size(), 1u) << "the card holder went out with the full download";
     EXPECT_EQ(state.cards.begin()->second.card, 0x12345678ABu);
     EXPECT_EQ(state.groups.count(holder.EmployeesID), 1u);
+}
+
+TEST_F(Downloads, ARefusedCardMarksTheControllerAlsoWhenStopIsPressedAtTheRefusal)
+{
+    AddCardHolder();
+    device.sim.Update(device.endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.refuseStatus = 2; });
+    std::atomic<int> stop{0};
+    // The operator's Stop lands as the refusal is reported, before the mark is written.
+    const auto stopAtTheRefusal = [](void* context, int code, const char16_t*, const char16_t*) {
+        if (code == ProgressCtrlFailed)
+            static_cast<std::atomic<int>*>(context)->store(1);
+        return 0;
+    };
+    CAcServer stoppable(&stop);
+    EXPECT_LT(stoppable.SmartDownload(stopAtTheRefusal, &stop), 0);
+    EXPECT_EQ(stop.load(), 1) << "the refusal was reported";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2) << "the next download is a full one";
 }
 
 TEST_F(Downloads, AFullDownloadRunByTheIncrementalOneReportsToItsCaller)

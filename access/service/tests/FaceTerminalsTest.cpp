@@ -9,7 +9,9 @@
 #include "tools/ctrlsim/face/FaceTerminalSim.h"
 
 #include <QDir>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace access_test {
 namespace {
@@ -38,6 +40,30 @@ protected:
         ServiceDatabase::TearDown();
     }
     std::vector<facesim::HttpRequest> Requests(const std::string& path) const { return facetest::RequestsTo(stub, path); }
+    // Employees 1..count with a registered face.
+    void RegisteredFaces(int count)
+    {
+        for (int id = 1; id <= count; ++id) {
+            Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (?, ?)"),
+                 {id, QStringLiteral("Emp%1").arg(id)});
+            Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) "
+                                "VALUES (?, 'AQID', 'key', 2)"),
+                 {id});
+        }
+    }
+    // A second terminal on its own stub, stored after the fixture's one.
+    CMirovDeviceData AddTerminal(const facesim::FaceTerminalSim& sim, const char* name)
+    {
+        CMirovDeviceData t;
+        t.BioName = QString::fromLatin1(name);
+        t.IPAddress = QStringLiteral("localhost");
+        t.IPPort = sim.Port();
+        t.BioPassWord = QString::fromLatin1(kTerminalPassword);
+        EXPECT_EQ(server.MirovDeviceAdd(t), 0);
+        return t;
+    }
+    // The mark of each terminal, in BioID order.
+    std::vector<qint64> Marks() { return Ints(QStringLiteral("SELECT ModifyFlag FROM BioDevice ORDER BY BioID")); }
     static std::string Field(const facesim::HttpRequest& r, const std::string& name) { return facetest::FieldOf(r, name); }
 
     facesim::FaceTerminalSim stub{kTerminalPassword};
@@ -199,6 +225,169 @@ TEST_F(FaceTerminals, ANewTerminalWithoutAPasswordIsDetectedAndGivenItsFirstOne)
         ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
         ASSERT_EQ(listed.size(), 2u);
         EXPECT_EQ(listed[1].BioPassWord, QString::fromLatin1(c.storedAfter ? c.storedAfter : "")) << "the row";
+        ASSERT_EQ(server.MirovDeviceDel(t.BioID), 0);
+    }
+}
+
+// What a download reported: (code, name, error) in order.
+struct FaceReport {
+    int code;
+    QString name;
+    int error;
+};
+int RecordFaceReport(void* context, int code, const char16_t* first, const char16_t* second)
+{
+    const int error = IsProgressFailure(code) ? ProgressErrorCode(second) : 0;
+    static_cast<std::vector<FaceReport>*>(context)->push_back({code, first ? QString::fromUtf16(first) : QString(), error});
+    return 0;
+}
+
+TEST_F(FaceTerminals, ATerminalThatGoesAwayInADownloadIsOneFailureAndTheNextTerminalIsLoaded)
+{
+    RegisteredFaces(5);
+    facesim::FaceTerminalSim second{kTerminalPassword};
+    ASSERT_TRUE(second.Start());
+    AddTerminal(second, "Back face");
+    Exec(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0"));
+    // Open, clear and configuration, then two persons (person and face each): then its service is down.
+    stub.StopAnsweringAfter(3 + 2 * 2, facesim::Silence::Down);
+
+    std::vector<FaceReport> reported;
+    EXPECT_EQ(server.BioAllDownload(&RecordFaceReport, &reported), FAXTREL_ERR_TRANSPORT);
+    ASSERT_EQ(reported.size(), 1u) << "one line for the terminal, none for the persons it never got";
+    EXPECT_EQ(reported[0].code, ProgressFaceTerminalFailed);
+    EXPECT_EQ(reported[0].name, QStringLiteral("Lobby face"));
+    EXPECT_EQ(reported[0].error, FAXTREL_ERR_TRANSPORT);
+    for (int id = 1; id <= 5; ++id)
+        EXPECT_TRUE(second.HasPerson(id)) << id;
+    EXPECT_EQ(Marks(), (std::vector<qint64>{1, 0})) << "the first is marked for its next download";
+}
+
+TEST_F(FaceTerminals, AFrozenTerminalIsMarkedWhileItIsLoadedAndStopEndsTheWaitForIt)
+{
+    RegisteredFaces(3);
+    Exec(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0"));
+    // It freezes after the clearing, the configuration and the first person.
+    stub.StopAnsweringAfter(3 + 2, facesim::Silence::Hang);
+    std::atomic<int> stop{0};
+    qint64 markWhileFrozen = -1;
+    std::thread operatorSide([&] {
+        // The second person's request is at the terminal and will never be answered: what the file
+        // holds now is what a kill of the program would leave.
+        while (stub.Requests().size() < 6)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        CDataBase db = FreshConnection();
+        if (db.Query(QStringLiteral("SELECT ModifyFlag FROM BioDevice")) >= 0 && db.HasData())
+            markWhileFrozen = db.GetField(0).toLongLong();
+        stop = 1;
+    });
+    std::vector<FaceReport> reported;
+    CAcServer stoppable(&stop);
+    EXPECT_EQ(stoppable.BioDownload(terminal, &RecordFaceReport, &reported), ServiceError::Stopped);
+    operatorSide.join();
+    EXPECT_EQ(markWhileFrozen, 1) << "marked before its memory was cleared";
+    EXPECT_TRUE(reported.empty()) << "nobody was refused";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), 1);
+}
+
+TEST_F(FaceTerminals, ADeviceChangeThatIsDoneIsRecordedWhateverTheStopFlag)
+{
+    std::atomic<int> stop{1};   // the operator pressed Stop while the terminal was at work
+    CAcServer stopped(&stop);
+    struct Case {
+        const char* name;
+        std::function<int(CMirovDeviceData&)> change;
+        const char* column;
+        QString stored;
+        std::function<std::string()> device;
+        std::string onDevice;
+    };
+    const Case cases[] = {
+        {"Change Password", [&](CMirovDeviceData& t) { return stopped.ChangePassword(t, QStringLiteral("abc123")); },
+         "BioPassWord", QStringLiteral("abc123"), [this] { return stub.Password(); }, "abc123"},
+        {"Set IP Address",
+         [&](CMirovDeviceData& t) {
+             return stopped.SetIPAddress(t, QStringLiteral("localhost"), QStringLiteral("255.255.0.0"),
+                                         QStringLiteral("10.1.0.1"), QStringLiteral("9.9.9.9"));
+         },
+         "IPMask", QStringLiteral("255.255.0.0"), [this] { return facetest::FieldOf(Requests("/setNetInfo").back(), "subnetMask"); },
+         "255.255.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CMirovDeviceData> listed;
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_GE(c.change(listed[0]), 0);
+        EXPECT_EQ(c.device(), c.onDevice) << "the terminal took it";
+        listed.clear();
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        const QString stored = QString::fromLatin1(c.column) == QStringLiteral("BioPassWord") ? listed[0].BioPassWord
+                                                                                              : listed[0].IPMask;
+        EXPECT_EQ(stored, c.stored) << "the row follows the terminal";
+    }
+
+    // Nor does a check of the row's other columns part it from the terminal: another row that
+    // an older version let share the address.
+    Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, IPAddress) VALUES (99, 'Twin', 'localhost')"));
+    std::vector<CMirovDeviceData> listed;
+    ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_GE(server.ChangePassword(listed[0], QStringLiteral("def456")), 0);
+    EXPECT_EQ(stub.Password(), "def456");
+    listed.clear();
+    ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+    EXPECT_EQ(listed[0].BioPassWord, QStringLiteral("def456"));
+}
+
+TEST_F(FaceTerminals, APasswordChangeWithoutAnAnswerIsUnknownAndTheNextOpenFindsThePasswordThatWorks)
+{
+    // The requests to /setPassWord: the open with the stored password, the change, the program's
+    // check with the new one.
+    struct Case {
+        const char* name;
+        bool taken;           // the change took effect, its answer was lost
+        bool checkAnswered;   // the terminal answered the check
+        int result;
+        const char* storedAfter;   // the row's password after the change
+        const char* terminalHas;
+    };
+    const Case cases[] = {
+        {"taken, and the check finds it", true, true, 0, "n3w", "n3w"},
+        {"taken, silent for the check", true, false, FaceError::PasswordOutcomeUnknown, kTerminalPassword, "n3w"},
+        {"never reached it", false, false, FaceError::PasswordOutcomeUnknown, kTerminalPassword, kTerminalPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        facesim::FaceTerminalSim sim{kTerminalPassword};
+        ASSERT_TRUE(sim.Start());
+        CMirovDeviceData t = AddTerminal(sim, "Side face");
+        if (c.taken)
+            sim.LoseAnswerNext("/setPassWord", 1);
+        if (!c.checkAnswered)
+            sim.StopAnsweringAfter(c.taken ? 2 : 1, facesim::Silence::Down);
+        const int r = server.ChangePassword(t, QStringLiteral("n3w"));
+        if (c.result == 0)
+            EXPECT_GE(r, 0);
+        else
+            EXPECT_EQ(r, c.result);
+        EXPECT_EQ(sim.Password(), c.terminalHas);
+        std::vector<CMirovDeviceData> listed;
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[1].BioPassWord, QString::fromLatin1(c.storedAfter));
+
+        // The terminal is back: the clock command opens it with the password that works, also
+        // from a record read before the row learnt it (a pane's list).
+        sim.AnswerAgain();
+        const CMirovDeviceData readBefore = listed[1];
+        const BioSystemTime now{2026, 12, 4, 17, 9, 30, 0, 0};
+        EXPECT_EQ(server.AdjustBioTime(listed[1], now), 0);
+        CMirovDeviceData again = readBefore;
+        EXPECT_EQ(server.AdjustBioTime(again, now), 0);
+        listed.clear();
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        EXPECT_EQ(listed[1].BioPassWord, QString::fromLatin1(c.terminalHas)) << "the row follows the terminal";
         ASSERT_EQ(server.MirovDeviceDel(t.BioID), 0);
     }
 }

@@ -24,6 +24,8 @@ extern "C" {
 #define FAXTREL_ERR_NO_PASSWORD (-5004)  /* the terminal has no password yet */
 #define FAXTREL_ERR_NO_PERSON (-5005)
 #define FAXTREL_ERR_PHOTO (-5006)        /* no usable face in the photo, or an unusable photo file */
+#define FAXTREL_ERR_CANCELLED (-5007)    /* the caller's cancel flag ended the request: the terminal may
+                                          * or may not have acted on it */
 
 #define FAXTREL_MAX_PERSON_ID 10000
 #define FAXTREL_NO_CARD UINT64_MAX
@@ -105,6 +107,11 @@ typedef struct BioSystemTime {
 FAXTREL_API int QV_BIO_Open(const BioOpenParam* param, CBioDevice** device);
 /* The same request as QV_BIO_Open without keeping a handle. */
 FAXTREL_API int QV_BIO_Detect(const BioOpenParam* param);
+/* As QV_BIO_Open and QV_BIO_Detect, with the caller's cancel flag (null: none), read atomically
+ * while each request of the handle waits for the terminal: non-zero ends the wait with
+ * FAXTREL_ERR_CANCELLED, within about a second. The flag must outlive the handle. */
+FAXTREL_API int QV_BIO_OpenEx(const BioOpenParam* param, const int* cancelFlag, CBioDevice** device);
+FAXTREL_API int QV_BIO_DetectEx(const BioOpenParam* param, const int* cancelFlag);
 FAXTREL_API void QV_BIO_Close(CBioDevice* device);
 
 FAXTREL_API int QV_BIO_AddEmployee(CBioDevice* device, const PersonParam* person);

@@ -59,8 +59,8 @@ std::string StringMember(const Json::Value& object, const char* key)
 
 } // namespace
 
-CBioDevice::CBioDevice(std::string address, uint16_t port, std::string password)
-    : address_(std::move(address)), port_(port), password_(std::move(password))
+CBioDevice::CBioDevice(std::string address, uint16_t port, std::string password, const int* cancelFlag)
+    : address_(std::move(address)), port_(port), password_(std::move(password)), cancel_(cancelFlag)
 {
 }
 
@@ -76,9 +76,17 @@ FormBody CBioDevice::WithPassword() const
 int CBioDevice::Send(const char* path, const FormBody& body, Json::Value& reply) const
 {
     const auto url = faxtrel::TerminalUrl(address_, port_, path);
-    faxtrel::CHttpClient client;
-    if (!url || !client.Post(*url, body.Bytes(), reply))
+    if (!url)
         return FAXTREL_ERR_TRANSPORT;
+    faxtrel::CHttpClient client(cancel_);
+    switch (client.Post(*url, body.Bytes(), reply)) {
+    case faxtrel::PostResult::Cancelled:
+        return FAXTREL_ERR_CANCELLED;
+    case faxtrel::PostResult::Failed:
+        return FAXTREL_ERR_TRANSPORT;
+    case faxtrel::PostResult::Answered:
+        break;
+    }
     return faxtrel::Succeeded(reply) ? FAXTREL_OK : faxtrel::FailureCode(path, reply);
 }
 

@@ -12,7 +12,8 @@
 // POST; the result is 0 or a FAXTREL_ERR_ code.
 class CBioDevice {
 public:
-    CBioDevice(std::string address, uint16_t port, std::string password);
+    // cancelFlag: the caller's, read while each request waits (null: none).
+    CBioDevice(std::string address, uint16_t port, std::string password, const int* cancelFlag = nullptr);
     virtual ~CBioDevice();
     CBioDevice(const CBioDevice&) = delete;
     CBioDevice& operator=(const CBioDevice&) = delete;
@@ -39,4 +40,5 @@ private:
     std::string address_;
     uint16_t port_;
     std::string password_;
+    const int* cancel_;
 };

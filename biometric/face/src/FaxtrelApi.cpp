@@ -10,17 +10,17 @@ namespace {
 
 using faxtrel::ToUtf8;
 
-int OpenTerminal(const BioOpenParam* param, CBioDevice** device)
+int OpenTerminal(const BioOpenParam* param, const int* cancelFlag, CBioDevice** device)
 {
     if (!param)
         return FAXTREL_ERR_ARGUMENT;
     const std::string address = ToUtf8(param->address);
     const std::string newPassword = ToUtf8(param->newPassword);
-    CBioDevice probe(address, param->port, std::string());
+    CBioDevice probe(address, param->port, std::string(), cancelFlag);
     const int result = probe.SetPassword(ToUtf8(param->oldPassword), newPassword);
     if (result != FAXTREL_OK || !device)
         return result;
-    *device = new (std::nothrow) CBioDevice(address, param->port, newPassword);
+    *device = new (std::nothrow) CBioDevice(address, param->port, newPassword, cancelFlag);
     return *device ? FAXTREL_OK : FAXTREL_ERR_TRANSPORT;
 }
 
@@ -59,18 +59,28 @@ extern "C" {
 
 int QV_BIO_Open(const BioOpenParam* param, CBioDevice** device)
 {
-    return Guarded([&]() -> int {
-        if (!device)
-            return FAXTREL_ERR_ARGUMENT;
-        *device = nullptr;
-        return OpenTerminal(param, device);
-    });
+    return QV_BIO_OpenEx(param, nullptr, device);
 }
 
 int QV_BIO_Detect(const BioOpenParam* param)
 {
+    return QV_BIO_DetectEx(param, nullptr);
+}
+
+int QV_BIO_OpenEx(const BioOpenParam* param, const int* cancelFlag, CBioDevice** device)
+{
     return Guarded([&]() -> int {
-        return OpenTerminal(param, nullptr);
+        if (!device)
+            return FAXTREL_ERR_ARGUMENT;
+        *device = nullptr;
+        return OpenTerminal(param, cancelFlag, device);
+    });
+}
+
+int QV_BIO_DetectEx(const BioOpenParam* param, const int* cancelFlag)
+{
+    return Guarded([&]() -> int {
+        return OpenTerminal(param, cancelFlag, nullptr);
     });
 }
 

@@ -28,6 +28,18 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
+bool CancelRaised(const int* flag)
+{
+    return flag && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0;
+}
+
+// libcurl asks this while it connects and while it waits (about once a second when nothing
+// moves): a raised flag aborts the transfer.
+int AbortWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return CancelRaised(static_cast<const int*>(flag)) ? 1 : 0;
+}
+
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -48,13 +60,15 @@ HttpTimeouts CurrentHttpTimeouts()
     return {connectTimeoutMs.load(), totalTimeoutMs.load()};
 }
 
-bool CHttpClient::Post(const std::string& url, const std::string& body, Json::Value& reply)
+PostResult CHttpClient::Post(const std::string& url, const std::string& body, Json::Value& reply)
 {
     reply = Json::Value();
+    if (CancelRaised(m_cancel))
+        return PostResult::Cancelled;
     InitialiseCurlOnce();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
-        return false;
+        return PostResult::Failed;
     curl_slist* headers = nullptr;
     for (const char* header : {"Accept: */*", "Content-Type: application/x-www-form-urlencoded",
                                "cache-control: no-cache", "Expect:"})
@@ -75,13 +89,21 @@ bool CHttpClient::Post(const std::string& url, const std::string& body, Json::Va
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
-    if (curl_easy_perform(c) != CURLE_OK)
-        return false;
+    if (m_cancel) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, AbortWhenCancelled);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<int*>(m_cancel));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
+    const CURLcode performed = curl_easy_perform(c);
+    if (performed == CURLE_ABORTED_BY_CALLBACK)
+        return PostResult::Cancelled;
+    if (performed != CURLE_OK)
+        return PostResult::Failed;
     long status = 0;
     if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != kStatusOk)
-        return false;
+        return PostResult::Failed;
 
-    return ParseReply(received, reply);
+    return ParseReply(received, reply) ? PostResult::Answered : PostResult::Failed;
 }
 
 bool ParseReply(const std::string& received, Json::Value& reply)

@@ -33,13 +33,24 @@ void SetHttpTimeouts(HttpTimeouts timeouts);
 bool ParseReply(const std::string& received, Json::Value& reply);
 HttpTimeouts CurrentHttpTimeouts();
 
+// How a POST ended.
+enum class PostResult {
+    Answered,    // status 200 and the whole body parsed as JSON
+    Failed,      // no connection, no answer in time, another status, or a body that is not JSON
+    Cancelled,   // the cancel flag was raised while it ran
+};
+
 // One form-encoded POST answered by one JSON document.
 class CHttpClient {
 public:
+    // cancelFlag: read atomically while the request runs (null: none); non-zero ends it.
+    explicit CHttpClient(const int* cancelFlag = nullptr) : m_cancel(cancelFlag) {}
     virtual ~CHttpClient() = default;
-    // True when the request went through, the status was 200 and the whole body parsed as JSON.
     // reply is cleared first.
-    bool Post(const std::string& url, const std::string& body, Json::Value& reply);
+    PostResult Post(const std::string& url, const std::string& body, Json::Value& reply);
+
+private:
+    const int* m_cancel;
 };
 
 } // namespace faxtrel

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <stdlib.h>
 
@@ -422,6 +424,32 @@ TEST_F(FaceTerminal, TransportFailures)
 
     sim.Stop();
     EXPECT_EQ(QV_BIO_RestartDevice(device), FAXTREL_ERR_TRANSPORT) << "nobody listening";
+}
+
+// A caller's cancel flag ends the wait for a terminal that took the request and stays silent,
+// long before the time-out; a flag raised already sends nothing.
+TEST_F(FaceTerminal, TheCancelFlagEndsTheWaitForASilentTerminal)
+{
+    faxtrel::SetHttpTimeouts({2000, 120000});   // the time-out alone would outlast the test's limit
+    int cancel = 0;
+    CBioDevice* cancellable = nullptr;
+    ASSERT_EQ(QV_BIO_OpenEx(&open, &cancel, &cancellable), FAXTREL_OK);
+    sim.SetBehaviour(Behaviour::NeverAnswer);
+    const size_t before = RequestCount();
+    std::thread stopper([&] {
+        while (RequestCount() == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        __atomic_store_n(&cancel, 1, __ATOMIC_RELAXED);
+    });
+    EXPECT_EQ(QV_BIO_RestartDevice(cancellable), FAXTREL_ERR_CANCELLED);
+    stopper.join();
+    const size_t sent = RequestCount();
+    EXPECT_EQ(QV_BIO_DetectEx(&open, &cancel), FAXTREL_ERR_CANCELLED);
+    CBioDevice* none = nullptr;
+    EXPECT_EQ(QV_BIO_OpenEx(&open, &cancel, &none), FAXTREL_ERR_CANCELLED);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(RequestCount(), sent) << "nothing goes out once the flag is raised";
+    QV_BIO_Close(cancellable);
 }
 
 } // namespace

@@ -234,16 +234,29 @@ void FaceTerminalSim::SetBehaviour(Behaviour behaviour, int httpStatus)
     httpStatus_ = httpStatus;
 }
 
+void FaceTerminalSim::StopAnsweringAfter(size_t answers, Silence how)
+{
+    std::lock_guard lock(mutex_);
+    answersLeft_ = long(answers);
+    silence_ = how;
+}
+
 void FaceTerminalSim::FailNext(const std::string& path, const char* message)
 {
     std::lock_guard lock(mutex_);
     failNext_[path] = {message != nullptr, message ? message : ""};
 }
 
-void FaceTerminalSim::LoseAnswerNext(const std::string& path)
+void FaceTerminalSim::LoseAnswerNext(const std::string& path, int skip)
 {
     std::lock_guard lock(mutex_);
-    loseAnswerNext_.insert(path);
+    loseAnswerNext_[path] = skip;
+}
+
+void FaceTerminalSim::AnswerAgain()
+{
+    std::lock_guard lock(mutex_);
+    answersLeft_ = -1;
 }
 
 std::vector<HttpRequest> FaceTerminalSim::Requests() const
@@ -300,7 +313,14 @@ void FaceTerminalSim::Serve()
             return;
         if (fds[0].revents & POLLIN) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0)
+            bool down = false;
+            {
+                std::lock_guard lock(mutex_);
+                down = answersLeft_ == 0 && silence_ == Silence::Down;
+            }
+            if (fd >= 0 && down)
+                ::close(fd);
+            else if (fd >= 0)
                 ServeConnection(fd);
         }
     }
@@ -403,7 +423,14 @@ void FaceTerminalSim::ServeConnection(int fd)
         behaviour = behaviour_;
         status = httpStatus_;
     }
-    if (behaviour == Behaviour::NeverAnswer) {
+    bool silent = behaviour == Behaviour::NeverAnswer;
+    {
+        std::lock_guard lock(mutex_);
+        silent = silent || answersLeft_ == 0;
+        if (answersLeft_ > 0)
+            --answersLeft_;
+    }
+    if (silent) {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         silentConnections_.push_back(fd);
@@ -412,7 +439,9 @@ void FaceTerminalSim::ServeConnection(int fd)
     Reply reply = Handle(request);
     {
         std::lock_guard lock(mutex_);
-        if (loseAnswerNext_.erase(request.path) != 0) {
+        const auto lost = loseAnswerNext_.find(request.path);
+        if (lost != loseAnswerNext_.end() && lost->second-- == 0) {
+            loseAnswerNext_.erase(lost);
             ::close(fd);
             return;
         }

@@ -42,6 +42,12 @@ enum class Behaviour {
     MalformedJson, // answer 200 with a body that is not JSON
 };
 
+// How a terminal stops answering.
+enum class Silence {
+    Hang,   // it froze: connections are still taken and requests read, but never answered
+    Down,   // its service is down: each connection is closed at once, the request unread
+};
+
 // A face terminal on loopback: it checks each form body, keeps persons, photos and features,
 // and answers with the terminal's JSON and its own failure messages.
 class FaceTerminalSim {
@@ -61,9 +67,13 @@ public:
     void SetBehaviour(Behaviour behaviour, int httpStatus = 500);
     // The next request on path fails with this message; nullptr: without a "msg" member.
     void FailNext(const std::string& path, const char* message);
-    // The next request on path takes effect, but the connection closes without an answer, as
-    // with a terminal that moves to its new address before answering.
-    void LoseAnswerNext(const std::string& path);
+    // The next request on path (after `skip` more of them) takes effect, but the connection closes
+    // without an answer, as with a terminal that moves to its new address before answering.
+    void LoseAnswerNext(const std::string& path, int skip = 0);
+    // The terminal takes `answers` more requests, then stops answering as `how` says.
+    void StopAnsweringAfter(size_t answers, Silence how);
+    // It answers again (restarted), with what it held before.
+    void AnswerAgain();
     // Prints the path of each request to standard output (never the body: it holds the password).
     void SetEcho(bool echo) { echo_ = echo; }
 
@@ -98,10 +108,12 @@ private:
     std::string password_;
     std::map<int, Person> persons_;
     std::map<std::string, std::pair<bool, std::string>> failNext_; // path -> (has msg, msg)
-    std::set<std::string> loseAnswerNext_;
+    std::map<std::string, int> loseAnswerNext_;   // path -> requests on it still answered
     std::vector<HttpRequest> requests_;
     int64_t lastTimestamp_ = 0;
     Behaviour behaviour_ = Behaviour::Normal;
+    long answersLeft_ = -1;   // -1: no end
+    Silence silence_ = Silence::Hang;
     int httpStatus_ = 500;
     bool echo_ = false;
     mutable std::mutex mutex_;

@@ -21,12 +21,14 @@ void OnSignal(int)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT] [--busy-once PATH]...\n"
+    std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT] [--busy-once PATH]... [--hang-after N]\n"
                          "  Answers face-terminal requests on 127.0.0.1 until interrupted.\n"
                          "  Without --password the terminal starts with no password set; it takes its first\n"
                          "  one from a /setPassWord that gives it as both the old and the new password.\n"
                          "  --busy-once PATH answers the first request on PATH (e.g. /person/create)\n"
-                         "  with the terminal's \"device busy\" refusal.\n");
+                         "  with the terminal's \"device busy\" refusal.\n"
+                         "  --hang-after N answers N requests, then freezes: it still takes connections and\n"
+                         "  reads requests but never answers.\n");
     return 2;
 }
 
@@ -37,6 +39,7 @@ int main(int argc, char** argv)
     unsigned port = 0;
     std::string password;
     std::vector<std::string> busyOnce;
+    long hangAfter = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc)
             port = unsigned(std::strtoul(argv[++i], nullptr, 10));
@@ -44,6 +47,8 @@ int main(int argc, char** argv)
             password = argv[++i];
         else if (std::strcmp(argv[i], "--busy-once") == 0 && i + 1 < argc && argv[i + 1][0] == '/')
             busyOnce.emplace_back(argv[++i]);
+        else if (std::strcmp(argv[i], "--hang-after") == 0 && i + 1 < argc)
+            hangAfter = std::strtol(argv[++i], nullptr, 10);
         else
             return Usage();
     }
@@ -53,6 +58,8 @@ int main(int argc, char** argv)
     terminal.SetEcho(true);
     for (const std::string& path : busyOnce)
         terminal.FailNext(path, facesim::kBusyMessage);
+    if (hangAfter >= 0)
+        terminal.StopAnsweringAfter(size_t(hangAfter), facesim::Silence::Hang);
     if (!terminal.Start(uint16_t(port))) {
         std::fprintf(stderr, "facesim: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
