@@ -215,7 +215,6 @@ signals:
     void popupMenuRequested(int camera);
 
 private:
-    void BringBackOver(QWidget* box);
     void Report(const QString& text, uint32_t colour);
     void Apply(const MonitorOutput& out);
     void ApplyRecords(const MonitorOutput& out);
@@ -225,8 +224,8 @@ private:
     void AskRemoteOpen(int ctrlId, int door, const QString& text);
     // Another modal box or a pop-up menu of the program, open now (null: none).
     QWidget* BoxAwaitingAnswer() const;
-    // Shows the confirmation of the last request unless another box awaits its answer; then it
-    // looks again shortly.
+    // Shows the confirmation of the request that waits unless a box awaits its answer; then it
+    // looks again shortly (or once the door opening's box is answered).
     void ShowRemoteOpenWhenFree();
     void DropRemoteRequest();
     void OnEnded(int result, const std::vector<MonitorContext>& contexts);
@@ -250,8 +249,9 @@ private:
     bool m_stopping = false;
     std::vector<MonitorContext> m_monitored;
     QPointer<CAcDlgRemoteOpen> m_remoteDialog;
-    PendingOpen::Request m_remoteTarget;
-    bool m_remoteWaiting = false; // a request waits for another box to be answered
+    PendingOpen::Request m_remoteShown;  // the door the box asks for
+    PendingOpen::Request m_remoteNext;   // the door that asks next
+    bool m_remoteWaiting = false; // m_remoteNext waits for a box to be answered
     QTimer m_remoteWait;
     CAcDlgRemoteOpen::TickClock m_tickClock;
     std::array<CVideoPopWnd*, PopupRecency::kPopups> m_popups{};
