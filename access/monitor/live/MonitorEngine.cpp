@@ -680,8 +680,33 @@ QWidget* MonitorEngine::BoxAwaitingAnswer() const
     return box && box != m_remoteDialog ? box : nullptr;
 }
 
+bool MonitorEngine::eventFilter(QObject* watched, QEvent* e)
+{
+    // Another box or a menu of the program comes up while the door opening's box asks: the box,
+    // which stays over the program's windows, steps aside until that one is answered.
+    if (e->type() == QEvent::Show && watched->isWidgetType() && watched != m_remoteDialog && m_remoteDialog &&
+        m_remoteDialog->isVisible()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) {
+            m_remoteDialog->hide();
+            m_remoteWait.start();
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
 void MonitorEngine::ShowRemoteOpenWhenFree()
 {
+    if (m_remoteDialog && !m_remoteDialog->isVisible()) {
+        // The box that stepped aside comes back once the other box is answered, as if anew.
+        if (BoxAwaitingAnswer()) {
+            m_remoteWait.start();
+            return;
+        }
+        m_remoteDialog->show();
+        m_remoteDialog->activateWindow();
+        return;
+    }
     if (!m_remoteWaiting || m_remoteDialog)
         return;
     // A click meant for another box must not land on this one: it comes once that box is answered.
@@ -703,12 +728,16 @@ void MonitorEngine::ShowRemoteOpenWhenFree()
             m_runner->Wake();
         }
         m_remoteDialog = nullptr;
+        qApp->removeEventFilter(this);
         // The door that waited asks now.
         if (m_remoteWaiting)
             PostToUiThread(this, [this] { ShowRemoteOpenWhenFree(); });
     });
-    // It holds no window: the operator reads the lists and can stop monitoring while it asks.
+    // It holds no window: the operator reads the lists and can stop monitoring while it asks. It
+    // comes up with the keys, so that Esc answers it at once (OK waits until the door was seen).
+    qApp->installEventFilter(this);
     dialog->show();
+    dialog->activateWindow();
 }
 
 void MonitorEngine::DropRemoteRequest()

@@ -208,6 +208,9 @@ public:
     // Set before Start.
     void SetStoreTimings(const LiveStoreTimings& timings) { m_store.SetTimings(timings); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 signals:
     void ended(int result);
     void recordsShown();

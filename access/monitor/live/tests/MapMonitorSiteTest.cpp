@@ -542,17 +542,22 @@ TEST_F(MapMonitorSiteTest, UnderASteadyFlowOfRequestsTheBoxAnswersAtOnceAndOpens
     }
     ASSERT_TRUE(shows(front)) << "the front door asks again every 600 ms: its countdown starts again";
 
-    // The stop on the bar, clicked as the window system delivers it.
+    // The stop on the bar, clicked as the window system delivers it: the box steps aside for the
+    // question, and comes back when the question is answered with Cancel.
     CExButton* stop = BarButton(CAcMonitorPaneBase::kCmdMonitor);
     ASSERT_NE(stop, nullptr);
-    {
+    for (const QString& answer : {LangText(1, 2, 2), LangText(1, 2, 1)}) {
         testsupport::ModalAnswer question("the stop question", testsupport::IsWindowOf<CExMessageBox>,
-                                          [](QWidget* box) {
-                                              Click(ButtonOf(box, LangText(1, 2, 1)));
+                                          [&engine, answer](QWidget* box) {
+                                              EXPECT_FALSE(engine.RemoteDialog() && engine.RemoteDialog()->isVisible())
+                                                  << "the box covers the question";
+                                              Click(ButtonOf(box, answer));
                                               return true;
                                           });
         QTest::mouseClick(site->windowHandle(), Qt::LeftButton, {}, stop->mapTo(site.get(), stop->rect().center()));
         EXPECT_EQ(question.Seen(), 1) << "the stop is in reach while the box asks";
+        if (answer == LangText(1, 2, 2))
+            EXPECT_TRUE(Wait([&] { return shows(front); })) << "back after the question";
     }
     ASSERT_TRUE(Wait([&] { return !engine.Running(); }));
     EXPECT_EQ(engine.RemoteDialog(), nullptr) << "the request goes with the monitoring";
