@@ -688,6 +688,7 @@ bool MonitorEngine::eventFilter(QObject* watched, QEvent* e)
         m_remoteDialog->isVisible()) {
         auto* w = static_cast<QWidget*>(watched);
         if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) {
+            m_remoteAt = m_remoteDialog->pos();
             m_remoteDialog->hide();
             m_remoteWait.start();
         }
@@ -703,6 +704,7 @@ void MonitorEngine::ShowRemoteOpenWhenFree()
             m_remoteWait.start();
             return;
         }
+        m_remoteDialog->move(m_remoteAt);
         m_remoteDialog->show();
         m_remoteDialog->activateWindow();
         return;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <QPoint>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -255,6 +256,7 @@ private:
     PendingOpen::Request m_remoteShown;  // the door the box asks for
     PendingOpen::Request m_remoteNext;   // the door that asks next
     bool m_remoteWaiting = false; // m_remoteNext waits for a box to be answered
+    QPoint m_remoteAt;            // where the box was before it stepped aside
     QTimer m_remoteWait;
     CAcDlgRemoteOpen::TickClock m_tickClock;
     std::array<CVideoPopWnd*, PopupRecency::kPopups> m_popups{};
