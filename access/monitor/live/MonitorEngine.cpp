@@ -630,20 +630,20 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
             m_popupOpening(camera);
         popup->ShowChannel(camera);
     }
-    // A box awaiting an answer (the door opening's above all) stays over the pop-up, and the keys
-    // stay with the window that has them (the box, or the window the operator works in).
+    // A box awaiting an answer (the door opening's above all) stays over the pop-up. The keys stay
+    // with the window that has them (a box, the window the operator works in): events that pop up
+    // cameras one after another never take them away.
     QWidget* box = BoxAwaitingAnswer();
     if (!box && m_remoteDialog)
         box = m_remoteDialog;
     QWidget* keys = QApplication::activeWindow();
-    popup->setAttribute(Qt::WA_ShowWithoutActivating, box != nullptr);
+    popup->setAttribute(Qt::WA_ShowWithoutActivating, true);
     popup->show();
     popup->raise();
-    if (box) {
+    if (box)
         box->raise();
-        if (keys && keys != popup)
-            keys->activateWindow();
-    }
+    if (keys && keys != popup)
+        keys->activateWindow();
 }
 
 void MonitorEngine::OnPopupClosed(int popup, int camera)

@@ -565,6 +565,29 @@ TEST_F(MapMonitorSiteTest, UnderASteadyFlowOfRequestsTheBoxAnswersAtOnceAndOpens
     EXPECT_EQ(opened(1), 1);
 }
 
+// Cameras that pop up as events arrive leave the keys with the window the operator works in.
+TEST_F(MapMonitorSiteTest, ACameraThatPopsUpLeavesTheKeysWhereTheOperatorWorks)
+{
+    PlaceMap();
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    site->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(site.get()));
+    MonitorEngine& engine = pane->Engine();
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn == 0 ? "the first pop-up" : "a pop-up closed and shown again");
+        CardArrives();
+        ASSERT_TRUE(Wait([&] { return engine.Popups().PopupOf(kCamera) >= 0; }));
+        CVideoPopWnd* popup = engine.Popup(engine.Popups().PopupOf(kCamera));
+        ASSERT_TRUE(Wait([&] { return popup->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), site.get());
+        popup->close();
+    }
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+}
+
 TEST_F(MapMonitorSiteTest, TheLiveListsScrollSidewaysWhileEventsArriveAndFillTheirPanes)
 {
     EXPECT_EQ(events->View().geometry(), events->ClientRect()) << "the list fills its pane";
