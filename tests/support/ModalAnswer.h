@@ -41,9 +41,10 @@ public:
     // of them while the answer lives); a matching modal window already up counts as the next one.
     // Every matching window is watched until it closes: one that another answer took, or that
     // closed by itself, leaves this answer free for the next.
-    ModalAnswer(std::string what, Match match, Act act, int times = 1, int boundMs = kModalBoundMs)
+    // modeless: windows that ask without holding the program are answered too (they must match).
+    ModalAnswer(std::string what, Match match, Act act, int times = 1, int boundMs = kModalBoundMs, bool modeless = false)
         : m_what(std::move(what)), m_match(std::move(match)), m_act(std::move(act)), m_times(times),
-          m_boundMs(boundMs)
+          m_boundMs(boundMs), m_modeless(modeless)
     {
         m_tick.setInterval(5);
         QObject::connect(&m_tick, &QTimer::timeout, this, [this] { Tick(); });
@@ -80,7 +81,7 @@ private:
 
     void Claim(QWidget* window)
     {
-        if (!window->isWindow() || !window->isModal() || !Wants())
+        if (!window->isWindow() || !(window->isModal() || m_modeless) || !Wants())
             return;
         for (const Taken& taken : m_taken)
             if (taken.window == window)
@@ -131,6 +132,7 @@ private:
     Act m_act;
     int m_times;
     int m_boundMs;
+    bool m_modeless;
     int m_seen = 0;
     std::vector<Taken> m_taken;
     QTimer m_tick;

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QWidget>
 #include <initializer_list>
@@ -106,4 +109,21 @@ inline void SendWheel(QWidget* target, QPoint at, QPoint angleDelta)
             return;
         at = w->mapToParent(at);
     }
+}
+
+// Where a part of a scroll bar (its slider, an arrow) is drawn now, in the bar's coordinates.
+inline QRect ScrollBarPart(QScrollBar* bar, QStyle::SubControl control)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
 }

@@ -110,15 +110,25 @@ bool Monitoring(CCommandTarget* pane)
     return ui.Checked() != 0;
 }
 
-// The operator's answer to a reader's question whether to open its door.
-ModalAnswers::Answer RemoteOpening(bool confirm)
-{
-    return [confirm](QWidget* modal) {
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        confirm ? dialog->accept() : dialog->reject();
-        return true;
-    };
-}
+// The operator's answer to the next reader's question whether to open its door (the box asks
+// without holding the program).
+class RemoteOpening {
+public:
+    explicit RemoteOpening(bool confirm)
+        : m_answer("the door opening box", [](QWidget* w) { return w->inherits("CAcDlgRemoteOpen"); },
+                   [confirm](QWidget* box) {
+                       auto* dialog = qobject_cast<QDialog*>(box);
+                       confirm ? dialog->accept() : dialog->reject();
+                       return true;
+                   },
+                   1, testsupport::kModalBoundMs, true)
+    {
+    }
+    bool Answered() const { return m_answer.Seen() == 1; }
+
+private:
+    testsupport::ModalAnswer m_answer;
+};
 
 // Stops monitoring on a monitor pane; the operator is asked first and says yes.
 bool StopMonitoring(ModalAnswers& answers, CCommandTarget* pane)
@@ -229,10 +239,10 @@ void Road::LiveMonitoring()
         const uint64_t value = p.pin ? HolderPin(p.holder).toULongLong(nullptr, 16)
                                : p.holder ? uint64_t(HolderCard(p.holder))
                                           : kUnknownCard;
-        answers.Expect("CAcDlgRemoteOpen", RemoteOpening(false));
+        const RemoteOpening declined(false);
         building.sim.PresentCardAt(busEndpoint, Building::kBusAddresses[0], 1, value, p.code);
         ASSERT_TRUE(timed(p.what, [&] { return events->rowCount() == before + 1; }));
-        ASSERT_TRUE(WaitUntil([this] { return answers.Pending().isEmpty(); })) << answers.unexpected.join(u'\n').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return declined.Answered(); })) << answers.unexpected.join(u'\n').toStdString();
         // The newest row is on top.
         EXPECT_EQ(Cell(*events, 0, kEventName), p.holder ? HolderName(p.holder) : QString());
         EXPECT_EQ(Cell(*events, 0, kEventController), bus);
@@ -255,12 +265,11 @@ void Road::LiveMonitoring()
     EXPECT_TRUE(timed("door closed", [&] { return doors(open) == 0 && doors(closed) == allDoors; }));
 
     // A card there asks the operator to open the door; he confirms, and the door opens once.
-    answers.Expect("CAcDlgRemoteOpen", RemoteOpening(true));
+    const RemoteOpening confirmed(true);
     const int eventsBefore = events->rowCount();
     building.sim.PresentCardAt(doorEndpoint, 0, 1, uint64_t(HolderCard(kGrantedHolder)), kCodeCardGranted);
     ++monitoredEvents;
-    EXPECT_TRUE(timed("remote open asked", [&] { return events->rowCount() == eventsBefore + 1 && answers.Pending().isEmpty(); }))
-        << answers.Pending().join(u',').toStdString();
+    EXPECT_TRUE(timed("remote open asked", [&] { return events->rowCount() == eventsBefore + 1 && confirmed.Answered(); }));
     EXPECT_EQ(Cell(*events, 0, kEventController), doorController);
     EXPECT_TRUE(WaitUntil([&] { return building.sim.Controller(doorEndpoint, 0).doors[0].openCount == 1; }))
         << op->ReportLines().join(u'\n').toStdString();
@@ -332,12 +341,11 @@ void Road::MapMonitoring()
 
     ShownAfter timed;
     // A card at the door's reader: the reader asks for a remote opening, the operator declines.
-    answers.Expect("CAcDlgRemoteOpen", RemoteOpening(false));
+    const RemoteOpening declined(false);
     const int before = events->rowCount();
     building.sim.PresentCardAt(doorEndpoint, 0, 1, uint64_t(HolderCard(kGrantedHolder)), kCodeCardGranted);
     ++monitoredEvents;
-    EXPECT_TRUE(timed("map: card", [&] { return events->rowCount() == before + 1 && answers.Pending().isEmpty(); }))
-        << answers.Pending().join(u',').toStdString();
+    EXPECT_TRUE(timed("map: card", [&] { return events->rowCount() == before + 1 && declined.Answered(); }));
     EXPECT_EQ(Cell(*events, 0, kEventName), HolderName(kGrantedHolder));
     EXPECT_EQ(Cell(*events, 0, kEventController), doorController);
 

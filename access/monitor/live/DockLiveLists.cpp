@@ -109,15 +109,27 @@ int CAcDockLiveList::ContextHelpTopic(const QWidget&, const QEvent& e) const
 
 int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
 {
-    // The newest row comes into view; the operator's place across the columns stays.
+    // The operator's place stays: across the columns always; down the list while he is away from
+    // its top (the rows in view stay where they are), while at the top the newest rows come in.
     QScrollBar* across = m_view->horizontalScrollBar();
-    const int place = across->value();
+    QScrollBar* down = m_view->verticalScrollBar();
+    const int placeAcross = across->value();
+    const int placeDown = down->value();
+    const bool atTop = placeDown == down->minimum();
+    // A row the operator chose to read (a click, the keys) stays selected; else the newest is.
+    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
+    const bool reading = !selected.isEmpty() && selected.first().row() > 0;
     const int number = m_model->AddRow(texts, background);
     // A column grows to show what its records hold (names, door names), within bounds.
     for (int c = 0; c < m_model->columnCount(); ++c)
         WidenColumnToText(m_view, c, m_model->Text(0, c));
-    m_view->selectRow(0);
-    across->setValue(place);
+    if (!reading)
+        m_view->selectRow(0);
+    // The scroll range takes the new row now, not at the next layout.
+    m_view->doItemsLayout();
+    const int rowStep = m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : m_view->rowHeight(0);
+    down->setValue(atTop ? down->minimum() : placeDown + rowStep);
+    across->setValue(placeAcross);
     // Forward in its tab group.
     ActivePane();
     return number;

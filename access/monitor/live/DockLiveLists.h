@@ -52,7 +52,8 @@ class CAcDockLiveList : public CDockPane, public IAcSitePane {
 public:
     LiveRecordModel& Model() { return *m_model; }
     QTableView& View() { return *m_view; }
-    // Adds a row on top, selects it and brings the list forward; the row's number.
+    // Adds a row on top and brings the list forward; the row's number. The new row is selected
+    // unless the operator reads another row; the view follows it only while at the top.
     int AddRow(const QStringList& texts, const QColor& background);
     void Clear() { m_model->Clear(); }
 

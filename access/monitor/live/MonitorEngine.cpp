@@ -630,24 +630,20 @@ void MonitorEngine::ShowCamera(int camera, const QString& elementName)
             m_popupOpening(camera);
         popup->ShowChannel(camera);
     }
-    // A box awaiting an answer (the door opening's above all) stays over the pop-up and keeps the keys.
+    // A box awaiting an answer (the door opening's above all) stays over the pop-up. The keys stay
+    // with the window that has them (a box, the window the operator works in): events that pop up
+    // cameras one after another never take them away.
     QWidget* box = BoxAwaitingAnswer();
     if (!box && m_remoteDialog)
         box = m_remoteDialog;
-    popup->setAttribute(Qt::WA_ShowWithoutActivating, box != nullptr);
+    QWidget* keys = QApplication::activeWindow();
+    popup->setAttribute(Qt::WA_ShowWithoutActivating, true);
     popup->show();
     popup->raise();
     if (box)
-        BringBackOver(box);
-}
-
-void MonitorEngine::BringBackOver(QWidget* box)
-{
-    // The door opening's box comes back over the pop-up as if it came up anew.
-    if (box == m_remoteDialog)
-        m_remoteDialog->HoldInput();
-    box->raise();
-    box->activateWindow();
+        box->raise();
+    if (keys && keys != popup)
+        keys->activateWindow();
 }
 
 void MonitorEngine::OnPopupClosed(int popup, int camera)
@@ -661,12 +657,17 @@ void MonitorEngine::OnPopupClosed(int popup, int camera)
 
 void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)
 {
-    // The target is the one stored last; an open dialog shows it and counts from 10 s again.
-    m_remoteTarget = {ctrlId, door, text, {}};
-    if (m_remoteDialog) {
+    if (!m_runner || m_stopping)
+        return;
+    const PendingOpen::Request request{ctrlId, door, text, {}};
+    if (m_remoteDialog && m_remoteShown.ctrlId == ctrlId && m_remoteShown.door == door) {
+        // The door shown asks again: its countdown starts again.
         m_remoteDialog->Restart(text);
         return;
     }
+    // Another door waits for the answer to the one shown, so that no answer lands on a door the
+    // operator has not read; of those waiting, the last one asks next.
+    m_remoteNext = request;
     m_remoteWaiting = true;
     ShowRemoteOpenWhenFree();
 }
@@ -679,8 +680,35 @@ QWidget* MonitorEngine::BoxAwaitingAnswer() const
     return box && box != m_remoteDialog ? box : nullptr;
 }
 
+bool MonitorEngine::eventFilter(QObject* watched, QEvent* e)
+{
+    // Another box or a menu of the program comes up while the door opening's box asks: the box,
+    // which stays over the program's windows, steps aside until that one is answered.
+    if (e->type() == QEvent::Show && watched->isWidgetType() && watched != m_remoteDialog && m_remoteDialog &&
+        m_remoteDialog->isVisible()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) {
+            m_remoteAt = m_remoteDialog->pos();
+            m_remoteDialog->hide();
+            m_remoteWait.start();
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
 void MonitorEngine::ShowRemoteOpenWhenFree()
 {
+    if (m_remoteDialog && !m_remoteDialog->isVisible()) {
+        // The box that stepped aside comes back once the other box is answered, as if anew.
+        if (BoxAwaitingAnswer()) {
+            m_remoteWait.start();
+            return;
+        }
+        m_remoteDialog->move(m_remoteAt);
+        m_remoteDialog->show();
+        m_remoteDialog->activateWindow();
+        return;
+    }
     if (!m_remoteWaiting || m_remoteDialog)
         return;
     // A click meant for another box must not land on this one: it comes once that box is answered.
@@ -689,20 +717,29 @@ void MonitorEngine::ShowRemoteOpenWhenFree()
         return;
     }
     m_remoteWaiting = false;
-    auto* dialog = new CAcDlgRemoteOpen(m_remoteTarget.text, m_owner, m_tickClock);
+    m_remoteShown = m_remoteNext;
+    auto* dialog = new CAcDlgRemoteOpen(m_remoteShown.text, m_owner, m_tickClock);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_remoteDialog = dialog;
-    connect(dialog, &QDialog::finished, this, [this, dialog](int answer) {
+    connect(dialog, &QDialog::finished, this, [this, dialog, shown = m_remoteShown](int answer) {
         if (answer == IDOK && m_runner && !m_stopping) {
-            PendingOpen::Request request = m_remoteTarget;
+            PendingOpen::Request request = shown;
             // The opening is good as long as the countdown would have run.
             request.deadline = dialog->Deadline();
             m_pending.Set(request);
             m_runner->Wake();
         }
         m_remoteDialog = nullptr;
+        qApp->removeEventFilter(this);
+        // The door that waited asks now.
+        if (m_remoteWaiting)
+            PostToUiThread(this, [this] { ShowRemoteOpenWhenFree(); });
     });
-    dialog->open();
+    // It holds no window: the operator reads the lists and can stop monitoring while it asks. It
+    // comes up with the keys, so that Esc answers it at once (OK waits until the door was seen).
+    qApp->installEventFilter(this);
+    dialog->show();
+    dialog->activateWindow();
 }
 
 void MonitorEngine::DropRemoteRequest()

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <QPoint>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -208,6 +209,9 @@ public:
     // Set before Start.
     void SetStoreTimings(const LiveStoreTimings& timings) { m_store.SetTimings(timings); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 signals:
     void ended(int result);
     void recordsShown();
@@ -215,7 +219,6 @@ signals:
     void popupMenuRequested(int camera);
 
 private:
-    void BringBackOver(QWidget* box);
     void Report(const QString& text, uint32_t colour);
     void Apply(const MonitorOutput& out);
     void ApplyRecords(const MonitorOutput& out);
@@ -225,8 +228,8 @@ private:
     void AskRemoteOpen(int ctrlId, int door, const QString& text);
     // Another modal box or a pop-up menu of the program, open now (null: none).
     QWidget* BoxAwaitingAnswer() const;
-    // Shows the confirmation of the last request unless another box awaits its answer; then it
-    // looks again shortly.
+    // Shows the confirmation of the request that waits unless a box awaits its answer; then it
+    // looks again shortly (or once the door opening's box is answered).
     void ShowRemoteOpenWhenFree();
     void DropRemoteRequest();
     void OnEnded(int result, const std::vector<MonitorContext>& contexts);
@@ -250,8 +253,10 @@ private:
     bool m_stopping = false;
     std::vector<MonitorContext> m_monitored;
     QPointer<CAcDlgRemoteOpen> m_remoteDialog;
-    PendingOpen::Request m_remoteTarget;
-    bool m_remoteWaiting = false; // a request waits for another box to be answered
+    PendingOpen::Request m_remoteShown;  // the door the box asks for
+    PendingOpen::Request m_remoteNext;   // the door that asks next
+    bool m_remoteWaiting = false; // m_remoteNext waits for a box to be answered
+    QPoint m_remoteAt;            // where the box was before it stepped aside
     QTimer m_remoteWait;
     CAcDlgRemoteOpen::TickClock m_tickClock;
     std::array<CVideoPopWnd*, PopupRecency::kPopups> m_popups{};

@@ -1,6 +1,7 @@
 #include "access/monitor/live/RemoteOpen.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -75,13 +76,13 @@ CAcDlgRemoteOpen::CAcDlgRemoteOpen(const QString& request, QWidget* parent, Tick
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(DluX(7), DluY(56), DluX(206), 2);
-    auto* ok = new QPushButton(LangText(1, 2, 1), this);
-    auto* cancel = new QPushButton(LangText(1, 2, 2), this);
-    ok->setGeometry(DluX(83), DluY(64), DluX(62), DluY(14));
-    cancel->setGeometry(DluX(151), DluY(64), DluX(62), DluY(14));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_ok = new QPushButton(LangText(1, 2, 1), this);
+    m_cancel = new QPushButton(LangText(1, 2, 2), this);
+    m_ok->setGeometry(DluX(83), DluY(64), DluX(62), DluY(14));
+    m_cancel->setGeometry(DluX(151), DluY(64), DluX(62), DluY(14));
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pause, &QCheckBox::toggled, this, &CAcDlgRemoteOpen::SetPaused);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CAcDlgRemoteOpen::OnTimer);
@@ -110,32 +111,44 @@ void CAcDlgRemoteOpen::showEvent(QShowEvent* e)
     HoldInput();
 }
 
-bool CAcDlgRemoteOpen::eventFilter(QObject* watched, QEvent* e)
+bool CAcDlgRemoteOpen::AnswersOk(const QObject* watched, const QEvent* e) const
 {
     switch (e->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-        if (InputHeld())
-            return true;
-        break;
-    default:
-        break;
+        return watched == m_ok;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: {
+        const int key = static_cast<const QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return false;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return focusWidget() != m_cancel;
+        return watched == m_ok;
     }
+    default:
+        return false;
+    }
+}
+
+bool CAcDlgRemoteOpen::eventFilter(QObject* watched, QEvent* e)
+{
+    if (AnswersOk(watched, e) && InputHeld())
+        return true;
     return CDlgBase::eventFilter(watched, e);
 }
 
 void CAcDlgRemoteOpen::Restart(const QString& request)
 {
+    const bool another = request != m_request;
     m_request = request;
     m_countdown.Restart(m_clock());
     m_message->setText(MessageText());
     ShowCountdown();
-    // Another door now: what answers it must come after it has been seen.
-    if (isVisible())
+    // Another door now: OK must come after it has been seen.
+    if (another && isVisible())
         HoldInput();
 }
 

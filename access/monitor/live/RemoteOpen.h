@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QTimer;
 
 // Milliseconds of a steady clock (wrapping at 32 bits): the clock of the countdown and of the
@@ -43,7 +44,8 @@ private:
 };
 
 // The dialog: the request text ("controller-door"), OK, Cancel and a pause box. It cancels itself
-// when the countdown runs out.
+// when the countdown runs out. It asks without holding the rest of the program: the lists and the
+// monitor's own commands stay in reach while it is up.
 class CAcDlgRemoteOpen : public CDlgBase {
     Q_OBJECT
 public:
@@ -54,6 +56,7 @@ public:
     explicit CAcDlgRemoteOpen(const QString& request, QWidget* parent = nullptr, TickClock clock = nullptr);
 
     // A new request while the dialog is open: its text, and the countdown from 10 s again.
+    // Another text than the one shown is held from OK as a door that comes up anew.
     void Restart(const QString& request);
     void SetPaused(bool paused);
     // The timer's step (tests call it after moving their clock).
@@ -65,8 +68,8 @@ public:
     QString MessageText() const;
     QString CountdownText() const;
 
-    // The box takes no key and no click for a moment after it comes up or comes back over other
-    // windows: a key or click meant for another window never answers it.
+    // OK takes no key and no click until the door has been shown for a moment: a key or click
+    // meant for another window never opens a door. Cancel, Esc and the pause box answer at once.
     static constexpr uint32_t kSeenMs = 700;
     void HoldInput();
     bool InputHeld() const;
@@ -77,6 +80,9 @@ protected:
 
 private:
     void ShowCountdown();
+    // Input that answers OK: a press or release on OK, Return or Enter (unless Cancel has the
+    // keys), and the keys OK takes while it has them.
+    bool AnswersOk(const QObject* watched, const QEvent* e) const;
 
     TickClock m_clock;
     RemoteOpenCountdown m_countdown;
@@ -84,6 +90,8 @@ private:
     QLabel* m_message = nullptr;
     QLabel* m_remaining = nullptr;
     QCheckBox* m_pause = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
     QTimer* m_timer = nullptr;
     uint32_t m_heldAt = 0;
     bool m_held = false;

@@ -20,6 +20,7 @@
 #include "tests/support/HelpTopicHost.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -441,13 +442,11 @@ TEST_F(MapMonitorSiteTest, TheDoorOpeningBoxWaitsForAnotherBoxToBeAnsweredAndNoP
     CardArrives();
     ASSERT_TRUE(Wait([&] { return engine.Popup(engine.Popups().PopupOf(kCamera))->isVisible(); }));
     EXPECT_EQ(QApplication::activeWindow(), engine.RemoteDialog());
-    // Come back over the pop-up, it takes no key and no click until it has been seen.
+    // The door not yet shown for the guard's time, Return opens nothing; Cancel answers at once.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    Click(ButtonOf(engine.RemoteDialog(), cancel));
-    ASSERT_NE(engine.RemoteDialog(), nullptr) << "a key or click as it comes back is not taken";
+    ASSERT_NE(engine.RemoteDialog(), nullptr) << "Return before the door has been seen";
     // A pop-up the operator brings to the front stays under it.
     EXPECT_TRUE(engine.RemoteDialog()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    ticks += CAcDlgRemoteOpen::kSeenMs;
     Click(ButtonOf(engine.RemoteDialog(), cancel));
     EXPECT_EQ(engine.RemoteDialog(), nullptr);
 
@@ -465,6 +464,130 @@ TEST_F(MapMonitorSiteTest, TheDoorOpeningBoxWaitsForAnotherBoxToBeAnsweredAndNoP
     EXPECT_EQ(DoorOpenings(), 0) << "no door opened that nobody confirmed";
 }
 
+// Two doors of Hall ask by turns every 300 ms for a minute (on the test clock). The box keeps the
+// door it shows until it is answered, the other door waiting its turn; Cancel, Esc and the pause
+// box answer at once; OK and Return open the door shown, and only once it has been shown for the
+// guard's time; and the stop on the pane's bar, clicked where the window system delivers it, stays
+// in reach while the box asks.
+TEST_F(MapMonitorSiteTest, UnderASteadyFlowOfRequestsTheBoxAnswersAtOnceAndOpensOnlyTheDoorShown)
+{
+    RemoteOpenRight mayOpen;
+    PlaceMap();
+    CMapWnd& map = pane->Map();
+    CMapElement2* back = map.AddElement(std::make_unique<CElemDoor>(&map, 0, hallId, 1, 0, QStringLiteral("Back"), 1, 2,
+                                                                    -1, QStringLiteral("Back in"), QString()));
+    back->MoveTo(220, 300, map.GetMapRect());
+    MonitorEngine& engine = pane->Engine();
+    std::atomic<uint32_t> ticks{1};
+    engine.SetTickClock([&ticks] { return ticks.load(); });
+    ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
+    ASSERT_TRUE(Wait([&] { return engine.Monitored().size() == 2; }));
+    const QString front = QStringLiteral("Hall-Front"), backDoor = QStringLiteral("Hall-Back");
+    const auto opened = [this](int door) { return sim.Controller(hallEndpoint, 1).doors[size_t(door)].openCount; };
+    const auto shows = [&engine](const QString& door) {
+        return engine.RemoteDialog() && engine.RemoteDialog()->isVisible() &&
+               engine.RemoteDialog()->MessageText().contains(door);
+    };
+    const auto key = [&engine](Qt::Key k) {
+        QWidget* box = engine.RemoteDialog();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, k);
+    };
+    // The next request: 300 ms on, a card at the front door's reader or the back door's by turns.
+    int request = 0;
+    const auto next = [&] {
+        ticks += 300;
+        const int rows = events->Model().Count();
+        sim.PresentCardAt(hallEndpoint, 1, request++ % 2 == 0 ? 1 : 3, quint64(++card), 2);
+        const bool shown = Wait([&] { return events->Model().Count() > rows; });
+        QApplication::processEvents(); // the request follows its row
+        return shown;
+    };
+
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(shows(front));
+    key(Qt::Key_Return);
+    Click(ButtonOf(engine.RemoteDialog(), LangText(1, 2, 1)));
+    ASSERT_TRUE(shows(front)) << "OK as the door comes up";
+    ASSERT_TRUE(next());
+    EXPECT_TRUE(shows(front)) << "the back door waits for the answer to the front door";
+    ASSERT_TRUE(next());
+    Click(ButtonOf(engine.RemoteDialog(), LangText(1, 2, 1)));
+    ASSERT_TRUE(shows(front)) << "OK 600 ms after the door came up";
+    ASSERT_TRUE(next());
+    Click(ButtonOf(engine.RemoteDialog(), LangText(1, 2, 1)));
+    EXPECT_TRUE(Wait([&] { return opened(0) == 1; })) << "OK 900 ms after the front door came up";
+    ASSERT_TRUE(Wait([&] { return shows(backDoor); })) << "the door that waited asks next";
+    Click(ButtonOf(engine.RemoteDialog(), LangText(1, 2, 2)));
+    EXPECT_EQ(engine.RemoteDialog(), nullptr) << "Cancel as the door comes up";
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(shows(front));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(engine.RemoteDialog(), nullptr) << "Esc as the door comes up";
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(shows(backDoor));
+    auto* pause = engine.RemoteDialog()->findChild<QCheckBox*>();
+    ASSERT_NE(pause, nullptr);
+    Click(pause);
+    EXPECT_TRUE(pause->isChecked()) << "the pause box as the door comes up";
+
+    // The rest of the minute: the paused box keeps the back door; Return answers it once seen.
+    while (request < 200) {
+        ASSERT_TRUE(next()) << request;
+        ASSERT_TRUE(shows(backDoor) || request > 100) << request;
+        if (request == 100) {
+            key(Qt::Key_Return);
+            EXPECT_TRUE(Wait([&] { return opened(1) == 1; })) << "Return long after the back door came up";
+            ASSERT_TRUE(Wait([&] { return shows(front); }));
+        }
+    }
+    ASSERT_TRUE(shows(front)) << "the front door asks again every 600 ms: its countdown starts again";
+
+    // The stop on the bar, clicked as the window system delivers it: the box steps aside for the
+    // question, and comes back when the question is answered with Cancel.
+    CExButton* stop = BarButton(CAcMonitorPaneBase::kCmdMonitor);
+    ASSERT_NE(stop, nullptr);
+    for (const QString& answer : {LangText(1, 2, 2), LangText(1, 2, 1)}) {
+        testsupport::ModalAnswer question("the stop question", testsupport::IsWindowOf<CExMessageBox>,
+                                          [&engine, answer](QWidget* box) {
+                                              EXPECT_FALSE(engine.RemoteDialog() && engine.RemoteDialog()->isVisible())
+                                                  << "the box covers the question";
+                                              Click(ButtonOf(box, answer));
+                                              return true;
+                                          });
+        QTest::mouseClick(site->windowHandle(), Qt::LeftButton, {}, stop->mapTo(site.get(), stop->rect().center()));
+        EXPECT_EQ(question.Seen(), 1) << "the stop is in reach while the box asks";
+        if (answer == LangText(1, 2, 2))
+            EXPECT_TRUE(Wait([&] { return shows(front); })) << "back after the question";
+    }
+    ASSERT_TRUE(Wait([&] { return !engine.Running(); }));
+    EXPECT_EQ(engine.RemoteDialog(), nullptr) << "the request goes with the monitoring";
+    EXPECT_EQ(opened(0), 1);
+    EXPECT_EQ(opened(1), 1);
+}
+
+// Cameras that pop up as events arrive leave the keys with the window the operator works in.
+TEST_F(MapMonitorSiteTest, ACameraThatPopsUpLeavesTheKeysWhereTheOperatorWorks)
+{
+    PlaceMap();
+    ASSERT_TRUE(pane->StartMonitoring());
+    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    site->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(site.get()));
+    MonitorEngine& engine = pane->Engine();
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn == 0 ? "the first pop-up" : "a pop-up closed and shown again");
+        CardArrives();
+        ASSERT_TRUE(Wait([&] { return engine.Popups().PopupOf(kCamera) >= 0; }));
+        CVideoPopWnd* popup = engine.Popup(engine.Popups().PopupOf(kCamera));
+        ASSERT_TRUE(Wait([&] { return popup->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), site.get());
+        popup->close();
+    }
+    pane->StopMonitoring(true);
+    ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); }));
+}
+
 TEST_F(MapMonitorSiteTest, TheLiveListsScrollSidewaysWhileEventsArriveAndFillTheirPanes)
 {
     EXPECT_EQ(events->View().geometry(), events->ClientRect()) << "the list fills its pane";
@@ -477,20 +600,7 @@ TEST_F(MapMonitorSiteTest, TheLiveListsScrollSidewaysWhileEventsArriveAndFillThe
     QScrollBar* bar = events->View().horizontalScrollBar();
     CardArrives();
     ASSERT_GT(bar->maximum(), 0);
-    const auto part = [bar](QStyle::SubControl control) {
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = Qt::Horizontal;
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.singleStep = bar->singleStep();
-        option.pageStep = bar->pageStep();
-        option.upsideDown = bar->invertedAppearance();
-        option.subControls = QStyle::SC_All;
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
-    };
+    const auto part = [bar](QStyle::SubControl control) { return ScrollBarPart(bar, control); };
 
     // The slider dragged to the far right, rows arriving while the mouse holds it.
     const QPoint grip = part(QStyle::SC_ScrollBarSlider).center();

@@ -113,9 +113,9 @@ TEST(RemoteOpen, TheCountdownRunsOnItsClockPausesAndRestartsWithANewRequest)
     EXPECT_EQ(between.Deadline(), opened + 10000) << "passed, though the timer has not closed the dialog yet";
 }
 
-// Shown, or given another door while shown, the box takes no key and no click until it has been
-// seen; then Return and a click on OK answer it.
-TEST(RemoteOpen, ItTakesNoKeyOrClickUntilItHasBeenSeen)
+// Shown, or given another door while shown, the box opens nothing until the door has been seen;
+// then Return and a click on OK answer it.
+TEST(RemoteOpen, OkTakesNoKeyOrClickUntilTheDoorHasBeenSeen)
 {
     monitor_test::LoadEnglish();
     uint32_t now = 1000;
