@@ -167,8 +167,9 @@ public:
     // read is stored (UploadRecordMemory). An upload that ends early keeps the rows it stored and
     // leaves the rest on the controller; records read again are not stored twice. 0 when the
     // controller has no row; -625 when the first read finds nothing (the memory is not cleared);
-    // else the result of clearing, or the first error (open, read, database, a negative callback
-    // result).
+    // -3521 when another program reads the memory meanwhile (what was read is stored, nothing is
+    // cleared); else the result of clearing, or the first error (open, read, database, a negative
+    // callback result).
     int EventUpload(int ctrlId, RecordCallback<CEventRecordData> callback, void* context);
     // The clock the uploads of this object time their reads with (UploadRecordMemory), in
     // milliseconds; none: the steady clock.

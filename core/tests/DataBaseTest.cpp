@@ -107,6 +107,19 @@ TEST_F(TempProgramFolder, OpenCreatesTheOneSystemFileWithItsFolder)
     EXPECT_EQ(DatabaseFilePath("property2.mdb"), Path("Database/Property2.mdb"));
 }
 
+// A file of this version made before a table came to the schema gets it at the next open.
+TEST_F(TempProgramFolder, AFileWithoutATableAddedSinceGetsItAtOpen)
+{
+    {
+        CDataBase made;
+        ASSERT_EQ(OpenSystem(made), 0);
+        ASSERT_EQ(made.Excute("DROP TABLE UploadedRecord"), 0);
+    }
+    CDataBase db;
+    ASSERT_EQ(OpenSystem(db), 0);
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM UploadedRecord"), 0);
+}
+
 TEST_F(TempProgramFolder, OpenRefusesUnknownKindsBadNamesAndForeignFiles)
 {
     QDir().mkpath(Path("Database"));

@@ -1,8 +1,8 @@
 // Event and alarm upload against simulated D-family controllers on loopback TCP: owners and
 // texts, one clearing after the last batch, and the faults an upload must survive without losing
 // or doubling a record (a link cut after each batch in turn, the database refusing a batch or its
-// commit, records read again after a clearing that did not happen, records the controller takes
-// while an upload runs).
+// commit, a clearing that did not take, records the controller takes while an upload runs, a
+// second program reading the same memory), and records equal to stored ones after a clearing.
 #include "ServiceTestSupport.h"
 
 #include "access/service/AcServer.h"
