@@ -6,9 +6,6 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
-#include "core/db/DbDate.h"
-
-#include <QDateTime>
 
 namespace {
 
@@ -68,6 +65,6 @@ int InsertLog(CDataBase& db, const QString& text)
     const int userId = g_user.m_nUserID;
     if (userId == 0)
         return 0;
-    return db.Excute(QStringLiteral("INSERT INTO Log (UserID, LogTime, LogContent) VALUES (?, ?, ?)"),
-                     {userId, DbDateText(QDateTime::currentDateTime()), LogText(text)});
+    return db.Excute(QStringLiteral("INSERT INTO Log (UserID, LogTime, LogContent) VALUES (?, %1, ?)").arg(db.NowExpression()),
+                     {userId, LogText(text)});
 }

@@ -23,7 +23,7 @@ constexpr int kNamedInputs = 4;
 
 AlarmStore::AlarmStore(CDataBase& db, const CControllerData& controller)
     : m_db(db), m_ctrlId(controller.CtrlID), m_ctrlName(controller.CtrlName),
-      m_repeats(db, QStringLiteral("AlarmRecord"), controller.CtrlID),
+      m_repeats(db, kAlarmMemory.kind, controller.CtrlID),
       m_rows(QStringLiteral("AlarmRecord"), {QStringLiteral("AlarmType"), QStringLiteral("CtrlID"), QStringLiteral("AriseTime"),
                                              QStringLiteral("Ordinal"), QStringLiteral("State")})
 {
@@ -32,7 +32,7 @@ AlarmStore::AlarmStore(CDataBase& db, const CControllerData& controller)
 int AlarmStore::Begin()
 {
     m_pointNames.clear();
-    return m_repeats.Begin();
+    return 0;
 }
 
 int AlarmStore::PointName(const CtrlAlarmRecord& a, QString& name)
@@ -72,8 +72,7 @@ int AlarmStore::Store(const CtrlAlarmRecord& a, CAlarmRecordData& shown)
 {
     const QString time = RecordTimeText(a.time);
     const int state = a.state & 0xFF;
-    int r = m_repeats.Admit(time, {QStringLiteral("AlarmType"), QStringLiteral("Ordinal"), QStringLiteral("State")},
-                            {a.type, a.index, state});
+    int r = m_repeats.Admit(RecordKey(time, {a.type, a.index, state}));
     if (r <= 0)
         return r;
     if ((r = m_rows.Add(m_db, {a.type, m_ctrlId, time, a.index, state})) < 0)
@@ -93,6 +92,6 @@ int CAcServer::AlarmUpload(int ctrlId, RecordCallback<CAlarmRecordData> callback
 {
     return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, CtrlHandle handle) {
         AlarmStore store(db, controller);
-        return UploadThrough(handle, db, controller, store, StopFlag(), callback, context);
+        return UploadThrough(handle, db, controller, store, StopFlag(), callback, context, {}, UploadReadClock());
     });
 }

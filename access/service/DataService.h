@@ -167,9 +167,14 @@ public:
     // read is stored (UploadRecordMemory). An upload that ends early keeps the rows it stored and
     // leaves the rest on the controller; records read again are not stored twice. 0 when the
     // controller has no row; -625 when the first read finds nothing (the memory is not cleared);
-    // else the result of clearing, or the first error (open, read, database, a negative callback
-    // result).
+    // -3521 when another program reads the memory meanwhile (what was read is stored, nothing is
+    // cleared); else the result of clearing, or the first error (open, read, database, a negative
+    // callback result).
     int EventUpload(int ctrlId, RecordCallback<CEventRecordData> callback, void* context);
+    // The clock the uploads of this object time their reads with (UploadRecordMemory), in
+    // milliseconds; none: the steady clock.
+    void SetUploadClock(std::function<int64_t()> clock) { m_uploadClock = std::move(clock); }
+    const std::function<int64_t()>& UploadReadClock() const { return m_uploadClock; }
 
     // Fills `controller` from the current row of a "SELECT * FROM Controller" result (CommData1 is
     // -1 for TCP/IP controllers).
@@ -242,4 +247,5 @@ private:
 
     std::atomic<int>* m_stop = nullptr;
     ServiceFlavour m_flavour = ServiceFlavour::Access;
+    std::function<int64_t()> m_uploadClock;
 };

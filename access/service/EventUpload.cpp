@@ -133,27 +133,89 @@ int StoreBatch(const MonitorRecord& batch, CDataBase& db, const std::atomic<int>
 
 } // namespace
 
-int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CControllerData& controller, CDataBase& db,
-                       const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead)
+namespace {
+
+int64_t SteadyMilliseconds()
 {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The uploads of one memory that gave way to another reader, counted in UploadedRecord under the
+// empty key: of two readers that time out together, the first to give way ends; the other sees the
+// count moved since it looked and reads on.
+class GiveWay {
+public:
+    GiveWay(CDataBase& db, int ctrlId, int memory) : m_db(db), m_ctrlId(ctrlId), m_memory(memory) {}
+    // Notes the count as it stands: 0 or the database error.
+    int Begin() { return Count(m_seen); }
+    // 1 when this reader gives way (counted), 0 when another gave way since Begin or the last
+    // call, or the database error.
+    int Decide()
+    {
+        Transaction transaction(m_db);
+        int r = transaction.Begun();
+        int now = 0;
+        if (r < 0 || (r = Count(now)) < 0)
+            return r;
+        if (now != m_seen) {
+            m_seen = now;
+            return 0;
+        }
+        r = m_db.Excute(QStringLiteral("INSERT INTO UploadedRecord (CtrlID, Memory, RecordKey, Stored) VALUES (?, ?, '', 1) "
+                                       "ON CONFLICT (CtrlID, Memory, RecordKey) "
+                                       "DO UPDATE SET Stored = UploadedRecord.Stored + 1"),
+                        {m_ctrlId, m_memory});
+        if (r < 0 || (r = transaction.Commit()) < 0)
+            return r;
+        return 1;
+    }
+
+private:
+    int Count(int& count)
+    {
+        const int r = m_db.Query(
+            QStringLiteral("SELECT Stored FROM UploadedRecord WHERE CtrlID = ? AND Memory = ? AND RecordKey = ''"),
+            {m_ctrlId, m_memory});
+        if (r < 0)
+            return r;
+        count = m_db.HasData() ? m_db.GetField(0).toInt() : 0;
+        return 0;
+    }
+
+    CDataBase& m_db;
+    int m_ctrlId;
+    int m_memory;
+    int m_seen = 0;
+};
+
+} // namespace
+
+int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CControllerData& controller, CDataBase& db,
+                       const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead,
+                       const RecordReadClock& clock)
+{
+    const RecordReadClock now = clock ? clock : RecordReadClock(SteadyMilliseconds);
     std::vector<uint64_t> buffer((PELLOGEN_BATCH_BUFFER_SIZE + sizeof(uint64_t) - 1) / sizeof(uint64_t));
     auto* batch = reinterpret_cast<MonitorRecord*>(buffer.data());
     const QString key = KeptBatches::KeyOf(controller, memory.kind);
-    // The batches stored by this upload: one handed out again (after a reconnection the controller
-    // reads its memory from the oldest record on) is passed over.
-    QSet<QByteArray> stored;
+    // The batches this upload has had (stored, or passed over as records stored before): one
+    // handed out again (after a reconnection, or a read of another program, the controller reads
+    // its memory from the oldest record on) is passed over.
+    QSet<QByteArray> had;
     const auto storeOrKeep = [&](const MonitorRecord& b) {
         QByteArray bytes = BatchBytes(b, memory.recordSize);
-        if (stored.contains(bytes))
-            return 0;
         int r = StoreBatch(b, db, stop, store);
         if (r < 0) {
             KeptBatches::Keep(key, std::move(bytes));
             return r;
         }
-        stored.insert(std::move(bytes));
+        had.insert(std::move(bytes));
         return store.Committed();
     };
+    GiveWay giveWay(db, controller.CtrlID, memory.kind);
+    if (const int r = giveWay.Begin(); r < 0)
+        return r;
 
     if (const QByteArray kept = KeptBatches::Take(key); !kept.isEmpty()) {
         std::memcpy(batch, kept.constData(), size_t(kept.size()));
@@ -161,7 +223,11 @@ int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CCon
         if (r < 0)
             return r;
     }
+    int64_t lastNew = 0;
     for (bool first = true;; first = false) {
+        const int64_t at = now();
+        if (first)
+            lastNew = at;
         const int read = memory.read(handle, batch);
         // "No record" after a batch (a full one, with nothing behind it) ends the memory. To the
         // first read it ends the upload and leaves the memory alone: a record the controller takes
@@ -172,14 +238,34 @@ int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CCon
             return read;
         if (batchRead)
             batchRead();
-        const int r = storeOrKeep(*batch);
-        if (r < 0)
-            return r;
+        if (!had.contains(BatchBytes(*batch, memory.recordSize))) {
+            lastNew = at;
+            if (const int r = storeOrKeep(*batch); r < 0)
+                return r;
+        } else if (at - lastNew >= kReadElsewhereMs) {
+            const int r = giveWay.Decide();
+            if (r != 0)
+                return r < 0 ? r : kMemoryReadElsewhere;
+            lastNew = at;
+        }
         if (read == 0)
             break;
     }
     // Everything read is stored: the memory may go.
-    return memory.clear(handle);
+    const int cleared = memory.clear(handle);
+    if (cleared < 0)
+        return cleared;
+    // A controller clears only what it handed to the connection that read it last, and answers
+    // every clearing alike: the clearing took when the memory no longer begins with a batch this
+    // upload had. Until it is known to have taken, what was stored stays noted.
+    const int check = memory.read(handle, batch);
+    if (check >= 0 && had.contains(BatchBytes(*batch, memory.recordSize)))
+        return kMemoryReadElsewhere;
+    if (check < 0 && check != kEmptyRecordMemory)
+        return check;
+    const int r = db.Excute(QStringLiteral("DELETE FROM UploadedRecord WHERE CtrlID = ? AND Memory = ?"),
+                            {controller.CtrlID, memory.kind});
+    return r < 0 ? r : cleared;
 }
 
 QString RecordTimeText(const SystemTime& t)
@@ -187,42 +273,57 @@ QString RecordTimeText(const SystemTime& t)
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
-int RepeatGuard::Begin()
+int RepeatGuard::Admit(const QString& key)
 {
-    const int r = m_db.Query(QStringLiteral("SELECT MAX(AriseTime) FROM %1 WHERE CtrlID = ?").arg(m_table), {m_ctrlId});
+    m_batch << key;
+    const int seen = ++m_seen[key];
+    const int r = m_db.Query(
+        QStringLiteral("SELECT Stored FROM UploadedRecord WHERE CtrlID = ? AND Memory = ? AND RecordKey = ?"),
+        {m_ctrlId, m_memory, key});
     if (r < 0)
         return r;
-    m_newest = m_db.HasData() && !m_db.IsNullField(0) ? m_db.GetField(0).toString() : QString();
-    m_seen.clear();
+    const int stored = (m_db.HasData() ? m_db.GetField(0).toInt() : 0) + m_admitted.value(key);
+    if (seen <= stored)
+        return 0;
+    ++m_admitted[key];
+    return 1;
+}
+
+int RepeatGuard::Flush()
+{
+    for (auto it = m_admitted.cbegin(); it != m_admitted.cend(); ++it) {
+        const int r = m_db.Excute(QStringLiteral("INSERT INTO UploadedRecord (CtrlID, Memory, RecordKey, Stored) "
+                                                 "VALUES (?, ?, ?, ?) ON CONFLICT (CtrlID, Memory, RecordKey) "
+                                                 "DO UPDATE SET Stored = UploadedRecord.Stored + excluded.Stored"),
+                                  {m_ctrlId, m_memory, it.key(), it.value()});
+        if (r < 0)
+            return r;
+    }
+    m_admitted.clear();
     return 0;
 }
 
-int RepeatGuard::Admit(const QString& time, const QStringList& columns, const QVariantList& values)
+void RepeatGuard::Keep()
 {
-    if (m_newest.isEmpty() || time > m_newest)
-        return 1;
-    QStringList keyParts{time};
-    for (const QVariant& value : values)
-        keyParts << value.toString();
-    const QString key = keyParts.join(u'|');
-    auto it = m_seen.find(key);
-    if (it == m_seen.end()) {
-        const int r = m_db.Query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CtrlID = ? AND AriseTime = ? AND %2 = ?")
-                                     .arg(m_table, columns.join(QStringLiteral(" = ? AND "))),
-                                 QVariantList{m_ctrlId, time} + values);
-        if (r < 0)
-            return r;
-        it = m_seen.insert(key, Seen{m_db.HasData() ? m_db.GetField(0).toInt() : 0, 0});
-    }
-    m_batch << key;
-    return ++it->seen > it->stored ? 1 : 0;
+    m_batch.clear();
+    m_admitted.clear();
 }
 
 void RepeatGuard::Forget()
 {
     for (const QString& key : std::as_const(m_batch))
-        --m_seen[key].seen;
+        --m_seen[key];
     m_batch.clear();
+    m_admitted.clear();
+}
+
+// A record's key: its time and the values that make two records equal.
+QString RecordKey(const QString& time, const QVariantList& values)
+{
+    QStringList parts{time};
+    for (const QVariant& value : values)
+        parts << value.toString();
+    return parts.join(u'|');
 }
 
 int PendingRows::Add(CDataBase& db, const QVariantList& row)
@@ -252,7 +353,7 @@ int PendingRows::Flush(CDataBase& db)
 
 EventStore::EventStore(CDataBase& db, const CControllerData& controller, bool withTexts)
     : m_db(db), m_ctrlId(controller.CtrlID), m_ctrlName(controller.CtrlName), m_withTexts(withTexts),
-      m_repeats(db, QStringLiteral("EventRecord"), controller.CtrlID),
+      m_repeats(db, kEventMemory.kind, controller.CtrlID),
       m_rows(QStringLiteral("EventRecord"),
              {QStringLiteral("EventType"), QStringLiteral("CardLow"), QStringLiteral("CardHigh"), QStringLiteral("EmployeeID"),
               QStringLiteral("CtrlID"), QStringLiteral("AriseTime"), QStringLiteral("Ordinal"), QStringLiteral("State")})
@@ -262,7 +363,7 @@ EventStore::EventStore(CDataBase& db, const CControllerData& controller, bool wi
 int EventStore::Begin()
 {
     m_cardFormat = GetVersionControl()->m_nCardFormat;
-    return m_repeats.Begin();
+    return 0;
 }
 
 int EventStore::FindOwner(const CtrlEventRecord& e, const Owner*& owner)
@@ -361,10 +462,7 @@ int EventStore::Store(const CtrlEventRecord& e, CEventRecordData& shown)
     const int ordinal = e.type == kStateEvent ? 0 : e.index;
     const int state = e.type == kStateEvent ? e.state : kNoState;
     const QString time = RecordTimeText(e.time);
-    r = m_repeats.Admit(time,
-                        {QStringLiteral("EventType"), QStringLiteral("Ordinal"), QStringLiteral("CardLow"),
-                         QStringLiteral("CardHigh"), QStringLiteral("State")},
-                        {e.type, ordinal, low, high, state});
+    r = m_repeats.Admit(RecordKey(time, {e.type, ordinal, low, high, state}));
     if (r <= 0)
         return r;
     if ((r = m_rows.Add(m_db, {e.type, low, high, owner->employeeId >= 0 ? QVariant(owner->employeeId) : QVariant(),
@@ -407,7 +505,7 @@ int CDataService::EventUpload(int ctrlId, RecordCallback<CEventRecordData> callb
 {
     return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, CtrlHandle handle) {
         EventStore store(db, controller, true);
-        return UploadThrough(handle, db, controller, store, StopFlag(), callback, context);
+        return UploadThrough(handle, db, controller, store, StopFlag(), callback, context, {}, UploadReadClock());
     });
 }
 
@@ -463,15 +561,17 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
     if (r < 0 || (r = OpenDatabase(store)) < 0)
         return r;
     std::vector<CControllerData> controllers;
-    for (r = list.Query(QStringLiteral("SELECT * FROM Controller WHERE (CtrlType >= ? AND CtrlType <= ?) OR CtrlType = ?"),
-                        {kFirstDType, kLastDType, kUploadLiftControllerType});
-         r >= 0 && list.HasData(); r = list.MoveNext()) {
+    int listed = 0;
+    for (listed = list.Query(QStringLiteral("SELECT * FROM Controller WHERE (CtrlType >= ? AND CtrlType <= ?) OR CtrlType = ?"),
+                             {kFirstDType, kLastDType, kUploadLiftControllerType});
+         listed >= 0 && list.HasData(); listed = list.MoveNext()) {
         controllers.emplace_back();
         ControllerFromRow(list, controllers.back());
     }
-    if (r < 0)
-        return r;
     list.Close();
+    // A list that fails midway still serves the controllers read before; its error ends the run.
+    if (listed == ServiceError::Stopped)
+        return listed;
     for (const CControllerData& controller : controllers) {
         if (callback)
             callback(user, &controller);
@@ -479,18 +579,20 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
         r = StoppedIfCancelled(device.Open(controller, StopFlag()));
         if (r >= 0) {
             EventStore events(store, controller, false);
-            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, controller, events, StopFlag(), nullptr, nullptr));
+            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, controller, events, StopFlag(), nullptr, nullptr, {},
+                                                   UploadReadClock()));
         }
         // The alarms follow whatever became of the events, unless the run was stopped.
         if (device.Handle() && r != ServiceError::Stopped) {
             AlarmStore alarms(store, controller);
-            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, controller, alarms, StopFlag(), nullptr, nullptr));
+            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, controller, alarms, StopFlag(), nullptr, nullptr, {},
+                                                   UploadReadClock()));
         }
         // A controller that fails is passed over; only a stop ends the run.
         if (r == ServiceError::Stopped || Stopped())
             return ServiceError::Stopped;
     }
-    return 0;
+    return listed < 0 ? listed : 0;
 }
 
 int SilentRecordUpload(std::atomic<int>* stopFlag, SilentUploadCallback callback, intptr_t user)

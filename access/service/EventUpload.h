@@ -10,7 +10,9 @@
 // record the controller takes meanwhile would go unread; what a run read but did not clear is
 // cleared by the next upload that reads anything. Records read again (a controller hands out its
 // uncleared memory anew after a cut) are not stored twice: RepeatGuard compares them with what
-// earlier uploads stored, and a batch this upload has stored already is passed over.
+// uploads stored from the memory since it was last cleared, and a batch this upload has had
+// already is passed over. A reader that gets only batches it has had (another program reads the
+// same memory, and the controller starts it again for each) gives way after a while.
 
 #include "access/service/AccessRecords.h"
 #include "access/service/ServiceTypes.h"
@@ -48,6 +50,15 @@ inline constexpr RecordMemory kEventMemory{PELLOGEN_BATCH_EVENTS, QV_CT_GetEvent
 inline constexpr RecordMemory kAlarmMemory{PELLOGEN_BATCH_ALARMS, QV_CT_GetAlarmRecord, QV_CT_ClearAllAlarmRecord,
                                            sizeof(CtrlAlarmRecord)};
 
+// An upload's clock in milliseconds (any fixed origin): asked once before each read.
+using RecordReadClock = std::function<int64_t()>;
+
+// A reader that has had nothing new from the memory for this long while the controller hands out
+// batches it had (the memory is read elsewhere too) ends its upload with kMemoryReadElsewhere,
+// uncleared, unless another reader gave way meanwhile.
+inline constexpr int64_t kReadElsewhereMs = 15000;
+inline constexpr int kMemoryReadElsewhere = -3521;
+
 // A batch the database refuses is tried this many times in all, this far apart (less once the
 // stop flag is set), before the upload gives up on it and keeps it.
 inline constexpr int kStoreAttempts = 3;
@@ -68,12 +79,14 @@ public:
 
 // Uploads `memory` of the open `controller` through `store` on `db`; `batchRead`, when given,
 // hears of each batch the controller hands out. `stop` only cuts the waits between the tries of a
-// refused batch (the device calls see the handle's own flag). The result of clearing, or
-// kEmptyRecordMemory when the first read finds nothing (the memory is then not cleared); else the
-// first error: of a read (batches stored before it stay), of the store (its batch is kept), of a
-// Committed, or of the clearing.
+// refused batch (the device calls see the handle's own flag); `clock` (default: the steady clock)
+// times the reads. The result of clearing, or kEmptyRecordMemory when the first read finds nothing
+// (the memory is then not cleared); kMemoryReadElsewhere when another reader keeps the memory
+// (everything read is stored, nothing cleared); else the first error: of a read (batches stored
+// before it stay), of the store (its batch is kept), of a Committed, or of the clearing.
 int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CControllerData& controller, CDataBase& db,
-                       const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead = {});
+                       const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead = {},
+                       const RecordReadClock& clock = {});
 
 inline const CtrlEventRecord* BatchEventRecords(const MonitorRecord& batch)
 {
@@ -86,35 +99,34 @@ inline const CtrlAlarmRecord* BatchAlarmRecords(const MonitorRecord& batch)
 
 // "yyyy-MM-dd hh:mm:ss" of a controller time: the stored and the shown form.
 QString RecordTimeText(const SystemTime& time);
+// A record's key for RepeatGuard: its time text and the values that make two records equal.
+QString RecordKey(const QString& time, const QVariantList& values);
 
-// Tells the records of this upload that are repeats of rows an earlier upload stored (its
-// clearing failed after the commit). Records newer than every stored row of the controller are
-// new; for the others, the stored rows equal to a record are counted once per upload, and a record
-// is a repeat while this upload has seen no more equal records than are stored.
+// Tells the records of this upload that are repeats: records that uploads stored from the memory
+// since it was last cleared (UploadedRecord), read again. Equal records (one card twice in one
+// second) are counted: a record is a repeat while this upload has read no more records equal to it
+// than are noted as stored.
 class RepeatGuard {
 public:
-    // The table's rows (CtrlID, AriseTime and the columns a record fills) of one controller.
-    RepeatGuard(CDataBase& db, QString table, int ctrlId) : m_db(db), m_table(std::move(table)), m_ctrlId(ctrlId) {}
-    // Reads the latest time stored for the controller: 0 or the database error.
-    int Begin();
-    // 1 to store the record, 0 for a repeat, or the database error. `columns` names the columns
-    // besides CtrlID and AriseTime that make two rows equal, `values` their values.
-    int Admit(const QString& time, const QStringList& columns, const QVariantList& values);
+    // The records of `memory` (a RecordMemory kind) of one controller.
+    RepeatGuard(CDataBase& db, int memory, int ctrlId) : m_db(db), m_memory(memory), m_ctrlId(ctrlId) {}
+    // 1 to store the record, 0 for a repeat, or the database error; `key` names the record by its
+    // time and values (never a secret).
+    int Admit(const QString& key);
+    // Notes the records admitted since the last call as stored, inside the batch's transaction:
+    // 0 or the database error.
+    int Flush();
     // The records admitted since the last call were stored, or (Forget) were not.
-    void Keep() { m_batch.clear(); }
+    void Keep();
     void Forget();
 
 private:
-    struct Seen {
-        int stored = 0;
-        int seen = 0;
-    };
     CDataBase& m_db;
-    QString m_table;
+    int m_memory;
     int m_ctrlId;
-    QString m_newest;
-    QHash<QString, Seen> m_seen;
-    QStringList m_batch; // the keys counted since Keep
+    QHash<QString, int> m_seen;     // how often this upload has read each record
+    QStringList m_batch;            // the keys read since Keep
+    QHash<QString, int> m_admitted; // admitted and not yet noted
 };
 
 // Rows of one table written a few at a time: one statement carries up to kRowsPerStatement rows.
@@ -153,7 +165,11 @@ public:
     // Stores one event and fills `shown` when texts are asked for: 1, 0 for a repeat (nothing
     // stored or filled), or the database error. The row may wait for Flush.
     int Store(const CtrlEventRecord& event, CEventRecordData& shown);
-    int Flush() { return m_rows.Flush(m_db); }
+    int Flush()
+    {
+        const int r = m_rows.Flush(m_db);
+        return r < 0 ? r : m_repeats.Flush();
+    }
     void Keep() { m_repeats.Keep(); }
     void Forget()
     {
@@ -199,7 +215,11 @@ public:
     // Stores one alarm and fills `shown`: 1, 0 for a repeat (nothing stored or filled), or the
     // database error. The row may wait for Flush.
     int Store(const CtrlAlarmRecord& alarm, CAlarmRecordData& shown);
-    int Flush() { return m_rows.Flush(m_db); }
+    int Flush()
+    {
+        const int r = m_rows.Flush(m_db);
+        return r < 0 ? r : m_repeats.Flush();
+    }
     void Keep() { m_repeats.Keep(); }
     void Forget()
     {
@@ -220,12 +240,12 @@ private:
 
 // Uploads the memory of `store` (an EventStore or AlarmStore) of an open controller: every record
 // that is not a repeat is stored, then numbered in `shown` and handed to `callback` (when given; a
-// negative result ends the upload) once its batch is committed. `stop` and `batchRead` as
+// negative result ends the upload) once its batch is committed. `stop`, `batchRead` and `clock` as
 // UploadRecordMemory's; the result too.
 template <class Store>
 int UploadThrough(CtrlHandle handle, CDataBase& db, const CControllerData& controller, Store& store,
                   const std::atomic<int>* stop, RecordCallback<typename Store::Shown> callback, void* context,
-                  const std::function<void()>& batchRead = {})
+                  const std::function<void()>& batchRead = {}, const RecordReadClock& clock = {})
 {
     class Target : public BatchStore {
     public:
@@ -274,5 +294,5 @@ int UploadThrough(CtrlHandle handle, CDataBase& db, const CControllerData& contr
     if (r < 0)
         return r;
     Target target(store, callback, context);
-    return UploadRecordMemory(handle, Store::kMemory, controller, db, stop, target, batchRead);
+    return UploadRecordMemory(handle, Store::kMemory, controller, db, stop, target, batchRead, clock);
 }

@@ -269,6 +269,7 @@ struct CDataBase::Shared {
     };
     QMap<int, RowChange> rowChanges;
     QSqlError lastError;
+    DbFault firstFailure;  // the first failure since the last transaction began (code 0: none)
     dbstatement::LockWait lockWait;  // the busy handler's, while the connection is open
     // The statements of ExcuteRepeated, each prepared once by its text: SQLite's own (its values
     // bound directly, at a fraction of what binding through the driver costs), a server's through
@@ -391,7 +392,18 @@ int CDataBase::RecordFailure(int code, const QSqlError& error)
     const int extended = error.nativeErrorCode().toInt(&ok);
     const DbCause cause = s.kind == DbKind::SystemFile ? SqliteCause(s.sqlite(), ok ? extended : 0)
                                                        : (error.isValid() ? DbCause::Other : DbCause::None);
-    return FaultOf(code, cause, s.source, error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    const DbFault fault{code, cause, s.source, error.databaseText().isEmpty() ? error.text() : error.databaseText()};
+    if (m_shared->firstFailure.code == 0)
+        m_shared->firstFailure = fault;
+    RecordDbFault(fault);
+    return code;
+}
+
+QString CDataBase::NowExpression() const
+{
+    if (m_shared->kind == DbKind::Server)
+        return QStringLiteral("to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')");
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
 }
 
 int CDataBase::IsReadOnly() const
@@ -479,9 +491,10 @@ int CDataBase::OpenSystemFile(const QString& fileName)
         return FaultOf(DbError::OpenFailed, cause, path, engine);
     }
     m_shared->readOnly = sqlite3_db_readonly(handle, "main") == 1;
-    // Indexes added to the schema reach older files here. Without them queries are slower, never
-    // wrong, so a failure (a file another connection is writing, one opened read-only) is left for
-    // a later open.
+    // Tables and indexes added to the schema reach older files here. Without an index queries are
+    // slower, never wrong; without a table its statements fail and say so. A failure (a file
+    // another connection is writing, one opened read-only) is left for a later open.
+    AddMissingTables(db);
     AddMissingIndexes(db);
     m_shared->open = true;
     return 0;
@@ -860,6 +873,7 @@ int CDataBase::ReadTransBegin()
 
 int CDataBase::BeginTransaction(const QString& sqliteStatement, const QString& serverStatement)
 {
+    m_shared->firstFailure = {};
     const int rc = RunStatement(m_shared->kind == DbKind::Server ? serverStatement : sqliteStatement, {}, false, false);
     if (rc >= 0)
         return 0;
@@ -867,6 +881,7 @@ int CDataBase::BeginTransaction(const QString& sqliteStatement, const QString& s
         return rc;  // the wait for the write lock was ended by the stop flag
     DbFault fault = LastDbFault(rc);
     fault.code = DbError::TransactionFailed;
+    m_shared->firstFailure = fault;
     RecordDbFault(fault);
     return DbError::TransactionFailed;
 }
@@ -878,5 +893,11 @@ int CDataBase::TransCommit()
 
 int CDataBase::TransRollback()
 {
-    return RunStatement(QStringLiteral("ROLLBACK"), {}, false, true);
+    // A rollback follows a failure (a refused statement, a commit the disk refused): when it fails
+    // too, that first failure stays the one its code names, so the operator hears the first cause.
+    const DbFault before = m_shared->firstFailure;
+    const int rc = RunStatement(QStringLiteral("ROLLBACK"), {}, false, true);
+    if (rc < 0 && before.code != 0)
+        RecordDbFault(before);
+    return rc;
 }

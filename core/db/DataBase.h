@@ -77,6 +77,9 @@ public:
     void Close();
     // 1 when the open database can only be read (a read-only file): every change is refused.
     int IsReadOnly() const;
+    // An expression for a statement: the database's current local date and time in the stored
+    // text form (a server's clock, not this computer's).
+    QString NowExpression() const;
 
     // Runs a statement that returns rows and stands on its first row; the previous result is
     // released first. Cursor type 0 is forward-only (GetCount gives -1); any other type may move

@@ -49,6 +49,7 @@ QString CauseFallback(DbCause cause)
     case DbCause::EmptyFile: return QStringLiteral("The database file %s is empty.");
     case DbCause::Unreadable: return QStringLiteral("The file %s cannot be read: %s");
     case DbCause::Other: return QStringLiteral("%s: %s");
+    case DbCause::InUse: return QStringLiteral("The database %s is in use by another program or operation. Try again later.");
     case DbCause::None: break;
     }
     return {};
@@ -72,7 +73,9 @@ DbCause SqliteFaultCause(int extendedCode, int systemError)
         return DbCause::Damaged;
     if (primary == SQLITE_CANTOPEN && (systemError == EACCES || systemError == EPERM))
         return DbCause::Unreadable;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_INTERRUPT || primary == SQLITE_OK)
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return DbCause::InUse;
+    if (primary == SQLITE_INTERRUPT || primary == SQLITE_OK)
         return DbCause::None;  // the code's own text says it all
     return DbCause::Other;
 }

@@ -18,6 +18,7 @@ enum class DbCause {
     EmptyFile,
     Unreadable,      // the file cannot be opened; detail holds the system's words
     Other,           // detail holds the engine's words
+    InUse,           // another connection (another program) holds the file
 };
 
 struct DbFault {

@@ -398,6 +398,16 @@ QList<TableDef> RecordTables()
         {"AlarmRecordRT", Create("AlarmRecordRT", alarm + QStringList{snapshot}),
          {Index("AlarmRecordRTTimeIdx", "AlarmRecordRT", "AriseTime"),
           Index("AlarmRecordRTCtrlIdx", "AlarmRecordRT", "CtrlID")}},
+        // What uploads stored from a controller's record memory (Memory 1 events, 2 alarms) since
+        // the memory was last cleared, by record (RecordKey: its time and values), so that records
+        // handed out again are passed over. The row with the empty key counts the uploads that gave
+        // way to another reader of the memory.
+        {"UploadedRecord",
+         Create("UploadedRecord",
+                {Owner("CtrlID", "Controller", "CtrlID"), Col("Memory", kInt, "NOT NULL"),
+                 Col("RecordKey", kText, "NOT NULL"), Num("Stored", 0),
+                 QStringLiteral("PRIMARY KEY (CtrlID, Memory, RecordKey)")}),
+         {}},
     };
 }
 
@@ -624,6 +634,10 @@ int CreateSchema(QSqlDatabase& db)
 
 namespace {
 
+// Tables that files of the current version may lack: they came after it and hold nothing an older
+// program needs.
+const QStringList kTablesAddedLater{QStringLiteral("UploadedRecord")};
+
 // Indexes of older files that a later index holds in full (the same columns leading), and that
 // later index: the older one goes once the later one is there.
 struct RetiredIndex {
@@ -637,6 +651,25 @@ constexpr RetiredIndex kRetiredIndexes[] = {
 };
 
 } // namespace
+
+int AddMissingTables(QSqlDatabase& db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return 0;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return kErrStatement;
+    QStringList present;
+    while (query.next())
+        present << query.value(0).toString();
+    query.finish();
+    int made = 0;
+    for (const TableDef& table : Tables()) {
+        if (kTablesAddedLater.contains(table.name) && !present.contains(table.name) && Run(db, table.create))
+            ++made;
+    }
+    return made;
+}
 
 int AddMissingIndexes(QSqlDatabase& db)
 {

@@ -20,6 +20,10 @@
 // -3005 when the transaction cannot begin.
 HARBIX_API int CreateSchema(QSqlDatabase& db);
 
+// Makes the tables that came to the schema after its version and that an older file lacks (SQLite
+// only). The number made, or -3001 when the file cannot be read.
+HARBIX_API int AddMissingTables(QSqlDatabase& db);
+
 // Makes the indexes of the schema that a file made before them lacks (SQLite only; other engines
 // are left alone), and drops the older indexes that a made one replaces. An index whose table or
 // columns the file does not have is left out. The number made, or -3001 when the file cannot be

@@ -1,6 +1,8 @@
 #include "DataBaseTestSupport.h"
 
+#include "core/ErrorMessage.h"
 #include "core/db/DbDate.h"
+#include "tests/support/FileFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,6 +147,19 @@ TEST_F(TempProgramFolder, OpeningAConnectionKeepsTheLocksOfTheOpenOnes)
     }
     EXPECT_EQ(LocksHeldOn(file), held);
     EXPECT_EQ(first.TransCommit(), 0);
+}
+
+// A file of this version made before a table came to the schema gets it at the next open.
+TEST_F(TempProgramFolder, AFileWithoutATableAddedSinceGetsItAtOpen)
+{
+    {
+        CDataBase made;
+        ASSERT_EQ(OpenSystem(made), 0);
+        ASSERT_EQ(made.Excute("DROP TABLE UploadedRecord"), 0);
+    }
+    CDataBase db;
+    ASSERT_EQ(OpenSystem(db), 0);
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM UploadedRecord"), 0);
 }
 
 TEST_F(TempProgramFolder, OpenRefusesUnknownKindsBadNamesAndForeignFiles)
@@ -501,6 +516,61 @@ TEST_F(DataBase, AWaitForALockEndsAfterTheBoundOrAtTheStop)
     EXPECT_EQ(CountItems(db), kRows);
     EXPECT_EQ(db.TransCommit(), DbError::Failed);  // a failed commit is reported, not swallowed
     EXPECT_EQ(db.TransRollback(), DbError::Failed);
+}
+
+// A failure that others follow (the rollback after a commit the disk refused, after a begin another
+// program's lock kept out) is told with the cause of the first, made for real: a disk too full for
+// the log (a file size limit), another connection's write lock.
+TEST_F(DataBase, TheTextOfAFailureNamesTheFirstCause)
+{
+    ASSERT_EQ(db.Excute("CREATE TABLE Blob (Data BLOB)"), 0);
+    struct Case {
+        const char* first;
+        const char* later;
+        bool locked;                         // another connection holds the write lock meanwhile
+        std::function<int(CDataBase&)> fail; // the first failure, then the later one: the code of the first
+        const char* cause;                   // words of the cause in the text of that code
+    };
+    const Case cases[] = {
+        {"a commit the disk refuses", "the rollback after it", false,
+         [](CDataBase& w) {
+             EXPECT_EQ(w.TransBegin(), 0);
+             EXPECT_EQ(w.Excute("INSERT INTO Blob (Data) VALUES (randomblob(1000000))"), 0);
+             int rc = 0;
+             {
+                 const FileSizeLimit full(64 * 1024);
+                 rc = w.TransCommit();
+                 w.TransRollback();
+             }
+             return rc;
+         },
+         "is full"},
+        {"a begin another connection's lock keeps out", "a rollback with nothing begun", true,
+         [](CDataBase& w) {
+             const int rc = w.TransBegin();
+             w.TransRollback();
+             return rc;
+         },
+         "in use by another program or operation. Try again later."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        if (c.locked) {
+            ASSERT_EQ(db.TransBegin(), 0);
+        }
+        std::future<QString> text = std::async(std::launch::async, [&c] {
+            CDataBase w;
+            EXPECT_EQ(w.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile), 0);
+            const int rc = c.fail(w);
+            EXPECT_LT(rc, 0);
+            return HarbixGetErrorMessage(rc);
+        });
+        const QString shown = text.get();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.cause))) << c.later << ": " << shown.toStdString();
+        if (c.locked) {
+            ASSERT_EQ(db.TransRollback(), 0);
+        }
+    }
 }
 
 // Where the file cannot be kept in write-ahead mode, a writer's commit waits for readers: a reader

@@ -3,6 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "core/User.h"
 #include "core/db/DataBase.h"
+#include "core/db/DbDate.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/TestPaths.h"
 
@@ -67,6 +68,20 @@ TEST_F(OperatorLogTest, WritesTheOperatorsRowsCutTo255)
     EXPECT_EQ(rows[2].content, QString(254, u'a')) << "a character is never cut in half";
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(rows[0].time).hasMatch())
         << rows[0].time.toStdString();
+}
+
+// The entry's time is the database's clock, not the program's.
+TEST_F(OperatorLogTest, AnEntryTakesTheDatabasesTime)
+{
+    g_user.m_nUserID = 7;
+    const QDateTime databaseTime(QDate(2031, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    {
+        const SqliteClock clock(databaseTime);
+        InsertLog(QStringLiteral("Door 1 opened"));
+    }
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].time, DbDateText(databaseTime.toLocalTime()));
 }
 
 // Many entries on one connection: the same rows in order, none while nobody is logged in, and

@@ -31,6 +31,7 @@ struct FolderFaultState {
     SqliteFolderFault::Kind kind = SqliteFolderFault::Kind::ReadOnlyFile;
     sqlite3_vfs* base = nullptr;
     sqlite3_vfs vfs{};
+    sqlite3_int64 clock = 0;  // SQLite's time (Julian day in milliseconds); 0: the system's
 };
 
 FolderFaultState& State()
@@ -77,9 +78,29 @@ void (*FaultyDlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) { retu
 void FaultyDlClose(sqlite3_vfs*, void* handle) { Base()->xDlClose(Base(), handle); }
 int FaultyRandomness(sqlite3_vfs*, int size, char* out) { return Base()->xRandomness(Base(), size, out); }
 int FaultySleep(sqlite3_vfs*, int micros) { return Base()->xSleep(Base(), micros); }
-int FaultyCurrentTime(sqlite3_vfs*, double* out) { return Base()->xCurrentTime(Base(), out); }
+sqlite3_int64 SetClock()
+{
+    FolderFaultState& state = State();
+    std::lock_guard guard(state.lock);
+    return state.clock;
+}
+int FaultyCurrentTime(sqlite3_vfs*, double* out)
+{
+    if (const sqlite3_int64 clock = SetClock(); clock != 0) {
+        *out = double(clock) / 86400000.0;
+        return SQLITE_OK;
+    }
+    return Base()->xCurrentTime(Base(), out);
+}
 int FaultyGetLastError(sqlite3_vfs*, int size, char* out) { return Base()->xGetLastError(Base(), size, out); }
-int FaultyCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return Base()->xCurrentTimeInt64(Base(), out); }
+int FaultyCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out)
+{
+    if (const sqlite3_int64 clock = SetClock(); clock != 0) {
+        *out = clock;
+        return SQLITE_OK;
+    }
+    return Base()->xCurrentTimeInt64(Base(), out);
+}
 int FaultySetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr call)
 {
     return Base()->xSetSystemCall(Base(), name, call);
@@ -145,4 +166,20 @@ SafeWriteStepFault::SafeWriteStepFault(SafeWriteStep step, int error)
 SafeWriteStepFault::~SafeWriteStepFault()
 {
     SetSafeWriteFault({});
+}
+
+SqliteClock::SqliteClock(const QDateTime& time)
+{
+    RegisterOnce();
+    constexpr sqlite3_int64 kUnixEpochJulianMs = 210866760000000;
+    FolderFaultState& state = State();
+    std::lock_guard guard(state.lock);
+    state.clock = time.toMSecsSinceEpoch() + kUnixEpochJulianMs;
+}
+
+SqliteClock::~SqliteClock()
+{
+    FolderFaultState& state = State();
+    std::lock_guard guard(state.lock);
+    state.clock = 0;
 }

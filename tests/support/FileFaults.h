@@ -5,6 +5,7 @@
 
 #include "core/SafeFileWrite.h"
 
+#include <QDateTime>
 #include <QString>
 #include <csignal>
 #include <sys/resource.h>
@@ -35,6 +36,16 @@ public:
     ~SqliteFolderFault();
     SqliteFolderFault(const SqliteFolderFault&) = delete;
     SqliteFolderFault& operator=(const SqliteFolderFault&) = delete;
+};
+
+// While it lives, SQLite's clock (the database's own time, 'now') shows `time`; connections opened
+// meanwhile must be closed before it goes.
+class SqliteClock {
+public:
+    explicit SqliteClock(const QDateTime& time);
+    ~SqliteClock();
+    SqliteClock(const SqliteClock&) = delete;
+    SqliteClock& operator=(const SqliteClock&) = delete;
 };
 
 // While it lives, one step of every safe write fails with the error number, as a full disk

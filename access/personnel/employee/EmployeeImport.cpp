@@ -11,6 +11,7 @@
 #include "core/TextFormat.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
+#include "core/db/RecordId.h"
 
 #include <QDateTime>
 
@@ -222,10 +223,11 @@ int ImportWalk::department(ImportRow& row, std::optional<int>& id)
         if (m_db.HasData())
             found = m_db.GetField(0).toInt();
         if (!found && m_param.AddDepartment) {
+            // A new department takes its id from the framework's allocator, as a new operator does.
             const IdRange& range = IdRanges::Department;
             int newId = 0;
-            result = CDataService::GetID(newId, m_db, QString::fromLatin1(range.table), QString::fromLatin1(range.column),
-                                         range.lo, range.hi, range.fillsGaps);
+            result = GetID(newId, &m_db, QString::fromLatin1(range.table), QString::fromLatin1(range.column), range.lo,
+                           range.hi);
             if (result < 0)
                 return result;
             result = m_db.Excute(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (?, ?)"),

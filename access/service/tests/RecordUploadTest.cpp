@@ -1,17 +1,24 @@
 // Event and alarm upload against simulated D-family controllers on loopback TCP: owners and
 // texts, one clearing after the last batch, and the faults an upload must survive without losing
 // or doubling a record (a link cut after each batch in turn, the database refusing a batch or its
-// commit, records read again after a clearing that did not happen, records the controller takes
-// while an upload runs).
+// commit, a clearing that did not take, records the controller takes while an upload runs, a
+// second program reading the same memory), and records equal to stored ones after a clearing.
 #include "ServiceTestSupport.h"
 
 #include "access/service/AcServer.h"
+#include "access/service/ControllerLink.h"
+#include "access/service/EventUpload.h"
 #include "access/service/ServiceCards.h"
 #include "core/VersionControl.h"
+#include "tests/support/LinkCutter.h"
 
 #include <QDate>
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace access_test {
 namespace {
@@ -66,6 +73,7 @@ protected:
         CControllerData record = TcpController(name, sim.Port(endpoint), 1, kUploadControllerType, 2);
         EXPECT_EQ(CAcServer().CtrlAdd(record), 0);
         endpoints[record.CtrlID] = endpoint;
+        records[record.CtrlID] = record;
         return record.CtrlID;
     }
     void FillEvents(int ctrlId, std::vector<std::vector<uint8_t>> records)
@@ -89,8 +97,18 @@ protected:
         return cards;
     }
 
+    // The controller's clock stands at 08:00:`second` of 5 January.
+    void SetClock(int ctrlId, int second)
+    {
+        sim.Update(endpoints[ctrlId], 1, [&](ctrlsim::SimController& c) {
+            c.clock = ctrlsim::SimClock{QDate::currentDate().year(), kMonth, 5, 8, 0, second, 1};
+            c.stillClock = true;
+        });
+    }
+
     ctrlsim::ControllerSim sim;
     std::map<int, int> endpoints; // CtrlID -> endpoint
+    std::map<int, CControllerData> records;
 };
 
 TEST_F(RecordUpload, EventsAreStoredWithOwnersAndTextsAndClearedOnceAfterTheLastBatch)
@@ -124,7 +142,7 @@ TEST_F(RecordUpload, EventsAreStoredWithOwnersAndTextsAndClearedOnceAfterTheLast
     ASSERT_GE(server.EventUpload(ctrl, CollectInto<CEventRecordData>, &shown), 0);
 
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord WHERE CtrlID = ?"), {ctrl}), 40);
-    EXPECT_EQ(Requests(kReadEvents), 2);
+    EXPECT_EQ(Requests(kReadEvents), 3) << "two batches, and once more to see the clearing took";
     EXPECT_EQ(Requests(kClearEvents), 1);
     EXPECT_EQ(EventsOnDevice(ctrl), 0u);
     ASSERT_EQ(shown.size(), 40u);
@@ -353,29 +371,183 @@ TEST_F(RecordUpload, ABatchTheDatabaseRefusesIsKeptAndStoredByTheNextUploadBefor
     }
 }
 
-TEST_F(RecordUpload, RecordsReadAgainAfterAClearingThatDidNotHappenAreNotStoredTwice)
+// A controller whose clock stands still, or was set back (a reset after a power cut), hands out
+// records equal to ones stored before its memory was cleared: they are new passages and alarms,
+// whichever upload takes them.
+TEST_F(RecordUpload, RecordsAfterAClearingAreStoredThoughEqualToStoredOnes)
+{
+    struct Presentation {
+        int second;
+        uint64_t card;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Presentation> before, after;
+        bool silent; // the second upload is the unattended one
+    };
+    const Case cases[] = {
+        {"the clock stands still", {{5, 7001}, {5, 7001}, {5, 7002}}, {{5, 7001}, {5, 7002}}, false},
+        {"the clock set back", {{3, 7001}, {9, 7002}}, {{3, 7001}, {4, 7003}}, true},
+    };
+    const auto present = [&](int ctrl, const std::vector<Presentation>& presentations) {
+        for (const Presentation& p : presentations) {
+            SetClock(ctrl, p.second);
+            sim.PresentCardAt(endpoints[ctrl], 1, 1, p.card, kCodeCard);
+            sim.AlarmAt(endpoints[ctrl], 1, 1, 4);
+        }
+    };
+    const auto stored = [&](int ctrl) {
+        return std::make_pair(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord WHERE CtrlID = ?"), {ctrl}),
+                              Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord WHERE CtrlID = ?"), {ctrl}));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> stop{0};
+        CAcServer server(&stop);
+        const int ctrl = AddController(QString::fromLatin1(c.name));
+        present(ctrl, c.before);
+        ASSERT_EQ(server.EventUpload(ctrl, nullptr, nullptr), 0);
+        ASSERT_EQ(server.AlarmUpload(ctrl, nullptr, nullptr), 0);
+        const qint64 first = qint64(c.before.size());
+        ASSERT_EQ(stored(ctrl), std::make_pair(first, first));
+
+        present(ctrl, c.after);
+        if (c.silent) {
+            ASSERT_GE(server.UploadRecordSilently(nullptr, 0), 0);
+        } else {
+            ASSERT_EQ(server.EventUpload(ctrl, nullptr, nullptr), 0);
+            ASSERT_EQ(server.AlarmUpload(ctrl, nullptr, nullptr), 0);
+        }
+        const qint64 all = first + qint64(c.after.size());
+        EXPECT_EQ(stored(ctrl), std::make_pair(all, all));
+        EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+        EXPECT_TRUE(sim.Controller(endpoints[ctrl], 1).alarms.records.empty());
+    }
+}
+
+// Another program reads the memory between this upload's last read and its clearing: the
+// controller answers the clearing and clears nothing (it clears only for the last reader). The
+// upload says the memory was not cleared, and the next one stores nothing twice.
+int ReadElsewhereOnce(void* context, CEventRecordData&)
+{
+    auto* other = static_cast<std::function<void()>*>(context);
+    if (*other) {
+        (*other)();
+        *other = nullptr;
+    }
+    return 0;
+}
+
+TEST_F(RecordUpload, AClearingThatDidNotTakeIsSaidAndWhatWasStoredIsNotStoredAgain)
 {
     CAcServer server;
     const int ctrl = AddController(QStringLiteral("Lobby"));
-    // Two equal records (the same card twice in one second) are two passages.
-    auto first = CardEvents(30);
-    first.push_back(first.back());
-    FillEvents(ctrl, first);
-    ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
-    ASSERT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 31);
+    FillEvents(ctrl, CardEvents(15)); // one batch
+    // The other program's own connection to the controller.
+    linktest::LinkCutter route(sim.Port(endpoints[ctrl]));
+    CControllerData viaRoute = records[ctrl];
+    viaRoute.CommData2 = route.Port();
+    OpenedController elsewhere;
+    ASSERT_EQ(elsewhere.Open(viaRoute, nullptr), 0);
+    std::vector<uint64_t> buffer(PELLOGEN_BATCH_BUFFER_SIZE / sizeof(uint64_t) + 1);
+    std::function<void()> readElsewhere = [&] {
+        EXPECT_EQ(QV_CT_GetEventRecord(elsewhere.Handle(), reinterpret_cast<MonitorRecord*>(buffer.data())), 0);
+    };
+    EXPECT_EQ(server.EventUpload(ctrl, ReadElsewhereOnce, &readElsewhere), kMemoryReadElsewhere);
+    EXPECT_EQ(StoredCards(ctrl).size(), 15u);
+    EXPECT_EQ(EventsOnDevice(ctrl), 15u);
+    elsewhere.Close();
 
-    // The memory as if the clearing had not reached the device, with new records behind.
-    auto again = first;
-    for (auto& r : CardEvents(5, 30))
-        again.push_back(r);
-    again.push_back(again.back());
-    FillEvents(ctrl, again);
-    ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
+    ASSERT_EQ(server.EventUpload(ctrl, nullptr, nullptr), 0);
     const auto stored = StoredCards(ctrl);
-    EXPECT_EQ(stored.size(), 35u);
-    EXPECT_EQ(stored.at(5029), 2);
-    EXPECT_EQ(stored.at(5034), 2);
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 37);
+    EXPECT_EQ(stored.size(), 15u);
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const auto& s) { return s.second == 1; }));
+    EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+}
+
+// Two uploads of one controller at once, as two programs on one database run them: each read
+// of one makes the controller start its memory again for the other. The reads take turns; the
+// clock moves a second a read.
+class TakingTurns {
+public:
+    // Waits for the reader's turn (handing the turn over after its previous read); the time then.
+    int64_t Next(int reader)
+    {
+        std::unique_lock lock(m_lock);
+        if (m_holding[reader]) {
+            m_turn = 1 - reader;
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [&] { return m_turn == reader || m_ended[1 - reader]; });
+        m_holding[reader] = true;
+        ++m_reads;
+        m_changed.notify_all();
+        return m_now += 1000;
+    }
+    void End(int reader)
+    {
+        std::lock_guard lock(m_lock);
+        m_ended[reader] = true;
+        m_turn = 1 - reader;
+        m_changed.notify_all();
+    }
+    int Reads()
+    {
+        std::lock_guard lock(m_lock);
+        return m_reads;
+    }
+    void WaitForReads(int reads)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_reads >= reads; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_turn = 0;
+    bool m_holding[2] = {};
+    bool m_ended[2] = {};
+    int m_reads = 0;
+    int64_t m_now = 0;
+};
+
+TEST_F(RecordUpload, TwoUploadsOfOneControllerAtOnceEndAndStoreEachRecordOnce)
+{
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    FillEvents(ctrl, CardEvents(50)); // batches of 21, 21 and 8
+    // The second program reaches the controller over a connection of its own: it reads the
+    // controller's row once the first has begun, with the port of a second route.
+    linktest::LinkCutter route(sim.Port(endpoints[ctrl]));
+    // Far more reads than the bound allows; beyond them the link is cut so that a fault ends the test.
+    constexpr int kReadsAtMost = 4 * int(kReadElsewhereMs / 1000);
+    TakingTurns turns;
+    int results[2] = {0, 0};
+    const auto upload = [&](int reader) {
+        CAcServer server;
+        server.SetUploadClock([&, reader] {
+            if (turns.Reads() > kReadsAtMost) {
+                sim.SetAcceptMode(endpoints[ctrl], ctrlsim::AcceptMode::Refuse);
+                sim.DropConnections(endpoints[ctrl]);
+            }
+            return turns.Next(reader);
+        });
+        results[reader] = server.EventUpload(ctrl, nullptr, nullptr);
+        turns.End(reader);
+    };
+    std::thread first(upload, 0);
+    turns.WaitForReads(1);
+    Exec(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {route.Port(), ctrl});
+    std::thread second(upload, 1);
+    first.join();
+    second.join();
+    EXPECT_LE(turns.Reads(), kReadsAtMost);
+    EXPECT_EQ(results[0], kMemoryReadElsewhere) << "the first to have nothing new gives way";
+    EXPECT_EQ(results[1], 0) << "the other reads on and clears";
+    const auto stored = StoredCards(ctrl);
+    EXPECT_EQ(stored.size(), 50u);
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const auto& s) { return s.second == 1; }));
+    EXPECT_EQ(EventsOnDevice(ctrl), 0u);
 }
 
 TEST_F(RecordUpload, AlarmsAreStoredWithTheirPointNames)
@@ -408,10 +580,6 @@ TEST_F(RecordUpload, AlarmsAreStoredWithTheirPointNames)
     EXPECT_EQ(Requests(kClearAlarms), 1);
     EXPECT_TRUE(sim.Controller(endpoints[ctrl], 1).alarms.records.empty());
 
-    // Read again after a clearing that did not happen: stored once.
-    sim.Update(endpoints[ctrl], 1, [&](ctrlsim::SimController& c) { c.alarms.records = alarms; });
-    ASSERT_GE(server.AllAlarmUpload(nullptr, nullptr), 0);
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord")), 4);
 }
 
 // The controllers the silent upload turned to, by name.
@@ -448,6 +616,31 @@ TEST_F(RecordUpload, TheSilentUploadServesEveryDFamilyControllerAndPassesOverOne
     FillEvents(first, CardEvents(5, 100));
     EXPECT_EQ(server.UploadRecordSilently(nullptr, 0), ServiceError::Stopped);
     EXPECT_EQ(EventsOnDevice(first), 5u);
+}
+
+// A controller list that fails midway (a row the database cannot give) still has the controllers
+// before it uploaded; its error ends the run.
+TEST_F(RecordUpload, TheSilentUploadServesTheControllersListedBeforeTheListFails)
+{
+    const int first = AddController(QStringLiteral("First"));
+    const int broken = AddController(QStringLiteral("Broken"));
+    const int last = AddController(QStringLiteral("Last"));
+    for (int ctrl : {first, broken, last})
+        FillEvents(ctrl, CardEvents(3));
+    // Reading the row of "Broken" fails (an integer overflow the engine refuses), after "First".
+    Exec(QStringLiteral("ALTER TABLE Controller RENAME TO ControllerRows"));
+    Exec(QStringLiteral("CREATE VIEW Controller AS SELECT * FROM ControllerRows WHERE "
+                        "CASE WHEN CtrlName = 'Broken' THEN abs(-9223372036854775807 - 1) ELSE 1 END"));
+    std::atomic<int> stop{0};
+    CAcServer server(&stop);
+    QStringList heard;
+    EXPECT_LT(server.UploadRecordSilently(HearController, reinterpret_cast<intptr_t>(&heard)), 0);
+    Exec(QStringLiteral("DROP VIEW Controller"));
+    Exec(QStringLiteral("ALTER TABLE ControllerRows RENAME TO Controller"));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("First")});
+    EXPECT_EQ(StoredCards(first).size(), 3u);
+    EXPECT_EQ(EventsOnDevice(first), 0u);
+    EXPECT_EQ(EventsOnDevice(broken) + EventsOnDevice(last), 6u);
 }
 
 TEST_F(RecordUpload, TheSilentUploadTakesTheAlarmsWhateverBecameOfTheEvents)

@@ -34,6 +34,8 @@ constexpr int kCodeCard = 2;       // a granted card event
 constexpr int kAlarmInput = 4;     // an alarm of a standard input
 constexpr uint8_t kReadEvents = 0xD3;
 constexpr uint8_t kReadAlarms = 0xD4;
+constexpr uint8_t kClearEvents = 0xDD;
+constexpr uint8_t kClearAlarms = 0xDE;
 constexpr qint64 kFirstCard = 100000;
 constexpr int kUploadWaitMs = 120000;
 const QString kName = QStringLiteral("Gate");
@@ -159,10 +161,14 @@ protected:
         else
             sim.AlarmAt(endpoint, 1, 3, kAlarmInput);
     }
+    // A database that never had the records, so that the next case may hold them again: a case
+    // whose clearing took but could not be seen to take (the link cut after it) leaves them noted
+    // as stored since the last clearing.
     static void Forget()
     {
         ExecSystem(QStringLiteral("DELETE FROM EventRecord"));
         ExecSystem(QStringLiteral("DELETE FROM AlarmRecord"));
+        ExecSystem(QStringLiteral("DELETE FROM UploadedRecord"));
     }
 
     // One upload of the memories through `path`: a page run for each, one start-up upload for
@@ -218,9 +224,13 @@ protected:
         Upload(path, {m});
         uint64_t bytes = 0, readEnd = 0;
         const uint8_t read = m == Memory::Events ? kReadEvents : kReadAlarms;
+        const uint8_t clear = m == Memory::Events ? kClearEvents : kClearAlarms;
         for (const ctrlsim::LogEntry& e : sim.Log()) {
             if (e.kind != ctrlsim::LogEntry::Kind::Request)
                 continue;
+            // The read that follows the clearing (to see that it took) is no part of the memory's.
+            if (e.command == clear)
+                break;
             bytes += e.bytes.size();
             if (e.command == read)
                 readEnd = bytes;

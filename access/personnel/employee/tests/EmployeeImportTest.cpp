@@ -215,6 +215,9 @@ TEST_F(EmployeeImport, ReversedHexCardAndDepartmentsCreatedOnDemand)
 {
     settings.param.CardFormat = ImportCardFormat::ReversedHex;
     settings.param.AddDepartment = 1;
+    // A new department's id follows the highest (the lowest free one is not looked for while
+    // the top of the range is free).
+    Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (7, 'Sales')"));
     const ImportOutcome outcome =
         Import({Row("H1", {}, "Research", "ABC"), Row("H2", {}, "research"), Row("H3", {}, "Lab", "ZZ")});
     EXPECT_EQ(outcome.imported, 2);
@@ -222,11 +225,12 @@ TEST_F(EmployeeImport, ReversedHexCardAndDepartmentsCreatedOnDemand)
     EXPECT_EQ(Int(QStringLiteral("SELECT CardLow FROM Card WHERE EmployeeID = ?"), {EmployeeInt("EmployeeID", "H1")}),
               0xBC0A);
     // One department for both spellings; the refused row's department stays.
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Department")), 2);
-    EXPECT_EQ(EmployeeInt("DepartmentID", "H1"), EmployeeInt("DepartmentID", "H2"));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Department")), 3);
+    EXPECT_EQ(EmployeeInt("DepartmentID", "H1"), 8);
+    EXPECT_EQ(EmployeeInt("DepartmentID", "H2"), 8);
     ASSERT_EQ(report.departments.size(), 2);
-    EXPECT_EQ(report.departments[0].second, "Research");
-    EXPECT_EQ(report.departments[1].second, "Lab");
+    EXPECT_EQ(report.departments[0], qMakePair(8, QStringLiteral("Research")));
+    EXPECT_EQ(report.departments[1], qMakePair(9, QStringLiteral("Lab")));
 }
 
 TEST_F(EmployeeImport, CardHoldersAreMarkedForTheirCredentials)
