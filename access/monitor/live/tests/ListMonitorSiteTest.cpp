@@ -7,7 +7,6 @@
 #include "access/monitor/live/ListMonitorPane.h"
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/service/AcServer.h"
-#include "access/service/DataService.h"
 #include "access/service/tests/ServiceTestSupport.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
@@ -15,7 +14,6 @@
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "core/User.h"
-#include "core/db/DataBase.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
@@ -325,10 +323,7 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
 // naming the door.
 TEST_F(ListMonitorSiteTest, ADoorCommandOnAControllerThatDoesNotAnswerLeavesTheWindowFreeAndNamesTheDoor)
 {
-    struct KeptRights {
-        QString saved = g_user.m_strRight;
-        ~KeptRights() { g_user.m_strRight = saved; }
-    } kept;
+    monitor_test::KeptRights kept;
     g_user.SetRight(DoorCommands::kRightOpen, 1);
     // Its port takes no connection: every open waits for the connect time-out.
     const int stalled = sim.AddTcpEndpoint();
@@ -336,14 +331,8 @@ TEST_F(ListMonitorSiteTest, ADoorCommandOnAControllerThatDoesNotAnswerLeavesTheW
     ASSERT_TRUE(sim.SetAcceptMode(stalled, ctrlsim::AcceptMode::Stall));
     CControllerData gone = access_test::TcpController(QStringLiteral("Gone"), sim.Port(stalled));
     ASSERT_EQ(CAcServer().CtrlAdd(gone), 0);
-    QString doorName;
-    {
-        CDataBase db;
-        ASSERT_GE(OpenServiceDatabase(db), 0);
-        ASSERT_GE(db.Query(QStringLiteral("SELECT DoorName FROM Door WHERE CtrlID = ? AND Ordinal = 0"), {gone.CtrlID}), 0);
-        ASSERT_TRUE(db.HasData());
-        doorName = db.GetField(0).toString();
-    }
+    const QString doorName = monitor_test::StoredDoorName(gone.CtrlID, 0);
+    ASSERT_FALSE(doorName.isEmpty());
     pane->Refresh();
     ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
     for (int i = 0; i < 3; ++i)
@@ -367,11 +356,8 @@ TEST_F(ListMonitorSiteTest, ADoorCommandOnAControllerThatDoesNotAnswerLeavesTheW
 
     const QString failed = Fmt(LangText(1, 0xD000001A, 21), QStringLiteral("Gone-") + doorName) + QStringLiteral("----");
     const auto said = [this, &failed] {
-        const CReportLog& log = site->ReportPane()->Log();
-        for (int i = 0; i < log.LineCount(); ++i)
-            if (log.Line(i).contains(failed) && log.LineColor(i) == kReportFailure)
-                return true;
-        return false;
+        const QStringList lines = monitor_test::FailureLines(site->ReportPane()->Log());
+        return !lines.isEmpty() && lines.front().contains(failed);
     };
     EXPECT_FALSE(said());
     EXPECT_TRUE(commtest::WaitUntil(said, 3 * commtest::kWaitMs)) << failed.toStdString();

@@ -8,9 +8,7 @@
 #include "access/monitor/video/VideoWindows.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
-#include "core/db/DataBase.h"
 #include "access/monitor/map/DockMapVideo.h"
-#include "access/service/DataService.h"
 #include "core/User.h"
 #include "ui/ExMessageBox.h"
 #include "ui/bars/ExButton.h"
@@ -566,10 +564,7 @@ TEST_F(MapMonitorSiteTest, TheBarShowsTheMapADoubleClickPopsUpAnElementsCameraAn
 // red which door, or which controller's doors, they failed on: Wing does not answer, Hall does.
 TEST_F(MapMonitorSiteTest, TheDoorMenusOfTheMapAndTheCameraViewSayWhichDoorsFailed)
 {
-    struct KeptRights {
-        QString saved = g_user.m_strRight;
-        ~KeptRights() { g_user.m_strRight = saved; }
-    } kept;
+    monitor_test::KeptRights kept;
     g_user.SetRight(DoorCommands::kRightKeep, 1);
     g_user.SetRight(DoorCommands::kRightOpen, 1);
     ASSERT_TRUE(sim.SetAcceptMode(wingEndpoint, ctrlsim::AcceptMode::Refuse));
@@ -578,22 +573,9 @@ TEST_F(MapMonitorSiteTest, TheDoorMenusOfTheMapAndTheCameraViewSayWhichDoorsFail
     auto* view = dynamic_cast<CAcDockMapVideo*>(site->Pane(5));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->Channel(), -1) << "the camera view shows a channel";
-    QString wingDoor;
-    {
-        CDataBase db;
-        ASSERT_GE(OpenServiceDatabase(db), 0);
-        ASSERT_GE(db.Query(QStringLiteral("SELECT DoorName FROM Door WHERE CtrlID = ? AND Ordinal = 0"), {wingId}), 0);
-        ASSERT_TRUE(db.HasData());
-        wingDoor = db.GetField(0).toString();
-    }
-    const auto reportLines = [this] {
-        QStringList lines;
-        const CReportLog& log = site->ReportPane()->Log();
-        for (int i = 0; i < log.LineCount(); ++i)
-            if (log.LineColor(i) == kReportFailure)
-                lines << log.Line(i);
-        return lines;
-    };
+    const QString wingDoor = monitor_test::StoredDoorName(wingId, 0);
+    ASSERT_FALSE(wingDoor.isEmpty());
+    const auto reportLines = [this] { return monitor_test::FailureLines(site->ReportPane()->Log()); };
     const auto hallDoors = [this] { return sim.Controller(hallEndpoint, 1); };
 
     struct Case {

@@ -6,9 +6,7 @@
 #include "access/monitor/video/VideoWindows.h"
 #include "core/TextFormat.h"
 #include "core/User.h"
-#include "core/db/DataBase.h"
 #include "access/monitor/map/DockMapVideo.h"
-#include "access/service/DataService.h"
 #include "tests/support/MouseSequence.h"
 #include "tests/support/PopupMenuChoice.h"
 #include "ui/panes/DockReportPane.h"
@@ -151,35 +149,19 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
 // which controller's doors, they failed on: Gone does not answer.
 TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoorsAndSaysWhatFailed)
 {
-    struct KeptRights {
-        QString saved = g_user.m_strRight;
-        ~KeptRights() { g_user.m_strRight = saved; }
-    } kept;
+    monitor_test::KeptRights kept;
     g_user.SetRight(DoorCommands::kRightKeep, 1);
     g_user.SetRight(DoorCommands::kRightOpen, 1);
     int goneEndpoint = -1;
     const int goneId = AddController("Gone", "QN-610", monitor_test::kTypeQN610, 2, goneEndpoint);
     ASSERT_TRUE(sim.SetAcceptMode(goneEndpoint, ctrlsim::AcceptMode::Refuse));
-    QString goneDoor;
-    {
-        CDataBase db;
-        ASSERT_GE(OpenServiceDatabase(db), 0);
-        ASSERT_GE(db.Query(QStringLiteral("SELECT DoorName FROM Door WHERE CtrlID = ? AND Ordinal = 0"), {goneId}), 0);
-        ASSERT_TRUE(db.HasData());
-        goneDoor = db.GetField(0).toString();
-    }
+    const QString goneDoor = monitor_test::StoredDoorName(goneId, 0);
+    ASSERT_FALSE(goneDoor.isEmpty());
     constexpr int kGoneCamera = 3;
     pane->OnCmdMsg(CAcDockVideo::kCmdFirstSplit + 2);
     pane->Wall().SetPaneInfo(kVideoCamera, hallId, 1, QString());
     pane->Wall().SetPaneInfo(kGoneCamera, goneId, 0, QString());
-    const auto failures = [this] {
-        QStringList lines;
-        const CReportLog& log = site->ReportPane()->Log();
-        for (int i = 0; i < log.LineCount(); ++i)
-            if (log.LineColor(i) == kReportFailure)
-                lines << log.Line(i);
-        return lines;
-    };
+    const auto failures = [this] { return monitor_test::FailureLines(site->ReportPane()->Log()); };
     const auto hall = [this] { return sim.Controller(endpoint, 1); };
 
     using namespace DoorCommands;

@@ -7,6 +7,7 @@
 #include "tests/support/MouseTakers.h"
 #include "tests/support/MouseSequence.h"
 #include "tests/support/PopupMenuChoice.h"
+#include "tests/support/ScrollBarParts.h"
 
 #include "core/Language.h"
 
@@ -22,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QStyleOptionSlider>
 #include <functional>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -312,19 +312,7 @@ TEST_F(MapWndTest, TheScrollBarsMoveTheMapByLinesPagesAndTheHeldThumbOnly)
     const int page = wnd.viewport()->height();
     const int last = wnd.GetZoomedSize(wnd.viewport()->size()).height() - page;
     ASSERT_GT(last, 2 * page);
-    auto thumb = [bar] {
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = Qt::Vertical;
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.singleStep = bar->singleStep();
-        option.pageStep = bar->pageStep();
-        option.subControls = QStyle::SC_All;
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-    };
+    auto thumb = [bar] { return ScrollBarPart(bar, QStyle::SC_ScrollBarSlider); };
     // A right click low on the bar and a click on the item of its menu.
     auto menuItem = [bar](const QString& item) {
         const QPoint at(bar->width() / 2, bar->height() - 40);
