@@ -1,5 +1,6 @@
 #include "access/monitor/map/DoorCommandRunner.h"
 
+#include "core/Language.h"
 #include "ui/panes/UiThreadPost.h"
 
 #include <QCursor>
@@ -30,6 +31,8 @@ int DoorCommandRunner::Run(unsigned command, DoorTarget target)
         try {
             m_thread = std::thread(&DoorCommandRunner::Loop, this);
         } catch (const std::system_error&) {
+            if (m_failed)
+                m_failed(LangText(0, 0, 7));
             return DoorCommands::kRefused;
         }
     }

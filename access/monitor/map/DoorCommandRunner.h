@@ -30,7 +30,8 @@ public:
     DoorCommandRunner& operator=(const DoorCommandRunner&) = delete;
 
     // Queues a command the operator may run (a one-door command needs its door): 0, or
-    // DoorCommands::kRefused when nothing was queued.
+    // DoorCommands::kRefused when nothing was queued (a thread that cannot be made is said as a
+    // failure).
     int Run(unsigned command, DoorTarget target = {});
     // Commands queued or running.
     int Pending() const { return m_pending; }
