@@ -279,7 +279,7 @@ int CAcServer::OneDoorCommand(int ctrlId, int ordinal, unsigned logTextId, const
     return result;
 }
 
-int CAcServer::AllDoorCommand(unsigned logTextId, const DeviceCommand& command)
+int CAcServer::AllDoorCommand(unsigned logTextId, const DeviceCommand& command, const PassedOver& passedOver)
 {
     std::vector<CControllerData> controllers;
     {
@@ -299,8 +299,13 @@ int CAcServer::AllDoorCommand(unsigned logTextId, const DeviceCommand& command)
     // A controller that cannot be reached or refuses is passed over.
     for (const CControllerData& controller : controllers) {
         OpenedController device;
-        if (device.Open(controller, StopFlag()) >= 0)
-            command(device.Handle());
+        int result = device.Open(controller, StopFlag());
+        if (result >= 0)
+            result = command(device.Handle());
+        if (Stopped())
+            return ServiceError::Stopped;
+        if (result < 0 && passedOver)
+            passedOver(controller, result);
     }
     LogDoorCommand(logTextId);
     return 0;
@@ -324,18 +329,19 @@ int CAcServer::OpenGate(int ctrlId, int ordinal)
     return OneDoorCommand(ctrlId, ordinal, kLogOpened, [=](CtrlHandle h) { return QV_CT_OpenDoor(h, DoorMask(ordinal)); });
 }
 
-int CAcServer::ToggleAllGateState(int state)
+int CAcServer::ToggleAllGateState(int state, const PassedOver& passedOver)
 {
     return AllDoorCommand(state ? kLogAllKeptOpen : kLogAllKeptClosed,
-                          [state](CtrlHandle h) { return QV_CT_ToggleDoorState(h, state, kEveryDoor); });
+                          [state](CtrlHandle h) { return QV_CT_ToggleDoorState(h, state, kEveryDoor); }, passedOver);
 }
 
-int CAcServer::CancelAllGateToggle()
+int CAcServer::CancelAllGateToggle(const PassedOver& passedOver)
 {
-    return AllDoorCommand(kLogAllBackToNormal, [](CtrlHandle h) { return QV_CT_CancelToggleState(h, kEveryDoor); });
+    return AllDoorCommand(kLogAllBackToNormal, [](CtrlHandle h) { return QV_CT_CancelToggleState(h, kEveryDoor); },
+                          passedOver);
 }
 
-int CAcServer::OpenAllGate()
+int CAcServer::OpenAllGate(const PassedOver& passedOver)
 {
-    return AllDoorCommand(kLogAllOpened, [](CtrlHandle h) { return QV_CT_OpenDoor(h, kEveryDoor); });
+    return AllDoorCommand(kLogAllOpened, [](CtrlHandle h) { return QV_CT_OpenDoor(h, kEveryDoor); }, passedOver);
 }

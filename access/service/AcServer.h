@@ -81,10 +81,13 @@ public:
     int ToggleGateState(int ctrlId, int ordinal, int state);
     int CancelGateToggle(int ctrlId, int ordinal);
     int OpenGate(int ctrlId, int ordinal);
-    // Every door of every controller; controllers that cannot be reached are passed over.
-    int ToggleAllGateState(int state);
-    int CancelAllGateToggle();
-    int OpenAllGate();
+    // Every door of every controller; controllers that cannot be reached or refuse are passed
+    // over, each told to passedOver (its row and the error) when given. A stop ends the walk
+    // (-53, nothing logged).
+    using PassedOver = std::function<void(const CControllerData& controller, int result)>;
+    int ToggleAllGateState(int state, const PassedOver& passedOver = {});
+    int CancelAllGateToggle(const PassedOver& passedOver = {});
+    int OpenAllGate(const PassedOver& passedOver = {});
 
     // ---- downloads -----------------------------------------------------------------------------
     // Loads one controller in full and clears its marks; on failure its mark is raised to 1
@@ -219,7 +222,7 @@ private:
     int WriteTerminal(CMirovDeviceData& terminal, bool adding);
     using DeviceCommand = std::function<int(CtrlHandle)>;
     int OneDoorCommand(int ctrlId, int ordinal, unsigned logTextId, const DeviceCommand& command);
-    int AllDoorCommand(unsigned logTextId, const DeviceCommand& command);
+    int AllDoorCommand(unsigned logTextId, const DeviceCommand& command, const PassedOver& passedOver);
     int ControllerCommand(int ctrlId, const DeviceCommand& command);
     // The readers with door and controller names, ordered by controller name and ordinal;
     // `condition` (" WHERE ...") over Reader r, Door d and Controller c narrows them.

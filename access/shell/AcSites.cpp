@@ -237,15 +237,15 @@ std::vector<AcSiteSpec> MonitorSites()
     list.panes = {help,   report, photo, events, alarms, {1, QStringLiteral("CAcDockCtrlIcon"), T(0xD000001B, 57)},
                   {5, QStringLiteral("CAcDockListMonitorPane"), T(0xD0000002)}};
     // The controllers' tree keeps a fifth of the width beside the lists and widens to its longest
-    // name once loaded; the report column beside them takes a little more than a quarter, so that
-    // the report's lines show whole in a maximised window on a 1280 x 800 screen.
+    // name once loaded; the photo, report and help column takes a quarter of the site.
     list.dock = {{5, 0, false, 0.25, 1, 0, 0},
                  {3, 5, false, 0.8, 1, 0, 0},
-                 {4, 0, false, 0.27, 1, 0, 0},
+                 {4, 0, false, 0.25, 1, 0, 0},
                  {6, 4, false, 0.5, 0, 0, 0},
                  {7, 6, false, 0.5, 0, 0, 0},
                  {1, 3, false, 0.5, 0, 1, 0},
                  {2, 3, false, 0.45, 1, 0, 1}};
+    list.paneAfterPlayback = 5;
     list.guardPane = 5;
     list.firstLoadPane = 5;
     list.mapPane = 5;
@@ -445,34 +445,12 @@ IAcSitePane* CAcSite::SitePane(unsigned id) const
 
 void CAcSite::CreatePanes()
 {
-    for (size_t i = 0; i < m_spec.panes.size(); ++i) {
-        const AcPaneSpec& p = m_spec.panes[i];
-        CDockPane* pane = m_panes[i].get();
-        const QString title = TextOf(p.title);
-        if (auto* web = dynamic_cast<CDockWebPane*>(pane)) {
-            web->Create(this, title, p.id, 1);
-        } else if (auto* report = dynamic_cast<CDockReportPane*>(pane)) {
-            report->Create(this, title, p.id, 1);
-        } else {
-            IAcSitePane* sitePane = SitePaneOf(pane);
-            if (sitePane && m_spec.printList && p.id != m_spec.printList)
-                sitePane->SetResultPane(dynamic_cast<CDockQueryResult*>(Pane(m_spec.printList)));
-            pane->Create(this, title, p.id, 1);
-            if (auto* result = dynamic_cast<CDockQueryResult*>(pane))
-                result->OnCreate();
-            if (sitePane)
-                sitePane->OnPaneCreated();
-        }
-        // The list pane learns its page and the page its list pane before the list's window exists.
-        if (p.id == m_spec.pagePane && m_spec.pagePane != m_spec.guardPane) {
-            IAcSitePane* page = SitePane(m_spec.pagePane);
-            IAcSitePane* list = SitePane(m_spec.guardPane);
-            if (page && list) {
-                list->SetPeer(page);
-                page->SetPeer(list);
-            }
-        }
-    }
+    const auto afterPlayback = [this](size_t i) {
+        return m_spec.paneAfterPlayback != 0 && m_spec.panes[i].id == m_spec.paneAfterPlayback;
+    };
+    for (size_t i = 0; i < m_spec.panes.size(); ++i)
+        if (!afterPlayback(i))
+            CreatePane(i);
     if (auto* realTime = dynamic_cast<CAcDockQueryRTResult*>(Pane(m_spec.printList)))
         realTime->SetSnapshotPane(SitePane(m_spec.snapshotPane), m_spec.snapshotColumn);
     auto* view = dynamic_cast<CAcDockMapVideo*>(Pane(m_spec.cameraPane));
@@ -485,6 +463,39 @@ void CAcSite::CreatePanes()
         m_playback->hide();
         if (view)
             view->SetPlaybackWindow(playback);
+    }
+    for (size_t i = 0; i < m_spec.panes.size(); ++i)
+        if (afterPlayback(i))
+            CreatePane(i);
+}
+
+void CAcSite::CreatePane(size_t i)
+{
+    const AcPaneSpec& p = m_spec.panes[i];
+    CDockPane* pane = m_panes[i].get();
+    const QString title = TextOf(p.title);
+    if (auto* web = dynamic_cast<CDockWebPane*>(pane)) {
+        web->Create(this, title, p.id, 1);
+    } else if (auto* report = dynamic_cast<CDockReportPane*>(pane)) {
+        report->Create(this, title, p.id, 1);
+    } else {
+        IAcSitePane* sitePane = SitePaneOf(pane);
+        if (sitePane && m_spec.printList && p.id != m_spec.printList)
+            sitePane->SetResultPane(dynamic_cast<CDockQueryResult*>(Pane(m_spec.printList)));
+        pane->Create(this, title, p.id, 1);
+        if (auto* result = dynamic_cast<CDockQueryResult*>(pane))
+            result->OnCreate();
+        if (sitePane)
+            sitePane->OnPaneCreated();
+    }
+    // The list pane learns its page and the page its list pane before the list's window exists.
+    if (p.id == m_spec.pagePane && m_spec.pagePane != m_spec.guardPane) {
+        IAcSitePane* page = SitePane(m_spec.pagePane);
+        IAcSitePane* list = SitePane(m_spec.guardPane);
+        if (page && list) {
+            list->SetPeer(page);
+            page->SetPeer(list);
+        }
     }
 }
 

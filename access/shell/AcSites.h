@@ -110,6 +110,7 @@ struct AcSiteSpec {
     unsigned cameraPane = 0;
     bool showsChannelZero = false;
     bool cameraViewNoMenu = false;  // the camera view shows no pop-up menu
+    unsigned paneAfterPlayback = 0;  // a pane made after the playback window, the others before it
 };
 
 // Builders of the common site shapes. Configuration sites: list 1, page 2, report 3, help 4; the
@@ -173,6 +174,7 @@ protected:
 
 private:
     void CreatePanes();
+    void CreatePane(size_t index);
     void OpenLastMap();
     void ShowDefaultFloat();
 

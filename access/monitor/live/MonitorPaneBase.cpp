@@ -65,7 +65,7 @@ CAcMonitorPaneBase::CAcMonitorPaneBase(MonitorVariant variant) : m_engine(varian
     for (unsigned id : {DoorCommands::kOpen, DoorCommands::kKeepOpen, DoorCommands::kKeepClosed, DoorCommands::kEndKeep,
                         DoorCommands::kOpenAll, DoorCommands::kKeepAllOpen, DoorCommands::kKeepAllClosed,
                         DoorCommands::kEndAllKeep})
-        AddCommand(id, [this, id] { DoorCommands::Run(id, m_target); });
+        AddCommand(id, [this, id] { m_doorCommands.Run(id, m_target); });
 }
 
 int CAcMonitorPaneBase::OpenMap(int mapId)

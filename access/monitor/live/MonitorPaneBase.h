@@ -5,7 +5,7 @@
 // fills and the site's view of the running monitor.
 
 #include "access/monitor/live/MonitorEngine.h"
-#include "access/monitor/map/DoorCommands.h"
+#include "access/monitor/map/DoorCommandRunner.h"
 #include "access/shell/AcSitePane.h"
 #include "ui/dock/DockPane.h"
 #include "ui/frame/CommandTarget.h"
@@ -51,6 +51,8 @@ public:
     const DoorTarget& CommandTarget() const { return m_target; }
     // The camera the playback commands play (-1 none): the one of the last menu.
     int PlaybackCamera() const { return m_camera; }
+    // The door menus' commands, run beside the window; what fails goes to the report pane.
+    const DoorCommandRunner& DoorCommandsRunning() const { return m_doorCommands; }
     // The clock playback counts back from (tests set one).
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // Starts monitoring every controller with a point among the pane's map elements; false when
@@ -102,4 +104,5 @@ private:
     bool m_linked = false;
     IAcSitePane* m_cameraView = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    DoorCommandRunner m_doorCommands{[this](const QString& line) { ReportLine(line, kColourRed); }};
 };

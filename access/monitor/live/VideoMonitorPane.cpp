@@ -148,19 +148,14 @@ void CAcDockVideo::PrepareWallMenu(int pane, CMenuModel& menu)
     if (pane < 0 || pane >= kVideoPanes)
         return;
     const auto [ctrlId, door] = m_wall->Pane(pane)->PaneInfo();
-    if (ctrlId != -1) {
+    if (ctrlId != -1)
         m_target = {ctrlId, door};
-        DoorCommands::AddDoorItems(menu);
-    } else {
-        DoorCommands::AddAllDoorItems(menu);
-    }
-    // Wall pane n shows camera n.
-    if (pane < VideoChannelRange(GetVideoManage())) {
+    // Wall pane n shows camera n. A linked door's commands come before every door's, as in the
+    // camera view's menu.
+    const bool hasCamera = pane < VideoChannelRange(GetVideoManage());
+    if (hasCamera)
         m_camera = pane;
-        if (menu.Count() > 0)
-            menu.AddSeparator();
-        camera_view::AddPlaybackItems(menu);
-    }
+    menu = camera_view::Menu(hasCamera, m_target.IsSet());
 }
 
 CAcDockVideo::~CAcDockVideo()

@@ -79,8 +79,8 @@ public:
     void Page(bool forward);
     void ToggleRotation();
     CMaskEdit* IntervalEdit() const { return m_interval; }
-    // The menu of a wall pane: its linked door's commands, or those of every door when it has
-    // none. The door becomes the commands' target.
+    // The menu of a wall pane: its linked door's commands (when it has one), then those of every
+    // door, then playback of its camera. The door becomes the commands' target.
     void PrepareWallMenu(int pane, class CMenuModel& menu);
 
     void OnPaneCreated() override;

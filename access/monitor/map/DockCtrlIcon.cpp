@@ -7,6 +7,9 @@
 #include "core/Language.h"
 #include "core/db/DataBase.h"
 #include "ui/bars/MenuModel.h"
+#include "ui/dock/DockSiteBase.h"
+#include "ui/panes/ListPaneShell.h"
+#include "ui/panes/ReportLog.h"
 
 #include <QMenu>
 #include <QResizeEvent>
@@ -47,7 +50,10 @@ struct PointColumn {
 } // namespace
 
 CAcDockCtrlIcon::CAcDockCtrlIcon(std::unique_ptr<IMapBlinkTimer> blinkTimer)
-    : m_grid(new CGridCtrl(this)), m_blinkTimer(MapBlinkTimerOr(std::move(blinkTimer)))
+    : m_grid(new CGridCtrl(this)), m_blinkTimer(MapBlinkTimerOr(std::move(blinkTimer))),
+      m_doorCommands([this](const QString& line) {
+          ReportText(HomeSite() ? HomeSite()->ReportPane() : nullptr, line, kReportFailure);
+      })
 {
     std::vector<CGridCtrl::Column> columns;
     for (const ColumnTitle& c : kColumns)
@@ -177,7 +183,7 @@ bool CAcDockCtrlIcon::PrepareDoorMenu(QPoint screen, CMenuModel& menu)
 
 int CAcDockCtrlIcon::RunDoorCommand(unsigned command)
 {
-    return DoorCommands::Run(command, m_target);
+    return m_doorCommands.Run(command, m_target);
 }
 
 void CAcDockCtrlIcon::ShowDoorMenu(QPoint viewportPoint)

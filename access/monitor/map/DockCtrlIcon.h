@@ -5,7 +5,7 @@
 // and extended relays as map elements. The live monitor finds the elements by their key and sets
 // their states; the pane blinks them. A right click on a door offers the door commands.
 
-#include "access/monitor/map/DoorCommands.h"
+#include "access/monitor/map/DoorCommandRunner.h"
 #include "access/monitor/map/GridCtrl.h"
 #include "access/monitor/map/MapBlinkTimer.h"
 #include "access/service/AccessRecords.h"
@@ -39,7 +39,10 @@ public:
     // lies on a door of the doors column, else nothing (and no door to command).
     bool PrepareDoorMenu(QPoint screen, CMenuModel& menu);
     const DoorTarget& CommandTarget() const { return m_target; }
+    // Queues a door command on the target (0), or refuses it (DoorCommands::kRefused); what fails
+    // is said in the site's report pane.
     int RunDoorCommand(unsigned command);
+    const DoorCommandRunner& DoorCommandsRunning() const { return m_doorCommands; }
 
     void OnBlinkTimer();
 
@@ -54,4 +57,5 @@ private:
     std::unique_ptr<IMapBlinkTimer> m_blinkTimer;
     std::unordered_map<uint64_t, CMapElement2*> m_elements;
     DoorTarget m_target;
+    DoorCommandRunner m_doorCommands;
 };

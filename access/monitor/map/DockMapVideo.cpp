@@ -7,7 +7,9 @@
 #include "access/monitor/video/VideoWindows.h"
 #include "core/Language.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/dock/DockSiteBase.h"
 #include "ui/panes/ListPaneShell.h"
+#include "ui/panes/ReportLog.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -72,15 +74,14 @@ constexpr unsigned kDoorCommandsOfView[] = {DoorCommands::kKeepOpen,     DoorCom
 } // namespace
 
 CAcDockMapVideo::CAcDockMapVideo()
-    : m_surface(new CVideoSurfaceOrg(this, kSurfaceId)), m_clock([] { return QDateTime::currentDateTime(); })
+    : m_surface(new CVideoSurfaceOrg(this, kSurfaceId)), m_clock([] { return QDateTime::currentDateTime(); }),
+      m_doorCommands([this](const QString& line) {
+          ReportText(HomeSite() ? HomeSite()->ReportPane() : nullptr, line, kReportFailure);
+      })
 {
+    // The one-door commands need a linked door: the runner refuses them without one.
     for (unsigned command : kDoorCommandsOfView)
-        AddCommand(command, [this, command] {
-            // The one-door commands need a linked door.
-            if (DoorCommands::IsDoorCommand(command) && !m_door.IsSet())
-                return;
-            DoorCommands::Run(command, m_door);
-        });
+        AddCommand(command, [this, command] { m_doorCommands.Run(command, m_door); });
     AddCommand(camera_view::kPlayback, [this] { PlayBack(); });
     AddCommand(camera_view::kPlaybackByTime, [this] { PlayBackByTime(); });
 }
@@ -157,8 +158,11 @@ void CAcDockMapVideo::ResetVideo()
     m_door = {};
     m_doorName.clear();
     SetCaption(video->GetChannelName(0));
-    if (video->Login(0) && video->StartLive(m_surface, 0))
+    // Channel 0 is current once it is logged in to, even when its picture does not start.
+    if (video->Login(0)) {
         m_channel = 0;
+        video->StartLive(m_surface, 0);
+    }
 }
 
 void CAcDockMapVideo::SetCaption(const QString& name)

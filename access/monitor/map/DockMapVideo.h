@@ -5,7 +5,7 @@
 // commands and playback of the channel's recordings. The stream is bound once when the channel
 // is shown; moving or repainting the view does not restart it.
 
-#include "access/monitor/map/DoorCommands.h"
+#include "access/monitor/map/DoorCommandRunner.h"
 #include "access/shell/AcSitePane.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/dock/DockPane.h"
@@ -61,6 +61,8 @@ public:
 
     int Channel() const { return m_channel; }
     const DoorTarget& Door() const { return m_door; }
+    // The menu's door commands, run beside the window; what fails goes to the site's report pane.
+    const DoorCommandRunner& DoorCommandsRunning() const { return m_doorCommands; }
     const QString& DoorName() const { return m_doorName; }
     CVideoSurfaceOrg& Surface() { return *m_surface; }
     CMenuModel ContextMenu() const;
@@ -87,4 +89,5 @@ private:
     int m_channel = -1;
     bool m_noMenu = false;
     std::function<QDateTime()> m_clock;
+    DoorCommandRunner m_doorCommands;
 };

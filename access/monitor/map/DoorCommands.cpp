@@ -1,12 +1,14 @@
 #include "access/monitor/map/DoorCommands.h"
 
 #include "access/service/AcServer.h"
+#include "controller/ControllerData.h"
 #include "core/Language.h"
+#include "core/TextFormat.h"
 #include "core/User.h"
+#include "core/db/DataBase.h"
 #include "ui/bars/MenuModel.h"
+#include "ui/panes/ListPaneShell.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <algorithm>
 #include <array>
 
@@ -17,27 +19,6 @@ namespace {
 constexpr std::array kDoorItems{kKeepOpen, kKeepClosed, kEndKeep, kOpen};
 constexpr std::array kAllDoorItems{kKeepAllOpen, kKeepAllClosed, kEndAllKeep, kOpenAll};
 
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_set = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_set = false;
-};
-
 template <size_t N>
 void AddItems(CMenuModel& menu, const std::array<unsigned, N>& items)
 {
@@ -47,6 +28,63 @@ void AddItems(CMenuModel& menu, const std::array<unsigned, N>& items)
         if (command == items.back() && menu.Count() > 0)
             menu.AddSeparator();
         menu.AddCommand(command, LangText(2, kMenuTexts, command));
+    }
+}
+
+unsigned FailureText(unsigned command)
+{
+    switch (command) {
+    case kOpen: return kDoorNotOpened;
+    case kKeepOpen: return kDoorNotKeptOpen;
+    case kKeepClosed: return kDoorNotKeptClosed;
+    case kEndKeep: return kDoorNotEnded;
+    case kOpenAll: return kDoorsNotOpened;
+    case kKeepAllOpen: return kDoorsNotKeptOpen;
+    case kKeepAllClosed: return kDoorsNotKeptClosed;
+    default: return kDoorsNotEnded;
+    }
+}
+
+// "controller-door" as the monitors name a door; its number when the names cannot be read.
+QString DoorName(DoorTarget target)
+{
+    CDataBase db;
+    if (OpenServiceDatabase(db) >= 0
+        && db.Query(QStringLiteral("SELECT c.CtrlName, d.DoorName FROM Door d JOIN Controller c ON c.CtrlID = d.CtrlID "
+                                   "WHERE d.CtrlID = ? AND d.Ordinal = ?"),
+                    {target.ctrlId, target.ordinal})
+               >= 0
+        && db.HasData())
+        return db.GetField(0).toString() + QStringLiteral("-") + db.GetField(1).toString();
+    return QString::number(target.ordinal + 1);
+}
+
+// The service's call of a command; passedOver hears each controller an all-doors command passed
+// over.
+int RunOnService(unsigned command, DoorTarget target, std::atomic<int>* stop, const CAcServer::PassedOver& passedOver)
+{
+    if (IsDoorCommand(command) && !target.IsSet())
+        return kRefused;
+    CAcServer server(stop);
+    switch (command) {
+    case kOpen:
+        return server.OpenGate(target.ctrlId, target.ordinal);
+    case kKeepOpen:
+        return server.ToggleGateState(target.ctrlId, target.ordinal, 1);
+    case kKeepClosed:
+        return server.ToggleGateState(target.ctrlId, target.ordinal, 0);
+    case kEndKeep:
+        return server.CancelGateToggle(target.ctrlId, target.ordinal);
+    case kOpenAll:
+        return server.OpenAllGate(passedOver);
+    case kKeepAllOpen:
+        return server.ToggleAllGateState(1, passedOver);
+    case kKeepAllClosed:
+        return server.ToggleAllGateState(0, passedOver);
+    case kEndAllKeep:
+        return server.CancelAllGateToggle(passedOver);
+    default:
+        return kRefused;
     }
 }
 
@@ -81,32 +119,22 @@ void AddAllDoorItems(CMenuModel& menu)
     AddItems(menu, kAllDoorItems);
 }
 
-int Run(unsigned command, DoorTarget target)
+QStringList RunAndSayFailures(unsigned command, DoorTarget target, std::atomic<int>* stop)
 {
-    if (!Allowed(command) || (IsDoorCommand(command) && !target.IsSet()))
-        return kRefused;
-    WaitCursor wait;
-    CAcServer server;
-    switch (command) {
-    case kOpen:
-        return server.OpenGate(target.ctrlId, target.ordinal);
-    case kKeepOpen:
-        return server.ToggleGateState(target.ctrlId, target.ordinal, 1);
-    case kKeepClosed:
-        return server.ToggleGateState(target.ctrlId, target.ordinal, 0);
-    case kEndKeep:
-        return server.CancelGateToggle(target.ctrlId, target.ordinal);
-    case kOpenAll:
-        return server.OpenAllGate();
-    case kKeepAllOpen:
-        return server.ToggleAllGateState(1);
-    case kKeepAllClosed:
-        return server.ToggleAllGateState(0);
-    case kEndAllKeep:
-        return server.CancelAllGateToggle();
-    default:
-        return kRefused;
+    QStringList lines;
+    if (IsAllDoorsCommand(command)) {
+        const QString text = LangText(1, kReportTexts, FailureText(command));
+        const int result = RunOnService(command, target, stop, [&](const CControllerData& controller, int error) {
+            lines << FailureLine(Fmt(text, controller.CtrlName), error);
+        });
+        if (result < 0)
+            lines << FailureLine(Fmt(text, LangText(1, kReportTexts, kEveryController)), result);
+        return lines;
     }
+    const int result = RunOnService(command, target, stop, {});
+    if (result < 0)
+        lines << FailureLine(Fmt(LangText(1, kReportTexts, FailureText(command)), DoorName(target)), result);
+    return lines;
 }
 
 } // namespace DoorCommands

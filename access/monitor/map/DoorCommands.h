@@ -2,8 +2,13 @@
 
 // The door commands of every door menu (the door icon grid, the map and video monitors, the
 // camera view): which of them the operator may run, the menu items, and running one on a door or
-// on every door under the wait cursor. Keeping a door open or closed, and ending that, takes
-// right 21; opening takes right 22. The data service writes the operator log line of each.
+// on every door (DoorCommandRunner runs them beside the window). Keeping a door open or closed,
+// and ending that, takes right 21; opening takes right 22. The data service writes the operator
+// log line of each.
+
+#include <QStringList>
+
+#include <atomic>
 
 class CMenuModel;
 
@@ -32,6 +37,19 @@ inline constexpr int kRightOpen = 22;
 inline constexpr unsigned kMenuTexts = 0xD0001776u;
 // A command the operator may not run, or no door to run it on.
 inline constexpr int kRefused = -4;
+// The report texts (type 1) of failed commands: a door ("controller-door") or the doors of a
+// controller that could not be opened, kept open or closed, or returned to normal.
+inline constexpr unsigned kReportTexts = 0xD000001Au;
+inline constexpr unsigned kDoorNotOpened = 21;
+inline constexpr unsigned kDoorNotKeptOpen = 40;
+inline constexpr unsigned kDoorNotKeptClosed = 41;
+inline constexpr unsigned kDoorNotEnded = 42;
+inline constexpr unsigned kDoorsNotOpened = 43;
+inline constexpr unsigned kDoorsNotKeptOpen = 44;
+inline constexpr unsigned kDoorsNotKeptClosed = 45;
+inline constexpr unsigned kDoorsNotEnded = 46;
+// What the doors' texts name when the controllers could not even be listed.
+inline constexpr unsigned kEveryController = 47;
 
 bool IsDoorCommand(unsigned command);
 bool IsAllDoorsCommand(unsigned command);
@@ -40,8 +58,10 @@ bool Allowed(unsigned command);
 // The one-door items the operator may run: keep open, keep closed, end, then open.
 void AddDoorItems(CMenuModel& menu);
 void AddAllDoorItems(CMenuModel& menu);
-// Runs a one-door command on the target or an all-doors command; the service's result, or
-// kRefused.
-int Run(unsigned command, DoorTarget target = {});
+// Runs a one-door command on the target or an all-doors command on the calling thread, with the
+// stop flag, and gives the report lines of what failed, each naming the door or the controller
+// whose doors it failed on: none when everything went well. The caller checks the rights
+// (Allowed) and gives a one-door command its door.
+QStringList RunAndSayFailures(unsigned command, DoorTarget target, std::atomic<int>* stop);
 
 } // namespace DoorCommands

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -88,6 +89,27 @@ QRect OwnPictureOnMap(const CMapElement2& element, const QRect& map)
     return element.CMapElement2::GetIconRectOnMap(map);
 }
 
+// What a scroll bar's action does to the map: lines and pages move it; the thumb moves it only
+// while held under the mouse (the wheel moves a slider too); top, bottom and "Scroll here" do
+// nothing.
+MapScroll BarScroll(int action, bool thumbHeld)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        return MapScroll::LineUp;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return MapScroll::LineDown;
+    case QAbstractSlider::SliderPageStepSub:
+        return MapScroll::PageUp;
+    case QAbstractSlider::SliderPageStepAdd:
+        return MapScroll::PageDown;
+    case QAbstractSlider::SliderMove:
+        return thumbHeld ? MapScroll::Track : MapScroll::Other;
+    default:
+        return MapScroll::Other;
+    }
+}
+
 bool IsRelay(const CMapElement2& element)
 {
     return element.Type() == kElemRelay || element.Type() == kElemExtRelay;
@@ -100,6 +122,8 @@ CMapWnd::CMapWnd(Mode mode, QWidget* parent, std::unique_ptr<IMapBlinkTimer> bli
       m_captureWatch(viewport(), [this] { EndGestureLost(); }), m_blinkTimer(MapBlinkTimerOr(std::move(blinkTimer)))
 {
     setFrameShape(QFrame::NoFrame);
+    for (const Qt::Orientation bar : {Qt::Horizontal, Qt::Vertical})
+        connect(ScrollBar(bar), &QAbstractSlider::actionTriggered, this, [this, bar](int action) { OnBarAction(bar, action); });
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     UpdateStatusText();
@@ -545,16 +569,31 @@ void CMapWnd::UpdateScrollBars()
     m_syncingBars = false;
 }
 
-void CMapWnd::scrollContentsBy(int dx, int dy)
+QScrollBar* CMapWnd::ScrollBar(Qt::Orientation bar) const
+{
+    return bar == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+}
+
+void CMapWnd::OnBarAction(Qt::Orientation bar, int action)
 {
     if (m_syncingBars)
         return;
+    QScrollBar* scrollBar = ScrollBar(bar);
     const QSize client = Client();
-    if (dx)
-        m_view.Scroll(Qt::Horizontal, MapScroll::Track, horizontalScrollBar()->value(), client);
-    if (dy)
-        m_view.Scroll(Qt::Vertical, MapScroll::Track, verticalScrollBar()->value(), client);
-    viewport()->update();
+    if (m_view.Scroll(bar, BarScroll(action, scrollBar->isSliderDown()), scrollBar->sliderPosition(), client))
+        viewport()->update();
+    // The bar goes where the map is, whatever the action asked of it.
+    const MapScrollRange range = bar == Qt::Horizontal ? m_view.HorizontalRange(client) : m_view.VerticalRange(client);
+    const QScopedValueRollback syncing(m_syncingBars, true);
+    scrollBar->setSliderPosition(range.pos);
+}
+
+void CMapWnd::scrollContentsBy(int, int)
+{
+    // Only the bars' actions move the map; a value set otherwise (the bar menu's "Scroll here")
+    // is put back.
+    if (!m_syncingBars)
+        UpdateScrollBars();
 }
 
 void CMapWnd::resizeEvent(QResizeEvent*)

@@ -162,6 +162,9 @@ protected:
 
 private:
     QSize Client() const;
+    QScrollBar* ScrollBar(Qt::Orientation bar) const;
+    // A scroll bar's action (QAbstractSlider::SliderAction), before the bar takes its new place.
+    void OnBarAction(Qt::Orientation bar, int action);
     void SetCursorId(int id);
     void RefreshCursor();
     void ViewChanged();

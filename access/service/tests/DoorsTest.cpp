@@ -148,9 +148,23 @@ protected:
             lines.push_back(db.GetField(0).toString());
         return lines;
     }
+    // A controller nobody answers for, stored before the simulated one (so the reachable one
+    // follows a failure).
+    void AddUnreachableFirst()
+    {
+        const int closed = offline.AddTcpEndpoint();
+        offline.SetAcceptMode(closed, ctrlsim::AcceptMode::Refuse);
+        ASSERT_EQ(server.CtrlDel(device.record.CtrlID), 0);
+        CControllerData absent = TcpController(QStringLiteral("Offline"), offline.Port(closed));
+        ASSERT_EQ(server.CtrlAdd(absent), 0);
+        device.record.CtrlID = -1;
+        ASSERT_EQ(server.CtrlAdd(device.record), 0);
+        ASSERT_GT(device.record.CtrlID, absent.CtrlID);
+    }
 
     SimulatedController device{GetParam(), true};
     CAcServer server;
+    ctrlsim::ControllerSim offline;
 };
 
 TEST_P(DoorCommands, OneDoorCommandsReachTheirDoorAndAreLogged)
@@ -212,18 +226,15 @@ TEST_P(DoorCommands, AlarmCommandsReachTheController)
 
 TEST_P(DoorCommands, AllDoorCommandsPassOverAnUnreachableController)
 {
-    ctrlsim::ControllerSim offline;
-    const int closed = offline.AddTcpEndpoint();
-    offline.SetAcceptMode(closed, ctrlsim::AcceptMode::Refuse);
-    // The unreachable controller comes first, so the reachable one follows a failure.
-    ASSERT_EQ(server.CtrlDel(device.record.CtrlID), 0);
-    CControllerData absent = TcpController(QStringLiteral("Offline"), offline.Port(closed));
-    ASSERT_EQ(server.CtrlAdd(absent), 0);
-    device.record.CtrlID = -1;
-    ASSERT_EQ(server.CtrlAdd(device.record), 0);
-    ASSERT_GT(device.record.CtrlID, absent.CtrlID);
+    AddUnreachableFirst();
 
-    ASSERT_EQ(server.OpenAllGate(), 0);
+    // The caller hears of each controller passed over, with its error.
+    std::vector<std::pair<QString, int>> passedOver;
+    ASSERT_EQ(server.OpenAllGate([&](const CControllerData& c, int result) { passedOver.emplace_back(c.CtrlName, result); }),
+              0);
+    ASSERT_EQ(passedOver.size(), 1u);
+    EXPECT_EQ(passedOver.front().first, QStringLiteral("Offline"));
+    EXPECT_LT(passedOver.front().second, 0);
     for (const auto& door : device.State().doors)
         EXPECT_EQ(door.openCount, 1);
     ASSERT_EQ(server.ToggleAllGateState(1), 0);
@@ -235,6 +246,25 @@ TEST_P(DoorCommands, AllDoorCommandsPassOverAnUnreachableController)
     EXPECT_EQ(LogLines(), (std::vector<QString>{QStringLiteral("All doors opened remotely"),
                                                  QStringLiteral("All doors kept open"),
                                                  QStringLiteral("All doors back to normal")}));
+}
+
+// A stop that comes during an all-doors command ends it: nothing more is sent and no line says
+// the doors were opened.
+TEST_P(DoorCommands, AStopDuringAnAllDoorCommandSendsNothingMoreAndLogsNothing)
+{
+    AddUnreachableFirst();
+    std::atomic<int> stop{0};
+    CAcServer stoppable(&stop);
+    int passedOver = 0;
+    EXPECT_EQ(stoppable.OpenAllGate([&](const CControllerData&, int) {
+        ++passedOver;
+        stop = 1;
+    }),
+              -53);
+    EXPECT_EQ(passedOver, 1) << "the unreachable controller, then the stop";
+    for (const auto& door : device.State().doors)
+        EXPECT_EQ(door.openCount, 0);
+    EXPECT_TRUE(LogLines().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DoorCommands, ::testing::Values(Link::Tcp, Link::Serial), LinkName);

@@ -12,11 +12,14 @@
 #include "communication/tests/CommTestSupport.h"
 #include "MonitorTestSupport.h"
 #include "core/Language.h"
+#include "core/TextFormat.h"
+#include "core/User.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 #include "tests/support/HelpTopicHost.h"
 #include "tests/support/MouseSequence.h"
+#include "tests/support/PopupMenuChoice.h"
 #include "tests/support/TreeClickPlaces.h"
 
 #include <QDir>
@@ -25,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QChildEvent>
+#include <QPointer>
 
 namespace {
 
@@ -311,4 +316,92 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
     pane->StopMonitoring(true);
     ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
     EXPECT_EQ(grid->Grid().RowCount(), 0);
+}
+
+// Open on a door of a controller that does not answer, chosen in the door icon grid's menu: the
+// window goes on while the command waits for the controller, and the failure is said in red,
+// naming the door.
+TEST_F(ListMonitorSiteTest, ADoorCommandOnAControllerThatDoesNotAnswerLeavesTheWindowFreeAndNamesTheDoor)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    // Its port takes no connection: every open waits for the connect time-out.
+    const int stalled = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, stalled, "QN-610");
+    ASSERT_TRUE(sim.SetAcceptMode(stalled, ctrlsim::AcceptMode::Stall));
+    CControllerData gone = access_test::TcpController(QStringLiteral("Gone"), sim.Port(stalled));
+    ASSERT_EQ(CAcServer().CtrlAdd(gone), 0);
+    const QString doorName = monitor_test::StoredDoorName(gone.CtrlID, 0);
+    ASSERT_FALSE(doorName.isEmpty());
+    pane->Refresh();
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
+    for (int i = 0; i < 3; ++i)
+        if (pane->Root()->child(i)->text(0) == QStringLiteral("North"))
+            ClickBox(i);
+    ASSERT_TRUE(pane->StartMonitoring());
+    int row = -1;
+    for (int r = 1; r <= grid->Grid().RowCount(); ++r)
+        if (grid->Grid().RowName(r) == QStringLiteral("Gone"))
+            row = r;
+    ASSERT_GT(row, 0);
+    CGridCellIcon* doors = grid->Grid().Cell(row, CAcDockCtrlIcon::kColDoors);
+    QPoint origin;
+    ASSERT_TRUE(doors->GetCltPoint(0, origin));
+    const QPoint at = doors->Element(0)->GetBounds(origin).center();
+
+    // The right click on the door, and a click on Open in the menu it brings up.
+    QWidget* viewport = grid->Grid().viewport();
+    ASSERT_TRUE(popupmenu::Choose([&] { popupmenu::RightClick(viewport, at); }, popupmenu::ByCommand(DoorCommands::kOpen)));
+    EXPECT_EQ(grid->DoorCommandsRunning().Pending(), 1) << "the window goes on while the command waits";
+
+    const QString failed = Fmt(LangText(1, 0xD000001A, 21), QStringLiteral("Gone-") + doorName) + QStringLiteral("----");
+    const auto said = [this, &failed] {
+        const QStringList lines = monitor_test::FailureLines(site->ReportPane()->Log());
+        return !lines.isEmpty() && lines.front().contains(failed);
+    };
+    EXPECT_FALSE(said());
+    EXPECT_TRUE(commtest::WaitUntil(said, 3 * commtest::kWaitMs)) << failed.toStdString();
+    EXPECT_EQ(grid->DoorCommandsRunning().Pending(), 0);
+}
+
+// The site makes its device list after the playback window, and its default layout gives the
+// photo, report and help column a quarter of the width.
+TEST_F(ListMonitorSiteTest, TheDeviceListComesAfterThePlaybackWindowAndThePhotoColumnTakesAQuarter)
+{
+    const QWidget* photo = site->Pane(4);
+    ASSERT_NE(photo, nullptr);
+    const int column = photo->mapTo(site.get(), QPoint(photo->width(), 0)).x() - photo->mapTo(site.get(), QPoint()).x();
+    EXPECT_NEAR(column, site->width() / 4, 8) << "of " << site->width();
+
+    // What the site takes as its children, in order, as a second one is opened (a child may not be
+    // whole yet when it comes: its class is read afterwards).
+    struct Made : QObject {
+        std::vector<QPointer<QObject>> children;
+        QStringList classes;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildAdded)
+                children.emplace_back(static_cast<QChildEvent*>(e)->child());
+            return false;
+        }
+    } made;
+    ListMonitorSite second;
+    second.installEventFilter(&made);
+    second.resize(1100, 700);
+    ASSERT_EQ(second.Create(nullptr, kListMonitorSite), 1);
+    second.removeEventFilter(&made);
+    made.classes.clear();
+    for (const QPointer<QObject>& child : made.children)
+        if (child && !made.classes.contains(QString::fromLatin1(child->metaObject()->className())))
+            made.classes << QString::fromLatin1(child->metaObject()->className());
+    const qsizetype playback = made.classes.indexOf(QStringLiteral("CVideoPlayback"));
+    const qsizetype devices = made.classes.indexOf(QStringLiteral("CAcDockListMonitorPane"));
+    ASSERT_GE(playback, 0) << made.classes.join(u',').toStdString();
+    ASSERT_GE(devices, 0) << made.classes.join(u',').toStdString();
+    EXPECT_GT(devices, playback) << made.classes.join(u',').toStdString();
+    ASSERT_TRUE(commtest::WaitUntil([&second] {
+        auto* devicesPane = dynamic_cast<CAcDockListMonitorPane*>(second.Pane(kMonitorPane));
+        return devicesPane && !devicesPane->Slot().busy();
+    }));
+    second.DestroySite();
 }

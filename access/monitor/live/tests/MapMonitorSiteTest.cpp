@@ -7,6 +7,8 @@
 #include "access/monitor/map/MapWnd.h"
 #include "access/monitor/video/VideoWindows.h"
 #include "core/Language.h"
+#include "core/TextFormat.h"
+#include "access/monitor/map/DockMapVideo.h"
 #include "core/User.h"
 #include "ui/ExMessageBox.h"
 #include "ui/bars/ExButton.h"
@@ -14,6 +16,7 @@
 #include "ui/frame/CommandTarget.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/MouseSequence.h"
+#include "tests/support/PopupMenuChoice.h"
 #include "ui/panes/DockReportPane.h"
 #include "MonitorSiteFixture.h"
 #include "tests/support/CutTexts.h"
@@ -110,25 +113,13 @@ protected:
     bool ChooseFromMenu(const CMapElement2& element, unsigned command)
     {
         CMapWnd& map = pane->Map();
-        QWidget* viewport = map.viewport();
-        const QPoint at = element.GetIconRectOnMap(map.GetMapRect()).center();
-        bool chosen = false;
-        QTimer::singleShot(0, [&chosen, command] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction* action : menu->actions())
-                if (action->data().toUInt() == command) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                    chosen = true;
-                    return;
-                }
-            menu->close();
-        });
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-        QApplication::sendEvent(viewport, &click);
-        QApplication::processEvents();
-        return chosen;
+        return ChooseFromMenuAt(element.GetIconRectOnMap(map.GetMapRect()).center(), command);
+    }
+    // The same with the mouse on a point of the map's viewport.
+    bool ChooseFromMenuAt(QPoint at, unsigned command)
+    {
+        QWidget* viewport = pane->Map().viewport();
+        return popupmenu::Choose([&] { popupmenu::RightClick(viewport, at); }, popupmenu::ByCommand(command));
     }
 
     // The pane bar's button of a command (null: none shown).
@@ -677,4 +668,58 @@ TEST_F(MapMonitorSiteTest, TheBarShowsTheMapADoubleClickPopsUpAnElementsCameraAn
     ASSERT_TRUE(ClickBar(CAcDockMonitorPane::kCmdFit));
     EXPECT_EQ(BarButton(CAcDockMonitorPane::kCmdFit)->GetCheck(), map.Viewport().ActualSize() ? 1 : 0);
     EXPECT_TRUE(BarButton(CAcDockMonitorPane::kCmdZoomTool)->isEnabled());
+}
+
+// The door commands of the map's menus and of the camera view run beside the window and say in
+// red which door, or which controller's doors, they failed on: Wing does not answer, Hall does.
+TEST_F(MapMonitorSiteTest, TheDoorMenusOfTheMapAndTheCameraViewSayWhichDoorsFailed)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightKeep, 1);
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    ASSERT_TRUE(sim.SetAcceptMode(wingEndpoint, ctrlsim::AcceptMode::Refuse));
+    PlaceMap();
+    CMapWnd& map = pane->Map();
+    auto* view = dynamic_cast<CAcDockMapVideo*>(site->Pane(5));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Channel(), -1) << "the camera view shows a channel";
+    const QString wingDoor = monitor_test::StoredDoorName(wingId, 0);
+    ASSERT_FALSE(wingDoor.isEmpty());
+    const auto reportLines = [this] { return monitor_test::FailureLines(site->ReportPane()->Log()); };
+    const auto hallDoors = [this] { return sim.Controller(hallEndpoint, 1); };
+
+    struct Case {
+        const char* where;
+        std::function<bool()> choose;
+        std::function<int()> pending;
+        QString failed;                  // the red line's text before "----"
+        std::function<bool()> hallDone;  // what Hall's doors show afterwards
+    };
+    const Case cases[] = {
+        {"Wing's door on the map", [&] { return ChooseFromMenu(*map.Element(1), DoorCommands::kOpen); },
+         [&] { return pane->DoorCommandsRunning().Pending(); },
+         Fmt(LangText(1, 0xD000001A, 21), QStringLiteral("Wing-") + wingDoor), [] { return true; }},
+        {"the map away from its points",
+         [&] { return ChooseFromMenuAt(map.GetMapRect().bottomRight() - QPoint(5, 5), DoorCommands::kOpenAll); },
+         [&] { return pane->DoorCommandsRunning().Pending(); }, Fmt(LangText(1, 0xD000001A, 43), QStringLiteral("Wing")),
+         [&] { return hallDoors().doors[0].openCount == 1 && hallDoors().doors[1].openCount == 1; }},
+        {"the camera view",
+         [&] {
+             QWidget* surface = &view->Surface();
+             return popupmenu::Choose([&] { popupmenu::RightClick(surface, surface->rect().center()); },
+                                      popupmenu::ByCommand(DoorCommands::kKeepAllOpen));
+         },
+         [&] { return view->DoorCommandsRunning().Pending(); }, Fmt(LangText(1, 0xD000001A, 44), QStringLiteral("Wing")),
+         [&] { return hallDoors().doors[0].kept == ctrlsim::SimDoor::Open && hallDoors().doors[1].kept == ctrlsim::SimDoor::Open; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const int before = int(reportLines().size());
+        ASSERT_TRUE(c.choose());
+        ASSERT_TRUE(Wait([&] { return c.pending() == 0; }));
+        const QStringList lines = reportLines().mid(0, int(reportLines().size()) - before);
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.front().contains(c.failed + QStringLiteral("----"))) << lines.front().toStdString();
+        EXPECT_TRUE(c.hallDone());
+    }
 }

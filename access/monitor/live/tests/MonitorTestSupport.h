@@ -3,13 +3,17 @@
 // The English texts of the build, loaded once for the tests that read what the operator sees.
 
 #include "tests/support/TestPaths.h"
+#include "access/service/DataService.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
+#include "core/User.h"
+#include "core/db/DataBase.h"
 #include "ui/panes/ReportLog.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QImage>
+#include <QStringList>
 #include <QTableView>
 #include <vector>
 
@@ -34,6 +38,36 @@ inline int BlankReportLines(const CReportLog& log)
         blank += !line.isEmpty() && line.section(QStringLiteral(" : "), 1).isEmpty();
     }
     return blank;
+}
+
+// The operator's rights as they were, put back when the test's scope ends.
+struct KeptRights {
+    QString saved = g_user.m_strRight;
+    KeptRights() = default;
+    KeptRights(const KeptRights&) = delete;
+    KeptRights& operator=(const KeptRights&) = delete;
+    ~KeptRights() { g_user.m_strRight = saved; }
+};
+
+// The stored name of a door (empty when it cannot be read).
+inline QString StoredDoorName(int ctrlId, int ordinal)
+{
+    CDataBase db;
+    if (OpenServiceDatabase(db) < 0
+        || db.Query(QStringLiteral("SELECT DoorName FROM Door WHERE CtrlID = ? AND Ordinal = ?"), {ctrlId, ordinal}) < 0
+        || !db.HasData())
+        return QString();
+    return db.GetField(0).toString();
+}
+
+// The report's red lines, the newest first.
+inline QStringList FailureLines(const CReportLog& log)
+{
+    QStringList lines;
+    for (int i = 0; i < log.LineCount(); ++i)
+        if (log.LineColor(i) == kReportFailure)
+            lines << log.Line(i);
+    return lines;
 }
 
 // The rows of a table view whose text cannot be told from its background, as the view paints

@@ -4,7 +4,13 @@
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/VideoMonitorPane.h"
 #include "access/monitor/video/VideoWindows.h"
+#include "core/TextFormat.h"
 #include "core/User.h"
+#include "access/monitor/map/DockMapVideo.h"
+#include "tests/support/MouseSequence.h"
+#include "tests/support/PopupMenuChoice.h"
+#include "ui/panes/DockReportPane.h"
+#include "ui/panes/ReportLog.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/maskedit/MaskEdit.h"
 #include "MonitorSiteFixture.h"
@@ -137,30 +143,71 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
     ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
 }
 
-TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsAndOpensThatDoor)
+// A right click on a wall pane whose camera has a linked door offers the door's four commands,
+// then those of every door, then playback of its camera; a pane without a door offers every
+// door's commands and playback. The commands run beside the window and say in red which door, or
+// which controller's doors, they failed on: Gone does not answer.
+TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoorsAndSaysWhatFailed)
 {
-    const QString rights = g_user.m_strRight;
-    g_user.SetRight(21, 1);
-    g_user.SetRight(22, 1);
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightKeep, 1);
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    int goneEndpoint = -1;
+    const int goneId = AddController("Gone", "QN-610", monitor_test::kTypeQN610, 2, goneEndpoint);
+    ASSERT_TRUE(sim.SetAcceptMode(goneEndpoint, ctrlsim::AcceptMode::Refuse));
+    const QString goneDoor = monitor_test::StoredDoorName(goneId, 0);
+    ASSERT_FALSE(goneDoor.isEmpty());
+    constexpr int kGoneCamera = 3;
+    pane->OnCmdMsg(CAcDockVideo::kCmdFirstSplit + 2);
     pane->Wall().SetPaneInfo(kVideoCamera, hallId, 1, QString());
-    CMenuModel linked;
-    pane->PrepareWallMenu(kVideoCamera, linked);
-    int commands = 0;
-    for (int i = 0; i < linked.Count(); ++i)
-        commands += linked.Item(i).kind == CMenuItem::Kind::Command && DoorCommands::IsDoorCommand(linked.Item(i).id);
-    EXPECT_EQ(commands, 4) << "keep open, keep closed, end, open";
-    EXPECT_EQ(linked.Item(linked.Count() - 1).id, 32891u) << "then playback of its camera";
-    EXPECT_EQ(pane->PlaybackCamera(), kVideoCamera);
-    EXPECT_EQ(pane->CommandTarget().ctrlId, hallId);
-    EXPECT_EQ(pane->CommandTarget().ordinal, 1);
-    pane->OnCmdMsg(DoorCommands::kOpen);
-    EXPECT_TRUE(commtest::WaitUntil([this] { return sim.Controller(endpoint, 1).doors[1].openCount == 1; }));
+    pane->Wall().SetPaneInfo(kGoneCamera, goneId, 0, QString());
+    const auto failures = [this] { return monitor_test::FailureLines(site->ReportPane()->Log()); };
+    const auto hall = [this] { return sim.Controller(endpoint, 1); };
 
-    CMenuModel unlinked;
-    pane->PrepareWallMenu(0, unlinked);
-    EXPECT_FALSE(pane->CommandTarget().IsSet());
-    EXPECT_GT(unlinked.Count(), 0) << "the commands of every door";
-    g_user.m_strRight = rights;
+    using namespace DoorCommands;
+    const std::vector<unsigned> linkedMenu{kKeepOpen,     kKeepClosed,    kEndKeep,    0, kOpen,
+                                           0,             kKeepAllOpen,   kKeepAllClosed, kEndAllKeep,
+                                           0,             kOpenAll,       0,           camera_view::kPlayback,
+                                           camera_view::kPlaybackByTime};
+    const std::vector<unsigned> unlinkedMenu{kKeepAllOpen, kKeepAllClosed, kEndAllKeep, 0, kOpenAll,
+                                             0,            camera_view::kPlayback, camera_view::kPlaybackByTime};
+    struct Case {
+        int wallPane;
+        unsigned command;
+        const std::vector<unsigned>& menu;
+        QString failed;  // the red line's text before "----" (empty: none)
+        std::function<bool()> hallDone;
+    };
+    const Case cases[] = {
+        {kVideoCamera, kOpen, linkedMenu, QString(), [&] { return hall().doors[1].openCount == 1; }},
+        {kVideoCamera, kKeepAllOpen, linkedMenu, Fmt(LangText(1, 0xD000001A, 44), QStringLiteral("Gone")),
+         [&] { return hall().doors[0].kept == ctrlsim::SimDoor::Open && hall().doors[1].kept == ctrlsim::SimDoor::Open; }},
+        {kGoneCamera, kOpen, linkedMenu, Fmt(LangText(1, 0xD000001A, 21), QStringLiteral("Gone-") + goneDoor),
+         [] { return true; }},
+        {0, kEndAllKeep, unlinkedMenu, Fmt(LangText(1, 0xD000001A, 46), QStringLiteral("Gone")),
+         [&] { return hall().doors[0].kept == ctrlsim::SimDoor::None && hall().doors[1].kept == ctrlsim::SimDoor::None; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wallPane);
+        SCOPED_TRACE(c.command);
+        QWidget* surface = pane->Wall().Pane(c.wallPane);
+        ASSERT_TRUE(surface->isVisible());
+        const int before = int(failures().size());
+        std::vector<unsigned> items;
+        ASSERT_TRUE(popupmenu::Choose(
+            [&] { SendMouseStep(surface, {MouseStep::Press, Qt::RightButton, surface->rect().center()}); },
+            popupmenu::ByCommand(c.command), &items));
+        EXPECT_EQ(items, c.menu);
+        ASSERT_TRUE(commtest::WaitUntil([this] { return pane->DoorCommandsRunning().Pending() == 0; }));
+        const QStringList lines = failures().mid(0, int(failures().size()) - before);
+        if (c.failed.isEmpty()) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+            EXPECT_TRUE(lines.front().contains(c.failed + QStringLiteral("----"))) << lines.front().toStdString();
+        }
+        EXPECT_TRUE(commtest::WaitUntil(c.hallDone));
+    }
 }
 
 TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplacedShowsOnTheWallAgain)

@@ -6,6 +6,7 @@
 #include "core/User.h"
 #include "ui/bars/MenuModel.h"
 #include "MapTestSupport.h"
+#include "communication/tests/CommTestSupport.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -229,6 +230,8 @@ TEST_F(DockCtrlIconCommands, DoorCommandsReachTheControllerOnlyWithTheirRight)
             g_user.SetRight(c.right, 1);
         EXPECT_EQ(pane->RunDoorCommand(c.command), c.result) << c.command << " " << c.right;
     }
+    // The commands run beside the window, one after the other.
+    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->DoorCommandsRunning().Pending() == 0; }));
     const auto state = device.State();
     EXPECT_EQ(state.doors[1].openCount, 1);
     EXPECT_EQ(state.doors[1].kept, ctrlsim::SimDoor::Open);

@@ -428,6 +428,18 @@ TEST_F(MapEditPanes, TheCameraViewStartsAChannelOnceAndCaptionsIt)
     EXPECT_EQ(view.windowTitle(), LangText(1, 0xD000001A, 1));
 }
 
+// Resetting makes channel 0 current once it is logged in to, even when its picture cannot start.
+TEST_F(MapEditPanes, ResettingTheCameraViewKeepsChannelZeroWhenItsPictureDoesNotStart)
+{
+    CAcDockMapVideo view;
+    view.ShowChannel(2);
+    kit.streamHandle = -1;
+    view.ResetVideo();
+    EXPECT_EQ(view.Channel(), 0);
+    EXPECT_EQ(view.windowTitle(), LangText(1, 0xD000001A, 1) + QStringLiteral(" - ") + GetVideoManage()->GetChannelName(0));
+    EXPECT_EQ(kit.CallsOf(QStringLiteral("realPlay")).size(), 2) << "channel 2, then channel 0 tried once";
+}
+
 TEST_F(MapEditPanes, TheCameraViewMenuFollowsChannelAndDoor)
 {
     g_user.m_strRight = QString(CUser::kRightDigits, u'F');

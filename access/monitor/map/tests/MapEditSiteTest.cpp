@@ -3,6 +3,7 @@
 // view's menu beside the map monitor's, and a picture of the whole site
 // (build/test-output/map_edit_site.png).
 #include "access/monitor/map/DockMapPane.h"
+#include "access/monitor/live/tests/MonitorTestSupport.h"
 #include "access/monitor/map/DockMapVList.h"
 #include "access/monitor/map/DockMapVideo.h"
 #include "access/monitor/map/MapStore.h"
@@ -197,10 +198,7 @@ TEST_F(MapEditSite, LeavingTheSiteOffersToSaveTheMap)
 
 TEST_F(MapEditSite, TheEditorsCameraViewHasNoMenuAndTheMonitorsOffersItsDoor)
 {
-    struct RightsBack {
-        QString saved = g_user.m_strRight;
-        ~RightsBack() { g_user.m_strRight = saved; }
-    } rightsBack;
+    monitor_test::KeptRights rightsBack;
     g_user.SetRight(DoorCommands::kRightKeep, 1);
     g_user.SetRight(DoorCommands::kRightOpen, 1);
     WriteLastMapId(StorePlan());
@@ -241,10 +239,7 @@ TEST_F(MapEditSite, TheEditorsCameraViewHasNoMenuAndTheMonitorsOffersItsDoor)
 
 TEST_F(MapEditSite, TheBarsButtonsOpenTheOtherMonitoringSitesThroughTheFrame)
 {
-    struct RightsBack {
-        QString saved = g_user.m_strRight;
-        ~RightsBack() { g_user.m_strRight = saved; }
-    } rightsBack;
+    monitor_test::KeptRights rightsBack;
     g_user.SetRight(18, 1);  // the map editor
     g_user.SetRight(19, 1);  // the monitoring sites
     struct Case {

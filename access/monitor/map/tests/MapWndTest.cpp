@@ -5,6 +5,9 @@
 #include "MapTestSupport.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/MouseTakers.h"
+#include "tests/support/MouseSequence.h"
+#include "tests/support/PopupMenuChoice.h"
+#include "tests/support/ScrollBarParts.h"
 
 #include "core/Language.h"
 
@@ -20,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <map>
@@ -292,6 +296,66 @@ TEST_F(MapWndTest, NeitherTheWheelNorKeysMoveTheMap)
         QTest::keyClick(&wnd, key);
         EXPECT_EQ(wnd.Viewport().Offset(), offset) << key;
     }
+}
+
+// The scroll bars move the map by a line, a page or the held thumb; their menu's "Scroll here",
+// Top and Bottom and the wheel over them move nothing.
+TEST_F(MapWndTest, TheScrollBarsMoveTheMapByLinesPagesAndTheHeldThumbOnly)
+{
+    CMapWnd wnd(CMapWnd::Mode::Editing);
+    Show(wnd);
+    for (int i = 0; i < 3; ++i)
+        wnd.ZoomIn();
+    QCoreApplication::processEvents();  // the scroll bars take their room
+    QScrollBar* bar = wnd.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int page = wnd.viewport()->height();
+    const int last = wnd.GetZoomedSize(wnd.viewport()->size()).height() - page;
+    ASSERT_GT(last, 2 * page);
+    auto thumb = [bar] { return ScrollBarPart(bar, QStyle::SC_ScrollBarSlider); };
+    // A right click low on the bar and a click on the item of its menu.
+    auto menuItem = [bar](const QString& item) {
+        const QPoint at(bar->width() / 2, bar->height() - 40);
+        EXPECT_TRUE(popupmenu::Choose([&] { popupmenu::RightClick(bar, at); }, popupmenu::ByText(item))) << item.toStdString();
+    };
+    auto wheel = [bar](int delta) {
+        const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+        QWheelEvent e(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &e);
+    };
+    auto dragThumb = [bar, &thumb](int by) {
+        const QPoint from = thumb().center();
+        SendMouseSteps(bar, MouseDrag(Qt::LeftButton, from, {from + QPoint(0, by / 2), from + QPoint(0, by)}));
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int moves;  // the change of the bar's place (the map's offset moves the other way)
+    };
+    const Step steps[] = {
+        {"Page down", [&] { menuItem(QStringLiteral("Page down")); }, page},
+        {"Scroll down", [&] { menuItem(QStringLiteral("Scroll down")); }, 1},
+        {"Scroll up", [&] { menuItem(QStringLiteral("Scroll up")); }, -1},
+        {"Scroll here", [&] { menuItem(QStringLiteral("Scroll here")); }, 0},
+        {"Bottom", [&] { menuItem(QStringLiteral("Bottom")); }, 0},
+        {"Top", [&] { menuItem(QStringLiteral("Top")); }, 0},
+        {"wheel down", [&] { wheel(-120); }, 0},
+        {"wheel up", [&] { wheel(120); }, 0},
+        {"Page up", [&] { menuItem(QStringLiteral("Page up")); }, -page},
+    };
+    int expected = -wnd.Viewport().Offset().y();
+    for (const Step& s : steps) {
+        s.act();
+        expected += s.moves;
+        EXPECT_EQ(-wnd.Viewport().Offset().y(), expected) << s.what;
+        EXPECT_EQ(bar->value(), expected) << s.what << ": the bar shows where the map is";
+    }
+    // The held thumb takes the map with it.
+    dragThumb(60);
+    EXPECT_GT(-wnd.Viewport().Offset().y(), expected);
+    EXPECT_EQ(bar->value(), -wnd.Viewport().Offset().y());
 }
 
 TEST_F(MapWndTest, DoubleClicksReachOnlyMonitoringWindows)
