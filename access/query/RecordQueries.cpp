@@ -230,7 +230,7 @@ QueryStatement EmployeeQuery(const EmployeeQueryFilter& filter)
     return statement;
 }
 
-QStringList EmployeeRowCells(CDataBase& db, int cardFormat, bool withStatus)
+QStringList EmployeeRowCells(CDataBase& db, int cardFormat, bool withStatus, bool accessFields)
 {
     const int flag = Number(db, "Flag");
     auto yesNo = [](bool set) { return LangText(0, 0, set ? 5 : 4); };
@@ -247,8 +247,10 @@ QStringList EmployeeRowCells(CDataBase& db, int cardFormat, bool withStatus)
     QStringList cells{Field(db, "EmployeeName"), Field(db, "Code")};
     if (withStatus)
         cells << LangText(1, kEmployees, HasLeft(Number(db, "ModifyFlag")) ? 26 : 25);
-    cells << Field(db, "DepartmentName") << card << group << yesNo(flag & 0x01) << yesNo(flag & 0x02) << validDate
-          << LangText(0, 0, unsigned(Number(db, "Gender") + 14))
+    cells << Field(db, "DepartmentName") << card;
+    if (accessFields)
+        cells << group << yesNo(flag & 0x01) << yesNo(flag & 0x02) << validDate;
+    cells << LangText(0, 0, unsigned(Number(db, "Gender") + 14))
           << ParseDbDate(Field(db, "Birthday")).toString(QStringLiteral("yyyy-MM-dd"));
     for (const char* column : {"Job", "Education", "Telephone", "Address", "Remark", "ExtInfo1", "ExtInfo2", "ExtInfo3",
                                "ExtInfo4"})

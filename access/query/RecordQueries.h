@@ -65,9 +65,10 @@ struct EmployeeQueryFilter {
     int currentYear = 0; // the year ages are counted to; 0 this year
 };
 QueryStatement EmployeeQuery(const EmployeeQueryFilter& filter);
-// Name, code, status (when asked), department, card, group, the two flags, valid date, gender,
-// birthday, job, education, telephone, address, remark, the four extra fields.
-QStringList EmployeeRowCells(CDataBase& db, int cardFormat, bool withStatus = true);
+// Name, code, status (when asked), department, card, group, the two flags, valid date (these four
+// in the access build only), gender, birthday, job, education, telephone, address, remark, the
+// four extra fields.
+QStringList EmployeeRowCells(CDataBase& db, int cardFormat, bool withStatus = true, bool accessFields = true);
 // What the employee cells read: the tables to join after Employee, and the columns.
 QString EmployeeCellTables();
 QString EmployeeCellColumns();

@@ -75,6 +75,11 @@ void CMaskEdit::EnableSelectByGroup(bool enable)
     m_engine.EnableSelectByGroup(enable);
 }
 
+void CMaskEdit::EnableHomeEndWhole(bool enable)
+{
+    m_engine.EnableHomeEndWhole(enable);
+}
+
 void CMaskEdit::SetCaseMode(CMaskEngine::CaseMode mode)
 {
     m_engine.SetCaseMode(mode);

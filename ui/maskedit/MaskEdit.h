@@ -26,6 +26,7 @@ public:
     void EnableGetMaskedCharsOnly(bool enable);
     void EnableSetMaskedCharsOnly(bool enable);
     void EnableSelectByGroup(bool enable);
+    void EnableHomeEndWhole(bool enable);
     // Upper or lower case for typed characters.
     void SetCaseMode(CMaskEngine::CaseMode mode);
     // A numbers-only box: only digits can be typed.

@@ -516,12 +516,12 @@ void CMaskEngine::MoveHomeEnd(bool end, KeyState state)
 {
     int target = 0;
     if (!end) {
-        Group g = GroupAt(m_selStart, false);
+        Group g = m_homeEndWhole ? GroupAt(0, true) : GroupAt(m_selStart, false);
         if (!g.Valid())
             g = GroupAt(0, true);
         target = g.Valid() ? g.start : 0;
     } else {
-        Group g = GroupAt(m_selEnd, true);
+        Group g = m_homeEndWhole ? GroupAt(int(m_value.length()), false) : GroupAt(m_selEnd, true);
         if (!g.Valid())
             g = GroupAt(int(m_value.length()), false);
         if (g.Valid())

@@ -46,6 +46,9 @@ public:
     void EnableGetMaskedCharsOnly(bool enable) { m_getMaskedOnly = enable; }
     void EnableSetMaskedCharsOnly(bool enable) { m_setMaskedOnly = enable; }
     void EnableSelectByGroup(bool enable) { m_groupMode = enable; }
+    // Home and End go to the start of the first group and the end of the last, from any group, as
+    // a date picker's keys go to its first and last fields (a time: its hour and its minute).
+    void EnableHomeEndWhole(bool enable) { m_homeEndWhole = enable; }
     void SetCaseMode(CaseMode mode) { m_caseMode = mode; }
     // Plain editing only: typed text stops at limit characters (0: none), and only digits are
     // typed with digitsOnly (a numbers-only box).
@@ -142,6 +145,7 @@ private:
     bool m_getMaskedOnly = true;
     bool m_setMaskedOnly = false;
     bool m_groupMode = false;
+    bool m_homeEndWhole = false;
     CaseMode m_caseMode = CaseMode::Keep;
     int m_limit = 0;
     bool m_digitsOnly = false;

@@ -219,7 +219,7 @@ int WorkerSlot::start(std::function<void()> body)
     return r;
 }
 
-bool WorkerSlot::askStop(const std::function<bool()>& confirm)
+bool WorkerSlot::askStop(const std::function<bool()>& confirm, std::atomic<int>* sharedFlag)
 {
     if (!m_worker.Exists())
         return false;
@@ -227,6 +227,8 @@ bool WorkerSlot::askStop(const std::function<bool()>& confirm)
     const bool stop = confirm();
     if (stop && m_worker.Exists()) {
         m_worker.SetStop(1);
+        if (sharedFlag)
+            sharedFlag->store(1);
         armTimer(kStopTimerMs);
     }
     m_worker.Release();

@@ -126,8 +126,10 @@ public:
 
     // The Stop command: asks confirm() while a worker exists, the worker held at its gate before
     // its next item meanwhile; true sets the stop flag (before the gate opens again) and collects
-    // the worker every 50 ms. Returns whether the stop was set.
-    bool askStop(const std::function<bool()>& confirm);
+    // the worker every 50 ms. A worker that ended while the question was up is not stopped.
+    // Returns whether the stop was set. A worker that runs under another pane's flag names it as
+    // sharedFlag: it is set with the slot's own.
+    bool askStop(const std::function<bool()>& confirm, std::atomic<int>* sharedFlag = nullptr);
     // Sets the stop flag and waits, serving the worker's calls, until the worker is collected.
     void stopAndWait();
     // Waits, serving the worker's calls, until the worker is collected.

@@ -153,6 +153,7 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
             edit->EnableMask(plan.mask, plan.inputTemplate, u' ');
             edit->SetWindowText(plan.inputTemplate);
             edit->EnableSelectByGroup(plan.groupMode);
+            edit->EnableHomeEndWhole(plan.homeEndWhole);
         }
         if (!plan.validChars.isEmpty())
             edit->SetValidChars(plan.validChars);

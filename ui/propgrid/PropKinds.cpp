@@ -391,6 +391,8 @@ bool CPropTime::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText)
     plan.mask = QStringLiteral("dd dd");
     plan.inputTemplate = QStringLiteral("__:__");
     plan.groupMode = true;
+    // Home then "0900" gives 09:00 from either field, as in the date-time rows.
+    plan.homeEndWhole = true;
     defaultText = false;
     return true;
 }

@@ -42,6 +42,7 @@ struct PropEditorPlan {
     bool numbersOnly = false;
     bool readOnly = false;
     bool groupMode = false;  // masked editors step by whole groups
+    bool homeEndWhole = false;  // masked editors: Home and End go to the first and the last group
     int maxLength = 0;       // 0: no limit
     bool bold = false;
     // drop-down list

@@ -310,8 +310,8 @@ void CAcDockListMonitorPane::WaitWorker()
 void CAcDockListMonitorPane::OnMonitorCommand()
 {
     if (m_engine.Running()) {
-        const bool confirmed = ExMessageBox(LangText(1, 2, 51), MB_OKCANCEL | MB_ICONWARNING) == IDOK;
-        StopMonitoring(confirmed);
+        m_engine.AskStop([] { return ExMessageBox(LangText(1, 2, 51), MB_OKCANCEL | MB_ICONWARNING) == IDOK; },
+                         [this](bool confirmed) { StopMonitoring(confirmed); });
         return;
     }
     StartMonitoring();

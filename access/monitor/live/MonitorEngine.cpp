@@ -454,6 +454,18 @@ void MonitorEngine::Stop()
     m_runner->Stop();
 }
 
+void MonitorEngine::AskStop(const std::function<bool()>& confirm, const std::function<void(bool)>& answered)
+{
+    MonitorRunner* held = m_runner.get();
+    if (held)
+        held->Hold();
+    const bool stop = confirm();
+    answered(stop);
+    // The thread may have ended meanwhile (and gone with its gate).
+    if (held && m_runner.get() == held)
+        held->Release();
+}
+
 void MonitorEngine::WaitEnded()
 {
     // As every wait for a worker: the program's own events go on (the end arrives as one), the

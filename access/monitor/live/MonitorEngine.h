@@ -176,6 +176,9 @@ public:
     bool Start(std::vector<MonitorTarget> targets);
     // Asks the thread to end; ended() follows once it has cleaned up.
     void Stop();
+    // The Stop question: the thread is held before its next controller or round (no door opens)
+    // while confirm() is up; its answer goes to answered() before the thread goes on.
+    void AskStop(const std::function<bool()>& confirm, const std::function<void(bool)>& answered);
     bool Running() const { return m_runner != nullptr; }
     bool Stopping() const { return m_runner && m_stopping; }
     // Serves events until the thread has ended (stop it first).

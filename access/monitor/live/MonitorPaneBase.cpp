@@ -29,7 +29,8 @@ CAcMonitorPaneBase::CAcMonitorPaneBase(MonitorVariant variant) : m_engine(varian
     m_engine.SetReport([this](const QString& text, uint32_t colour) { ReportLine(text, colour); });
     AddCommand(kCmdMonitor, [this] {
         if (m_engine.Running())
-            StopMonitoring(ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK);
+            m_engine.AskStop([] { return ExMessageBox(LangText(1, 2, 51), kStopBoxStyle) == IDOK; },
+                             [this](bool confirmed) { StopMonitoring(confirmed); });
         else
             StartMonitoring();
     });

@@ -102,6 +102,7 @@ void MonitorRunner::Stop()
         [[maybe_unused]] const ssize_t written = write(m_cancelEvent, &one, sizeof one);
     }
     Wake();
+    m_gate.Release();
 }
 
 void MonitorRunner::Wake()
@@ -180,6 +181,7 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
 {
     Report(LangText(1, kRunnerTexts, 11), kColourBlack);
     for (const MonitorTarget& t : targets) {
+        m_gate.WaitAtGate();
         if (m_stop)
             break;
         auto helper = std::make_unique<Helper>();
@@ -240,6 +242,8 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_woken || m_stop.load() != 0; });
         m_woken = false;
+        lock.unlock();
+        m_gate.WaitAtGate();
     }
     Report(LangText(1, kRunnerTexts, 15), kColourBlack);
     return 0;

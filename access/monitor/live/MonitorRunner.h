@@ -7,6 +7,7 @@
 
 #include "access/monitor/live/MonitorCore.h"
 #include "access/monitor/live/RemoteOpen.h"
+#include "ui/panes/WorkerSlot.h"
 
 #include <QPointer>
 #include <atomic>
@@ -49,8 +50,13 @@ public:
 
     // Starts the thread on the targets; false when it cannot be created.
     bool Start(std::vector<MonitorTarget> targets);
-    // Ends the wait and the waits of the library at once; the thread cleans up and ends.
+    // Ends the wait and the waits of the library at once; the thread cleans up and ends (a held
+    // thread is let go after the flag is set).
     void Stop();
+    // The Stop question: the thread waits before its next controller or round until Release.
+    void Hold() { m_gate.Hold(); }
+    void Release() { m_gate.Release(); }
+    bool WaitingAtGate() const { return m_gate.WaitingAtGate(); }
     bool Running() const { return m_thread.joinable() && !m_finished.load(); }
     bool Finished() const { return m_finished.load(); }
     // Waits for the thread (after Stop, or when it has finished).
@@ -76,6 +82,8 @@ private:
     std::condition_variable m_wake;
     bool m_woken = false;
     std::thread m_thread;
+    // Only its gate is used: the thread is the one above.
+    CPaneWorker m_gate;
 };
 
 // The Controller row of a CtrlID as a context: 1, 0 when there is no such row, or the error.

@@ -164,7 +164,8 @@ int ImportWalk::walkRows(const SheetRows& rows)
 {
     int result = begin();
     for (int k = 0; result >= 0 && k < rows.size(); ++k) {
-        if (m_stop.load() != 0) {
+        // The Stop question holds the walk here, before its next row.
+        if (record_frame::StopAsked(m_stop)) {
             result = record_frame::kStopped;
             break;
         }

@@ -1,6 +1,7 @@
 #include "access/personnel/frame/DownloadWalk.h"
 
 #include "access/service/ServiceTypes.h"
+#include "ui/panes/WorkerGate.h"
 
 namespace record_frame {
 
@@ -40,6 +41,8 @@ int runDownloadWalk(StatusSink& sink, const std::function<int(const DownloadProg
     sink.line({{0, 0, texts.begin}, {}, 0, kBlack});
     const int result = download([&sink](int code, const QString& itemName, int value) {
         sink.line(DownloadProgressLine(code, itemName, value));
+        // The Stop question holds the download here, before its next port or device.
+        WaitAtWorkerGate();
     });
     if (result == kStopped)
         sink.line({{0, 0, texts.stopped}, {}, 0, kRed});

@@ -65,8 +65,9 @@ std::vector<QueryColumnSpec> DoorColumns()
     return columns;
 }
 
-// The employee columns, with or without the status; the extra fields take their names last.
-std::vector<QueryColumnSpec> EmployeeColumns(bool withStatus)
+// The employee columns, with or without the status and the access build's group, flags and valid
+// date; the extra fields take their names last.
+std::vector<QueryColumnSpec> EmployeeColumns(bool withStatus, bool accessFields = true)
 {
     std::vector<QueryColumnSpec> columns{{T(kEmployeeColumns, 6), 80, 4, false},
                                          {T(kEmployeeColumns, 7), 60, 10, false}};
@@ -77,7 +78,8 @@ std::vector<QueryColumnSpec> EmployeeColumns(bool withStatus)
     const std::pair<unsigned, int> rest[] = {{10, 66}, {11, 44}, {12, 66}, {14, 80},  {15, 44}, {16, 80},
                                              {17, 100}, {18, 66}, {19, 80}, {20, 100}, {23, 100}};
     for (const auto& [id, width] : rest)
-        columns.push_back({T(kEmployeeColumns, id), width, 4, false});
+        if (accessFields || id > 14)
+            columns.push_back({T(kEmployeeColumns, id), width, 4, false});
     for (unsigned i = 0; i < kExtraFields; ++i)
         columns.push_back({QueryText{1, 0, i}, 100, 4, false});
     return columns;
@@ -351,8 +353,9 @@ QStringList ReadExtraFieldNames(const std::function<void(const QString&)>& showE
 
 QueryColumns& CAcDockQueryEmployee::Columns()
 {
-    static QueryColumns columns(T(kResultNames, 3), EmployeeColumns(true));
-    return columns;
+    static QueryColumns access(T(kResultNames, 3), EmployeeColumns(true));
+    static QueryColumns attendance(T(kResultNames, 3), EmployeeColumns(true, false));
+    return m_flavour == ServiceFlavour::Access ? access : attendance;
 }
 
 QStringList CAcDockQueryEmployeeListing::ExtraFieldNames()
@@ -433,7 +436,8 @@ QueryJob CAcDockQueryEmployee::MakeJob() const
     QueryJob job;
     const int cardFormat = CardFormat();
     job.statement = EmployeeQuery(m_filter);
-    job.cells = [cardFormat](CDataBase& db) { return EmployeeRowCells(db, cardFormat); };
+    const bool accessFields = m_flavour == ServiceFlavour::Access;
+    job.cells = [cardFormat, accessFields](CDataBase& db) { return EmployeeRowCells(db, cardFormat, true, accessFields); };
     job.refused = m_refused;
     return job;
 }

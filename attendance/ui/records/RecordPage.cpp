@@ -244,12 +244,10 @@ RecordPageMember<CSourceSign> SourceSignPage()
                                 const_cast<ListRow<CSourceSign>*>(&row));
     };
     m.rowTexts = [](const CSourceSign& r) { return SourceSignRow(r, RuleMode(), LangText(0, 0, 8u + r.Ordinal)); };
-    m.itemData = [](const CSourceSign& r) { return quint64(uint32_t(r.EmployeeID)); };
-    m.keyOfRow = [](const QStringList& row, quint64 data) {
-        return SourceSignFromRow(row, int(data), LangText(0, 0, 9));
-    };
+    m.itemData = [](const CSourceSign& r) { return SourceSignRowData(r); };
+    m.keyOfRow = [](const QStringList& row, quint64 data) { return SourceSignFromRow(row, data, LangText(0, 0, 9)); };
     m.recordOfRow = [](const QStringList& row, quint64 data) -> std::optional<CSourceSign> {
-        return SourceSignFromRow(row, int(data), LangText(0, 0, 9));
+        return SourceSignFromRow(row, data, LangText(0, 0, 9));
     };
     m.newRecord = [] {
         CSourceSign sign;
@@ -557,9 +555,8 @@ int CAtRecordPageBase::StartPageWorker(std::function<void(record_frame::StatusSi
 
 void CAtRecordPageBase::OnStop()
 {
-    if (m_slot.askStop([] { return ExMessageBox(LangText(1, 2, 51), MB_OKCANCEL | MB_ICONWARNING) == IDOK; }) &&
-        m_employees)
-        m_employees->SetStop(1);
+    m_slot.askStop([] { return ExMessageBox(LangText(1, 2, 51), MB_OKCANCEL | MB_ICONWARNING) == IDOK; },
+                   m_employees ? StopFlag() : nullptr);
     UpdateBar();
 }
 

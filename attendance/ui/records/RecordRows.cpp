@@ -82,14 +82,20 @@ COvertime OvertimeFromRow(const QStringList& row, int employeeId)
     return overtime;
 }
 
-CSourceSign SourceSignFromRow(const QStringList& row, int employeeId, const QString& outText)
+quint64 SourceSignRowData(const CSourceSign& sign)
+{
+    return quint64(sign.Ordinal) << 32 | uint32_t(sign.EmployeeID);
+}
+
+CSourceSign SourceSignFromRow(const QStringList& row, quint64 data, const QString& outText)
 {
     CSourceSign sign;
-    sign.EmployeeID = employeeId;
+    sign.EmployeeID = int(uint32_t(data));
     sign.Code = Column(row, 0);
     sign.EmployeeName = Column(row, 1);
     sign.AriseTime = ReadRowTime(Column(row, 2), QStringLiteral(":00"));
-    sign.Ordinal = Column(row, 3).compare(outText, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    const QString role = Column(row, 3);
+    sign.Ordinal = role.isEmpty() ? uint8_t(data >> 32) : role.compare(outText, Qt::CaseInsensitive) == 0 ? 1 : 0;
     sign.Subscriber = Column(row, 4);
     sign.Memo = Column(row, 5);
     return sign;

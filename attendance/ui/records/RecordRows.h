@@ -22,9 +22,13 @@ QStringList SourceSignRow(const CSourceSign& sign, int ruleMode, const QString& 
 
 // A start or end minute shown in a row, completed with the given seconds; invalid when it does not read.
 QDateTime ReadRowTime(const QString& text, const QString& seconds);
-// The records a row shows; the rate is read as the tenths it shows, the role is 1 when the text
-// equals outText ignoring case.
+// A sign row's item data: the employee in the low 32 bits and the stored role above them, so that
+// a row that shows no role (basic mode) still knows it.
+quint64 SourceSignRowData(const CSourceSign& sign);
+
+// The records a row shows; the rate is read as the tenths it shows. A sign's role is 1 when its
+// role text equals outText ignoring case; a row that shows no role keeps the one in its data.
 COvertime OvertimeFromRow(const QStringList& row, int employeeId);
-CSourceSign SourceSignFromRow(const QStringList& row, int employeeId, const QString& outText);
+CSourceSign SourceSignFromRow(const QStringList& row, quint64 data, const QString& outText);
 
 } // namespace at_records

@@ -235,7 +235,9 @@ int CAtDockReportForm::OnCmdMsg(unsigned id)
 void CAtDockReportForm::ReadForm()
 {
     m_filter = ReportFilter();
-    m_filter.name = TextOf(kName);
+    // The name is compared as the row holds it (the grid takes typed text without its outer blanks).
+    const CProperty* name = FilterRow(kName);
+    m_filter.name = name ? name->GetValue().ToString() : QString();
     m_filter.nameContains = Fuzzy();
     // Typed as one decimal number, whatever the display format of cards.
     m_refused = card_number::ParseTypedCard(TextOf(kCard), 0, m_filter.card);

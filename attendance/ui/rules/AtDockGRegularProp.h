@@ -18,6 +18,9 @@ public:
     // The worker calls this page: it ends before the page's members go.
     ~CAtDockGRegularProp() override { Slot().endNow(); }
 
+    // The page's first worker counts as its first load (leaving the site then stops it).
+    int FirstLoadPending() const override { return Slot().firstLoad() ? 1 : 0; }
+
     // Builds the rows once the page window exists.
     void OnPaneCreated() override;
     int InitPropList() override;

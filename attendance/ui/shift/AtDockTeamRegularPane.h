@@ -32,6 +32,9 @@ public:
     void SetPatternMode();
 
     int BusyState() const override { return m_busy; }
+    // The site's first loads (this pane's and the pattern pane's) run while the busy state is 4:
+    // leaving the site then stops and waits for them.
+    int FirstLoadPending() const override { return m_busy == shift_plan::kFirstLoads ? 1 : 0; }
     void ResetBusyState() override { m_busy = shift_plan::kIdle; }
     void SetBusyState(int state) { m_busy = state; }
 

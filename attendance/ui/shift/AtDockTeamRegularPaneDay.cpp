@@ -290,10 +290,8 @@ int CAtDockTeamRegularPaneDay::OnTreeNotify(CMultiTree*, int code)
 
 void CAtDockTeamRegularPaneDay::OnStopRules()
 {
-    if (!Slot().busy())
-        return;
-    if (ExMessageBox(LangText(1, 2, 51), MB_OKCANCEL | MB_ICONWARNING) == IDOK)
-        SetStop(1);
+    Slot().askStop([] { return ExMessageBox(LangText(1, 2, 51), MB_OKCANCEL | MB_ICONWARNING) == IDOK; },
+                   SharedStop());
     Bar().RunIdleUpdate();
 }
 

@@ -57,8 +57,11 @@ CAtDockTeamRegularPropCal::CAtDockTeamRegularPropCal() : PropertyPageBase(Calend
     AddUpdate(kCmdPrevMonth, [this](CCmdUI& ui) { ui.Enable(m_calendar && CanShowPreviousMonth(m_calendar->Model().GetShownMonth())); });
     AddUpdate(kCmdNextMonth, [this](CCmdUI& ui) { ui.Enable(m_calendar && CanShowNextMonth(m_calendar->Model().GetShownMonth())); });
     AddUpdate(kCmdSave, [this](CCmdUI& ui) { ui.Enable(IsModified()); });
+    // The page has no first load of its own: its first plan load or save is stopped as any later one.
     AddUpdate(kCmdStop, [this](CCmdUI& ui) {
-        ui.Enable(m_slot.canStop() && m_employees && m_employees->BusyState() == kCalendarWork ? 1 : 0);
+        ui.Enable(m_slot.busy() && !m_slot.stopAsked() && m_employees && m_employees->BusyState() == kCalendarWork
+                      ? 1
+                      : 0);
     });
     record_frame::JoinSite(m_slot, *this);
     m_slot.setCollected([this] { UpdateBar(); });

@@ -47,6 +47,7 @@ public:
         PropertyPageBase::EndWorkers();
     }
     WorkerSlot& Slot() { return m_slot; }
+    CPaneToolBar& PageBar() const { return *m_bar; }
 
     void DisableForOp(int op) override;
     // A whole week of days side by side.

@@ -22,9 +22,10 @@ TextRef WalkText(unsigned id)
     return {1, kTexts, id};
 }
 
+// A walk's look before its next employee: the Stop question holds it here.
 bool Stopped(const std::atomic<int>* stop)
 {
-    return stop && stop->load() != 0;
+    return stop && record_frame::StopAsked(*stop);
 }
 
 std::vector<PlanDays> CachesOf(const std::vector<PlanEmployee>& employees)
@@ -64,15 +65,27 @@ bool OpenSession(CAtServer& server, CDataBase& db, record_frame::StatusSink& sin
 PlanLoad RunPlanLoad(const std::vector<PlanEmployee>& employees, const QDate& month, std::atomic<int>* stop,
                      record_frame::StatusSink& sink)
 {
-    PlanLoad load;
-    load.caches = CachesOf(employees);
     CAtServer server(stop);
     CDataBase db;
     if (const int rc = server.OpenShiftSession(db); rc < 0) {
         sink.line({TextRef{}, {}, rc, kRed});
+        PlanLoad load;
+        load.caches = CachesOf(employees);
         load.error = rc;
         return load;
     }
+    return MergePlans(employees, stop, sink,
+                      [&](int employeeId, int& first, std::array<CTeamRegularCalendar, 31>& calendar,
+                          CTeamRegularData& data) {
+                          return server.ShiftList(db, employeeId, first, month, calendar, data);
+                      });
+}
+
+PlanLoad MergePlans(const std::vector<PlanEmployee>& employees, std::atomic<int>* stop,
+                    record_frame::StatusSink& sink, const MonthRead& read)
+{
+    PlanLoad load;
+    load.caches = CachesOf(employees);
     int first = 1;
     for (size_t i = 0; i < employees.size(); ++i) {
         if (Stopped(stop)) {
@@ -80,13 +93,11 @@ PlanLoad RunPlanLoad(const std::vector<PlanEmployee>& employees, const QDate& mo
             break;
         }
         CTeamRegularData data;
-        const int rc = server.ShiftList(db, employees[i].id, first, month, load.calendar, data);
-        if (rc == AtError::Stopped) {
-            sink.line({record_frame::kStoppedText, {}, 0, kRed});
-            break;
-        }
+        const int rc = read(employees[i].id, first, load.calendar, data);
         if (rc < 0) {
-            sink.line({TextRef{}, {}, rc, kRed});
+            // A read the stop cut short leaves the calendar cleared without a word.
+            if (rc != AtError::Stopped)
+                sink.line({TextRef{}, {}, rc, kRed});
             load.error = rc;
             return load;
         }

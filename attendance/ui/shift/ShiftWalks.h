@@ -37,10 +37,18 @@ struct PlanLoad {
     std::vector<PlanDays> caches;
 };
 
-// Reads the shown month of each employee and merges them. A stop ends the reading with what was
-// merged so far; a failed read reports its error and gives no calendar.
+// Reads the shown month of each employee and merges them. A stop seen before an employee ends the
+// reading with what was merged so far and the stopped line; a read that fails gives no calendar:
+// a stopped one says nothing, another reports its error.
 PlanLoad RunPlanLoad(const std::vector<PlanEmployee>& employees, const QDate& month, std::atomic<int>* stop,
                      record_frame::StatusSink& sink);
+
+// One employee's month read and merged into the calendar (the walk's CAtServer::ShiftList).
+using MonthRead = std::function<int(int employeeId, int& first, std::array<CTeamRegularCalendar, 31>& calendar,
+                                    CTeamRegularData& data)>;
+// The merging of RunPlanLoad over a given read.
+PlanLoad MergePlans(const std::vector<PlanEmployee>& employees, std::atomic<int>* stop,
+                    record_frame::StatusSink& sink, const MonthRead& read);
 
 // Writes, employee by employee, the modified days (bit d of modifiedDays) whose value differs
 // from his cache, in one transaction per employee.

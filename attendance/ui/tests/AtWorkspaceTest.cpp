@@ -17,6 +17,7 @@
 
 #include "core/ErrorMessage.h"
 #include "core/db/DataBase.h"
+#include "ui/grid/DockQueryResult.h"
 #include "ui/dock/DockArea.h"
 #include "ui/panes/BgTree.h"
 #include "ui/panes/DockWebPane.h"
@@ -235,6 +236,40 @@ TEST_F(AtWorkspaceTest, TheEmployeeQueryOffersTheAccessGroupsInAList)
     EXPECT_EQ(dynamic_cast<CPropFunc*>(group), nullptr) << "this build has no group picker";
     ASSERT_EQ(group->GetOptionCount(), 3) << "any group, then the groups of the database";
     EXPECT_EQ(group->GetOptionByData(1), QStringLiteral("Full Access"));
+}
+
+// The attendance build's employee result has no group, flag or valid-date columns: 17 columns, the
+// row number and the cells from the name to the fourth extra field.
+TEST_F(AtWorkspaceTest, TheEmployeeQueryShowsSeventeenColumns)
+{
+    InstallAtPaneMaker();
+    {
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(db.Excute(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, Code, Gender, Birthday, Job, "
+                                           "ExtInfo4, Flag) VALUES (7, 'Ann', 'E7', 1, '1990-05-01 00:00:00', "
+                                           "'Clerk', 'last', 3)")),
+                  0);
+    }
+    subsystem.ChangeSite(34);
+    ASSERT_NE(AccessSite(), nullptr);
+    auto* form = dynamic_cast<CAcDockQueryEmployee*>(AccessSite()->Pane(2));
+    auto* result = dynamic_cast<CDockQueryResult*>(AccessSite()->Pane(1));
+    ASSERT_TRUE(form && result);
+    form->OnQuery(false);
+    ASSERT_TRUE(commtest::WaitUntil([form] { return form->WorkerRunning() == 0; }));
+    tagInfoQuery* info = result->GetQueryInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->columnCount, 17);
+    EXPECT_EQ(info->columns[6].title, LangText(1, 0xD0000020, 15)) << "gender follows the card";
+    CQueryResultList* list = result->GetList();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    ASSERT_EQ(list->GetColumnCount(), 17);
+    EXPECT_EQ(list->GetItemText(0, 1), "Ann");
+    EXPECT_EQ(list->GetItemText(0, 6), LangText(0, 0, 15));
+    EXPECT_EQ(list->GetItemText(0, 7), "1990-05-01");
+    EXPECT_EQ(list->GetItemText(0, 8), "Clerk");
+    EXPECT_EQ(list->GetItemText(0, 16), "last");
 }
 
 TEST_F(AtWorkspaceTest, TheHostedQueryFormsKeepTheirTitlesButTheEventQueryTakesThisPlugInsOwn)

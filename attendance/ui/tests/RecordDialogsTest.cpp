@@ -19,6 +19,7 @@
 #include "ui/propgrid/Property.h"
 
 #include <QDir>
+#include <QTest>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -73,6 +74,11 @@ protected:
 
     QTemporaryDir m_profileDir;
 };
+
+QTime ClockOf(uint16_t clock)
+{
+    return QTime(clock >> 8, clock & 0xFF);
+}
 
 CLeave1 StoredLeave(uint8_t type)
 {
@@ -260,6 +266,57 @@ TEST_F(RecordDialogTest, AVanishedLeaveIsToldWithItsReason)
     EXPECT_TRUE(failed.startsWith(LangText(1, kLeaveSection, 82)));
     EXPECT_FALSE(failed.endsWith(LangText(1, kLeaveSection, 83)));
     EXPECT_FALSE(LangText(1, kLeaveSection, 83).isEmpty());
+}
+
+// The same keys give the same time in every time row of the leave dialog, whichever of its two
+// fields the editor stands in: Home goes to the hour, as in the date-time rows a picker's Home
+// goes to its first field. The row's name clicked, then the keys, then Enter.
+TEST_F(RecordDialogTest, TheSameKeysGiveTheSameTimeInEveryTimeRow)
+{
+    struct Keys {
+        const char* name;
+        std::vector<Qt::Key> before;   // keys pressed before the digits
+        const char* digits;
+        int hour, minute;
+    };
+    const Keys keys[] = {
+        {"typed", {}, "0900", 9, 0},
+        {"Home, typed", {Qt::Key_Home}, "0900", 9, 0},
+        {"in the minutes, Home", {Qt::Key_Right, Qt::Key_Home}, "1100", 11, 0},
+        {"End, Home", {Qt::Key_End, Qt::Key_Home}, "1745", 17, 45},
+        {"End, Home, a two-digit hour only", {Qt::Key_End, Qt::Key_Home}, "08", 8, 30},
+    };
+    struct Row {
+        const char* name;
+        uint8_t type;
+        uint32_t data;
+        uint16_t CLeave1::*field;
+    };
+    const Row rows[] = {
+        {"start", LeaveKind::PartOfDay, LeaveForm::TimeStart, &CLeave1::TimeStart},
+        {"end", LeaveKind::PartOfDay, LeaveForm::TimeEnd, &CLeave1::TimeEnd},
+        {"arrival limit", LeaveKind::DaySettings, LeaveForm::ArriveLimit, &CLeave1::ArriveLimit},
+    };
+    for (const Row& row : rows) {
+        for (const Keys& k : keys) {
+            SCOPED_TRACE(std::string(row.name) + ": " + k.name);
+            CLeave1 stored = StoredLeave(row.type);
+            stored.TimeStart = stored.TimeEnd = stored.ArriveLimit = MakeClock(0, 30);
+            CAtDlgLeave dialog(stored, false, 1, 1);
+            if (row.data == LeaveForm::ArriveLimit)
+                Choose(dialog, LeaveForm::ArriveFlag, 1);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            QApplication::setActiveWindow(&dialog);
+            CProperty* target = dialog.Row(row.data);
+            ClickRowName(dialog.PropList(), target);
+            ASSERT_TRUE(target->IsInPlaceEditing());
+            for (Qt::Key key : k.before)
+                QTest::keyClick(QApplication::focusWidget(), key);
+            TypeAndEnter(QString::fromLatin1(k.digits));
+            EXPECT_EQ(ClockOf(dialog.Record().*row.field), QTime(k.hour, k.minute));
+        }
+    }
 }
 
 TEST_F(RecordDialogTest, SignRoleOnlyInExtendedMode)

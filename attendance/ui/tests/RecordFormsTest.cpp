@@ -208,6 +208,28 @@ TEST(SourceSignForm, RoleOnlyInExtendedMode)
     EXPECT_EQ(extended.Mask(), 1u << SourceSignForm::Role);
 }
 
+// The role Update reads back from a sign's row: the role text shown (extended mode), or, where the
+// row shows none (basic mode), the role the row was listed with.
+TEST(RecordRows, SignRoleReadBackFromItsRow)
+{
+    struct Case {
+        const char* shown;
+        uint8_t stored;
+        int role;
+    } const cases[] = {
+        {"", 1, 1}, {"", 0, 0}, {"", 2, 2}, {"SIGN OUT", 0, 1}, {"Sign out", 1, 1}, {"Sign in", 1, 0},
+    };
+    for (const Case& c : cases) {
+        CSourceSign stored;
+        stored.EmployeeID = 7;
+        stored.Ordinal = c.stored;
+        const QStringList row{"E7", "Ann", "2024-06-03 08:00", QString::fromLatin1(c.shown), "", ""};
+        const CSourceSign read = SourceSignFromRow(row, SourceSignRowData(stored), "sign out");
+        EXPECT_EQ(read.Ordinal, c.role) << c.shown << " stored " << int(c.stored);
+        EXPECT_EQ(read.EmployeeID, 7);
+    }
+}
+
 TEST(RecordRows, LeaveColumnsByType)
 {
     CLeave1 whole = Leave(0, {2024, 1, 10}, {2024, 1, 12});

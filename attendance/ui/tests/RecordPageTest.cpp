@@ -20,6 +20,7 @@
 #include "ui/panes/ReportLog.h"
 #include "tests/support/RefusedValueSteps.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/MouseSequence.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/TextFit.h"
 
@@ -502,6 +503,46 @@ TEST_F(RecordPageTest, SignsForFiveAddedTwiceAndTheLastMinuteListed)
     const std::vector<QStringList> rows = Rows();
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].mid(2, 2), (QStringList{"2026-03-31 23:59", ""}));
+}
+
+
+// In basic mode the role column is empty: a sign's stored role goes back unchanged with a memo
+// edited through a double click on its row, and shows once the rule is extended.
+TEST_F(RecordPageTest, ASignEditedInBasicModeKeepsItsStoredRole)
+{
+    Run(QStringLiteral("INSERT INTO AttSignCard (EmployeeID, AriseTime, Ordinal, Memo) "
+                       "VALUES (1, '2026-03-10 17:30:00', 1, ''), (1, '2026-03-11 08:00:00', 0, '')"));
+    auto* signs = OpenSite<CAtDockSourceSignProp>(20);
+    ASSERT_NE(signs, nullptr);
+    Select({"Ann"});
+    ASSERT_EQ(Rows().size(), 2u);
+    std::vector<int> rolesHanded;
+    signs->SetEditor([&](QWidget*, const CSourceSign& r, bool edit, int) -> std::optional<CSourceSign> {
+        EXPECT_TRUE(edit);
+        rolesHanded.push_back(r.Ordinal);
+        CSourceSign written = r;
+        written.Memo = QStringLiteral("forgot the card");
+        return written;
+    });
+    CExListCtrl& list = page->List();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(Rows()[size_t(row)].at(3), "") << "basic mode shows no role";
+        const QPoint memo = list.visualRect(list.model()->index(row, 5)).center();
+        SendMouseSteps(list.viewport(), MouseDoubleClick(Qt::LeftButton, memo));
+        ASSERT_TRUE(Idle());
+    }
+    EXPECT_EQ(rolesHanded, (std::vector<int>{1, 0}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT Ordinal FROM AttSignCard WHERE AriseTime LIKE '2026-03-10%'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT Ordinal FROM AttSignCard WHERE AriseTime LIKE '2026-03-11%'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttSignCard WHERE Memo = 'forgot the card'")), 2);
+
+    Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 1"));
+    GlobalRegularCache::Instance().Reset();
+    page->OnCmdMsg(CAtRecordPageBase::kCmdReload);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(Rows()[0].at(3), LangText(0, 0, 9));
+    EXPECT_EQ(Rows()[1].at(3), LangText(0, 0, 8));
 }
 
 } // namespace

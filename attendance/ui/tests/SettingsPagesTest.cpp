@@ -159,6 +159,28 @@ TEST_F(SettingsPagesTest, FailedSwitchToBasicModeRollsBackAndAsksAgain)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttDayRegular")), 0);
 }
 
+// The global rule page's first worker is its first load: leaving the site while it runs (its
+// changes dropped) stops it and waits, without the busy message.
+TEST_F(SettingsPagesTest, LeavingTheGlobalRuleWhileItsFirstSaveRunsStopsIt)
+{
+    Run(QStringLiteral("WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n WHERE id < 400) "
+                       "INSERT INTO Employee (EmployeeID, EmployeeName) SELECT id, 'Staff ' || id FROM n"));
+    // A save that takes its time.
+    Run(QStringLiteral("CREATE TRIGGER SlowRule BEFORE UPDATE ON AttGlobalRegular BEGIN "
+                       "SELECT count(*) FROM Employee a, Employee b, Employee c; END"));
+    auto* page = OpenPage<CAtDockGRegularProp>(12);
+    ASSERT_NE(page, nullptr);
+    Type(page, kFault1, PropVariant::Int(20));
+    page->OnSave();
+    ASSERT_TRUE(page->WorkerRunning());
+    commtest::BoxAnswer drop(1);
+    commtest::BoxAnswer busy(0, [&drop] { return drop.Seen() > 0; });
+    EXPECT_EQ(AccessSite()->OnSwitching(), 1);
+    EXPECT_EQ(drop.Text(), LangText(1, 2, 20));
+    EXPECT_EQ(busy.Seen(), 0) << busy.Text().toStdString();
+    EXPECT_FALSE(page->WorkerRunning()) << "waited for";
+}
+
 TEST_F(SettingsPagesTest, NewDatabaseShowsCareDefaults)
 {
     auto* page = OpenPage<CAtDockCareProp>(15);

@@ -18,6 +18,7 @@
 #include "ui/maskedit/MaskEdit.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/propgrid/PropKinds.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "tests/support/HelpTopicHost.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace sitetest;
@@ -453,6 +455,88 @@ TEST_F(ShiftSiteTest, AStoppedSaveKeepsItsMarks)
     EXPECT_TRUE(page->IsModified());
     EXPECT_LT(Count(QStringLiteral("SELECT count(*) FROM AttShift WHERE D9 = 20")), 2005);
     EXPECT_TRUE(SiteEnabled());
+}
+
+// Every Stop button of the site holds its worker at the gate while the question is up: no rule,
+// employee or day goes by until OK, which ends the operation with the stopped line.
+TEST_F(ShiftSiteTest, EveryStopQuestionHoldsItsWorkerUntilItIsAnswered)
+{
+    Run(QStringLiteral("WITH RECURSIVE n(id) AS (SELECT 100 UNION ALL SELECT id + 1 FROM n WHERE id < 2099) "
+                       "INSERT INTO Employee (EmployeeID, EmployeeName) SELECT id, 'Staff ' || id FROM n"));
+    Run(QStringLiteral("WITH RECURSIVE n(id) AS (SELECT 100 UNION ALL SELECT id + 1 FROM n WHERE id < 30099) "
+                       "INSERT INTO AttDayRegular (RegularID, RegularName) SELECT id, 'Rule ' || id FROM n"));
+    StorePageSize(0);
+    ASSERT_TRUE(OpenSite());
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        std::function<CPaneBarBase&()> bar;
+        unsigned stop;
+        std::function<WorkerSlot&()> slot;
+    };
+    const Case cases[] = {
+        {"the plan load", [&] {
+             employees->Tree().SelectAll(true);
+             employees->OnTreeNotify(&employees->Tree(), CMultiTree::kSelChanged);
+         },
+         [&]() -> CPaneBarBase& { return page->PageBar(); }, CAtDockTeamRegularPropCal::kCmdStop,
+         [&]() -> WorkerSlot& { return page->Slot(); }},
+        {"the plan save", [&] {
+             PickRule(QStringLiteral("Late"));
+             page->OnDay(CalendarMonthModel::kNotifyChosen, 9);
+             ASSERT_TRUE(frame_input::ClickButton(page->PageBar(), CAtDockTeamRegularPropCal::kCmdSave));
+         },
+         [&]() -> CPaneBarBase& { return page->PageBar(); }, CAtDockTeamRegularPropCal::kCmdStop,
+         [&]() -> WorkerSlot& { return page->Slot(); }},
+        {"the rule list", [&] {
+             // The stopped save's days stay changed: the reload asks about them first (No drops them).
+             commtest::BoxAnswer drop(1);
+             ASSERT_TRUE(frame_input::ClickButton(pattern->Bar(), CAtDockTeamRegularPaneDay::kCmdReload));
+             EXPECT_EQ(drop.Text(), LangText(1, 2, 20));
+         },
+         [&]() -> CPaneBarBase& { return pattern->Bar(); }, CAtDockTeamRegularPaneDay::kCmdStopRules,
+         [&]() -> WorkerSlot& { return pattern->Slot(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Idle());
+        c.start();
+        ASSERT_TRUE(c.slot().busy()) << "the operation runs";
+        bool held = false;
+        QElapsedTimer waited;
+        waited.start();
+        commtest::BoxAnswer answer(0, [&] {
+            held = c.slot().worker().WaitingAtGate();
+            return held || waited.elapsed() > 3000;
+        });
+        ASSERT_TRUE(frame_input::ClickButton(c.bar(), c.stop));
+        EXPECT_EQ(answer.Text(), LangText(1, 2, 51));
+        EXPECT_TRUE(held) << "the worker waits at its gate while the question is up";
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(ReportTexts().back(), LangText(1, 2, 50));
+    }
+}
+
+// Leaving the site while the rule list's first load still runs (the employees' is over) stops it
+// and waits, without a word.
+TEST_F(ShiftSiteTest, LeavingDuringTheFirstLoadsStopsThemWithoutAWord)
+{
+    Run(QStringLiteral("WITH RECURSIVE n(id) AS (SELECT 100 UNION ALL SELECT id + 1 FROM n WHERE id < 60099) "
+                       "INSERT INTO AttDayRegular (RegularID, RegularName) SELECT id, 'Rule ' || id FROM n"));
+    subsystem.ChangeSite(14);
+    CAcSite* site = AccessSite();
+    ASSERT_NE(site, nullptr);
+    employees = dynamic_cast<CAtDockTeamRegularPane*>(site->Pane(CAtSiteTeamRegular::kEmployeePane));
+    pattern = dynamic_cast<CAtDockTeamRegularPaneDay*>(site->Pane(CAtSiteTeamRegular::kPatternPane));
+    ASSERT_TRUE(employees && pattern);
+    ASSERT_TRUE(commtest::WaitUntil([&] { return !employees->WorkerRunning(); }, 20000));
+    ASSERT_TRUE(pattern->WorkerRunning()) << "the rule list still loads";
+    ASSERT_EQ(employees->BusyState(), kFirstLoads);
+    commtest::BoxAnswer refused(0);
+    EXPECT_EQ(site->OnSwitching(), 1);
+    EXPECT_EQ(refused.Seen(), 0);
+    EXPECT_FALSE(pattern->WorkerRunning());
+    EXPECT_LT(pattern->Root()->childCount(), 60000);
 }
 
 TEST_F(ShiftSiteTest, EmployeePaging)

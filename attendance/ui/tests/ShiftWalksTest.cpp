@@ -2,6 +2,7 @@
 // employees' months, the plan save writes only what differs (creating and mending month rows),
 // and the pattern save asks once about existing plans and writes by the answer.
 #include "attendance/engine/AtErrors.h"
+#include "attendance/engine/AtServer.h"
 #include "access/personnel/frame/tests/RecordingSink.h"
 #include "attendance/tests/AtTestSupport.h"
 #include "attendance/ui/shift/ShiftRules.h"
@@ -100,13 +101,58 @@ TEST_F(ShiftWalksTest, LoadMarksTheDaysOnWhichTheSelectedEmployeesDiffer)
     EXPECT_EQ(sink.lines[0].error, failed.error);
     EXPECT_EQ(sink.lines[0].colour, record_frame::kRed);
 
-    // A stop ends the reading with what was merged so far.
-    sink.lines.clear();
-    stop = 1;
-    const PlanLoad stopped = RunPlanLoad({Employee(1)}, kApril, &stop, sink);
-    EXPECT_EQ(stopped.error, 0);
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_EQ(sink.lines[0].text, record_frame::kStoppedText);
+}
+
+// A stop seen before an employee ends the load with what was merged so far and the stopped line;
+// a stop that lands inside an employee's read gives no calendar and no line.
+TEST_F(ShiftWalksTest, AStopBetweenReadsKeepsTheMergedDaysAndOneInsideAReadNone)
+{
+    Plan(1, kApril, QStringLiteral("D1, D5=10, 10"));
+    Plan(2, kApril, QStringLiteral("D1, D5=10, 20"));
+    struct Case {
+        const char* name;
+        int stopBefore;   // the employee before whose turn the stop is seen, 0: none
+        int stopInside;   // the employee in whose read the stop lands, 0: none
+        int error;
+        int lines;
+        int day5;         // the merged rule of day 5, -1: none merged
+    } const cases[] = {
+        {"no stop", 0, 0, 0, 0, -1},
+        {"before the first", 1, 0, 0, 1, -1},
+        {"before the second", 2, 0, 0, 1, 10},
+        {"inside the first read", 0, 1, AtError::Stopped, 0, -1},
+        {"inside the second read", 0, 2, AtError::Stopped, 0, -1},
+    };
+    for (const Case& c : cases) {
+        std::atomic<int> stop = 0;
+        CAtServer server(&stop);
+        CDataBase session;
+        ASSERT_GE(server.OpenShiftSession(session), 0);
+        ShiftLines sink;
+        std::vector<int> read;
+        const auto month = [&](int id, int& first, std::array<CTeamRegularCalendar, 31>& calendar,
+                               CTeamRegularData& data) {
+            read.push_back(id);
+            if (id == c.stopInside)
+                stop = 1;
+            const int rc = server.ShiftList(session, id, first, kApril, calendar, data);
+            if (id + 1 == c.stopBefore)
+                stop = 1;
+            return rc;
+        };
+        if (c.stopBefore == 1)
+            stop = 1;
+        const PlanLoad load = MergePlans({Employee(1), Employee(2), Employee(3)}, &stop, sink, month);
+        EXPECT_EQ(load.error, c.error) << c.name;
+        EXPECT_EQ(int(sink.lines.size()), c.lines) << c.name;
+        if (c.lines == 1) {
+            EXPECT_EQ(sink.lines[0].text, record_frame::kStoppedText) << c.name;
+        }
+        if (c.day5 >= 0) {
+            EXPECT_EQ(load.calendar[4].RegularID, c.day5) << c.name;
+        }
+        EXPECT_EQ(read.size(), size_t(c.stopBefore ? c.stopBefore - 1 : c.stopInside ? c.stopInside : 3)) << c.name;
+    }
 }
 
 TEST_F(ShiftWalksTest, PlanSaveWritesOnlyWhereTheCachedRuleDiffers)

@@ -15,6 +15,7 @@
 #include "core/User.h"
 #include "../../map/tests/MapProbes.h"
 
+#include <QTest>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -278,6 +279,35 @@ TEST_F(MonitorRunnerTest, ARemoteOpeningConfirmedOpensTheDoorOnceAndIsLogged)
     EXPECT_FALSE(engine->Pending().Pending());
     EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 1);
     engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+}
+
+// The Stop question holds the monitor thread: a confirmed opening waits until it is answered;
+// Cancel lets it go on (the door opens), OK ends the monitoring.
+TEST_F(MonitorRunnerTest, TheStopQuestionHoldsTheMonitorThreadUntilItIsAnswered)
+{
+    g_user.SetRight(22, 1);
+    StartAll();
+    const auto answer = [&](bool stop) {
+        return [&, stop] {
+            engine->Pending().Set({hall, 0, QStringLiteral("Hall-1"), RemoteOpenTicks() + 5000});
+            QTest::qWait(2 * MonitorRunner::kWaitMs + 200);
+            EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 0) << "no door opens while the question is up";
+            return stop;
+        };
+    };
+    bool answered = true;
+    engine->AskStop(answer(false), [&](bool stop) { answered = stop; });
+    EXPECT_FALSE(answered);
+    ASSERT_TRUE(WaitFor([&] { return sim.Controller(tcp, 1).doors[0].openCount == 1; })) << "Cancel lets it go on";
+    EXPECT_TRUE(engine->Running());
+
+    engine->AskStop([] { return true; }, [&](bool stop) {
+        answered = stop;
+        if (stop)
+            engine->Stop();
+    });
+    EXPECT_TRUE(answered);
     ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
 }
 

@@ -13,6 +13,9 @@
 #include "tests/support/XlsxTestWriter.h"
 #include "tests/support/ZipTestWriter.h"
 
+#include "ui/panes/WorkerSlot.h"
+
+#include <QTest>
 #include <QDir>
 #include <QFile>
 
@@ -327,6 +330,26 @@ TEST_F(EmployeeImport, StopEndsBeforeTheNextRowAndSmallBatchesCommit)
     EXPECT_EQ(stopped.result, -53);
     EXPECT_EQ(stopped.imported, 0);
     EXPECT_EQ(report.lines.back().text, HarbixGetErrorMessage(-53));
+}
+
+// The Stop question holds the walk on its worker before its next row; OK ends it there.
+TEST_F(EmployeeImport, TheStopQuestionHoldsTheWalkBeforeItsNextRow)
+{
+    constexpr int kRows = 5000;
+    SheetRows rows;
+    for (int i = 0; i < kRows; ++i)
+        rows << Row(QStringLiteral("P%1").arg(i));
+    CPaneWorker worker;
+    ImportOutcome outcome;
+    ASSERT_EQ(worker.Start([&] { outcome = Import(rows); }), 0);
+    worker.Hold();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.WaitingAtGate(); }, 5000)) << "the walk waits at the gate";
+    stop = 1;
+    worker.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.HasEnded(); }, 5000));
+    worker.Reap();
+    EXPECT_EQ(outcome.result, -53);
+    EXPECT_LT(outcome.imported, kRows);
 }
 
 TEST_F(EmployeeImport, RangeAndColumnsOfTheSheet)

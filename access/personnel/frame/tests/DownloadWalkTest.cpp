@@ -1,7 +1,13 @@
 // The download walk's lines around the service's progress reports.
 #include "access/personnel/frame/DownloadWalk.h"
 
+#include "ui/panes/WorkerSlot.h"
+
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -90,4 +96,39 @@ TEST(DownloadWalk, TheDownloadOfEveryControllerCountsItsFailures)
 }
 
 } // namespace
+// The Stop question holds the download after a progress step, before its next device; the
+// stop set meanwhile is what the service sees there.
+TEST(DownloadWalk, TheStopQuestionHoldsItBeforeItsNextDevice)
+{
+    std::atomic<int> stop{0};
+    std::atomic<int> devices{0};
+    std::atomic<bool> go{false};
+    Sink sink;
+    CPaneWorker worker;
+    int result = 0;
+    ASSERT_EQ(worker.Start([&] {
+        result = runDownloadWalk(sink, [&](const DownloadProgress& progress) {
+            for (int i = 0; i < 3; ++i) {
+                while (!go.load())
+                    std::this_thread::yield();
+                if (stop.load() != 0)
+                    return -53;
+                ++devices;
+                progress(120, QStringLiteral("Door %1").arg(i), 0);
+            }
+            return 0;
+        });
+    }), 0);
+    worker.Hold();
+    go = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.WaitingAtGate(); }, 5000)) << "held after its first device";
+    EXPECT_EQ(devices.load(), 1);
+    stop = 1;
+    worker.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.HasEnded(); }, 5000));
+    worker.Reap();
+    EXPECT_EQ(result, -53);
+    EXPECT_EQ(devices.load(), 1);
+}
+
 } // namespace record_frame
