@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ QString& Rights();
 // A rights text holding exactly the given rights.
 QString RightsText(const std::set<int>& rights);
 std::set<int> AllRightsBut(std::set<int> missing);
+
+// A right and the name user management shows for it.
+struct RightName {
+    int right;
+    const char* name;
+};
+// What is wrong with the names a subsystem's rights table shows (language section `section`, text
+// id = place in the table): a right without a name or named "Reserved", two rights of one name,
+// and a right of `expected` missing from the table or named otherwise.
+QStringList RightNameFaults(unsigned section, const std::vector<int>& table, std::span<const RightName> expected);
 
 // A left click on the end of the label of a site's item in a navigation tree, where the operator
 // clicks it.

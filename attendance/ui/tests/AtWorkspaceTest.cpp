@@ -16,6 +16,7 @@
 #include "access/shell/tests/SiteTestSupport.h"
 
 #include "core/ErrorMessage.h"
+#include "tests/support/ScopedLanguage.h"
 #include "core/db/DataBase.h"
 #include "ui/dock/DockArea.h"
 #include "ui/panes/BgTree.h"
@@ -96,6 +97,22 @@ TEST(AtRights, ModeExpertModeAndTheUsersRightsDecide)
     for (int site = 0; site <= 43; ++site) {
         EXPECT_EQ(HasRightWith(true, NoRights(), 2, S(site)), 1) << site;
     }
+}
+
+// What user management calls each right the commands ask: the operator's work, never a number.
+TEST(AtRights, EveryRightACommandAsksIsNamedForWhatItGuards)
+{
+    ScopedEnglishTexts english;
+    ASSERT_TRUE(english.Loaded());
+    const RightName cases[] = {
+        {AtSiteIndex::kRightCare, "Employee care and mail account"},  // the employee-care site
+        {7, "Controllers"},
+        {20, "Set controller clocks"},   // Adjust Time of the controller pane
+        {21, "Initialise controllers"},  // Init Controller
+        {40, "Print"},
+    };
+    const QStringList faults = RightNameFaults(0xD0010004, AtSiteIndex::RightTable(), cases);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST(AtRights, TheTableAndTheMenuWithoutExpertMode)
@@ -285,6 +302,33 @@ TEST_F(AtWorkspaceTest, ASiteWithoutItsRightIsRefusedWhateverTheRoute)
         EXPECT_EQ(subsystem.CurrentSite(), 13);
         EXPECT_EQ(subsystem.CurrentTab(), 0);
         EXPECT_EQ(subsystem.Site(), dayRules);
+    }
+}
+
+// The mail account behind its right, as on the access side: without right 3 the employee-care
+// item is grey, and neither a click nor the Up key from the item below opens it.
+TEST_F(AtWorkspaceTest, EmployeeCareOpensOnlyForAnOperatorWithItsRight)
+{
+    GetVersionControl()->m_bExpertMode = 1;
+    struct Case {
+        std::set<int> rights;
+        bool opens;
+    };
+    const Case cases[] = {{{19}, false}, {{19, AtSiteIndex::kRightCare}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opens);
+        Rights() = RightsText(c.rights);
+        subsystem.OnDeactivate();
+        subsystem.ChangeTab(0, -1);
+        CAcLeftPane* tree = Tree();
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->IsGreyed(tree->ItemOf(AtSiteIndex::kCareSite)), !c.opens);
+        ClickTreeItem(*tree, AtSiteIndex::kCareSite);
+        EXPECT_EQ(subsystem.CurrentSite(), c.opens ? AtSiteIndex::kCareSite : 0);
+        ClickTreeItem(*tree, 11);  // the rules' help page, below
+        ASSERT_EQ(subsystem.CurrentSite(), 11);
+        QTest::keyClick(tree->Tree(), Qt::Key_Up);
+        EXPECT_EQ(subsystem.CurrentSite(), c.opens ? AtSiteIndex::kCareSite : 11);
     }
 }
 
