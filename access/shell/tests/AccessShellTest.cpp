@@ -142,33 +142,20 @@ TEST_F(AccessShellTest, ASiteIsCheckedWhenItOpensNotOnlyGreyed)
 
 // The mail account behind its right, as on the attendance side: an operator with the monitoring
 // rights alone finds the e-mail item grey, and neither his click nor his Up key from the item
-// below opens it; with right 27 both do.
+// below (the face terminals) opens it; with right 27 both do.
 TEST_F(AccessShellTest, TheEMailSiteOpensOnlyForAnOperatorWithItsRight)
 {
-    GetVersionControl()->m_bExpertMode = 1;
-    struct Case {
-        std::set<int> rights;
-        bool opens;
-    };
-    const Case cases[] = {{{18, 19}, false}, {{18, 19, SiteIndex::kRightEmail}, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.opens);
-        Rights() = RightsText(c.rights);
-        subsystem.OnDeactivate();
-        subsystem.ChangeTab(0, -1);
-        CAcLeftPane* tree = Tree();
-        ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(tree->IsGreyed(tree->ItemOf(26)), !c.opens);
-        ClickTreeItem(*tree, 26);
-        EXPECT_EQ(subsystem.CurrentSite(), c.opens ? 26 : 0);
-        frame->OnCmdMsg(SiteIndex::SiteCommand(26));
-        EXPECT_EQ(subsystem.CurrentSite(), c.opens ? 26 : 0);
-        ClickTreeItem(*tree, 23);  // the face terminals, which need no right
-        ASSERT_EQ(subsystem.CurrentSite(), 23);
-        QTest::keyClick(tree->Tree(), Qt::Key_Up);
-        EXPECT_EQ(subsystem.CurrentSite(), c.opens ? 26 : 23);
-        EXPECT_EQ(ShownTreeItem(*tree), tree->ItemOf(c.opens ? 26 : 23));
-    }
+    constexpr int kEmail = 26, kFaces = 23;
+    const TreeDoor without = TryTreeDoor({18, 19}, kEmail, kFaces);
+    EXPECT_TRUE(without.greyed);
+    EXPECT_EQ(without.afterClick, 0);
+    EXPECT_EQ(without.afterKey, kFaces);
+    frame->OnCmdMsg(SiteIndex::SiteCommand(kEmail));
+    EXPECT_EQ(subsystem.CurrentSite(), kFaces) << "nor through the frame's route";
+    const TreeDoor with = TryTreeDoor({18, 19, SiteIndex::kRightEmail}, kEmail, kFaces);
+    EXPECT_FALSE(with.greyed);
+    EXPECT_EQ(with.afterClick, kEmail);
+    EXPECT_EQ(with.afterKey, kEmail);
 }
 
 TEST_F(AccessShellTest, TheMonitorTabOpensTheMapEditorOnlyWithItsRight)

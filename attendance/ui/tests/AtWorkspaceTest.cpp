@@ -105,7 +105,7 @@ TEST(AtRights, EveryRightACommandAsksIsNamedForWhatItGuards)
     ScopedEnglishTexts english;
     ASSERT_TRUE(english.Loaded());
     const RightName cases[] = {
-        {AtSiteIndex::kRightCare, "Employee care and mail account"},  // the employee-care site
+        {AtSiteIndex::kRightCare, "Employee care"},  // the employee-care site, with the mail account
         {7, "Controllers"},
         {20, "Set controller clocks"},   // Adjust Time of the controller pane
         {21, "Initialise controllers"},  // Init Controller
@@ -306,30 +306,19 @@ TEST_F(AtWorkspaceTest, ASiteWithoutItsRightIsRefusedWhateverTheRoute)
 }
 
 // The mail account behind its right, as on the access side: without right 3 the employee-care
-// item is grey, and neither a click nor the Up key from the item below opens it.
+// item is grey, and neither a click nor the Up key from the item below (the rules' help page)
+// opens it.
 TEST_F(AtWorkspaceTest, EmployeeCareOpensOnlyForAnOperatorWithItsRight)
 {
-    GetVersionControl()->m_bExpertMode = 1;
-    struct Case {
-        std::set<int> rights;
-        bool opens;
-    };
-    const Case cases[] = {{{19}, false}, {{19, AtSiteIndex::kRightCare}, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.opens);
-        Rights() = RightsText(c.rights);
-        subsystem.OnDeactivate();
-        subsystem.ChangeTab(0, -1);
-        CAcLeftPane* tree = Tree();
-        ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(tree->IsGreyed(tree->ItemOf(AtSiteIndex::kCareSite)), !c.opens);
-        ClickTreeItem(*tree, AtSiteIndex::kCareSite);
-        EXPECT_EQ(subsystem.CurrentSite(), c.opens ? AtSiteIndex::kCareSite : 0);
-        ClickTreeItem(*tree, 11);  // the rules' help page, below
-        ASSERT_EQ(subsystem.CurrentSite(), 11);
-        QTest::keyClick(tree->Tree(), Qt::Key_Up);
-        EXPECT_EQ(subsystem.CurrentSite(), c.opens ? AtSiteIndex::kCareSite : 11);
-    }
+    constexpr int kRulesHelp = 11;
+    const TreeDoor without = TryTreeDoor({19}, AtSiteIndex::kCareSite, kRulesHelp);
+    EXPECT_TRUE(without.greyed);
+    EXPECT_EQ(without.afterClick, 0);
+    EXPECT_EQ(without.afterKey, kRulesHelp);
+    const TreeDoor with = TryTreeDoor({19, AtSiteIndex::kRightCare}, AtSiteIndex::kCareSite, kRulesHelp);
+    EXPECT_FALSE(with.greyed);
+    EXPECT_EQ(with.afterClick, AtSiteIndex::kCareSite);
+    EXPECT_EQ(with.afterKey, AtSiteIndex::kCareSite);
 }
 
 TEST_F(AtWorkspaceTest, GetSubSystemNeedsTheGlobalRule)
