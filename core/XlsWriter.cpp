@@ -71,13 +71,19 @@ bool WorkbookIsWhole(const QString& path)
 
 } // namespace
 
+QString CXlsWriter::WrittenPath(const QString& path)
+{
+    if (!path.toLower().endsWith(QStringLiteral(".xls")))
+        return path;
+    // The old format cannot be written: its successor is.
+    return path + (path.endsWith(QLatin1Char('S')) ? QLatin1Char('X') : QLatin1Char('x'));
+}
+
 CXlsWriter::CXlsWriter(const QString& path, const QString& sheetOrSeparator, bool create)
-    : m_path(path), m_create(create)
+    : m_path(WrittenPath(path)), m_create(create)
 {
     const QString lower = path.toLower();
     m_workbook = lower.endsWith(QStringLiteral(".xlsx")) || lower.endsWith(QStringLiteral(".xls"));
-    if (lower.endsWith(QStringLiteral(".xls")))  // the old format cannot be written: its successor is
-        m_path += path.endsWith(QLatin1Char('S')) ? QLatin1Char('X') : QLatin1Char('x');
     if (m_workbook) {
         // An existing workbook is replaced by Save; it is never deleted here, so a failed export
         // leaves it in place.

@@ -26,6 +26,9 @@ public:
     static constexpr int kMaxTextLength = 255;
 
     CXlsWriter(const QString& path, const QString& sheetOrSeparator, bool create);
+    // The file a writer made for `path` writes (".xls" becomes ".xlsx"), for the question asked
+    // before it replaces one.
+    static QString WrittenPath(const QString& path);
     ~CXlsWriter();
     CXlsWriter(const CXlsWriter&) = delete;
     CXlsWriter& operator=(const CXlsWriter&) = delete;

@@ -16,6 +16,11 @@ constexpr int kInputNames = 4;
 constexpr int kDoorEvent = 4;
 constexpr int kSystemEvent = 9;
 constexpr int kNoState = 255;
+// The texts of the state events' states (state + 17) are the texts of types 7, 8 and 10 too
+// (type + 10): those three point events take texts of their own (type + 16).
+constexpr unsigned kStateEventTexts = 17;
+constexpr unsigned kPointEventTexts = 16;
+bool IsPointEvent(int eventType) { return eventType == 7 || eventType == 8 || eventType == 10; }
 
 QString Text(const QString& table, const char* column)
 {
@@ -86,7 +91,9 @@ QueryStatement EventQuery(const EventQueryFilter& filter, const QString& table)
 QString EventText(int eventType, int state)
 {
     if (eventType == kSystemEvent)
-        return LangText(1, kEvents, unsigned(state + 17));
+        return LangText(1, kEvents, unsigned(state) + kStateEventTexts);
+    if (IsPointEvent(eventType))
+        return LangText(1, kEvents, unsigned(eventType) + kPointEventTexts);
     QString text = LangText(1, kEvents, unsigned(eventType + 10));
     if (eventType == kDoorEvent && state != kNoState)
         text += LangText(1, kEvents, unsigned(state + 40));

@@ -45,8 +45,10 @@ int MailSettingsGet(CMailSettings& settings)
     if ((r = db.Query(QStringLiteral("SELECT EnableEvent, EnableAlarm, Server, Port, Account, Password, NotifyMail1, "
                                      "NotifyMail2, NotifyMail3 FROM SMTPServer WHERE SmtpID = 1"),
                       QVariantList{}))
-        < 0)
+        < 0) {
+        settings = MailSettingsCopy();
         return r;
+    }
     if (!db.HasData()) {
         settings = MailSettingsCopy();
         return 0;

@@ -27,8 +27,8 @@ struct CMailSettings {
 };
 
 // Reads row 1 into `settings` and the plug-in's copy. Without a row, and when the database cannot
-// be opened, `settings` gets the copy (the last settings read or saved, at first the defaults).
-// 0, or the error of the open or of the query (the record is then unchanged).
+// be opened or read, `settings` gets the copy (the last settings read or saved, at first the
+// defaults). 0, or the error of the open or of the query.
 int MailSettingsGet(CMailSettings& settings);
 // The plug-in's copy, and back to the defaults (the plug-in's unload; tests).
 CMailSettings MailSettingsCopy();

@@ -40,7 +40,7 @@ const std::vector<SiteEntry> kEntries = {
     {23, 0, K::Access, "CAcSiteFace", -1, false},
     {24, 0, K::Access, "CAcSiteFingerprintReader", -1, false},
     {25, 0, K::Access, "CAcSiteFingerprint", -1, false},
-    {26, 0, K::Access, "CAcSiteEmail", -1, false},
+    {26, 0, K::Access, "CAcSiteEmail", kRightEmail, false},
     {30, 1, K::Access, "CAcSiteMapEdit", kRightMapEdit, true},
     {31, 1, K::Access, "CAcSiteMoniter", kRightMonitor, true},
     {32, 1, K::Access, "CAcSiteCCTV", -1, false},
@@ -141,7 +141,7 @@ const std::vector<int>& RightTable()
 {
     static const std::vector<int> table = [] {
         std::vector<int> rights;
-        for (int r = 0; r <= 26; ++r)
+        for (int r = 0; r <= kRightEmail; ++r)
             rights.push_back(r);
         for (int r = 40; r <= 51; ++r)
             rights.push_back(r);

@@ -35,6 +35,9 @@ inline constexpr unsigned kCmdPreviousSite = 32791;
 inline constexpr unsigned kCmdNextSite = 32792;
 inline constexpr int kRightMapEdit = 18;
 inline constexpr int kRightMonitor = 19;
+// The right that guards the e-mail site, which holds the mail account (the attendance workspace's
+// employee-care site edits the same row under a right of its own).
+inline constexpr int kRightEmail = 27;
 
 enum class SiteKind {
     None,           // builds nothing: the workspace stays empty
@@ -88,7 +91,7 @@ int RightOfCommand(unsigned command);
 // Whether a command exists only in expert mode.
 bool IsExpertOnly(unsigned command);
 
-// The 39 right numbers handed to user management: 0 to 26, then 40 to 51.
+// The 40 right numbers handed to user management: 0 to 27, then 40 to 51.
 const std::vector<int>& RightTable();
 
 // The site menu: three pop-ups of site numbers (0 stands for a separator).

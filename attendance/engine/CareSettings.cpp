@@ -56,8 +56,10 @@ int CareSettingsGet(CCareSettings& settings)
     rc = db.Query(QStringLiteral("SELECT Server, Port, Account, Password, EnableCare, ArriveTime, CareMail1, CareMail2, "
                                  "CareMail3 FROM SMTPServer WHERE SmtpID = 1"),
                   QVariantList{});
-    if (rc < 0)
+    if (rc < 0) {
+        settings = CareSettingsCopy::Instance().Get();
         return rc;
+    }
     if (!db.HasData()) {
         settings = CareSettingsCopy::Instance().Get();
         return 0;

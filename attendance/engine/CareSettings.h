@@ -22,8 +22,8 @@ struct CCareSettings {
 };
 
 // Reads the settings from the database on every call; the process-wide copy (the last settings
-// read or saved, at first the defaults) stands in when there is no row or no database. 0, or the
-// error of the open (the record then holds the copy) or of the query (the record is unchanged).
+// read or saved, at first the defaults) stands in when there is no row or the database cannot be
+// opened or read. 0, or the error of the open or of the query (the record then holds the copy).
 int CareSettingsGet(CCareSettings& settings);
 // Writes the settings into row 1 (a missing row is not created) and refreshes the copy. 0, or a
 // database error; -3001 also when the password cannot be protected (nothing is written then).

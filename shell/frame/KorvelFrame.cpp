@@ -12,6 +12,7 @@
 #include "ui/grid/DockQueryResult.h"
 #include "ui/panes/DockWebPane.h"
 #include "ui/bars/ExToolBar.h"
+#include "ui/bars/LockKeyPanes.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/bars/TabTool.h"
@@ -29,6 +30,10 @@
 #include <vector>
 
 namespace {
+
+// The words of the lock-key panes (the indicator ids).
+constexpr unsigned kCapsIndicatorText = 0xE701;
+constexpr unsigned kNumIndicatorText = 0xE702;
 
 // The operator hid the tool bar (kept for the process, not per window).
 bool g_toolBarHidden = false;
@@ -80,6 +85,9 @@ bool CKorvelFrame::Create()
     m_statusBar->setFont(UiFont());
     setStatusBar(m_statusBar);
     m_statusBar->SetIndicatorCount(kPaneCount);
+    m_lockKeys = std::make_unique<CLockKeyPanes>(*m_statusBar, kCapsPane,
+                                                 LangText(0, 0, kCapsIndicatorText, QStringLiteral("CAP")), kNumPane,
+                                                 LangText(0, 0, kNumIndicatorText, QStringLiteral("NUM")));
     UpdateFrameTitle();
     return true;
 }

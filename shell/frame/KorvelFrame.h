@@ -16,9 +16,12 @@
 
 #include <QString>
 
+#include <memory>
+
 class CExStatusBar;
 class CExToolBar;
 class CKorvelApp;
+class CLockKeyPanes;
 class CSubSystem;
 class CTabTool;
 class QMenuBar;
@@ -29,6 +32,8 @@ public:
     // Status bar panes.
     static constexpr int kMessagePane = 0;
     static constexpr int kUploadPane = 1;
+    static constexpr int kCapsPane = 2;
+    static constexpr int kNumPane = 3;
     static constexpr int kUserPane = 4;
     static constexpr int kPaneCount = 5;
     // Child ids of the bars.
@@ -44,6 +49,7 @@ public:
     CExToolBar* ToolBar() const { return m_toolBar; }
     CTabTool* TabTool() const { return m_tabTool; }
     CExStatusBar* StatusBar() const { return m_statusBar; }
+    CLockKeyPanes* LockKeyPanes() const { return m_lockKeys.get(); }
     CKorvelApp& App() const { return m_app; }
 
     void OnSubSystemChanged() override;
@@ -113,5 +119,6 @@ private:
     CExToolBar* m_toolBar = nullptr;
     CTabTool* m_tabTool = nullptr;
     CExStatusBar* m_statusBar = nullptr;
+    std::unique_ptr<CLockKeyPanes> m_lockKeys;
     bool m_closing = false;
 };

@@ -29,13 +29,7 @@ PrintSettings PrintSettingsFrom(const PrintOptions& o)
 
 PrintSettings LoadPrintSettings(CUiProfile& profile, const QString& defaultFace)
 {
-    PrintSettings settings = PrintSettingsFrom(LoadPrintOptions(profile, defaultFace));
-    // The options dialog shows all eight options on when none are stored; a printout without
-    // stored options keeps its own (the page number alone in the footer).
-    QString stored;
-    if (!profile.FindContainer(QStringLiteral("PrintParam"), 1) || !profile.GetProperty(QStringLiteral("MultiOption"), stored))
-        settings.options = PrintSettings().options;
-    return settings;
+    return PrintSettingsFrom(LoadPrintOptions(profile, defaultFace));
 }
 
 PrintSettings CurrentPrintSettings()
@@ -43,10 +37,5 @@ PrintSettings CurrentPrintSettings()
     QString face;
     g_language.GetFontFacename(face);
     CUiProfile* profile = UiProfile();
-    if (profile == nullptr) {
-        PrintSettings settings = PrintSettingsFrom(DefaultPrintOptions(face));
-        settings.options = PrintSettings().options;
-        return settings;
-    }
-    return LoadPrintSettings(*profile, face);
+    return profile ? LoadPrintSettings(*profile, face) : PrintSettingsFrom(DefaultPrintOptions(face));
 }

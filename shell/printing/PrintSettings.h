@@ -41,8 +41,7 @@ struct PrintSettings {
 // The settings a printout uses, from the print options that the print options dialog keeps in
 // profile container "PrintParam" (margins there in millimetres).
 PrintSettings PrintSettingsFrom(const PrintOptions& options);
-// The settings of "PrintParam" in a profile: the print options as the dialog keeps them, except
-// that without stored option bits the printout's own (no date, no time) hold.
+// The settings of "PrintParam" in a profile: the print options as the dialog shows and keeps them.
 PrintSettings LoadPrintSettings(CUiProfile& profile, const QString& defaultFace);
 // The same from the framework's profile, with the current language's default face.
 PrintSettings CurrentPrintSettings();

@@ -13,6 +13,7 @@
 #include "core/ProgramFolder.h"
 
 #include "ui/bars/ExToolBar.h"
+#include "ui/bars/LockKeyPanes.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/skin/Picture.h"
 #include "ui/frame/SubSystem.h"
@@ -259,6 +260,37 @@ TEST_F(KorvelFrameTest, AStatusTextPostedFromAnotherThreadReachesItsPane)
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return frame->StatusBar()->PaneText(CKorvelFrame::kUploadPane) == QLatin1String("Uploading records"); },
         5000));
+}
+
+// The CAP and NUM panes show the lock keys as the display has them after each key, and nothing
+// while a key is off.
+TEST_F(KorvelFrameTest, TheCapAndNumPanesShowTheLockKeys)
+{
+    LockKeys display;  // what the display reports, as the operator's keys left it
+    frame->LockKeyPanes()->SetReader([&display] { return display; });
+    struct Step {
+        Qt::Key key;
+        LockKeys after;
+        const char* caps;
+        const char* num;
+    };
+    const Step steps[] = {
+        {Qt::Key_CapsLock, {true, false}, "CAP", ""},
+        {Qt::Key_NumLock, {true, true}, "CAP", "NUM"},
+        {Qt::Key_A, {true, true}, "CAP", "NUM"},
+        {Qt::Key_CapsLock, {false, true}, "", "NUM"},
+        {Qt::Key_NumLock, {false, false}, "", ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
+        display = s.after;
+        QTest::keyClick(frame, s.key);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return frame->StatusBar()->PaneText(CKorvelFrame::kCapsPane) == QLatin1String(s.caps)
+                   && frame->StatusBar()->PaneText(CKorvelFrame::kNumPane) == QLatin1String(s.num);
+        }, 2000)) << frame->StatusBar()->PaneText(CKorvelFrame::kCapsPane).toStdString() << "|"
+                  << frame->StatusBar()->PaneText(CKorvelFrame::kNumPane).toStdString();
+    }
 }
 
 TEST_F(KorvelFrameTest, OptionsReactivateOnlyTheEmployeeSitesAndOnlyForTheirChanges)

@@ -185,6 +185,16 @@ void CExStatusBar::SetPaneText(int pane, const QString& text)
         m_panes[pane - 1]->setText(text);
 }
 
+void CExStatusBar::SetPaneMinimumText(int pane, const QString& text)
+{
+    if (pane <= 0 || pane > m_panes.size())
+        return;
+    QLabel* label = m_panes[pane - 1];
+    const QMargins margins = label->contentsMargins();
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + margins.left()
+                           + margins.right() + 2 * label->margin());
+}
+
 QString CExStatusBar::PaneText(int pane) const
 {
     if (pane == 0)

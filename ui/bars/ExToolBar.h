@@ -82,6 +82,8 @@ public:
     int IndicatorCount() const { return int(m_panes.size()) + 1; }
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
+    // An indicator pane keeps at least the width of this text, also while it shows none.
+    void SetPaneMinimumText(int pane, const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -20,7 +20,9 @@ struct HARBIX_API PrintFont {
 };
 
 struct HARBIX_API PrintOptions {
-    uint32_t multiOption = 255;  // option n on when bit n is set (bits 0 to 7)
+    // Option n on when bit n is set (bits 0 to 7). Without stored options the printout prints
+    // every option but the date and the time (bits 6 and 7), and the dialog shows that.
+    uint32_t multiOption = 0x3F;
     int upMargin = 10;
     int downMargin = 10;
     int leftMargin = 10;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
@@ -439,10 +440,24 @@ bool CDockQueryResult::AskExportPath(QString& path)
     dialog.setNameFilter(filter + QStringLiteral(" (*.xlsx)"));
     dialog.setDefaultSuffix(QStringLiteral("xlsx"));
     dialog.setOption(QFileDialog::ReadOnly, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    path = dialog.selectedFiles().constFirst();
-    return !path.isEmpty();
+    // The box would ask about the name typed; the question is asked here, about the file the
+    // export really writes (a typed ".xls" is written as ".xlsx"). No goes back to the box.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().constFirst();
+        if (path.isEmpty())
+            return false;
+        const QString written = CXlsWriter::WrittenPath(path);
+        if (!QFileInfo::exists(written))
+            return true;
+        QString question;
+        UiGetString(1, 14, 5, question);
+        if (ExMessageBox(Fmt(question, QDir::toNativeSeparators(written)), MB_YESNO | MB_ICONWARNING) == IDYES)
+            return true;
+        dialog.selectFile(path);
+    }
 }
 
 void CDockQueryResult::ShowExportResult(bool ok, const QString& typedPath, const QString& writtenPath)

@@ -139,8 +139,9 @@ bool CAcDockEmailProp::ReadSettings()
     CMailSettings read = m_settings;
     const int r = MailSettingsGet(read);
     m_readOk = r >= 0;
+    // A failed read hands back the values last read or saved while the program runs.
+    m_settings = read;
     if (m_readOk) {
-        m_settings = read;
         m_modifiedMask = 0;
     } else {
         // Defaults shown now must never overwrite the stored row: Save stays off.
@@ -176,13 +177,13 @@ CMailSettings CAcDockEmailProp::PageValues() const
     const auto text = [this](uint32_t id) { return Row(id)->GetValue().ToString(); };
     s.EnableEvent = quint8(Row(kEnableEvent)->GetCurOptionItemData() ? 1 : 0);
     s.EnableAlarm = quint8(Row(kEnableAlarm)->GetCurOptionItemData() ? 1 : 0);
-    s.Server = text(kServer).trimmed();
+    s.Server = text(kServer);
     s.Port = quint16(text(kPort).toUInt());
     s.Account = text(kAccount);
     s.Password = text(kPassword);
-    s.NotifyMail1 = text(kNotify1).trimmed();
-    s.NotifyMail2 = text(kNotify2).trimmed();
-    s.NotifyMail3 = text(kNotify3).trimmed();
+    s.NotifyMail1 = text(kNotify1);
+    s.NotifyMail2 = text(kNotify2);
+    s.NotifyMail3 = text(kNotify3);
     return s;
 }
 

@@ -27,7 +27,7 @@ CAcDlgEmpFilter::CAcDlgEmpFilter(QWidget* parent, const CEmployeeFilter& filter,
     : PropertyDialogBase(parent, {1, 10, 2023}, kFilterDialogSize), m_filter(filter), m_offer(offer)
 {
     Choices choices = BaseChoices();
-    const int loaded = LoadChoices(choices);
+    const QVector<int> failures = LoadChoices(choices);
 
     auto* name = new CNameProperty(FilterText(2), NameRow, kNameLength);
     name->SetValue(PropVariant::Bstr(m_filter.Name));
@@ -46,8 +46,8 @@ CAcDlgEmpFilter::CAcDlgEmpFilter(QWidget* parent, const CEmployeeFilter& filter,
     m_rows[StateRow]->Show(m_offer.state, false);
     PropList().AdjustLayout();
 
-    if (loaded < 0)
-        ExMessageBox(HarbixGetErrorMessage(loaded), MB_ICONERROR);
+    for (const int failure : failures)
+        ExMessageBox(HarbixGetErrorMessage(failure), MB_ICONERROR);
 }
 
 CAcDlgEmpFilter::~CAcDlgEmpFilter() = default;

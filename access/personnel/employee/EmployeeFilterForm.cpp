@@ -44,13 +44,17 @@ int ReadGroups(CDataBase& db, Choices& choices)
 
 } // namespace
 
-int LoadChoices(Choices& choices)
+QVector<int> LoadChoices(Choices& choices)
 {
     CDataBase db;
-    int result = OpenServiceDatabase(db);
-    if (result >= 0)
-        result = ReadDepartments(db, choices);
-    return result < 0 ? result : ReadGroups(db, choices);
+    if (const int opened = OpenServiceDatabase(db); opened < 0)
+        return {opened};
+    // Each list is read whether the other could be or not.
+    QVector<int> failures;
+    for (const int result : {ReadDepartments(db, choices), ReadGroups(db, choices)})
+        if (result < 0)
+            failures << result;
+    return failures;
 }
 
 int LoadGroupChoices(Choices& choices)

@@ -33,9 +33,10 @@ struct Choices {
 
 // The any options and the states alone.
 Choices BaseChoices();
-// Adds the departments and groups of the database, read on one connection; 0 or the first
-// error (the lists keep what they have by then).
-int LoadChoices(Choices& choices);
+// Adds the departments and the groups of the database, read on one connection: both lists are
+// read, and each one that fails gives its error (a list keeps what it has by then). No error: both
+// were read.
+QVector<int> LoadChoices(Choices& choices);
 // Adds the access groups alone (the import's group row); 0 or the error.
 int LoadGroupChoices(Choices& choices);
 

@@ -152,7 +152,7 @@ void CAcDockQueryEvent::AddFilterRows(CProperty& group)
         " LEFT JOIN Controller ON Controller.CtrlID = Door.CtrlID ORDER BY Reader.ReaderID"));
     CProperty* type = AddOptionRow(group, T(kEvents, 2), kType, T(kForm, 2));
     AddNumberedOptions(*type, kEvents, 10, 7);
-    type->AddOption(T(kEvents, 42).Get(), 10);
+    type->AddOption(T(kEvents, 19).Get(), 10);  // the controller's state events: named as a type, not a door result
     type->AddOption(T(kEvents, 21).Get(), 12);
     type->AddOption(T(kEvents, 22).Get(), 13);
     AddDateRange(group, kFrom, kTo);

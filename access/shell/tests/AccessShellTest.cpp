@@ -140,6 +140,24 @@ TEST_F(AccessShellTest, ASiteIsCheckedWhenItOpensNotOnlyGreyed)
     EXPECT_EQ(subsystem.CurrentSite(), 21);
 }
 
+// The mail account behind its right, as on the attendance side: an operator with the monitoring
+// rights alone finds the e-mail item grey, and neither his click nor his Up key from the item
+// below (the face terminals) opens it; with right 27 both do.
+TEST_F(AccessShellTest, TheEMailSiteOpensOnlyForAnOperatorWithItsRight)
+{
+    constexpr int kEmail = 26, kFaces = 23;
+    const TreeDoor without = TryTreeDoor({18, 19}, kEmail, kFaces);
+    EXPECT_TRUE(without.greyed);
+    EXPECT_EQ(without.afterClick, 0);
+    EXPECT_EQ(without.afterKey, kFaces);
+    frame->OnCmdMsg(SiteIndex::SiteCommand(kEmail));
+    EXPECT_EQ(subsystem.CurrentSite(), kFaces) << "nor through the frame's route";
+    const TreeDoor with = TryTreeDoor({18, 19, SiteIndex::kRightEmail}, kEmail, kFaces);
+    EXPECT_FALSE(with.greyed);
+    EXPECT_EQ(with.afterClick, kEmail);
+    EXPECT_EQ(with.afterKey, kEmail);
+}
+
 TEST_F(AccessShellTest, TheMonitorTabOpensTheMapEditorOnlyWithItsRight)
 {
     struct Case {
@@ -200,9 +218,9 @@ TEST_F(AccessShellTest, MenuTabsAndToolBarFollowExpertMode)
         EXPECT_EQ(bar.items, c.tools);
     }
     const int* table = nullptr;
-    EXPECT_EQ(subsystem.GetRightTable(&table), 39);
+    EXPECT_EQ(subsystem.GetRightTable(&table), 40);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table[27], 40);
+    EXPECT_EQ(table[28], 40);
     EXPECT_EQ(subsystem.GetRightField(), QStringLiteral("AcRight"));
 }
 

@@ -4,6 +4,9 @@
 #include "access/shell/AcStartupTasks.h"
 #include "access/shell/AcVideo.h"
 #include "access/shell/SiteIndex.h"
+#include "access/shell/tests/SiteTestSupport.h"
+#include "core/Language.h"
+#include "tests/support/ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -46,8 +49,13 @@ TEST(AccessRights, CommandsAskTheirRightAndExpertSitesVanishOutsideExpertMode)
         {3, Site(20), true, {20}, 1},
         {3, Site(30), true, {18}, 1},
         {3, Site(31), true, {18}, 0},
-        // Sites no right guards: help pages, 21 to 26, 32, 33, numbers that build nothing.
+        // Sites no right guards: help pages, 21 to 25, 32, 33, numbers that build nothing.
         {1, Site(21), false, {}, 1},
+        {3, Site(25), true, {}, 1},
+        // The e-mail site holds the mail account: right 27, as employee care asks its own right.
+        {3, Site(26), true, {18, 19}, 0},
+        {1, Site(26), true, {27}, 1},
+        {2, Site(26), false, {}, 1},
         {2, Site(21), false, {}, 1},
         {3, Site(0), true, {}, 1},
         {3, Site(33), true, {}, 1},
@@ -75,19 +83,42 @@ TEST(AccessRights, CommandsAskTheirRightAndExpertSitesVanishOutsideExpertMode)
     }
 }
 
-TEST(AccessRights, TheTableHandsOutRightsZeroToTwentySixThenFortyToFiftyOne)
+TEST(AccessRights, TheTableHandsOutRightsZeroToTwentySevenThenFortyToFiftyOne)
 {
     const std::vector<int>& table = SiteIndex::RightTable();
-    ASSERT_EQ(table.size(), 39u);
+    ASSERT_EQ(table.size(), 40u);
     EXPECT_EQ(table.front(), 0);
-    EXPECT_EQ(table[26], 26);
-    EXPECT_EQ(table[27], 40);
+    EXPECT_EQ(table[27], 27);
+    EXPECT_EQ(table[28], 40);
     EXPECT_EQ(table.back(), 51);
     // Every right a site asks is in the table.
     for (const SiteIndex::SiteEntry& e : SiteIndex::Entries())
         if (e.right >= 0) {
             EXPECT_NE(std::find(table.begin(), table.end(), e.right), table.end()) << e.site;
         }
+}
+
+// What user management calls each right the commands ask: the operator's work, never a number.
+TEST(AccessRights, EveryRightACommandAsksIsNamedForWhatItGuards)
+{
+    ScopedEnglishTexts english;
+    ASSERT_TRUE(english.Loaded());
+    const sitetest::RightName cases[] = {
+        {8, "Controllers"},                 // the controllers' password commands too
+        {15, "Download setup"},             // Download Setup of every pane
+        {18, "Map editing"},                // the monitors' map editor button
+        {19, "Realtime monitor"},           // the monitors' site buttons
+        {21, "Keep doors open or closed"},  // keep open, keep closed, back to normal (doors, monitors)
+        {22, "Open doors remotely"},        // open once, the remote-open request of the monitors
+        {23, "Release alarms"},             // Release Alarm
+        {24, "Set controller clocks"},      // Adjust Time
+        {25, "Initialise controllers"},     // Init Controller
+        {26, "Guard on and off"},           // Enable Guard, Disable Guard
+        {27, "E-mail settings"},            // the e-mail site: the mail account
+        {40, "Print"},
+    };
+    const QStringList faults = sitetest::RightNameFaults(0xD0000004, SiteIndex::RightTable(), cases);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST(SiteNumbering, TabsAndClassesAgreeWithTheSiteDescriptions)

@@ -1,8 +1,12 @@
 #include "access/shell/tests/SiteTestSupport.h"
 
+#include "core/Language.h"
 #include "ui/dock/DockPane.h"
 #include "ui/panes/BgTree.h"
 #include "ui/panes/MultiTree.h"
+
+#include <QMap>
+#include <algorithm>
 
 namespace sitetest {
 
@@ -27,6 +31,31 @@ std::set<int> AllRightsBut(std::set<int> missing)
         if (!missing.count(r))
             rights.insert(r);
     return rights;
+}
+
+QStringList RightNameFaults(unsigned section, const std::vector<int>& table, std::span<const RightName> expected)
+{
+    QStringList faults;
+    QMap<QString, int> named;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const QString name = LangText(0, section, unsigned(i));
+        if (name.isEmpty() || name.startsWith(QStringLiteral("Reserved"), Qt::CaseInsensitive))
+            faults << QStringLiteral("right %1 is named \"%2\"").arg(table[i]).arg(name);
+        else if (named.contains(name))
+            faults << QStringLiteral("rights %1 and %2 are both \"%3\"").arg(named[name]).arg(table[i]).arg(name);
+        named.insert(name, table[i]);
+    }
+    for (const RightName& e : expected) {
+        const auto at = std::find(table.begin(), table.end(), e.right);
+        if (at == table.end()) {
+            faults << QStringLiteral("right %1 is not in the table").arg(e.right);
+            continue;
+        }
+        const QString name = LangText(0, section, unsigned(at - table.begin()));
+        if (name != QLatin1String(e.name))
+            faults << QStringLiteral("right %1 is \"%2\", not \"%3\"").arg(e.right).arg(name, QLatin1String(e.name));
+    }
+    return faults;
 }
 
 void ClickTreeItem(CAcLeftPane& tree, int site)

@@ -14,6 +14,7 @@
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
 #include "access/shell/SiteIndex.h"
+#include "ui/panes/BgTree.h"
 
 #include "communication/tests/CommTestSupport.h"
 
@@ -25,9 +26,11 @@
 #include "ui/frame/SubSystem.h"
 
 #include <QDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,16 @@ QString& Rights();
 // A rights text holding exactly the given rights.
 QString RightsText(const std::set<int>& rights);
 std::set<int> AllRightsBut(std::set<int> missing);
+
+// A right and the name user management shows for it.
+struct RightName {
+    int right;
+    const char* name;
+};
+// What is wrong with the names a subsystem's rights table shows (language section `section`, text
+// id = place in the table): a right without a name or named "Reserved", two rights of one name,
+// and a right of `expected` missing from the table or named otherwise.
+QStringList RightNameFaults(unsigned section, const std::vector<int>& table, std::span<const RightName> expected);
 
 // A left click on the end of the label of a site's item in a navigation tree, where the operator
 // clicks it.
@@ -189,6 +202,33 @@ protected:
         const QImage image = frame->grab().toImage();
         EXPECT_TRUE(image.save(TestOutputDir() + QStringLiteral("/") + name));
         return image;
+    }
+    // What an operator holding `rights` meets at `site` of the configuration tree: whether its
+    // item is grey, and the site open after a click on it and after the Up key from the item
+    // below it, `below`, which needs no right.
+    struct TreeDoor {
+        bool greyed = false;
+        int afterClick = -1;
+        int afterKey = -1;
+    };
+    TreeDoor TryTreeDoor(const std::set<int>& rights, int site, int below)
+    {
+        TreeDoor door;
+        Rights() = RightsText(rights);
+        subsystem.OnDeactivate();
+        subsystem.ChangeTab(0, -1);
+        CAcLeftPane* tree = Tree();
+        EXPECT_NE(tree, nullptr);
+        if (!tree)
+            return door;
+        door.greyed = tree->IsGreyed(tree->ItemOf(site));
+        ClickTreeItem(*tree, site);
+        door.afterClick = subsystem.CurrentSite();
+        ClickTreeItem(*tree, below);
+        EXPECT_EQ(subsystem.CurrentSite(), below);
+        QTest::keyClick(tree->Tree(), Qt::Key_Up);
+        door.afterKey = subsystem.CurrentSite();
+        return door;
     }
     // The current site refuses to be left and says why: an operation runs, (1, 2, 52).
     void ExpectRefusedAsBusy()

@@ -123,8 +123,9 @@ bool CAtDockCareProp::ReadSettings()
     CCareSettings read = m_settings;
     const int r = CareSettingsGet(read);
     m_readOk = r >= 0;
+    // A failed read hands back the values last read or saved while the program runs.
+    m_settings = read;
     if (m_readOk) {
-        m_settings = read;
         m_modifiedMask = 0;
     } else {
         // What is shown now must never overwrite the stored row: Save stays off.
@@ -160,13 +161,13 @@ CCareSettings CAtDockCareProp::PageValues() const
     const auto text = [this](uint32_t id) { return Row(id)->GetValue().ToString(); };
     s.EnableCare = uint8_t(Row(kEnableCare)->GetCurOptionItemData() ? 1 : 0);
     s.ArriveTime = ClockTime(Row(kArriveTime)->GetValue().ToUInt64());
-    s.Server = text(kServer).trimmed();
+    s.Server = text(kServer);
     s.Port = uint16_t(text(kPort).toUInt());
     s.Account = text(kAccount);
     s.Password = text(kPassword);
-    s.CareMail1 = text(kMail1).trimmed();
-    s.CareMail2 = text(kMail2).trimmed();
-    s.CareMail3 = text(kMail3).trimmed();
+    s.CareMail1 = text(kMail1);
+    s.CareMail2 = text(kMail2);
+    s.CareMail3 = text(kMail3);
     return s;
 }
 

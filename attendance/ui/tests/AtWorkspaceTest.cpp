@@ -16,6 +16,7 @@
 #include "access/shell/tests/SiteTestSupport.h"
 
 #include "core/ErrorMessage.h"
+#include "tests/support/ScopedLanguage.h"
 #include "core/db/DataBase.h"
 #include "ui/grid/DockQueryResult.h"
 #include "ui/dock/DockArea.h"
@@ -97,6 +98,22 @@ TEST(AtRights, ModeExpertModeAndTheUsersRightsDecide)
     for (int site = 0; site <= 43; ++site) {
         EXPECT_EQ(HasRightWith(true, NoRights(), 2, S(site)), 1) << site;
     }
+}
+
+// What user management calls each right the commands ask: the operator's work, never a number.
+TEST(AtRights, EveryRightACommandAsksIsNamedForWhatItGuards)
+{
+    ScopedEnglishTexts english;
+    ASSERT_TRUE(english.Loaded());
+    const RightName cases[] = {
+        {AtSiteIndex::kRightCare, "Employee care"},  // the employee-care site, with the mail account
+        {7, "Controllers"},
+        {20, "Set controller clocks"},   // Adjust Time of the controller pane
+        {21, "Initialise controllers"},  // Init Controller
+        {40, "Print"},
+    };
+    const QStringList faults = RightNameFaults(0xD0010004, AtSiteIndex::RightTable(), cases);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 TEST(AtRights, TheTableAndTheMenuWithoutExpertMode)
@@ -321,6 +338,22 @@ TEST_F(AtWorkspaceTest, ASiteWithoutItsRightIsRefusedWhateverTheRoute)
         EXPECT_EQ(subsystem.CurrentTab(), 0);
         EXPECT_EQ(subsystem.Site(), dayRules);
     }
+}
+
+// The mail account behind its right, as on the access side: without right 3 the employee-care
+// item is grey, and neither a click nor the Up key from the item below (the rules' help page)
+// opens it.
+TEST_F(AtWorkspaceTest, EmployeeCareOpensOnlyForAnOperatorWithItsRight)
+{
+    constexpr int kRulesHelp = 11;
+    const TreeDoor without = TryTreeDoor({19}, AtSiteIndex::kCareSite, kRulesHelp);
+    EXPECT_TRUE(without.greyed);
+    EXPECT_EQ(without.afterClick, 0);
+    EXPECT_EQ(without.afterKey, kRulesHelp);
+    const TreeDoor with = TryTreeDoor({19, AtSiteIndex::kRightCare}, AtSiteIndex::kCareSite, kRulesHelp);
+    EXPECT_FALSE(with.greyed);
+    EXPECT_EQ(with.afterClick, AtSiteIndex::kCareSite);
+    EXPECT_EQ(with.afterKey, AtSiteIndex::kCareSite);
 }
 
 TEST_F(AtWorkspaceTest, GetSubSystemNeedsTheGlobalRule)

@@ -212,6 +212,51 @@ TEST_F(SettingsPagesTest, FailedReadKeepsSaveOff)
     EXPECT_TRUE(page->SaveEnabled());
 }
 
+// What the page shows as saved is what is stored: texts stored with blanks around them are saved
+// as they stand when another row is edited; and a read that fails shows the values last read or
+// saved, not the page's defaults.
+TEST_F(SettingsPagesTest, CareRowsShowWhatIsStoredAndAFailedReadTheLastValuesRead)
+{
+    CCareSettings stored;
+    stored.Server = QStringLiteral(" mail.example.test ");
+    stored.CareMail1 = QStringLiteral(" boss@example.test");
+    stored.CareMail2 = QStringLiteral("hr@example.test  ");
+    ASSERT_EQ(CareSettingsSave(stored), 0);
+    struct Case {
+        int row;
+        const char* column;
+        QString value;
+    };
+    const Case cases[] = {
+        {CAtDockCareProp::kServer, "Server", stored.Server},
+        {CAtDockCareProp::kMail1, "CareMail1", stored.CareMail1},
+        {CAtDockCareProp::kMail2, "CareMail2", stored.CareMail2},
+        {CAtDockCareProp::kPort, "Port", QStringLiteral("587")},
+    };
+    auto* page = OpenPage<CAtDockCareProp>(15);
+    ASSERT_NE(page, nullptr);
+    commtest::TypeInRow(page->PropList(), page->Row(CAtDockCareProp::kPort), QStringLiteral("587"));
+    ASSERT_TRUE(page->SaveEnabled());
+    page->OnSave();
+    ASSERT_TRUE(Idle(page));
+    ASSERT_EQ(page->IsModified(), 0);
+    const auto storedText = [this](const char* column) {
+        EXPECT_GE(db.Query(QStringLiteral("SELECT %1 FROM SMTPServer WHERE SmtpID = 1").arg(QLatin1String(column))), 0);
+        return db.HasData() ? db.GetField(0).toString() : QStringLiteral("<none>");
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(storedText(c.column), c.value) << c.column;
+        EXPECT_EQ(page->Row(c.row)->GetValue().ToString(), c.value) << c.column;
+    }
+    Run(QStringLiteral("ALTER TABLE SMTPServer RENAME TO SMTPServerAway"));
+    subsystem.ChangeSite(13);
+    page = OpenPage<CAtDockCareProp>(15);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->SettingsRead());
+    for (const Case& c : cases)
+        EXPECT_EQ(page->Row(c.row)->GetValue().ToString(), c.value) << c.column << " after a failed read";
+}
+
 TEST_F(SettingsPagesTest, TestMailLogsInOnlyAfterStartTlsAndReportsAnAbsentServer)
 {
     SmtpTlsFake fake;

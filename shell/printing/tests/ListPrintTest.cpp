@@ -57,6 +57,53 @@ TEST(PrintSettings, TakeThePrintOptionsInTenthsOfAMillimetre)
     EXPECT_FALSE(s.Has(PrintSettings::PageNumber));
 }
 
+// The print options dialog shows the options the printout uses, whatever is stored: nothing (no
+// container, or a container without the options) and stored options alike.
+TEST(PrintSettings, TheDialogShowsTheOptionsThePrintoutUses)
+{
+    LoadEnglishTexts();
+    struct Case {
+        const char* what;
+        bool container;
+        const char* stored;  // "MultiOption", or null
+    };
+    const Case cases[] = {
+        {"nothing stored", false, nullptr},
+        {"a container without the options", true, nullptr},
+        {"every option", true, "255"},
+        {"no option", true, "0"},
+        {"the date alone", true, "64"},
+    };
+    // The option rows' data words, by bit.
+    const uint32_t rowOfBit[8] = {1, 2, 3, 4, 5, 15, 16, 17};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUiProfile* const before = UiProfile();
+        CMemoryProfile profile;
+        if (c.container)
+            profile.FindContainer(QStringLiteral("PrintParam"), 1);
+        if (c.stored)
+            profile.SetProperty(QStringLiteral("MultiOption"), QLatin1String(c.stored));
+        SetUiProfile(&profile);
+        unsigned shown = 0;
+        {
+            CDlgPrintOption dialog;
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                const CProperty* row = dialog.PropList().FindItemByData(rowOfBit[bit]);
+                ASSERT_NE(row, nullptr) << bit;
+                if (row->FormatProperty() == LangText(0, 0, 5))
+                    shown |= 1u << bit;
+            }
+            dialog.reject();
+        }
+        const unsigned printed = CurrentPrintSettings().options;
+        SetUiProfile(before);
+        EXPECT_EQ(shown, printed);
+    }
+}
+
 // --- page arithmetic --------------------------------------------------------------------------
 
 PrintBands A4(int headerBand, int footerBand, int rowHeight)
@@ -623,6 +670,8 @@ TEST(ListPrintOnPaper, EachPrintOptionDoesWhatItsLabelSays)
         SCOPED_TRACE(c.label);
         CUiProfile* const before = UiProfile();
         CMemoryProfile profile;
+        profile.FindContainer(QStringLiteral("PrintParam"), 1);
+        profile.SetProperty(QStringLiteral("MultiOption"), 255u);  // every option on
         SetUiProfile(&profile);
         {
             CDlgPrintOption dialog;

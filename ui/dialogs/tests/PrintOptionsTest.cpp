@@ -12,7 +12,7 @@ TEST(PrintOptions, AFreshProfileGivesTheDefaults)
 {
     CMemoryProfile profile;
     const PrintOptions o = LoadPrintOptions(profile, kFace);
-    EXPECT_EQ(o.multiOption, 255u);
+    EXPECT_EQ(o.multiOption, 0x3Fu) << "every option but the date and the time";
     EXPECT_EQ(o.upMargin, 10);
     EXPECT_EQ(o.rightMargin, 10);
     EXPECT_EQ(o.header, (PrintFont{kFace, 29, 400, 0}));

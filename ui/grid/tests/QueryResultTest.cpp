@@ -13,9 +13,14 @@
 #include "ui/UiServices.h"
 #include "ui/dock/DockSiteBase.h"
 #include "core/TextFormat.h"
+#include "core/Language.h"
+#include "core/XlsWriter.h"
+#include "ui/FrameworkMessages.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -117,10 +122,13 @@ public:
     QStringList writtenPaths;
     int askedSize = -1;
     bool resultBox = false;  // the outcome as the operator sees it, in the message box
+    bool fileBox = false;    // the file box itself, answered by the test
 
 protected:
     bool AskExportPath(QString& path) override
     {
+        if (fileBox)
+            return CDockQueryResult::AskExportPath(path);
         path = exportPath;
         return !path.isEmpty();
     }
@@ -534,6 +542,85 @@ TEST_F(QueryResultTest, ExportWritesTheShownRowsAndReadsBack)
     EXPECT_EQ(pane.writtenPaths.back(), dir.filePath(QStringLiteral("typed.xlsx")));
     EXPECT_TRUE(XlsxTest::Read(pane.writtenPaths.back()).ok);
     EXPECT_FALSE(QFile::exists(pane.exportPath));
+}
+
+// The replace question is asked about the file the export writes: a name typed with the old
+// workbook extension is written under the new one, so that is the file asked about; No goes back
+// to the file box and leaves the file as it was.
+TEST_F(QueryResultTest, TheReplaceQuestionNamesTheFileTheExportWrites)
+{
+    QTemporaryDir dir;
+    ShowThreeRows();
+    pane.fileBox = true;
+    struct Case {
+        const char* typed;
+        const char* before;  // the file written, there before with this text, or null
+        int answer;          // the question's answer; 0: no question
+        bool written;
+    };
+    const Case cases[] = {
+        {"ev.xls", "older export", IDNO, false},
+        {"ev.xls", "older export", IDYES, true},
+        {"new.xls", nullptr, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " answered " + std::to_string(c.answer));
+        const QString written = CXlsWriter::WrittenPath(dir.filePath(QLatin1String(c.typed)));
+        QFile::remove(written);
+        if (c.before) {
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.before);
+        }
+        int fileBoxes = 0;
+        testsupport::ModalAnswer files(
+            "the export's file box", testsupport::IsWindowOf<QFileDialog>,
+            [&](QWidget* w) {
+                auto* box = static_cast<QFileDialog*>(w);
+                if (fileBoxes++ > 0) {  // back after No: cancelled
+                    box->reject();
+                    return true;
+                }
+                box->setDirectory(dir.path());
+                auto* name = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* buttons = box->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                if (!name || !buttons)
+                    return false;
+                name->selectAll();
+                QTest::keyClicks(name, QLatin1String(c.typed));
+                for (QAbstractButton* button : buttons->buttons())
+                    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                        QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            },
+            testsupport::ModalAnswer::kEvery);
+        QStringList asked;
+        testsupport::ModalAnswer question(
+            "the replace question", testsupport::IsWindowOf<CExMessageBox>,
+            [&](QWidget* w) {
+                auto* box = static_cast<CExMessageBox*>(w);
+                asked << box->Text();
+                const ExMessageBoxButtons set = ExMessageBoxButtonSet(box->Type());
+                for (int i = 0; i < 3; ++i)
+                    if (set.shown[i] && set.result[i] == c.answer)
+                        QTest::mouseClick(box->Button(i), Qt::LeftButton);
+                return true;
+            },
+            testsupport::ModalAnswer::kEvery);
+        pane.results.clear();
+        pane.OnCommand(CDockQueryResult::kCmdExport);
+        const QStringList expected =
+            c.answer ? QStringList{Fmt(LangText(1, 14, 5), QDir::toNativeSeparators(written))} : QStringList{};
+        EXPECT_EQ(asked, expected);
+        EXPECT_EQ(pane.results, c.written ? std::vector<bool>{true} : std::vector<bool>{});
+        EXPECT_EQ(XlsxTest::Read(written).ok, c.written);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QLatin1String(c.typed)))) << "no file of the typed name";
+        if (!c.written) {
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray(c.before));
+        }
+    }
 }
 
 TEST_F(QueryResultTest, PaneToolBarFollowsThePagingRulesAndReachesThePane)

@@ -204,6 +204,48 @@ TEST_F(EmailPageTest, SettingsThatCannotBeReadAreReportedAndSaveStaysOff)
     EXPECT_TRUE(page->SaveEnabled());
 }
 
+// What the page shows as saved is what is stored: texts stored with blanks around them are saved
+// as they stand when another row is edited; and a read that fails shows the values last read or
+// saved, not the page's defaults.
+TEST_F(EmailPageTest, TheRowsShowWhatIsStoredAndAFailedReadTheLastValuesRead)
+{
+    CMailSettings stored;
+    stored.Server = QStringLiteral(" mail.example.org ");
+    stored.NotifyMail1 = QStringLiteral(" guard@example.org");
+    stored.NotifyMail3 = QStringLiteral("night@example.org  ");
+    ASSERT_EQ(stored.MailSettingsSave(), 0);
+    struct Case {
+        uint32_t row;
+        const char* column;
+        QString value;
+    };
+    const Case cases[] = {
+        {Row::kServer, "Server", stored.Server},
+        {Row::kNotify1, "NotifyMail1", stored.NotifyMail1},
+        {Row::kNotify3, "NotifyMail3", stored.NotifyMail3},
+        {Row::kPort, "Port", QStringLiteral("587")},
+    };
+    Open();
+    Type(Row::kPort, QStringLiteral("587"));
+    page->OnSave();
+    ASSERT_TRUE(Idle());
+    ASSERT_FALSE(page->IsModified());
+    for (const Case& c : cases) {
+        EXPECT_EQ(Stored(c.column), c.value) << c.column;
+        EXPECT_EQ(Value(c.row), c.value) << c.column;
+    }
+    Close();
+    {
+        CDataBase db;
+        ASSERT_EQ(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(db.Excute(QStringLiteral("ALTER TABLE SMTPServer RENAME TO SMTPServerAway")), 0);
+    }
+    Open();
+    EXPECT_FALSE(page->SettingsRead());
+    for (const Case& c : cases)
+        EXPECT_EQ(Value(c.row), c.value) << c.column << " after a failed read";
+}
+
 TEST_F(EmailPageTest, TheTestMailGoesThroughTheSenderAccountAndReportsTheServersAnswer)
 {
     SmtpFake smtp;

@@ -344,6 +344,50 @@ TEST_F(EmployeeSiteTest, TheFilterDialogCopiesOnlyWhatTheOperatorChanged)
     EXPECT_EQ(pane->TotalPages(), 1);
 }
 
+// The filter dialog reads both its lists: one that cannot be read leaves the other listed, and
+// each failure is told in a box of its own.
+TEST_F(EmployeeSiteTest, TheFilterDialogReadsBothListsAndTellsEachOneThatFails)
+{
+    Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (4, 'Sales')"));
+    Exec(QStringLiteral("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (5, 'Night shift')"));
+    struct Case {
+        std::vector<const char*> unreadable;
+        int departments;  // options offered, (any) included
+        int groups;
+    };
+    const Case cases[] = {
+        {{}, 2, 4},
+        {{"Department"}, 1, 4},
+        {{"Employees"}, 2, 1},
+        {{"Department", "Employees"}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unreadable.size() == 1 ? c.unreadable.front() : std::to_string(c.unreadable.size()) + " tables");
+        for (const char* table : c.unreadable)
+            Exec(QStringLiteral("ALTER TABLE %1 RENAME TO Unreadable%1").arg(QLatin1String(table)));
+        QStringList told;
+        testsupport::ModalAnswer boxes(
+            "the dialog's failure boxes", testsupport::IsWindowOf<CExMessageBox>,
+            [&told](QWidget* w) {
+                auto* box = static_cast<CExMessageBox*>(w);
+                told << box->Text();
+                QTest::mouseClick(box->Button(0), Qt::LeftButton);
+                return true;
+            },
+            testsupport::ModalAnswer::kEvery);
+        {
+            CAcDlgEmpFilter dialog(nullptr, CEmployeeFilter());
+            EXPECT_EQ(dialog.Property(FilterRow::DepartmentRow)->GetOptionCount(), c.departments);
+            EXPECT_EQ(dialog.Property(FilterRow::GroupRow)->GetOptionCount(), c.groups);
+        }
+        EXPECT_EQ(told.size(), qsizetype(c.unreadable.size())) << told.join(u'|').toStdString();
+        for (const QString& text : told)
+            EXPECT_FALSE(text.isEmpty());
+        for (const char* table : c.unreadable)
+            Exec(QStringLiteral("ALTER TABLE Unreadable%1 RENAME TO %1").arg(QLatin1String(table)));
+    }
+}
+
 TEST_F(EmployeeSiteTest, TheImportDialogShowsItsRowsByTheSettingsAndKeepsEveryValue)
 {
     CEmpImportParam param;

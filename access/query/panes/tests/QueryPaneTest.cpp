@@ -3,6 +3,7 @@
 // Renders build/test-output/access-query-*.png.
 #include "tests/support/HelpTopicHost.h"
 #include "tests/support/TestPaths.h"
+#include "access/query/EventQuery.h"
 #include "access/query/panes/QueryPanes.h"
 #include "access/query/panes/RealTimeResult.h"
 #include "access/monitor/video/DockSnapshot.h"
@@ -184,6 +185,47 @@ TEST_F(QueryPaneTest, TheEventFormFillsTheResultPageByPage)
         for (int y = formRect.top(); y < formRect.bottom(); y += 5)
             colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 4);
+}
+
+// Every event type is named for what it is, in the records' event column (the live lists take
+// the same texts) and in the event query's type filter: a refused access says so, and types of
+// one name carry their number.
+TEST_F(QueryPaneTest, EveryEventTypeIsNamedForWhatItIs)
+{
+    struct Case {
+        int type;
+        int state;  // 255: none
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 255, "Card"},
+        {1, 255, "Card refused (1)"},
+        {2, 255, "PIN"},
+        {3, 255, "PIN refused"},
+        {4, 255, "Door (exit button)"},
+        {4, 1, "Door (exit button) - open"},
+        {5, 255, "Reader event, refused"},
+        {6, 255, "Card refused (6)"},
+        {7, 255, "Door state"},
+        {8, 255, "Lock relay"},
+        {9, 0, "Controller event (state 0)"},
+        {9, 1, "Controller event (state 1)"},
+        {10, 255, "Extended relay"},
+        {11, 255, "Employee number"},
+        {12, 255, "Employee number refused"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EventText(c.type, c.state), QLatin1String(c.text)) << c.type << " " << c.state;
+
+    CAcDockQueryPane* form = Open(45);
+    ASSERT_NE(form, nullptr);
+    const CProperty* type = form->FilterRow(CAcDockQueryEvent::kType);
+    QStringList offered;
+    for (int i = 1; i < type->GetOptionCount(); ++i)
+        offered << type->GetOption(i);
+    EXPECT_EQ(offered, (QStringList{"Card", "Card refused (1)", "PIN", "PIN refused", "Door (exit button)",
+                                    "Reader event, refused", "Card refused (6)", "Controller event", "Employee number",
+                                    "Employee number refused"}));
 }
 
 TEST_F(QueryPaneTest, StopEndsTheQueryBeforeItsNextRow)
