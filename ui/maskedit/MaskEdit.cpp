@@ -5,8 +5,11 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <memory>
 
 namespace {
 
@@ -187,6 +190,44 @@ void CMaskEdit::DoCut()
     const QString cut = m_engine.CutOrClear();
     if (!cut.isEmpty())
         QApplication::clipboard()->setText(cut);
+}
+
+void CMaskEdit::RunEdit(const std::function<void()>& edit)
+{
+    SyncSelection();
+    const int beeps = m_engine.BeepCount();
+    edit();
+    Show(true);
+    RingIfRefused(beeps);
+}
+
+void CMaskEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The standard items carry their key after a tab; Delete, which has none, follows Paste.
+    const auto keyOf = [](const QAction* action) { return action->text().section(u'\t', 1); };
+    const QString cutKey = QKeySequence(QKeySequence::Cut).toString(QKeySequence::NativeText);
+    const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    const QList<QAction*> actions = menu->actions();
+    // The standard edit would change the text first and check it only afterwards.
+    const auto reroute = [this](QAction* action, std::function<void()> edit) {
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, edit = std::move(edit)] { RunEdit(edit); });
+    };
+    for (int i = 0; i < actions.size(); ++i) {
+        const QString key = keyOf(actions[i]);
+        if (key == cutKey) {
+            reroute(actions[i], [this] { DoCut(); });
+        } else if (key == pasteKey) {
+            reroute(actions[i], [this] { DoPaste(); });
+            if (i + 1 < actions.size() && !actions[i + 1]->isSeparator() && keyOf(actions[i + 1]).isEmpty())
+                reroute(actions[i + 1], [this] {
+                    if (!isReadOnly())
+                        m_engine.CutOrClear();
+                });
+        }
+    }
+    menu->exec(e->globalPos());
 }
 
 void CMaskEdit::keyPressEvent(QKeyEvent* e)
