@@ -42,6 +42,9 @@ CWebWnd::CWebWnd(QWidget* parent) : QTextBrowser(parent)
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::backwardAvailable, this, [this](bool on) { emit buttonState(0, on); });
     connect(this, &QTextBrowser::forwardAvailable, this, [this](bool on) { emit buttonState(1, on); });
+    // Back and Forward load their page past doSetSource: the page shown is the current one
+    // however it came.
+    connect(this, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) { m_current = url.toString(); });
 }
 
 CWebWnd::~CWebWnd() = default;
@@ -59,7 +62,8 @@ void CWebWnd::Refresh()
 {
     if (m_current.isEmpty())
         return;
-    doSetSource(source(), QTextDocument::HtmlResource);
+    // The browser skips a page it shows already: reload() reads the file again.
+    reload();
 }
 
 void CWebWnd::DisablePageStyle(unsigned value)
