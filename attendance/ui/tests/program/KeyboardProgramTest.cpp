@@ -410,6 +410,20 @@ TEST(KeyboardProgram, AfterAWalkOrADialogTheKeysAreBackInTheList)
              ChooseFromItemMenu(list, item, QStringLiteral("Delete Controller"));
          },
          "Rear deleted."},
+        {"the list's Refresh by its tool-bar button", 0, "Controller", "Side",
+         [](CMultiTree& list, QTreeWidgetItem*) {
+             // The pane's first tool-bar button: its click takes the keys with it.
+             CDockPane* pane = nullptr;
+             for (QWidget* w = &list; w && !pane; w = w->parentWidget())
+                 pane = dynamic_cast<CDockPane*>(w);
+             auto* bar = pane ? pane->findChild<CPaneBarBase*>() : nullptr;
+             ASSERT_NE(bar, nullptr);
+             bar->RunIdleUpdate();
+             QWidget* refresh = bar->Controls().value(0);
+             ASSERT_TRUE(refresh != nullptr && refresh->isEnabled());
+             QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+         },
+         "The controllers were loaded."},
         {"Change Communication Password answered with OK", 0, "Controller", "Front",
          [](CMultiTree& list, QTreeWidgetItem* item) {
              AnswerModal([](QWidget* dialog) {
