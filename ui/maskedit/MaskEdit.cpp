@@ -278,6 +278,10 @@ void CMaskEdit::keyPressEvent(QKeyEvent* e)
 void CMaskEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
+    // The keys come back from a menu (its own context menu): the caret and the selection stay,
+    // so that the menu's Paste goes where the operator left them.
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
     int underMouse = -1;
     if (e->reason() == Qt::MouseFocusReason) {
         const QPoint local = mapFromGlobal(QCursor::pos());

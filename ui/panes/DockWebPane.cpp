@@ -42,9 +42,19 @@ CWebWnd::CWebWnd(QWidget* parent) : QTextBrowser(parent)
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::backwardAvailable, this, [this](bool on) { emit buttonState(0, on); });
     connect(this, &QTextBrowser::forwardAvailable, this, [this](bool on) { emit buttonState(1, on); });
-    // Back and Forward load their page past doSetSource: the page shown is the current one
-    // however it came.
-    connect(this, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) { m_current = url.toString(); });
+}
+
+void CWebWnd::backward()
+{
+    // Back and Forward load their page past doSetSource: the page they show is the current one.
+    QTextBrowser::backward();
+    m_current = source().toString();
+}
+
+void CWebWnd::forward()
+{
+    QTextBrowser::forward();
+    m_current = source().toString();
 }
 
 CWebWnd::~CWebWnd() = default;

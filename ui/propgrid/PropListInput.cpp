@@ -233,6 +233,8 @@ void CPropList::mousePressEvent(QMouseEvent* e)
                                || (current != nullptr && current->GetEditor() != nullptr && current->GetEditor()->HasFocus());
     if (current != nullptr && row == current && area != ClickExpandBox && current->IsInPlaceEditing()
         && current->GetEditor() != nullptr && editorFocused && e->button() != Qt::RightButton) {
+        if (IsControlButton(e->button()))
+            SendContextHelp(row);
         current->GetEditor()->ClickAt(p);
         return;
     }

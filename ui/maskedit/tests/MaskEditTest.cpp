@@ -158,6 +158,10 @@ TEST(MaskEdit, ThePasteOfTheMenuFollowsThePasteRuleAsCtrlVDoes)
             c.make(edit);
             edit.resize(200, 24);
             edit.show();
+            // The edit has the keys, as the operator's edit does: the menu gives them back as it closes.
+            QApplication::setActiveWindow(&edit);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+            edit.setFocus();
             QTest::keyClick(&edit, Qt::Key_Home);
             QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
             QApplication::clipboard()->setText(QString::fromLatin1(c.clipboard));
