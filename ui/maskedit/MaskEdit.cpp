@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <memory>
 
 namespace {
 
@@ -203,7 +202,10 @@ void CMaskEdit::RunEdit(const std::function<void()>& edit)
 
 void CMaskEdit::contextMenuEvent(QContextMenuEvent* e)
 {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The menu is a child of the edit, which may go while the menu is up: it deletes itself when
+    // it closes, as the standard edit's does.
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     // The standard items carry their key after a tab; Delete, which has none, follows Paste.
     const auto keyOf = [](const QAction* action) { return action->text().section(u'\t', 1); };
     const QString cutKey = QKeySequence(QKeySequence::Cut).toString(QKeySequence::NativeText);
@@ -227,7 +229,7 @@ void CMaskEdit::contextMenuEvent(QContextMenuEvent* e)
                 });
         }
     }
-    menu->exec(e->globalPos());
+    menu->popup(e->globalPos());
 }
 
 void CMaskEdit::keyPressEvent(QKeyEvent* e)

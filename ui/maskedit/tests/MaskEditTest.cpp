@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +123,10 @@ bool PasteFromTheMenu(CMaskEdit& edit)
     const QPoint at = edit.rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit.mapToGlobal(at));
     QApplication::sendEvent(&edit, &event);
+    // The menu pops up and waits for the operator's choice.
+    QDeadlineTimer deadline(5000);
+    while (!chosen && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     return chosen;
 }
 
