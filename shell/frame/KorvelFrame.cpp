@@ -16,6 +16,7 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/frame/SubSystem.h"
 #include "ui/bars/TabTool.h"
+#include "ui/dock/FocusKeeper.h"
 #include "ui/dock/TabStops.h"
 #include "ui/UiServices.h"
 
@@ -70,6 +71,8 @@ CKorvelFrame::CKorvelFrame(CKorvelApp& app) : m_app(app)
     AddOperatorCommands();
     AddViewCommands();
     AddHelpCommands();
+    // A dialog or box of a command, a pane or the frame gives the keys back where they were.
+    new ModalFocusKeeper(this);
 }
 
 CKorvelFrame::~CKorvelFrame() = default;

@@ -7,8 +7,7 @@
 #include "ui/dock/DockArea.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/dock/DockSiteFloat.h"
-#include "ui/dock/TabStops.h"
-#include "ui/bars/ExButton.h"
+#include "ui/dock/FocusKeeper.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -117,8 +116,11 @@ void CDockPane::DisableHomeForOp(int disable)
     // A second disable before the enable (a pane that disables before its worker does) keeps
     // the focus of the first.
     const bool first = disable && !m_disabledForOp;
-    if (first)
-        m_focusBeforeOp = frame->focusWidget();
+    if (first) {
+        m_focusBeforeOp = KeysHolder(frame);
+        m_hadFocusBeforeOp = m_focusBeforeOp != nullptr;
+        m_inputDuringOp = std::make_unique<OperatorInputWatch>(frame);
+    }
     if (CDockSiteBase* site = HomeSite())
         site->DisableForOp(disable);
     else
@@ -130,22 +132,19 @@ void CDockPane::DisableHomeForOp(int disable)
         return;
     }
     QWidget* back = m_focusBeforeOp;
+    // The disabling passes the keys on (to the left tree), and the window system, activating the
+    // window after a question box, gives them to whatever then holds them: unless the operator
+    // clicked or typed meanwhile, they go back where he had them.
     const bool movedByDisabling = back && back != m_focusDuringOp && frame->focusWidget() == m_focusDuringOp;
+    const bool operatorMoved = m_inputDuringOp && m_inputDuringOp->Seen();
+    const bool giveBack = m_hadFocusBeforeOp && (movedByDisabling || !operatorMoved);
     m_disabledForOp = false;
     m_focusBeforeOp = nullptr;
     m_focusDuringOp = nullptr;
-    if (movedByDisabling) {
-        // A tool-bar button took the focus only with the click that started the operation (and
-        // Save is off once it has saved): the keyboard goes back to the body of its pane.
-        if (qobject_cast<CExButton*>(back) || !back->isEnabled() || !back->isVisible()) {
-            CDockPane* pane = nullptr;
-            for (QWidget* w = back; w && !pane; w = w->isWindow() ? nullptr : w->parentWidget())
-                pane = dynamic_cast<CDockPane*>(w);
-            back = pane ? FirstWorkControl(pane, nullptr) : nullptr;
-        }
-        if (back)
-            back->setFocus(Qt::OtherFocusReason);
-    }
+    m_hadFocusBeforeOp = false;
+    m_inputDuringOp.reset();
+    if (giveBack && KeysHolder(frame) != back)
+        GiveKeysBack(back, this);
     if (CDockSiteBase* site = HomeSite())
         site->OnPaneOpEnded();
 }

@@ -16,6 +16,7 @@ struct CDockArea;
 class CDockSite;
 class CDockSiteBase;
 class CDockSiteFloat;
+class OperatorInputWatch;
 
 class HARBIX_API CDockPane : public CDockTrack {
 public:
@@ -172,6 +173,8 @@ private:
     bool m_disabledForOp = false;
     QPointer<QWidget> m_focusBeforeOp;
     QPointer<QWidget> m_focusDuringOp;
+    bool m_hadFocusBeforeOp = false;
+    std::unique_ptr<OperatorInputWatch> m_inputDuringOp;
 
     static CDockPane* s_activePane;
 };

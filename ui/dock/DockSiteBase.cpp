@@ -5,6 +5,7 @@
 #include "ui/UiServices.h"
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteFloat.h"
+#include "ui/dock/FocusKeeper.h"
 #include "ui/dock/TabStops.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/DockWebPane.h"
@@ -106,29 +107,6 @@ bool CDockSiteBase::IsAside(const QWidget* w) const
     return false;
 }
 
-namespace {
-
-// Notes a mouse button or key the operator presses in a window: a focus given later must not
-// take the keys from where he put them.
-class OperatorInputWatch final : public QObject {
-public:
-    explicit OperatorInputWatch(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
-    bool Seen() const { return m_seen; }
-    bool eventFilter(QObject* obj, QEvent* e) override
-    {
-        const QEvent::Type t = e->type();
-        if (t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::NonClientAreaMouseButtonPress)
-            if (auto* w = qobject_cast<QWidget*>(obj); w && w->window() == m_window)
-                m_seen = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_window;
-    bool m_seen = false;
-};
-
-} // namespace
 
 CDockSiteBase::WorkFocus CDockSiteBase::FocusWorkControl()
 {

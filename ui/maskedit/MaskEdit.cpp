@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 namespace {
@@ -194,6 +196,47 @@ void CMaskEdit::DoCut()
         QApplication::clipboard()->setText(cut);
 }
 
+void CMaskEdit::RunEdit(const std::function<void()>& edit)
+{
+    SyncSelection();
+    const int beeps = m_engine.BeepCount();
+    edit();
+    Show(true);
+    RingIfRefused(beeps);
+}
+
+void CMaskEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The menu is a child of the edit, which may go while the menu is up: it deletes itself when
+    // it closes, as the standard edit's does.
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The standard items carry their key after a tab; Delete, which has none, follows Paste.
+    const auto keyOf = [](const QAction* action) { return action->text().section(u'\t', 1); };
+    const QString cutKey = QKeySequence(QKeySequence::Cut).toString(QKeySequence::NativeText);
+    const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    const QList<QAction*> actions = menu->actions();
+    // The standard edit would change the text first and check it only afterwards.
+    const auto reroute = [this](QAction* action, std::function<void()> edit) {
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, edit = std::move(edit)] { RunEdit(edit); });
+    };
+    for (int i = 0; i < actions.size(); ++i) {
+        const QString key = keyOf(actions[i]);
+        if (key == cutKey) {
+            reroute(actions[i], [this] { DoCut(); });
+        } else if (key == pasteKey) {
+            reroute(actions[i], [this] { DoPaste(); });
+            if (i + 1 < actions.size() && !actions[i + 1]->isSeparator() && keyOf(actions[i + 1]).isEmpty())
+                reroute(actions[i + 1], [this] {
+                    if (!isReadOnly())
+                        m_engine.CutOrClear();
+                });
+        }
+    }
+    menu->popup(e->globalPos());
+}
+
 void CMaskEdit::keyPressEvent(QKeyEvent* e)
 {
     if (isReadOnly() || e->matches(QKeySequence::Copy) || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter
@@ -242,6 +285,10 @@ void CMaskEdit::keyPressEvent(QKeyEvent* e)
 void CMaskEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
+    // The keys come back from a menu (its own context menu): the caret and the selection stay,
+    // so that the menu's Paste goes where the operator left them.
+    if (e->reason() == Qt::PopupFocusReason)
+        return;
     int underMouse = -1;
     if (e->reason() == Qt::MouseFocusReason) {
         const QPoint local = mapFromGlobal(QCursor::pos());

@@ -13,6 +13,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 class HARBIX_API CMaskEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -62,6 +64,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // The standard menu, whose Cut, Paste and Delete edit as the keys do (mask, lists, limit).
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     // Asks the control's own IsMaskedChar, so that owners' overrides take effect.
@@ -82,6 +86,8 @@ private:
     void RingIfRefused(int beepsBefore);
     void DoPaste();
     void DoCut();
+    // An edit of the control's own (paste, cut, clear) shown as the operator's change.
+    void RunEdit(const std::function<void()>& edit);
     void OnTextChanged(const QString& text);
 
     HookedEngine m_engine;

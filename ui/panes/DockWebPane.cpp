@@ -44,6 +44,19 @@ CWebWnd::CWebWnd(QWidget* parent) : QTextBrowser(parent)
     connect(this, &QTextBrowser::forwardAvailable, this, [this](bool on) { emit buttonState(1, on); });
 }
 
+void CWebWnd::backward()
+{
+    // Back and Forward load their page past doSetSource: the page they show is the current one.
+    QTextBrowser::backward();
+    m_current = source().toString();
+}
+
+void CWebWnd::forward()
+{
+    QTextBrowser::forward();
+    m_current = source().toString();
+}
+
 CWebWnd::~CWebWnd() = default;
 
 void CWebWnd::Navigate(const QString& address, int)
@@ -59,7 +72,8 @@ void CWebWnd::Refresh()
 {
     if (m_current.isEmpty())
         return;
-    doSetSource(source(), QTextDocument::HtmlResource);
+    // The browser skips a page it shows already: reload() reads the file again.
+    reload();
 }
 
 void CWebWnd::DisablePageStyle(unsigned value)

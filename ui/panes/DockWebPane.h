@@ -34,6 +34,8 @@ public:
     int LoadCount() const { return m_loads; }
     void DisablePageStyle(unsigned value);
     void ApplyPageStyle();
+    void backward() override;
+    void forward() override;
 
 signals:
     // A "SCS:" link: the text after the prefix.

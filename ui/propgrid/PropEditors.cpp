@@ -227,7 +227,10 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
 
 PropEditorWidgets::~PropEditorWidgets()
 {
-    const bool hadFocus = HasFocus();
+    // The grid takes the focus before the editor hides: a focused window that hides hands the
+    // focus on as a Tab does, which would open an editor again.
+    if (HasFocus() && m_grid != nullptr)
+        m_grid->setFocus(Qt::OtherFocusReason);
     for (QWidget* w : {static_cast<QWidget*>(m_list.data()), m_edit.data(), static_cast<QWidget*>(m_spin.data()),
                        static_cast<QWidget*>(m_button.data())}) {
         if (w == nullptr)
@@ -237,8 +240,6 @@ PropEditorWidgets::~PropEditorWidgets()
         w->hide();
         w->deleteLater();
     }
-    if (hadFocus && m_grid != nullptr)
-        m_grid->setFocus(Qt::OtherFocusReason);
 }
 
 void PropEditorWidgets::Watch(QWidget* w)
@@ -444,6 +445,18 @@ void PropEditorWidgets::ClickAt(QPoint gridPoint)
     QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
+}
+
+void PropEditorWidgets::ClickAtStart()
+{
+    // A date's check box sits at the corner: the press goes beside it, to the picker, so that it
+    // neither gives a date nor takes one away.
+    if (m_date) {
+        QWidget* picker = m_date->Picker();
+        ClickAt(picker->mapTo(m_grid->viewport(), QPoint(picker->contentsRect().left() + 2, picker->height() / 2)));
+    } else if (m_line) {
+        ClickAt(m_line->mapTo(m_grid->viewport(), QPoint(0, 0)));
+    }
 }
 
 bool PropEditorWidgets::eventFilter(QObject* watched, QEvent* e)

@@ -88,6 +88,7 @@ public:
     void SetButtonFocus(bool focused) override;
     void TypeChar(QChar c) override;
     void ClickAt(QPoint gridPoint) override;
+    void ClickAtStart() override;
 
     QWidget* EditorWidget() const { return m_edit; }
     QLineEdit* LineEdit() const { return m_line; }

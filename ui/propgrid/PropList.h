@@ -193,6 +193,8 @@ private:
     // opens the calendar.
     void DropDownOf(CProperty* row);
     bool TabToNextRow();
+    // The focus came into the grid by Tab: an editor opens where the keys are to go.
+    void TabIntoGrid();
     bool FocusInsideGrid() const;
     void MoveSelection(CProperty* row);
     CProperty* FirstRow() const;
@@ -234,6 +236,9 @@ private:
     bool m_groupNameFullWidth = true;
     bool m_ending = false;  // EndEditItem is closing an editor: its focus loss is no new request
     bool m_passingPress = false;  // a click on a value goes on into the editor it opened
+    // The press under way took the focus from the open editor (the toolkit gives the grid the
+    // focus before the grid sees the press).
+    bool m_pressLeftEditor = false;
     bool m_repositioning = false;
     bool m_settingScrollBar = false;
 };

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <utility>
 
 using namespace proplist_detail;
 
@@ -146,22 +147,40 @@ void CPropList::focusInEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusInEvent(e);
     m_focused = true;
+    m_pressLeftEditor = e->reason() == Qt::MouseFocusReason && m_current != nullptr && m_current->IsInPlaceEditing();
     if (m_current != nullptr)
         m_current->Redraw();
-    // Tab into a grid without a current row lands on its first row, as Tab onto a row does, so
-    // that the operator sees where the keys go (once the focus has settled).
-    if (e->reason() == Qt::TabFocusReason && m_current == nullptr && !m_rows.isEmpty()) {
+    // Tab into the grid opens an editor, as Tab onto a row does, so that the operator sees where
+    // the keys go (once the focus has settled): on the current row when it takes input, else on
+    // the next row that does (the first without a current row, or when none follows).
+    if (e->reason() == Qt::TabFocusReason && !m_rows.isEmpty()) {
         QPointer<CPropList> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self && self->hasFocus() && self->m_current == nullptr)
-                self->TabToNextRow();
+            if (self && self->hasFocus() && (self->m_current == nullptr || !self->m_current->IsInPlaceEditing()))
+                self->TabIntoGrid();
         });
     }
+}
+
+void CPropList::TabIntoGrid()
+{
+    CProperty* current = m_current;
+    if (current != nullptr && !current->IsGroup() && current->IsVisible() && current->IsEnabled()
+        && (!m_alphabetic || m_alphabeticRows.contains(current))) {
+        EnsureVisible(current, true);
+        current->OnActivateByTab();
+        return;
+    }
+    if (current != nullptr && TabToNextRow())
+        return;
+    SetCurSel(nullptr, true);
+    TabToNextRow();
 }
 
 void CPropList::focusOutEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusOutEvent(e);
+    m_pressLeftEditor = false;
     QPointer<CPropList> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || self->FocusInsideGrid() || QApplication::activePopupWidget() != nullptr)
@@ -208,6 +227,17 @@ void CPropList::mousePressEvent(QMouseEvent* e)
     ClickArea area = ClickName;
     CProperty* row = HitTest(p, &area, false);
     CProperty* current = m_current;
+    // A press on the editing row beside its editor (its name, margin or value) goes into the
+    // editor as a left press: the edit goes on, what was typed stays and Esc still drops it.
+    const bool editorFocused = std::exchange(m_pressLeftEditor, false)
+                               || (current != nullptr && current->GetEditor() != nullptr && current->GetEditor()->HasFocus());
+    if (current != nullptr && row == current && area != ClickExpandBox && current->IsInPlaceEditing()
+        && current->GetEditor() != nullptr && editorFocused && e->button() != Qt::RightButton) {
+        if (IsControlButton(e->button()))
+            SendContextHelp(row);
+        current->GetEditor()->ClickAt(p);
+        return;
+    }
     if (current != nullptr && current->IsInPlaceEditing() && row != current) {
         // Leaving the row takes its value first; a refused value keeps the editor and the click
         // goes nowhere.
@@ -217,14 +247,10 @@ void CPropList::mousePressEvent(QMouseEvent* e)
             return;
         }
     }
-    if (!IsControlButton(e->button())) {
-        // The middle and extra buttons select nothing: on the editing row the press goes into its
-        // editor as a left press, elsewhere it only ends the edit (above).
-        if (current != nullptr && row == current && current->IsInPlaceEditing() && current->GetEditor() != nullptr
-            && current->GetEditor()->HasFocus())
-            current->GetEditor()->ClickAt(p);
+    // The middle and extra buttons select nothing: elsewhere than on the editing row they only end
+    // the edit (above).
+    if (!IsControlButton(e->button()))
         return;
-    }
     setFocus(Qt::MouseFocusReason);
     if (m_descriptionArea && IsOnDescriptionDivider(p) && e->button() == Qt::LeftButton) {
         StartDrag(true, p);
@@ -255,9 +281,12 @@ void CPropList::mousePressEvent(QMouseEvent* e)
         row->OnClickName(p);
         [[fallthrough]];
     case ClickLeftMargin:
-        // The editor opens as Tab and F4 open it, its whole value taken by the first key typed.
-        if (row->IsEnabled())
-            EditItem(row, &p);
+        // The editor opens and takes the press at its own top-left corner: the caret at the start.
+        if (row->IsEnabled() && EditItem(row, &p) && row->IsInPlaceEditing() && row->GetEditor() != nullptr) {
+            m_passingPress = true;
+            row->GetEditor()->ClickAtStart();
+            m_passingPress = false;
+        }
         break;
     case ClickValue:
         if (row->IsEnabled() && EditItem(row, &p)) {
@@ -331,9 +360,9 @@ void CPropList::mouseDoubleClickEvent(QMouseEvent* e)
     CProperty* row = m_current;
     if (row == nullptr)
         return;
+    // Anywhere in the grid: the current group folds or unfolds.
     if (IsPlainGroup(row) || (row->IsValueList() && p.x() < m_listRect.left() + m_nameWidth)) {
-        if (row->GetRect().contains(p))
-            row->Expand(!row->IsExpanded());
+        row->Expand(!row->IsExpanded());
         return;
     }
     if (!row->IsEnabled())
@@ -452,6 +481,7 @@ void CPropList::TrackToolTip(QPoint p)
 
 void CPropList::wheelEvent(QWheelEvent* e)
 {
+    m_pressLeftEditor = false;
     const int delta = e->angleDelta().y();
     CProperty* row = m_current;
     if (row != nullptr && row->IsInPlaceEditing() && row->GetEditor() != nullptr && row->GetEditor()->HasFocus()

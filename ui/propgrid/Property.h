@@ -111,6 +111,9 @@ public:
     // A left click at a point of the grid: to the spin buttons when it lies on them, else to the
     // part of the editor under it (the editor itself when it lies beside it).
     virtual void ClickAt(QPoint gridPoint) { (void)gridPoint; }
+    // A left click at the editor's own top-left corner: the caret at the start of the text, nothing
+    // selected (a picker: its first field).
+    virtual void ClickAtStart() {}
     // A character as if typed by the user (masked editors check it).
     virtual void TypeChar(QChar c) { SetText(GetText() + c); }
 };

@@ -1,5 +1,6 @@
 #include "access/config/dialogs/EditEx.h"
 
+#include <QKeyEvent>
 #include <QValidator>
 
 namespace {
@@ -24,6 +25,17 @@ public:
 CEditEx::CEditEx(QWidget* parent) : QLineEdit(parent)
 {
     setValidator(new NoApostropheValidator(this));
+}
+
+void CEditEx::keyPressEvent(QKeyEvent* e)
+{
+    // Let through, the key would first replace the selection, and the validator only then drop
+    // the apostrophe.
+    if (e->text() == QString(kApostrophe)) {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 QString CEditEx::WithoutApostrophes(QString text)

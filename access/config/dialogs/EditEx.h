@@ -1,7 +1,8 @@
 #pragma once
 
-// A one-line edit that never holds an apostrophe: typed ones are swallowed, and pasted or
-// dropped text loses its apostrophes. Every other character, other quotes included, is taken.
+// A one-line edit that never holds an apostrophe: a typed one is swallowed before it reaches the
+// edit (a selection stays as it was), and pasted or dropped text loses its apostrophes. Every
+// other character, other quotes included, is taken.
 
 #include <QLineEdit>
 
@@ -11,4 +12,7 @@ public:
     explicit CEditEx(QWidget* parent = nullptr);
 
     static QString WithoutApostrophes(QString text);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 };

@@ -158,11 +158,12 @@ int CollectGroup(void* context, CEmployeesData& g)
     return 0;
 }
 
-void AddYesNo(CProperty* row)
+// A no/yes list; typed reports whether a typed text may choose its entry.
+void AddYesNo(CProperty* row, bool typed)
 {
     row->AddOption(LangText(0, 0, 4), 0);
     row->AddOption(LangText(0, 0, 5), 1);
-    row->AllowEdit(false);
+    row->AllowEdit(typed);
     row->SetSortList(false);
 }
 
@@ -328,13 +329,16 @@ bool CAcDockEmployeeProp::CreateRows()
     }
     // Property 29 is the care flag in the attendance build.
     const QString row29 = m_flavour == ServiceFlavour::Access ? PageText(23) : LangText(1, kCareSection, 0);
-    const std::pair<int, QString> flags[] = {
-        {Prop::Flag0, PageText(16)}, {Prop::Flag1, PageText(17)}, {Prop::Flag4, row29}, {Prop::Flag2, PageText(18)}};
-    for (const auto& [id, label] : flags)
-        AddYesNo(add(1, id, new CProperty(label, Text({}), {}, uint32_t(id))));
+    // The flags take a typed entry as the gender does; the two that enable a further row do not.
+    const std::tuple<int, QString, bool> flags[] = {{Prop::Flag0, PageText(16), true},
+                                                    {Prop::Flag1, PageText(17), true},
+                                                    {Prop::Flag4, row29, true},
+                                                    {Prop::Flag2, PageText(18), false}};
+    for (const auto& [id, label, typed] : flags)
+        AddYesNo(add(1, id, new CProperty(label, Text({}), {}, uint32_t(id))), typed);
     CProperty* validNum = add(1, Prop::ValidNum, new CProperty(PageText(19), PropVariant::UI4(1), {}, Prop::ValidNum));
     validNum->EnableSpinControl(true, 1, 50);
-    AddYesNo(add(1, Prop::Flag3, new CProperty(PageText(20), Text({}), {}, Prop::Flag3)));
+    AddYesNo(add(1, Prop::Flag3, new CProperty(PageText(20), Text({}), {}, Prop::Flag3)), false);
     add(1, Prop::ValidDate, new CPropDateTime(PageText(21), QDateTime::currentDateTime(), {}, Prop::ValidDate, kDateHourFlags));
     for (int i = 0; i < 4; ++i)
         add(2, Prop::Ext1 + i, new CNameProperty(m_extNames[i], uint32_t(Prop::Ext1 + i), 50));

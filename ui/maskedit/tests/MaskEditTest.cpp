@@ -3,7 +3,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDeadlineTimer>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +99,85 @@ TEST(MaskEdit, PasteFromTheClipboardMergesIntoThePart)
     QTest::keyClick(&digits, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClicks(&digits, QStringLiteral("7b8"));
     EXPECT_EQ(digits.text(), QStringLiteral("78"));
+}
+
+namespace {
+
+// Opens the edit's own menu as a right click does and chooses its Paste with the mouse.
+bool PasteFromTheMenu(CMaskEdit& edit)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, &edit, [&chosen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("&Paste")) && action->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                chosen = true;
+                return;
+            }
+        }
+        menu->close();
+    });
+    const QPoint at = edit.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit.mapToGlobal(at));
+    QApplication::sendEvent(&edit, &event);
+    // The menu pops up and waits for the operator's choice.
+    QDeadlineTimer deadline(5000);
+    while (!chosen && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return chosen;
+}
+
+} // namespace
+
+// The menu's Paste and Ctrl+V follow one rule: the pasted text merges into the part at the caret
+// and stops at the part's end or the text limit.
+TEST(MaskEdit, ThePasteOfTheMenuFollowsThePasteRuleAsCtrlVDoes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CMaskEdit&)> make;
+        const char* typed;
+        const char* clipboard;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"address", [](CMaskEdit& e) { MakeIpEditor(e); }, "123", "45", "123.45 .   .   "},
+        {"address, more than the part holds", [](CMaskEdit& e) { MakeIpEditor(e); }, "123", "45678", "123.456.   .   "},
+        {"time",
+         [](CMaskEdit& e) {
+             e.EnableMask(QStringLiteral("dd dd"), QStringLiteral("__:__"), QLatin1Char(' '));
+             e.SetValidChars(QStringLiteral(" 0123456789"));
+             e.SetValue(QString(), true);
+         },
+         "12", "30", "12:30"},
+        {"text limit", [](CMaskEdit& e) { e.SetLimitText(5); }, "abc", "defgh", "abcde"},
+    };
+    const QString clipboardBefore = QApplication::clipboard()->text();
+    for (const Case& c : cases) {
+        for (const bool byMenu : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byMenu ? ", the menu's Paste" : ", Ctrl+V"));
+            CMaskEdit edit;
+            c.make(edit);
+            edit.resize(200, 24);
+            edit.show();
+            // The edit has the keys, as the operator's edit does: the menu gives them back as it closes.
+            QApplication::setActiveWindow(&edit);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+            edit.setFocus();
+            QTest::keyClick(&edit, Qt::Key_Home);
+            QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
+            QApplication::clipboard()->setText(QString::fromLatin1(c.clipboard));
+            if (byMenu)
+                ASSERT_TRUE(PasteFromTheMenu(edit));
+            else
+                QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(edit.text(), QString::fromLatin1(c.result));
+        }
+    }
+    QApplication::clipboard()->setText(clipboardBefore);
 }
 
 // Ctrl+Z takes back what the operator typed, deleted or pasted, as in a plain edit; a text the

@@ -173,31 +173,69 @@ TEST(WebPane, SiteLinksAndPageStyle)
               QStringLiteral("body { font-family: Tahoma,Tahoma,Arial; font-size: 13px; line-height: 1.3em; }"));
 }
 
+namespace {
+
+void WriteHelpFile(const QString& path, const QByteArray& body)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<html><body>" + body + "</body></html>");
+}
+
+}  // namespace
+
 TEST_F(PaneTest, HelpPageLinksNavigationAndToolBar)
 {
     QTemporaryDir dir;
     const QString page = dir.filePath(QStringLiteral("help.htm"));
-    QFile f(page);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<html><body><p>Open the <a href=\"scs:12\">controller page</a>.</p></body></html>");
-    f.close();
+    const QString other = dir.filePath(QStringLiteral("other.htm"));
+    WriteHelpFile(page, "<p>Open the <a href=\"scs:12\">controller page</a>.</p>");
+    WriteHelpFile(other, "<p>Doors</p>");
 
     CDockWebPane& help = site->help;
     CWebWnd* browser = help.Browser();
+    help.EnableToolBar(1);
+    CExButton* back = help.ToolBar()->GetButton(0);
+    CExButton* forward = help.ToolBar()->GetButton(1);
     CExButton* refresh = help.ToolBar()->GetButton(2);
+    const auto shown = [browser] { return browser->toPlainText(); };
     EXPECT_FALSE(refresh->isEnabled());
     help.Navigate(page, 4);
     help.Navigate(page, 4);
     EXPECT_EQ(browser->LoadCount(), 1);
     EXPECT_TRUE(refresh->isEnabled());
-    help.Refresh();
-    EXPECT_EQ(browser->LoadCount(), 2);
+
+    // Refresh reads the page again: a help file changed on disk shows its new text.
+    WriteHelpFile(page, "<p>Open the <a href=\"scs:12\">controller list</a>.</p>");
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(shown(), QStringLiteral("Open the controller list."));
+
+    // Back and Forward leave the page they show as the current one: a request for the page left
+    // loads it again, one for the page shown is ignored.
+    help.Navigate(other, 4);
+    EXPECT_EQ(shown(), QStringLiteral("Doors"));
+    ASSERT_TRUE(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(shown(), QStringLiteral("Open the controller list."));
+    help.Navigate(other, 4);
+    EXPECT_EQ(shown(), QStringLiteral("Doors")) << "the page left by Back comes again";
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(forward->isEnabled());
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(shown(), QStringLiteral("Doors"));
+    help.Navigate(page, 4);
+    EXPECT_EQ(shown(), QStringLiteral("Open the controller list.")) << "the page left by Forward comes again";
+    const int loads = browser->LoadCount();
+    help.Navigate(page, 4);
+    EXPECT_EQ(browser->LoadCount(), loads) << "the page shown is not loaded again";
 
     browser->setSource(QUrl(QStringLiteral("scs:12")));
     EXPECT_EQ(site->links, QStringList{QStringLiteral("12")});
-    EXPECT_EQ(browser->LoadCount(), 2);
+    EXPECT_EQ(browser->LoadCount(), loads);
+    EXPECT_EQ(shown(), QStringLiteral("Open the controller list."));
 
     // Hidden tool bar: the browser fills the pane's client area.
+    help.EnableToolBar(0);
     EXPECT_TRUE(help.ToolBar()->isHidden());
     EXPECT_EQ(browser->geometry(), help.ClientRect());
     help.EnableToolBar(1);
@@ -206,10 +244,6 @@ TEST_F(PaneTest, HelpPageLinksNavigationAndToolBar)
     const QRect placed = browser->geometry();
     help.EnableToolBar(1);
     EXPECT_EQ(browser->geometry(), placed);
-
-    // The tool bar's buttons reach the pane's commands.
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    EXPECT_EQ(browser->LoadCount(), 3);
 }
 
 TEST(SiteAbout, ShowsItsOnePaneAndKeepsNoLayout)

@@ -220,7 +220,12 @@ struct Bench {
     {
         switch (input) {
         case Input::ClickName:
-        case Input::TypeThenEsc: QTest::mouseClick(Viewport(), Qt::LeftButton, {}, NamePoint()); break;
+        case Input::TypeThenEsc:
+            QTest::mouseClick(Viewport(), Qt::LeftButton, {}, NamePoint());
+            // The click leaves the caret at the start; Ctrl+A takes the whole value for the typing.
+            if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget()); line && !line->isReadOnly())
+                QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            break;
         case Input::ClickValue: QTest::mouseClick(Viewport(), Qt::LeftButton, {}, ValuePoint()); break;
         case Input::RightClickName: QTest::mouseClick(Viewport(), Qt::RightButton, {}, NamePoint()); break;
         case Input::RightClickValue: QTest::mouseClick(Viewport(), Qt::RightButton, {}, ValuePoint()); break;
@@ -346,6 +351,59 @@ TEST(PropGridInput, EveryInputOpensOneEditorAndTypedValuesAreStored)
 }
 
 
+// A click on a row's name opens its editor with the caret at the start; a click beside the open
+// editor (the row's name or margin) goes into it, so that Esc still drops what was typed; a
+// double click anywhere folds or unfolds the current group.
+TEST(PropGridInput, ClicksOnTheNameGoIntoTheEditorAndDoubleClicksFoldTheCurrentGroup)
+{
+    Window<CountingGrid> w;
+    auto* group = new CProperty("Door", 1, false);
+    auto* row = new CProperty("Name", PropVariant::Bstr("Front Door"), "", 2);
+    group->AddSubItem(row);
+    w.grid->AddProperty(group);
+    w.grid->watched = row;
+    w.Settle();
+    QWidget* rows = w.grid->viewport();
+    const auto nameAt = [&](CProperty* r) { return QPoint(r->GetRect().left() + w.grid->GetRowHeight() + 8, r->GetRect().center().y()); };
+    const auto marginAt = [&](CProperty* r) { return QPoint(r->GetRect().left() + 2, r->GetRect().center().y()); };
+
+    QTest::mouseClick(rows, Qt::LeftButton, {}, nameAt(row));
+    w.Settle();
+    auto* line = qobject_cast<QLineEdit*>(w.Focus());
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->hasSelectedText()) << "nothing selected";
+    EXPECT_EQ(line->cursorPosition(), 0) << "the caret at the start";
+    QTest::keyClicks(line, QStringLiteral("Back "));
+    EXPECT_EQ(line->text(), QStringLiteral("Back Front Door"));
+
+    for (const QPoint at : {nameAt(row), marginAt(row)}) {
+        QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+        w.Settle();
+        EXPECT_EQ(w.grid->made, 1) << "the open editor took the click";
+        EXPECT_EQ(w.Focus(), line);
+        EXPECT_EQ(line->text(), QStringLiteral("Back Front Door")) << "the typing stays";
+        EXPECT_EQ(row->FormatProperty(), QStringLiteral("Front Door")) << "nothing stored yet";
+    }
+    QTest::keyClick(line, Qt::Key_Escape);
+    w.Settle();
+    EXPECT_FALSE(row->IsInPlaceEditing());
+    EXPECT_EQ(row->FormatProperty(), QStringLiteral("Front Door")) << "Esc dropped the typing";
+    EXPECT_FALSE(row->IsModified());
+
+    // The group current, a double click in the grid's empty space below the rows folds it, a
+    // second one unfolds it.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, nameAt(group));
+    ASSERT_EQ(w.grid->GetCurSel(), group);
+    const bool expanded = group->IsExpanded();
+    const QPoint below(rows->width() / 4, RectBottom(row->GetRect()) + 3 * w.grid->GetRowHeight());
+    ASSERT_EQ(w.grid->HitTest(below, nullptr, true), nullptr);
+    for (const bool wasExpanded : {expanded, !expanded}) {
+        SendMouseSteps(rows, MouseDoubleClick(Qt::LeftButton, below));
+        w.Settle();
+        EXPECT_EQ(group->IsExpanded(), !wasExpanded);
+    }
+}
+
 // A shown grid that holds one row, and the row's text before any input.
 struct OneRow {
     explicit OneRow(CProperty* made) : row(made)
@@ -361,10 +419,9 @@ struct OneRow {
 
 QWidget* OpenByName(Window<CountingGrid>& w, CProperty* row)
 {
-    const QRect r = row->GetRect();
-    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + w.grid->GetRowHeight() + 8, r.center().y()));
+    QWidget* editor = ClickRowName(*w.grid, row);
     w.Settle();
-    return QApplication::focusWidget();
+    return editor;
 }
 
 // A value the row cannot hold as typed is refused: Enter keeps the editor open with the text in

@@ -22,14 +22,17 @@ inline QLineEdit* ClickRowValue(CPropList& grid, CProperty* row)
     return editor ? editor->LineEdit() : nullptr;
 }
 
-// Clicks a row's name, as the operator does to edit it: the editor opens with the whole value
-// taken by the first key typed. The focus widget (the editor) afterwards.
+// Clicks a row's name and takes its whole value with Ctrl+A, as the operator does to type a new
+// one: the click leaves the caret at the start of a text (a picker's first field selected; a list
+// that takes no typing chooses by the keys typed). The focus widget (the editor) afterwards.
 inline QWidget* ClickRowName(CPropList& grid, CProperty* row)
 {
     grid.EnsureVisible(row, true);
     const QRect rect = row->GetRect();
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(rect.left() + grid.GetRowHeight() + 4, rect.center().y()));
     QApplication::processEvents();
+    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget()); line != nullptr && !line->isReadOnly())
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     return QApplication::focusWidget();
 }
 

@@ -173,6 +173,56 @@ TEST(PropList, TabIntoAGridWithoutACurrentRowOpensItsFirstRow)
     EXPECT_EQ(w.Focus(), w.outside) << "Tab from the last row leaves the grid";
 }
 
+// A grid that keeps a current row from an earlier load (the page shows another record now): Tab
+// into it opens an editor all the same, on that row when it takes input, else on the next one
+// that does, so that typed text never goes into a grid without an editor.
+TEST(PropList, TabIntoAGridWithACurrentRowOpensAnEditor)
+{
+    struct Case {
+        const char* what;
+        int clicked;      // the row the operator clicked before: 0 the group, 1 Name, 2 Code
+        bool hideClicked; // the next load hides that row
+        int landsOn;      // the row whose editor opens
+    };
+    const Case cases[] = {
+        {"a group header", 0, false, 1},
+        {"a value row", 2, false, 2},
+        {"a row the load hid", 1, true, 2},
+        {"the last row, hidden", 2, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        auto* group = new CProperty("Conditions", 1, false);
+        auto* name = new CProperty("Name", PropVariant::Bstr("Ann"), "", 2);
+        auto* code = new CProperty("Code", PropVariant::Bstr("A1"), "", 3);
+        group->AddSubItem(name);
+        group->AddSubItem(code);
+        w.grid->AddProperty(group);
+        w.Settle();
+        CProperty* rows[] = {group, name, code};
+        const QRect r = rows[c.clicked]->GetRect();
+        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + w.grid->GetRowHeight() + 8, r.center().y()));
+        QTest::mouseClick(w.outside, Qt::LeftButton);
+        w.Settle();
+        ASSERT_EQ(w.grid->GetCurSel(), rows[c.clicked]);
+        ASSERT_FALSE(rows[c.clicked]->IsInPlaceEditing());
+        if (c.hideClicked)
+            rows[c.clicked]->Show(false, true);
+
+        QTest::keyClick(w.outside, Qt::Key_Tab);
+        w.Settle();
+        CProperty* lands = rows[c.landsOn];
+        EXPECT_EQ(w.grid->GetCurSel(), lands);
+        ASSERT_TRUE(lands->IsInPlaceEditing());
+        EXPECT_EQ(w.Focus(), w.Editor(lands)->LineEdit());
+        QTest::keyClicks(w.Focus(), QStringLiteral("Zed"));
+        QTest::keyClick(w.Focus(), Qt::Key_Return);
+        w.Settle();
+        EXPECT_EQ(lands->FormatProperty(), QStringLiteral("Zed")) << "the typed text is the row's";
+    }
+}
+
 // Every kind of masked row takes what is typed at the caret a click left there: past a short
 // value (the click that opens the editor), or at a character of its text (a second click).
 TEST(PropList, MaskedRowsTakeTypedCharactersWhereTheMouseLeftTheCaret)

@@ -30,6 +30,13 @@ TEST(EditEx, NeverHoldsAnApostropheHoweverTheTextCame)
         {"typed apostrophe alone changes nothing",
          [](CEditEx& e) { e.setText(QStringLiteral("ab")); e.setCursorPosition(1); QTest::keyClick(&e, '\''); },
          QStringLiteral("ab"), 1},
+        {"typed over a selection changes nothing",
+         [](CEditEx& e) {
+             e.setText(QStringLiteral("abcd"));
+             e.setSelection(1, 2);
+             QTest::keyClick(&e, '\'');
+         },
+         QStringLiteral("abcd"), 3},
         {"other quotes stay", [](CEditEx& e) { QTest::keyClicks(&e, QStringLiteral("a\"b")); e.insert(QStringLiteral("\u2019\u201c")); },
          QStringLiteral("a\"b\u2019\u201c"), 5},
         {"inserted (how paste and drop reach it)",

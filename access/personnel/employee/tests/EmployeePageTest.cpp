@@ -636,6 +636,43 @@ TEST_F(EmployeePageTest, ATypedGenderIsTheChoiceItNamesOrIsRefused)
     }
 }
 
+// The no/yes rows take a typed entry as the gender row does (the text typed shows in the editor
+// and names the entry stored); the row that enables the validity date takes no typing: its keys
+// step to the entry whose first letter they are.
+TEST_F(EmployeePageTest, TheFlagRowsTakeATypedEntryAsTheGenderRowDoes)
+{
+    const QString yes = LangText(0, 0, 5);
+    struct Case {
+        int id;
+        int bit;
+        bool typed;
+    };
+    const Case cases[] = {
+        {Prop::Flag0, 0, true}, {Prop::Flag1, 1, true}, {Prop::Flag4, 4, true}, {Prop::Flag3, 3, false}};
+    const int bob = Store(QStringLiteral("Bob"));
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Bob"))});
+        CProperty* row = Row(c.id);
+        ASSERT_TRUE(row->IsVisible());
+        ClickRowName(page->PropList(), row);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, yes.left(2));
+        EXPECT_EQ(editor->text(), c.typed ? yes.left(2) : yes) << "typed text shows as typed";
+        QTest::keyClicks(editor, yes.mid(2));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(row->GetValue().ToString(), yes);
+        QWidget* save = frame_input::SaveButton(*page);
+        ASSERT_TRUE(save != nullptr && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Column(QStringLiteral("SELECT (Flag >> ?) & 1 FROM Employee WHERE EmployeeID = ?"), {c.bit, bob}),
+                  QStringList{QStringLiteral("1")});
+    }
+}
+
 // The access group is chosen in its picker, behind the row's "..." button: the row is no list,
 // and keys do not step it to another group.
 TEST_F(EmployeePageTest, TheAccessGroupIsChosenInItsPickerAlone)

@@ -14,10 +14,18 @@
 #include "ui/propgrid/DockPropPane.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
 
+#include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QMap>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -56,6 +64,20 @@ void KeyToFocus(Qt::Key key)
     QTest::keyClick(focus, key);
 }
 
+// Bob, Carl and Dora in the program's database.
+bool StoreEmployees()
+{
+    CDataBase db;
+    if (db.Open(QStringLiteral("Property2.mdb"), 1, 0) < 0)
+        return false;
+    for (const char* name : {"Bob", "Carl", "Dora"})
+        if (db.Query(QStringLiteral("INSERT INTO Employee (EmployeeName, Code) VALUES (?, ?)"),
+                     {QString::fromLatin1(name), QString::fromLatin1(name)})
+            < 0)
+            return false;
+    return true;
+}
+
 bool FocusIn(const QWidget* w)
 {
     QWidget* focus = QApplication::focusWidget();
@@ -80,14 +102,7 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
     CKorvelApp& app = run.App();
     ASSERT_EQ(app.InitInstance(), 1);
-    {
-        CDataBase db;
-        ASSERT_GE(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
-        for (const char* name : {"Bob", "Carl", "Dora"})
-            ASSERT_GE(db.Query(QStringLiteral("INSERT INTO Employee (EmployeeName, Code) VALUES (?, ?)"),
-                                 {QString::fromLatin1(name), QString::fromLatin1(name)}),
-                      0);
-    }
+    ASSERT_TRUE(StoreEmployees());
     CKorvelFrame* frame = app.Frame();
     ASSERT_NE(frame, nullptr);
     frame->showNormal();
@@ -181,16 +196,8 @@ CProperty* RowNamed(CPropList& grid, const QString& name)
 CDockSiteBase* OpenEmployeesFromTheMenu(PluginProgramRun& run)
 {
     CKorvelApp& app = run.App();
-    if (app.InitInstance() != 1)
+    if (app.InitInstance() != 1 || !StoreEmployees())
         return nullptr;
-    {
-        CDataBase db;
-        if (db.Open(QStringLiteral("Property2.mdb"), 1, 0) < 0)
-            return nullptr;
-        for (const char* name : {"Bob", "Carl", "Dora"})
-            db.Query(QStringLiteral("INSERT INTO Employee (EmployeeName, Code) VALUES (?, ?)"),
-                     {QString::fromLatin1(name), QString::fromLatin1(name)});
-    }
     CKorvelFrame* frame = app.Frame();
     frame->showNormal();
     frame->resize(1100, 700);
@@ -300,4 +307,182 @@ TEST(KeyboardProgram, EachMenuOfTheMenuBarHasAKeyOfItsOwn)
             keys.insert(key, text);
         }
     }
+}
+
+namespace {
+
+// Acts on the first window find() returns once it is up: polled from the event loop that runs it
+// (a menu's or a modal window's), as the operator answers what he sees.
+void WhenUp(std::function<QWidget*()> find, std::function<void(QWidget*)> act)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(1);
+    auto deadline = std::make_shared<QDeadlineTimer>(PluginProgramRun::kWorkerWaitMs);
+    QObject::connect(poll, &QTimer::timeout, [poll, find = std::move(find), act = std::move(act), deadline] {
+        QWidget* up = find();
+        if (up == nullptr && !deadline->hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (up != nullptr)
+            act(up);
+    });
+    poll->start();
+}
+
+void AnswerModal(std::function<void(QWidget*)> answer)
+{
+    WhenUp([] { return QApplication::activeModalWidget(); }, std::move(answer));
+}
+
+// Right click on an item (the window system sends the context menu), then the menu's item.
+void ChooseFromItemMenu(QTreeWidget& tree, QTreeWidgetItem* item, const QString& command)
+{
+    WhenUp([] { return QApplication::activePopupWidget(); }, [command](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+            if (action->text().remove(u'&') == command) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        ADD_FAILURE() << "no menu item " << command.toStdString();
+        popup->close();
+    });
+    const QPoint at = tree.visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree.viewport(), &event);
+}
+
+QPushButton* ButtonNamed(QWidget* window, const QString& text)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text().remove(u'&') == text)
+            return button;
+    return nullptr;
+}
+
+// The list of a site's pane that holds the item named.
+CMultiTree* ListHolding(CDockSiteBase* site, const QString& name)
+{
+    for (CMultiTree* tree : site->findChildren<CMultiTree*>())
+        if (ItemNamed(*tree, name))
+            return tree;
+    return nullptr;
+}
+
+} // namespace
+
+// Every end of a walk or a dialog opened on a pane gives the keys back to the list the operator
+// worked in, whatever the window system does with the activation meanwhile: Down then moves in
+// that list and opens no other site.
+TEST(KeyboardProgram, AfterAWalkOrADialogTheKeysAreBackInTheList)
+{
+    PluginProgramRun run({QStringLiteral("Velmora"), QStringLiteral("Quentil")});
+    CKorvelApp& app = run.App();
+    ASSERT_EQ(app.InitInstance(), 1);
+    ASSERT_TRUE(StoreEmployees());
+    {
+        CDataBase db;
+        ASSERT_GE(db.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+        ASSERT_GE(db.Query(QStringLiteral("INSERT INTO Controller (CtrlName, CommMode, CommData1, CommData2) "
+                                          "VALUES ('Front', 1, 0, 0), ('Rear', 1, 0, 1), ('Side', 1, 0, 2)"),
+                           {}),
+                  0);
+    }
+    CKorvelFrame* frame = app.Frame();
+    frame->showNormal();
+    frame->resize(1100, 700);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+
+    struct Case {
+        const char* what;
+        int module;          // the Module menu's item
+        const char* page;    // the left tree's item
+        const char* item;    // the list's item the operator works on
+        std::function<void(CMultiTree&, QTreeWidgetItem*)> act;
+        const char* reported;   // a line of the report pane the command left (null: none)
+    };
+    const Case cases[] = {
+        {"Delete Controller, the question answered with OK", 0, "Controller", "Rear",
+         [](CMultiTree& list, QTreeWidgetItem* item) {
+             AnswerModal([](QWidget* box) { QTest::mouseClick(ButtonNamed(box, QStringLiteral("OK")), Qt::LeftButton); });
+             ChooseFromItemMenu(list, item, QStringLiteral("Delete Controller"));
+         },
+         "Rear deleted."},
+        {"the list's Refresh by its tool-bar button", 0, "Controller", "Side",
+         [](CMultiTree& list, QTreeWidgetItem*) {
+             // The pane's first tool-bar button: its click takes the keys with it.
+             CDockPane* pane = nullptr;
+             for (QWidget* w = &list; w && !pane; w = w->parentWidget())
+                 pane = dynamic_cast<CDockPane*>(w);
+             auto* bar = pane ? pane->findChild<CPaneBarBase*>() : nullptr;
+             ASSERT_NE(bar, nullptr);
+             bar->RunIdleUpdate();
+             QWidget* refresh = bar->Controls().value(0);
+             ASSERT_TRUE(refresh != nullptr && refresh->isEnabled());
+             QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+         },
+         "The controllers were loaded."},
+        {"Change Communication Password answered with OK", 0, "Controller", "Front",
+         [](CMultiTree& list, QTreeWidgetItem* item) {
+             AnswerModal([](QWidget* dialog) {
+                 auto* grid = dialog->findChild<CPropList*>();
+                 // No events run meanwhile: the program's catch-all answer would take the dialog.
+                 for (int row = 0; grid && row < 2; ++row) {
+                     QLineEdit* editor = ClickRowValue(*grid, grid->GetProperty(row));
+                     ASSERT_NE(editor, nullptr);
+                     QTest::keyClicks(editor, QStringLiteral("12ab"));
+                     QTest::keyClick(editor, Qt::Key_Return);
+                 }
+                 QPushButton* ok = ButtonNamed(dialog, QStringLiteral("OK"));
+                 ASSERT_TRUE(ok != nullptr && ok->isEnabled());
+                 QTest::mouseClick(ok, Qt::LeftButton);
+             });
+             ChooseFromItemMenu(list, item, QStringLiteral("Change Communication Password..."));
+         },
+         "Changing the communication password..."},
+        {"User Management from the Leave page, closed", 1, "Leave", "Carl",
+         [](CMultiTree&, QTreeWidgetItem*) {
+             AnswerModal([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+             ChooseFromMenu(*QApplication::activeWindow(), Qt::Key_P, 0);
+         },
+         nullptr},
+    };
+    int module = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.module != module) {
+            ChooseFromMenu(*frame, Qt::Key_D, c.module);
+            module = c.module;
+            ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()));
+        }
+        auto* left = frame->CurrentLeftPane()->findChild<QTreeWidget*>();
+        ClickItem(*left, ItemNamed(*left, QString::fromLatin1(c.page)));
+        CDockSiteBase* site = frame->CurrentSite();
+        ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
+        CMultiTree* list = ListHolding(site, QString::fromLatin1(c.item));
+        ASSERT_NE(list, nullptr);
+        ClickItem(*list, ItemNamed(*list, QString::fromLatin1(c.item)));
+        ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
+        ASSERT_TRUE(FocusIn(list));
+
+        c.act(*list, ItemNamed(*list, QString::fromLatin1(c.item)));
+        // The window system makes the frame active again once the modal window is gone, while the
+        // walk it started may still run.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
+        if (c.reported)
+            EXPECT_TRUE(site->ReportPane()->TextControl()->toPlainText().contains(QString::fromLatin1(c.reported)));
+        EXPECT_TRUE(FocusIn(list)) << "the keys are in "
+                                   << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        const int shown = app.ActiveSubSystem()->CurrentSite();
+        QTreeWidgetItem* before = list->currentItem();
+        KeyToFocus(before == list->topLevelItem(0) ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()));
+        EXPECT_EQ(app.ActiveSubSystem()->CurrentSite(), shown) << "the key opened no other site";
+        EXPECT_NE(list->currentItem(), before) << "the key moved in the list";
+    }
+    EXPECT_TRUE(run.unexpected.isEmpty()) << run.unexpected.join(u',').toStdString();
 }
