@@ -423,7 +423,7 @@ TEST(KeyboardProgram, AfterAWalkOrADialogTheKeysAreBackInTheList)
              ASSERT_TRUE(refresh != nullptr && refresh->isEnabled());
              QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
          },
-         "The controllers were loaded."},
+         "The controllers are loaded."},
         {"Change Communication Password answered with OK", 0, "Controller", "Front",
          [](CMultiTree& list, QTreeWidgetItem* item) {
              AnswerModal([](QWidget* dialog) {
