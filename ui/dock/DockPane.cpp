@@ -397,6 +397,23 @@ void CDockPane::ActivePane()
         m_owner->ActivePane(this, 1);
 }
 
+void CDockPane::BringForward()
+{
+    if (!m_owner || m_hidden)
+        return;
+    CDockPane* holder = m_owner;
+    QWidget* keys = QApplication::focusWidget();
+    const bool groupHadKeys = keys != nullptr && (keys == holder || holder->isAncestorOf(keys));
+    CDockPane* active = s_activePane;
+    holder->ActivePane(this, groupHadKeys ? 1 : 0);
+    if (active != holder) {
+        SetHighlight(0);
+        if (active != nullptr)
+            active->SetHighlight(1);
+        s_activePane = active;
+    }
+}
+
 void CDockPane::ChangePos(int position, int repaint)
 {
     CDockPane* holder = Holder();

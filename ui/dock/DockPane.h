@@ -36,6 +36,9 @@ public:
     // Puts pane (and its group with wholeGroup) into this pane's tab group before position.
     int DockPane(CDockPane* pane, int position, int wholeGroup);
     void ActivePane();
+    // Brings the pane's tab forward in its group without taking the keys or the active mark from
+    // another pane: they move with the tab only where the group held them.
+    void BringForward();
     void ChangePos(int position, int repaint);
     CDockPane* PosToPane(int position) const;
     int PaneToPos(const CDockPane* pane) const;

@@ -130,8 +130,8 @@ int CAcDockLiveList::AddRow(const QStringList& texts, const QColor& background)
     const int rowStep = m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : m_view->rowHeight(0);
     down->setValue(atTop ? down->minimum() : placeDown + rowStep);
     across->setValue(placeAcross);
-    // Forward in its tab group.
-    ActivePane();
+    // Forward in its tab group; the keys stay where the operator has them.
+    BringForward();
     return number;
 }
 

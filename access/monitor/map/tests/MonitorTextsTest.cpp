@@ -188,3 +188,49 @@ TEST_F(MonitorTexts, ThePointEditorShowsTheKindsAndNamesOfAControllersPointsWhol
     EXPECT_GT(points, 4) << "doors, inputs and relays listed";
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
+
+// A row that arrives brings its list's tab forward in the group it shares; the keys and the
+// active pane stay with the pane the operator works in.
+TEST_F(MonitorTexts, AnArrivingRowBringsItsListForwardAndLeavesTheKeysWhereTheOperatorWorks)
+{
+    auto* pane = OpenSitePane<CAcDockMonitorPane>(31, 1);
+    ASSERT_NE(pane, nullptr);
+    CAcSite& site = *AccessSite();
+    auto* events = dynamic_cast<CAcDockEventList*>(site.Pane(3));
+    auto* alarms = dynamic_cast<CAcDockAlarmList*>(site.Pane(2));
+    ASSERT_TRUE(events && alarms);
+    ASSERT_EQ(events->Holder(), alarms->Holder()) << "the two lists share a tab group";
+    CMapWnd& map = pane->Map();
+    map.AddElement(std::make_unique<CElemDoor>(&map, 0, ctrlId, 0, 0, QStringLiteral("Gate"), 0, 0, 1,
+                                               QStringLiteral("Gate In"), QStringLiteral("Gate Out")));
+    ASSERT_TRUE(ClickBarButton(*pane, CAcDockMonitorPane::kCmdMonitor));
+    ASSERT_TRUE(Wait([&] { return pane->Engine().Monitored().size() == 1; }));
+
+    // The operator clicks into the map, away from its points; the keys are wherever the site
+    // gave them, outside the lists.
+    SendMouseSteps(&map, MouseClick(Qt::LeftButton, QPoint(map.width() - 5, map.height() - 5)));
+    QWidget* keys = QApplication::focusWidget();
+    CDockPane* active = CDockPane::ActivePaneOf();
+    ASSERT_TRUE(keys != nullptr);
+    ASSERT_FALSE(events->isAncestorOf(keys) || alarms->isAncestorOf(keys));
+    ASSERT_TRUE(active != events && active != alarms);
+
+    const struct {
+        const char* what;
+        CDockPane* list;
+        std::function<void()> arrive;
+    } rows[] = {
+        {"an alarm", alarms, [&] { sim.AlarmAt(endpoint, 1, 1, 1); }},
+        {"a card", events, [&] { sim.PresentCardAt(endpoint, 1, 1, 4711, 1); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.arrive();
+        ASSERT_TRUE(Wait([&] { return row.list->Holder() == row.list; })) << "its tab comes forward";
+        EXPECT_EQ(QApplication::focusWidget(), keys);
+        EXPECT_EQ(CDockPane::ActivePaneOf(), active);
+        EXPECT_FALSE(row.list->IsHighlighted());
+    }
+    pane->StopMonitoring(true);
+    EXPECT_TRUE(Wait([&] { return !pane->Engine().Running(); }));
+}
