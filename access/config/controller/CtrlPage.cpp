@@ -249,7 +249,6 @@ bool CAcDockCtrlProp::CreateRows()
             break;
         case Kind::Options:
             row = new CProperty(label, Text(QString()), QString(), id);
-            row->AllowEdit(false);
             row->SetSortList(false);
             break;
         }

@@ -65,7 +65,6 @@ void CAcDlgEmpFilter::AddChoiceRow(employee_filter::Row row, unsigned nameText, 
     for (const Choice& choice : choices)
         property->AddOption(choice.text, uint32_t(choice.value));
     property->SetCurOptionItemData(uint32_t(shown.value));
-    property->AllowEdit(false);
     property->SetSortList(false);
     m_rows[row] = property;
     AddRow(property);

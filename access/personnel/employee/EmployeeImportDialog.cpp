@@ -35,7 +35,6 @@ CProperty* ChoiceRow(const QString& name, int id, const QVector<Option>& options
         row->AddOption(option.text, uint32_t(option.value));
     if (shown)
         row->SetCurOptionItemData(uint32_t(shown->value));
-    row->AllowEdit(false);
     row->SetSortList(false);
     return row;
 }

@@ -521,4 +521,57 @@ TEST_F(CtrlPageTest, AFourDoorModelInExpertModeShowsEveryGroup)
     EXPECT_GT(page->Row(11)->GetRect().height(), 0);
 }
 
+// The option rows take a typed entry: the text typed shows in the editor as typed, and Enter
+// chooses the option it names.
+TEST_F(CtrlPageTest, TheOptionRowsTakeATypedEntry)
+{
+    using namespace frame_input;
+    ExecSystem(QStringLiteral("INSERT INTO HolidaySchedule (HolidayID, HolidayName) VALUES (3, 'Summer')"));
+    struct Case {
+        bool attendance;
+        uint32_t type;
+        int id;
+        uint32_t data;  // the option typed, by its data
+    };
+    const Case cases[] = {
+        {false, kQb610, row::kType, kQn610},      {false, kVn630, row::kDoorCount, 2},
+        {false, kQb610, row::kLinkKind, 1},       {false, kQb610, row::kComPort, 11},
+        {false, kVn630, row::kArmSchedule, 0},    {false, kVn630, row::kArmHoliday, 3},
+        {true, 0x10312, 31, 2},                   {true, 0x10312, 32, 1},
+        {true, kVn630, 33, 2},                    {true, kVn630, 34, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ExecSystem(QStringLiteral("DELETE FROM Controller"));
+        SetAcPaneMaker(c.attendance ? AttendanceForm<CAcDockCtrlPane, CAcDockCtrlProp>("CAcDockCtrlPane", "CAcDockCtrlProp")
+                                    : AcPaneMaker{});
+        Store("Gate", c.type, [&c](CControllerData& d) {
+            d.CommMode = 0;
+            if (c.type == kVn630)
+                d.DoorNum = 4;
+        });
+        Open();
+        fixture.ShowInHelpHost();
+        ClickItemLabel(pane->Tree(), fixture.Item(QStringLiteral("Gate")));
+        CProperty* row = page->Row(c.id);
+        ASSERT_TRUE(row != nullptr && row->IsVisible() && row->IsEnabled());
+        ASSERT_NE(row->GetCurOptionItemData(), c.data);
+        const QString option = row->GetOptionByData(c.data);
+        ASSERT_FALSE(option.isEmpty());
+        QLineEdit* editor = ClickRowValue(page->PropList(), row);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, option.left(2));
+        EXPECT_EQ(editor->text(), option.left(2)) << "typed text shows as typed";
+        TypeAndEnter(option.mid(2));
+        EXPECT_EQ(row->GetValue().ToString(), option);
+        EXPECT_EQ(row->GetCurOptionItemData(), c.data);
+        EXPECT_TRUE(Modified(c.id));
+        page->ClearModify();
+        fixture.Close();
+        pane = nullptr;
+        page = nullptr;
+    }
+}
+
 } // namespace

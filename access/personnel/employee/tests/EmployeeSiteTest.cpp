@@ -13,6 +13,7 @@
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XlsTestWriter.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
 #include "access/personnel/card/CardNumber.h"
 #include "core/ErrorMessage.h"
@@ -425,6 +426,64 @@ TEST_F(EmployeeSiteTest, TheImportDialogShowsItsRowsByTheSettingsAndKeepsEveryVa
     EXPECT_EQ(dialog.Param().EndLine, 80u);
     EXPECT_EQ(dialog.Param().SheetName, QStringLiteral("Staff"));
     EXPECT_EQ(dialog.Param().GroupID, 1) << "a stored group not listed gives the last one listed";
+}
+
+// The option rows of the filter and import dialogs take a typed entry: the text typed shows in
+// the editor as typed, and Enter chooses the option it names.
+TEST_F(EmployeeSiteTest, TheDialogsOptionRowsTakeATypedEntry)
+{
+    Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (4, 'Sales'), (6, 'Stock')"));
+    Exec(QStringLiteral("INSERT INTO Employees (EmployeesID, EmployeesName) VALUES (5, 'Night shift'), (7, 'Day shift')"));
+    using namespace import_form;
+    const auto filterText = [](unsigned n) { return employee_text::Text(1, employee_text::kFilterSection, n); };
+    const auto importText = [](unsigned n) { return employee_text::Text(1, employee_text::kImportSection, n); };
+    struct Case {
+        bool import;  // else the filter dialog
+        int row;
+        QString option;
+        uint32_t data;
+    };
+    const Case cases[] = {
+        {false, FilterRow::DepartmentRow, QStringLiteral("Stock"), 6},
+        {false, FilterRow::GroupRow, QStringLiteral("Night shift"), 5},
+        {false, FilterRow::StateRow, filterText(26), 1},
+        {true, GroupID, QStringLiteral("Night shift"), 5},
+        {true, GroupType, importText(31), 1},
+        {true, Card, Fmt(importText(34), QChar(u'C')), 3},
+        {true, CardFormat, importText(36), 1},
+        {true, SexFormat, importText(40), 2},
+        {true, DateFormat, importText(42), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.import ? "import row " : "filter row ") + std::to_string(c.row));
+        std::unique_ptr<PropertyDialogBase> dialog;
+        CProperty* row = nullptr;
+        if (c.import) {
+            CEmpImportParam param;
+            param.GroupType = ImportGroupType::Fixed;
+            auto* import = new CAcDlgEmpImport(nullptr, param);
+            dialog.reset(import);
+            row = import->Property(c.row);
+        } else {
+            auto* filter = new CAcDlgEmpFilter(nullptr, CEmployeeFilter());
+            dialog.reset(filter);
+            row = filter->Property(FilterRow(c.row));
+        }
+        dialog->show();
+        ASSERT_TRUE(row != nullptr && row->IsVisible());
+        ASSERT_NE(row->GetCurOptionItemData(), c.data);
+        QLineEdit* editor = ClickRowValue(dialog->PropList(), row);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, c.option.left(2));
+        EXPECT_EQ(editor->text(), c.option.left(2)) << "typed text shows as typed";
+        QTest::keyClicks(editor, c.option.mid(2));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(row->IsInPlaceEditing());
+        EXPECT_EQ(row->GetValue().ToString(), c.option);
+        EXPECT_EQ(row->GetCurOptionItemData(), c.data);
+    }
 }
 
 TEST_F(EmployeeSiteTest, OnlyUnreadableAccessGroupsCancelTheImportDialog)
