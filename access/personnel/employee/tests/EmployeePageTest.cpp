@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -564,7 +565,12 @@ TEST_F(EmployeePageTest, SeveralEmployeesTakeWhatIsTypedOrChosenInEveryKindOfRow
     ClickRowValue(grid, Row(Prop::Group));
     auto* editor = dynamic_cast<PropEditorWidgets*>(Row(Prop::Group)->GetEditor());
     ASSERT_TRUE(editor != nullptr && editor->Button() != nullptr);
-    QTest::mouseClick(editor->Button(), Qt::LeftButton);
+    // The button acts on the press, and the picker's answer may close the editor with it: the
+    // release goes to the button only while it is there.
+    QPointer<QWidget> button = editor->Button();
+    QTest::mousePress(button, Qt::LeftButton);
+    if (button)
+        QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(picker.Seen(), 1);
     EXPECT_TRUE(Row(Prop::Group)->IsModified());
 
