@@ -4,11 +4,10 @@
 // window): presses, moves with the buttons held, releases and double clicks, with the keyboard's
 // modifiers. Tests keep their sequences in tables.
 
+#include "tests/support/ScrollBarParts.h"
+
 #include <QApplication>
 #include <QMouseEvent>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QWidget>
 #include <initializer_list>
@@ -111,19 +110,3 @@ inline void SendWheel(QWidget* target, QPoint at, QPoint angleDelta)
     }
 }
 
-// Where a part of a scroll bar (its slider, an arrow) is drawn now, in the bar's coordinates.
-inline QRect ScrollBarPart(QScrollBar* bar, QStyle::SubControl control)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    option.subControls = QStyle::SC_All;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
-}
