@@ -650,19 +650,29 @@ constexpr RetiredIndex kRetiredIndexes[] = {
     {"AttResultEmployeeIdx", "AttResultTotalsIdx"},
 };
 
+// The names of a SQLite file's objects of one type ("table", "index"); false when they cannot be read.
+bool SqliteNames(QSqlDatabase& db, const QString& type, QStringList& names)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?")))
+        return false;
+    query.addBindValue(type);
+    if (!query.exec())
+        return false;
+    while (query.next())
+        names << query.value(0).toString();
+    return true;
+}
+
 } // namespace
 
 int AddMissingTables(QSqlDatabase& db)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
         return 0;
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        return kErrStatement;
     QStringList present;
-    while (query.next())
-        present << query.value(0).toString();
-    query.finish();
+    if (!SqliteNames(db, QStringLiteral("table"), present))
+        return kErrStatement;
     int made = 0;
     for (const TableDef& table : Tables()) {
         if (kTablesAddedLater.contains(table.name) && !present.contains(table.name) && Run(db, table.create))
@@ -675,13 +685,9 @@ int AddMissingIndexes(QSqlDatabase& db)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
         return 0;
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")))
-        return kErrStatement;
     QStringList present;
-    while (query.next())
-        present << query.value(0).toString();
-    query.finish();
+    if (!SqliteNames(db, QStringLiteral("index"), present))
+        return kErrStatement;
     int made = 0;
     for (const TableDef& table : Tables()) {
         for (const QString& index : table.indexes) {
