@@ -97,10 +97,11 @@ protected:
         return QStringList(report.begin(), report.end()).join(QLatin1String(" | ")).toStdString();
     }
     // Every worker of the site has ended and was collected.
+    // Loads of some thousand rows: the bound only ends a hang (a sanitized build under load is slow).
     bool Idle()
     {
         const bool idle = commtest::WaitUntil(
-            [this] { return !employees->WorkerRunning() && !pattern->WorkerRunning() && !page->WorkerRunning(); }, 20000);
+            [this] { return !employees->WorkerRunning() && !pattern->WorkerRunning() && !page->WorkerRunning(); }, 60000);
         QApplication::processEvents();
         return idle;
     }
