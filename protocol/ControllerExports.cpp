@@ -417,6 +417,8 @@ PELLOGEN_API int QV_CT_SetCard(CtrlHandle handle, uint32_t record, int32_t pinOn
             return kErrInvalidArgument;
         const CardParam copy = WithTexts(*card);
         const CardNumber n = CardOfRecord(record, pinOnly, cardLow, cardHigh);
+        if (CheckCardValidity(copy, n.low, n.high) < 0)
+            return kErrInvalidArgument;
         return c.SetCard(record, n.low, n.high, pinOnly, replace, &copy);
     });
 }
@@ -430,6 +432,8 @@ PELLOGEN_API int QV_CT_SetCardM(CtrlHandle handle, uint32_t record, int32_t pinO
             return kErrInvalidArgument;
         const CardParam copy = WithTexts(*card);
         const CardNumber n = CardOfRecord(record, pinOnly, cardLow, cardHigh);
+        if (CheckCardValidity(copy, n.low, n.high) < 0)
+            return kErrInvalidArgument;
         return c.SetCardM(record, n.low, n.high, secondCardLow, secondCardHigh, pinOnly, replace, &copy);
     });
 }

@@ -76,6 +76,17 @@ int CheckSetTime(const SystemTime* time)
     return kOk;
 }
 
+int CheckCardValidity(const CardParam& card, uint32_t cardLow, uint32_t cardHigh)
+{
+    if (IsAllOnesCard(cardLow, cardHigh))
+        return kOk;
+    const SystemTime& v = card.ValidDate;
+    if (v.year < kMinSetTimeYear || v.year > kMaxSetTimeYear || v.month < 1 || v.month > 12 || v.day < 1 || v.day > 31 ||
+        v.hour > 23)
+        return kErrInvalidArgument;
+    return kOk;
+}
+
 CardNumber CardOfRecord(uint32_t record, int pinOnly, uint32_t cardLow, uint32_t cardHigh)
 {
     if (!pinOnly)

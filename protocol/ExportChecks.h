@@ -21,8 +21,8 @@ static_assert(PELLOGEN_HOLIDAY_BYTES == kHolidayBytes);
 constexpr uint32_t kUnusedSegment = 0xFFFFFFFFu;
 
 constexpr uint32_t kBusAddresses = 128;
-constexpr int kMinSetTimeYear = 2000;
-constexpr int kMaxSetTimeYear = 2099;
+constexpr int kMinSetTimeYear = PELLOGEN_FIRST_YEAR;
+constexpr int kMaxSetTimeYear = PELLOGEN_LAST_YEAR;
 constexpr uint32_t kMaxWeekTable = 183;
 constexpr uint32_t kHolidayTables = 64;
 constexpr int kGroups = 200;
@@ -49,6 +49,10 @@ int CheckRangeScan(const CommParams* params, uint32_t first, uint32_t last, cons
 
 // A clock that SetTime may send: 0 or -2.
 int CheckSetTime(const SystemTime* time);
+
+// The validity end of a card record: a year controllers hold, month 1..12, day 1..31, hour 0..23.
+// A record that removes a card (its number all ones) carries none. 0 or -2.
+int CheckCardValidity(const CardParam& card, uint32_t cardLow, uint32_t cardHigh);
 
 // The card number of a card record; a PIN-only record carries its record number, sign-extended
 // to 64 bits, in place of a card.

@@ -254,7 +254,7 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
                                             "FROM EmployeesReader er WHERE er.ReaderID IN (%1)) AND %2 ORDER BY e.EmployeeID")
                                  .arg(kReadersOf, CredentialCondition(fingerprint)),
                        {c.CtrlID, c.CtrlID},
-                       [&] { return SendCardHolder(h, CardHolderOf(db), 0, fingerprint, false, false); });
+                       [&] { return SendCardHolder(h, CardHolderOf(db), 0, fingerprint, false, false, &report); });
         if (r < 0)
             return r;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -40,24 +41,86 @@ int OpenUnstoppable(CDataBase& db)
     return OpenServiceDatabase(db);
 }
 
-// The passwords the row of a terminal gives now: the stored one (a record read earlier may hold
-// an older one), then the one it may hold besides: the new one of a change whose answer never
-// came, kept protected in BioDevice.PendingPassWord (a column older files get when first needed).
-// Those that cannot be read are left out.
-std::vector<QString> RowPasswords(int bioId)
+// A terminal's network settings, as its row and Set Address keep them.
+struct NetSettings {
+    QString ip, mask, gateway, dns;
+};
+
+NetSettings NetOf(const CMirovDeviceData& t)
 {
+    return {t.IPAddress, t.IPMask, t.IPGate, t.DNS};
+}
+
+void PutNet(CMirovDeviceData& t, const NetSettings& net)
+{
+    t.IPAddress = net.ip;
+    t.IPMask = net.mask;
+    t.IPGate = net.gateway;
+    t.DNS = net.dns;
+}
+
+// The columns that keep what a change whose answer never came may have given the terminal: the
+// new password (protected) and the new network settings. Older files get them when first needed.
+constexpr const char* kPendingPassword = "PendingPassWord";
+constexpr const char* kPendingNet[] = {"PendingIPAddress", "PendingIPMask", "PendingIPGate", "PendingDNS"};
+
+// What the row of a terminal gives now besides a record read earlier: its stored password, then
+// the one set aside (those that cannot be read are left out); its stored network settings, then
+// the ones set aside.
+struct RowChoices {
+    std::vector<QString> passwords;
+    std::vector<NetSettings> nets;
+    bool netAside = false;   // the last of `nets` is set aside
+};
+
+RowChoices RowChoicesOf(int bioId)
+{
+    RowChoices row;
     CDataBase db;
     if (OpenUnstoppable(db) < 0
         || db.Query(QStringLiteral("SELECT * FROM BioDevice WHERE BioID = ?"), {bioId}) < 0 || !db.HasData())
-        return {};
-    std::vector<QString> passwords;
-    for (const char* column : {"BioPassWord", "PendingPassWord"}) {
+        return row;
+    const auto text = [&db](const char* column) { return db.GetField(QString::fromLatin1(column)).toString(); };
+    for (const char* column : {"BioPassWord", kPendingPassword}) {
         QString clear;
-        const QString stored = db.GetField(QString::fromLatin1(column)).toString();
+        const QString stored = text(column);
         if (!stored.isEmpty() && UnprotectSecret(stored, &clear))
-            passwords.push_back(clear);
+            row.passwords.push_back(clear);
     }
-    return passwords;
+    row.nets.push_back({text("IPAddress"), text("IPMask"), text("IPGate"), text("DNS")});
+    const NetSettings aside{text(kPendingNet[0]), text(kPendingNet[1]), text(kPendingNet[2]), text(kPendingNet[3])};
+    if (!aside.ip.isEmpty()) {
+        row.nets.push_back(aside);
+        row.netAside = true;
+    }
+    return row;
+}
+
+// Writes the columns that keep a change whose outcome is unknown (a null value forgets it). 0 or
+// the database error; forgetting in a file that never had the columns is no error.
+int SetAside(int bioId, const std::vector<std::pair<const char*, QVariant>>& values)
+{
+    CDataBase db;
+    int r = OpenUnstoppable(db);
+    if (r < 0)
+        return r;
+    QStringList assignments;
+    QVariantList params;
+    bool keeps = false;
+    for (const auto& [column, value] : values) {
+        assignments << QString::fromLatin1(column) + QStringLiteral(" = ?");
+        params << value;
+        keeps |= !value.isNull();
+    }
+    params << bioId;
+    const QString update =
+        QStringLiteral("UPDATE BioDevice SET %1 WHERE BioID = ?").arg(assignments.join(QStringLiteral(", ")));
+    if ((r = db.Excute(update, params)) < 0 && keeps) {
+        for (const auto& value : values)   // those the file has already are refused, and stay
+            db.Excute(QStringLiteral("ALTER TABLE BioDevice ADD COLUMN %1 TEXT").arg(QString::fromLatin1(value.first)));
+        r = db.Excute(update, params);
+    }
+    return keeps ? r : 0;
 }
 
 // Keeps `password` as the one the terminal may hold (empty: forgets it). 0 or the database error.
@@ -66,16 +129,17 @@ int SetPendingPassword(int bioId, const QString& password)
     const QString sealed = password.isEmpty() ? QString() : ProtectSecret(password);
     if (!password.isEmpty() && sealed.isEmpty())
         return DbError::Failed;
-    CDataBase db;
-    int r = OpenUnstoppable(db);
-    if (r < 0)
-        return r;
-    const QString update = QStringLiteral("UPDATE BioDevice SET PendingPassWord = ? WHERE BioID = ?");
-    const QVariantList values{sealed.isEmpty() ? QVariant() : QVariant(sealed), bioId};
-    if ((r = db.Excute(update, values)) < 0 && !password.isEmpty()
-        && db.Excute(QStringLiteral("ALTER TABLE BioDevice ADD COLUMN PendingPassWord TEXT")) >= 0)
-        r = db.Excute(update, values);
-    return password.isEmpty() ? 0 : r;   // a file without the column has nothing to forget
+    return SetAside(bioId, {{kPendingPassword, sealed.isEmpty() ? QVariant() : QVariant(sealed)}});
+}
+
+// Keeps `net` as the settings the terminal may have taken (null: forgets them).
+int SetPendingNet(int bioId, const std::optional<NetSettings>& net)
+{
+    const auto value = [&net](const QString NetSettings::*field) { return net ? QVariant((*net).*field) : QVariant(); };
+    return SetAside(bioId, {{kPendingNet[0], value(&NetSettings::ip)},
+                            {kPendingNet[1], value(&NetSettings::mask)},
+                            {kPendingNet[2], value(&NetSettings::gateway)},
+                            {kPendingNet[3], value(&NetSettings::dns)}});
 }
 
 // The terminal holds `password`: it becomes the stored one, and none is pending. `markFull`: the
@@ -97,39 +161,92 @@ int TakePassword(int bioId, const QString& password, bool markFull = false)
     return r;
 }
 
-int OpenWith(const CMirovDeviceData& t, const QString& password, const std::atomic<int>* stop, CBioDevice** device)
+// The terminal has `net`: the row takes it (and the terminal's next download is a full one), and
+// none is pending.
+int TakeNet(int bioId, const NetSettings& net)
 {
-    const std::u16string address = U16(t.IPAddress), pass = U16(password);
-    const BioOpenParam param{address.c_str(), t.IPPort, pass.c_str(), pass.c_str()};
+    CDataBase db;
+    int r = OpenUnstoppable(db);
+    if (r < 0
+        || (r = db.Excute(QStringLiteral("UPDATE BioDevice SET IPAddress = ?, IPMask = ?, IPGate = ?, DNS = ?, ModifyFlag = 1 "
+                                         "WHERE BioID = ?"),
+                          {net.ip, net.mask, net.gateway, net.dns, bioId}))
+               < 0)
+        return r;
+    SetPendingNet(bioId, std::nullopt);
+    return r;
+}
+
+int OpenWith(const CMirovDeviceData& t, const QString& address, const QString& password, const std::atomic<int>* stop,
+             CBioDevice** device)
+{
+    const std::u16string host = U16(address), pass = U16(password);
+    const BioOpenParam param{host.c_str(), t.IPPort, pass.c_str(), pass.c_str()};
     return device ? QV_BIO_OpenEx(&param, CancelFlag(stop), device) : QV_BIO_DetectEx(&param, CancelFlag(stop));
 }
 
-// A terminal handle opened from a record with the stored password as old and new one, closed
-// when the object goes. A terminal that refuses it is tried with the passwords its row gives now
-// (RowPasswords); one that works becomes the stored one, in the row and the record. With a stop
-// flag, a stop ends the wait for the terminal (-53).
-class OpenedTerminal {
-public:
-    int Open(CMirovDeviceData& t, const std::atomic<int>* stop = nullptr)
-    {
-        const int refused = OpenWith(t, t.BioPassWord, stop, &m_device);
-        if (refused != FAXTREL_ERR_TERMINAL || t.BioID < 0)
-            return FaceResult(refused);
-        std::vector<QString> tried{t.BioPassWord};
-        for (const QString& password : RowPasswords(t.BioID)) {
-            if (std::find(tried.begin(), tried.end(), password) != tried.end())
+int OpenWith(const CMirovDeviceData& t, const QString& password, const std::atomic<int>* stop, CBioDevice** device)
+{
+    return OpenWith(t, t.IPAddress, password, stop, device);
+}
+
+// Reaches a terminal with a record's address and password: opens a handle into `device`, or only
+// probes it (null). A terminal that refuses the password is tried with the others its row gives now;
+// one that does not answer at the address, at the other addresses its row gives (the stored one,
+// then the one a Set Address whose answer never came set aside). The address and the password that
+// work go into the record, and into the row where they came from aside. `givenAddress`: the
+// record's address may be one the operator typed (Detect): other addresses are tried only when it
+// is one the row holds. With a stop flag, a stop ends the wait for the terminal (-53).
+int Reach(CMirovDeviceData& t, const std::atomic<int>* stop, CBioDevice** device, bool givenAddress = false)
+{
+    const int first = OpenWith(t, t.BioPassWord, stop, device);
+    if ((first != FAXTREL_ERR_TERMINAL && first != FAXTREL_ERR_TRANSPORT) || t.BioID < 0)
+        return FaceResult(first);
+    const RowChoices row = RowChoicesOf(t.BioID);
+    std::vector<QString> passwords{t.BioPassWord};
+    for (const QString& password : row.passwords)
+        if (std::find(passwords.begin(), passwords.end(), password) == passwords.end())
+            passwords.push_back(password);
+    std::vector<std::pair<NetSettings, bool>> nets{{NetOf(t), false}};   // (settings, set aside)
+    const bool rowHoldsAddress =
+        std::any_of(row.nets.begin(), row.nets.end(), [&t](const NetSettings& n) { return n.ip == t.IPAddress; });
+    for (size_t i = 0; (rowHoldsAddress || !givenAddress) && i < row.nets.size(); ++i)
+        if (std::none_of(nets.begin(), nets.end(), [&](const auto& n) { return n.first.ip == row.nets[i].ip; }))
+            nets.emplace_back(row.nets[i], row.netAside && i + 1 == row.nets.size());
+    bool refused = first == FAXTREL_ERR_TERMINAL;
+    for (size_t a = 0; a < nets.size(); ++a) {
+        for (size_t p = 0; p < passwords.size(); ++p) {
+            const int r = a == 0 && p == 0 ? first : OpenWith(t, nets[a].first.ip, passwords[p], stop, device);
+            if (r == FAXTREL_ERR_TERMINAL) {
+                refused = true;
                 continue;
-            tried.push_back(password);
-            const int r = OpenWith(t, password, stop, &m_device);
-            if (r == FAXTREL_ERR_TERMINAL)
-                continue;
+            }
+            if (r == FAXTREL_ERR_TRANSPORT)
+                break;   // nobody answers there
             if (r >= 0) {
-                t.BioPassWord = password;
-                TakePassword(t.BioID, password);   // not kept: the next open finds it again
+                // Not kept when the row cannot take them: the next open finds them again.
+                if (a > 0) {
+                    PutNet(t, nets[a].first);
+                    if (nets[a].second)
+                        TakeNet(t.BioID, nets[a].first);
+                }
+                if (p > 0) {
+                    t.BioPassWord = passwords[p];
+                    TakePassword(t.BioID, passwords[p]);
+                }
             }
             return FaceResult(r);
         }
-        return refused;
+    }
+    return refused ? FAXTREL_ERR_TERMINAL : first;
+}
+
+// A terminal handle opened from a record (Reach), closed when the object goes.
+class OpenedTerminal {
+public:
+    int Open(CMirovDeviceData& t, const std::atomic<int>* stop = nullptr, bool givenAddress = false)
+    {
+        return Reach(t, stop, &m_device, givenAddress);
     }
     ~OpenedTerminal()
     {
@@ -375,11 +492,12 @@ int CAcServer::MirovDeviceDel(int bioId)
 
 int CAcServer::BioDetect(CMirovDeviceData& t)
 {
-    int r = FaceResult(OpenWith(t, t.BioPassWord, StopFlag(), nullptr));
+    // The page's address, saved or not: the row's others are tried only when it is one of them.
+    int r = Reach(t, StopFlag(), nullptr, true);
     if (r < 0)
         return r;
     OpenedTerminal terminal;
-    if ((r = terminal.Open(t, StopFlag())) < 0)
+    if ((r = terminal.Open(t, StopFlag(), true)) < 0)
         return r;
     const std::u16string ip = U16(t.IPAddress), gate = U16(t.IPGate), mask = U16(t.IPMask), dns = U16(t.DNS);
     const NetInfoParam net{2, ip.c_str(), gate.c_str(), mask.c_str(), dns.c_str()};
@@ -663,6 +781,7 @@ int CAcServer::ChangePassword(CMirovDeviceData& t, const QString& newPassword)
 int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QString& mask, const QString& gateway,
                             const QString& dns)
 {
+    const NetSettings fresh{ip, mask, gateway, dns};
     int sent = 0;
     {
         // A terminal that cannot be opened, or that answers with a refusal, keeps its row as it was.
@@ -681,20 +800,20 @@ int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QStrin
             QV_BIO_RestartDevice(terminal.Device());
         }
     }
-    // A lost answer may come from a terminal that has already moved: the row follows it, and the
-    // missing answer is still reported. The row follows whatever the stop flag.
-    CDataBase db;
-    int r = OpenUnstoppable(db);
-    if (r < 0)
-        return r;
-    t.IPAddress = ip;
-    t.IPMask = mask;
-    t.IPGate = gateway;
-    t.DNS = dns;
-    r = db.Excute(QStringLiteral("UPDATE BioDevice SET IPAddress = ?, IPMask = ?, IPGate = ?, DNS = ?, ModifyFlag = 1 "
-                                 "WHERE BioID = ?"),
-                  {ip, mask, gateway, dns, t.BioID});
-    return sent < 0 && r >= 0 ? sent : r;
+    // No answer: the terminal may have taken the settings or not. It is asked at once at the new
+    // address; when it does not answer there either, the row keeps the address it answered at and
+    // the new settings are kept aside, for the next open to try when that address gives no answer.
+    if (sent == FAXTREL_ERR_TRANSPORT && OpenWith(t, ip, t.BioPassWord, nullptr, nullptr) >= 0)
+        sent = 0;
+    if (sent == FAXTREL_ERR_TRANSPORT) {
+        const int kept = SetPendingNet(t.BioID, fresh);
+        return kept < 0 ? kept : FaceError::AddressOutcomeUnknown;
+    }
+    // The terminal has the new settings: the row follows it, whatever the stop flag.
+    const int r = TakeNet(t.BioID, fresh);
+    if (r >= 0)
+        PutNet(t, fresh);
+    return r;
 }
 
 int CAcServer::AdjustBioTime(CMirovDeviceData& t, const BioSystemTime& time)

@@ -132,8 +132,10 @@ public:
     // after gives -3520: the row keeps the old password and the new one is kept aside, for the next
     // open to try when the old one is refused.
     int ChangePassword(CMirovDeviceData& terminal, const QString& newPassword);
-    // New network settings. The row takes them when the terminal accepts them, and also when its
-    // answer is lost (it may have moved already); the result is then the terminal's error.
+    // New network settings. The row takes them when the terminal accepts them, or when its answer
+    // is lost and it answers right after at the new address. Otherwise a change without an answer
+    // gives -3525: the row keeps the old settings and the new ones are kept aside, for the next
+    // open to try when the old address gives no answer.
     int SetIPAddress(CMirovDeviceData& terminal, const QString& ip, const QString& mask, const QString& gateway,
                      const QString& dns);
     int AdjustBioTime(CMirovDeviceData& terminal, const BioSystemTime& time);

@@ -437,7 +437,7 @@ int IncrementalRun::GroupRightsOn(Bind& bind, int ctrlId, int group)
         for (const CardHolder& member : members) {
             if (Stopped())
                 return ServiceError::Stopped;
-            if ((r = SendCardHolder(bind.device.Handle(), member, 1, fingerprint, false, false)) < 0)
+            if ((r = SendCardHolder(bind.device.Handle(), member, 1, fingerprint, false, false, &m_report)) < 0)
                 return MarkForFullDownload(bind, r);
         }
     }
@@ -484,7 +484,7 @@ int IncrementalRun::ChangedData()
                 const bool fingerprint = IsFingerprintController(bind.controller.CtrlType);
                 if (!fingerprint && !holder.hasCard && holder.pin.size() < 6)
                     return 0;
-                return MarkIfRefused(bind, SendCardHolder(bind.device.Handle(), holder, 1, false, false, false));
+                return MarkIfRefused(bind, SendCardHolder(bind.device.Handle(), holder, 1, false, false, false, &m_report));
             });
             if (r < 0)
                 return r;
@@ -532,7 +532,7 @@ int IncrementalRun::ChangedAndDeparted()
                 const bool hasRight = m_db2.HasData() != 0;
                 const bool fingerprint = IsFingerprintController(bind.controller.CtrlType);
                 const bool remove = removeEverywhere || !hasRight || (!fingerprint && !holder.hasCard && holder.pin.size() != 6);
-                return MarkIfRefused(bind, SendCardHolder(bind.device.Handle(), holder, 1, fingerprint, remove, true));
+                return MarkIfRefused(bind, SendCardHolder(bind.device.Handle(), holder, 1, fingerprint, remove, true, &m_report));
             });
             if (r < 0)
                 return r;

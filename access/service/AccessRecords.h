@@ -79,6 +79,11 @@ struct CEmployeeData {
     int FingerEnrolled[3] = {};
 };
 
+// Bits of CEmployeeData::Flag the service reads itself.
+namespace EmployeeFlag {
+constexpr quint8 Expires = 0x08;   // the card expires at ValidDate
+} // namespace EmployeeFlag
+
 // Change bits of CEmployeeData::ChangeMask.
 namespace EmployeeChange {
 constexpr quint32 Name = 0x01, Code = 0x02, Department = 0x04, Remark = 0x200, Card = 0x400, Password = 0x800,
@@ -89,6 +94,8 @@ constexpr quint32 Name = 0x01, Code = 0x02, Department = 0x04, Remark = 0x200, C
 // Invalid-field bits of the employee operations.
 namespace EmployeeInvalid {
 constexpr quint32 EmptyName = 0x80, PinLength = 0x100, DuplicateNameAndCode = 0x200, CardOwned = 0x400;
+// The card expires (Flag bit 3) at a date the controllers cannot hold.
+constexpr quint32 ValidDate = 0x20000;
 } // namespace EmployeeInvalid
 
 struct CEmployeeFilter {
@@ -107,6 +114,8 @@ constexpr int NotLeft = -3517;
 namespace FaceError {
 // A password change the terminal never answered: it may hold the old password or the new one.
 constexpr int PasswordOutcomeUnknown = -3520;
+// A Set Address the terminal never answered and that it does not confirm at the new address.
+constexpr int AddressOutcomeUnknown = -3525;
 } // namespace FaceError
 
 // A face terminal (a BioDevice row).

@@ -95,6 +95,7 @@ public:
     // Initialises the controller and marks it for a full download.
     int InitCtrl(CControllerData& controller);
     int GetCtrlTime(CControllerData& controller, SystemTime& time);
+    // Sets the controller's clock; -3526 for a year it cannot hold (nothing is sent).
     int AdjustCtrlTime(CControllerData& controller, const SystemTime& time);
     int VideoGetName(int videoId, QString& name);
     int VideoUpdateName(int videoId, const QString& name);

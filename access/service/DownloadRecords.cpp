@@ -1,5 +1,8 @@
 #include "access/service/DownloadRecords.h"
 
+#include "access/service/AccessRecords.h"
+#include "access/service/ControllerDates.h"
+#include "access/service/Downloads.h"
 #include "access/service/HostAddress.h"
 #include "access/service/PinSecret.h"
 #include "core/db/DataBase.h"
@@ -28,6 +31,12 @@ std::array<uint8_t, PELLOGEN_HOLIDAY_BYTES> HolidayTableOf(CDataBase& row)
     std::array<uint8_t, PELLOGEN_HOLIDAY_BYTES> table{};
     for (int k = 0; k < 16; ++k)
         PutWord(&table[size_t(4 * k)], quint32(row.GetField(QStringLiteral("Date%1").arg(k + 1)).toLongLong()));
+    // A pair that is no day of any year (30 February, day 0, month 13) is no holiday: it goes as an
+    // unused entry, as the schedule's page shows it, never as a date the controller cannot hold.
+    constexpr int kLeapYear = 2008;
+    for (size_t i = 0; i < table.size(); i += 2)
+        if (!QDate(kLeapYear, table[i], table[i + 1]).isValid())
+            table[i] = table[i + 1] = 0xFF;
     return table;
 }
 
@@ -116,7 +125,7 @@ bool HolderHasTemplate(const CardHolder& h)
 }
 
 int SendCardHolder(CtrlHandle handle, const CardHolder& h, int replace, bool fingerprintController, bool remove,
-                   bool deleteMissingFingers)
+                   bool deleteMissingFingers, ProgressReport* report)
 {
     const std::u16string pin = h.pin.toStdU16String();
     const std::u16string name = h.name.toStdU16String();
@@ -125,8 +134,12 @@ int SendCardHolder(CtrlHandle handle, const CardHolder& h, int replace, bool fin
     const int optionBits[5] = {0, 1, 2, 4, 3};
     for (int i = 0; i < 5; ++i)
         card.Option[i] = (h.flag >> optionBits[i]) & 1;
-    const QDate d = h.validDate.date();
-    const QTime t = h.validDate.time();
+    // A stored date the controllers cannot hold would reach them as another one: they get the
+    // nearest they hold, and a card that expires there is named.
+    const QDateTime validity = controller_dates::ValidityFor(h.validDate);
+    const bool validityMoved = !remove && (h.flag & EmployeeFlag::Expires) && !controller_dates::HoldsValidity(h.validDate);
+    const QDate d = validity.date();
+    const QTime t = validity.time();
     card.ValidDate = SystemTime{uint16_t(d.year()), uint16_t(d.month()), uint16_t(d.dayOfWeek() % 7), uint16_t(d.day()),
                                 uint16_t(t.hour()), uint16_t(t.minute()), uint16_t(t.second()), 0};
     card.ValidNum = h.validNum;
@@ -139,6 +152,8 @@ int SendCardHolder(CtrlHandle handle, const CardHolder& h, int replace, bool fin
     const uint32_t low = remove ? 0xFFFFFFFFu : h.cardLow;
     const uint32_t high = remove ? 0xFFFFFFFFu : h.cardHigh;
     int result = QV_CT_SetCard(handle, uint32_t(h.employeeId), pinOnly ? 1 : 0, low, high, replace, &card);
+    if (result >= 0 && validityMoved && report)
+        report->Failure(ProgressCardValidityMoved, h.name, ServiceError::ValidityNotHeld);
     if (result < 0 || !fingerprintController)
         return result;
     for (int finger = 0; finger < 3; ++finger) {

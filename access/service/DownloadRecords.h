@@ -12,11 +12,13 @@
 #include <string>
 
 class CDataBase;
+class ProgressReport;
 
 // The 84 bytes of a week table from the current row's W0Seg1..W6Seg3 (each column little-endian:
 // start hour, start minute, end hour, end minute).
 std::array<uint8_t, PELLOGEN_WEEK_BYTES> WeekTableOf(CDataBase& row);
-// The 64 bytes of a holiday table from Date1..Date16 (month, day pairs, the low half first).
+// The 64 bytes of a holiday table from Date1..Date16 (month, day pairs, the low half first); a pair
+// that is no date goes as an unused entry (FF FF).
 std::array<uint8_t, PELLOGEN_HOLIDAY_BYTES> HolidayTableOf(CDataBase& row);
 
 // One output's link: mode and delay, and the 4-bit input fields in the controller's order.
@@ -61,9 +63,10 @@ QString HolderSelect();
 // Sends a holder: the card record (PIN-only when he has no card; -1, -1 as the number when
 // `remove`), then on a fingerprint controller each finger whose template decodes; a finger is
 // deleted when `remove`, or when it is not enrolled and `deleteMissingFingers`. Stops at the
-// first failure.
+// first failure. A validity end the controllers cannot hold goes as the nearest one they hold;
+// when the card expires there, `report` names the holder (2007).
 int SendCardHolder(CtrlHandle handle, const CardHolder& holder, int replace, bool fingerprintController, bool remove,
-                   bool deleteMissingFingers);
+                   bool deleteMissingFingers, ProgressReport* report);
 
 bool IsFingerprintController(quint32 type);
 bool HolderHasTemplate(const CardHolder& holder);

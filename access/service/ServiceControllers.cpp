@@ -1,5 +1,6 @@
 // Controllers: table Controller and the rows that belong to a controller, and the one-shot
 // device commands on one controller.
+#include "access/service/ControllerDates.h"
 #include "access/service/ControllerRules.h"
 #include "access/service/ControllerLink.h"
 #include "access/service/DataService.h"
@@ -450,6 +451,9 @@ int CDataService::GetCtrlTime(CControllerData& c, SystemTime& time)
 
 int CDataService::AdjustCtrlTime(CControllerData& c, const SystemTime& time)
 {
+    // A year the controller cannot hold would reach it as another one: refused before any link.
+    if (!controller_dates::HoldsYear(time.year))
+        return ServiceError::ClockNotHeld;
     OpenedController device;
     const int result = device.Open(c, m_stop);
     return result < 0 ? result : QV_CT_SetTime(device.Handle(), &time);

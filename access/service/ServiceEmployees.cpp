@@ -1,5 +1,6 @@
 // Employees: table Employee with the binding of each employee's card in table Card.
 #include "access/service/DataService.h"
+#include "access/service/ControllerDates.h"
 #include "access/service/ModifyFlag.h"
 #include "access/service/PagedList.h"
 #include "access/service/PhotoFiles.h"
@@ -308,8 +309,10 @@ int CDataService::BindCard(CDataBase& db, const CEmployeeData& e, bool freeCardR
 
 namespace {
 
-// Trims name and PIN; 0, or -3502 for an empty name or a PIN that is not 6 characters.
-int CheckNameAndPin(CEmployeeData& e)
+// Trims name and PIN; 0, or -3502 for an empty name, a PIN that is not 6 characters, or a card
+// that expires at a date the controllers cannot hold (checked when the record is new or either of
+// its two fields changes: a stored one is sent as the nearest date they hold).
+int CheckNameAndPin(CEmployeeData& e, bool adding)
 {
     e.ErrorFlags = 0;
     e.EmployeeName = e.EmployeeName.trimmed();
@@ -318,6 +321,9 @@ int CheckNameAndPin(CEmployeeData& e)
         e.ErrorFlags |= EmployeeInvalid::EmptyName;
     if (!e.Password.isEmpty() && e.Password.size() != 6)
         e.ErrorFlags |= EmployeeInvalid::PinLength;
+    const bool validityChanged = adding || (e.ChangeMask & (EmployeeChange::Flag3 | EmployeeChange::ValidDate));
+    if (validityChanged && (e.Flag & EmployeeFlag::Expires) && !controller_dates::HoldsValidity(e.ValidDate))
+        e.ErrorFlags |= EmployeeInvalid::ValidDate;
     return e.ErrorFlags ? ServiceError::InvalidFields : 0;
 }
 
@@ -348,7 +354,7 @@ int CDataService::InsertEmployee(CDataBase& tx, CEmployeeData& added, bool freeC
 
 int CDataService::EmployeeAdd(CEmployeeData& e)
 {
-    int result = CheckNameAndPin(e);
+    int result = CheckNameAndPin(e, true);
     if (result < 0)
         return result;
     CDataBase db(m_stop);
@@ -373,7 +379,7 @@ int CDataService::EmployeeAdd(CEmployeeData& e)
 
 int CDataService::EmployeeUpdate(CEmployeeData& e)
 {
-    int result = CheckNameAndPin(e);
+    int result = CheckNameAndPin(e, false);
     if (result < 0)
         return result;
     CDataBase db(m_stop);

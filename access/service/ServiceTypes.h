@@ -13,6 +13,8 @@ constexpr int IdRangeFull = -3501;    // GetID / GetGapIDNoDel: no free id in th
 constexpr int InvalidFields = -3502;  // the record's validation mask names the fields
 constexpr int Stopped = -53;          // stopped through the stop flag
 constexpr int OutOfMemory = -51;
+constexpr int ValidityNotHeld = -3524; // a card's validity end outside the dates controllers hold
+constexpr int ClockNotHeld = -3526;    // a clock outside the years controllers hold
 } // namespace ServiceError
 
 // Validation mask bits shared by the records (employee records add their own).
@@ -84,9 +86,10 @@ enum DownloadProgressCode : int {
     ProgressAPReaderFailed = 2004,
     ProgressFaceTerminalFailed = 2005,
     ProgressFacePersonRefused = 2006, // first: the person a face terminal refused (or his face)
+    ProgressCardValidityMoved = 2007, // first: the card holder whose validity end went as the nearest one held
 };
 
-constexpr bool IsProgressFailure(int code) { return code >= ProgressCtrlFailed && code <= ProgressFacePersonRefused; }
+constexpr bool IsProgressFailure(int code) { return code >= ProgressCtrlFailed && code <= ProgressCardValidityMoved; }
 
 // The error code carried in `second` of a failure report, and the pointer that carries it.
 inline int ProgressErrorCode(const char16_t* second) { return int(reinterpret_cast<intptr_t>(second)); }

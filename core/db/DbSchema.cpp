@@ -302,8 +302,9 @@ QList<TableDef> PersonnelTables()
                                 Col("Template1", kText), Col("Template2", kText)}),
          {}},
         // A new terminal gets a full download (ModifyFlag 1). BioPassWord is stored protected, as
-        // PendingPassWord, the new password of a change the terminal never answered (files made
-        // before it get the column when it is first needed).
+        // PendingPassWord, the new password of a change the terminal never answered; the Pending
+        // network columns keep the settings of a Set Address it never answered (files made before
+        // them get the columns when they are first needed).
         {"BioDevice",
          Create("BioDevice",
                 {Col("BioID", kKey),
@@ -321,7 +322,11 @@ QList<TableDef> PersonnelTables()
                  Num("DisplayName", 1),
                  Num("Screen", 2),
                  Num("ModifyFlag", 1),
-                 Col("PendingPassWord", kText)}),
+                 Col("PendingPassWord", kText),
+                 Col("PendingIPAddress", kText),
+                 Col("PendingIPMask", kText),
+                 Col("PendingIPGate", kText),
+                 Col("PendingDNS", kText)}),
          {}},
         // Kept when the employee row is deleted: the row at ModifyFlag 0 tells the next face pass
         // to remove him from the terminals, which then deletes it.

@@ -28,6 +28,11 @@ typedef struct CommParams {
     uint32_t tcpPort;       /* TCP port of the controller or converter; unused on a serial link */
 } CommParams;
 
+/* The years controllers hold: they carry a year in two digits (the clock, a card's validity end).
+ * QV_CT_SetTime and the card records refuse a date outside them (-2) rather than send another. */
+#define PELLOGEN_FIRST_YEAR 2000
+#define PELLOGEN_LAST_YEAR 2099
+
 /* A date and time as controllers carry it; dayOfWeek 0 is Sunday. */
 typedef struct SystemTime {
     uint16_t year;
@@ -350,7 +355,9 @@ PELLOGEN_API int QV_CT_SetHolidaySchedule(CtrlHandle handle, uint32_t table, uin
 /* Group 0..199, or -1. */
 PELLOGEN_API int QV_CT_SetGroup(CtrlHandle handle, int32_t group, const GroupParam* param);
 /* A PIN-only record (pinOnly non-zero) carries its record number in place of a card. Null PIN or
- * name texts are sent as empty ones. */
+ * name texts are sent as empty ones. A validity end that is no date and hour of the years controllers
+ * hold gives -2 and nothing is sent (a record whose card number is all ones removes the card and
+ * carries none). */
 PELLOGEN_API int QV_CT_SetCard(CtrlHandle handle, uint32_t record, int32_t pinOnly, uint32_t cardLow,
                                uint32_t cardHigh, int32_t replace, const CardParam* card);
 PELLOGEN_API int QV_CT_SetCardM(CtrlHandle handle, uint32_t record, int32_t pinOnly, uint32_t cardLow,

@@ -110,6 +110,29 @@ TEST(ArgumentChecks, ClockCardAndFingerprint)
     EXPECT_EQ(CardOfRecord(7, 1, 0x12345678, 0x9A).high, 0u);
     EXPECT_EQ(CardOfRecord(0xFFFFFFFE, 1, 0, 0).high, 0xFFFFFFFFu) << "sign-extended";
 
+    // A card's validity end: a two-digit year would turn any other into another date.
+    struct Validity {
+        const char* name;
+        SystemTime end;
+        uint32_t cardHigh;
+        int result;
+    };
+    const Validity validities[] = {
+        {"the first hour held", {2000, 1, 6, 1, 0, 0, 0, 0}, 0x12, kOk},
+        {"the last hour held", {2099, 12, 4, 31, 23, 0, 0, 0}, 0x12, kOk},
+        {"a year before", {1899, 12, 0, 31, 10, 0, 0, 0}, 0x12, kErrInvalidArgument},
+        {"a year after", {2100, 1, 5, 1, 0, 0, 0, 0}, 0x12, kErrInvalidArgument},
+        {"no date", {}, 0x12, kErrInvalidArgument},
+        {"month 13", {2030, 13, 0, 1, 0, 0, 0, 0}, 0x12, kErrInvalidArgument},
+        {"hour 24", {2030, 1, 0, 1, 24, 0, 0, 0}, 0x12, kErrInvalidArgument},
+        {"a removal carries none", {}, 0xFF, kOk},
+    };
+    for (const Validity& v : validities) {
+        CardParam card{};
+        card.ValidDate = v.end;
+        EXPECT_EQ(CheckCardValidity(card, 0xFFFFFFFF, v.cardHigh), v.result) << v.name;
+    }
+
     const uint8_t fingerprint[PELLOGEN_FINGERPRINT_BYTES] = {};
     EXPECT_EQ(CheckFingerprint(0, 2, fingerprint), kOk);
     EXPECT_EQ(CheckFingerprint(1, 0, nullptr), kOk) << "deleting needs no template";

@@ -6,6 +6,7 @@
 #include "access/personnel/employee/EmployeePickers.h"
 #include "access/personnel/frame/NameProperty.h"
 #include "access/service/AcServer.h"
+#include "access/service/ControllerDates.h"
 #include "access/service/PhotoFiles.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
@@ -520,6 +521,10 @@ bool CAcDockEmployeeProp::CheckBeforeSave(const CEmployeeData& values)
         flags |= kEmptyNameFlag;
     if (edited(Prop::Pin) && !PinAccepted(values.Password))
         flags |= kPinFlag;
+    // A date the controllers cannot hold would reach them as another one.
+    if ((values.Flag & EmployeeFlag::Expires) && (edited(Prop::ValidDate) || edited(Prop::Flag3))
+        && !controller_dates::HoldsValidity(values.ValidDate))
+        flags |= EmployeeInvalid::ValidDate;
     if (flags) {
         ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, flags), MB_ICONERROR);
         return false;

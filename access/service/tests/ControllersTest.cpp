@@ -322,6 +322,15 @@ TEST_P(ControllerCommands, ClockReadAndSet)
     EXPECT_EQ(got.day, 15);
     EXPECT_EQ(got.hour, 13);
     EXPECT_EQ(got.second, 30);
+
+    // A year the controller keeps in two digits cannot hold is never sent as another one.
+    for (const uint16_t year : {uint16_t(1999), uint16_t(2100)}) {
+        device.sim.ClearLog();
+        EXPECT_EQ(server.AdjustCtrlTime(device.record, SystemTime{year, 1, 5, 1, 0, 0, 0, 0}), ServiceError::ClockNotHeld)
+            << year;
+        EXPECT_TRUE(device.sim.Log().empty()) << year << ": no link was opened";
+        EXPECT_EQ(device.State().clock.year, 2031) << year;
+    }
 }
 
 TEST_P(ControllerCommands, DetectFindsTheModel)

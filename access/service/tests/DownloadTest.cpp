@@ -269,6 +269,68 @@ TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
     EXPECT_EQ(state.groups.count(holder.EmployeesID), 1u);
 }
 
+TEST_F(Downloads, AValidDateTheControllerCannotHoldGoesAsTheNearestOneItHoldsAndIsNamed)
+{
+    AddCardHolder();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    // Rows an older version stored or another program wrote: the controller keeps a two-digit year.
+    struct Case {
+        const char* stored;
+        int flag;                    // 8: the card expires at its valid date
+        bool full;                   // the complete download, else the incremental one
+        std::vector<uint8_t> sent;   // year, month, day and hour as they arrive, BCD
+        bool named;
+    };
+    const Case cases[] = {
+        {"2030-12-31 23:00:00", 8, false, {0x30, 0x12, 0x31, 0x23}, false},
+        {"1899-12-31 10:00:00", 8, false, {0x00, 0x01, 0x01, 0x00}, true},
+        {"2100-01-01 00:00:00", 8, false, {0x99, 0x12, 0x31, 0x23}, true},
+        {"2100-01-01 00:00:00", 8, true, {0x99, 0x12, 0x31, 0x23}, true},
+        {"2100-01-01 00:00:00", 0, false, {0x99, 0x12, 0x31, 0x23}, false},   // not looked at
+        {"no date", 8, false, {0x00, 0x01, 0x01, 0x00}, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.stored) + (c.full ? " full" : " incremental") + " flag " + std::to_string(c.flag);
+        Exec(QStringLiteral("UPDATE Employee SET ValidDate = ?, Flag = ?, ModifyFlag = 1"),
+             {QString::fromLatin1(c.stored), c.flag});
+        reports.clear();
+        const int result = c.full ? server.AllDownload(Record, &reports) : server.SmartDownload(Record, &reports);
+        EXPECT_EQ(result, c.named && !c.full ? 1 : 0) << name;
+        const auto cards = device.State().cards;
+        ASSERT_EQ(cards.count(uint32_t(holder.EmployeeID)), 1u) << name;
+        const std::vector<uint8_t>& rest = cards.at(uint32_t(holder.EmployeeID)).rest;
+        ASSERT_GE(rest.size(), 7u) << name;
+        EXPECT_EQ(std::vector<uint8_t>(rest.begin() + 3, rest.begin() + 7), c.sent) << name << ": " << Hex(rest);
+        const auto note = std::find_if(reports.begin(), reports.end(),
+                                       [](const Report& r) { return r.code == ProgressCardValidityMoved; });
+        EXPECT_EQ(note != reports.end(), c.named) << name;
+        if (note != reports.end()) {
+            EXPECT_EQ(note->first, holder.EmployeeName) << name;
+            EXPECT_EQ(note->error, ServiceError::ValidityNotHeld) << name;
+        }
+        EXPECT_EQ(Text(QStringLiteral("SELECT ValidDate FROM Employee")), QString::fromLatin1(c.stored))
+            << name << ": the row keeps what it holds";
+    }
+}
+
+TEST_F(Downloads, AHolidayThatIsNoDateGoesAsAnUnusedEntry)
+{
+    AddCardHolder();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    // A row another program wrote: 25 December, 30 February, then month 13 and day 0.
+    Exec(QStringLiteral("INSERT INTO HolidaySchedule (HolidayID, HolidayName, Date1, Date2, ModifyFlag) "
+                        "VALUES (7, 'Feasts', ?, ?, 1)"),
+         {(qint64(30 * 256 + 2) << 16) | (25 * 256 + 12), (qint64(0 * 256 + 5) << 16) | (1 * 256 + 13)});
+    Exec(QStringLiteral("UPDATE EmployeesReader SET HolidayID = 7"));
+    reports.clear();
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 0);
+    const auto tables = device.State().holidayTables;
+    ASSERT_EQ(tables.count(7), 1u);
+    const std::vector<uint8_t> sent(tables.at(7).begin(), tables.at(7).begin() + 10);
+    EXPECT_EQ(sent, (std::vector<uint8_t>{0x12, 0x25, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})) << Hex(sent);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0) << "the controller took the table";
+}
+
 TEST_F(Downloads, ARefusedCardMarksTheControllerAlsoWhenStopIsPressedAtTheRefusal)
 {
     AddCardHolder();

@@ -156,8 +156,8 @@ TEST_F(FaceTerminals, ANewAddressIsStoredUnlessTheTerminalRefusedItAndAFailureIs
     };
     const Case cases[] = {
         {"accepted", [](CMirovDeviceData&) {}, 1, true, 1},
-        {"the answer is lost: the terminal may have moved",
-         [this](CMirovDeviceData&) { stub.LoseAnswerNext("/setNetInfo"); }, FAXTREL_ERR_TRANSPORT, true, 0},
+        {"the answer is lost and it does not answer at the new address either",
+         [this](CMirovDeviceData&) { stub.LoseAnswerNext("/setNetInfo"); }, FaceError::AddressOutcomeUnknown, false, 0},
         {"refused", [this](CMirovDeviceData&) { stub.FailNext("/setNetInfo", "参数异常"); }, 0, false, 0},
         {"not reachable", [nobody](CMirovDeviceData& t) { t.IPPort = nobody; }, FAXTREL_ERR_TRANSPORT, false, 0},
     };
@@ -166,7 +166,8 @@ TEST_F(FaceTerminals, ANewAddressIsStoredUnlessTheTerminalRefusedItAndAFailureIs
         const size_t restartsBefore = Requests("/restartDevice").size();
         CMirovDeviceData t = terminal;
         c.arrange(t);
-        const int r = server.SetIPAddress(t, QStringLiteral("10.1.2.3"), QStringLiteral("255.255.0.0"),
+        // Another loopback address: a terminal that takes it answers there.
+        const int r = server.SetIPAddress(t, QStringLiteral("127.0.0.9"), QStringLiteral("255.255.0.0"),
                                           QStringLiteral("10.1.0.1"), QStringLiteral("9.9.9.9"));
         if (c.result == 1)
             EXPECT_GE(r, 0) << c.name;
@@ -175,13 +176,82 @@ TEST_F(FaceTerminals, ANewAddressIsStoredUnlessTheTerminalRefusedItAndAFailureIs
         else
             EXPECT_EQ(r, c.result) << c.name;
         EXPECT_EQ(Text(QStringLiteral("SELECT IPAddress FROM BioDevice")),
-                  c.stored ? QStringLiteral("10.1.2.3") : QStringLiteral("127.0.0.1"))
+                  c.stored ? QStringLiteral("127.0.0.9") : QStringLiteral("127.0.0.1"))
             << c.name;
         EXPECT_EQ(Text(QStringLiteral("SELECT IPMask FROM BioDevice")),
                   c.stored ? QStringLiteral("255.255.0.0") : QStringLiteral("255.0.0.0"))
             << c.name;
         EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioDevice")), c.stored ? 1 : 0) << c.name;
         EXPECT_EQ(Requests("/restartDevice").size() - restartsBefore, c.restarts) << c.name;
+    }
+}
+
+TEST_F(FaceTerminals, ASetAddressWithoutAnAnswerIsUnknownAndTheNextOpenFindsTheAddressThatAnswers)
+{
+    const QString oldAddress = QStringLiteral("127.0.0.1"), newAddress = QStringLiteral("127.0.0.9");
+    struct Case {
+        const char* name;
+        std::function<void(facesim::FaceTerminalSim&)> arrange;   // requests: the open, then /setNetInfo
+        int result;
+        QString storedAfter;   // the row's address after Set Address
+        QString aside;         // the address kept beside it
+        QString answersAt;     // where the terminal answers afterwards
+    };
+    const Case cases[] = {
+        {"it moved and its answer was lost: found at once at the new address",
+         [](facesim::FaceTerminalSim& sim) { sim.LoseAnswerNext("/setNetInfo"); }, 0, newAddress, QString(), newAddress},
+        {"it took the connection and never answered",
+         [](facesim::FaceTerminalSim& sim) { sim.StopAnsweringAfter(1, facesim::Silence::Hang); },
+         FaceError::AddressOutcomeUnknown, oldAddress, newAddress, oldAddress},
+        {"it moved, its answer was lost and it is silent at the new address",
+         [](facesim::FaceTerminalSim& sim) {
+             sim.LoseAnswerNext("/setNetInfo");
+             sim.StopAnsweringAfter(2, facesim::Silence::Down);
+         },
+         FaceError::AddressOutcomeUnknown, oldAddress, newAddress, newAddress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        facesim::FaceTerminalSim sim{kTerminalPassword};
+        sim.SetFollowAddress(true);
+        ASSERT_TRUE(sim.Start());
+        CMirovDeviceData t = AddTerminal(sim, "Side face");
+        Exec(QStringLiteral("UPDATE BioDevice SET IPAddress = ?, IPMask = '255.0.0.0', ModifyFlag = 0 WHERE BioID = ?"),
+             {oldAddress, t.BioID});
+        t.IPAddress = oldAddress;
+        const CMirovDeviceData readBefore = t;   // a pane's record, read before the change
+        c.arrange(sim);
+        const int r = server.SetIPAddress(t, newAddress, QStringLiteral("255.255.0.0"), QStringLiteral("10.1.0.1"),
+                                          QStringLiteral("9.9.9.9"));
+        if (c.result == 0)
+            EXPECT_GE(r, 0);
+        else
+            EXPECT_EQ(r, c.result);
+        EXPECT_EQ(QString::fromStdString(sim.Address()), c.answersAt) << "the terminal";
+        const QVariantList row{t.BioID};
+        EXPECT_EQ(Text(QStringLiteral("SELECT IPAddress FROM BioDevice WHERE BioID = ?"), row), c.storedAfter);
+        EXPECT_EQ(Text(QStringLiteral("SELECT PendingIPAddress FROM BioDevice WHERE BioID = ?"), row), c.aside);
+        EXPECT_EQ(Text(QStringLiteral("SELECT IPMask FROM BioDevice WHERE BioID = ?"), row),
+                  c.storedAfter == newAddress ? QStringLiteral("255.255.0.0") : QStringLiteral("255.0.0.0"));
+
+        // The terminal answers again: Detect with the record the pane lists after the change, then
+        // the clock command from a record read before it, reach it where it answers, and the row
+        // follows it with the settings it was given.
+        sim.AnswerAgain();
+        std::vector<CMirovDeviceData> listed;
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        ASSERT_EQ(listed.size(), 2u);
+        CMirovDeviceData detected = listed[1];
+        EXPECT_GE(server.BioDetect(detected), 0);
+        EXPECT_EQ(detected.IPAddress, c.answersAt);
+        CMirovDeviceData again = readBefore;
+        EXPECT_EQ(server.AdjustBioTime(again, BioSystemTime{2026, 12, 4, 17, 9, 30, 0, 0}), 0);
+        EXPECT_EQ(Text(QStringLiteral("SELECT IPAddress FROM BioDevice WHERE BioID = ?"), row), c.answersAt)
+            << "the row follows the terminal";
+        EXPECT_EQ(Text(QStringLiteral("SELECT IPMask FROM BioDevice WHERE BioID = ?"), row),
+                  c.answersAt == newAddress ? QStringLiteral("255.255.0.0") : QStringLiteral("255.0.0.0"));
+        EXPECT_EQ(QString::fromStdString(sim.Address()), c.answersAt) << "Detect gave it the address it has";
+        ASSERT_EQ(server.MirovDeviceDel(t.BioID), 0);
     }
 }
 

@@ -189,25 +189,69 @@ FaceTerminalSim::~FaceTerminalSim()
 
 bool FaceTerminalSim::Start(uint16_t port)
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0)
+    return Start("127.0.0.1", port);
+}
+
+bool FaceTerminalSim::Start(const std::string& address, uint16_t port)
+{
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1 || (ntohl(parsed.s_addr) >> 24) != 127)
         return false;
-    const int yes = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 16) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wakePipe_, O_CLOEXEC) != 0) {
+    if (!Listen(parsed.s_addr, port) || ::pipe2(wakePipe_, O_CLOEXEC) != 0) {
         Stop();
         return false;
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
     return true;
+}
+
+bool FaceTerminalSim::Listen(uint32_t address, uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = address;
+    at.sin_port = htons(port);
+    socklen_t length = sizeof at;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const bool moving = listenFd_ >= 0;
+    if (moving)
+        ::close(listenFd_);
+    listenFd_ = fd;
+    if (!moving)
+        port_ = ntohs(at.sin_port);   // a move keeps the port
+    std::lock_guard lock(mutex_);
+    address_ = address;
+    return true;
+}
+
+std::string FaceTerminalSim::Address() const
+{
+    std::lock_guard lock(mutex_);
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr at{};
+    at.s_addr = address_;
+    ::inet_ntop(AF_INET, &at, text, sizeof text);
+    return text;
+}
+
+void FaceTerminalSim::MoveWhenAsked()
+{
+    uint32_t to = 0;
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(to, moveTo_);
+    }
+    if (to != 0)
+        Listen(to, port_);
 }
 
 void FaceTerminalSim::Stop()
@@ -232,6 +276,12 @@ void FaceTerminalSim::SetBehaviour(Behaviour behaviour, int httpStatus)
     std::lock_guard lock(mutex_);
     behaviour_ = behaviour;
     httpStatus_ = httpStatus;
+}
+
+void FaceTerminalSim::SetFollowAddress(bool follow)
+{
+    std::lock_guard lock(mutex_);
+    follow_ = follow;
 }
 
 void FaceTerminalSim::StopAnsweringAfter(size_t answers, Silence how)
@@ -437,6 +487,7 @@ void FaceTerminalSim::ServeConnection(int fd)
         return;
     }
     Reply reply = Handle(request);
+    MoveWhenAsked();   // before the answer: a client that hears of the move finds it there
     {
         std::lock_guard lock(mutex_);
         const auto lost = loseAnswerNext_.find(request.path);
@@ -587,8 +638,15 @@ std::string FaceTerminalSim::Answer(const HttpRequest& request)
     }
     if (path == "/setScreenOrt")
         return ParseInteger(field["orientation"], id) ? Success() : Failure(kBadParameters);
-    if (path == "/setNetInfo")
-        return ParseInteger(field["isDHCPMod"], id) ? Success() : Failure(kBadParameters);
+    if (path == "/setNetInfo") {
+        if (!ParseInteger(field["isDHCPMod"], id))
+            return Failure(kBadParameters);
+        in_addr to{};
+        if (follow_ && ::inet_pton(AF_INET, field["ip"].c_str(), &to) == 1 && (ntohl(to.s_addr) >> 24) == 127 &&
+            to.s_addr != address_)
+            moveTo_ = to.s_addr;
+        return Success();
+    }
     if (path == "/setTime") {
         long long timestamp = 0;
         if (!ParseInteger(field["timestamp"], timestamp))

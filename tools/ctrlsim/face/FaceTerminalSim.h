@@ -61,8 +61,16 @@ public:
 
     // Listens on 127.0.0.1 (port 0: any free port). False when the socket cannot be set up.
     bool Start(uint16_t port = 0);
+    // Listens on another loopback address (127.x.x.x, dotted), as a terminal that has one.
+    bool Start(const std::string& address, uint16_t port);
     void Stop();
     uint16_t Port() const { return port_; }
+    // The address it listens on now (dotted).
+    std::string Address() const;
+    // A /setNetInfo it takes moves it to the new address (same port) once the request is done, as
+    // a terminal that takes its new settings at once. Only loopback addresses can be taken; any
+    // other is acted on as before (it stays where it is).
+    void SetFollowAddress(bool follow);
 
     void SetBehaviour(Behaviour behaviour, int httpStatus = 500);
     // The next request on path fails with this message; nullptr: without a "msg" member.
@@ -101,6 +109,9 @@ private:
 
     void Serve();
     void ServeConnection(int fd);
+    // Listens on `address` (network order); false and the old socket kept when it cannot.
+    bool Listen(uint32_t address, uint16_t port);
+    void MoveWhenAsked();
     // Records the request and builds the terminal's reply to it.
     Reply Handle(const HttpRequest& request);
     std::string Answer(const HttpRequest& request);
@@ -116,6 +127,9 @@ private:
     Silence silence_ = Silence::Hang;
     int httpStatus_ = 500;
     bool echo_ = false;
+    bool follow_ = false;
+    uint32_t address_ = 0;     // network order
+    uint32_t moveTo_ = 0;      // a /setNetInfo taken: the address to move to (network order); 0 none
     mutable std::mutex mutex_;
 
     int listenFd_ = -1;

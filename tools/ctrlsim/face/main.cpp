@@ -21,14 +21,18 @@ void OnSignal(int)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT] [--busy-once PATH]... [--hang-after N]\n"
-                         "  Answers face-terminal requests on 127.0.0.1 until interrupted.\n"
+    std::fprintf(stderr, "usage: facesim [--address A] [--port N] [--password TEXT] [--busy-once PATH]... [--hang-after N]\n"
+                         "               [--follow-address]\n"
+                         "  Answers face-terminal requests on 127.0.0.1 (--address: another loopback address,\n"
+                         "  127.x.x.x) until interrupted.\n"
                          "  Without --password the terminal starts with no password set; it takes its first\n"
                          "  one from a /setPassWord that gives it as both the old and the new password.\n"
                          "  --busy-once PATH answers the first request on PATH (e.g. /person/create)\n"
                          "  with the terminal's \"device busy\" refusal.\n"
                          "  --hang-after N answers N requests, then freezes: it still takes connections and\n"
-                         "  reads requests but never answers.\n");
+                         "  reads requests but never answers.\n"
+                         "  --follow-address: a /setNetInfo it takes moves it to the new address (same port) when\n"
+                         "  that is a loopback address, as a terminal that takes its new settings at once.\n");
     return 2;
 }
 
@@ -37,11 +41,17 @@ int Usage()
 int main(int argc, char** argv)
 {
     unsigned port = 0;
+    std::string address = "127.0.0.1";
+    bool follow = false;
     std::string password;
     std::vector<std::string> busyOnce;
     long hangAfter = -1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--address") == 0 && i + 1 < argc)
+            address = argv[++i];
+        else if (std::strcmp(argv[i], "--follow-address") == 0)
+            follow = true;
+        else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc)
             port = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc)
             password = argv[++i];
@@ -56,15 +66,16 @@ int main(int argc, char** argv)
         return Usage();
     facesim::FaceTerminalSim terminal(password);
     terminal.SetEcho(true);
+    terminal.SetFollowAddress(follow);
     for (const std::string& path : busyOnce)
         terminal.FailNext(path, facesim::kBusyMessage);
     if (hangAfter >= 0)
         terminal.StopAnsweringAfter(size_t(hangAfter), facesim::Silence::Hang);
-    if (!terminal.Start(uint16_t(port))) {
-        std::fprintf(stderr, "facesim: cannot listen on 127.0.0.1:%u\n", port);
+    if (!terminal.Start(address, uint16_t(port))) {
+        std::fprintf(stderr, "facesim: cannot listen on %s:%u\n", address.c_str(), port);
         return 1;
     }
-    std::printf("face terminal listening on 127.0.0.1:%u\n", terminal.Port());
+    std::printf("face terminal listening on %s:%u\n", terminal.Address().c_str(), terminal.Port());
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -465,6 +465,64 @@ TEST_F(EmployeePageTest, TheValidityAsksOnlyBeforeTheCurrentHourAndItsFlagResets
     }
 }
 
+// Controllers keep a card's valid date with a two-digit year: a date outside 2000-01-01 00:00 ..
+// 2099-12-31 23:00 is refused with its field before any worker, typed or stored by an older version.
+TEST_F(EmployeePageTest, AValidDateTheControllersCannotHoldIsRefusedWithItsField)
+{
+    const int ann = Store(QStringLiteral("Ann"));
+    Exec(QStringLiteral("UPDATE Employee SET ValidDate = '2100-01-01 00:00:00' WHERE EmployeeID = ?"), {ann});
+    Open();
+    page->SetClock([] { return QDateTime(QDate(1999, 6, 1), QTime(8, 0)); });   // no question before the refusal
+    const QString yes = LangText(0, 0, 5);
+    struct Case {
+        const char* typed;   // null: only the expiry is switched on, over the stored date
+        const char* stored;  // null: refused
+    };
+    const Case cases[] = {
+        {nullptr, nullptr},
+        {"1899-12-31 10", nullptr},
+        {"2100-01-01 00", nullptr},
+        {"2000-01-01 00", "2000-01-01 00"},
+        {"2099-12-31 23", "2099-12-31 23"},
+    };
+    // The operator switches the expiry on, then tries one date after another.
+    ClickTreeItems(pane->Tree(), {fixture.Item(QStringLiteral("Ann"))});
+    CPropList& grid = page->PropList();
+    auto* flag = qobject_cast<QLineEdit*>(ClickRowName(grid, Row(Prop::Flag3)));
+    ASSERT_NE(flag, nullptr);
+    QTest::keyClicks(flag, yes);
+    QTest::keyClick(flag, Qt::Key_Return);
+    ASSERT_EQ(Row(Prop::Flag3)->GetValue().ToString(), yes);
+    ASSERT_TRUE(Row(Prop::ValidDate)->IsEnabled());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "the expiry alone");
+        if (c.typed) {
+            ClickRowName(grid, Row(Prop::ValidDate));
+            TypeAndEnter(QString::fromLatin1(c.typed));
+            EXPECT_EQ(Row(Prop::ValidDate)->GetValue().ToDate().toString(QStringLiteral("yyyy-MM-dd HH")),
+                      QString::fromLatin1(c.typed));
+        }
+        commtest::BoxAnswer ok(0);
+        QWidget* save = frame_input::SaveButton(*page);
+        ASSERT_TRUE(save != nullptr && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        ASSERT_TRUE(Idle());
+        if (!c.stored) {
+            ASSERT_EQ(ok.Seen(), 1);
+            EXPECT_EQ(ok.Text(), HarbixGetErrorMessage(record_frame::kRefusedRecord, EmployeeInvalid::ValidDate));
+            EXPECT_TRUE(page->IsModified());
+            EXPECT_EQ(Column(QStringLiteral("SELECT (Flag & 8) || ' ' || substr(ValidDate, 1, 13) FROM Employee")),
+                      QStringList{"0 2100-01-01 00"})
+                << "nothing saved";
+            QApplication::setActiveWindow(page->window());   // the closed box gives it back, as a window system does
+            continue;
+        }
+        EXPECT_EQ(ok.Seen(), 0);
+        EXPECT_EQ(Column(QStringLiteral("SELECT (Flag & 8) || ' ' || substr(ValidDate, 1, 13) FROM Employee")),
+                  QStringList{QStringLiteral("8 ") + QString::fromLatin1(c.stored)});
+    }
+}
+
 TEST_F(EmployeePageTest, ACardChangeReleasesTheOldCard)
 {
     const int ann = Store(QStringLiteral("Ann"), -1, 700);
