@@ -76,6 +76,10 @@ public:
     void AnswerAgain();
     // Prints the path of each request to standard output (never the body: it holds the password).
     void SetEcho(bool echo) { echo_ = echo; }
+    // Each answer goes this many milliseconds after its request was read (a slow terminal).
+    void SetAnswerDelay(int ms);
+    // What the terminal holds, a line per person: id, name, card and whether a face is registered.
+    std::string Describe() const;
 
     std::vector<HttpRequest> Requests() const;
     HttpRequest LastRequest() const;
@@ -116,6 +120,7 @@ private:
     Silence silence_ = Silence::Hang;
     int httpStatus_ = 500;
     bool echo_ = false;
+    int answerDelayMs_ = 0;
     mutable std::mutex mutex_;
 
     int listenFd_ = -1;

@@ -13,22 +13,30 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t reportRequested = 0;
 
 void OnSignal(int)
 {
     stopRequested = 1;
 }
 
+void OnReport(int)
+{
+    reportRequested = 1;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT] [--busy-once PATH]... [--hang-after N]\n"
+    std::fprintf(stderr, "usage: facesim [--port N] [--password TEXT] [--busy-once PATH]... [--hang-after N] [--late MS]\n"
                          "  Answers face-terminal requests on 127.0.0.1 until interrupted.\n"
                          "  Without --password the terminal starts with no password set; it takes its first\n"
                          "  one from a /setPassWord that gives it as both the old and the new password.\n"
                          "  --busy-once PATH answers the first request on PATH (e.g. /person/create)\n"
                          "  with the terminal's \"device busy\" refusal.\n"
                          "  --hang-after N answers N requests, then freezes: it still takes connections and\n"
-                         "  reads requests but never answers.\n");
+                         "  reads requests but never answers.\n"
+                         "  --late MS answers each request MS milliseconds after reading it (a slow terminal).\n"
+                         "  SIGUSR1 prints the persons the terminal holds (id, name, card, face).\n");
     return 2;
 }
 
@@ -40,6 +48,7 @@ int main(int argc, char** argv)
     std::string password;
     std::vector<std::string> busyOnce;
     long hangAfter = -1;
+    long lateMs = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc)
             port = unsigned(std::strtoul(argv[++i], nullptr, 10));
@@ -49,10 +58,12 @@ int main(int argc, char** argv)
             busyOnce.emplace_back(argv[++i]);
         else if (std::strcmp(argv[i], "--hang-after") == 0 && i + 1 < argc)
             hangAfter = std::strtol(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--late") == 0 && i + 1 < argc)
+            lateMs = std::strtol(argv[++i], nullptr, 10);
         else
             return Usage();
     }
-    if (port > 65535)
+    if (port > 65535 || lateMs < 0 || lateMs > 600000)
         return Usage();
     facesim::FaceTerminalSim terminal(password);
     terminal.SetEcho(true);
@@ -60,6 +71,7 @@ int main(int argc, char** argv)
         terminal.FailNext(path, facesim::kBusyMessage);
     if (hangAfter >= 0)
         terminal.StopAnsweringAfter(size_t(hangAfter), facesim::Silence::Hang);
+    terminal.SetAnswerDelay(int(lateMs));
     if (!terminal.Start(uint16_t(port))) {
         std::fprintf(stderr, "facesim: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
@@ -68,8 +80,16 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    while (!stopRequested)
+    std::signal(SIGUSR1, OnReport);
+    while (!stopRequested) {
         ::pause();
+        if (reportRequested) {
+            reportRequested = 0;
+            const std::string held = terminal.Describe();
+            std::printf("holds %s\n%s", held.empty() ? "nobody" : "", held.c_str());
+            std::fflush(stdout);
+        }
+    }
     terminal.Stop();
     return 0;
 }
