@@ -655,6 +655,25 @@ bool Run(QSqlDatabase& db, const QString& statement)
     return query.exec(statement);
 }
 
+// Runs the statements in one transaction: the number run, or -3001 (rolled back at the first
+// failure, or a failed commit) or -3005.
+int RunAllOrNothing(QSqlDatabase& db, const QStringList& statements)
+{
+    if (!db.transaction())
+        return kErrTransaction;
+    for (const QString& statement : statements) {
+        if (!Run(db, statement)) {
+            db.rollback();
+            return kErrStatement;
+        }
+    }
+    if (!db.commit()) {
+        db.rollback();
+        return kErrStatement;
+    }
+    return int(statements.size());
+}
+
 } // namespace
 
 int EnableReferenceRules(QSqlDatabase& db)
@@ -674,8 +693,6 @@ int CreateSchema(QSqlDatabase& db)
     // Outside the transaction: SQLite ignores the switch inside one.
     if (EnableReferenceRules(db) < 0)
         return kErrStatement;
-    if (!db.transaction())
-        return kErrTransaction;
     QStringList statements;
     for (const TableDef& table : Tables())
         statements << table.create << table.indexes;
@@ -683,17 +700,8 @@ int CreateSchema(QSqlDatabase& db)
         for (const Trigger& trigger : StampTriggers(table))
             statements << trigger.create;
     statements << SeedStatements();
-    for (const QString& statement : statements) {
-        if (!Run(db, statement)) {
-            db.rollback();
-            return kErrStatement;
-        }
-    }
-    if (!db.commit()) {
-        db.rollback();
-        return kErrStatement;
-    }
-    return 0;
+    const int r = RunAllOrNothing(db, statements);
+    return r < 0 ? r : 0;
 }
 
 namespace {
@@ -807,23 +815,9 @@ int AddMissingStamps(QSqlDatabase& db)
             if (!triggers.contains(trigger.name))
                 statements << trigger.create;
     }
-    if (statements.isEmpty())
-        return 0;
-    // All or nothing: a table with the column but without its triggers would keep stamps that no
-    // write moves.
-    if (!db.transaction())
-        return kErrTransaction;
-    for (const QString& statement : statements) {
-        if (!Run(db, statement)) {
-            db.rollback();
-            return kErrStatement;
-        }
-    }
-    if (!db.commit()) {
-        db.rollback();
-        return kErrStatement;
-    }
-    return int(statements.size());
+    // All or nothing: a table with the column but without its triggers would look stamped while
+    // no write moves its stamps.
+    return statements.isEmpty() ? 0 : RunAllOrNothing(db, statements);
 }
 
 QStringList SchemaTableNames()

@@ -77,20 +77,26 @@ protected:
         device.sim.ClearLog();
     }
 
-    // A group with a right on the controller's first reader (week 0, holiday schedule 0) and a
-    // department-less employee in it with a card and a PIN.
-    void AddCardHolder()
+    // A new group with a right on the controller's first reader (week 0, holiday schedule 0), as
+    // the group editor saves it: its id.
+    int AddGroupOnFirstReader(const QString& name)
     {
-        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
+        EXPECT_EQ(server.EmployeesInitReader(-1), 0);
         CEmployeesReaderData right;
         right.ReaderID = int(readers[0]);
-        ASSERT_EQ(server.EmployeesAddReader(right), 0);
+        EXPECT_EQ(server.EmployeesAddReader(right), 0);
         CEmployeesData group;
-        group.EmployeesName = QStringLiteral("Staff");
+        group.EmployeesName = name;
         group.ChangeMask = GroupChange::Name | GroupChange::Rights;
-        ASSERT_EQ(server.EmployeesAdd(group), 0);
+        EXPECT_EQ(server.EmployeesAdd(group), 0);
+        return group.EmployeesID;
+    }
+
+    // Such a group and a department-less employee in it with a card and a PIN.
+    void AddCardHolder()
+    {
         holder.EmployeeName = QStringLiteral("Ann O'Hara");
-        holder.EmployeesID = group.EmployeesID;
+        holder.EmployeesID = AddGroupOnFirstReader(QStringLiteral("Staff"));
         holder.CardNumber = 0x12345678AB;
         holder.Password = QStringLiteral("246810");
         holder.ValidDate = QDateTime(QDate(2030, 12, 31), QTime(23, 0));
@@ -573,17 +579,7 @@ TEST_F(Downloads, ASaveWhileADownloadRunsIsSentByTheNextDownload)
                            != found->second.end();
          }},
         {"the rights of a group new on the controller",
-         [&] {
-             ASSERT_EQ(server.EmployeesInitReader(-1), 0);
-             CEmployeesReaderData right;
-             right.ReaderID = int(readers[0]);
-             ASSERT_EQ(server.EmployeesAddReader(right), 0);
-             CEmployeesData group;
-             group.EmployeesName = QStringLiteral("Visitors");
-             group.ChangeMask = GroupChange::Name | GroupChange::Rights;
-             ASSERT_EQ(server.EmployeesAdd(group), 0);
-             newGroup = group.EmployeesID;
-         },
+         [&] { newGroup = AddGroupOnFirstReader(QStringLiteral("Visitors")); },
          false, ProgressGroupGranted, [] { return QStringLiteral("Visitors"); },
          [&] {
              CAcServer second;
