@@ -141,13 +141,20 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
     int result = OpenBoth(db, db2);
     if (result < 0 || (result = OpenServiceDatabase(marks)) < 0)
         return result;
+    // The controller is sent as its row holds it now, and so are its items: the marks cleared at
+    // the end are those of rows nobody wrote after this point.
+    qint64 since = 0;
+    if ((result = ModifyFlagRule::CurrentModifyStamp(db, since)) < 0 || (result = ReadController(db, c.CtrlID, c)) < 0)
+        return result;
     OpenedController device;
     if ((result = device.Open(c, StopFlag())) < 0)
         return result;
     const CtrlHandle h = device.Handle();
     int level = ModifyFlagRule::CtrlParameters;
+    bool unchanged = false;   // nobody wrote the controller's row between the read above and its mark
+    qint64 ownMark = 0;       // the stamp of that mark
     auto writeMark = [&](const QString& sql) {
-        const int r = db.Excute(sql, {c.CtrlID});
+        const int r = db.Excute(sql + QStringLiteral(" AND ModifyStamp <= ?"), {c.CtrlID, since});
         if (r < 0)
             report.Failure(ProgressMarkNotWritten, c.CtrlName, r);
     };
@@ -159,7 +166,9 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
         // From the first clearing command on, the controller holds only part of its load until the
         // last step is done: it is marked for a full download first, committed, so that neither a
         // failure, a stop nor the end of the program can leave it believed current.
-        if ((r = ModifyFlagRule::MarkControllerFull(marks, c.CtrlID)) < 0)
+        if ((r = ModifyFlagRule::MarkOwnRow(marks, QStringLiteral("Controller"), QStringLiteral("CtrlID"), c.CtrlID,
+                                            ModifyFlagRule::CtrlFull, since, unchanged, ownMark))
+            < 0)
             return r;
         level = ModifyFlagRule::CtrlFull;
         if ((r = QV_CT_Clear_Memory(h, 1)) < 0 || (r = QV_CT_Clear_Memory(h, 2)) < 0
@@ -240,10 +249,13 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
         for (const auto& [group, record] : groups)
             if (record.ReaderMask != 0 && (r = QV_CT_SetGroup(h, group, &record)) < 0)
                 return r;
-        db.Excute(QStringLiteral("DELETE FROM EmployeesReader WHERE ModifyFlag = 2 AND ReaderID IN (%1)").arg(kReadersOf),
-                  {c.CtrlID});
-        db.Excute(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = 0 WHERE ReaderID IN (%1)").arg(kReadersOf),
-                  {c.CtrlID});
+        db.Excute(QStringLiteral("DELETE FROM EmployeesReader WHERE ModifyFlag = 2 AND ReaderID IN (%1) "
+                                 "AND ModifyStamp <= ?")
+                      .arg(kReadersOf),
+                  {c.CtrlID, since});
+        db.Excute(QStringLiteral("UPDATE EmployeesReader SET ModifyFlag = 0 WHERE ReaderID IN (%1) AND ModifyStamp <= ?")
+                      .arg(kReadersOf),
+                  {c.CtrlID, since});
 
         const bool fingerprint = IsFingerprintController(c.CtrlType);
         if ((fingerprint && (r = QV_CT_ClearAllFingerprint(h)) < 0) || (r = QV_CT_Clear_Memory(h, 3)) < 0)
@@ -267,11 +279,15 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
     };
 
     result = steps();
+    // A controller whose row was written while it was loaded keeps its mark: it holds what was read.
     const auto raise = ModifyFlagRule::RaiseTo(level);
-    const int marked = result >= 0
-                           ? marks.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = 0 WHERE CtrlID = ?"), {c.CtrlID})
-                           : marks.Excute(QStringLiteral("UPDATE Controller SET %1 WHERE CtrlID = ?").arg(raise.sql),
-                                          raise.params + QVariantList{c.CtrlID});
+    int marked = 0;
+    if (result < 0)
+        marked = marks.Excute(QStringLiteral("UPDATE Controller SET %1 WHERE CtrlID = ?").arg(raise.sql),
+                              raise.params + QVariantList{c.CtrlID});
+    else if (unchanged)
+        marked = marks.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = 0 WHERE CtrlID = ? AND ModifyStamp = ?"),
+                              {c.CtrlID, ownMark});
     if (marked < 0)
         report.Failure(ProgressMarkNotWritten, c.CtrlName, marked);
     return result;
@@ -286,8 +302,12 @@ int CAcServer::AllDownload(ProgressCallback progress, void* context)
     int result = OpenDatabase(db);
     if (result < 0)
         return result;
+    // The marks cleared at the end are those of rows nobody wrote after this point: every
+    // controller was loaded after it, so each holds them as they are.
+    qint64 since = 0;
     std::vector<CControllerData> controllers;
-    if ((result = ControllerRows(db, QStringLiteral("SELECT * FROM Controller ORDER BY CtrlID"), {}, controllers)) < 0)
+    if ((result = ModifyFlagRule::CurrentModifyStamp(db, since)) < 0
+        || (result = ControllerRows(db, QStringLiteral("SELECT * FROM Controller ORDER BY CtrlID"), {}, controllers)) < 0)
         return result;
     int failed = 0;
     for (CControllerData& c : controllers) {
@@ -303,11 +323,12 @@ int CAcServer::AllDownload(ProgressCallback progress, void* context)
                 report.Failure(ProgressMarkNotWritten, c.CtrlName, marked);
         }
     }
-    for (const char* sql : {"UPDATE WeekSchedule SET ModifyFlag = 0", "UPDATE HolidaySchedule SET ModifyFlag = 0",
-                            "DELETE FROM EmployeesReader WHERE ModifyFlag = 2",
-                            "UPDATE EmployeesReader SET ModifyFlag = 0 WHERE ModifyFlag > 0",
-                            "UPDATE Employee SET ModifyFlag = 4 WHERE ModifyFlag = 2",
-                            "UPDATE Employee SET ModifyFlag = 0 WHERE ModifyFlag BETWEEN 1 AND 3"})
-        db.Excute(QString::fromLatin1(sql));
+    for (const char* sql : {"UPDATE WeekSchedule SET ModifyFlag = 0 WHERE ModifyStamp <= ?",
+                            "UPDATE HolidaySchedule SET ModifyFlag = 0 WHERE ModifyStamp <= ?",
+                            "DELETE FROM EmployeesReader WHERE ModifyFlag = 2 AND ModifyStamp <= ?",
+                            "UPDATE EmployeesReader SET ModifyFlag = 0 WHERE ModifyFlag > 0 AND ModifyStamp <= ?",
+                            "UPDATE Employee SET ModifyFlag = 4 WHERE ModifyFlag = 2 AND ModifyStamp <= ?",
+                            "UPDATE Employee SET ModifyFlag = 0 WHERE ModifyFlag BETWEEN 1 AND 3 AND ModifyStamp <= ?"})
+        db.Excute(QString::fromLatin1(sql), {since});
     return failed;
 }

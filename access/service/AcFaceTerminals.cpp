@@ -2,6 +2,7 @@
 // BioFeature, and bringing the terminals in line with the database.
 #include "access/service/AcServer.h"
 #include "access/service/Downloads.h"
+#include "access/service/ModifyFlag.h"
 #include "access/service/RecordIds.h"
 #include "access/service/ServiceStop.h"
 #include "core/crypto/DataProtection.h"
@@ -344,26 +345,25 @@ int FacePersons(CDataBase& db, const QString& condition, std::vector<FacePerson>
     return r < 0 ? r : 0;
 }
 
-// The terminal's full-download mark (1: its next download is a full one; 0: in step), on a
-// connection of its own that a stop does not refuse. 0 or the database error.
-int SetFullDownloadMark(int bioId, int mark)
+// The terminal's mark (1: its next download is a full one; 0: in step).
+constexpr int kFullDownload = 1;
+
+// Marks a terminal for a full download, on a connection of its own that a stop does not refuse.
+// 0 or the database error.
+int MarkForFullDownload(int bioId)
 {
     CDataBase db;
     const int r = OpenUnstoppable(db);
-    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = ? WHERE BioID = ?"), {mark, bioId});
-}
-
-int MarkForFullDownload(int bioId)
-{
-    return SetFullDownloadMark(bioId, 1);
+    return r < 0 ? r
+                 : db.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = ? WHERE BioID = ?"), {kFullDownload, bioId});
 }
 
 // A statement that records what the terminals were given, whatever the stop flag.
-int RecordDone(const QString& sql)
+int RecordDone(const QString& sql, const QVariantList& params)
 {
     CDataBase db;
     const int r = OpenUnstoppable(db);
-    return r < 0 ? r : db.Excute(sql);
+    return r < 0 ? r : db.Excute(sql, params);
 }
 
 // One person's request to a terminal: 0, or the terminal's refusal.
@@ -593,6 +593,16 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
     int r = OpenDatabase(db);
     if (r < 0)
         return r;
+    // The terminal is loaded as its row holds it now: its mark is cleared at the end only when
+    // nobody wrote the row after this point.
+    qint64 since = 0;
+    if ((r = ModifyFlagRule::CurrentModifyStamp(db, since)) < 0
+        || (r = db.Query(QStringLiteral("SELECT * FROM BioDevice WHERE BioID = ?"), {t.BioID})) < 0)
+        return r;
+    if (db.HasData())
+        TerminalFromRow(db, t);
+    bool unchanged = false;
+    qint64 ownMark = 0;
     const auto everyone = [&]() -> int {
         OpenedTerminal terminal;
         int sent = terminal.Open(t, StopFlag());
@@ -601,7 +611,11 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
         // From the clearing on, the terminal holds less than the database says until the last
         // person is in: it is marked first, so that a download cut anywhere (a kill too) leaves it
         // marked for the next one.
-        if ((sent = MarkForFullDownload(t.BioID)) < 0)
+        CDataBase marks;
+        if ((sent = OpenUnstoppable(marks)) < 0
+            || (sent = ModifyFlagRule::MarkOwnRow(marks, QStringLiteral("BioDevice"), QStringLiteral("BioID"), t.BioID,
+                                                  kFullDownload, since, unchanged, ownMark))
+                   < 0)
             return sent;
         QV_BIO_ClearAll(terminal.Device());
         if ((sent = FaceResult(SendConfiguration(terminal.Device(), t))) < 0)
@@ -629,8 +643,15 @@ int CAcServer::BioDownload(CMirovDeviceData& t, ProgressCallback progress, void*
             report.Failure(ProgressMarkNotWritten, t.BioName, marked);
         return r;
     }
-    // The terminal is in step: so says its row, whatever the stop flag.
-    if ((r = SetFullDownloadMark(t.BioID, 0)) < 0)
+    // The terminal is in step: so says its row, whatever the stop flag, unless the row was written
+    // while it was loaded (what it was given may be old).
+    if (!unchanged)
+        return 0;
+    CDataBase marks;
+    if ((r = OpenUnstoppable(marks)) >= 0)
+        r = marks.Excute(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 0 WHERE BioID = ? AND ModifyStamp = ?"),
+                         {t.BioID, ownMark});
+    if (r < 0)
         report.Failure(ProgressMarkNotWritten, t.BioName, r);
     return r;
 }
@@ -640,8 +661,10 @@ int CAcServer::BioAllDownload(ProgressCallback progress, void* context)
     ProgressReport report(progress, context);
     CDataBase db(StopFlag());
     int r = OpenDatabase(db);
+    // Only the removals made before this point went to every terminal.
+    qint64 since = 0;
     std::vector<CMirovDeviceData> terminals;
-    if (r < 0 || (r = Terminals(db, QString(), terminals)) < 0)
+    if (r < 0 || (r = ModifyFlagRule::CurrentModifyStamp(db, since)) < 0 || (r = Terminals(db, QString(), terminals)) < 0)
         return r;
     int failed = 0;   // the first terminal's failure
     for (CMirovDeviceData& t : terminals) {
@@ -656,7 +679,7 @@ int CAcServer::BioAllDownload(ProgressCallback progress, void* context)
         }
     }
     // A terminal that failed is marked for its next download, which leaves the removed persons out.
-    r = RecordDone(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0"));
+    r = RecordDone(QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0 AND ModifyStamp <= ?"), {since});
     return r < 0 ? r : failed;
 }
 
@@ -666,7 +689,10 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
     report.Step(ProgressFaceTerminals);
     CDataBase db(StopFlag());
     int r = OpenDatabase(db);
-    if (r < 0)
+    // What each pass records is true of the rows nobody wrote after this point: a feature, or the
+    // person it shows (name, card), written meanwhile keeps its mark for the next download.
+    qint64 since = 0;
+    if (r < 0 || (r = ModifyFlagRule::CurrentModifyStamp(db, since)) < 0)
         return r;
     std::vector<CMirovDeviceData> full;
     if ((r = Terminals(db, QStringLiteral(" WHERE ModifyFlag = 1"), full)) < 0)
@@ -688,8 +714,11 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
         QString condition;   // the features of the pass
         QString terminals;   // the terminals it serves
         SendPerson send;
-        QString after;       // the statement that closes the pass
+        QString after;       // the statement that closes the pass, on the rows written up to `since` ...
+        QVariantList values; // ... with its values
     };
+    const QString personUnchanged = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Employee e WHERE e.EmployeeID = "
+                                                   "BioFeature.EmployeeID AND e.ModifyStamp > ?)");
     const Pass passes[] = {
         {QStringLiteral("b.ModifyFlag = 1"), QStringLiteral(" WHERE ModifyFlag = 0"),
          [](CBioDevice* device, FacePerson& p) {
@@ -701,16 +730,18 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
              // A face refused after its person was refused: the person's refusal is the cause.
              return registered < 0 && added < 0 ? added : registered;
          },
-         QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 1")},
+         QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 1 AND ModifyStamp <= ?") + personUnchanged,
+         {since, since}},
         {QStringLiteral("b.ModifyFlag = 3"), QStringLiteral(" WHERE UseType <> 0"),
          [](CBioDevice* device, FacePerson& p) {
              const PersonParam person = p.Param();
              return QV_BIO_UpdateEmployee(device, &person);
          },
-         QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 3")},
+         QStringLiteral("UPDATE BioFeature SET ModifyFlag = 2 WHERE ModifyFlag = 3 AND ModifyStamp <= ?") + personUnchanged,
+         {since, since}},
         {QStringLiteral("b.ModifyFlag = 0"), QString(),
          [](CBioDevice* device, FacePerson& p) { return QV_BIO_DelEmployee(device, p.id); },
-         QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0")},
+         QStringLiteral("DELETE FROM BioFeature WHERE ModifyFlag = 0 AND ModifyStamp <= ?"), {since}},
     };
     for (const Pass& pass : passes) {
         std::vector<FacePerson> persons;
@@ -735,7 +766,7 @@ int CAcServer::BioSmartDownload(ProgressCallback progress, void* context)
             }
         }
         // Every terminal the pass serves has it now (or is marked): recorded whatever the stop flag.
-        if ((r = RecordDone(pass.after)) < 0)
+        if ((r = RecordDone(pass.after, pass.values)) < 0)
             return r;
     }
     return r;

@@ -168,20 +168,22 @@ int UpdateSchedule(CDataBase& db, const ScheduleTable& t, ScheduleRecord r)
                        QVariantList{r.name} + r.values + raise.params + QVariantList{r.id});
     if (result < 0)
         return result;
-    // Doors and controllers in step that use the schedule get it again with their next download.
+    // Doors and controllers that use the schedule get it again with their next download: those in
+    // step are marked, and those marked already are written too (their marks stay), so that a
+    // download that read them before this change does not clear their marks.
     QStringList uses;
     for (const QString& column : t.doorColumns)
         uses << column + QStringLiteral(" = ?");
-    QVariantList params{ModifyFlagRule::Changed};
+    const auto doorRaise = ModifyFlagRule::RaiseTo(ModifyFlagRule::Changed);
+    QVariantList params = doorRaise.params;
     for (int i = 0; i < uses.size(); ++i)
         params << r.id;
-    if ((result = db.Excute(QStringLiteral("UPDATE Door SET ModifyFlag = ? WHERE ModifyFlag = 0 AND (%1)")
-                                .arg(uses.join(QStringLiteral(" OR "))),
+    const auto controllerRaise = ModifyFlagRule::RaiseTo(ModifyFlagRule::CtrlParameters);
+    if ((result = db.Excute(QStringLiteral("UPDATE Door SET %1 WHERE %2").arg(doorRaise.sql, uses.join(QStringLiteral(" OR "))),
                             params))
             < 0
-        || (result = db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE ModifyFlag = 0 AND %1 = ?")
-                                   .arg(t.armColumn),
-                               {ModifyFlagRule::CtrlParameters, r.id}))
+        || (result = db.Excute(QStringLiteral("UPDATE Controller SET %1 WHERE %2 = ?").arg(controllerRaise.sql, t.armColumn),
+                               controllerRaise.params + QVariantList{r.id}))
                < 0)
         return result;
     return transaction.Commit();

@@ -58,10 +58,12 @@ private:
     // 0 for a sent record; a refused one (negative `sent`) marks the controller as above.
     int MarkIfRefused(const Bind& bind, int sent) { return sent < 0 ? MarkForFullDownload(bind, sent) : 0; }
     void StepFailed(const Bind& bind, int error) { m_report.Failure(ProgressStepFailed, bind.controller.CtrlName, error); }
-    // Marks follow what the controllers were given, whatever the stop flag.
+    // Marks follow what the controllers were given, whatever the stop flag: a mark is cleared
+    // only on the rows of `sql`'s condition that nobody wrote since the run began (a row written
+    // meanwhile may hold what was not sent, and keeps its mark for the next run).
     void WriteMark(const QString& sql, const QVariantList& params, const QString& name)
     {
-        const int r = m_marks.Excute(sql, params);
+        const int r = m_marks.Excute(sql + QStringLiteral(" AND ModifyStamp <= ?"), params + QVariantList{m_since});
         if (r < 0)
             m_report.Failure(ProgressMarkNotWritten, name, r);
     }
@@ -86,6 +88,7 @@ private:
     ProgressReport m_report;
     std::map<int, std::unique_ptr<Bind>> m_cache;
     std::set<int> m_skip;
+    qint64 m_since = 0;   // the last change stamp before the run read anything
 };
 
 int IncrementalRun::Ids(const QString& sql, const QVariantList& params, std::vector<std::vector<QVariant>>& rows,
@@ -491,7 +494,7 @@ int IncrementalRun::ChangedData()
         }
         WriteMark(QStringLiteral("UPDATE Employee SET ModifyFlag = 0 WHERE EmployeeID = ?"), {employeeId}, row[1].toString());
     }
-    m_db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = 0 WHERE ModifyFlag = 1"));
+    m_db.Excute(QStringLiteral("UPDATE Employee SET ModifyFlag = 0 WHERE ModifyFlag = 1 AND ModifyStamp <= ?"), {m_since});
     return 0;
 }
 
@@ -549,7 +552,7 @@ int IncrementalRun::ChangedAndDeparted()
 int IncrementalRun::Run()
 {
     int r = OpenBoth(m_db, m_db2);
-    if (r < 0 || (r = OpenServiceDatabase(m_marks)) < 0)
+    if (r < 0 || (r = OpenServiceDatabase(m_marks)) < 0 || (r = ModifyFlagRule::CurrentModifyStamp(m_db, m_since)) < 0)
         return r;
     m_report.Step(ProgressIncrementalStart);
     const std::function<int()> phases[] = {

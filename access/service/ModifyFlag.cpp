@@ -1,5 +1,6 @@
 #include "access/service/ModifyFlag.h"
 
+#include "access/service/Transaction.h"
 #include "core/db/DataBase.h"
 
 #include <QStringList>
@@ -47,6 +48,39 @@ int MarkEmployee(CDataBase& db, int employeeId, const Assignment& mark)
 int MarkControllerFull(CDataBase& db, int ctrlId)
 {
     return db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = ? WHERE CtrlID = ?"), {CtrlFull, ctrlId});
+}
+
+int CurrentModifyStamp(CDataBase& db, qint64& stamp)
+{
+    const int r = db.Query(QStringLiteral("SELECT COALESCE(MAX(Stamp), 0) FROM ModifyStamps"));
+    if (r < 0)
+        return r;
+    stamp = db.HasData() ? db.GetField(0).toLongLong() : 0;
+    return 0;
+}
+
+int MarkOwnRow(CDataBase& db, const QString& table, const QString& key, int id, int mark, qint64 since,
+               bool& unchanged, qint64& own)
+{
+    unchanged = false;
+    own = 0;
+    const QString stampOf = QStringLiteral("SELECT ModifyStamp FROM %1 WHERE %2 = ?").arg(table, key);
+    Transaction transaction(db);
+    int r = transaction.Begun();
+    if (r < 0 || (r = db.Query(stampOf, {id})) < 0)
+        return r;
+    if (!db.HasData())
+        return transaction.Commit();
+    const qint64 before = db.GetField(0).toLongLong();
+    if ((r = db.Excute(QStringLiteral("UPDATE %1 SET ModifyFlag = ? WHERE %2 = ?").arg(table, key), {mark, id})) < 0
+        || (r = db.Query(stampOf, {id})) < 0)
+        return r;
+    const qint64 after = db.HasData() ? db.GetField(0).toLongLong() : 0;
+    if ((r = transaction.Commit()) < 0)
+        return r;
+    unchanged = before <= since;
+    own = after;
+    return 0;
 }
 
 int MarkFaceChanged(CDataBase& db, int employeeId)

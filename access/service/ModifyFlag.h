@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <QtGlobal>
 #include <initializer_list>
 
 class CDataBase;
@@ -44,6 +45,21 @@ Assignment RaiseUnlessLeft(int n);
 int MarkEmployee(CDataBase& db, int employeeId, const Assignment& mark);
 // Marks one Controller row for a full download (CtrlFull): 0 or the database error.
 int MarkControllerFull(CDataBase& db, int ctrlId);
+
+// Change stamps (see the schema): every insert and update of a marked table gives the row the
+// next number of one sequence of the file, whoever writes. A download takes the last number
+// before it reads the rows it sends, and clears a mark only where the row's ModifyStamp is not
+// above it: a row written meanwhile keeps its mark for the next download.
+//
+// The last number handed out so far (0: none). 0 or the database error.
+int CurrentModifyStamp(CDataBase& db, qint64& stamp);
+// Sets the mark of one row (`key` = `id` in `table`) to `mark` in a transaction of its own, for a
+// download that marks its device before it clears the device's memory. `unchanged` tells whether
+// nobody wrote the row after `since`; `own` gets the stamp of this write, which the download's
+// last clear names. 0 (also when there is no such row: `unchanged` is then false) or the database
+// error.
+int MarkOwnRow(CDataBase& db, const QString& table, const QString& key, int id, int mark, qint64 since,
+               bool& unchanged, qint64& own);
 
 // Face rows (BioFeature) of an employee whose name or card changed: a row registered on the
 // terminals (2) becomes changed (3). A new row (1) is registered whole with the current data

@@ -491,11 +491,13 @@ int CDataBase::OpenSystemFile(const QString& fileName)
         return FaultOf(DbError::OpenFailed, cause, path, engine);
     }
     m_shared->readOnly = sqlite3_db_readonly(handle, "main") == 1;
-    // Tables and indexes added to the schema reach older files here. Without an index queries are
-    // slower, never wrong; without a table its statements fail and say so. A failure (a file
-    // another connection is writing, one opened read-only) is left for a later open.
+    // Tables, indexes and change stamps added to the schema reach older files here. Without an
+    // index queries are slower, never wrong; without a table or a stamp column the statements that
+    // use it fail and say so. A failure (a file another connection is writing, one opened
+    // read-only) is left for a later open.
     AddMissingTables(db);
     AddMissingIndexes(db);
+    AddMissingStamps(db);
     m_shared->open = true;
     return 0;
 }

@@ -39,6 +39,13 @@ QString Num(const QString& name, qint64 defaultValue)
     return Col(name, QStringLiteral("INTEGER NOT NULL DEFAULT %1").arg(defaultValue));
 }
 
+// The stamp of the last write to a row whose ModifyFlag tells the downloads what to send (see
+// StampTriggers). 0: not written since the file had stamps.
+QString Stamp()
+{
+    return Num(QStringLiteral("ModifyStamp"), 0);
+}
+
 // name1 .. nameN with one type, e.g. NameIn1 .. NameIn4.
 QStringList Numbered(const QString& prefix, int first, int last, const QString& type)
 {
@@ -127,12 +134,12 @@ QList<TableDef> ControllerTables()
     return {
         {"WeekSchedule",
          Create("WeekSchedule", QStringList{Col("WeekID", kKey), Col("WeekName", kName)} // at most 30
-                                    + WeekSegments() + QStringList{Col("ModifyFlag", kMark)}),
+                                    + WeekSegments() + QStringList{Col("ModifyFlag", kMark), Stamp()}),
          {}},
         {"HolidaySchedule",
          Create("HolidaySchedule", QStringList{Col("HolidayID", kKey), Col("HolidayName", kName)} // at most 30
                                        + Numbered("Date", 1, 16, kZero)
-                                       + QStringList{Col("ModifyFlag", kMark)}),
+                                       + QStringList{Col("ModifyFlag", kMark), Stamp()}),
          {}},
         // A new row is sent in full by the next incremental download: ModifyFlag starts at 2.
         // The attendance build inserts without the arm schedules and monitor platform columns.
@@ -161,6 +168,7 @@ QList<TableDef> ControllerTables()
                  Col("MonPltID", kText, "DEFAULT '000000000001'"), // at most 12
                  Num("UseType", 2), // 2: not the enrolment controller
                  Num("ModifyFlag", 2),
+                 Stamp(),
                  QStringLiteral("CONSTRAINT ArmSchlWeekSchlFK FOREIGN KEY (ArmSchedule) "
                                 "REFERENCES WeekSchedule (WeekID)"),
                  QStringLiteral("CONSTRAINT ArmHSchlHolidaySchlFK FOREIGN KEY (ArmHSchedule) REFERENCES "
@@ -184,7 +192,8 @@ QList<TableDef> ControllerTables()
                  Num("SensorType", 0),
                  Num("LockDelay", 3),
                  Num("OpenTimeout", 0),
-                 Col("ModifyFlag", kMark)}),
+                 Col("ModifyFlag", kMark),
+                 Stamp()}),
          {Index("DoorCtrlIdx", "Door", "CtrlID, Ordinal"), Index("DoorOpenIdx", "Door", "OpenSchedule"),
           Index("DoorOpenHIdx", "Door", "OpenHSchedule"), Index("DoorSwitchIdx", "Door", "SwitchSchedule")}},
         {"Reader",
@@ -198,7 +207,8 @@ QList<TableDef> ControllerTables()
                  Num("ExtraAuth", 0),
                  Num("RemoteAuth", 0),
                  Col("UrgencyCode", kText, "DEFAULT ''"), // empty or 6 digits
-                 Col("ModifyFlag", kMark)}),
+                 Col("ModifyFlag", kMark),
+                 Stamp()}),
          {Index("ReaderDoorIdx", "Reader", "DoorID, Ordinal")}},
         {"Alarm",
          Create("Alarm",
@@ -210,11 +220,59 @@ QList<TableDef> ControllerTables()
                     + Numbered("OutDelay", 1, 8, kZero)
                     + Numbered("OutDelayEx", 1, 4, kZero)
                     + QStringList{Num("OutInMode", 0), Num("InType", 0),
-                                  Num("InTypeEx", 0), Col("ModifyFlag", kMark)}),
+                                  Num("InTypeEx", 0), Col("ModifyFlag", kMark), Stamp()}),
          {}},
         // A port without a row runs at 19200 baud.
         {"SerialPort", Create("SerialPort", {Col("PortID", kKey), Col("Rate", kInt, "NOT NULL")}), {}},
     };
+}
+
+// --- change stamps ----------------------------------------------------------------------------
+//
+// A download reads rows by their ModifyFlag, sends them, and then clears the marks. A row written
+// in between (by this program or by another one on the same file) must keep its mark: its change
+// has not been sent. Every insert and update of these tables therefore gives the row the next
+// number of one sequence of the file, in ModifyStamp, by triggers, so that whoever writes moves
+// it. A download takes the last number before it reads (CurrentModifyStamp) and clears only the
+// rows whose stamp is not above it. The sequence keeps only its last number; AUTOINCREMENT never
+// hands a number out twice, even when that row is gone.
+
+const QString kStampSequence = QStringLiteral("ModifyStamps");
+
+const QStringList& StampedTables()
+{
+    static const QStringList tables{QStringLiteral("WeekSchedule"), QStringLiteral("HolidaySchedule"),
+                                    QStringLiteral("Controller"),   QStringLiteral("Door"),
+                                    QStringLiteral("Reader"),       QStringLiteral("Alarm"),
+                                    QStringLiteral("Employee"),     QStringLiteral("EmployeesReader"),
+                                    QStringLiteral("BioDevice"),    QStringLiteral("BioFeature")};
+    return tables;
+}
+
+QList<TableDef> StampTables()
+{
+    return {{kStampSequence, Create(kStampSequence, {Col("Stamp", "INTEGER PRIMARY KEY AUTOINCREMENT")}), {}}};
+}
+
+struct Trigger {
+    QString name;
+    QString create;
+};
+
+// The two triggers of a stamped table. The update trigger leaves out the statements that set the
+// stamp themselves: the insert trigger's own update, and its own.
+QList<Trigger> StampTriggers(const QString& table)
+{
+    const QString body = QStringLiteral(" BEGIN INSERT INTO %2 (Stamp) VALUES (NULL); "
+                                        "UPDATE %1 SET ModifyStamp = last_insert_rowid() WHERE rowid = NEW.rowid; "
+                                        "DELETE FROM %2 WHERE Stamp < last_insert_rowid(); END")
+                             .arg(table, kStampSequence);
+    return {{table + QStringLiteral("InsertStamp"),
+             QStringLiteral("CREATE TRIGGER %1InsertStamp AFTER INSERT ON %1").arg(table) + body},
+            {table + QStringLiteral("UpdateStamp"),
+             QStringLiteral("CREATE TRIGGER %1UpdateStamp AFTER UPDATE ON %1 WHEN NEW.ModifyStamp = OLD.ModifyStamp")
+                     .arg(table)
+                 + body}};
 }
 
 // --- personnel: departments, access groups, employees, credentials, lift floors -------------
@@ -257,7 +315,8 @@ QList<TableDef> PersonnelTables()
                  Col("ExtInfo3", kName),
                  Col("ExtInfo4", kName),
                  Num("Care", 0),
-                 Col("ModifyFlag", kMark)}),
+                 Col("ModifyFlag", kMark),
+                 Stamp()}),
          {Index("EmployeeNameIdx", "Employee", "EmployeeName"), Index("EmployeeDeptIdx", "Employee", "DepartmentID"),
           // The employees of a department in name order, as the reports list them.
           Index("EmployeeDeptNameIdx", "Employee", "DepartmentID, EmployeeName"),
@@ -285,7 +344,7 @@ QList<TableDef> PersonnelTables()
                  Owner("ReaderID", "Reader", "ReaderID"),
                  Uses("WeekID", "WeekSchedule", "WeekID", 0),
                  Uses("HolidayID", "HolidaySchedule", "HolidayID", 0),
-                 Col("ModifyFlag", kMark), QStringLiteral("PRIMARY KEY (EmployeesID, ReaderID)")}),
+                 Col("ModifyFlag", kMark), Stamp(), QStringLiteral("PRIMARY KEY (EmployeesID, ReaderID)")}),
          {Index("EmployeesReaderReaderIdx", "EmployeesReader", "ReaderID"),
           Index("EmployeesReaderWeekIdx", "EmployeesReader", "WeekID"),
           Index("EmployeesReaderHolidayIdx", "EmployeesReader", "HolidayID")}},
@@ -326,13 +385,14 @@ QList<TableDef> PersonnelTables()
                  Col("PendingIPAddress", kText),
                  Col("PendingIPMask", kText),
                  Col("PendingIPGate", kText),
-                 Col("PendingDNS", kText)}),
+                 Col("PendingDNS", kText),
+                 Stamp()}),
          {}},
         // Kept when the employee row is deleted: the row at ModifyFlag 0 tells the next face pass
         // to remove him from the terminals, which then deletes it.
         {"BioFeature",
          Create("BioFeature", {Col("EmployeeID", kKey), Col("Feature", kText), Col("FeatureKey", kText),
-                               Num("ModifyFlag", 1)}),
+                               Num("ModifyFlag", 1), Stamp()}),
          {}},
         {"Lift",
          Create("Lift", {Owner("EmployeeID", "Employee", "EmployeeID"),
@@ -550,8 +610,9 @@ QList<TableDef> AttendanceTables()
 
 const QList<TableDef>& Tables()
 {
-    static const QList<TableDef> tables = CoreTables() + ControllerTables() + PersonnelTables() + AntiPassbackTables()
-                                          + RecordTables() + MonitorTables() + AttendanceTables();
+    static const QList<TableDef> tables = CoreTables() + ControllerTables() + PersonnelTables() + StampTables()
+                                          + AntiPassbackTables() + RecordTables() + MonitorTables()
+                                          + AttendanceTables();
     return tables;
 }
 
@@ -599,6 +660,25 @@ bool Run(QSqlDatabase& db, const QString& statement)
     return query.exec(statement);
 }
 
+// Runs the statements in one transaction: the number run, or -3001 (rolled back at the first
+// failure, or a failed commit) or -3005.
+int RunAllOrNothing(QSqlDatabase& db, const QStringList& statements)
+{
+    if (!db.transaction())
+        return kErrTransaction;
+    for (const QString& statement : statements) {
+        if (!Run(db, statement)) {
+            db.rollback();
+            return kErrStatement;
+        }
+    }
+    if (!db.commit()) {
+        db.rollback();
+        return kErrStatement;
+    }
+    return int(statements.size());
+}
+
 } // namespace
 
 int EnableReferenceRules(QSqlDatabase& db)
@@ -618,23 +698,15 @@ int CreateSchema(QSqlDatabase& db)
     // Outside the transaction: SQLite ignores the switch inside one.
     if (EnableReferenceRules(db) < 0)
         return kErrStatement;
-    if (!db.transaction())
-        return kErrTransaction;
     QStringList statements;
     for (const TableDef& table : Tables())
         statements << table.create << table.indexes;
+    for (const QString& table : StampedTables())
+        for (const Trigger& trigger : StampTriggers(table))
+            statements << trigger.create;
     statements << SeedStatements();
-    for (const QString& statement : statements) {
-        if (!Run(db, statement)) {
-            db.rollback();
-            return kErrStatement;
-        }
-    }
-    if (!db.commit()) {
-        db.rollback();
-        return kErrStatement;
-    }
-    return 0;
+    const int r = RunAllOrNothing(db, statements);
+    return r < 0 ? r : 0;
 }
 
 namespace {
@@ -711,6 +783,46 @@ int AddMissingIndexes(QSqlDatabase& db)
             Run(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(retired.name)));
     }
     return made;
+}
+
+int AddMissingStamps(QSqlDatabase& db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return 0;
+    QStringList triggers;
+    if (!SqliteNames(db, QStringLiteral("trigger"), triggers))
+        return kErrStatement;
+    QStringList lacking;
+    for (const QString& table : StampedTables())
+        for (const Trigger& trigger : StampTriggers(table))
+            if (!triggers.contains(trigger.name))
+                lacking << table;
+    if (lacking.isEmpty())
+        return 0;
+    QStringList tables;
+    if (!SqliteNames(db, QStringLiteral("table"), tables))
+        return kErrStatement;
+    QStringList statements;
+    if (!tables.contains(kStampSequence))
+        statements << StampTables().constFirst().create;
+    for (const QString& table : StampedTables()) {
+        if (!lacking.contains(table) || !tables.contains(table))
+            continue;   // a file without the table has nothing to stamp
+        QSqlQuery column(db);
+        if (!column.prepare(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'ModifyStamp'")))
+            return kErrStatement;
+        column.addBindValue(table);
+        if (!column.exec() || !column.next())
+            return kErrStatement;
+        if (column.value(0).toInt() == 0)
+            statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, Stamp());
+        for (const Trigger& trigger : StampTriggers(table))
+            if (!triggers.contains(trigger.name))
+                statements << trigger.create;
+    }
+    // All or nothing: a table with the column but without its triggers would look stamped while
+    // no write moves its stamps.
+    return statements.isEmpty() ? 0 : RunAllOrNothing(db, statements);
 }
 
 QStringList SchemaTableNames()

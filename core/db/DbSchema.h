@@ -30,6 +30,12 @@ HARBIX_API int AddMissingTables(QSqlDatabase& db);
 // read.
 HARBIX_API int AddMissingIndexes(QSqlDatabase& db);
 
+// Gives an older file the change stamps of the tables whose ModifyFlag the downloads clear: the
+// sequence table, the ModifyStamp columns (0 in the rows there are) and the triggers that stamp
+// every insert and update, all in one transaction (SQLite only). The number of statements run,
+// 0 when nothing lacks, or -3001/-3005 (nothing changed).
+HARBIX_API int AddMissingStamps(QSqlDatabase& db);
+
 // The names of the tables that CreateSchema makes, in creation order.
 HARBIX_API QStringList SchemaTableNames();
 

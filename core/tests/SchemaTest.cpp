@@ -62,7 +62,9 @@ protected:
     {
         QSet<QString> names;
         QSqlQuery query(db);
-        query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        // SQLite's own tables (sqlite_sequence of AUTOINCREMENT) are not the schema's.
+        query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
         while (query.next())
             names.insert(query.value(0).toString());
         return names;
@@ -312,4 +314,58 @@ TEST_F(SchemaTest, AnOlderFileEndsWithTheIndexesOfANewFile)
 
     EXPECT_EQ(AddMissingIndexes(db), 7);
     EXPECT_EQ(indexes(), fresh);
+}
+
+TEST_F(SchemaTest, AnOlderFileGainsTheChangeStampsOfANewFileAndEveryWriteMovesThem)
+{
+    ASSERT_EQ(CreateSchema(db), 0);
+    const QStringList stamped = {"WeekSchedule", "HolidaySchedule", "Controller",      "Door",      "Reader",
+                                 "Alarm",        "Employee",        "EmployeesReader", "BioDevice", "BioFeature"};
+    auto triggers = [this] {
+        QSqlQuery query(db);
+        QSet<QString> found;
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'trigger'")));
+        while (query.next())
+            found << query.value(0).toString();
+        return found;
+    };
+    const QSet<QString> fresh = triggers();
+    EXPECT_EQ(fresh.size(), 2 * stamped.size());
+    // A file made before the stamps, with a row in it.
+    for (const QString& table : stamped) {
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER %1InsertStamp").arg(table))) << lastError.toStdString();
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER %1UpdateStamp").arg(table))) << lastError.toStdString();
+        ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN ModifyStamp").arg(table))) << lastError.toStdString();
+    }
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE ModifyStamps")));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (7, 'Old', 3)")));
+
+    EXPECT_EQ(AddMissingStamps(db), 1 + 3 * int(stamped.size()));
+    EXPECT_EQ(triggers(), fresh);
+    EXPECT_EQ(AddMissingStamps(db), 0) << "nothing more to make";
+    auto stamp = [this](int id) {
+        return Scalar(QStringLiteral("SELECT ModifyStamp FROM Employee WHERE EmployeeID = %1").arg(id)).toLongLong();
+    };
+    EXPECT_EQ(stamp(7), 0) << "not written since";
+
+    // Whatever a write changes, even nothing, moves the row's stamp past every stamp before it; a
+    // row deleted and inserted again under its key is a new one.
+    const QStringList writes[] = {
+        {"UPDATE Employee SET Remark = 'x' WHERE EmployeeID = 7"},
+        {"UPDATE Employee SET ModifyFlag = ModifyFlag WHERE EmployeeID = 7"},
+        {"INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (8, 'New')"},
+        {"DELETE FROM Employee WHERE EmployeeID = 7",
+         "INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) VALUES (7, 'Old', 3)"},
+    };
+    qint64 last = 0;
+    for (const QStringList& write : writes) {
+        for (const QString& statement : write)
+            ASSERT_TRUE(Exec(statement)) << statement.toStdString() << ": " << lastError.toStdString();
+        const qint64 now = Scalar(QStringLiteral("SELECT MAX(Stamp) FROM ModifyStamps")).toLongLong();
+        EXPECT_GT(now, last) << write.join(u';').toStdString();
+        last = now;
+    }
+    EXPECT_EQ(stamp(7), last);
+    EXPECT_LT(stamp(8), last);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ModifyStamps")).toInt(), 1) << "only the last number is kept";
 }

@@ -1,8 +1,9 @@
 // The incremental download against the database as the model: seeded random sequences of the
 // changes operators make (people join, leave, come back and go; cards are given, lost, found,
 // moved and deleted; PINs set and cleared; groups created, edited and deleted), with an
-// incremental download after every few changes. After each download every simulated controller,
-// one of each family, must grant exactly what the database grants.
+// incremental download after every few changes, and changes made by a second program while a
+// download runs. After each download (after the one that follows such changes) every simulated
+// controller, one of each family, must grant exactly what the database grants.
 //
 // KORVEL_MODEL_SEEDS (a count, or first-last), KORVEL_MODEL_STEPS and KORVEL_MODEL_EVERY (changes
 // between downloads) set the run; scripts/download-model.sh runs a long one.
@@ -625,6 +626,29 @@ protected:
         return same;
     }
 
+    // A download during which a second program makes up to `changes` changes, each at a report of
+    // the download picked at random (after the download read what it sends, before it records
+    // what it sent); their descriptions are added to `made`.
+    void DownloadWhileChanging(int changes, std::deque<std::string>& made)
+    {
+        struct During {
+            DownloadModel* model;
+            int left;
+            std::deque<std::string>* made;
+        } during{this, changes, &made};
+        const int result = server.SmartDownload(
+            [](void* context, int, const char16_t*, const char16_t*) {
+                auto* d = static_cast<During*>(context);
+                if (d->left > 0 && d->model->Chance(10)) {
+                    --d->left;
+                    d->made->push_back("while downloading: " + d->model->Change());
+                }
+                return 0;
+            },
+            &during);
+        EXPECT_GE(result, 0);
+    }
+
     ctrlsim::ControllerSim sim;
     std::vector<Device> devices;
     CAcServer server;
@@ -659,6 +683,33 @@ TEST_P(DownloadModel, EveryControllerGrantsWhatTheDatabaseGrants)
         if (step % settings.every == 0 || step == settings.steps) {
             ASSERT_TRUE(DownloadAndCompare(where(step)));
         }
+    }
+}
+
+// The same with changes made by a second program while the downloads run: a download may miss
+// what changed after it read it, the next one must not.
+TEST_P(DownloadModel, ChangesMadeWhileADownloadRunsReachTheControllersWithTheNextOne)
+{
+    const ModelSettings settings = ReadModelSettings();
+    const int seed = GetParam();
+    rng.seed(uint32_t(seed));
+    std::deque<std::string> recent;
+    auto where = [&](int round) {
+        std::ostringstream out;
+        out << "seed " << seed << ", round " << round << " (replay: KORVEL_MODEL_SEEDS=" << seed << '-' << seed
+            << " KORVEL_MODEL_STEPS=" << round * settings.every << " KORVEL_MODEL_EVERY=" << settings.every
+            << ")\nthe changes before it:";
+        for (const std::string& change : recent)
+            out << "\n  " << change;
+        return out.str();
+    };
+    ASSERT_TRUE(DownloadAndCompare(where(0))) << "the first download";
+    for (int round = 1; round * settings.every <= settings.steps; ++round) {
+        recent.clear();
+        for (int i = 0; i < settings.every / 2; ++i)
+            recent.push_back(Change());
+        DownloadWhileChanging(settings.every, recent);
+        ASSERT_TRUE(DownloadAndCompare(where(round)));
     }
 }
 

@@ -1,7 +1,8 @@
 // Downloads against the simulator: the frames an incremental download sends for a new card
 // holder, the marks it clears, a run with nothing to do, a refused card, the full download's
-// failure levels, what a controller that a download missed gets from the next one, a holder of
-// two cards, and the anti-passback service's address on the wire.
+// failure levels, what a controller that a download missed gets from the next one, saves that a
+// second program makes while a download runs, a holder of two cards, and the anti-passback
+// service's address on the wire.
 #include "ServiceTestSupport.h"
 
 #include "access/service/APRequests.h"
@@ -76,20 +77,26 @@ protected:
         device.sim.ClearLog();
     }
 
-    // A group with a right on the controller's first reader (week 0, holiday schedule 0) and a
-    // department-less employee in it with a card and a PIN.
-    void AddCardHolder()
+    // A new group with a right on the controller's first reader (week 0, holiday schedule 0), as
+    // the group editor saves it: its id.
+    int AddGroupOnFirstReader(const QString& name)
     {
-        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
+        EXPECT_EQ(server.EmployeesInitReader(-1), 0);
         CEmployeesReaderData right;
         right.ReaderID = int(readers[0]);
-        ASSERT_EQ(server.EmployeesAddReader(right), 0);
+        EXPECT_EQ(server.EmployeesAddReader(right), 0);
         CEmployeesData group;
-        group.EmployeesName = QStringLiteral("Staff");
+        group.EmployeesName = name;
         group.ChangeMask = GroupChange::Name | GroupChange::Rights;
-        ASSERT_EQ(server.EmployeesAdd(group), 0);
+        EXPECT_EQ(server.EmployeesAdd(group), 0);
+        return group.EmployeesID;
+    }
+
+    // Such a group and a department-less employee in it with a card and a PIN.
+    void AddCardHolder()
+    {
         holder.EmployeeName = QStringLiteral("Ann O'Hara");
-        holder.EmployeesID = group.EmployeesID;
+        holder.EmployeesID = AddGroupOnFirstReader(QStringLiteral("Staff"));
         holder.CardNumber = 0x12345678AB;
         holder.Password = QStringLiteral("246810");
         holder.ValidDate = QDateTime(QDate(2030, 12, 31), QTime(23, 0));
@@ -526,6 +533,168 @@ TEST_F(Downloads, AnEmployeeWithTwoCardsIsSentOnceWithTheFirstOfThem)
             EXPECT_EQ(cards.at(uint32_t(holder.EmployeeID)).card, second.sent) << run.name << std::hex << second.card;
         }
         ASSERT_EQ(server.CardDel(second.card), 0);
+    }
+}
+
+// A progress callback that records every report and, at the first report of code `when` (whose
+// first text is `name`, when one is given), runs `save`: what a second program saves on its own
+// connection while the download runs.
+struct SaveAt {
+    int when = -1;
+    QString name;
+    std::function<void()> save;
+    bool saved = false;
+    std::vector<Report> reports;
+
+    static int Callback(void* context, int code, const char16_t* first, const char16_t* second)
+    {
+        auto* self = static_cast<SaveAt*>(context);
+        Record(&self->reports, code, first, second);
+        if (!self->saved && code == self->when && (self->name.isEmpty() || self->reports.back().first == self->name)) {
+            self->saved = true;
+            self->save();
+        }
+        return 0;
+    }
+};
+
+// A second program on the same database saves while a download runs, after the download read
+// the rows it sends and before it clears their marks: the saved row keeps its mark, nothing is
+// reported as failed, and the next incremental download sends it.
+TEST_F(Downloads, ASaveWhileADownloadRunsIsSentByTheNextDownload)
+{
+    AddCardHolder(); // Ann
+    CEmployeeData bob;
+    bob.EmployeeName = QStringLiteral("Bob");
+    bob.EmployeesID = holder.EmployeesID;
+    bob.CardNumber = 0x5555;
+    ASSERT_EQ(server.EmployeeAdd(bob), 0);
+    // A week used by the group, in step, and a second controller (the complete download loads it last).
+    CWeekData week;
+    week.WeekName = QStringLiteral("Office");
+    week.Times[0] = 8;             // Sunday 08:00 ...
+    week.Times[1] = 30 * 256 + 17; // ... to 17:30
+    ASSERT_EQ(server.WeekScheduleAdd(week), 0);
+    Exec(QStringLiteral("UPDATE EmployeesReader SET WeekID = ? WHERE EmployeesID = ?"), {week.WeekID, holder.EmployeesID});
+    SimulatedController other{Link::Tcp};
+    other.record.CtrlName = QStringLiteral("Other controller");
+    ASSERT_EQ(server.CtrlAdd(other.record), 0);
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    const int firstDoor = int(Int(QStringLiteral("SELECT MIN(DoorID) FROM Door WHERE CtrlID = ?"), {device.record.CtrlID}));
+
+    // What a second program's saves write (the raise rule of the marks).
+    const auto saveController = [this](int interlock) {
+        Exec(QStringLiteral("UPDATE Controller SET Interlock = ?, ModifyFlag = MAX(ModifyFlag, 1) WHERE CtrlID = ?"),
+             {interlock, device.record.CtrlID});
+    };
+    const auto saveCard = [&](qint64 card) {
+        CEmployeeData e = bob;
+        e.CardNumber = card;
+        e.ChangeMask = EmployeeChange::Card;
+        ASSERT_EQ(CAcServer().EmployeeUpdate(e), 0);
+    };
+    const auto saveWeek = [&](int start, int end) {
+        week.Times[0] = quint16(start);
+        week.Times[1] = quint16(end);
+        week.ChangeMask = 1;
+        ASSERT_EQ(CAcServer().WeekScheduleUpdate(week), 0);
+    };
+    const auto bobCard = [&](const ctrlsim::SimController& c) {
+        const auto found = c.cards.find(uint32_t(bob.EmployeeID));
+        return found == c.cards.end() ? uint64_t(0) : found->second.card;
+    };
+    int newGroup = -1;
+    const auto groupWeek = [&](const ctrlsim::SimController& c) {
+        const auto found = c.groups.find(newGroup);
+        return found == c.groups.end() ? -1 : int(found->second.weekTables[0]);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // what the download has to send
+        bool complete;                 // the complete download, else the incremental one
+        int when;                      // the report after which the second program saves ...
+        std::function<QString()> whenName;
+        std::function<void()> save;    // ... this
+        QString markSql;               // the saved row's mark afterwards: not cleared
+        std::function<bool(const ctrlsim::SimController&)> holds; // the controller holds the save
+    };
+    const Case cases[] = {
+        {"controller parameters", [&] { saveController(0x0102); }, false, ProgressCtrlParametersOf, {},
+         [&] { saveController(0x0304); }, QStringLiteral("SELECT ModifyFlag <> 0 FROM Controller WHERE CtrlID = %1").arg(device.record.CtrlID),
+         [](const ctrlsim::SimController& c) { return c.settings.at(0xB5) == std::vector<uint8_t>{1, 4, 3}; }},
+        {"a door",
+         [&] { Exec(QStringLiteral("UPDATE Door SET LockDelay = 5, ModifyFlag = 1 WHERE DoorID = ?"), {firstDoor}); }, false,
+         ProgressDoorLockRelay, {},
+         [&] { Exec(QStringLiteral("UPDATE Door SET LockDelay = 9, ModifyFlag = MAX(ModifyFlag, 1) WHERE DoorID = ?"), {firstDoor}); },
+         QStringLiteral("SELECT ModifyFlag <> 0 FROM Door WHERE DoorID = %1").arg(firstDoor),
+         [](const ctrlsim::SimController& c) { return c.doors[0].lockDelay == 9; }},
+        {"a week schedule", [&] { saveWeek(7, 30 * 256 + 18); }, false, ProgressWeekSchedule, {},
+         [&] { saveWeek(15 * 256 + 9, 45 * 256 + 12); },
+         QStringLiteral("SELECT ModifyFlag <> 0 FROM WeekSchedule WHERE WeekID = %1").arg(week.WeekID),
+         [&](const ctrlsim::SimController& c) {
+             // Sunday's first segment, 09:15 to 12:45 in BCD.
+             const uint8_t segment[] = {0x09, 0x15, 0x12, 0x45};
+             const auto found = c.weekTables.find(week.WeekID);
+             return found != c.weekTables.end()
+                    && std::search(found->second.begin(), found->second.end(), std::begin(segment), std::end(segment))
+                           != found->second.end();
+         }},
+        {"the rights of a group new on the controller",
+         [&] { newGroup = AddGroupOnFirstReader(QStringLiteral("Visitors")); },
+         false, ProgressGroupGranted, [] { return QStringLiteral("Visitors"); },
+         [&] {
+             CAcServer second;
+             ASSERT_EQ(second.EmployeesInitReader(newGroup), 0);
+             CEmployeesReaderData right;
+             right.ReaderID = int(readers[0]);
+             right.WeekID = 1;
+             ASSERT_EQ(second.EmployeesUpdateReader(right), 0);
+             CEmployeesData group;
+             group.EmployeesID = newGroup;
+             group.EmployeesName = QStringLiteral("Visitors");
+             group.ChangeMask = GroupChange::Rights;
+             ASSERT_EQ(second.EmployeesUpdate(group), 0);
+         },
+         QStringLiteral("SELECT COUNT(*) FROM EmployeesReader WHERE ModifyFlag <> 0 AND EmployeesID = (SELECT MAX(EmployeesID) FROM Employees)"),
+         [&](const ctrlsim::SimController& c) { return groupWeek(c) == 1; }},
+        {"a controller given a full download",
+         [&] { Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 2 WHERE CtrlID = ?"), {device.record.CtrlID}); },
+         false, ProgressFullDownloadStart, [&] { return device.record.CtrlName; }, [&] { saveController(0x0802); },
+         QString(), [](const ctrlsim::SimController& c) { return c.settings.at(0xB5) == std::vector<uint8_t>{1, 2, 8}; }},
+        {"a card changed in a complete download", [] {}, true, ProgressFullDownloadStart,
+         [&] { return other.record.CtrlName; }, [&] { saveCard(0x6666); },
+         QStringLiteral("SELECT ModifyFlag = 3 FROM Employee WHERE EmployeeName = 'Bob'"),
+         [&](const ctrlsim::SimController& c) { return bobCard(c) == 0x6666; }},
+        {"a card changed while the card holders go out",
+         [&] { Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 3 WHERE EmployeeID = ?"), {holder.EmployeeID}); }, false,
+         ProgressEmployee, [&] { return holder.EmployeeName; }, [&] { saveCard(0x7777); },
+         QStringLiteral("SELECT ModifyFlag = 3 FROM Employee WHERE EmployeeName = 'Bob'"),
+         [&](const ctrlsim::SimController& c) { return bobCard(c) == 0x7777; }},
+        {"an employee who left while the card holders go out",
+         [&] { Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 3 WHERE EmployeeID = ?"), {holder.EmployeeID}); }, false,
+         ProgressEmployee, [&] { return holder.EmployeeName; },
+         [&] { ASSERT_EQ(CAcServer().EmployeeLeft(bob.EmployeeID), 0); },
+         QStringLiteral("SELECT ModifyFlag = 2 FROM Employee WHERE EmployeeName = 'Bob'"), // left, not yet removed
+         [&](const ctrlsim::SimController& c) { return bobCard(c) == 0xFF'FFFF'FFFFull; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        SaveAt second{c.when, c.whenName ? c.whenName() : QString(), c.save, false, {}};
+        const int first = c.complete ? server.AllDownload(&SaveAt::Callback, &second)
+                                     : server.SmartDownload(&SaveAt::Callback, &second);
+        ASSERT_TRUE(second.saved) << "the second program saved during the download";
+        EXPECT_EQ(first, 0);
+        if (!c.markSql.isEmpty())
+            EXPECT_EQ(Int(c.markSql), 1) << "the saved row is still marked";
+        reports.clear();
+        EXPECT_EQ(server.SmartDownload(Record, &reports), 0) << "the next download";
+        EXPECT_TRUE(c.holds(device.State())) << "the controller holds what the second program saved";
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Employee WHERE ModifyFlag IN (1, 2, 3)")), 0);
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Controller WHERE ModifyFlag <> 0")), 0);
+        for (const Report& r : reports)
+            EXPECT_FALSE(IsProgressFailure(r.code)) << r.code << ' ' << r.first.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 // Face terminals against the face-terminal stub: records with the protected password, the face
-// pass of the incremental download (new person and face, removal), enrolment.
+// pass of the incremental download (new person and face, removal), faces saved by a second
+// program while a download runs, enrolment.
 #include "ServiceTestSupport.h"
 #include "FaceStubRequests.h"
 
@@ -52,11 +53,12 @@ protected:
         }
     }
     // A second terminal on its own stub, stored after the fixture's one.
-    CMirovDeviceData AddTerminal(const facesim::FaceTerminalSim& sim, const char* name)
+    CMirovDeviceData AddTerminal(const facesim::FaceTerminalSim& sim, const char* name,
+                                 const QString& address = QStringLiteral("localhost"))
     {
         CMirovDeviceData t;
         t.BioName = QString::fromLatin1(name);
-        t.IPAddress = QStringLiteral("localhost");
+        t.IPAddress = address;
         t.IPPort = sim.Port();
         t.BioPassWord = QString::fromLatin1(kTerminalPassword);
         EXPECT_EQ(server.MirovDeviceAdd(t), 0);
@@ -459,6 +461,106 @@ TEST_F(FaceTerminals, APasswordChangeWithoutAnAnswerIsUnknownAndTheNextOpenFinds
         ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
         EXPECT_EQ(listed[1].BioPassWord, QString::fromLatin1(c.terminalHas)) << "the row follows the terminal";
         ASSERT_EQ(server.MirovDeviceDel(t.BioID), 0);
+    }
+}
+
+// A second program registers or removes a face while a download runs, after the download read the
+// faces it sends and before it records what it sent. The moment comes from a terminal that refuses
+// Ada, the first person. The saved face keeps its mark, and the next incremental download brings
+// every terminal in line with the database.
+TEST_F(FaceTerminals, AFaceRegisteredOrRemovedWhileADownloadRunsReachesEveryTerminal)
+{
+    constexpr int kAda = 1, kBen = 2;
+    enum class Run { Changes, ToAll };
+    struct Case {
+        const char* name;
+        Run run;
+        bool onTerminals;             // both faces are on both terminals before the download
+        int refusing;                 // the terminal that refuses Ada: 0 the first, 1 the second
+        const char* refusedPath;
+        std::function<void()> arrange; // what the download has to send
+        std::function<void()> save;    // the second program's save
+        bool ada, ben;                 // whose faces belong on the terminals afterwards
+    };
+    const auto benRegistered = [] {
+        // As the enrolment stores a face taken.
+        CDataBase second = FreshConnection();
+        ASSERT_EQ(second.TransBegin(), 0);
+        ASSERT_EQ(second.Excute(QStringLiteral("DELETE FROM BioFeature WHERE EmployeeID = ?"), {kBen}), 0);
+        ASSERT_EQ(second.Excute(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) "
+                                               "VALUES (?, 'BBBB', 'key-b', 1)"),
+                                {kBen}),
+                  0);
+        ASSERT_EQ(second.TransCommit(), 0);
+    };
+    const auto benLeaves = [] { ASSERT_EQ(CAcServer().EmployeeLeft(kBen), 0); };
+    const Case cases[] = {
+        {"a face registered during Download Changes", Run::Changes, false, 0, "/face/featureReg",
+         [this] {
+             Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) "
+                                 "VALUES (?, 'AAAA', 'key-a', 1)"),
+                  {kAda});
+         },
+         benRegistered, true, true},
+        {"a face removed during Download Changes", Run::Changes, true, 0, "/person/delete",
+         [this] { ASSERT_EQ(server.EmployeeLeft(kAda), 0); }, benLeaves, false, false},
+        {"a face removed during Download to All", Run::ToAll, true, 1, "/face/featureReg", [] {}, benLeaves, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        facesim::FaceTerminalSim terminals[2]{facesim::FaceTerminalSim{kTerminalPassword},
+                                              facesim::FaceTerminalSim{kTerminalPassword}};
+        Exec(QStringLiteral("DELETE FROM BioDevice"));
+        Exec(QStringLiteral("DELETE FROM BioFeature"));
+        Exec(QStringLiteral("DELETE FROM Employee"));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(terminals[i].Start());
+            AddTerminal(terminals[i], i == 0 ? "First face" : "Second face",
+                        i == 0 ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"));
+        }
+        Exec(QStringLiteral("INSERT INTO Employee (EmployeeID, EmployeeName) VALUES (?, 'Ada'), (?, 'Ben')"), {kAda, kBen});
+        if (c.onTerminals)
+            Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) "
+                                "VALUES (?, 'AAAA', 'key-a', 1), (?, 'BBBB', 'key-b', 1)"),
+                 {kAda, kBen});
+        ASSERT_EQ(server.SmartDownload(nullptr, nullptr), 0);
+        ASSERT_EQ(Marks(), (std::vector<qint64>{0, 0}));
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(terminals[i].HasPerson(kBen), c.onTerminals);
+        c.arrange();
+
+        terminals[c.refusing].FailNext(c.refusedPath, "参数异常");
+        struct Hook {
+            std::function<void()> save;
+            bool saved = false;
+        } hook{c.save};
+        const auto atRefusal = [](void* context, int code, const char16_t* first, const char16_t*) {
+            auto* h = static_cast<Hook*>(context);
+            if (!h->saved && code == ProgressFacePersonRefused && first && QString::fromUtf16(first) == QStringLiteral("Ada")) {
+                h->saved = true;
+                h->save();
+            }
+            return 0;
+        };
+        if (c.run == Run::ToAll)
+            server.BioAllDownload(atRefusal, &hook);
+        else
+            server.SmartDownload(atRefusal, &hook);
+        ASSERT_TRUE(hook.saved) << "the second program saved during the download";
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature WHERE EmployeeID = ?"), {kBen}), c.ben ? 1 : 0)
+            << "Ben's face is still marked";
+
+        std::vector<FaceReport> reported;
+        EXPECT_EQ(server.SmartDownload(&RecordFaceReport, &reported), 0) << "the next download";
+        for (const FaceReport& r : reported)
+            EXPECT_FALSE(IsProgressFailure(r.code)) << r.code << ' ' << r.name.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(terminals[i].HasPerson(kAda), c.ada) << "terminal " << i;
+            EXPECT_EQ(terminals[i].HasPerson(kBen), c.ben) << "terminal " << i;
+        }
+        EXPECT_EQ(Marks(), (std::vector<qint64>{0, 0}));
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE ModifyFlag <> 2")), 0);
     }
 }
 

@@ -153,10 +153,23 @@ TEST_F(ScheduleUsers, UpdateMarksTheDoorsAndControllersInStep)
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM WeekSchedule WHERE WeekID = ?"), {week.WeekID}), 1);
     EXPECT_EQ(Int(QStringLiteral("SELECT W0Seg2 FROM WeekSchedule WHERE WeekID = ?"), {week.WeekID}), 9);
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2);
+    // Users marked already are written all the same (their stamps move), so that a download that
+    // read them before the change keeps their marks.
+    const auto stamps = [this] {
+        return Ints(QStringLiteral("SELECT ModifyStamp FROM Door UNION ALL SELECT ModifyStamp FROM Controller"));
+    };
+    const std::vector<qint64> before = stamps();
     week.ChangeMask = 0;
     ASSERT_EQ(server.WeekScheduleUpdate(week), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM WeekSchedule WHERE WeekID = ?"), {week.WeekID}), 1)
         << "never lowered";
+    const std::vector<qint64> after = stamps();
+    ASSERT_EQ(after.size(), 3u);
+    ASSERT_EQ(before.size(), 3u);
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_GT(after[i], before[i]) << i;
+    EXPECT_EQ(DoorMarks(), (std::vector<qint64>{1, 1}));
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2);
 
     // A holiday edit marks only the door that uses it for its open times.
     Exec(QStringLiteral("UPDATE Door SET ModifyFlag = 0"));

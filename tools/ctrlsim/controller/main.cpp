@@ -17,6 +17,8 @@
 //   --keep-alive MS          how often an idle push connection hears "nothing new" (0: never)
 //   --keep-read-position     the record reads hand each batch out once, whoever asks next (else a
 //                            new connection reads the uncleared memory again from the oldest record)
+//   --late MS                every reply starts MS milliseconds after its request (a slow device)
+// SIGUSR1 prints what each controller holds: its card records and its groups.
 // Events and alarms are kept in the controller's memory (read with the event and alarm reads;
 // a clearing releases only the records handed out) and reported to a monitor.
 #include "tools/ctrlsim/controller/ControllerSim.h"
@@ -45,7 +47,8 @@ void Usage()
     std::fprintf(stderr,
                  "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
                  "               [--lan HOST:PORT] [--script FILE] [--events-per-second N --for S]\n"
-                 "               [--keep-alive MS] [--keep-read-position] [--still-clock]\n"
+                 "               [--keep-alive MS] [--keep-read-position] [--still-clock] [--late MS]\n"
+                 "SIGUSR1 prints the card records and groups each controller holds.\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
         std::fprintf(stderr, " %s", m.name.c_str());
@@ -82,6 +85,30 @@ uint32_t HostOrderAddress(const std::string& host)
     return inet_pton(AF_INET, host.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0;
 }
 
+// What the controllers hold: a line per card record and per group.
+void PrintHeld(const ctrlsim::ControllerSim& sim, const std::vector<int>& endpoints, const std::vector<int>& addresses)
+{
+    constexpr uint64_t kRemoved = 0xFFFFFFFFFFull;
+    for (int ep : endpoints) {
+        for (int address : addresses) {
+            const ctrlsim::SimController c = sim.Controller(ep, address);
+            std::printf("controller %d/%d holds %zu card records, %zu groups\n", ep, address, c.cards.size(),
+                        c.groups.size());
+            for (const auto& [record, card] : c.cards) {
+                if (card.card == kRemoved)
+                    std::printf("  card record %u: removed\n", record);
+                else
+                    std::printf("  card record %u: card %llu (0x%llX)\n", record,
+                                static_cast<unsigned long long>(card.card), static_cast<unsigned long long>(card.card));
+            }
+            for (const auto& [id, group] : c.groups)
+                std::printf("  group %d: readers 0x%X, weeks %u %u %u %u\n", id, unsigned(group.rights),
+                            group.weekTables[0], group.weekTables[1], group.weekTables[2], group.weekTables[3]);
+        }
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +128,7 @@ int main(int argc, char** argv)
     long keepAliveMs = -1;
     bool keepReadPosition = false;
     bool stillClock = false;
+    long lateMs = 0;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -143,6 +171,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--still-clock") {
             stillClock = true;
+        } else if (arg == "--late" && value && ParseNumber(value, 0, 600000, lateMs)) {
+            ++i;
         } else {
             Usage();
             return 2;
@@ -181,11 +211,12 @@ int main(int argc, char** argv)
         }
     }
 
-    // Block the stop signals before the simulator's thread starts, so that only sigwait sees them.
+    // Block the stop and report signals before the simulator's thread starts, so that only sigwait sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ctrlsim::ControllerSim sim;
@@ -219,6 +250,7 @@ int main(int argc, char** argv)
                 c.live.keepAliveMs = static_cast<int>(keepAliveMs);
             c.keepReadPosition = keepReadPosition;
             c.stillClock = stillClock;
+            c.steadyFaults.lateMs = static_cast<int>(lateMs);
             sim.AddController(ep, c);
         }
     }
@@ -247,7 +279,8 @@ int main(int argc, char** argv)
     std::atomic<bool> stop{false};
     std::thread script([&] { ctrlsim::RunScript(sim, endpoints, steps, stop); });
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1)
+        PrintHeld(sim, endpoints, addresses);
     stop = true;
     script.join();
     return 0;

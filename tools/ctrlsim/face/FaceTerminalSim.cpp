@@ -333,6 +333,23 @@ bool FaceTerminalSim::HasPerson(int id) const
     return persons_.count(id) != 0;
 }
 
+void FaceTerminalSim::SetAnswerDelay(int ms)
+{
+    std::lock_guard lock(mutex_);
+    answerDelayMs_ = ms;
+}
+
+std::string FaceTerminalSim::Describe() const
+{
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& [id, person] : persons_)
+        out += "person " + std::to_string(id) + " name=" + person.name + " card=" +
+               (person.card.empty() ? std::string("none") : person.card) + " face=" +
+               (person.feature.empty() ? "no" : "yes") + "\n";
+    return out;
+}
+
 std::string FaceTerminalSim::PersonName(int id) const
 {
     std::lock_guard lock(mutex_);
@@ -487,6 +504,15 @@ void FaceTerminalSim::ServeConnection(int fd)
         return;
     }
     Reply reply = Handle(request);
+    int delayMs = 0;
+    {
+        std::lock_guard lock(mutex_);
+        delayMs = answerDelayMs_;
+    }
+    if (delayMs > 0) {
+        pollfd wake{wakePipe_[0], POLLIN, 0};   // a stop ends the wait
+        ::poll(&wake, 1, delayMs);
+    }
     MoveWhenAsked();   // before the answer: a client that hears of the move finds it there
     {
         std::lock_guard lock(mutex_);

@@ -84,6 +84,10 @@ public:
     void AnswerAgain();
     // Prints the path of each request to standard output (never the body: it holds the password).
     void SetEcho(bool echo) { echo_ = echo; }
+    // Each answer goes this many milliseconds after its request was read (a slow terminal).
+    void SetAnswerDelay(int ms);
+    // What the terminal holds, a line per person: id, name, card and whether a face is registered.
+    std::string Describe() const;
 
     std::vector<HttpRequest> Requests() const;
     HttpRequest LastRequest() const;
@@ -130,6 +134,7 @@ private:
     bool follow_ = false;
     uint32_t address_ = 0;     // network order
     uint32_t moveTo_ = 0;      // a /setNetInfo taken: the address to move to (network order); 0 none
+    int answerDelayMs_ = 0;
     mutable std::mutex mutex_;
 
     int listenFd_ = -1;

@@ -13,16 +13,22 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t reportRequested = 0;
 
 void OnSignal(int)
 {
     stopRequested = 1;
 }
 
+void OnReport(int)
+{
+    reportRequested = 1;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: facesim [--address A] [--port N] [--password TEXT] [--busy-once PATH]... [--hang-after N]\n"
-                         "               [--follow-address]\n"
+                         "               [--follow-address] [--late MS]\n"
                          "  Answers face-terminal requests on 127.0.0.1 (--address: another loopback address,\n"
                          "  127.x.x.x) until interrupted.\n"
                          "  Without --password the terminal starts with no password set; it takes its first\n"
@@ -32,7 +38,9 @@ int Usage()
                          "  --hang-after N answers N requests, then freezes: it still takes connections and\n"
                          "  reads requests but never answers.\n"
                          "  --follow-address: a /setNetInfo it takes moves it to the new address (same port) when\n"
-                         "  that is a loopback address, as a terminal that takes its new settings at once.\n");
+                         "  that is a loopback address, as a terminal that takes its new settings at once.\n"
+                         "  --late MS answers each request MS milliseconds after reading it (a slow terminal).\n"
+                         "  SIGUSR1 prints the persons the terminal holds (id, name, card, face).\n");
     return 2;
 }
 
@@ -46,6 +54,7 @@ int main(int argc, char** argv)
     std::string password;
     std::vector<std::string> busyOnce;
     long hangAfter = -1;
+    long lateMs = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--address") == 0 && i + 1 < argc)
             address = argv[++i];
@@ -59,10 +68,12 @@ int main(int argc, char** argv)
             busyOnce.emplace_back(argv[++i]);
         else if (std::strcmp(argv[i], "--hang-after") == 0 && i + 1 < argc)
             hangAfter = std::strtol(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--late") == 0 && i + 1 < argc)
+            lateMs = std::strtol(argv[++i], nullptr, 10);
         else
             return Usage();
     }
-    if (port > 65535)
+    if (port > 65535 || lateMs < 0 || lateMs > 600000)
         return Usage();
     facesim::FaceTerminalSim terminal(password);
     terminal.SetEcho(true);
@@ -71,6 +82,7 @@ int main(int argc, char** argv)
         terminal.FailNext(path, facesim::kBusyMessage);
     if (hangAfter >= 0)
         terminal.StopAnsweringAfter(size_t(hangAfter), facesim::Silence::Hang);
+    terminal.SetAnswerDelay(int(lateMs));
     if (!terminal.Start(address, uint16_t(port))) {
         std::fprintf(stderr, "facesim: cannot listen on %s:%u\n", address.c_str(), port);
         return 1;
@@ -79,8 +91,16 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    while (!stopRequested)
+    std::signal(SIGUSR1, OnReport);
+    while (!stopRequested) {
         ::pause();
+        if (reportRequested) {
+            reportRequested = 0;
+            const std::string held = terminal.Describe();
+            std::printf("holds %s\n%s", held.empty() ? "nobody" : "", held.c_str());
+            std::fflush(stdout);
+        }
+    }
     terminal.Stop();
     return 0;
 }
