@@ -5,6 +5,8 @@
 #include "core/User.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace access_test {
 namespace {
@@ -265,6 +267,36 @@ TEST_P(DoorCommands, AStopDuringAnAllDoorCommandSendsNothingMoreAndLogsNothing)
     for (const auto& door : device.State().doors)
         EXPECT_EQ(door.openCount, 0);
     EXPECT_TRUE(LogLines().empty());
+}
+
+// The operator leaves (a stop) once the first controller has opened its doors, while the next one
+// is still being reached: the walk ends there, and the line says the doors were opened.
+TEST_P(DoorCommands, AStopAfterAControllerObeyedStillLogsTheCommand)
+{
+    const int hanging = offline.AddTcpEndpoint();
+    offline.SetAcceptMode(hanging, ctrlsim::AcceptMode::Stall);
+    CControllerData far = TcpController(QStringLiteral("Far"), offline.Port(hanging));
+    ASSERT_EQ(server.CtrlAdd(far), 0);
+    ASSERT_GT(far.CtrlID, device.record.CtrlID);
+
+    std::atomic<int> stop{0};
+    std::thread leave([&] {
+        device.sim.WaitForLog(
+            [](const std::vector<ctrlsim::LogEntry>& log) {
+                return std::any_of(log.begin(), log.end(), [](const auto& e) {
+                    return e.kind == ctrlsim::LogEntry::Kind::Reply && e.command == 0xBF;
+                });
+            },
+            60000);
+        stop = 1;
+    });
+    CAcServer stoppable(&stop);
+    const int result = stoppable.OpenAllGate();
+    leave.join();
+    EXPECT_EQ(result, -53);
+    for (const auto& door : device.State().doors)
+        EXPECT_EQ(door.openCount, 1);
+    EXPECT_EQ(LogLines(), std::vector<QString>{QStringLiteral("All doors opened remotely")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DoorCommands, ::testing::Values(Link::Tcp, Link::Serial), LinkName);
