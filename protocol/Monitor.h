@@ -115,9 +115,11 @@ private:
     bool ServeWake();
     // The cancel flag or cancel event of the caller's handle.
     bool CallerCancelled() const;
+    void RaiseStop();
 
     std::unique_ptr<CTamritController> object_;
-    Event wake_;   // the object's stop event: signalled by a stop and by a state request
+    Event stopEvent_;   // the object's stop event: signalled by a stop only
+    Event wake_;        // ends the wait for pushed records: signalled by a stop and by a state request
     std::atomic<bool> stop_{false};
     std::atomic<bool> stateRequested_{false};
     MonitorThread thread_;

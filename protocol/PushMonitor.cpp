@@ -16,7 +16,7 @@ int PushMonitor::Start(CTamritController& first, PellogenMonitorCallback callbac
                        std::unique_ptr<PushMonitor>* out)
 {
     std::unique_ptr<PushMonitor> push(new (std::nothrow) PushMonitor);
-    if (!push || !push->wake_.IsValid())
+    if (!push || !push->wake_.IsValid() || !push->stopEvent_.IsValid())
         return kErrOutOfMemory;
     CCommunicatorFactory* factory = nullptr;
     const CommParams params = first.Communicator()->Params();
@@ -33,7 +33,9 @@ int PushMonitor::Start(CTamritController& first, PellogenMonitorCallback callbac
     if (!push->object_)
         return kErrOutOfMemory;
     CTamritController& o = *push->object_;
-    o.Abort().stopEvent = push->wake_.Fd();
+    // The object's own waits (connecting, the push request) end on a stop only; the wait for
+    // pushed records ends on a state request too (ReceivePushed).
+    o.Abort().stopEvent = push->stopEvent_.Fd();
     o.Abort().stopRaised = nullptr;
     o.Monitor().callback = callback;
     o.Monitor().user = user;
@@ -47,17 +49,21 @@ int PushMonitor::Start(CTamritController& first, PellogenMonitorCallback callbac
 
 PushMonitor::~PushMonitor()
 {
-    if (!thread_.Ended()) {
-        stop_ = true;
-        wake_.Set();
-    }
+    if (!thread_.Ended())
+        RaiseStop();
     // thread_ joins before object_ goes (members end in reverse order).
+}
+
+void PushMonitor::RaiseStop()
+{
+    stop_ = true;
+    stopEvent_.Set();
+    wake_.Set();
 }
 
 void PushMonitor::Stop()
 {
-    stop_ = true;
-    wake_.Set();
+    RaiseStop();
     thread_.WaitEnd();
 }
 
@@ -93,7 +99,9 @@ int PushMonitor::ReceivePushed()
     uint32_t deadline = clock.TickMs() + static_cast<uint32_t>(silence);
     for (;;) {
         const int left = std::max(0, static_cast<int32_t>(deadline - clock.TickMs()));
-        const int r = o.ReceiveShort(o.Abort(), left, 1, 1);
+        AbortContext wakeable = o.Abort();
+        wakeable.stopEvent = wake_.Fd();
+        const int r = o.ReceiveShort(wakeable, left, 1, 1);
         if (r == kErrCancelled) {
             if (ServeWake())
                 continue;
@@ -119,17 +127,16 @@ void PushMonitor::Run()
     // -1 never connected, 1 a good connection was lost, 4 reopening fails.
     int s = -1;
     while (!stop_) {
+        // A state request asked for meanwhile waits for the acknowledgement: cutting the push
+        // request short would ask again on the same connection and lose what it already carries.
         int r = o.RequestPush();
-        if (r == kErrCancelled) {
-            if (ServeWake())
-                continue;
+        if (r == kErrCancelled)
             break;
-        }
         if (r < 0) {
             if (s < 0 || s == 1)
                 o.DeliverStatus(r);
             s = 4;
-            Pause(o.GetMonitorTimings().retryPauseMs, -1, &wake_);
+            Pause(o.GetMonitorTimings().retryPauseMs, stopEvent_.Fd(), nullptr);
             if (CallerCancelled())
                 break;
             continue;

@@ -269,6 +269,14 @@ int CTamritController::RunDoorCommand(const CommandTiming& timing, int kind, uin
     CCommunicator* channel = Communicator();
     if (!channel)
         return kErrInvalidArgument;
+    // A door the controller has changed stays changed whatever a stop says meanwhile: once
+    // the command went out its answer is awaited, so that the caller learns it was done (a stop
+    // still counts before each attempt).
+    struct AwaitingAnswer {
+        FrameSession& session;
+        explicit AwaitingAnswer(FrameSession& s) : session(s) { session.SetAwaitAnswer(true); }
+        ~AwaitingAnswer() { session.SetAwaitAnswer(false); }
+    } awaiting(*this);
     MonitorCommand command{busAddress, password, kind, argument, nullptr};
     if (DoorCommandsBypassMonitor())
         return SendMonitorCommand(command);

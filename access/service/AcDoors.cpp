@@ -296,14 +296,20 @@ int CAcServer::AllDoorCommand(unsigned logTextId, const DeviceCommand& command, 
         if (result < 0)
             return result;
     }
-    // A controller that cannot be reached or refuses is passed over.
+    // A controller that cannot be reached or refuses is passed over. A stop ends the walk, but
+    // doors that a controller already changed are logged all the same.
+    bool taken = false;
     for (const CControllerData& controller : controllers) {
         OpenedController device;
         int result = device.Open(controller, StopFlag());
         if (result >= 0)
             result = command(device.Handle());
-        if (Stopped())
+        taken = taken || result >= 0;
+        if (Stopped()) {
+            if (taken)
+                LogDoorCommand(logTextId);
             return ServiceError::Stopped;
+        }
         if (result < 0 && passedOver)
             passedOver(controller, result);
     }

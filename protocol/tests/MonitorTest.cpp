@@ -7,6 +7,7 @@
 #include "protocol/CtrlTypeRegistry.h"
 #include "protocol/Monitor.h"
 #include "protocol/TamritModels.h"
+#include "tests/support/LinkCutter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -853,6 +854,156 @@ TEST_F(MonitorRules, ASilentPushConnectionIsReopenedQuietly)
     EXPECT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), kErrAlreadyMonitored);
     ASSERT_EQ(c->StopMonitorEx(), 0);
     EXPECT_EQ(recorder.Statuses(), std::vector<int>{PELLOGEN_BATCH_ENDED});
+}
+
+// A push controller that never acknowledges the push request, or whose connection never
+// completes, is named after one wait of its own however often its state is asked for meanwhile
+// (the live monitor asks every half second until it hears from it), and is asked again only after
+// the pause.
+TEST_F(MonitorRules, ASilentPushControllerIsNamedWhileItsStateIsAskedFor)
+{
+    struct Case {
+        const char* name;
+        bool connectHangs;
+        int error;
+    };
+    const Case cases[] = {
+        {"no acknowledgement", false, kErrNoAnswer},
+        {"the connection hangs", true, kErrConnectTimeout},
+    };
+    constexpr int kRetryPauseMs = 1000;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = OpenOn(Link::Tcp, "VN-620");
+        c->SetMonitorTimings({100, 600, kRetryPauseMs});
+        if (k.connectHangs)
+            link->sim.SetAcceptMode(link->endpoint, ctrlsim::AcceptMode::Stall);
+        else
+            link->sim.Update(link->endpoint, 1, [](auto& s) { s.steadyFaults.silent = true; });
+        Recorder heard;
+        ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &heard), 0);
+        const auto askUntil = [&](const std::function<bool()>& done) {
+            const auto end = Clock::now() + std::chrono::minutes(1);
+            while (!done() && Clock::now() < end) {
+                c->ProduceStateRecord();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return done();
+        };
+        ASSERT_TRUE(askUntil([&] { return !heard.Statuses().empty(); }));
+        EXPECT_EQ(heard.Statuses(), std::vector<int>{k.error});
+        if (!k.connectHangs) {
+            ASSERT_TRUE(askUntil([&] { return Requests(moncmd::kPushRequest) >= 2; }));
+            std::vector<Clock::time_point> asked;
+            for (const auto& e : link->sim.Log())
+                if (e.kind == Kind::Request && e.command == moncmd::kPushRequest)
+                    asked.push_back(e.at);
+            for (size_t i = 1; i < asked.size(); ++i)
+                EXPECT_GE(asked[i] - asked[i - 1], std::chrono::milliseconds(kRetryPauseMs)) << "push request " << i + 1;
+        }
+        ASSERT_EQ(c->StopMonitorEx(), 0);
+        EXPECT_EQ(heard.Statuses(), (std::vector<int>{k.error, PELLOGEN_BATCH_ENDED})) << "named once";
+    }
+}
+
+// A push controller that holds records when its monitor starts, reached through a link that can
+// hold what the controller sends.
+struct PushStart {
+    PushStart()
+    {
+        endpoint = sim.AddTcpEndpoint();
+        ctrlsim::SimController c;
+        c.address = 1;
+        c.password = kPassword;
+        c.model = *ctrlsim::FindModel("VN-620");
+        c.state[0] = 0x02;
+        sim.AddController(endpoint, c);
+        for (uint32_t card = 1; card <= 20; ++card)
+            sim.InjectEvent(endpoint, 1, ctrlsim::DEventBytes(card, 1, 2, 0, 1, 5, 8, 0, 0));
+        sim.InjectAlarm(endpoint, 1, ctrlsim::DAlarmBytes(1, 2, 1, 26, 1, 2, 3, 4, 5));
+        route = std::make_unique<linktest::LinkCutter>(sim.Port(endpoint));
+        CController* o = nullptr;
+        for (const auto& spec : CtrlTypeRegistry::Instance().Models())
+            if (std::string(spec.name) == "VN-620")
+                CtrlTypeRegistry::Instance().Create(spec.type, &o);
+        object.reset(static_cast<CTamritController*>(o));
+        object->busAddress = 1;
+        object->password = kPassword;
+        opened = route->Port() != 0 && object->Open({PELLOGEN_LINK_TCP, INADDR_LOOPBACK, route->Port()}) == 0;
+    }
+    ~PushStart() { object->StopMonitorEx(); }
+
+    int Requests(uint8_t command) const
+    {
+        int n = 0;
+        for (const auto& e : sim.Log())
+            n += e.kind == Kind::Request && e.command == command;
+        return n;
+    }
+    // The controller has handed out every record it held.
+    bool RecordsTaken() const
+    {
+        const auto s = sim.Controller(endpoint, 1);
+        return s.live.events.empty() && s.live.alarms.empty();
+    }
+
+    ctrlsim::ControllerSim sim;
+    int endpoint = -1;
+    std::unique_ptr<linktest::LinkCutter> route;
+    std::unique_ptr<CTamritController> object;
+    bool opened = false;
+    Recorder recorder;
+};
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(kMonitorWaitMs);
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The state request (asked for as the live monitor asks it of a controller not yet heard from)
+// lands while the push request waits for its acknowledgement, with that many bytes of the
+// acknowledgement through; what the controller sent behind them waits in the link. Every record
+// the controller handed out arrives, the state comes once, and the push request is not asked again
+// on the connection that already carries the records.
+TEST(PushMonitorStart, AStateRequestDuringThePushRequestLosesNothing)
+{
+    struct Case {
+        const char* name;
+        uint64_t ackBytesBefore;
+    };
+    const Case cases[] = {
+        {"acknowledgement wholly before", kShortAckSize},
+        {"acknowledgement partly before, partly after", 3},
+        {"acknowledgement wholly after", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushStart p;
+        ASSERT_TRUE(p.opened);
+        p.route->HoldReplies(c.ackBytesBefore);
+        ASSERT_EQ(p.object->StartMonitorEx(&Recorder::Callback, &p.recorder), 0);
+        ASSERT_TRUE(WaitUntil([&] { return p.RecordsTaken() && p.route->HeldReplyBytes() > kShortAckSize - c.ackBytesBefore; }));
+        ASSERT_EQ(p.object->ProduceStateRecord(), 0);
+        // Time for the monitor's thread to see the request before the rest comes (on a slower
+        // machine the request lands a little later in the same wait).
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        p.route->ReleaseReplies();
+        ASSERT_TRUE(p.recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 20));
+        ASSERT_TRUE(p.recorder.WaitForValues(PELLOGEN_BATCH_ALARMS, 1));
+        ASSERT_TRUE(p.recorder.WaitForValues(PELLOGEN_BATCH_STATE, 1));
+        EXPECT_EQ(p.recorder.Values(PELLOGEN_BATCH_EVENTS), Range(1, 20));
+        EXPECT_EQ(p.recorder.Values(PELLOGEN_BATCH_ALARMS), std::vector<uint32_t>{1});
+        EXPECT_EQ(p.recorder.Values(PELLOGEN_BATCH_STATE), std::vector<uint32_t>{3}) << "door 1 in device state 2";
+        EXPECT_EQ(p.Requests(moncmd::kPushRequest), 1);
+        EXPECT_EQ(p.Requests(moncmd::kStateRequest), 1);
+        EXPECT_TRUE(p.recorder.Statuses().empty());
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace linktest {
@@ -87,6 +88,53 @@ bool LinkCutter::Struck() const
     return struck_;
 }
 
+void LinkCutter::HoldReplies(uint64_t bytes)
+{
+    std::lock_guard lock(lock_);
+    holding_ = true;
+    replyAllowance_ = bytes;
+}
+
+void LinkCutter::ReleaseReplies()
+{
+    {
+        std::lock_guard lock(lock_);
+        holding_ = false;
+        releasing_ = true;
+    }
+    Wake();
+}
+
+uint64_t LinkCutter::HeldReplyBytes() const
+{
+    std::lock_guard lock(lock_);
+    uint64_t n = 0;
+    for (const auto& [key, bytes] : held_)
+        n += bytes.size();
+    return n;
+}
+
+void LinkCutter::SendReleased()
+{
+    std::map<int, std::vector<uint8_t>> released;
+    {
+        std::lock_guard lock(lock_);
+        if (!releasing_)
+            return;
+        releasing_ = false;
+        released.swap(held_);
+    }
+    for (auto& [client, bytes] : released) {
+        bool open;
+        {
+            std::lock_guard lock(lock_);
+            open = pairs_.count(client) != 0;
+        }
+        if (open && !SendAll(client, bytes.data(), bytes.size()))
+            ClosePair(client);
+    }
+}
+
 void LinkCutter::Wake()
 {
     const uint64_t one = 1;
@@ -128,6 +176,19 @@ bool LinkCutter::Forward(int from, int to, bool fromClient)
     size_t pass = size_t(n);
     Fault strikes = Fault::None;
     std::function<void()> action;
+    if (!fromClient) {
+        std::lock_guard lock(lock_);
+        std::vector<uint8_t>& held = held_[to];
+        // Behind bytes already held nothing overtakes.
+        if (holding_ || !held.empty()) {
+            const size_t through = held.empty() && holding_ ? size_t(std::min<uint64_t>(replyAllowance_, uint64_t(n))) : 0;
+            replyAllowance_ -= through;
+            held.insert(held.end(), buffer + through, buffer + n);
+            pass = through;
+        }
+        if (held.empty())
+            held_.erase(to);
+    }
     if (fromClient) {
         std::lock_guard lock(lock_);
         if (fault_ != Fault::None && !struck_) {
@@ -165,6 +226,7 @@ void LinkCutter::ClosePair(int key)
         return;
     close(it->second.client);
     close(it->second.device);
+    held_.erase(it->second.client);
     pairs_.erase(it);
 }
 
@@ -176,6 +238,7 @@ void LinkCutter::CloseAll()
         close(pair.device);
     }
     pairs_.clear();
+    held_.clear();
 }
 
 void LinkCutter::Run()
@@ -207,6 +270,7 @@ void LinkCutter::Run()
             uint64_t value;
             [[maybe_unused]] ssize_t n = read(wakeFd_, &value, sizeof value);
         }
+        SendReleased();
         if (fds[1].revents & POLLIN)
             Accept();
         for (size_t i = 2; i < fds.size(); ++i) {

@@ -8,6 +8,8 @@
 //   Cut: every connection is closed, and new ones are closed at once, until Restore.
 //   Drop: every connection is closed; new ones are taken as before (a link that blinks).
 //   Call: the action runs on the link's thread, then the bytes go on as if nothing happened.
+// The device's side can be held too: after a chosen count of device bytes, what the device sends
+// waits in the link (in order, per connection) until it is released, as a slow line would keep it.
 // Standard library and POSIX only; every method may be called from any thread.
 
 #include <cstdint>
@@ -39,6 +41,13 @@ public:
     // Whether the armed fault has struck.
     bool Struck() const;
 
+    // Lets `bytes` more device bytes through (counted over all connections), then holds the rest.
+    void HoldReplies(uint64_t bytes);
+    // Sends what was held, in order, and lets everything through again.
+    void ReleaseReplies();
+    // Device bytes waiting in the link.
+    uint64_t HeldReplyBytes() const;
+
 private:
     struct Pair {
         int client = -1;
@@ -52,6 +61,8 @@ private:
     void ClosePair(int key);
     void CloseAll();
     void Wake();
+    // On the link's thread: sends what ReleaseReplies let go.
+    void SendReleased();
 
     uint16_t devicePort_;
     uint16_t port_ = 0;
@@ -66,6 +77,10 @@ private:
     bool struck_ = false;
     bool refusing_ = false;
     bool stop_ = false;
+    bool holding_ = false;
+    bool releasing_ = false;
+    uint64_t replyAllowance_ = 0;
+    std::map<int, std::vector<uint8_t>> held_;   // by client fd
     std::thread thread_;
 };
 

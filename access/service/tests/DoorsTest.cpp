@@ -5,6 +5,8 @@
 #include "core/User.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace access_test {
 namespace {
@@ -265,6 +267,54 @@ TEST_P(DoorCommands, AStopDuringAnAllDoorCommandSendsNothingMoreAndLogsNothing)
     for (const auto& door : device.State().doors)
         EXPECT_EQ(door.openCount, 0);
     EXPECT_TRUE(LogLines().empty());
+}
+
+// The operator leaves (a stop) once the first controller has opened its doors: while its answer is
+// still on its way (it comes in two pieces), or while the next controller is being reached. The
+// walk ends there, and the line says the doors were opened.
+TEST_P(DoorCommands, AStopAfterAControllerObeyedStillLogsTheCommand)
+{
+    struct Case {
+        const char* name;
+        bool answerInPieces;
+        ctrlsim::LogEntry::Kind stopAt;   // of the open door frame at the first controller
+    };
+    const Case cases[] = {
+        {"while the answer is on its way", true, ctrlsim::LogEntry::Kind::Request},
+        {"while the next controller is reached", false, ctrlsim::LogEntry::Kind::Reply},
+    };
+    const int hanging = offline.AddTcpEndpoint();
+    offline.SetAcceptMode(hanging, ctrlsim::AcceptMode::Stall);
+    CControllerData far = TcpController(QStringLiteral("Far"), offline.Port(hanging));
+    ASSERT_EQ(server.CtrlAdd(far), 0);
+    ASSERT_GT(far.CtrlID, device.record.CtrlID);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM Log"));
+        device.sim.ClearLog();
+        device.sim.Update(device.endpoint, 1, [&](ctrlsim::SimController& s) {
+            s.steadyFaults = c.answerInPieces ? ctrlsim::Faults{.splitBytes = 3, .gapMs = 80} : ctrlsim::Faults{};
+        });
+        const auto before = device.State();
+        std::atomic<int> stop{0};
+        std::thread leave([&] {
+            device.sim.WaitForLog(
+                [&](const std::vector<ctrlsim::LogEntry>& log) {
+                    return std::any_of(log.begin(), log.end(),
+                                       [&](const auto& e) { return e.kind == c.stopAt && e.command == 0xBF; });
+                },
+                60000);
+            stop = 1;
+        });
+        CAcServer stoppable(&stop);
+        const int result = stoppable.OpenAllGate();
+        leave.join();
+        EXPECT_EQ(result, -53);
+        const auto after = device.State();
+        for (int d = 0; d < ctrlsim::kSimDoors; ++d)
+            EXPECT_EQ(after.doors[d].openCount, before.doors[d].openCount + 1) << "door " << d + 1;
+        EXPECT_EQ(LogLines(), std::vector<QString>{QStringLiteral("All doors opened remotely")});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DoorCommands, ::testing::Values(Link::Tcp, Link::Serial), LinkName);
