@@ -11,6 +11,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class MaintenanceTest : public DialogTest {
@@ -112,6 +115,52 @@ TEST_F(MaintenanceTest, ImportReplacesTheContentOnlyTheAccessVariantMarksControl
         EXPECT_EQ(LastLogText(), LangText(0, 3, 75));
     }
     EXPECT_TRUE(AccessMaintenance().markControllersAfterImport);
+}
+
+// A second program takes the write lock the moment the restored content shows and keeps it until
+// the import has ended: the restored controllers and terminals must be marked all the same.
+TEST_F(MaintenanceTest, ASecondProgramsLockRightAfterTheRestoreLeavesNoRestoredControllerUnmarked)
+{
+    Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'Gate')"));
+    Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
+    Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, ModifyFlag) VALUES (1, 'Face', 0)"));
+    const QString source = Path(QStringLiteral("import.mdb"));
+    ASSERT_EQ(CopyDatabaseFile(LiveDatabase(), source), 0);
+    Exec(QStringLiteral("DELETE FROM Controller"));
+    m_db.Close();
+
+    std::atomic<bool> done{false};
+    int rc = 1;
+    std::thread import([&] {
+        rc = ImportDatabase(AccessMaintenance(), source);
+        done = true;
+    });
+    bool held = false;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second-program"));
+        other.setDatabaseName(LiveDatabase());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+        ASSERT_TRUE(other.open());
+        while (!done && !held) {
+            QSqlQuery restored(QStringLiteral("SELECT COUNT(*) FROM Controller WHERE CtrlID = 3"), other);
+            if (restored.next() && restored.value(0).toInt() == 1) {
+                restored.finish();
+                held = QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+        }
+        import.join();
+        if (held)
+            QSqlQuery(other).exec(QStringLiteral("COMMIT"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("second-program"));
+    ASSERT_EQ(Open(m_db), 0);
+
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM Controller WHERE CtrlID = 3")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM BioDevice WHERE BioID = 1")).toInt(), 1);
+    EXPECT_EQ(QDir(QFileInfo(LiveDatabase()).absolutePath()).entryList({QStringLiteral("*.import-*")}), QStringList())
+        << "the marked copy is gone";
 }
 
 TEST_F(MaintenanceTest, ImportOfAFileThatIsNoDatabaseKeepsTheOldOne)
