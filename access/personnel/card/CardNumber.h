@@ -27,12 +27,16 @@ QString FormatCardNumber(quint64 card, int cardFormat);
 // The card-number format setting of the program (0 decimal, non-zero facility and number).
 int CurrentCardFormat();
 
+// Whether digits typed under the format name facility and number (FFFNNNNN): exactly 1. Any
+// other non-zero format shows cards in the facility form but takes typed digits as the number.
+constexpr bool TypedAsFacility(int cardFormat) { return cardFormat == 1; }
+
 // Facility form: FFFNNNNN → FFF × 65536 + NNNNN. NumberPartTooLarge when NNNNN > 65535 (the digits
 // would name another card).
 int FacilityToCard(quint64 typed, quint64& card);
 
 // Typed digits (blanks removed, so a shown facility text parses as FFFNNNNN). Empty: 0 with
-// kNoCard. With cardFormat non-zero the facility conversion applies.
+// kNoCard. Where the format takes typed digits as facility and number, the conversion applies.
 int ParseTypedCard(const QString& text, int cardFormat, quint64& card);
 
 // Digits typed in a card row (blanks around them ignored): empty, or a number from the first to

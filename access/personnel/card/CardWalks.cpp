@@ -53,7 +53,7 @@ int AddIssuedCard(quint64 typed, bool eightDigits, int cardFormat, StatusSink& s
                   const AddedFn& added)
 {
     quint64 number = 0;
-    if (const int r = card_rules::IssuedCard(typed, eightDigits, number); r < 0) {
+    if (const int r = card_rules::IssuedCard(typed, eightDigits, cardFormat, number); r < 0) {
         sink.line(NotACardLine(QString::number(typed)));
         return r;
     }

@@ -162,6 +162,8 @@ TEST(CardIssuerEntry, AddsTheCardOrSaysWhyNot)
         {"plain number", 1234567890, false, 0, 0, {1234567890}, true, {}},
         {"eight digits", 4500321, true, 0, 0, {45 * 65536 + 321}, true, {}},
         {"eight digits, facility format", 4500321, true, 1, 0, {45 * 65536 + 321}, true, {}},
+        // Another non-zero format shows the facility form but takes typed digits as the number.
+        {"eight digits, format 2", 4500321, true, 2, 0, {4500321}, true, {}},
         {"zero", 0, false, 0, 0, {}, false, QStringLiteral("0")},
         {"stored already", 99, false, 0, kRefusedRecord, {99}, false, QStringLiteral("99")},
         // Under the decimal format the issuer hands on the card eight digits name: the line
