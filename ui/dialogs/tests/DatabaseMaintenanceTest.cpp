@@ -24,6 +24,20 @@ protected:
         g_user.m_nUserID = 1;  // logged in, so that the commands write their log rows
     }
     QString LiveDatabase() const { return DatabaseFilePath(QStringLiteral("Property2.mdb")); }
+    // A backup to import: controller 3 and face terminal 1, neither marked for a download. The
+    // live database then loses the controller.
+    QString UnmarkedBackup()
+    {
+        Exec(QStringLiteral("DELETE FROM Controller"));
+        Exec(QStringLiteral("DELETE FROM BioDevice"));
+        Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'Gate')"));
+        Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
+        Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, ModifyFlag) VALUES (1, 'Face', 0)"));
+        const QString source = Path(QStringLiteral("import.mdb"));
+        EXPECT_EQ(CopyDatabaseFile(LiveDatabase(), source), 0);
+        Exec(QStringLiteral("DELETE FROM Controller"));
+        return source;
+    }
 
     // One row in every table that Clear touches, plus a custom week and holiday schedule and access group.
     void FillAccessSide()
@@ -97,14 +111,7 @@ TEST_F(MaintenanceTest, ALeftOverSecondFileMakesTheReplacementFailWithTheTargetU
 TEST_F(MaintenanceTest, ImportReplacesTheContentOnlyTheAccessVariantMarksControllersAndBothMarkTerminals)
 {
     for (const MaintenanceVariant* variant : {&AccessMaintenance(), &AttendanceMaintenance()}) {
-        Exec(QStringLiteral("DELETE FROM Controller"));
-        Exec(QStringLiteral("DELETE FROM BioDevice"));
-        Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'Gate')"));
-        Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
-        Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, ModifyFlag) VALUES (1, 'Face', 0)"));
-        const QString source = Path(QStringLiteral("import.mdb"));
-        ASSERT_EQ(CopyDatabaseFile(LiveDatabase(), source), 0);
-        Exec(QStringLiteral("DELETE FROM Controller"));
+        const QString source = UnmarkedBackup();
         Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (4, 'Lift')"));
 
         ASSERT_EQ(ImportDatabase(*variant, source), 0);
@@ -121,12 +128,7 @@ TEST_F(MaintenanceTest, ImportReplacesTheContentOnlyTheAccessVariantMarksControl
 // the import has ended: the restored controllers and terminals must be marked all the same.
 TEST_F(MaintenanceTest, ASecondProgramsLockRightAfterTheRestoreLeavesNoRestoredControllerUnmarked)
 {
-    Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'Gate')"));
-    Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
-    Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, ModifyFlag) VALUES (1, 'Face', 0)"));
-    const QString source = Path(QStringLiteral("import.mdb"));
-    ASSERT_EQ(CopyDatabaseFile(LiveDatabase(), source), 0);
-    Exec(QStringLiteral("DELETE FROM Controller"));
+    const QString source = UnmarkedBackup();
     m_db.Close();
 
     std::atomic<bool> done{false};
