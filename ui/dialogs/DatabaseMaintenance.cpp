@@ -11,9 +11,13 @@
 #include "core/db/DbFault.h"
 #include "ui/dialogs/DlgMessage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +83,27 @@ QString RangeText(const QDateTime& time, int seconds)
     const QTime t = time.time();
     return Fmt(QStringLiteral("%04d-%02d-%02d %02d:%02d:%02d"), d.year(), d.month(), d.day(), t.hour(), t.minute(),
                seconds);
+}
+
+// The copy an import marks before it replaces the live content, named by the program's process.
+const QString kStagedImportPrefix = kMaintenanceDatabase + QStringLiteral(".import-");
+QString StagedImportName(qint64 pid) { return kStagedImportPrefix + QString::number(pid); }
+
+// Removes the copies of imports whose program ended during them (killed, a power cut); the copy
+// of a program that still runs is its own.
+void RemoveStaleImports()
+{
+    const QString& prefix = kStagedImportPrefix;
+    const QDir folder = QFileInfo(DatabaseFilePath(kMaintenanceDatabase)).dir();
+    QSet<qint64> ended;
+    for (const QString& name : folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).section(u'-', 0, 0).toLongLong(&ok);  // also "-wal" and the like
+        if (ok && pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ended.insert(pid);
+    }
+    for (const qint64 pid : ended)
+        RemoveDatabaseFile(folder.filePath(StagedImportName(pid)));
 }
 
 } // namespace
@@ -175,7 +200,8 @@ int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
     // The copy carries the marks before it replaces the live content in one transaction: whatever
     // cuts the import (a kill, a lock, a full disk), the live file holds either its old content or
     // the new one marked, never restored cards the controllers are believed to hold.
-    const QString staged = QStringLiteral("%1.import-%2").arg(kMaintenanceDatabase).arg(::getpid());
+    RemoveStaleImports();
+    const QString staged = StagedImportName(::getpid());
     const QString stagedPath = DatabaseFilePath(staged);
     int rc = CopyDatabaseFile(source, stagedPath);
     if (rc >= 0)

@@ -165,6 +165,21 @@ TEST_F(MaintenanceTest, ASecondProgramsLockRightAfterTheRestoreLeavesNoRestoredC
         << "the marked copy is gone";
 }
 
+// A program killed during an import leaves its marked copy: the next import removes it, and
+// leaves the copy of a program that still runs.
+TEST_F(MaintenanceTest, AnImportRemovesTheCopiesOfImportsWhoseProgramEnded)
+{
+    const QDir folder = QFileInfo(LiveDatabase()).dir();
+    const QString ended = QStringLiteral("Property2.mdb.import-999999999");  // above any process id
+    const QString running = QStringLiteral("Property2.mdb.import-1");
+    for (const QString& name : {ended, ended + QStringLiteral("-wal"), running}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(ImportDatabase(AccessMaintenance(), UnmarkedBackup()), 0);
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.import-*")}, QDir::Files), QStringList{running});
+}
+
 TEST_F(MaintenanceTest, ImportOfAFileThatIsNoDatabaseKeepsTheOldOne)
 {
     const QString bogus = Path(QStringLiteral("Property2.txt"));
