@@ -52,9 +52,9 @@ int InitCommunication()
     r = db.Query(QStringLiteral("SELECT PortID, Rate FROM SerialPort ORDER BY PortID"));
     if (r < 0)
         return r;
-    for (; r >= 0 && db.HasData(1); r = db.MoveNext())
+    for (; db.HasData(1); db.MoveNext())
         HandOnRate(db.GetField(0).toInt(), db.GetField(1).toInt());
-    return r < 0 ? r : 0;
+    return r;
 }
 
 int GetPortRate(int* out, int port)
