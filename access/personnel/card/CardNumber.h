@@ -2,8 +2,8 @@
 
 // Card numbers as every pane, page and dialog shows and takes them: 40 bits (CardHigh the upper
 // 8, CardLow the lower 32), valid from 1 to 0xFFFFFFFFFE, all ones for none. With the card-number
-// format setting non-zero a card shows as facility code and number ("045 00321") and typed
-// digits FFFNNNNN mean facility FFF, number NNNNN.
+// format setting non-zero a card shows as facility code and number ("045 00321"); with the
+// setting 1 typed digits FFFNNNNN also mean facility FFF, number NNNNN.
 
 #include <QString>
 #include <QtGlobal>
