@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     const int ranged = card_walks::runRangeAdd(
         {1, quint64(range)}, 0, stop, sink,
         [&](std::vector<CCardData>& batch, std::vector<int>& results) { server.CardAddBatch(batch, results); },
-        [&](const std::vector<CCardData>& batch) { added += int(batch.size()); });
+        [&](const std::vector<card_walks::AddedCard>& batch) { added += int(batch.size()); });
     const double rangeSeconds = Seconds(start);
     std::printf("range of %d cards, %d added, result %d: %.2f s (goal under %.0f s: %s)\n", range, added, ranged,
                 rangeSeconds, kRangeGoalSeconds, rangeSeconds < kRangeGoalSeconds ? "met" : "missed");

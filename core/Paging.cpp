@@ -1,6 +1,7 @@
 #include "core/Paging.h"
 
 #include <algorithm>
+#include <limits>
 
 QueryPage PageOf(int total, int pageSize, int requested)
 {
@@ -18,4 +19,15 @@ QueryPage PageOf(int total, int pageSize, int requested)
     p.offset = int(static_cast<long long>(pageSize) * (p.page - 1));
     p.rows = std::min(total - p.offset, pageSize);
     return p;
+}
+
+int TypedPageNumber(const QString& text)
+{
+    qint64 page = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            break;
+        page = std::min<qint64>(page * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
+    }
+    return int(page);
 }

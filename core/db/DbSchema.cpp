@@ -3,6 +3,7 @@
 #include "core/db/AttResultKinds.h"
 
 #include <QList>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
@@ -738,7 +739,7 @@ bool SqliteNames(QSqlDatabase& db, const QString& type, QStringList& names)
         return false;
     while (query.next())
         names << query.value(0).toString();
-    return true;
+    return !query.lastError().isValid();  // a read cut short lists too few
 }
 
 } // namespace

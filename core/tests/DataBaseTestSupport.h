@@ -3,6 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "core/db/DataBase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -26,6 +27,45 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// Damages the last page of a table's rows in the system database, as a bad disk sector would:
+// the rows on its earlier pages still read, and the read that moves onto that page fails. Every
+// connection must be closed; the table must fill more than one page.
+inline void DamageLastRowsPage(const QString& table)
+{
+    qint64 pageSize = 0;
+    quint32 page = 0;
+    {
+        CDataBase db;
+        ASSERT_GE(db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile), 0);
+        ASSERT_GE(db.Query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")), 0);  // every page in the file
+        ASSERT_GE(db.Query(QStringLiteral("PRAGMA page_size")), 0);
+        pageSize = db.GetField(0).toLongLong();
+        ASSERT_GE(db.Query(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}),
+                  0);
+        page = db.GetField(0).toUInt();
+    }
+    QFile file(DatabaseFilePath(QStringLiteral("Property2.mdb")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    constexpr char kInteriorPage = 0x05, kLeafPage = 0x0D;
+    int depth = 0;
+    for (;;) {
+        ASSERT_GT(page, 0u);
+        const qint64 header = (qint64(page) - 1) * pageSize + (page == 1 ? 100 : 0);
+        ASSERT_TRUE(file.seek(header));
+        const QByteArray bytes = file.read(12);
+        ASSERT_EQ(bytes.size(), 12);
+        if (bytes[0] == kLeafPage)
+            break;
+        ASSERT_EQ(bytes[0], kInteriorPage) << "page " << page;
+        page = quint32(quint8(bytes[8])) << 24 | quint32(quint8(bytes[9])) << 16 | quint32(quint8(bytes[10])) << 8
+               | quint8(bytes[11]);  // the right-most child: the last rows
+        ++depth;
+    }
+    ASSERT_GT(depth, 0) << "the table fits one page: no earlier rows would read";
+    ASSERT_TRUE(file.seek((qint64(page) - 1) * pageSize));
+    ASSERT_EQ(file.write(QByteArray(1, char(0xFF))), 1);  // no page type
+}
 
 inline int64_t MsSince(std::chrono::steady_clock::time_point start)
 {

@@ -46,11 +46,11 @@ int PassageLedger::ControllerAddresses(QSet<quint32>& addresses)
     rc = db.Query(QStringLiteral("SELECT CommString FROM Controller WHERE CommMode = ?"), {kCommModeTcp});
     if (rc < 0)
         return rc;
-    for (; db.HasData(); db.MoveNext()) {
+    for (; rc >= 0 && db.HasData(); rc = db.MoveNext()) {
         // Dotted text or a host name, as the downloads reach the controller.
         const uint32_t address = ResolveHostIP(db.GetField(QStringLiteral("CommString")).toString());
         if (address != kUnresolvedHost)
             addresses.insert(htonl(address));
     }
-    return 0;
+    return rc < 0 ? rc : 0;
 }

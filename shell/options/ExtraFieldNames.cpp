@@ -15,7 +15,7 @@ int ReadExtraFieldNames(std::array<QString, 4>& names)
     rc = db.Query(QStringLiteral("SELECT ExtID, ExtInfoName FROM EmpExtInfo"), 0, 1);
     if (rc < 0)
         return rc;
-    for (; db.HasData(); db.MoveNext()) {
+    for (; rc >= 0 && db.HasData(); rc = db.MoveNext()) {
         const int id = db.GetField(QStringLiteral("ExtID")).toInt();
         if (id < 0 || id > 3 || db.IsNullField(QStringLiteral("ExtInfoName")))
             continue;
@@ -23,7 +23,7 @@ int ReadExtraFieldNames(std::array<QString, 4>& names)
         if (!name.isEmpty())
             names[std::size_t(id)] = name;
     }
-    return 0;
+    return rc < 0 ? rc : 0;
 }
 
 int WriteExtraFieldNames(const std::array<QString, 4>& names, uint32_t changedMask)

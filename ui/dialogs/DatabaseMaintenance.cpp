@@ -11,8 +11,14 @@
 #include "core/db/DbFault.h"
 #include "ui/dialogs/DlgMessage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -35,11 +41,12 @@ RecordKind Kind(const char* table, const char* column, unsigned label)
     return {QLatin1String(table), QLatin1String(column), label};
 }
 
-// Runs the statements in one transaction on a fresh connection; the first failure rolls back.
-int RunInTransaction(const QList<QPair<QString, QVariantList>>& statements)
+// Runs the statements in one transaction on a fresh connection to the database file of that name
+// (the system database by default); the first failure rolls back.
+int RunInTransaction(const QList<QPair<QString, QVariantList>>& statements, const QString& file = kMaintenanceDatabase)
 {
     CDataBase db;
-    int rc = db.Open(kMaintenanceDatabase, 1, GetDBType());
+    int rc = db.Open(file, 1, GetDBType());
     if (rc < 0)
         return rc;
     if (rc = db.TransBegin(); rc < 0)
@@ -57,12 +64,46 @@ int RunInTransaction(const QList<QPair<QString, QVariantList>>& statements)
     return 0;
 }
 
+// What an imported database must carry: the controllers and the face terminals hold the
+// records of the database it replaces, so the next download sends each of them in full. The
+// face terminals are marked whichever workspace imported, since the imported database may give
+// their persons' ids to others.
+QList<QPair<QString, QVariantList>> ImportMarks(const MaintenanceVariant& variant)
+{
+    QList<QPair<QString, QVariantList>> marks;
+    if (variant.markControllersAfterImport)
+        marks.append({QStringLiteral("UPDATE Controller SET ModifyFlag = 2"), {}});
+    marks.append({kAllTerminalsInFull, {}});
+    return marks;
+}
+
 QString RangeText(const QDateTime& time, int seconds)
 {
     const QDate d = time.date();
     const QTime t = time.time();
     return Fmt(QStringLiteral("%04d-%02d-%02d %02d:%02d:%02d"), d.year(), d.month(), d.day(), t.hour(), t.minute(),
                seconds);
+}
+
+// The copy an import marks before it replaces the live content, named by the program's process.
+const QString kStagedImportPrefix = kMaintenanceDatabase + QStringLiteral(".import-");
+QString StagedImportName(qint64 pid) { return kStagedImportPrefix + QString::number(pid); }
+
+// Removes the copies of imports whose program ended during them (killed, a power cut); the copy
+// of a program that still runs is its own.
+void RemoveStaleImports()
+{
+    const QString& prefix = kStagedImportPrefix;
+    const QDir folder = QFileInfo(DatabaseFilePath(kMaintenanceDatabase)).dir();
+    QSet<qint64> ended;
+    for (const QString& name : folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).section(u'-', 0, 0).toLongLong(&ok);  // also "-wal" and the like
+        if (ok && pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ended.insert(pid);
+    }
+    for (const qint64 pid : ended)
+        RemoveDatabaseFile(folder.filePath(StagedImportName(pid)));
 }
 
 } // namespace
@@ -156,17 +197,20 @@ int BackupDatabaseTo(const QString& folder, QString* why)
 int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
 {
     const QString live = DatabaseFilePath(kMaintenanceDatabase);
-    const int rc = QFileInfo::exists(live) ? RestoreDatabaseFile(source, live) : CopyDatabaseFile(source, live);
+    // The copy carries the marks before it replaces the live content in one transaction: whatever
+    // cuts the import (a kill, a lock, a full disk), the live file holds either its old content or
+    // the new one marked, never restored cards the controllers are believed to hold.
+    RemoveStaleImports();
+    const QString staged = StagedImportName(::getpid());
+    const QString stagedPath = DatabaseFilePath(staged);
+    int rc = CopyDatabaseFile(source, stagedPath);
+    if (rc >= 0)
+        rc = RunInTransaction(ImportMarks(variant), staged);
+    if (rc >= 0)
+        rc = QFileInfo::exists(live) ? RestoreDatabaseFile(stagedPath, live) : CopyDatabaseFile(stagedPath, live);
+    RemoveDatabaseFile(stagedPath);
     if (rc < 0)
         return rc;
-    // The face terminals hold the persons of the database replaced, under ids the new one may give
-    // to others: every terminal is sent in full again, whichever workspace imported.
-    CDataBase db;
-    if (db.Open(QStringLiteral("property2.mdb"), 1, GetDBType()) >= 0) {
-        if (variant.markControllersAfterImport)
-            db.Excute(QStringLiteral("UPDATE Controller SET ModifyFlag = 2"));
-        db.Excute(kAllTerminalsInFull);
-    }
     InsertLog(LangText(0, 3, 75));
     return 0;
 }

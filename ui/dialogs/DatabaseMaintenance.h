@@ -44,11 +44,11 @@ HARBIX_API int ReplaceFileByCopy(const QString& target, const QString& source, Q
 // it. 1 or 0, with *why as ReplaceFileByCopy gives it.
 HARBIX_API int BackupDatabaseTo(const QString& folder, QString* why = nullptr);
 
-// Replaces the content of the live system database by the database file `source` (SQLite's
-// backup into the live file, one transaction: other connections never see a half-copied file),
-// marks every controller for a full download when the variant asks for it and every face
-// terminal for a full download always, and logs it.
-// 0 or an error code; on failure the old content stays.
+// Replaces the content of the live system database by the database file `source` and logs it.
+// The content is first copied beside the live file and marked there (every controller for a full
+// download when the variant asks for it, every face terminal always); then the marked copy
+// replaces the live content in one transaction (SQLite's backup into the live file: other
+// connections never see a half-copied file). 0 or an error code; on failure the old content stays.
 HARBIX_API int ImportDatabase(const MaintenanceVariant& variant, const QString& source);
 
 // After an import: the notice naming the key file that the imported database's sealed passwords

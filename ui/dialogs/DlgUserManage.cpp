@@ -197,10 +197,10 @@ void CDlgUserManage::CreateRows()
     m_nameRow = new CProperty(LangText(1, 0, 3), PropVariant::Bstr(QString()), QString(), kNameBit, QString(),
                               QString(), QString(), kForbiddenNameChars);
     m_nameRow->SetLimitText(kUserNameLimit);
-    m_passwordRow = new CProperty(LangText(1, 0, 4), PropVariant::Bstr(QString()), QString(), kPasswordBit, QString(),
-                                  QString(), QString(), kForbiddenNameChars);
-    m_confirmRow = new CProperty(LangText(1, 0, 5), PropVariant::Bstr(QString()), QString(), kConfirmBit, QString(),
-                                 QString(), QString(), kForbiddenNameChars);
+    // A password only ever travels as a parameter: every key typed is taken, as the login and the
+    // password change take it (a key dropped behind the stars would lock the operator out).
+    m_passwordRow = new CProperty(LangText(1, 0, 4), PropVariant::Bstr(QString()), QString(), kPasswordBit);
+    m_confirmRow = new CProperty(LangText(1, 0, 5), PropVariant::Bstr(QString()), QString(), kConfirmBit);
     for (CProperty* row : {m_passwordRow, m_confirmRow}) {
         row->SetLimitText(kUserPasswordLimit);
         row->EnablePassword(true);

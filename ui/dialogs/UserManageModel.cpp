@@ -66,7 +66,7 @@ int UserManageModel::Load()
                       0, 1);
     if (rc < 0)
         return rc;
-    for (; db.HasData(); db.MoveNext()) {
+    for (; rc >= 0 && db.HasData(); rc = db.MoveNext()) {
         CUser user;
         user.m_nUserID = db.GetField(QStringLiteral("UserID")).toInt();
         user.m_strUserName = db.GetField(QStringLiteral("UserName")).toString();
@@ -74,7 +74,9 @@ int UserManageModel::Load()
         user.m_strRight = db.GetField(QStringLiteral("Rights")).toString();
         m_users.emplace(m_nextKey++, user);
     }
-    return 0;
+    if (rc < 0)
+        m_users.clear();  // a list cut short is not shown as the whole one
+    return rc < 0 ? rc : 0;
 }
 
 QList<int> UserManageModel::Keys() const

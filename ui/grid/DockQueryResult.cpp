@@ -1,6 +1,7 @@
 #include "ui/grid/DockQueryResult.h"
 
 #include "core/Language.h"
+#include "core/Paging.h"
 #include "core/TextFormat.h"
 #include "core/XlsWriter.h"
 #include "ui/ExMessageBox.h"
@@ -332,7 +333,7 @@ void CDockQueryResult::OnCommand(int command)
     case kCmdLastPage: m_curPage = -1; SendRefresh(m_curPage); break;
     case kCmdGoPage:
         if (auto* box = PageBox(m_toolBar)) {
-            m_curPage = box->text().toInt();
+            m_curPage = TypedPageNumber(box->text());
             SendRefresh(m_curPage);
         }
         break;

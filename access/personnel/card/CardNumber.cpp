@@ -47,7 +47,7 @@ int ParseTypedCard(const QString& text, int cardFormat, quint64& card)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return Error::NotNumber;
     quint64 value = digits.toULongLong();
-    if (cardFormat != 0) {
+    if (TypedAsFacility(cardFormat)) {
         const int result = FacilityToCard(value, value);
         if (result < 0)
             return result;

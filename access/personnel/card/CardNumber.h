@@ -2,8 +2,8 @@
 
 // Card numbers as every pane, page and dialog shows and takes them: 40 bits (CardHigh the upper
 // 8, CardLow the lower 32), valid from 1 to 0xFFFFFFFFFE, all ones for none. With the card-number
-// format setting non-zero a card shows as facility code and number ("045 00321") and typed
-// digits FFFNNNNN mean facility FFF, number NNNNN.
+// format setting non-zero a card shows as facility code and number ("045 00321"); with the
+// setting 1 typed digits FFFNNNNN also mean facility FFF, number NNNNN.
 
 #include <QString>
 #include <QtGlobal>
@@ -27,12 +27,16 @@ QString FormatCardNumber(quint64 card, int cardFormat);
 // The card-number format setting of the program (0 decimal, non-zero facility and number).
 int CurrentCardFormat();
 
+// Whether digits typed under the format name facility and number (FFFNNNNN): exactly 1. Any
+// other non-zero format shows cards in the facility form but takes typed digits as the number.
+constexpr bool TypedAsFacility(int cardFormat) { return cardFormat == 1; }
+
 // Facility form: FFFNNNNN → FFF × 65536 + NNNNN. NumberPartTooLarge when NNNNN > 65535 (the digits
 // would name another card).
 int FacilityToCard(quint64 typed, quint64& card);
 
 // Typed digits (blanks removed, so a shown facility text parses as FFFNNNNN). Empty: 0 with
-// kNoCard. With cardFormat non-zero the facility conversion applies.
+// kNoCard. Where the format takes typed digits as facility and number, the conversion applies.
 int ParseTypedCard(const QString& text, int cardFormat, quint64& card);
 
 // Digits typed in a card row (blanks around them ignored): empty, or a number from the first to

@@ -17,6 +17,7 @@
 
 using namespace record_frame;
 using namespace card_rules;
+using card_walks::AddedCard;
 using card_walks::RowCommand;
 
 namespace {
@@ -100,10 +101,13 @@ public:
                 if (results[k] < 0)
                     continue;
                 const Row& row = m_rows[size_t(indices[k])];
-                if (m_command == RowCommand::Delete)
+                if (m_command == RowCommand::Delete) {
                     gone.push_back(row.item);
-                else
+                } else {
+                    // The owner and the state change; the number stays as the row showed it.
                     m_pane.StoreRecord(row.item, card_walks::AfterRowCommand(m_command, row.card));
+                    row.item->setText(0, row.text);
+                }
             }
             m_pane.RemoveItems(gone);
         });
@@ -161,26 +165,27 @@ int CAcDockCardPane::ListRecords(std::atomic<int>* stop, int page, int pageSize,
     return server.CardList(page, pageSize, CardKind::All, &ForwardRow<CCardData>, const_cast<RowFn*>(&row));
 }
 
-QString CAcDockCardPane::PutNewCardOnTop(const CCardData& card)
+QString CAcDockCardPane::PutNewCardOnTop(const AddedCard& added)
 {
-    QTreeWidgetItem* item = AppendRecord(std::make_unique<CCardData>(card));
+    QTreeWidgetItem* item = AppendRecord(std::make_unique<CCardData>(added.card));
+    item->setText(0, added.numberText);
     Root()->takeChild(Root()->indexOfChild(item));
     Root()->insertChild(0, item);
-    return Fmt(LangText(0, 3, 40), item->text(0), card.EmployeeName);
+    return Fmt(LangText(0, 3, 40), added.numberText, added.card.EmployeeName);
 }
 
-void CAcDockCardPane::InsertNewCard(const CCardData& card)
+void CAcDockCardPane::InsertNewCard(const AddedCard& card)
 {
     InsertLog(PutNewCardOnTop(card));
     RecountPager();
 }
 
-void CAcDockCardPane::InsertNewCards(const std::vector<CCardData>& cards)
+void CAcDockCardPane::InsertNewCards(const std::vector<AddedCard>& cards)
 {
     // The log entries of a batch on one connection, in one transaction.
     CDataBase db;
     const bool logging = db.Open(QStringLiteral("Property2.mdb"), 1, GetDBType()) >= 0 && db.TransBegin() >= 0;
-    for (const CCardData& card : cards) {
+    for (const AddedCard& card : cards) {
         const QString entry = PutNewCardOnTop(card);
         if (logging)
             InsertLog(db, entry);
@@ -204,7 +209,7 @@ void CAcDockCardPane::StartReadCards(int ctrlId)
     const int format = card_number::CurrentCardFormat();
     StartSinkWorker([this, ctrlId, stop, format](StatusSink& sink) {
         sink.toTop();
-        const auto added = [this](const CCardData& card) { RunOnUiThread(this, [this, &card] { InsertNewCard(card); }); };
+        const auto added = [this](const AddedCard& card) { RunOnUiThread(this, [this, &card] { InsertNewCard(card); }); };
         const RowFn report = [&](const CCardData& r) {
             card_walks::onCardReadReport(r, format, sink, added);
             return 0;
@@ -232,7 +237,7 @@ void CAcDockCardPane::StartRange(CardRange range)
         card_walks::runRangeAdd(
             range, format, *stop, sink,
             [&](std::vector<CCardData>& cards, std::vector<int>& results) { server.CardAddBatch(cards, results); },
-            [this](const std::vector<CCardData>& cards) { RunOnUiThread(this, [this, &cards] { InsertNewCards(cards); }); });
+            [this](const std::vector<AddedCard>& cards) { RunOnUiThread(this, [this, &cards] { InsertNewCards(cards); }); });
     });
 }
 
@@ -266,7 +271,7 @@ void CAcDockCardPane::IssueCard(quint64 typed, bool eightDigits)
     CAcServer server(Slot().stopFlag());
     card_walks::AddIssuedCard(
         typed, eightDigits, card_number::CurrentCardFormat(), sink, [&](CCardData& card) { return server.CardAdd(card); },
-        [this](const CCardData& card) { InsertNewCard(card); });
+        [this](const AddedCard& card) { InsertNewCard(card); });
 }
 
 void CAcDockCardPane::OnWorkerDeleted()

@@ -42,10 +42,10 @@ public:
     bool Issuing() const { return m_issuer && m_issuer->Installed(); }
     void StartRowCommand(card_walks::RowCommand command);
 
-    // A new card's row at the top of the list and its log entry.
-    void InsertNewCard(const CCardData& card);
+    // A new card's row at the top of the list and its log entry, both naming its number text.
+    void InsertNewCard(const card_walks::AddedCard& card);
     // The cards of a range batch, each on top of the one before, with their log entries.
-    void InsertNewCards(const std::vector<CCardData>& cards);
+    void InsertNewCards(const std::vector<card_walks::AddedCard>& cards);
 
 protected:
     void OnWorkerDeleted() override;
@@ -56,7 +56,7 @@ private:
     void AddByIssuer();
     void AddRange();
     // Puts a new card's row at the top; its log entry.
-    QString PutNewCardOnTop(const CCardData& card);
+    QString PutNewCardOnTop(const card_walks::AddedCard& card);
     // An entry of the issuer, added at once on this thread.
     void IssueCard(quint64 typed, bool eightDigits);
 

@@ -63,10 +63,10 @@ bool IssuerBuffer::enter(quint64& typed, bool& eightDigits)
     return true;
 }
 
-int IssuedCard(quint64 typed, bool eightDigits, quint64& card)
+int IssuedCard(quint64 typed, bool eightDigits, int cardFormat, quint64& card)
 {
     card = typed;
-    if (eightDigits) {
+    if (eightDigits && (cardFormat == 0 || card_number::TypedAsFacility(cardFormat))) {
         const int r = card_number::FacilityToCard(typed, card);
         if (r < 0)
             return r;
@@ -77,7 +77,7 @@ int IssuedCard(quint64 typed, bool eightDigits, quint64& card)
 int RangeCard(quint64 number, int cardFormat, quint64& card)
 {
     card = number;
-    if (cardFormat != 0) {
+    if (card_number::TypedAsFacility(cardFormat)) {
         const int r = card_number::FacilityToCard(number, card);
         if (r < 0)
             return r;

@@ -42,10 +42,11 @@ private:
 };
 
 // The card an issued entry names: eight digits FFFNNNNN are facility FFF and number NNNNN
-// under either format, any other entry is the plain number. Negative when the number is not a
-// card (0, beyond the last card, or a number part above 65535).
-int IssuedCard(quint64 typed, bool eightDigits, quint64& card);
-// The card a number of a range names: the facility form under a non-zero format.
+// under the decimal format (the issuer's own conversion) and under the format that takes typed
+// digits as facility and number; any other entry is the plain number. Negative when the number
+// is not a card (0, beyond the last card, or a number part above 65535).
+int IssuedCard(quint64 typed, bool eightDigits, int cardFormat, quint64& card);
+// The card a number of a range names: the facility form where the format takes typed digits so.
 int RangeCard(quint64 number, int cardFormat, quint64& card);
 
 // The two numbers of the add dialog, kept start <= end: the number just changed (1 start, 2 end)

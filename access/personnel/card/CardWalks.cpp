@@ -32,7 +32,7 @@ int AddOne(CCardData& card, const QString& numberText, StatusSink& sink, const A
     if (r < 0)
         sink.line(AddFailedLine(numberText, r));
     else
-        added(card);
+        added({card, numberText});
     return r;
 }
 
@@ -53,7 +53,7 @@ int AddIssuedCard(quint64 typed, bool eightDigits, int cardFormat, StatusSink& s
                   const AddedFn& added)
 {
     quint64 number = 0;
-    if (const int r = card_rules::IssuedCard(typed, eightDigits, number); r < 0) {
+    if (const int r = card_rules::IssuedCard(typed, eightDigits, cardFormat, number); r < 0) {
         sink.line(NotACardLine(QString::number(typed)));
         return r;
     }
@@ -89,7 +89,7 @@ int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<i
     std::vector<RangeEntry> entries;
     std::vector<CCardData> cards;
     std::vector<int> results;
-    std::vector<CCardData> addedCards;
+    std::vector<AddedCard> addedCards;
     while (v <= end && !ended) {
         if (StopAsked(stop)) {
             stopped = true;
@@ -113,7 +113,7 @@ int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<i
         // Each number's outcome in order, up to the first card the batch did not try: it saw the
         // stop flag there.
         for (const RangeEntry& entry : entries) {
-            const QString numberText = QString::number(entry.typed);
+            QString numberText = QString::number(entry.typed);
             if (entry.card < 0) {
                 sink.line(NotACardLine(numberText));
                 failed = true;
@@ -127,7 +127,7 @@ int runRangeAdd(card_rules::CardRange range, int cardFormat, const std::atomic<i
             }
             const int result = results[size_t(entry.card)];
             if (result >= 0) {
-                addedCards.push_back(cards[size_t(entry.card)]);
+                addedCards.push_back({cards[size_t(entry.card)], std::move(numberText)});
                 continue;
             }
             sink.line(AddFailedLine(numberText, result));
@@ -161,7 +161,7 @@ void onCardReadReport(const CCardData& report, int cardFormat, StatusSink& sink,
     case CardReadReport::Added: {
         CCardData card = report;
         card.CardState = 0;
-        added(card);
+        added({card, numberText});
         break;
     }
     case CardReadReport::OutOfRange:

@@ -18,10 +18,16 @@ using AddFn = std::function<int(CCardData&)>;
 // tried, in order; -3501 ends the batch at its card, and so does the stop flag before a card
 // after the first (that card and the rest get no result).
 using AddBatchFn = std::function<void(std::vector<CCardData>& cards, std::vector<int>& results)>;
+// A card just added and the number its row and its log entry name: the number as the issuer
+// handed it on or as the range counted it, the card's text for a card read at a controller.
+struct AddedCard {
+    CCardData card;
+    QString numberText;
+};
 // A card was added: the pane puts its row at the top.
-using AddedFn = std::function<void(const CCardData&)>;
+using AddedFn = std::function<void(const AddedCard&)>;
 // The cards a batch of a range added, in order (called after each batch that added any).
-using AddedBatchFn = std::function<void(const std::vector<CCardData>&)>;
+using AddedBatchFn = std::function<void(const std::vector<AddedCard>&)>;
 
 // Numbers a range hands to the service at a time (one transaction); the stop flag is looked at
 // before each number, here before a batch and by the service within it.

@@ -30,6 +30,9 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
+
 using namespace record_frame;
 using namespace employee_page;
 
@@ -264,16 +267,20 @@ void CAcDockEmployeeProp::ReadExtNames()
     int r = db.Open(QStringLiteral("Property2.mdb"), 1, 0);
     if (r >= 0)
         r = db.Query(QStringLiteral("SELECT ExtID, ExtInfoName FROM EmpExtInfo"));
+    // Names read in part are not shown: a failed read leaves the default names, as a failed open does.
+    std::array<QString, 4> names;
+    std::copy(std::begin(m_extNames), std::end(m_extNames), names.begin());
+    for (; r >= 0 && db.HasData(); r = db.MoveNext()) {
+        const int id = db.GetField(0).toInt();
+        const QString name = db.IsNullField(1) ? QString() : db.GetField(1).toString().trimmed();
+        if (id >= 0 && id < 4 && !name.isEmpty())
+            names[size_t(id)] = name;
+    }
     if (r < 0) {
         ReportLine(PageText(67) + HarbixGetErrorMessage(r), ColorRef{kRed});
         return;
     }
-    for (; db.HasData(); db.MoveNext()) {
-        const int id = db.GetField(0).toInt();
-        const QString name = db.IsNullField(1) ? QString() : db.GetField(1).toString().trimmed();
-        if (id >= 0 && id < 4 && !name.isEmpty())
-            m_extNames[id] = name;
-    }
+    std::copy(names.begin(), names.end(), std::begin(m_extNames));
 }
 
 bool CAcDockEmployeeProp::CreateRows()

@@ -63,7 +63,7 @@ int CardOfRowText(const QString& text, int cardFormat, qint64& card)
     quint64 value = normalized.toULongLong(&ok);
     if (!ok)
         return card_number::Error::NotNumber;
-    if (cardFormat != 0) {
+    if (card_number::TypedAsFacility(cardFormat)) {
         const int r = card_number::FacilityToCard(value, value);
         if (r < 0)
             return r;

@@ -26,8 +26,8 @@ constexpr int kNoSecondCardWithoutFirst = 68;   // text of the page's section
 // The card row's text after an edit: trimmed, its leading digits without leading zeros (a lone
 // 0 stays). Empty stays empty. The number is kept as typed, even when it names no card.
 QString NormalizedCardText(const QString& text);
-// The card a row's plain decimal text names: empty is no card (-1). With the facility format
-// the eight digits FFFNNNNN are facility and number; a number part above 65535 is refused
+// The card a row's plain decimal text names: empty is no card (-1). Under the format that takes
+// typed digits as facility and number (1) the eight digits FFFNNNNN are facility and number; a number part above 65535 is refused
 // (-2901). A number that is no card (0, beyond the last card) is refused too (-2902): it is
 // never made into another card.
 int CardOfRowText(const QString& text, int cardFormat, qint64& card);

@@ -164,6 +164,10 @@ Capture TakeOne(const std::atomic<int>& stop, StatusSink& sink, const FaceRow& r
                 }
                 continue;
             }
+            if (r == kStopped) {  // no picture is being taken: nothing to show
+                outcome.stopped = true;
+                return Capture::EndCommand;
+            }
             if (r < 0)
                 outcome.fail(r);
         }
@@ -209,8 +213,10 @@ public:
         const PersonParam person{row.employeeId, row.card, name.c_str()};
         return CAcServer(m_stop).BioCreatePerson(&person);
     }
-    int saveFace(int employeeId) override { return CAcServer(m_stop).BioFaceSave(employeeId); }
-    int deletePerson(int employeeId) override { return CAcServer(m_stop).BioDelPerson(employeeId); }
+    // The operator's answer to a picture taken is carried out whatever the stop flag: a Stop asked
+    // meanwhile ends the walk before the next employee, not this one half done.
+    int saveFace(int employeeId) override { return CAcServer().BioFaceSave(employeeId); }
+    int deletePerson(int employeeId) override { return CAcServer().BioDelPerson(employeeId); }
     int createFromPhoto(const FaceRow& row, const QString& path) override
     {
         const std::u16string name = row.name.toStdU16String();

@@ -81,8 +81,8 @@ class CaptureService {
 public:
     virtual ~CaptureService() = default;
     virtual int createPerson(const FaceRow& row) = 0;     // register him, take the picture
-    virtual int saveFace(int employeeId) = 0;             // fetch and store the face
-    virtual int deletePerson(int employeeId) = 0;         // remove him from the terminal
+    virtual int saveFace(int employeeId) = 0;             // fetch and store the face (not stopped)
+    virtual int deletePerson(int employeeId) = 0;         // remove him from the terminal (not stopped)
     virtual int createFromPhoto(const FaceRow& row, const QString& path) = 0;
     virtual int deleteRegistration(int employeeId) = 0;   // mark the stored face for removal
 };

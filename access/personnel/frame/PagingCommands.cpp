@@ -3,6 +3,7 @@
 #include "access/personnel/frame/PageSizeSetting.h"
 #include "access/personnel/frame/PagingBar.h"
 #include "access/personnel/frame/RecordPaneBase.h"
+#include "core/Paging.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/frame/CommandTarget.h"
 
@@ -22,7 +23,7 @@ void AddPagingCommands(CCommandTarget& target, CExPaneToolBar& bar, int& current
     target.AddCommand(P::kCmdPrevPage, go([&currentPage] { return currentPage - 1; }));
     target.AddCommand(P::kCmdNextPage, go([&currentPage] { return currentPage + 1; }));
     target.AddCommand(P::kCmdLastPage, go([] { return -1; }));
-    target.AddCommand(P::kCmdGoPage, go([&bar] { return PageBoxText(bar).toInt(); }));
+    target.AddCommand(P::kCmdGoPage, go([&bar] { return TypedPageNumber(PageBoxText(bar)); }));
     target.AddCommand(P::kCmdPageSize, std::move(askPageSize));
     const auto always = [](CCmdUI& ui) { ui.Enable(1); };
     for (unsigned id : {P::kCmdPageSize, P::kCmdGoPage, P::kCmdPageBox})

@@ -3,6 +3,7 @@
 #include "access/personnel/frame/PagingBar.h"
 #include "access/personnel/frame/PropertyPageBase.h"
 #include "core/Language.h"
+#include "core/Paging.h"
 #include "core/TextFormat.h"
 #include "core/User.h"
 #include "core/VersionControl.h"
@@ -138,7 +139,7 @@ void RecordPaneBase::AddPagingCommands()
                 GoToPage(-1);
                 break;
             default:
-                GoToPage(PageBoxText().toInt());
+                GoToPage(TypedPageNumber(PageBoxText()));
                 break;
             }
         });

@@ -563,14 +563,18 @@ TEST_F(ShiftSiteTest, EmployeePaging)
         {"last page (-1)", RecordPaneBase::kCmdLastPage, nullptr, 3, 5},
         {"first page (0)", RecordPaneBase::kCmdFirstPage, nullptr, 1, 1},
         {"a number past the end", RecordPaneBase::kCmdGoPage, "9", 3, 5},
+        {"a number past the largest page number", RecordPaneBase::kCmdGoPage, "99999999999", 3, 5},
         {"an empty box", RecordPaneBase::kCmdGoPage, "", 1, 1},
         {"the next page", RecordPaneBase::kCmdNextPage, nullptr, 2, 3},
         {"a typed page", RecordPaneBase::kCmdGoPage, "2", 2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.box)
-            box->setText(QString::fromLatin1(c.box));
+        if (c.box) {  // typed over what the box shows
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, QString::fromLatin1(c.box));
+        }
         employees->OnCmdMsg(c.command);
         ASSERT_TRUE(Idle());
         EXPECT_EQ(employees->CurrentPage(), c.page);

@@ -8,9 +8,12 @@
 #include "shell/options/OptionsModel.h"
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/ExMessageBox.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <functional>
@@ -188,6 +191,37 @@ TEST_F(DlgOptionsTest, TypeRowShowsItsScheduleRowsAndOkAppliesTheChanges)
     dialog.accept();
     EXPECT_EQ(effects.calls, QStringList({"profile type=3 card=0", "names 2", "restart upload"}));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Names that cannot be read to their end are an error, not the default names: the dialog shows
+// the error box and no extra-field rows.
+TEST_F(DlgOptionsTest, ExtraFieldNamesReadOnlyInPartShowTheErrorBox)
+{
+    {
+        CDataBase db;
+        ASSERT_GE(OpenSystem(db), 0);
+        ASSERT_GE(db.Excute(QStringLiteral("UPDATE EmpExtInfo SET ExtInfoName = 'Badge' WHERE ExtID = 0")), 0);
+        for (int id = 10; id < 40; ++id)  // rows the dialog passes over, filling further pages
+            ASSERT_GE(db.Excute(QStringLiteral("INSERT INTO EmpExtInfo (ExtID, ExtInfoName) VALUES (?, ?)"),
+                                {id, QString(900, u'x')}),
+                      0);
+    }
+    DamageLastRowsPage(QStringLiteral("EmpExtInfo"));
+    std::array<QString, 4> names{"d1", "d2", "d3", "d4"};
+    EXPECT_LT(ReadExtraFieldNames(names), 0);
+
+    QString shown;
+    testsupport::ModalAnswer box("the error box", testsupport::IsWindowOf<CExMessageBox>, [&](QWidget* window) {
+        auto* message = dynamic_cast<CExMessageBox*>(window);
+        shown = message->Text();
+        message->Button(0)->click();
+        return true;
+    });
+    RecordingEffects effects;
+    CDlgOptions dialog(nullptr, &effects);
+    EXPECT_TRUE(shown.startsWith(LangText(1, 16, 9))) << shown.toStdString();
+    for (int id : {4, 5, 6, 7})
+        EXPECT_EQ(dialog.Row(id), nullptr) << id;
 }
 
 // The upload time as the operator sets it: a daily upload chosen by its first letter, then a

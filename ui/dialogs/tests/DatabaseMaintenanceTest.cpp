@@ -11,6 +11,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class MaintenanceTest : public DialogTest {
@@ -21,6 +24,20 @@ protected:
         g_user.m_nUserID = 1;  // logged in, so that the commands write their log rows
     }
     QString LiveDatabase() const { return DatabaseFilePath(QStringLiteral("Property2.mdb")); }
+    // A backup to import: controller 3 and face terminal 1, neither marked for a download. The
+    // live database then loses the controller.
+    QString UnmarkedBackup()
+    {
+        Exec(QStringLiteral("DELETE FROM Controller"));
+        Exec(QStringLiteral("DELETE FROM BioDevice"));
+        Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'Gate')"));
+        Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
+        Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, ModifyFlag) VALUES (1, 'Face', 0)"));
+        const QString source = Path(QStringLiteral("import.mdb"));
+        EXPECT_EQ(CopyDatabaseFile(LiveDatabase(), source), 0);
+        Exec(QStringLiteral("DELETE FROM Controller"));
+        return source;
+    }
 
     // One row in every table that Clear touches, plus a custom week and holiday schedule and access group.
     void FillAccessSide()
@@ -94,14 +111,7 @@ TEST_F(MaintenanceTest, ALeftOverSecondFileMakesTheReplacementFailWithTheTargetU
 TEST_F(MaintenanceTest, ImportReplacesTheContentOnlyTheAccessVariantMarksControllersAndBothMarkTerminals)
 {
     for (const MaintenanceVariant* variant : {&AccessMaintenance(), &AttendanceMaintenance()}) {
-        Exec(QStringLiteral("DELETE FROM Controller"));
-        Exec(QStringLiteral("DELETE FROM BioDevice"));
-        Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (3, 'Gate')"));
-        Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 0"));
-        Exec(QStringLiteral("INSERT INTO BioDevice (BioID, BioName, ModifyFlag) VALUES (1, 'Face', 0)"));
-        const QString source = Path(QStringLiteral("import.mdb"));
-        ASSERT_EQ(CopyDatabaseFile(LiveDatabase(), source), 0);
-        Exec(QStringLiteral("DELETE FROM Controller"));
+        const QString source = UnmarkedBackup();
         Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (4, 'Lift')"));
 
         ASSERT_EQ(ImportDatabase(*variant, source), 0);
@@ -112,6 +122,62 @@ TEST_F(MaintenanceTest, ImportReplacesTheContentOnlyTheAccessVariantMarksControl
         EXPECT_EQ(LastLogText(), LangText(0, 3, 75));
     }
     EXPECT_TRUE(AccessMaintenance().markControllersAfterImport);
+}
+
+// A second program takes the write lock the moment the restored content shows and keeps it until
+// the import has ended: the restored controllers and terminals must be marked all the same.
+TEST_F(MaintenanceTest, ASecondProgramsLockRightAfterTheRestoreLeavesNoRestoredControllerUnmarked)
+{
+    const QString source = UnmarkedBackup();
+    m_db.Close();
+
+    std::atomic<bool> done{false};
+    int rc = 1;
+    std::thread import([&] {
+        rc = ImportDatabase(AccessMaintenance(), source);
+        done = true;
+    });
+    bool held = false;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second-program"));
+        other.setDatabaseName(LiveDatabase());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+        ASSERT_TRUE(other.open());
+        while (!done && !held) {
+            QSqlQuery restored(QStringLiteral("SELECT COUNT(*) FROM Controller WHERE CtrlID = 3"), other);
+            if (restored.next() && restored.value(0).toInt() == 1) {
+                restored.finish();
+                held = QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+        }
+        import.join();
+        if (held)
+            QSqlQuery(other).exec(QStringLiteral("COMMIT"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("second-program"));
+    ASSERT_EQ(Open(m_db), 0);
+
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM Controller WHERE CtrlID = 3")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM BioDevice WHERE BioID = 1")).toInt(), 1);
+    EXPECT_EQ(QDir(QFileInfo(LiveDatabase()).absolutePath()).entryList({QStringLiteral("*.import-*")}), QStringList())
+        << "the marked copy is gone";
+}
+
+// A program killed during an import leaves its marked copy: the next import removes it, and
+// leaves the copy of a program that still runs.
+TEST_F(MaintenanceTest, AnImportRemovesTheCopiesOfImportsWhoseProgramEnded)
+{
+    const QDir folder = QFileInfo(LiveDatabase()).dir();
+    const QString ended = QStringLiteral("Property2.mdb.import-999999999");  // above any process id
+    const QString running = QStringLiteral("Property2.mdb.import-1");
+    for (const QString& name : {ended, ended + QStringLiteral("-wal"), running}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(ImportDatabase(AccessMaintenance(), UnmarkedBackup()), 0);
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.import-*")}, QDir::Files), QStringList{running});
 }
 
 TEST_F(MaintenanceTest, ImportOfAFileThatIsNoDatabaseKeepsTheOldOne)

@@ -1,6 +1,7 @@
 // Each dialog opened offscreen: its rows and boxes are filled, its buttons reach the rules, and it
 // ends with the result its caller expects. Pictures go to the test output folder.
 #include "tests/support/RefusedValueSteps.h"
+#include "tests/support/TreeClicks.h"
 #include "tests/support/TestPaths.h"
 #include "DialogTestSupport.h"
 
@@ -12,6 +13,8 @@
 #include "ui/dialogs/DlgLogin.h"
 #include "ui/dialogs/DlgPrintOption.h"
 #include "ui/dialogs/DlgUserManage.h"
+#include "ui/bars/ExButton.h"
+#include "ui/bars/PaneToolBar.h"
 #include "ui/frame/CommandTarget.h"
 
 #include <QCheckBox>
@@ -734,6 +737,62 @@ TEST_F(DialogWidgetTest, UserManagementEditsTheRightsOfSeveralOperatorsAtOnce)
     dialog.reject();
     EXPECT_EQ(dialog.result(), IDCANCEL) << "the logged-in operator was not among them";
     EXPECT_EQ(dialog.m_bUserChanged, 1);
+}
+
+// Typed into the login with the keys, Enter last: the dialog closes without a message when the
+// password is taken.
+bool LogsInWithKeys(const QString& name, const QString& password)
+{
+    Answering<CDlgLogin> login;
+    Show(login);
+    login.NameBox()->clear();
+    QTest::keyClicks(login.NameBox(), name);
+    QTest::keyClicks(login.PasswordBox(), password);
+    QTest::keyClick(login.PasswordBox(), Qt::Key_Return);
+    return !login.isVisible() && login.shown.isEmpty();
+}
+
+// A password holding an apostrophe and a double quote, typed with the keys into each of the three
+// entries that take one, is the password the login takes.
+TEST_F(DialogWidgetTest, APasswordWithQuotesTypedInEveryEntryIsThePasswordTheLoginTakes)
+{
+    const QString first = QStringLiteral("it's \"a\""), second = QStringLiteral("\"O'k\"");
+    g_user.m_nUserID = 1;
+    static const int table[] = {5};
+    {
+        Answering<CDlgUserManage> dialog;
+        QTreeWidgetItem* root = ShowUserManage(dialog, table, 1);
+        ASSERT_EQ(root->childCount(), 2);
+        QApplication::setActiveWindow(&dialog);
+        ClickTreeItems(dialog.Tree(), {root->child(1)});
+        ASSERT_EQ(dialog.NameRow()->GetValue().ToString(), QStringLiteral("ONeil"));
+        for (CProperty* row : {dialog.PasswordRow(), dialog.ConfirmRow()}) {
+            testsupport::TypeIntoRow(dialog.PropList(), row, first);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        auto* bar = dialog.findChild<CPaneToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        CExButton* save = bar->GetButton(2);  // group, sort, save
+        ASSERT_TRUE(save && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_EQ(dialog.IsModified(), 0);
+        EXPECT_TRUE(dialog.shown.isEmpty());
+        dialog.reject();
+    }
+    EXPECT_FALSE(LogsInWithKeys(QStringLiteral("ONeil"), QStringLiteral("its a"))) << "the keys are not dropped";
+    ASSERT_TRUE(LogsInWithKeys(QStringLiteral("ONeil"), first)) << "the password set in user management";
+    ASSERT_EQ(g_user.m_nUserID, 8);
+
+    Answering<CDlgChangePwd> change;
+    Show(change);
+    const QList<QLineEdit*> boxes = change.findChildren<QLineEdit*>();
+    ASSERT_EQ(boxes.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClicks(boxes[i], i == 0 ? first : second);
+    QTest::keyClick(boxes[2], Qt::Key_Return);
+    EXPECT_EQ(change.result(), IDOK);
+    EXPECT_TRUE(change.shown.isEmpty());
+    EXPECT_TRUE(LogsInWithKeys(QStringLiteral("ONeil"), second)) << "the password set with the password change";
 }
 
 } // namespace

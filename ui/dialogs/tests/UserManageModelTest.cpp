@@ -196,4 +196,17 @@ TEST_F(UserManageTest, ARightsColumnThatIsNoPlainNameIsRefused)
     EXPECT_TRUE(model.Keys().isEmpty());
 }
 
+// A list of operators that cannot be read to its end is a failure, not the operators read so far.
+TEST_F(UserManageTest, AListReadOnlyInPartIsRefused)
+{
+    for (int id = 10; id < 40; ++id)
+        AddUser(id, QStringLiteral("Operator %1 %2").arg(id).arg(QString(900, u'x')), QString());
+    m_db.Close();
+    DamageLastRowsPage(QStringLiteral("User"));
+    UserManageModel model(3, QStringLiteral("AcRight"), {5});
+    EXPECT_LT(model.Load(), 0);
+    EXPECT_TRUE(model.Keys().isEmpty());
+    ASSERT_EQ(Open(m_db), 0);
+}
+
 } // namespace

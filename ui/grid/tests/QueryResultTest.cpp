@@ -14,6 +14,7 @@
 #include "ui/dock/DockSiteBase.h"
 #include "core/TextFormat.h"
 #include "core/Language.h"
+#include "core/Paging.h"
 #include "core/XlsWriter.h"
 #include "ui/FrameworkMessages.h"
 
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +54,17 @@ TEST(QueryPaging, PageOf)
         EXPECT_EQ(p.page, c.page) << c.total << "/" << c.pageSize << "@" << c.asked;
         EXPECT_EQ(p.rows, c.rows) << c.total << "/" << c.pageSize << "@" << c.asked;
     }
+}
+
+TEST(QueryPaging, TypedPageNumber)
+{
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    const std::pair<const char*, int> cases[] = {
+        {"", 0},           {"0", 0},          {"7", 7},         {"12a3", 12},  {"x5", 0},
+        {"2147483647", kLargest}, {"2147483648", kLargest}, {"99999999999999999999999", kLargest},
+    };
+    for (const auto& [typed, page] : cases)
+        EXPECT_EQ(TypedPageNumber(QString::fromLatin1(typed)), page) << typed;
 }
 
 TEST(HeaderColumns, HideShowAndSizing)
@@ -256,7 +269,8 @@ TEST_F(QueryResultTest, PagingCommandsAskTheOwner)
 }
 
 // The page box typed into, then Enter: the owner is asked for the typed page, and the box and the
-// page text show the page it found (a typed 0 the first, a page past the last the last).
+// page text show the page it found (a typed 0 the first, a page past the last the last, also one
+// past the largest page number).
 TEST_F(QueryResultTest, EnterInThePageBoxGoesAndTheBoxShowsThePageFound)
 {
     Create();
@@ -276,9 +290,10 @@ TEST_F(QueryResultTest, EnterInThePageBoxGoesAndTheBoxShowsThePageFound)
         int asked;
         int shown;
     };
-    for (const Case& c : {Case{"0", 0, 1}, Case{"7", 7, 3}, Case{"2", 2, 2}, Case{"", 0, 1}}) {
+    for (const Case& c : {Case{"0", 0, 1}, Case{"7", 7, 3}, Case{"2", 2, 2}, Case{"", 0, 1},
+                          Case{"99999999999", std::numeric_limits<int>::max(), 3}}) {
         type(Qt::Key_End);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 12; ++i)
             type(Qt::Key_Backspace);
         for (const char* d = c.typed; *d; ++d)
             type(Qt::Key_0 + (*d - '0'), QString(QLatin1Char(*d)));
@@ -288,7 +303,7 @@ TEST_F(QueryResultTest, EnterInThePageBoxGoesAndTheBoxShowsThePageFound)
         EXPECT_EQ(box->text().toStdString(), std::to_string(c.shown)) << c.typed;
         EXPECT_EQ(pane.GetInfo().toStdString(), Fmt(LangText(1, 10, 10), c.shown, 3).toStdString()) << c.typed;
     }
-    EXPECT_EQ(owner.requests.size(), 5u);
+    EXPECT_EQ(owner.requests.size(), 6u);
 }
 
 TEST_F(QueryResultTest, HeaderClicksSortWithStrictOrdering)

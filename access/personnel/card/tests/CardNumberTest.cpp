@@ -22,7 +22,8 @@ TEST(CardNumber, TypedDigits)
         {"00765536", 1, Error::NumberPartTooLarge, kNoCard},
         {"00799999", 1, Error::NumberPartTooLarge, kNoCard},  // would name another card
         {"00799999", 0, 0, 799999},
-        {"00799999", 2, Error::NumberPartTooLarge, kNoCard}, // every non-zero format is the facility form
+        {"00704321", 2, 0, 704321},                          // only format 1 reads typed digits as facility
+        {"00799999", 2, 0, 799999},
         {"65535", 1, 0, 65535},                               // facility 0
         {"12a", 0, Error::NotNumber, kNoCard},
         {"-5", 0, Error::NotNumber, kNoCard},

@@ -28,6 +28,8 @@ TEST(EmployeePageRules, CardTextsAndTheCardsTheyName)
         {" 42 ", 0, "42", 42},
         {"00704321", 1, "704321", 7 * 65536 + 4321},
         {"00799999", 1, "799999", -2},
+        {"00704321", 2, "704321", 704321},   // only format 1 reads typed digits as facility
+        {"00799999", 2, "799999", 799999},
         {"", 0, "", -1},
         {"   ", 1, "", -1},
     };

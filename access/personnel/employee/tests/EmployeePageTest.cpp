@@ -12,6 +12,7 @@
 #include "access/service/AcServer.h"
 
 #include "communication/tests/CommTestSupport.h"
+#include "core/tests/DataBaseTestSupport.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TreeClicks.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -283,6 +284,21 @@ TEST_F(EmployeePageTest, AnUnreadableListShowsNothingAndLeavesNoCommandOn)
         fixture.Close();
         page = nullptr;
     }
+}
+
+// Extra-field names that cannot be read to their end leave the default names and say why.
+TEST_F(EmployeePageTest, ExtraFieldNamesReadOnlyInPartLeaveTheDefaultsAndARedLine)
+{
+    Store(QStringLiteral("Ann"));
+    Exec(QStringLiteral("UPDATE EmpExtInfo SET ExtInfoName = 'Badge' WHERE ExtID = 0"));
+    for (int id = 10; id < 40; ++id)  // rows the page passes over, filling further pages
+        Exec(QStringLiteral("INSERT INTO EmpExtInfo (ExtID, ExtInfoName) VALUES (?, ?)"), {id, QString(900, u'x')});
+    DamageLastRowsPage(QStringLiteral("EmpExtInfo"));
+    Open();
+    Select({"Ann"});
+    const QString failed = LangText(1, CAcDockEmployeeProp::kSection, 67).split(u'\n').front();
+    EXPECT_FALSE(ReportLines().filter(failed).isEmpty()) << ReportLines().join(u'\n').toStdString();
+    EXPECT_EQ(Row(Prop::Ext1)->GetName(), Fmt(LangText(1, 0x10, 8), 1));
 }
 
 TEST_F(EmployeePageTest, ASaveWritesTheChangedFieldsToEverySelectedEmployee)

@@ -22,6 +22,9 @@ namespace {
 constexpr const char* kBusy = facesim::kBusyMessage;
 constexpr const char* kNoSuchPerson = "personId不存在";
 
+// An answer given after the operator asked for a Stop while the dialog was up.
+constexpr int kStopFirst = 0x1000;
+
 // The operator's answers, in order, and what was shown.
 class ScriptedQuestions : public CaptureQuestions {
 public:
@@ -41,6 +44,7 @@ public:
     std::deque<int> addFaceAnswers, photoAnswers, resetAnswers;
     int boxAnswer = IDOK;
     std::atomic<int>* boxShown = nullptr;
+    std::atomic<int>* stop = nullptr;   // set by an answer with kStopFirst
     QString photoPath;
     std::vector<StatusLine> boxes;
     std::vector<std::pair<int, bool>> marks;
@@ -54,7 +58,9 @@ private:
             return IDCANCEL;
         const int answer = answers.front();
         answers.pop_front();
-        return answer;
+        if (answer & kStopFirst)
+            *stop = 1;
+        return answer & ~kStopFirst;
     }
 };
 
@@ -537,6 +543,47 @@ TEST_F(FaceWalks, TakeImagePassesOverRegisteredAndCardlessEmployeesAndSkipRemove
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM BioFeature WHERE EmployeeID = ?"), {cid}), 1);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {ann}), 0);
     EXPECT_EQ(sink.LogIds(), (std::vector<unsigned>{147}));
+}
+
+// A Stop asked while a capture dialog is up ends Take image once the operator's answer is carried
+// out: a face taken and confirmed is stored, a skipped person removed from the terminal, and no
+// dialog shows for a picture the stopped terminal never took. The next employee is not asked.
+TEST_F(FaceWalks, AStopEndsTakeImageAfterTheAnswerGivenIsCarriedOut)
+{
+    struct Case {
+        const char* what;
+        bool findFails;
+        std::deque<int> addFace, reset;
+        std::vector<unsigned> lines;
+        size_t dialogs;
+        bool stored, onTerminal;
+    };
+    const Case cases[] = {
+        {"the picture confirmed", false, {IDOK | kStopFirst}, {}, {12, 13, 50}, 1, true, true},
+        {"the employee skipped", false, {kSkipAnswer | kStopFirst}, {}, {12, 50}, 1, false, false},
+        {"a new picture asked after the fetch failed", true, {IDOK}, {IDOK | kStopFirst}, {12, 50}, 2, false, true},
+    };
+    const int ann = Employee(QStringLiteral("Ann"), 6001);
+    const int bob = Employee(QStringLiteral("Bob"), 6002);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stop = 0;
+        sink = {};
+        questions = {};
+        questions.stop = &stop;
+        questions.addFaceAnswers = c.addFace;
+        questions.resetAnswers = c.reset;
+        if (c.findFails)
+            stub.FailNext("/face/find", kNoSuchPerson);
+        const size_t picturesBefore = Requests("/face/takeImg").size();
+        EXPECT_EQ(RunTakeImage({Row(ann, QStringLiteral("Ann"), 6001), Row(bob, QStringLiteral("Bob"), 6002)}), kStopped);
+        EXPECT_EQ(sink.Ids(), c.lines);
+        EXPECT_EQ(questions.asked, std::vector<int>(c.dialogs, ann)) << "Bob is not asked";
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {ann}), c.stored ? 1 : 0);
+        EXPECT_EQ(stub.HasPerson(ann), c.onTerminal);
+        EXPECT_EQ(Requests("/face/takeImg").size() - picturesBefore, 1u) << "one picture";
+        Exec(QStringLiteral("DELETE FROM BioFeature"));
+    }
 }
 
 TEST_F(FaceWalks, AStopEndsTheBusyWait)

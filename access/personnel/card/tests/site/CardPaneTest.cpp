@@ -2,6 +2,7 @@
 // simulated controller, a range, the desktop issuer's keys, and the row commands. Renders
 // build/test-output/card-pane.png.
 #include "access/personnel/card/CardDialogs.h"
+#include "access/personnel/card/CardNumber.h"
 #include "access/personnel/card/CardPane.h"
 #include "access/personnel/frame/PageSizeSetting.h"
 #include "access/personnel/frame/tests/FrameInputSupport.h"
@@ -220,6 +221,49 @@ TEST_F(CardPaneTest, ARangeAddsItsCardsAndAReversedOneNothing)
     EXPECT_EQ(pane->RecordCount(), 4u) << "only 13 is new";
     EXPECT_TRUE(Reported(41));
     EXPECT_TRUE(ReportLines().join(u'\n').contains(LangText(0, 2, 6)));
+}
+
+// Under the facility format the row and the log entry of a card the issuer typed or a range
+// counted name the number as it was entered; a card read at a controller shows its card's text.
+TEST_F(CardPaneTest, AnIssuedOrRangedCardsRowAndLogEntryNameItsNumberAsEntered)
+{
+    GetVersionControl()->m_nCardFormat = 1;
+    Open();
+    g_user.m_nUserID = 1; // the log keeps operator actions while someone is logged in
+    QLineEdit other;
+    pane->StartIssuing();
+    ASSERT_TRUE(pane->Issuing());
+    TypeKeys(&other, "1234567890\n");
+    ASSERT_TRUE(commtest::WaitUntil([&] { return pane->RecordCount() == 1; }));
+    pane->SetStop(1);
+    ASSERT_TRUE(Idle());
+    pane->StartRange({704321, 704322});
+    ASSERT_TRUE(Idle());
+    g_user.m_nUserID = 0;
+
+    ASSERT_EQ(pane->RecordCount(), 3u);
+    struct Added {
+        int row;
+        const char* shown;
+        qint64 card;
+    };
+    const Added added[] = {{0, "704322", 7 * 65536 + 4322}, {1, "704321", 7 * 65536 + 4321}, {2, "1234567890", 1234567890}};
+    for (const Added& a : added) {
+        EXPECT_EQ(Row(a.row).value(0), QLatin1String(a.shown)) << "not " << card_number::FormatCardNumber(quint64(a.card), 1).toStdString();
+        EXPECT_EQ(pane->RecordOf(pane->Root()->child(a.row))->CardNumber, a.card) << a.shown;
+    }
+    const QStringList logged = SystemColumn(QStringLiteral("SELECT LogContent FROM Log ORDER BY rowid"));
+    ASSERT_EQ(logged.size(), 3) << logged.join(u'\n').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const Added& a = added[2 - i];
+        EXPECT_EQ(logged[i], Fmt(LangText(0, 3, 40), QLatin1String(a.shown), Row(a.row).value(1)));
+    }
+
+    // A row command changes the owner and the state; the number stays as the row showed it.
+    Select({QStringLiteral("704321")});
+    pane->StartRowCommand(RowCommand::ReportLost);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Row(1), (QStringList{QStringLiteral("704321"), QString(), State(14), Row(1).value(3)}));
 }
 
 // The list shows its rows whole: a click or a right click on any cell selects the row, and the

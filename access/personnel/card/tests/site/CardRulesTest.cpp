@@ -58,7 +58,7 @@ TEST(CardIssuer, EntriesAndTheCardsTheyName)
         EXPECT_EQ(buffer.count(), 0) << c.label;
         for (size_t i = 0; i < entries.size() && i < c.cards.size(); ++i) {
             quint64 card = 0;
-            const int r = IssuedCard(entries[i].typed, entries[i].eight, card);
+            const int r = IssuedCard(entries[i].typed, entries[i].eight, 0, card);
             if (c.cards[i] == 0)
                 EXPECT_LT(r, 0) << c.label;
             else
@@ -88,6 +88,8 @@ TEST(CardRange, RangeNumbersUnderEitherFormat)
         {card_number::kLastCard + 1, 0, 0},
         {704321, 1, 7 * 65536 + 4321},
         {799999, 1, 0},
+        {704321, 2, 704321},   // only format 1 reads numbers as facility and number
+        {799999, 2, 799999},
     };
     for (const Case& c : cases) {
         quint64 card = 0;

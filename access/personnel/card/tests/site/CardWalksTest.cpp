@@ -40,7 +40,7 @@ struct ScriptedAdd {
     }
     AddedFn Added()
     {
-        return [this](const CCardData& card) { added.push_back(card.CardNumber); };
+        return [this](const AddedCard& a) { added.push_back(a.card.CardNumber); };
     }
     // The batch form, as the service runs it: a stopped service tries no more, and the stop flag is looked at before each card after the first.
     AddBatchFn AddBatch()
@@ -58,10 +58,10 @@ struct ScriptedAdd {
     }
     AddedBatchFn AddedBatch()
     {
-        return [this](const std::vector<CCardData>& cards) {
-            for (const CCardData& card : cards) {
-                EXPECT_TRUE(card.EmployeeName.startsWith(QStringLiteral("owner of"))) << "the card as the service left it";
-                added.push_back(card.CardNumber);
+        return [this](const std::vector<AddedCard>& cards) {
+            for (const AddedCard& a : cards) {
+                EXPECT_TRUE(a.card.EmployeeName.startsWith(QStringLiteral("owner of"))) << "the card as the service left it";
+                added.push_back(a.card.CardNumber);
             }
         };
     }
@@ -162,6 +162,8 @@ TEST(CardIssuerEntry, AddsTheCardOrSaysWhyNot)
         {"plain number", 1234567890, false, 0, 0, {1234567890}, true, {}},
         {"eight digits", 4500321, true, 0, 0, {45 * 65536 + 321}, true, {}},
         {"eight digits, facility format", 4500321, true, 1, 0, {45 * 65536 + 321}, true, {}},
+        // Another non-zero format shows the facility form but takes typed digits as the number.
+        {"eight digits, format 2", 4500321, true, 2, 0, {4500321}, true, {}},
         {"zero", 0, false, 0, 0, {}, false, QStringLiteral("0")},
         {"stored already", 99, false, 0, kRefusedRecord, {99}, false, QStringLiteral("99")},
         // Under the decimal format the issuer hands on the card eight digits name: the line
@@ -221,9 +223,9 @@ TEST(CardReadReports, EachCodeGivesItsRowOrLine)
         report.AddNum = c.error;
         WalkSink sink;
         bool added = false;
-        onCardReadReport(report, c.format, sink, [&](const CCardData& card) {
+        onCardReadReport(report, c.format, sink, [&](const AddedCard& a) {
             added = true;
-            EXPECT_EQ(card.CardState, 0) << "a new card is valid";
+            EXPECT_EQ(a.card.CardState, 0) << "a new card is valid";
         });
         EXPECT_EQ(added, c.added) << int(c.code);
         if (c.added) {
