@@ -565,8 +565,6 @@ TEST_F(CardWalkTest, WhatEachRemovedRowCostsIsTheSameForAHundredAndAThousandSele
 TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasItsLine)
 {
     constexpr int kCards = 3000;
-    constexpr int kReachGateMs = 5000;
-    constexpr int kQuestionOpenMs = 600;
     StoreMany(1, kCards);
     Open();
     site->show();
@@ -574,7 +572,7 @@ TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasIts
     ASSERT_TRUE(Choose(CAcDockCardPane::kCmdDeleteCard));
     ASSERT_TRUE(commtest::WaitUntil([] { return Cards() < kCards - 100; }));
 
-    const frame_input::StopQuestionHold hold = frame_input::HoldTheStopQuestion(*pane, Cards, kReachGateMs, kQuestionOpenMs);
+    const frame_input::StopQuestionHold hold = frame_input::HoldTheStopQuestion(*pane, Cards);
     EXPECT_EQ(hold.text, LangText(1, 2, 51));
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(hold.held) << "the worker went on while the question was open";
