@@ -400,6 +400,37 @@ protected:
 
 // A page typed into the box, then Go or Enter: the box and the text show the page the list
 // shows, whatever was typed (0, past the last, letters the box refuses).
+
+// A card the issuer types while the issuing run's Stop question is up waits for the answer:
+// Cancel adds it, OK drops it with the run.
+TEST_F(CardPaneTest, AnIssuedCardWaitsWhileTheStopQuestionIsUp)
+{
+    Open();
+    QLineEdit other;
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        const size_t before = pane->RecordCount();
+        pane->StartIssuing();
+        ASSERT_TRUE(pane->Issuing());
+        const auto cards = [] { return SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Card")).value(0).toInt(); };
+        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+            pane->Worker(), button, cards,
+            [&] { EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand())); }, commtest::kHeldLooks,
+            [&] { TypeKeys(&other, button == 0 ? "1234500000\n" : "1234567890\n"); });
+        EXPECT_TRUE(seen.held);
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "a card was added while the question was up";
+        if (button == 2) {
+            EXPECT_EQ(pane->RecordCount(), before + 1);
+            EXPECT_EQ(Row(0).value(0), QStringLiteral("1234567890"));
+            pane->SetStop(1);
+        } else {
+            EXPECT_EQ(pane->RecordCount(), before);
+        }
+        ASSERT_TRUE(Idle());
+        EXPECT_FALSE(pane->Issuing());
+    }
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardLow FROM Card")), QStringList{QStringLiteral("1234567890")});
+}
 TEST_F(CardPagingTest, ThePageBoxShowsThePageTheListShows)
 {
     for (qint64 card : {51, 52, 53, 54, 55})
