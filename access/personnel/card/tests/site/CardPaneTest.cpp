@@ -194,6 +194,37 @@ TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
     EXPECT_FALSE(device.State().cardReading);
 }
 
+// A card shown at the reader while reading's Stop question is up waits in the controller's line:
+// Cancel lets the reading take it, OK ends the reading without it.
+TEST_F(CardPaneTest, ACardShownWhileReadingsStopQuestionIsUpWaitsForTheAnswer)
+{
+    access_test::SimulatedController device(access_test::Link::Serial);
+    ASSERT_GE(CAcServer().CtrlAdd(device.record), 0);
+    Open();
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        const size_t before = pane->RecordCount();
+        pane->StartReadCards(device.record.CtrlID);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return device.State().cardReading; }));
+        const uint64_t card = button == 2 ? 4321 : 4322;
+        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+            pane->Worker(), button, [&] { return int(pane->RecordCount()); },
+            [&] { EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand())); }, commtest::kHeldLooks,
+            [&] { EXPECT_TRUE(device.sim.PresentCard(device.endpoint, 1, card)); });
+        EXPECT_TRUE(seen.held) << "the reading ran on under the question";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "a card was stored while the question was up";
+        if (button == 2) {
+            ASSERT_TRUE(commtest::WaitUntil([&] { return pane->RecordCount() == before + 1; }));
+            EXPECT_EQ(Row(0).value(0), QStringLiteral("4321"));
+            commtest::BoxAnswer ok(0);
+            EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand()));
+        }
+        ASSERT_TRUE(Idle());
+        EXPECT_FALSE(device.State().cardReading);
+    }
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardLow FROM Card")), QStringList{QStringLiteral("4321")});
+}
+
 TEST_F(CardPaneTest, ARangeAddsItsCardsAndAReversedOneNothing)
 {
     Open();
