@@ -10,6 +10,7 @@
 //   Call: the action runs on the link's thread, then the bytes go on as if nothing happened.
 // Standard library and POSIX only; every method may be called from any thread.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +68,45 @@ private:
     bool refusing_ = false;
     bool stop_ = false;
     std::thread thread_;
+};
+
+// A Call action that holds the link's bytes on the link's thread until it is let go: a test holds
+// a device call where it wants it and lets it go on when it is ready. Let it go before the link
+// goes (the link waits for its thread).
+class LinkHold {
+public:
+    std::function<void()> Action()
+    {
+        return [this] {
+            std::unique_lock lock(lock_);
+            struck_ = true;
+            changed_.wait(lock, [this] { return go_; });
+        };
+    }
+    void Reset()
+    {
+        std::lock_guard lock(lock_);
+        struck_ = go_ = false;
+    }
+    bool Struck() const
+    {
+        std::lock_guard lock(lock_);
+        return struck_;
+    }
+    void Let()
+    {
+        {
+            std::lock_guard lock(lock_);
+            go_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    bool struck_ = false;
+    bool go_ = false;
 };
 
 }  // namespace linktest

@@ -23,8 +23,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 
 using namespace transfer_test;
 using namespace record_frame;
@@ -228,43 +226,6 @@ TEST_F(TransferSim, ASetupDownloadReportsItsProgressInOrder)
     EXPECT_GT(greenish, 20) << "the controllers' done lines show in green";
 }
 
-// Holds the bytes of a link on the link's thread until it is let go (a LinkCutter action).
-class LinkHold {
-public:
-    std::function<void()> Action()
-    {
-        return [this] {
-            std::unique_lock lock(m_lock);
-            m_struck = true;
-            m_changed.wait(lock, [this] { return m_go; });
-        };
-    }
-    void Reset()
-    {
-        std::lock_guard lock(m_lock);
-        m_struck = m_go = false;
-    }
-    bool Struck()
-    {
-        std::lock_guard lock(m_lock);
-        return m_struck;
-    }
-    void Let()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_go = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_struck = false;
-    bool m_go = false;
-};
-
 // Download Setup and Download All send a controller's whole load in one call to the service. The
 // link to the controller is held inside that load and let go once the Stop question is up: the
 // download then waits before its next item, and the controller hears nothing more while the
@@ -273,11 +234,11 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
 {
     const int endpoint = sim.AddTcpEndpoint();
     access_test::AddSimulated(sim, endpoint, "VN-610");
-    LinkHold hold;
+    linktest::LinkHold hold;
     linktest::LinkCutter link(sim.Port(endpoint));
     ASSERT_NE(link.Port(), 0);
     // The link never stays held beyond the test.
-    const std::unique_ptr<LinkHold, void (*)(LinkHold*)> letGo(&hold, [](LinkHold* h) { h->Let(); });
+    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold, [](linktest::LinkHold* h) { h->Let(); });
     Add(access_test::TcpController(QStringLiteral("Held"), link.Port(), 1, kTypeVN610, 2), endpoint);
     {
         // 300 holders with a PIN in a group with a right on its first reader.
