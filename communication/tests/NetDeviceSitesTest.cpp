@@ -151,6 +151,14 @@ protected:
         QApplication::processEvents();
         return shown;
     }
+    // Converters A and B, and network controllers A and B.
+    void AddTwoOfEach()
+    {
+        lan.AddConverter({kMacA, 0xC0A80101, kMask, kGateway});
+        lan.AddConverter({kMacB, 0xC0A80102, kMask, kGateway});
+        lan.AddController({kMacA, 0xC0A80101, kMask, kGateway, 140, 0x21, kPassword, 0});
+        lan.AddController({kMacB, 0xC0A80102, kMask, kGateway, 140, 0x21, kPassword, 0});
+    }
     bool ReportHas(const QString& text)
     {
         const CReportLog& log = site->Report().Log();
@@ -263,10 +271,7 @@ TEST_F(LanSiteTest, DetailSetupOpensOneConvertersPageInTheBrowser)
 
 TEST_F(LanSiteTest, TheMenuComesUpAlsoOnARightClickWhoseSelectionThePageKept)
 {
-    lan.AddConverter({kMacA, 0xC0A80101, kMask, kGateway});
-    lan.AddConverter({kMacB, 0xC0A80102, kMask, kGateway});
-    lan.AddController({kMacA, 0xC0A80101, kMask, kGateway, 140, 0x21, kPassword, 0});
-    lan.AddController({kMacB, 0xC0A80102, kMask, kGateway, 140, 0x21, kPassword, 0});
+    AddTwoOfEach();
     const struct {
         const char* site;
         std::function<CNetDeviceSite*()> make;
@@ -352,10 +357,7 @@ TEST_F(LanSiteTest, ARefreshMustBeStoppedBeforeLeaving)
 // question is up it lists none and writes no end line; Cancel lets it list them all, OK stops it.
 TEST_F(LanSiteTest, ARefreshSearchIsHeldWhileItsStopQuestionIsUp)
 {
-    lan.AddConverter({kMacA, 0xC0A80101, kMask, kGateway});
-    lan.AddConverter({kMacB, 0xC0A80102, kMask, kGateway});
-    lan.AddController({kMacA, 0xC0A80101, kMask, kGateway, 140, 0x21, kPassword, 0});
-    lan.AddController({kMacB, 0xC0A80102, kMask, kGateway, 140, 0x23, kPassword, 0});
+    AddTwoOfEach();
     struct Case {
         const char* name;
         std::function<CNetDeviceSite*()> make;

@@ -119,6 +119,18 @@ protected:
         sims.sim.AddController(endpoint, c);
     }
 
+    // A search over the addresses first..last of a simulator's TCP endpoint.
+    CtrlSearchTarget TcpSearch(int endpoint, int first, int last) const
+    {
+        CtrlSearchTarget target;
+        target.link.CommMode = 1;
+        target.link.CommString = QStringLiteral("127.0.0.1");
+        target.link.CommData2 = sims.sim.Port(endpoint);
+        target.firstAddress = first;
+        target.lastAddress = last;
+        return target;
+    }
+
     commtest::ProgramEnvironment environment;
     ctrl_test::SiteProfile profile;
     RecordSiteFixture<CAcDockCtrlPane, CAcDockCtrlProp> fixture;
@@ -133,12 +145,7 @@ TEST_F(CtrlPaneTest, SearchProbesTheRangeInOrderAndReportsWhatAnswers)
     for (int address : {3, 4, 5, 6, 8, 9, 10})
         AddSim(endpoint, address, address == 4 ? "VN-610" : "QN-610");
     Open();
-    CtrlSearchTarget target;
-    target.link.CommMode = 1;
-    target.link.CommString = QStringLiteral("127.0.0.1");
-    target.link.CommData2 = sims.sim.Port(endpoint);
-    target.firstAddress = 10;
-    target.lastAddress = 3;
+    const CtrlSearchTarget target = TcpSearch(endpoint, 10, 3);
     pane->SearchRange(target);
     ASSERT_TRUE(Idle());
 
@@ -197,12 +204,7 @@ TEST_F(CtrlPaneTest, TheSearchAndThePasswordAdjustmentOfAllWaitWhileTheStopQuest
         AddSim(endpoint, address, "QN-610");
     sims.Add(3);
     Open();
-    CtrlSearchTarget target;
-    target.link.CommMode = 1;
-    target.link.CommString = QStringLiteral("127.0.0.1");
-    target.link.CommData2 = sims.sim.Port(endpoint);
-    target.firstAddress = 3;
-    target.lastAddress = 10;
+    const CtrlSearchTarget target = TcpSearch(endpoint, 3, 10);
     const QString searchFirst = QStringLiteral("Searching for controllers on");
     const QString adjustFirst = LangText(1, CAcDockCtrlPane::kPasswordSection, 27);
     struct Case {
