@@ -2,6 +2,8 @@
 
 #include "communication/CommErrors.h"
 
+#include <QStringList>
+
 namespace {
 
 bool FieldDiffers(const NetDeviceRecord& a, const NetDeviceRecord& b, int field)
@@ -59,6 +61,31 @@ SaveEnd SaveOutcome(bool anyFailure, bool stopped, int lastResult)
     if (stopped || lastResult == CommError::Stopped)
         return SaveEnd::Stopped;
     return anyFailure ? SaveEnd::SomeFailed : SaveEnd::Committed;
+}
+
+bool DiscoveryTargetOf(const QString& text, uint32_t& address, uint16_t& port)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return false;
+    const QStringList octets = parts[0].split(QLatin1Char('.'));
+    if (octets.size() != 4)
+        return false;
+    uint32_t ip = 0;
+    for (const QString& octet : octets) {
+        bool ok = false;
+        const uint value = octet.toUInt(&ok);
+        if (!ok || value > 255)
+            return false;
+        ip = ip << 8 | value;
+    }
+    bool ok = false;
+    const uint number = parts[1].toUInt(&ok);
+    if (!ok || number == 0 || number > 65535)
+        return false;
+    address = ip;
+    port = uint16_t(number);
+    return true;
 }
 
 QString DeviceWebAddress(uint32_t ip)

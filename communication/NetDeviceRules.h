@@ -50,5 +50,9 @@ enum class SaveEnd { Committed, Stopped, SomeFailed };
 // Committed only when nothing failed and nothing stopped; a stop wins over failures.
 COMMUNICATION_API SaveEnd SaveOutcome(bool anyFailure, bool stopped, int lastResult);
 
+// Where the LAN searches send their datagrams, from a setting "a.b.c.d:port" (host byte order);
+// false for any other text (the library's broadcast target stays).
+COMMUNICATION_API bool DiscoveryTargetOf(const QString& text, uint32_t& address, uint16_t& port);
+
 // The converter's own page: "http://a.b.c.d".
 COMMUNICATION_API QString DeviceWebAddress(uint32_t ip);

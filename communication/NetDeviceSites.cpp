@@ -137,6 +137,10 @@ int CNetDevicePane::ListDevice(tagDeviceItem* item, void* user)
 {
     const auto* context = static_cast<const ListContext*>(user);
     CNetDevicePane* pane = context->pane;
+    // The Stop question holds the search here, before the device is listed; OK ends it.
+    WaitAtWorkerGate();
+    if (pane->Worker().Stopped())
+        return CommError::Stopped;
     NetDeviceRecord record;
     if (!context->discovery.makeRecord(*item, record))
         return 0;
@@ -164,7 +168,11 @@ void CNetDevicePane::ThreadList(const NetDiscovery& discovery)
     SendReportLine(report, nullptr, kReportNormal);
     ReportText(report, texts.start, kReportNormal);
     ListContext context{this, discovery};
-    const int r = StopAsStopCode(discovery.find(&CNetDevicePane::ListDevice, &context, Worker().CancelFlag()));
+    int r = StopAsStopCode(discovery.find(&CNetDevicePane::ListDevice, &context, Worker().CancelFlag()));
+    // A search that ended while the Stop question was up waits for the answer: OK stops it.
+    WaitAtWorkerGate();
+    if (r >= 0 && Worker().Stopped())
+        r = CommError::Stopped;
     if (r >= 0) {
         RunOnUiThread(this, [this] {
             if (QTreeWidgetItem* root = Tree().topLevelItem(0))

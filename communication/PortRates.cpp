@@ -1,5 +1,6 @@
 #include "communication/PortRates.h"
 
+#include "communication/NetDeviceRules.h"
 #include "communication/SerialChannel.h"
 #include "core/CodePage.h"
 #include "core/VersionControl.h"
@@ -33,6 +34,17 @@ void LoadDevicePaths()
     }
 }
 
+// The LAN searches go to the broadcast address unless the setting "LanDiscovery/Target" names
+// another (a simulator on this machine).
+void LoadDiscoveryTarget()
+{
+    QSettings settings;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (DiscoveryTargetOf(settings.value(QStringLiteral("LanDiscovery/Target")).toString(), address, port))
+        Pellogen_SetDiscoveryTarget(address, port);
+}
+
 }  // namespace
 
 int InitCommunication()
@@ -42,6 +54,7 @@ int InitCommunication()
     if (done.exchange(true))
         return 0;
     LoadDevicePaths();
+    LoadDiscoveryTarget();
     // The texts the protocol library sends as bytes take the program's legacy code page; one the
     // library does not know leaves its own default.
     Pellogen_SetTextCodePage(MbcsCodePage().constData());

@@ -11,8 +11,9 @@
 #include <atomic>
 
 // Loads the stored rate of every port into the serial factory and the protocol library, hands
-// configured serial device paths (setting "SerialDevices/COM<n>") to both, and the legacy code
-// page (MbcsCodePage) to the library. Runs once per
+// configured serial device paths (setting "SerialDevices/COM<n>") to both, the LAN searches
+// target (setting "LanDiscovery/Target", "a.b.c.d:port") and the legacy code page (MbcsCodePage)
+// to the library. Runs once per
 // process: later calls return 0 and read nothing. Otherwise the result of opening the
 // database or of its query: 0 or more, or a negative database code.
 COMMUNICATION_API int InitCommunication();

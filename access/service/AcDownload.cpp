@@ -159,6 +159,8 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
             report.Failure(ProgressMarkNotWritten, c.CtrlName, r);
     };
 
+    // Between two items of the download (a step, a door, a reader, a schedule, a group, a card
+    // holder) it waits at its worker's gate while the Stop question is up; no transaction is open.
     auto steps = [&]() -> int {
         int r = SendAPService(h, c.CtrlID);
         if (r < 0 || (r = SendParameters(h, c, nullptr)) < 0 || (r = APGroupDownload(db, c.CtrlID, h)) < 0)
@@ -171,6 +173,7 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
             < 0)
             return r;
         level = ModifyFlagRule::CtrlFull;
+        WaitAtWorkerGate();
         if ((r = QV_CT_Clear_Memory(h, 1)) < 0 || (r = QV_CT_Clear_Memory(h, 2)) < 0
             || (r = SendArmSchedules(db2, h, c)) < 0)
             return r;
@@ -188,6 +191,7 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
         if (r < 0)
             return r;
         for (const DoorRow& d : doors) {
+            WaitAtWorkerGate();
             bool fatal = false;
             if ((r = SendDoor(db2, h, d, fatal, nullptr)) < 0)
                 return r;
@@ -198,6 +202,7 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
                                     "ORDER BY r.Ordinal"),
                      {c.CtrlID});
         for (; r >= 0 && db.HasData(); r = db.MoveNext()) {
+            WaitAtWorkerGate();
             std::u16string urgency;
             const ReaderParam reader = ReaderParamOf(db, urgency);
             const int sent = QV_CT_SetReader(h, db.GetField(QStringLiteral("Ordinal")).toInt(), &reader);
@@ -217,6 +222,7 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
                              .arg(table, id, kReadersOf),
                          {c.CtrlID});
             for (; r >= 0 && db.HasData(); r = db.MoveNext()) {
+                WaitAtWorkerGate();
                 const uint32_t scheduleId = uint32_t(db.GetField(id).toInt());
                 const int sent = week ? QV_CT_SetWeekSchedule(h, scheduleId, WeekTableOf(db).data())
                                       : QV_CT_SetHolidaySchedule(h, scheduleId, HolidayTableOf(db).data());
@@ -246,9 +252,11 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
         }
         if (r < 0)
             return r;
-        for (const auto& [group, record] : groups)
+        for (const auto& [group, record] : groups) {
+            WaitAtWorkerGate();
             if (record.ReaderMask != 0 && (r = QV_CT_SetGroup(h, group, &record)) < 0)
                 return r;
+        }
         db.Excute(QStringLiteral("DELETE FROM EmployeesReader WHERE ModifyFlag = 2 AND ReaderID IN (%1) "
                                  "AND ModifyStamp <= ?")
                       .arg(kReadersOf),
@@ -266,7 +274,10 @@ int CAcServer::SetupDownload(CControllerData& c, ProgressCallback progress, void
                                             "FROM EmployeesReader er WHERE er.ReaderID IN (%1)) AND %2 ORDER BY e.EmployeeID")
                                  .arg(kReadersOf, CredentialCondition(fingerprint)),
                        {c.CtrlID, c.CtrlID},
-                       [&] { return SendCardHolder(h, CardHolderOf(db), 0, fingerprint, false, false, &report); });
+                       [&] {
+                           WaitAtWorkerGate();
+                           return SendCardHolder(h, CardHolderOf(db), 0, fingerprint, false, false, &report);
+                       });
         if (r < 0)
             return r;
 
@@ -312,7 +323,7 @@ int CAcServer::AllDownload(ProgressCallback progress, void* context)
     int failed = 0;
     for (CControllerData& c : controllers) {
         report.Step(ProgressFullDownloadStart, c.CtrlName);
-        const int r = SetupDownload(c, progress, context);
+        const int r = StoppedIfCancelled(SetupDownload(c, progress, context));
         if (r < 0) {
             report.Failure(ProgressStepFailed, c.CtrlName, r);
             ++failed;
@@ -321,6 +332,9 @@ int CAcServer::AllDownload(ProgressCallback progress, void* context)
             const int marked = ModifyFlagRule::MarkControllerFull(db, c.CtrlID);
             if (marked < 0)
                 report.Failure(ProgressMarkNotWritten, c.CtrlName, marked);
+            // A stop ends the run; the marks of the changes stay for the controllers not reached.
+            if (r == ServiceError::Stopped)
+                return r;
         }
     }
     for (const char* sql : {"UPDATE WeekSchedule SET ModifyFlag = 0 WHERE ModifyStamp <= ?",

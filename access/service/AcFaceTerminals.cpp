@@ -372,12 +372,14 @@ using SendPerson = std::function<int(CBioDevice*, FacePerson&)>;
 // Sends every person; a person the terminal refuses is named (2006) and the others go on.
 // `refused` gets the first refusal, else 0. A terminal that no longer answers refuses nobody: the
 // rest would only wait in vain, so it ends here with `refused` set to that failure. -53 when
-// stopped (tested before each person, and while the terminal is waited for), else 0.
+// stopped (tested before each person, and while the terminal is waited for), else 0. Before each
+// person it waits at its worker's gate while the Stop question is up.
 int SendEach(CBioDevice* device, std::vector<FacePerson>& persons, const SendPerson& send, ProgressReport& report,
              const std::atomic<int>* stop, int& refused)
 {
     refused = 0;
     for (FacePerson& p : persons) {
+        WaitAtWorkerGate();
         if (AnyStopRequested(stop))
             return ServiceError::Stopped;
         const int sent = FaceResult(send(device, p));

@@ -293,6 +293,10 @@ int CDataService::CardRead(int ctrlId, RecordCallback<CCardData> callback, void*
         QElapsedTimer sinceGoodRead;
         sinceGoodRead.start();
         while (!StopRequested(m_stop)) {
+            // Between two cards it waits while its worker's Stop question is up.
+            WaitAtWorkerGate();
+            if (StopRequested(m_stop))
+                break;
             uint64_t number = 0;
             int result = QV_CT_ReadCard(device.Handle(), &number);
             // A wait the stop cut short is the end of reading, not a failed read.

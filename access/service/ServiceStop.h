@@ -1,6 +1,9 @@
 #pragma once
 
 #include "access/service/ServiceTypes.h"
+// A member that does many items in one call waits between two of them at its worker's gate
+// (WaitAtWorkerGate) while the Stop question is up.
+#include "core/WorkerGate.h"
 
 #include <atomic>
 

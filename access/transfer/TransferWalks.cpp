@@ -3,6 +3,7 @@
 #include "access/personnel/frame/DownloadWalk.h"
 #include "access/personnel/frame/RecordWalks.h"
 #include "access/service/EventUpload.h"
+#include "access/service/ServiceStop.h"
 
 using namespace record_frame;
 
@@ -48,12 +49,11 @@ int ForwardUploaded(void* context, Record& record)
 int runSetupDownloads(ITransferService& service, std::atomic<int>& stop, StatusSink& sink,
                       std::vector<CControllerData>& controllers)
 {
-    const DownloadProgress progress = [&sink](int code, const QString& item, int value) {
-        sink.line(DownloadProgressLine(code, item, value));
-    };
+    const DownloadProgress progress = ProgressLines(sink);
     ControllerRun target(TransferKindOf(TransferKind::Download), controllers, [&](int index) {
-        return service.SetupDownload(&stop, controllers[size_t(index)], &ForwardDownloadProgress,
-                                     const_cast<DownloadProgress*>(&progress));
+        // A device call the stop flag cut short ends the controller as stopped.
+        return StoppedIfCancelled(service.SetupDownload(&stop, controllers[size_t(index)], &ForwardDownloadProgress,
+                                                        const_cast<DownloadProgress*>(&progress)));
     });
     return runCommandWalk(RunTextIds(TransferKindOf(TransferKind::Download)), stop, sink, target);
 }

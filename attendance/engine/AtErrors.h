@@ -14,4 +14,6 @@ constexpr int InvalidFields = -3502;
 constexpr int OutOfMemory = -51;
 constexpr int Stopped = -53;
 constexpr int InvalidTime = -61;        // GetTime of an invalid date-time: hour and minute read as -1
+// Within the service only, never a member's result: a body gave way to its worker's Stop question.
+constexpr int GaveWay = -0x7FFF0001;
 } // namespace AtError

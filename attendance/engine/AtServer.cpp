@@ -8,7 +8,7 @@
 int CAtServer::WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode,
                                 const QString& write, const QVariantList& writeParams)
 {
-    CDataBase db;
+    CDataBase db(StopFlag());
     return InTransaction(db, [&](CDataBase& open) {
         const int clashes = QueryCount(open, countClashes, clashParams);
         if (clashes != 0)

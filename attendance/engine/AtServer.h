@@ -2,11 +2,13 @@
 
 #include "access/service/DataService.h"
 #include "access/service/Transaction.h"
+#include "attendance/engine/AtErrors.h"
 #include "attendance/engine/CareSettings.h"
 #include "attendance/engine/DayRegular.h"
 #include "attendance/engine/GlobalRegular.h"
 #include "attendance/engine/Registrations.h"
 #include "attendance/engine/ShiftPlan.h"
+#include "core/WorkerGate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -166,9 +168,30 @@ private:
         const int committed = transaction.Commit();
         return committed < 0 ? committed : rc;
     }
-    // In one transaction: `clashCode` when `countClashes` finds a row, else the result of `write`.
-    static int WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode,
-                                const QString& write, const QVariantList& writeParams);
+    // Opens the database on `db` and runs `body(db)` in one transaction, as InTransaction, for a
+    // body that reads many rows before it writes: where it finds its worker held (the Stop question
+    // is up, core/WorkerGate.h) it answers AtError::GaveWay, the transaction is rolled back, so that
+    // nothing waits on its lock meanwhile, and the body runs again from its start once the gate
+    // opens, unless a stop was asked (-53).
+    template <class Body>
+    int InTransactionGivingWay(CDataBase& db, Body body)
+    {
+        const int rc = OpenDatabase(db);
+        if (rc < 0)
+            return rc;
+        for (;;) {
+            const int result = InOpenTransaction(db, body);
+            if (result != AtError::GaveWay)
+                return result;
+            WaitAtWorkerGate();
+            if (StopFlag() && StopFlag()->load() != 0)
+                return AtError::Stopped;
+        }
+    }
+    // In one transaction: `clashCode` when `countClashes` finds a row, else the result of `write`;
+    // under the caller's stop flag.
+    int WriteUnlessClash(const QString& countClashes, const QVariantList& clashParams, int clashCode,
+                         const QString& write, const QVariantList& writeParams);
     // A free id of `table` in lo..hi, without filling gaps, on the caller's connection.
     static int NewId(int& id, CDataBase& db, const char* table, const char* column, int lo, int hi)
     {

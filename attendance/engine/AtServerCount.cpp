@@ -3,7 +3,10 @@
 //
 // Workers evaluate runs of consecutive employees side by side, each on connections of its own;
 // the calling thread writes their rows in list order through one connection, so that the stored
-// rows are the same, row for row, whatever the number of workers.
+// rows are the same, row for row, whatever the number of workers. Between two days of the delete
+// and two employees of the writing, the calling thread waits at its worker's gate while that is
+// held (core/WorkerGate.h), with what it did so far committed; the workers then stop once they are
+// the look-ahead in front of it.
 #include "access/service/ServiceStop.h"
 #include "attendance/engine/AtDatabase.h"
 #include "attendance/engine/AtErrors.h"
@@ -14,6 +17,7 @@
 #include "attendance/engine/DayRegularRow.h"
 #include "core/UsableProcessors.h"
 #include "core/VersionControl.h"
+#include "core/WorkerGate.h"
 #include "core/db/DbDate.h"
 
 #include <QHash>
@@ -202,6 +206,18 @@ public:
             }
         }
         return 0;
+    }
+
+    // Commits the rows written so far and waits at the worker's gate (while the Stop question is
+    // up nothing waits on the count's lock), then opens the next transaction.
+    int WaitAtGate()
+    {
+        if (const int rc = m_db.TransCommit(); rc < 0)
+            return rc;
+        WaitAtWorkerGate();
+        m_uncommitted = 0;
+        m_begun = std::chrono::steady_clock::now();
+        return m_db.TransBegin();
     }
 
 private:
@@ -530,6 +546,13 @@ int WriteRun(const EvaluatedRun& run, std::atomic<int>* stop, int& done, CountPr
     const RunRows& rows = run.rows;
     qsizetype written = 0;  // rows of the run in the database
     for (size_t k = 0; k < rows.employeeEnds.size(); ++k) {
+        if (WorkerGateHeld()) {
+            const qsizetype done = k == 0 ? 0 : rows.employeeEnds[k - 1];
+            int rc = writer.Write(rows, written, done);
+            if (rc < 0 || (rc = writer.WaitAtGate()) < 0)
+                return rc;
+            written = done;
+        }
         if (AnyStopRequested(stop)) {
             const int rc = writer.Write(rows, written, k == 0 ? 0 : rows.employeeEnds[k - 1]);
             return rc < 0 ? rc : AtError::Stopped;
@@ -555,6 +578,9 @@ int WriteInOrder(OrderedRuns<EvaluatedRun>& evaluated, int runs, std::atomic<int
     for (int index = 0; index < runs; ++index) {
         std::optional<EvaluatedRun> next;
         while (!(next = evaluated.Next(index, kWriterPoll))) {
+            if (WorkerGateHeld())
+                if (const int rc = writer.WaitAtGate(); rc < 0)
+                    return rc;
             if (AnyStopRequested(stop))
                 return AtError::Stopped;
             report(progress.Waiting());
@@ -606,14 +632,25 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
     if (GetDBType() == DbKind::SystemFile)  // room for the count's deletes and writes until each commit
         run.results.Excute(QStringLiteral("PRAGMA cache_size = -%1").arg(kWriteCacheKiB));
 
-    // The old results of the range go first, all in one transaction but a day at a time with a
-    // look at the clock after each, so that the reports (0 %) come also while many go. A count
-    // that stops later leaves the range partly rebuilt.
+    // The old results of the range go first, in one transaction but a day at a time with a look at
+    // the clock after each, so that the reports (0 %) come also while many go. A count that stops
+    // later leaves the range partly rebuilt; so does one stopped while its Stop question held the
+    // delete, which commits the days deleted before it waits.
     {
-        Transaction deleting(run.results);
-        if ((rc = deleting.Begun()) < 0)
+        std::optional<Transaction> deleting(std::in_place, run.results);
+        if ((rc = deleting->Begun()) < 0)
             return rc;
         for (QDate day = from; day <= to; day = day.addDays(1)) {
+            if (WorkerGateHeld()) {
+                if ((rc = deleting->Commit()) < 0)
+                    return rc;
+                WaitAtWorkerGate();
+                if (AnyStopRequested(StopFlag()))
+                    return AtError::Stopped;
+                deleting.emplace(run.results);
+                if ((rc = deleting->Begun()) < 0)
+                    return rc;
+            }
             const QString end = day == to ? in.lastText : DayStartText(day.addDays(1));
             rc = run.results.Excute(QStringLiteral("DELETE FROM AttResult WHERE CauseDate BETWEEN ? AND ?")
                                         + selection.Members(QStringLiteral("EmployeeID")),
@@ -622,7 +659,7 @@ int CAtServer::CountResult(CountCallback callback, void* user, int all, const QV
                 return rc;
             run.report(run.progress.Waiting());
         }
-        if ((rc = deleting.Commit()) < 0)
+        if ((rc = deleting->Commit()) < 0)
             return rc;
     }
     rc = run.reader.Query(QStringLiteral("SELECT EmployeeID FROM Employee WHERE 1 = 1%1 ORDER BY EmployeeID")

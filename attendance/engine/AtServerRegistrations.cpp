@@ -4,6 +4,7 @@
 #include "attendance/engine/AtServer.h"
 #include "access/service/PagedList.h"
 #include "core/VersionControl.h"
+#include "core/WorkerGate.h"
 
 namespace {
 
@@ -98,13 +99,16 @@ QVariantList LeaveValues(const CLeave1& leave)
             uint(leave.WorkTimes), leave.Subscriber, leave.Memo};
 }
 
-// -3508 when the leave clashes with another leave of its employee (its own row left out).
+// -3508 when the leave clashes with another leave of its employee (its own row left out). An
+// employee may have many: between two of them it gives way to its worker's Stop question.
 int CheckLeaveClash(CDataBase& db, const CLeave1& leave)
 {
     int rc = db.Query(QStringLiteral("SELECT * FROM AttLeave WHERE EmployeeID = ? AND LeaveID <> ?"),
                       {leave.EmployeeID, leave.LeaveID});
     CLeave1 stored;
     while (rc >= 0 && db.HasData()) {
+        if (WorkerGateHeld())
+            return AtError::GaveWay;
         ReadLeave(db, stored);
         if (LeaveClashes(stored, leave))
             return AtError::LeaveClash;
@@ -190,9 +194,9 @@ int CAtServer::LeaveAdd(CLeave1& leave)
 {
     if (!ValidLeaveDays(leave))
         return AtError::InvalidFields;
-    CDataBase db;
+    CDataBase db(StopFlag());
     int id = 0;
-    const int rc = InTransaction(db, [&](CDataBase& open) {
+    const int rc = InTransactionGivingWay(db, [&](CDataBase& open) {
         CLeave1 candidate = leave;
         candidate.LeaveID = -1;  // every stored leave counts
         int step = CheckLeaveClash(open, candidate);
@@ -219,8 +223,8 @@ int CAtServer::LeaveUpdate(CLeave1& leave, const CLeave1&)
 {
     if (!ValidLeaveDays(leave))
         return AtError::InvalidFields;
-    CDataBase db;
-    return InTransaction(db, [&](CDataBase& open) {
+    CDataBase db(StopFlag());
+    return InTransactionGivingWay(db, [&](CDataBase& open) {
         const int rc = CheckLeaveClash(open, leave);
         if (rc < 0)
             return rc;

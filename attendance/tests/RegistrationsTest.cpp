@@ -3,8 +3,13 @@
 #include "attendance/engine/AtDatabase.h"
 #include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
+#include "ui/panes/WorkerSlot.h"
+
+#include <QDeadlineTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -89,6 +94,70 @@ TEST_F(RegistrationsTest, LeaveIsRefusedOnClashAndFoundById)
     CLeave1 invalid = Leave(0, 3, 5);
     invalid.LDateEnd = QDateTime();
     EXPECT_EQ(server.LeaveAdd(invalid), AtError::InvalidFields);
+}
+
+// A leave's clash check reads every other leave of its employee in the transaction that writes it.
+// While its worker's Stop question is up it gives way: the write lock goes, nothing is written;
+// Cancel lets it run again from the start, OK stops it before anything is written.
+TEST_F(RegistrationsTest, TheLeaveWritesGiveWayToTheStopQuestionAndHeedTheStop)
+{
+    AddEmployees({1});
+    Run(QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+                       "INSERT INTO AttLeave (LeaveID, EmployeeID, LeaveType, LDateStart, LDateEnd, Memo) "
+                       "SELECT k, 1, 0, datetime('1990-01-01', '+' || (k * 2) || ' days'), "
+                       "datetime('1990-01-01', '+' || (k * 2) || ' days'), 'old' FROM n"));
+    struct Case {
+        const char* name;
+        bool stop;
+        std::function<int(CAtServer&)> write;
+        int result;   // the write's result after the answer
+        int leaves;   // leave rows then
+        int changed;  // rows with the new memo then
+    };
+    CLeave1 added = Leave(0, 20, 20);
+    added.Memo = QStringLiteral("new");
+    CLeave1 updated = Leave(0, 21, 21);
+    updated.LeaveID = 7;
+    updated.Memo = QStringLiteral("new");
+    const Case cases[] = {
+        {"add, Cancel", false, [&](CAtServer& s) { CLeave1 l = added; return s.LeaveAdd(l); }, 0, 3001, 1},
+        {"add, OK", true, [&](CAtServer& s) { CLeave1 l = added; l.LDateStart = l.LDateEnd = At(3, 22); return s.LeaveAdd(l); },
+         AtError::Stopped, 3001, 1},
+        {"update, OK", true, [&](CAtServer& s) { CLeave1 l = updated; return s.LeaveUpdate(l, l); }, AtError::Stopped, 3001, 1},
+        {"update, Cancel", false, [&](CAtServer& s) { CLeave1 l = updated; return s.LeaveUpdate(l, l); }, 0, 3001, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPaneWorker worker;
+        std::atomic<bool> go{false};
+        std::atomic<int> result{1};
+        ASSERT_EQ(worker.Start([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            CAtServer server(worker.StopFlag());
+            result = c.write(server);
+        }), 0);
+        worker.Hold();
+        go = true;
+        QDeadlineTimer hang(60000);
+        while (!worker.WaitingAtGate() && !worker.HasEnded() && !hang.hasExpired())
+            std::this_thread::yield();
+        ASSERT_TRUE(worker.WaitingAtGate()) << "the write went on while its worker was held";
+        CDataBase other;
+        ASSERT_EQ(OpenSystem(other), 0);
+        EXPECT_EQ(other.TransBegin(), 0) << "the write lock was kept while the question was up";
+        other.TransRollback();
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttLeave WHERE Memo = 'new'")), c.changed - (c.stop ? 0 : 1));
+        if (c.stop)
+            worker.SetStop(1);
+        worker.Release();
+        while (!worker.HasEnded() && !hang.hasExpired())
+            std::this_thread::yield();
+        ASSERT_TRUE(worker.Reap());
+        EXPECT_EQ(result.load() >= 0 ? 0 : result.load(), c.result);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttLeave")), c.leaves);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AttLeave WHERE Memo = 'new'")), c.changed);
+    }
 }
 
 TEST_F(RegistrationsTest, OvertimeSpansAreWholeMinutes)

@@ -13,7 +13,6 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/DockReportPane.h"
-#include "ui/panes/UiThreadPost.h"
 #include "ui/propgrid/PropKinds.h"
 
 #include <QApplication>
@@ -117,7 +116,7 @@ void CAtDockCountPane::LoadDepartments()
     ReportToTop();
     std::atomic<int>* stop = Slot().stopFlag();
     const int started = StartWorker([this, stop] {
-        PostLine({LangText(1, kDepartmentTexts, kLoading), kBlack});
+        SendLine({LangText(1, kDepartmentTexts, kLoading), kBlack});
         record_frame::RowSink<CDepartmentData> rows(this, [this](std::vector<CDepartmentData>&& batch) {
             m_departments.Add(std::move(batch), [](const CDepartmentData& d) { return d.DepartmentName; },
                               GetAtImage(kDepartmentImage));
@@ -127,7 +126,7 @@ void CAtDockCountPane::LoadDepartments()
         });
         for (const ReportLine& line : ListEndLines(result, LangText(1, kDepartmentTexts, kLoaded),
                                                    LangText(1, kDepartmentTexts, kCountLoadFailed)))
-            PostLine(line);
+            SendLine(line);
     });
     if (started == 0)
         Tree().SetItemState(root, TVIS_SELECTED | TVIS_FOCUSED, TVIS_SELECTED | TVIS_FOCUSED, false);
@@ -196,7 +195,7 @@ void CAtDockCountPane::Count(bool all)
                 request.departments.push_back(department->DepartmentID);
     ReportToTop();
     std::atomic<int>* stop = Slot().stopFlag();
-    StartWorker([this, request, stop] { RunCount(request, stop, [this](const ReportLine& line) { PostLine(line); }); });
+    StartWorker([this, request, stop] { RunCount(request, stop, [this](const ReportLine& line) { SendLine(line); }); });
 }
 
 void CAtDockCountPane::ReportToTop()
@@ -205,9 +204,9 @@ void CAtDockCountPane::ReportToTop()
         report->OnReportLine(nullptr, ColorRef());
 }
 
-void CAtDockCountPane::PostLine(const ReportLine& line)
+void CAtDockCountPane::SendLine(const ReportLine& line)
 {
-    PostToUiThread(this, [this, line] {
+    RunOnUiThread(this, [this, &line] {
         const QString text = line.text + QLatin1Char('\n');
         if (CDockReportPane* report = Report())
             report->OnReportLine(&text, ColorRef(line.colour));

@@ -75,8 +75,9 @@ private:
     void RebuildChosen();
     // Each run starts by bringing the report back to its newest line.
     void ReportToTop();
-    // A report line from the worker, shown in order without holding the worker.
-    void PostLine(const count_pane::ReportLine& line);
+    // A report line from the worker: it goes on once the line is shown, so that none is still on
+    // its way while the worker waits at its gate.
+    void SendLine(const count_pane::ReportLine& line);
 
     AtRecordTree<CDepartmentData> m_departments;
     std::deque<QTreeWidgetItem*> m_chosen;

@@ -13,12 +13,16 @@
 #include "ui/ExMessageBox.h"
 #include "ui/skin/Picture.h"
 #include "ui/propgrid/PropList.h"
+#include "ui/panes/WorkerSlot.h"
+#include "ui/bars/PaneToolBar.h"
+#include "ui/frame/CommandTarget.h"
 
 #include <Pellogen.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -127,5 +131,77 @@ private:
     ExMessageBoxIcon m_icon = ExMessageBoxIcon::None;
     testsupport::ModalAnswer m_answer;
 };
+
+// The tool-bar control of a command.
+inline QWidget* BarControl(CPaneBarBase& bar, unsigned command)
+{
+    bar.RunIdleUpdate();
+    for (QWidget* control : bar.Controls())
+        if (control && ControlId(control) == command)
+            return control;
+    return nullptr;
+}
+
+inline bool ButtonEnabled(CPaneBarBase& bar, unsigned command)
+{
+    QWidget* button = BarControl(bar, command);
+    return button && button->isEnabled();
+}
+
+// Clicks the button of a command as the operator does; false when it is missing or disabled (the
+// click does nothing).
+inline bool ClickButton(CPaneBarBase& bar, unsigned command)
+{
+    QWidget* button = BarControl(bar, command);
+    if (!button || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    return true;
+}
+
+// What a Stop question saw of the worker it holds.
+template <class State>
+struct HeldStop {
+    bool held = false;    // the worker waited at its gate while the question was up
+    bool ended = false;   // the worker ran to its end under the question
+    State atGate{};       // state() once it waited there (or had ended)
+    State beforeAnswer{}; // state() again just before the answer
+    QString text;         // the question
+};
+
+// The looks of the answer's timer that pass, once the worker waits at its gate, before the answer.
+inline constexpr int kHeldLooks = 20;
+
+// The operator's Stop click (`click`, which returns once the question was answered) and the answer
+// `button` (0 OK, 2 Cancel) given once `worker` waits at its gate or has ended, and `looks` more
+// looks after that; no time counts. `state` reads what the worker moves at both points;
+// `whileHeld` runs once while it waits there.
+template <class State>
+HeldStop<State> AnswerStopWhenHeld(const CPaneWorker& worker, int button, const std::function<State()>& state,
+                                   const std::function<void()>& click, int looks = kHeldLooks,
+                                   const std::function<void()>& whileHeld = {})
+{
+    HeldStop<State> seen;
+    int after = -1;
+    BoxAnswer answer(button, [&] {
+        if (after < 0) {
+            seen.held = worker.WaitingAtGate();
+            seen.ended = worker.HasEnded();
+            if (!seen.held && !seen.ended)
+                return false;
+            seen.atGate = state();
+            if (seen.held && whileHeld)
+                whileHeld();
+            after = 0;
+        }
+        if (after++ < looks)
+            return false;
+        seen.beforeAnswer = state();
+        return true;
+    });
+    click();
+    seen.text = answer.Text();
+    return seen;
+}
 
 }  // namespace commtest

@@ -83,6 +83,24 @@ TEST(NetDeviceRules, SaveCommitsOnlyWhenEveryDeviceTookItsSettings)
     EXPECT_EQ(StopAsStopCode(3), 3);
 }
 
+TEST(NetDeviceRules, TheSearchTargetSettingNamesAnAddressAndAPortOrNothing)
+{
+    struct Case { const char* text; bool taken; uint32_t address; uint16_t port; };
+    const Case cases[] = {
+        {"127.0.0.1:22520", true, 0x7F000001, 22520}, {" 192.168.1.255:5050 ", true, 0xC0A801FF, 5050},
+        {"", false, 0, 0}, {"127.0.0.1", false, 0, 0}, {"127.0.0.1:0", false, 0, 0},
+        {"127.0.0.1:65536", false, 0, 0}, {"127.0.0.256:5050", false, 0, 0}, {"127.0.1:5050", false, 0, 0},
+        {"localhost:5050", false, 0, 0}, {"127.0.0.1:50:50", false, 0, 0}, {"127.0.0.-1:5050", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t address = 7;
+        uint16_t port = 7;
+        EXPECT_EQ(DiscoveryTargetOf(QString::fromLatin1(c.text), address, port), c.taken) << c.text;
+        EXPECT_EQ(address, c.taken ? c.address : 7u) << c.text;
+        EXPECT_EQ(port, c.taken ? c.port : 7u) << c.text;
+    }
+}
+
 TEST(NetDeviceRules, WebAddressOfAConverter)
 {
     EXPECT_EQ(DeviceWebAddress(0xC0A80164), QStringLiteral("http://192.168.1.100"));

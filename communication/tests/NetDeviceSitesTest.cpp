@@ -151,6 +151,14 @@ protected:
         QApplication::processEvents();
         return shown;
     }
+    // Converters A and B, and network controllers A and B.
+    void AddTwoOfEach()
+    {
+        lan.AddConverter({kMacA, 0xC0A80101, kMask, kGateway});
+        lan.AddConverter({kMacB, 0xC0A80102, kMask, kGateway});
+        lan.AddController({kMacA, 0xC0A80101, kMask, kGateway, 140, 0x21, kPassword, 0});
+        lan.AddController({kMacB, 0xC0A80102, kMask, kGateway, 140, 0x21, kPassword, 0});
+    }
     bool ReportHas(const QString& text)
     {
         const CReportLog& log = site->Report().Log();
@@ -263,10 +271,7 @@ TEST_F(LanSiteTest, DetailSetupOpensOneConvertersPageInTheBrowser)
 
 TEST_F(LanSiteTest, TheMenuComesUpAlsoOnARightClickWhoseSelectionThePageKept)
 {
-    lan.AddConverter({kMacA, 0xC0A80101, kMask, kGateway});
-    lan.AddConverter({kMacB, 0xC0A80102, kMask, kGateway});
-    lan.AddController({kMacA, 0xC0A80101, kMask, kGateway, 140, 0x21, kPassword, 0});
-    lan.AddController({kMacB, 0xC0A80102, kMask, kGateway, 140, 0x21, kPassword, 0});
+    AddTwoOfEach();
     const struct {
         const char* site;
         std::function<CNetDeviceSite*()> make;
@@ -346,6 +351,62 @@ TEST_F(LanSiteTest, ARefreshMustBeStoppedBeforeLeaving)
     }
     EXPECT_EQ(site->OnSwitching(), 1);
     EXPECT_TRUE(ReportHas(LangText(1, 2, 50)));
+}
+
+// A Refresh search of either site lists the devices that answer, one by one. While its Stop
+// question is up it lists none and writes no end line; Cancel lets it list them all, OK stops it.
+TEST_F(LanSiteTest, ARefreshSearchIsHeldWhileItsStopQuestionIsUp)
+{
+    AddTwoOfEach();
+    struct Case {
+        const char* name;
+        std::function<CNetDeviceSite*()> make;
+        int siteId;
+        unsigned section;   // the texts (1, section, n) of its search
+        int button;         // 0 OK, 2 Cancel
+    };
+    const Case cases[] = {
+        {"converters, Cancel", [] { return new CSiteBF430; }, kConverterSiteId, 8, 2},
+        {"converters, OK", [] { return new CSiteBF430; }, kConverterSiteId, 8, 0},
+        {"network controllers, Cancel", [] { return new CSiteCtrlIP(kPassword); }, kControllerSiteId, 11, 2},
+        {"network controllers, OK", [] { return new CSiteCtrlIP(kPassword); }, kControllerSiteId, 11, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.make(), c.siteId);
+        ASSERT_TRUE(WaitIdle());
+        CNetDevicePane& pane = site->DevicePane();
+        const auto lines = [&] {
+            QStringList texts;
+            const CReportLog& log = site->Report().Log();
+            for (int i = log.LineCount() - 1; i >= 0; --i)
+                if (!log.Line(i).isEmpty())
+                    texts << log.Line(i).section(QStringLiteral("] : "), 1);
+            return texts;
+        };
+        const auto state = [&] { return QStringLiteral("%1 listed, %2 lines").arg(Listed().size()).arg(lines().size()); };
+        ASSERT_TRUE(commtest::ClickButton(pane.Bar(), CListPaneShell::kCmdRefresh));
+        ASSERT_TRUE(pane.Worker().Exists());
+        const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
+            pane.Worker(), c.button, state, [&] { EXPECT_TRUE(commtest::ClickButton(pane.Bar(), CListPaneShell::kCmdStop)); });
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(seen.text, LangText(1, 2, 51));
+        EXPECT_TRUE(seen.held) << "the search ran on under the question";
+        EXPECT_FALSE(seen.ended) << "the search ended under the question";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "listed or wrote while the question was up";
+        const QStringList after = lines();
+        if (c.button == 2) {
+            EXPECT_EQ(Listed(), (QStringList{kTextA, kTextB}));
+            EXPECT_EQ(after.last(), LangText(1, c.section, 3));
+        } else {
+            EXPECT_TRUE(Listed().isEmpty());
+            EXPECT_EQ(after.last(), LangText(1, 2, 50));
+        }
+        site->DestroySite();
+        delete site;
+        site = nullptr;
+        host.reset();
+    }
 }
 
 TEST_F(LanSiteTest, ControllerChangeIsCommittedOnlyWhenEveryControllerTookIt)

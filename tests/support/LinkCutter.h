@@ -12,6 +12,7 @@
 // waits in the link (in order, per connection) until it is released, as a slow line would keep it.
 // Standard library and POSIX only; every method may be called from any thread.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,6 +83,45 @@ private:
     uint64_t replyAllowance_ = 0;
     std::map<int, std::vector<uint8_t>> held_;   // by client fd
     std::thread thread_;
+};
+
+// A Call action that holds the link's bytes on the link's thread until it is let go: a test holds
+// a device call where it wants it and lets it go on when it is ready. Let it go before the link
+// goes (the link waits for its thread).
+class LinkHold {
+public:
+    std::function<void()> Action()
+    {
+        return [this] {
+            std::unique_lock lock(lock_);
+            struck_ = true;
+            changed_.wait(lock, [this] { return go_; });
+        };
+    }
+    void Reset()
+    {
+        std::lock_guard lock(lock_);
+        struck_ = go_ = false;
+    }
+    bool Struck() const
+    {
+        std::lock_guard lock(lock_);
+        return struck_;
+    }
+    void Let()
+    {
+        {
+            std::lock_guard lock(lock_);
+            go_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    bool struck_ = false;
+    bool go_ = false;
 };
 
 }  // namespace linktest

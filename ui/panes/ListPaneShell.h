@@ -69,7 +69,7 @@ public:
     int StartWorker(std::function<void()> body);
     // The Stop command: asks (1, 2, 51), the worker held before its next item meanwhile, and on
     // OK sets the stop flag.
-    void OnStop();
+    virtual void OnStop();
     // The pop-up menu for the tree's state (caller owns it); null when none is shown: the tree
     // is disabled, or the page refused the selection of the right click that asks for it (where
     // RefusedRightClickHidesMenu says so).

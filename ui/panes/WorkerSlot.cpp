@@ -10,24 +10,6 @@
 #include <new>
 #include <system_error>
 
-namespace {
-
-// The worker whose body runs on this thread (none on other threads).
-thread_local CPaneWorker* t_runningWorker = nullptr;
-
-} // namespace
-
-void WaitAtWorkerGate()
-{
-    if (t_runningWorker != nullptr)
-        t_runningWorker->WaitAtGate();
-}
-
-bool WorkerGateHeld()
-{
-    return t_runningWorker != nullptr && t_runningWorker->Held();
-}
-
 CPaneWorker::~CPaneWorker()
 {
     // The owner waits for the worker before it goes; this only covers a worker left behind.
@@ -51,7 +33,7 @@ int CPaneWorker::Start(std::function<void()> body)
     }
     try {
         m_thread = new std::thread([this, body = std::move(body)] {
-            t_runningWorker = this;
+            SetThreadWorkerGate(this);
             body();
             m_ended.store(true);
         });

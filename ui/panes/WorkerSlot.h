@@ -7,7 +7,7 @@
 // Stop is a flag the body looks at (and hands to the database and the protocol library); a
 // "hold" closes the gate, so the body waits before its next item; a running call is never
 // interrupted. Start, Reap and Hold/Release belong to the user-interface thread; Stopped,
-// WaitAtGate and the stop flag may be read by the worker, and WaitAtWorkerGate (WorkerGate.h)
+// WaitAtGate and the stop flag may be read by the worker, and WaitAtWorkerGate (core/WorkerGate.h)
 // reaches the gate of the worker it runs on.
 //
 // WorkerSlot adds what the pane does around it on the user-interface thread: the site is
@@ -15,7 +15,7 @@
 // ends, every 50 ms after a stop), and the first-load flag of the pane.
 
 #include "core/HarbixApi.h"
-#include "ui/panes/WorkerGate.h"
+#include "core/WorkerGate.h"
 
 #include <QBasicTimer>
 #include <QMetaObject>
@@ -28,10 +28,10 @@
 #include <mutex>
 #include <thread>
 
-class HARBIX_API CPaneWorker {
+class HARBIX_API CPaneWorker : public WorkerGate {
 public:
     CPaneWorker() = default;
-    ~CPaneWorker();
+    virtual ~CPaneWorker();
     CPaneWorker(const CPaneWorker&) = delete;
     CPaneWorker& operator=(const CPaneWorker&) = delete;
 
@@ -58,9 +58,9 @@ public:
     void Hold();
     void Release();
     // The body calls this between items: waits while the gate is held.
-    void WaitAtGate();
+    void WaitAtGate() override;
     // The gate is held (the body waits at it before its next item).
-    bool Held() const;
+    bool Held() const override;
     // The body waits at the held gate now.
     bool WaitingAtGate() const;
 

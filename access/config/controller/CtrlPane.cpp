@@ -113,15 +113,19 @@ struct CtrlWalk : CommandWalkTarget {
 };
 
 // Every probed address has its line, the one a stop cut short as well.
+// Each address's line; the search then waits at its worker's gate while the Stop question is up.
 void SearchResult(int result, tagCtrlTypeInfo* info, void* user, int address)
 {
     static_cast<StatusSink*>(user)->line(ctrl_lines::SearchLine(address, result, info));
+    WaitAtWorkerGate();
 }
 
+// Each controller's line; the change then waits at its worker's gate while the Stop question is up.
 int AdjustAllProgress(void* context, int kind, const char16_t* name, const char16_t* error)
 {
     static_cast<StatusSink*>(context)->line(
         ctrl_password::ProgressLine(kind, name ? QString::fromUtf16(name) : QString(), ProgressErrorCode(error)));
+    WaitAtWorkerGate();
     return 0;
 }
 

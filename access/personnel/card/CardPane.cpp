@@ -267,11 +267,25 @@ void CAcDockCardPane::IssueCard(quint64 typed, bool eightDigits)
 {
     if (!Issuing())
         return;
+    if (Worker().Held()) {
+        m_heldEntries.emplace_back(typed, eightDigits);
+        return;
+    }
     ReportSink sink = SiteSink();
     CAcServer server(Slot().stopFlag());
     card_walks::AddIssuedCard(
         typed, eightDigits, card_number::CurrentCardFormat(), sink, [&](CCardData& card) { return server.CardAdd(card); },
         [this](const AddedCard& card) { InsertNewCard(card); });
+}
+
+void CAcDockCardPane::OnStop()
+{
+    RecordPane::OnStop();
+    const std::vector<std::pair<quint64, bool>> held = std::exchange(m_heldEntries, {});
+    if (Slot().stopAsked())
+        return;
+    for (const auto& [typed, eightDigits] : held)
+        IssueCard(typed, eightDigits);
 }
 
 void CAcDockCardPane::OnWorkerDeleted()

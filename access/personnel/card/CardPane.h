@@ -11,6 +11,8 @@
 #include "access/service/AccessRecords.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CAcDockCardPane : public RecordPane<CCardData> {
 public:
@@ -47,6 +49,10 @@ public:
     // The cards of a range batch, each on top of the one before, with their log entries.
     void InsertNewCards(const std::vector<card_walks::AddedCard>& cards);
 
+    // Stop: entries of the issuer typed while its question was up are added once the answer
+    // lets the issuing run go on, and dropped when it stops it.
+    void OnStop() override;
+
 protected:
     void OnWorkerDeleted() override;
 
@@ -61,4 +67,6 @@ private:
     void IssueCard(quint64 typed, bool eightDigits);
 
     std::unique_ptr<CardIssuerFilter> m_issuer;
+    // Entries typed while the issuing run was held by its Stop question.
+    std::vector<std::pair<quint64, bool>> m_heldEntries;
 };

@@ -241,9 +241,7 @@ void CAcDockMirovDevPane::DownloadAll()
 
 int DownloadWithProgress(StatusSink& sink, const std::function<int(ProgressCallback, void*)>& download)
 {
-    const DownloadProgress progress = [&sink](int code, const QString& name, int error) {
-        sink.line(FaceDownloadLine(code, name, error));
-    };
+    const DownloadProgress progress = ProgressLines(sink, FaceDownloadLine);
     return download(&ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
 }
 

@@ -1,7 +1,7 @@
 #include "access/personnel/frame/DownloadWalk.h"
 
 #include "access/service/ServiceTypes.h"
-#include "ui/panes/WorkerGate.h"
+#include "core/WorkerGate.h"
 
 namespace record_frame {
 
@@ -34,16 +34,20 @@ int ForwardDownloadProgress(void* context, int code, const char16_t* first, cons
     return 0;
 }
 
+DownloadProgress ProgressLines(StatusSink& sink, ProgressLineRule line)
+{
+    return [&sink, line](int code, const QString& itemName, int value) {
+        sink.line(line(code, itemName, value));
+        WaitAtWorkerGate();
+    };
+}
+
 int runDownloadWalk(StatusSink& sink, const std::function<int(const DownloadProgress&)>& download,
                     const DownloadRunTexts& texts)
 {
     sink.toTop();
     sink.line({{0, 0, texts.begin}, {}, 0, kBlack});
-    const int result = download([&sink](int code, const QString& itemName, int value) {
-        sink.line(DownloadProgressLine(code, itemName, value));
-        // The Stop question holds the download here, before its next port or device.
-        WaitAtWorkerGate();
-    });
+    const int result = download(ProgressLines(sink));
     if (result == kStopped)
         sink.line({{0, 0, texts.stopped}, {}, 0, kRed});
     else if (result < 0)

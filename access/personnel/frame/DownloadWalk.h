@@ -31,6 +31,12 @@ using DownloadProgress = std::function<void(int code, const QString& itemName, i
 // the controller's name after the group's. Always 0: the download goes on.
 int ForwardDownloadProgress(void* context, int code, const char16_t* first, const char16_t* second);
 
+// The progress of a download on a pane's worker: each report is a line to `sink` (made by
+// `line`); then the download waits at its worker's gate while the Stop question is up, before its
+// next item.
+using ProgressLineRule = StatusLine (*)(int code, const QString& itemName, int value);
+DownloadProgress ProgressLines(StatusSink& sink, ProgressLineRule line = DownloadProgressLine);
+
 // The texts (0, 0, n) of a download run and its operator log (0, 3, n).
 struct DownloadRunTexts {
     unsigned begin, done, failed, stopped, someFailed;

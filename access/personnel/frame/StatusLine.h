@@ -9,7 +9,7 @@
 #include <QVariantList>
 
 #include "core/TextFormat.h"
-#include "ui/panes/WorkerGate.h"
+#include "core/WorkerGate.h"
 
 #include <atomic>
 #include <cstdint>

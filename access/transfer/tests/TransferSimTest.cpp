@@ -11,13 +11,16 @@
 #include "core/Language.h"
 #include "core/TextFormat.h"
 #include "access/personnel/frame/tests/FrameInputSupport.h"
+#include "core/ErrorMessage.h"
 #include "tests/support/CutTexts.h"
+#include "tests/support/LinkCutter.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <QDate>
 #include <QDir>
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -221,6 +224,112 @@ TEST_F(TransferSim, ASetupDownloadReportsItsProgressInOrder)
             greenish += c.green() > 90 && c.red() < 80 && c.blue() < 80;
         }
     EXPECT_GT(greenish, 20) << "the controllers' done lines show in green";
+}
+
+// Download Setup and Download All send a controller's whole load in one call to the service. The
+// link to the controller is held inside that load and let go once the Stop question is up: the
+// download then waits before its next item, and the controller hears nothing more while the
+// question is up. Cancel lets the load finish; OK stops it.
+TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIsUp)
+{
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    linktest::LinkHold hold;
+    linktest::LinkCutter link(sim.Port(endpoint));
+    ASSERT_NE(link.Port(), 0);
+    // The link never stays held beyond the test.
+    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold, [](linktest::LinkHold* h) { h->Let(); });
+    Add(access_test::TcpController(QStringLiteral("Held"), link.Port(), 1, kTypeVN610, 2), endpoint);
+    {
+        // 300 holders with a PIN in a group with a right on its first reader.
+        CAcServer server;
+        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
+        CEmployeesReaderData right;
+        CDataBase q = access_test::FreshConnection();
+        ASSERT_GE(q.Query(QStringLiteral("SELECT min(r.ReaderID) FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
+                                         "WHERE d.CtrlID = ?"),
+                          {ids["Held"]}),
+                  0);
+        ASSERT_TRUE(q.HasData());
+        right.ReaderID = q.GetField(0).toInt();
+        q.Close();
+        ASSERT_EQ(server.EmployeesAddReader(right), 0);
+        CEmployeesData group;
+        group.EmployeesName = QStringLiteral("Staff");
+        group.ChangeMask = GroupChange::Name | GroupChange::Rights;
+        ASSERT_EQ(server.EmployeesAdd(group), 0);
+        ASSERT_EQ(access_test::FreshConnection().Excute(
+                      QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 300) "
+                                     "INSERT INTO Employee (EmployeeID, EmployeeName, EmployeesID, Password, ModifyFlag) "
+                                     "SELECT 1000 + k, 'Holder ' || k, ?, printf('%06d', 100000 + k), 0 FROM n"),
+                      {group.EmployeesID}),
+                  0);
+    }
+    site.Open(kDownloadSite);
+    site.site->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(site.site.get()));
+    const auto setupText = [](unsigned id, const char* name = "") {
+        return Fmt(LangText(1, 0xD0000017, id), QString::fromUtf8(name));
+    };
+    struct Case {
+        const char* name;
+        unsigned command;
+        int button;       // 0 OK, 2 Cancel
+        Line last;        // the run's last line
+    };
+    const Case cases[] = {
+        {"Download Setup, Cancel", kCmdRunSelected, 2, {setupText(2), kBlack}},
+        {"Download Setup, OK", kCmdRunSelected, 0, {LangText(1, 2, 50), kRed}},
+        {"Download All, Cancel", kCmdAllDownload, 2, {LangText(0, 0, 109), kGreen}},
+        {"Download All, OK", kCmdAllDownload, 0, {LangText(0, 0, 111), kRed}},
+    };
+    const auto requests = [&] {
+        const std::vector<ctrlsim::LogEntry> log = sim.Log();
+        return std::count_if(log.begin(), log.end(), [&](const ctrlsim::LogEntry& e) {
+            return e.endpoint == endpoint && e.kind == ctrlsim::LogEntry::Kind::Request;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTreeWidgetItem* held = nullptr;
+        for (QTreeWidgetItem* item : site.pane->Tree().VisibleItems())
+            if (item->text(0) == QLatin1String("Held"))
+                held = item;
+        ASSERT_NE(held, nullptr);
+        frame_input::ClickItemLabel(site.pane->Tree(), held);
+        hold.Reset();
+        link.Arm(linktest::LinkCutter::Fault::Call, 0, hold.Action());
+        site.MarkReport();
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(site.pane->Tree(), held, c.command));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return hold.Struck(); }, 60000)) << "the load reached the link";
+        const auto state = [&] { return QStringLiteral("%1 requests, %2 lines").arg(requests()).arg(site.NewLines().size()); };
+        const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
+            site.pane->Worker(), c.button, state, [&] {
+                // The link goes on once the question is up.
+                QTimer::singleShot(0, [&] { hold.Let(); });
+                EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
+            });
+        ASSERT_TRUE(site.Idle(60000));
+        link.Restore();
+        EXPECT_EQ(seen.text, LangText(1, 2, 51));
+        EXPECT_TRUE(seen.held) << "the load ran on under the question";
+        EXPECT_FALSE(seen.ended) << "the download ended under the question";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "the controller heard more while the question was up";
+        const std::vector<Line> lines = site.NewLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last);
+        if (c.command != kCmdRunSelected)
+            continue;
+        // The controller's own line: done, or failed as stopped.
+        ASSERT_GE(lines.size(), 2u);
+        const Line& controller = lines.end()[-2];
+        if (c.button == 2)
+            EXPECT_EQ(controller, (Line{setupText(5, "Held"), kGreen}));
+        else
+            EXPECT_TRUE(controller.text.startsWith(setupText(6, "Held")) && controller.text.endsWith(HarbixGetErrorMessage(-53, 0))
+                        && controller.colour == kRed)
+                << controller;
+    }
 }
 
 TEST_F(TransferSim, TheAttendanceEventUploadStoresThroughItsOwnService)

@@ -715,9 +715,10 @@ void CAtRecordPage<Record>::Update()
     const std::optional<Record> written = m_record.edit(this, *old, true, ChosenCount());
     if (!written)
         return;
-    StartPageWorker([this, row, old = *old, record = *written](record_frame::StatusSink& sink) {
+    std::atomic<int>* stop = StopFlag();
+    StartPageWorker([this, row, stop, old = *old, record = *written](record_frame::StatusSink& sink) {
         sink.toTop();
-        if (!RunUpdateWalk<Record>(m_record.walks, record, old, sink))
+        if (!RunUpdateWalk<Record>(m_record.walks, record, old, *stop, sink))
             return;
         RunOnUiThread(this, [this, row, &record] {
             if (row < List().GetItemCount())

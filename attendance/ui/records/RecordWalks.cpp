@@ -98,12 +98,16 @@ void RunAddWalk(const RecordMember<Record>& member, Record record, const std::ve
 }
 
 template <class Record>
-bool RunUpdateWalk(const RecordMember<Record>& member, Record record, const Record& old, record_frame::StatusSink& sink)
+bool RunUpdateWalk(const RecordMember<Record>& member, Record record, const Record& old, std::atomic<int>& stop,
+                   record_frame::StatusSink& sink)
 {
     const unsigned s = member.section;
     sink.line(Plain(In(s, kUpdateBegin)));
-    CAtServer server;
-    const int rc = member.update(server, record, old);
+    int rc = kStopped;
+    if (!record_frame::StopAsked(stop)) {
+        CAtServer server(&stop);
+        rc = member.update(server, record, old);
+    }
     if (rc >= 0) {
         sink.line({In(s, kUpdated), record.EmployeeName, 0, kGreen});
         sink.operatorLog({0, 3, member.logUpdate}, record.EmployeeName);
@@ -163,7 +167,8 @@ std::vector<bool> RunDeleteWalk(const RecordMember<Record>& member, const std::v
     template void RunAddWalk<Record>(const RecordMember<Record>&, Record, const std::vector<ChosenEmployee>&,            \
                                      std::atomic<int>&, record_frame::StatusSink&,                                       \
                                      const std::function<void(const Record&)>&);                                         \
-    template bool RunUpdateWalk<Record>(const RecordMember<Record>&, Record, const Record&, record_frame::StatusSink&);   \
+    template bool RunUpdateWalk<Record>(const RecordMember<Record>&, Record, const Record&, std::atomic<int>&,           \
+                                        record_frame::StatusSink&);                                                     \
     template std::vector<bool> RunDeleteWalk<Record>(const RecordMember<Record>&,                                        \
                                                      const std::vector<DeleteRow<Record>>&, std::atomic<int>&,           \
                                                      record_frame::StatusSink&,                                          \

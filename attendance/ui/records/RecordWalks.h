@@ -49,9 +49,9 @@ template <class Record>
 void RunAddWalk(const RecordMember<Record>& member, Record record, const std::vector<ChosenEmployee>& employees,
                 std::atomic<int>& stop, record_frame::StatusSink& sink, const std::function<void(const Record&)>& added);
 
-// Stores the new values over the old ones; true when it was stored.
+// Stores the new values over the old ones unless a stop is asked first; true when it was stored.
 template <class Record>
-bool RunUpdateWalk(const RecordMember<Record>& member, Record record, const Record& old,
+bool RunUpdateWalk(const RecordMember<Record>& member, Record record, const Record& old, std::atomic<int>& stop,
                    record_frame::StatusSink& sink);
 
 // Deletes the rows in order while no stop is asked; the result says, per row, whether it was

@@ -131,7 +131,7 @@ TEST_F(RecordWalksTest, UpdatesAndAVanishedLeave)
     CLeave1 changed = leave;
     changed.Memo = QStringLiteral("moved");
     changed.EmployeeName = QStringLiteral("Employee 1");
-    EXPECT_TRUE(RunUpdateWalk(LeaveMember(), changed, leave, sink));
+    EXPECT_TRUE(RunUpdateWalk(LeaveMember(), changed, leave, stop, sink));
     EXPECT_EQ(sink.Ids(), (std::vector<std::string>{"73:", "72:Employee 1", "70:"}));
 
     ASSERT_GE(server.LeaveDel(leave), 0);
@@ -148,7 +148,7 @@ TEST_F(RecordWalksTest, UpdatesAndAVanishedLeave)
     CSourceSign moved = a;
     moved.AriseTime = WalkDayAt(6, 9);
     sink.lines.clear();
-    EXPECT_FALSE(RunUpdateWalk(SourceSignMember(), moved, a, sink));
+    EXPECT_FALSE(RunUpdateWalk(SourceSignMember(), moved, a, stop, sink));
     EXPECT_EQ(sink.lines.back().text.stringId, 71u);
 }
 

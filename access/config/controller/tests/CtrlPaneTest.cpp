@@ -119,6 +119,18 @@ protected:
         sims.sim.AddController(endpoint, c);
     }
 
+    // A search over the addresses first..last of a simulator's TCP endpoint.
+    CtrlSearchTarget TcpSearch(int endpoint, int first, int last) const
+    {
+        CtrlSearchTarget target;
+        target.link.CommMode = 1;
+        target.link.CommString = QStringLiteral("127.0.0.1");
+        target.link.CommData2 = sims.sim.Port(endpoint);
+        target.firstAddress = first;
+        target.lastAddress = last;
+        return target;
+    }
+
     commtest::ProgramEnvironment environment;
     ctrl_test::SiteProfile profile;
     RecordSiteFixture<CAcDockCtrlPane, CAcDockCtrlProp> fixture;
@@ -133,12 +145,7 @@ TEST_F(CtrlPaneTest, SearchProbesTheRangeInOrderAndReportsWhatAnswers)
     for (int address : {3, 4, 5, 6, 8, 9, 10})
         AddSim(endpoint, address, address == 4 ? "VN-610" : "QN-610");
     Open();
-    CtrlSearchTarget target;
-    target.link.CommMode = 1;
-    target.link.CommString = QStringLiteral("127.0.0.1");
-    target.link.CommData2 = sims.sim.Port(endpoint);
-    target.firstAddress = 10;
-    target.lastAddress = 3;
+    const CtrlSearchTarget target = TcpSearch(endpoint, 10, 3);
     pane->SearchRange(target);
     ASSERT_TRUE(Idle());
 
@@ -185,6 +192,59 @@ TEST_F(CtrlPaneTest, StopEndsASearchOnAPacedBusWithinOneAddress)
     EXPECT_EQ(cut.colour, kRed);
     EXPECT_EQ(lines.back().text, LangText(1, 2, 50));
     EXPECT_EQ(lines.back().colour, kRed);
+}
+
+// The search over a range of addresses and the password adjustment of every controller are each one
+// call to the service with many items inside. While their Stop question is up they wait between
+// two items: no line and no frame goes; Cancel lets them finish, OK stops them.
+TEST_F(CtrlPaneTest, TheSearchAndThePasswordAdjustmentOfAllWaitWhileTheStopQuestionIsUp)
+{
+    const int endpoint = sims.sim.AddTcpEndpoint();
+    for (int address = 3; address <= 10; ++address)
+        AddSim(endpoint, address, "QN-610");
+    sims.Add(3);
+    Open();
+    const CtrlSearchTarget target = TcpSearch(endpoint, 3, 10);
+    const QString searchFirst = QStringLiteral("Searching for controllers on");
+    const QString adjustFirst = LangText(1, CAcDockCtrlPane::kPasswordSection, 27);
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        QString first;    // the run's first line
+        int button;       // 0 OK, 2 Cancel
+        QString last;     // the run's last line
+        size_t lines;     // its lines, when it finishes
+    };
+    const Case cases[] = {
+        {"search, Cancel", [&] { pane->SearchRange(target); }, searchFirst, 2, QStringLiteral("The search finished."), 10},
+        {"search, OK", [&] { pane->SearchRange(target); }, searchFirst, 0, LangText(1, 2, 50), 0},
+        {"all passwords, Cancel", [&] { pane->AdjustAllPasswords(); }, adjustFirst, 2,
+         LangText(1, CAcDockCtrlPane::kPasswordSection, 19), 5},
+        {"all passwords, OK", [&] { pane->AdjustAllPasswords(); }, adjustFirst, 0,
+         LangText(1, CAcDockCtrlPane::kPasswordSection, 20), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto state = [&] {
+            return QStringLiteral("%1 lines, %2 frames").arg(Lines().size()).arg(sims.sim.Log().size());
+        };
+        c.start();
+        ASSERT_TRUE(pane->Slot().busy());
+        const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
+            pane->Worker(), c.button, state,
+            [&] { EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand())); });
+        ASSERT_TRUE(Idle());
+        EXPECT_TRUE(seen.held) << "the run went on under the question";
+        EXPECT_FALSE(seen.ended) << "the run ended under the question";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "a line or a frame went while the question was up";
+        const std::vector<Line> lines = LinesFrom(c.first);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().text, c.last);
+        if (c.lines != 0)
+            EXPECT_EQ(lines.size(), c.lines);
+        else
+            EXPECT_LT(lines.size(), c.first == searchFirst ? 10u : 5u);
+    }
 }
 
 TEST_F(CtrlPaneTest, DetectReportsLiftAndExtraCapacityAndCountsOnlyRealFailures)

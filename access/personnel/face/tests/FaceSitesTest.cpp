@@ -12,6 +12,7 @@
 #include "access/shell/AcSitePane.h"
 #include "access/shell/AcSites.h"
 
+#include "tests/support/LinkCutter.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/MouseSequence.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -425,6 +426,70 @@ TEST_F(FaceSites, ANewTerminalGetsItsFirstPasswordAndAFailedDownloadReadsTheSame
     const auto toAll = FailureLineOf(QStringLiteral("Gate"));
     EXPECT_EQ(toGate.second, kRed);
     EXPECT_EQ(toAll, toGate);
+}
+
+// The downloads to a face terminal send its persons one by one in one call to the service. The
+// link to the terminal is held inside the download and let go once the Stop question is up: the
+// download then waits before its next person, and the terminal hears nothing more while the
+// question is up. Cancel lets it finish; OK stops it.
+TEST_F(FaceSites, TheTerminalDownloadsWaitBetweenPersonsWhileTheStopQuestionIsUp)
+{
+    constexpr int kPersons = 60;
+    Exec(QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+                        "INSERT INTO Employee (EmployeeID, EmployeeName) SELECT 7000 + k, 'Person ' || k FROM n")
+             .arg(kPersons));
+    linktest::LinkHold hold;
+    linktest::LinkCutter link(stub.Port());
+    ASSERT_NE(link.Port(), 0);
+    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold,
+                                                                                  [](linktest::LinkHold* h) { h->Let(); });
+    Exec(QStringLiteral("UPDATE BioDevice SET IPPort = ? WHERE BioName = 'Lobby'"), {link.Port()});
+    OpenTerminals();
+    struct Case {
+        const char* name;
+        unsigned command;
+        int button;      // 0 OK, 2 Cancel
+        QString last;    // the run's last line
+    };
+    const Case cases[] = {
+        {"Download, Cancel", CAcDockMirovDevPane::kCmdDownload, 2, LangText(1, kFaceSection, 22)},
+        {"Download, OK", CAcDockMirovDevPane::kCmdDownload, 0, LangText(1, 2, 50)},
+        {"Download All, Cancel", CAcDockMirovDevPane::kCmdDownloadAll, 2, LangText(1, kFaceSection, 19)},
+        {"Download All, OK", CAcDockMirovDevPane::kCmdDownloadAll, 0, LangText(1, 2, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every person is to be sent again.
+        Exec(QStringLiteral("DELETE FROM BioFeature"));
+        Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) "
+                            "SELECT EmployeeID, 'AQID', 'k', 1 FROM Employee WHERE EmployeeID > 7000"));
+        Exec(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 1"));
+        ClickItem(QStringLiteral("Lobby"));
+        hold.Reset();
+        link.Arm(linktest::LinkCutter::Fault::Call, 0, hold.Action());
+        RunMenuCommand(QStringLiteral("Lobby"), c.command);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return hold.Struck(); }, 60000)) << "the download reached the terminal";
+        const auto state = [&] { return QString::number(stub.Requests().size()); };
+        const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
+            pane->Worker(), c.button, state, [&] {
+                // The link goes on once the question is up.
+                QTimer::singleShot(0, [&] { hold.Let(); });
+                EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand()));
+            });
+        ASSERT_TRUE(terminals.Idle());
+        link.Restore();
+        EXPECT_TRUE(seen.held) << "the download ran on under the question";
+        EXPECT_FALSE(seen.ended) << "the download ended under the question";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "the terminal heard more while the question was up";
+        EXPECT_EQ(LastLine(terminals.site.get()), c.last);
+        int held = 0;
+        for (int k = 1; k <= kPersons; ++k)
+            held += stub.HasPerson(7000 + k) ? 1 : 0;
+        if (c.button == 2)
+            EXPECT_EQ(held, kPersons);
+        else
+            EXPECT_LT(held, kPersons);
+    }
 }
 
 TEST_F(FaceSites, TheFaceListKeepsEachRowsEmployeeAndTakeImageRegistersTheRightOne)

@@ -86,31 +86,9 @@ inline std::map<unsigned, bool> ItemMenuStates(CMultiTree& tree, QTreeWidgetItem
     return states;
 }
 
-// The tool-bar control of a command.
-inline QWidget* BarControl(CPaneBarBase& bar, unsigned command)
-{
-    bar.RunIdleUpdate();
-    for (QWidget* control : bar.Controls())
-        if (control && ControlId(control) == command)
-            return control;
-    return nullptr;
-}
-
-inline bool ButtonEnabled(CPaneBarBase& bar, unsigned command)
-{
-    QWidget* button = BarControl(bar, command);
-    return button && button->isEnabled();
-}
-
-// Clicks the button of a command; false when it is missing or disabled (the click does nothing).
-inline bool ClickButton(CPaneBarBase& bar, unsigned command)
-{
-    QWidget* button = BarControl(bar, command);
-    if (!button || !button->isEnabled())
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    return true;
-}
+using commtest::BarControl;
+using commtest::ButtonEnabled;
+using commtest::ClickButton;
 
 // A property page's Save button.
 inline QWidget* SaveButton(CDockPropPane& page)
@@ -144,32 +122,15 @@ struct StopQuestionHold {
     QString text;
 };
 
-// Clicks the pane's Stop button while a walk runs and keeps the question open: until the worker
-// waits at its gate (at most reachMs, the record under way ends first), then openMs more, then
-// OK. count reads what the walk changes (rows in the database).
-inline StopQuestionHold HoldTheStopQuestion(RecordPaneBase& pane, const std::function<int()>& count, int reachMs = 5000,
-                                            int openMs = 600)
+// Clicks the pane's Stop button while a walk runs and answers OK once the worker waits at its gate
+// (the record under way ends first) and `looks` more looks have passed. count reads what the walk
+// changes (rows in the database).
+inline StopQuestionHold HoldTheStopQuestion(RecordPaneBase& pane, const std::function<int()>& count,
+                                            int looks = commtest::kHeldLooks)
 {
-    StopQuestionHold hold;
-    QElapsedTimer open;
-    commtest::BoxAnswer ok(0, [&] {
-        if (!open.isValid())
-            open.start();
-        if (hold.atQuestion < 0) {
-            hold.held = pane.Worker().WaitingAtGate();
-            if (!hold.held && open.elapsed() < reachMs)
-                return false;
-            hold.atQuestion = count();
-            open.restart();
-        }
-        if (open.elapsed() < openMs)
-            return false;
-        hold.beforeAnswer = count();
-        return true;
-    });
-    EXPECT_TRUE(ClickButton(pane.Bar(), pane.StopCommand()));
-    hold.text = ok.Text();
-    return hold;
+    const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+        pane.Worker(), 0, count, [&] { EXPECT_TRUE(ClickButton(pane.Bar(), pane.StopCommand())); }, looks);
+    return {seen.held, seen.atGate, seen.beforeAnswer, seen.text};
 }
 
 } // namespace frame_input

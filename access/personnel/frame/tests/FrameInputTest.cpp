@@ -94,15 +94,13 @@ TEST_F(FrameInputTest, ADeletedDepartmentLeavesThePageAndNothingIsReportedSaved)
 TEST_F(FrameInputTest, TheStopQuestionHoldsADeleteUntilItIsAnswered)
 {
     constexpr int kDepartments = 600;
-    constexpr int kReachGateMs = 5000;    // the department under way when Stop was pressed ends first
-    constexpr int kQuestionOpenMs = 600;
     OpenMany(kDepartments);
     ASSERT_EQ(pane->RecordCount(), size_t(kDepartments));
     ASSERT_TRUE(ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), CListPaneShell::kCmdSelectAll));
     ASSERT_TRUE(ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), RecordPaneBase::kCmdDelete));
     ASSERT_TRUE(commtest::WaitUntil([this] { return Departments() < kDepartments - 5; }));
 
-    const StopQuestionHold hold = HoldTheStopQuestion(*pane, [this] { return Departments(); }, kReachGateMs, kQuestionOpenMs);
+    const StopQuestionHold hold = HoldTheStopQuestion(*pane, [this] { return Departments(); });
     EXPECT_EQ(hold.text, LangText(1, 2, 51));
     ASSERT_TRUE(fixture.Idle());
     EXPECT_TRUE(hold.held) << "the worker went on while the question was open";

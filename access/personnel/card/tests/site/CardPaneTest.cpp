@@ -195,6 +195,37 @@ TEST_F(CardPaneTest, CardsReadAtAControllerComeOnTopWithTheirOwner)
     EXPECT_FALSE(device.State().cardReading);
 }
 
+// A card shown at the reader while reading's Stop question is up waits in the controller's line:
+// Cancel lets the reading take it, OK ends the reading without it.
+TEST_F(CardPaneTest, ACardShownWhileReadingsStopQuestionIsUpWaitsForTheAnswer)
+{
+    access_test::SimulatedController device(access_test::Link::Serial);
+    ASSERT_GE(CAcServer().CtrlAdd(device.record), 0);
+    Open();
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        const size_t before = pane->RecordCount();
+        pane->StartReadCards(device.record.CtrlID);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return device.State().cardReading; }));
+        const uint64_t card = button == 2 ? 4321 : 4322;
+        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+            pane->Worker(), button, [&] { return int(pane->RecordCount()); },
+            [&] { EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand())); }, commtest::kHeldLooks,
+            [&] { EXPECT_TRUE(device.sim.PresentCard(device.endpoint, 1, card)); });
+        EXPECT_TRUE(seen.held) << "the reading ran on under the question";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "a card was stored while the question was up";
+        if (button == 2) {
+            ASSERT_TRUE(commtest::WaitUntil([&] { return pane->RecordCount() == before + 1; }));
+            EXPECT_EQ(Row(0).value(0), QStringLiteral("4321"));
+            commtest::BoxAnswer ok(0);
+            EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand()));
+        }
+        ASSERT_TRUE(Idle());
+        EXPECT_FALSE(device.State().cardReading);
+    }
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardLow FROM Card")), QStringList{QStringLiteral("4321")});
+}
+
 TEST_F(CardPaneTest, ARangeAddsItsCardsAndAReversedOneNothing)
 {
     Open();
@@ -444,6 +475,37 @@ protected:
 
 // A page typed into the box, then Go or Enter: the box and the text show the page the list
 // shows, whatever was typed (0, past the last, letters the box refuses).
+
+// A card the issuer types while the issuing run's Stop question is up waits for the answer:
+// Cancel adds it, OK drops it with the run.
+TEST_F(CardPaneTest, AnIssuedCardWaitsWhileTheStopQuestionIsUp)
+{
+    Open();
+    QLineEdit other;
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        const size_t before = pane->RecordCount();
+        pane->StartIssuing();
+        ASSERT_TRUE(pane->Issuing());
+        const auto cards = [] { return SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Card")).value(0).toInt(); };
+        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+            pane->Worker(), button, cards,
+            [&] { EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand())); }, commtest::kHeldLooks,
+            [&] { TypeKeys(&other, button == 0 ? "1234500000\n" : "1234567890\n"); });
+        EXPECT_TRUE(seen.held);
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "a card was added while the question was up";
+        if (button == 2) {
+            EXPECT_EQ(pane->RecordCount(), before + 1);
+            EXPECT_EQ(Row(0).value(0), QStringLiteral("1234567890"));
+            pane->SetStop(1);
+        } else {
+            EXPECT_EQ(pane->RecordCount(), before);
+        }
+        ASSERT_TRUE(Idle());
+        EXPECT_FALSE(pane->Issuing());
+    }
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardLow FROM Card")), QStringList{QStringLiteral("1234567890")});
+}
 TEST_F(CardPagingTest, ThePageBoxShowsThePageTheListShows)
 {
     for (qint64 card : {51, 52, 53, 54, 55})
@@ -609,8 +671,6 @@ TEST_F(CardWalkTest, WhatEachRemovedRowCostsIsTheSameForAHundredAndAThousandSele
 TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasItsLine)
 {
     constexpr int kCards = 3000;
-    constexpr int kReachGateMs = 5000;
-    constexpr int kQuestionOpenMs = 600;
     StoreMany(1, kCards);
     Open();
     site->show();
@@ -618,7 +678,7 @@ TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasIts
     ASSERT_TRUE(Choose(CAcDockCardPane::kCmdDeleteCard));
     ASSERT_TRUE(commtest::WaitUntil([] { return Cards() < kCards - 100; }));
 
-    const frame_input::StopQuestionHold hold = frame_input::HoldTheStopQuestion(*pane, Cards, kReachGateMs, kQuestionOpenMs);
+    const frame_input::StopQuestionHold hold = frame_input::HoldTheStopQuestion(*pane, Cards);
     EXPECT_EQ(hold.text, LangText(1, 2, 51));
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(hold.held) << "the worker went on while the question was open";
