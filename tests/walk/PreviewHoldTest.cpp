@@ -6,16 +6,13 @@
 #include "tests/support/MenuBarClicks.h"
 #include "tests/walk/WalkProgram.h"
 
-#include "access/query/panes/QueryPane.h"
 #include "core/Language.h"
 #include "core/User.h"
 #include "core/db/DataBase.h"
 #include "shell/frame/MainMenu.h"
 #include "shell/printing/ListPrintView.h"
 #include "ui/UiServices.h"
-#include "ui/bars/ExButton.h"
 #include "ui/dialogs/DlgLogin.h"
-#include "ui/frame/CommandTarget.h"
 #include "ui/grid/DockQueryResult.h"
 
 #include <QLineEdit>
@@ -77,17 +74,8 @@ protected:
         op.Switch(CSubSystem::kAccessSystemId);
         ASSERT_NE(op.Open(kCardQuerySite), nullptr);
         ASSERT_NE(op.Open(kEventQuerySite), nullptr);
-        result = op.PaneOf<CDockQueryResult>();
-        ASSERT_NE(result, nullptr);
-        QWidget* query = nullptr;
-        for (CDockPane* pane : op.Site()->Panes())
-            if (pane != result)
-                for (CExButton* button : pane->findChildren<CExButton*>())
-                    if (ControlId(button) == CAcDockQueryPane::kCmdQuery && button->isVisible())
-                        query = button;
-        ASSERT_NE(query, nullptr);
-        CIdleUpdate::RunNow();
-        QTest::mouseClick(query, Qt::LeftButton, {}, query->rect().center());
+        result = ClickQueryButton(op);
+        ASSERT_NE(result, nullptr) << "the query form's Query button";
         QTableView* list = result->GetList();
         ASSERT_TRUE(road::WaitUntil([&] { return result->ItemCount() >= 3 && op.WaitIdle() && list->isEnabled(); }))
             << "the seeded events";

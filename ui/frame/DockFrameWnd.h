@@ -63,7 +63,6 @@ public:
     void SetPreviewView(QWidget* view);
     void SetPreview(bool on);
     int IsPreview() const { return m_preview; }
-    QWidget* PreviewView() const { return m_view; }
 
     int OnCmdMsg(unsigned id) override;
     int OnUpdateCmdMsg(CCmdUI& ui) override;

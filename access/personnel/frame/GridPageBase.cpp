@@ -278,7 +278,7 @@ void GridPageBase::OnCommitModified()
 {
     CommitSaved();
     CommitGrid(true);
-    m_changed.Clear();
+    DropPendingEdits();
     UpdateCommandUI();
 }
 

@@ -8,7 +8,6 @@
 #include "access/config/schedule/WeekTimes.h"
 #include "access/service/AcServer.h"
 
-#include "tests/support/ModalAnswer.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "access/personnel/frame/tests/FrameInputSupport.h"
 
@@ -16,7 +15,6 @@
 
 #include "core/Language.h"
 #include "core/TextFormat.h"
-#include "ui/ExMessageBox.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -128,30 +126,18 @@ TEST_F(WeekSiteTest, TimesTypedOverTheCellsAreSavedAndARefusedOneStopsTheSave)
     EXPECT_EQ(page->CellTime(kTuesday, 1), TimeOf(0)) << "24:00 is not taken";
     EXPECT_EQ(grid->RefusedCells(), (std::map<ExListView::CellKey, QString>{{{kTuesday, 1}, QStringLiteral("24:00")}}));
 
-    QStringList said;
-    const auto saveClicked = [&] {
-        testsupport::ModalAnswer box("the save's message", testsupport::IsWindowOf<CExMessageBox>, [&](QWidget* w) {
-            said << static_cast<CExMessageBox*>(w)->Text();
-            static_cast<CExMessageBox*>(w)->accept();
-            return true;
-        });
-        QWidget* save = frame_input::SaveButton(*page);
-        ASSERT_NE(save, nullptr);
-        ASSERT_TRUE(save->isEnabled());
-        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-        QApplication::processEvents();
-        ASSERT_TRUE(Idle());
+    const auto saveClicked = [this] {
+        return frame_input::ClickSaveTakingMessages(*page, [this] { return !pane->Slot().busy(); });
     };
-    saveClicked();
+    QStringList said = saveClicked();
     EXPECT_EQ(said, QStringList{Fmt(LangText(1, 2, 23), LangText(0, 0, 5002), LangText(1, CAcDockWeekProp::kPageSection, 5),
                                     QStringLiteral("24:00"))});
     const auto nothing = Stored(QStringLiteral("Office")).Columns();
     EXPECT_EQ(std::count(nothing.begin(), nothing.end(), 0u), WeekTimes::kColumns) << "nothing stored";
     EXPECT_TRUE(LinesFrom(LangText(1, CAcDockWeekPane::kSection, 10)).empty()) << "no save ran";
 
-    said.clear();
     type(kTuesday, 1, "1000");
-    saveClicked();
+    said = saveClicked();
     EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
     const WeekTimes stored = Stored(QStringLiteral("Office"));
     EXPECT_EQ(stored.At(kMonday, 1), TimeOf(8));
