@@ -412,9 +412,8 @@ void CKorvelFrame::AddOperatorCommands()
         CDockQueryResult* list = CurrentSite() ? CurrentSite()->PrintList() : nullptr;
         if (list == nullptr)
             return;
-        // One preview at a time, shown over the site area until it is closed.
-        for (CLangPreviewView* old : findChildren<CLangPreviewView*>())
-            old->deleteLater();
+        // One preview at a time (a new one replaces the last), shown over the site area until it
+        // is closed.
         auto* view = new CLangPreviewView(std::make_shared<QueryResultPrintList>(*list));
         view->SetCloseHandler([this] { SetPreview(false); });
         SetPreviewView(view);
@@ -554,7 +553,28 @@ int CKorvelFrame::OnRestartRequest()
 
 void CKorvelFrame::RunCloseSequence()
 {
+    // Only the operator's first close is taken by the preview.
+    SetPreview(false);
     close();
+}
+
+bool CKorvelFrame::KeepsPreview(unsigned id) const
+{
+    // Printing the list shown, the operator's password and the help leave the workspace as it is;
+    // Exit closes, and the frame's first close leaves the preview.
+    switch (id) {
+    case MainCommand::Print:
+    case MainCommand::ChangePassword:
+    case MainCommand::StatusBar:
+    case MainCommand::QuickStart:
+    case MainCommand::Content:
+    case MainCommand::Faq:
+    case MainCommand::About:
+    case MainCommand::Exit:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CKorvelFrame::closeEvent(QCloseEvent* e)

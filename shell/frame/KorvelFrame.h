@@ -5,7 +5,8 @@
 // The main window of Korvel: the main tool bar, the tab tool and the status bar around the
 // docking workspace; the main menu rebuilt for each subsystem and site; the frame's command
 // blocks (subsystem, language, tab, site) and menu commands, each asking the current site's
-// consent before anything leaves it; the close sequence with the backup offer.
+// consent before anything leaves it; the close sequence with the backup offer. A command that
+// may change the workspace ends the print preview before it runs.
 //
 // Other parts of the program reach the frame by name through Qt's meta-object calls, so that
 // plug-ins need not link the program: OnContextHelp (a pane with a help topic; call it directly
@@ -78,6 +79,7 @@ public:
     bool IsClosing() const { return m_closing; }
 
 protected:
+    bool KeepsPreview(unsigned id) const override;
     void closeEvent(QCloseEvent* e) override;
     // Tab and Shift+Tab go only to controls the operator sees.
     bool focusNextPrevChild(bool next) override;

@@ -9,7 +9,9 @@
 #include "ui/dialogs/PrintOptions.h"
 #include "ui/frame/CommandTarget.h"
 
+#include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -107,6 +109,11 @@ CLangPreviewView::CLangPreviewView(std::shared_ptr<const PrintList> list, QWidge
             Qt::QueuedConnection);
     });
     m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+    // The pages take the keys; the preview's own go to it before the pages scroll with them.
+    if (auto* pages = m_preview->findChild<QGraphicsView*>()) {
+        pages->installEventFilter(this);
+        setFocusProxy(pages);
+    }
     UpdatePagesButton();
     print->setEnabled(PrintAllowed());
     CIdleUpdate::Register(this, [this, print] { print->setEnabled(PrintAllowed()); });
@@ -138,6 +145,33 @@ void CLangPreviewView::Close()
 {
     if (m_onClose)
         m_onClose();
+}
+
+bool CLangPreviewView::PreviewKey(const QKeyEvent* e)
+{
+    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (e->key()) {
+    case Qt::Key_PageDown: m_preview->setCurrentPage(m_preview->currentPage() + 1); return true;
+    case Qt::Key_PageUp: m_preview->setCurrentPage(m_preview->currentPage() - 1); return true;
+    case Qt::Key_Home: m_preview->setCurrentPage(1); return true;
+    case Qt::Key_End: m_preview->setCurrentPage(m_preview->pageCount()); return true;
+    case Qt::Key_Escape: Close(); return true;
+    default: return false;
+    }
+}
+
+void CLangPreviewView::keyPressEvent(QKeyEvent* e)
+{
+    if (!PreviewKey(e))
+        QWidget::keyPressEvent(e);
+}
+
+bool CLangPreviewView::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && PreviewKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::eventFilter(watched, e);
 }
 
 void CLangPreviewView::UpdatePagesButton()

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QPrinter;
 class QPrintPreviewWidget;
 class QToolButton;
@@ -19,8 +20,9 @@ int PrintListOn(QPrinter& printer, const PrintList& list);
 int PrintListWithDialog(QWidget* parent, const PrintList& list);
 
 // The print preview that the main frame shows in place of its site: the pages of the list with a
-// tool bar whose captions come from the language tables. Close (and the frame's first close)
-// calls the close handler. When nothing fits on a page it shows no page: it tells the operator
+// tool bar whose captions come from the language tables. Close, Esc (and the frame's first close)
+// call the close handler; Page Down and Page Up turn the pages, Home and End go to the first and
+// the last. It takes the keys where the pages show. When nothing fits on a page it shows no page: it tells the operator
 // and closes. Its Print button follows the main window's rule for Print (the print right among
 // it): the window's command route gives the button its state, and a click prints only while the
 // rule allows it.
@@ -38,7 +40,13 @@ public:
     QToolButton* PrintButton() const { return m_buttons.value(0); }
     void Close();
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    // The preview's own keys; false for any other.
+    bool PreviewKey(const QKeyEvent* e);
     void UpdatePagesButton();
     // The main window's update of its Print command; false outside a main window.
     bool PrintAllowed() const;

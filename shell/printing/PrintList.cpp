@@ -4,21 +4,21 @@
 
 #include <algorithm>
 
-QueryResultPrintList::QueryResultPrintList(CDockQueryResult& pane) : m_pane(pane)
+QueryResultPrintList::QueryResultPrintList(CDockQueryResult& pane) : m_pane(&pane)
 {
-    m_pane.SaveColumnInfo();
+    pane.SaveColumnInfo();
 }
 
 QString QueryResultPrintList::Title() const
 {
-    const tagInfoQuery* info = m_pane.GetQueryInfo();
+    const tagInfoQuery* info = m_pane ? m_pane->GetQueryInfo() : nullptr;
     return info != nullptr ? info->title : QString();
 }
 
 QList<PrintList::Column> QueryResultPrintList::Columns() const
 {
     QList<Column> columns;
-    const tagInfoQuery* info = m_pane.GetQueryInfo();
+    const tagInfoQuery* info = m_pane ? m_pane->GetQueryInfo() : nullptr;
     if (info == nullptr || info->columns == nullptr)
         return columns;
     QList<int> order;
@@ -39,10 +39,10 @@ QList<PrintList::Column> QueryResultPrintList::Columns() const
 
 int QueryResultPrintList::RowCount() const
 {
-    return m_pane.ItemCount();
+    return m_pane ? m_pane->ItemCount() : 0;
 }
 
 QString QueryResultPrintList::Cell(int row, int column) const
 {
-    return m_pane.GetList() != nullptr ? m_pane.GetList()->GetItemText(row, column) : QString();
+    return m_pane && m_pane->GetList() != nullptr ? m_pane->GetList()->GetItemText(row, column) : QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class CDockQueryResult;
@@ -22,7 +23,8 @@ public:
 };
 
 // A query-result pane as a print list. The pane writes its column state back into its query
-// description first (SaveColumnInfo), so hidden flags, widths and order are current.
+// description first (SaveColumnInfo), so hidden flags, widths and order are current. A pane that
+// is gone leaves an empty list.
 class QueryResultPrintList : public PrintList {
 public:
     explicit QueryResultPrintList(CDockQueryResult& pane);
@@ -32,5 +34,5 @@ public:
     QString Cell(int row, int column) const override;
 
 private:
-    CDockQueryResult& m_pane;
+    QPointer<CDockQueryResult> m_pane;
 };

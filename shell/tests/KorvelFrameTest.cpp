@@ -178,8 +178,7 @@ TEST_F(KorvelFrameTest, TheModuleCommandSwitchesOnlyToAnotherSubsystemAndOnlyWit
 
 TEST_F(KorvelFrameTest, CloseLeavesThePreviewFirstAsksTheSiteAndOffersTheBackupUnlessRestarting)
 {
-    QWidget preview;
-    frame->SetPreviewView(&preview);
+    frame->SetPreviewView(new QWidget);  // the frame's from now on
     frame->SetPreview(true);
     EXPECT_FALSE(frame->close());
     EXPECT_FALSE(frame->IsPreview());

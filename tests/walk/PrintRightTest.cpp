@@ -4,11 +4,9 @@
 #include "tests/support/MenuBarClicks.h"
 #include "tests/walk/WalkProgram.h"
 
-#include "access/query/panes/QueryPane.h"
 #include "core/User.h"
 #include "shell/frame/MainMenu.h"
 #include "shell/printing/ListPrintView.h"
-#include "ui/bars/ExButton.h"
 #include "ui/frame/CommandTarget.h"
 #include "ui/grid/DockQueryResult.h"
 
@@ -34,19 +32,8 @@ TEST(PrintPreview, ItsPrintButtonTakesThePrintRight)
     road::Operator& op = program.Op();
     op.Switch(CSubSystem::kAccessSystemId);
     ASSERT_NE(op.Open(kEventQuerySite), nullptr);
-    auto* result = op.PaneOf<CDockQueryResult>();
-    ASSERT_NE(result, nullptr);
-    // The query form's Query button, clicked.
-    QWidget* query = nullptr;
-    for (CDockPane* pane : op.Site()->Panes())
-        if (pane != result)
-            for (CExButton* button : pane->findChildren<CExButton*>())
-                if (ControlId(button) == CAcDockQueryPane::kCmdQuery && button->isVisible())
-                    query = button;
-    ASSERT_NE(query, nullptr);
-    CIdleUpdate::RunNow();
-    ASSERT_TRUE(query->isEnabled());
-    QTest::mouseClick(query, Qt::LeftButton, {}, query->rect().center());
+    CDockQueryResult* result = ClickQueryButton(op);
+    ASSERT_NE(result, nullptr) << "the query form's Query button";
     ASSERT_TRUE(road::WaitUntil([result] { return result->ItemCount() > 0; })) << "the seeded events";
 
     const QString rights = g_user.m_strRight;

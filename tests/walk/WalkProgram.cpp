@@ -1,5 +1,6 @@
 #include "tests/walk/WalkProgram.h"
 
+#include "access/query/panes/QueryPane.h"
 #include "access/service/AcServer.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/engine/ShiftPlan.h"
@@ -7,9 +8,13 @@
 #include "core/User.h"
 #include "core/db/DataBase.h"
 #include "protocol/include/Pellogen.h"
+#include "ui/bars/ExButton.h"
 #include "ui/dialogs/DlgLogin.h"
+#include "ui/frame/CommandTarget.h"
+#include "ui/grid/DockQueryResult.h"
 
 #include <QDialog>
+#include <QTest>
 #include <QLineEdit>
 
 namespace walk {
@@ -54,6 +59,24 @@ bool Ok(int result, const char* what, QString& failure)
 }
 
 } // namespace
+
+CDockQueryResult* ClickQueryButton(road::Operator& op)
+{
+    auto* result = op.PaneOf<CDockQueryResult>();
+    if (result == nullptr)
+        return nullptr;
+    QWidget* query = nullptr;
+    for (CDockPane* pane : op.Site()->Panes())
+        if (pane != result)
+            for (CExButton* button : pane->findChildren<CExButton*>())
+                if (ControlId(button) == CAcDockQueryPane::kCmdQuery && button->isVisible())
+                    query = button;
+    CIdleUpdate::RunNow();
+    if (query == nullptr || !query->isEnabled())
+        return nullptr;
+    QTest::mouseClick(query, Qt::LeftButton, {}, query->rect().center());
+    return result;
+}
 
 WalkProgram::WalkProgram() : m_savedUser(g_user)
 {

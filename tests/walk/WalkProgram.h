@@ -12,7 +12,13 @@
 
 #include <memory>
 
+class CDockQueryResult;
+
 namespace walk {
+
+// The open query site's form: its Query button, clicked once it is offered. The site's result pane;
+// null when the site has no form with a Query button, or the button is not offered.
+CDockQueryResult* ClickQueryButton(road::Operator& op);
 
 class WalkProgram {
 public:

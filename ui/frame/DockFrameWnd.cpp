@@ -6,6 +6,10 @@
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSite.h"
 #include "ui/dock/DockSiteBase.h"
+#include "ui/dock/DockSiteFloat.h"
+#include "ui/dock/FocusKeeper.h"
+#include "ui/bars/ExButton.h"
+#include "ui/grid/DockQueryResult.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,6 +58,9 @@ CDockFrameWnd::~CDockFrameWnd() = default;
 
 void CDockFrameWnd::SetCurrentSite(CDockSiteBase* site)
 {
+    // The preview shows what the site it leaves holds.
+    if (site != m_site)
+        SetPreview(false);
     m_site = site;
     if (site && site->parentWidget() != m_client)
         site->setParent(m_client);
@@ -68,6 +75,13 @@ void CDockFrameWnd::SetLeftPane(QWidget* pane)
 
 void CDockFrameWnd::SetPreviewView(QWidget* view)
 {
+    if (view == m_view)
+        return;
+    if (m_view) {
+        SetPreview(false);
+        if (m_view)
+            m_view->deleteLater();
+    }
     m_view = view;
     if (view) {
         view->setParent(m_client);
@@ -78,8 +92,50 @@ void CDockFrameWnd::SetPreviewView(QWidget* view)
 
 void CDockFrameWnd::SetPreview(bool on)
 {
-    m_preview = on && m_view ? 1 : 0;
+    const bool preview = on && m_view;
+    if (preview == (m_preview != 0)) {
+        RecalcLayout(true);
+        return;
+    }
+    if (preview) {
+        m_keysBeforePreview = KeysHolder(this);
+        // The site's floating windows would lie over the preview and take its keys.
+        m_floatsUnderPreview.clear();
+        if (m_site)
+            for (CDockSiteFloat* f : m_site->FloatSites())
+                if (f->isVisible()) {
+                    f->hide();
+                    m_floatsUnderPreview.append(f);
+                }
+        m_preview = 1;
+        RecalcLayout(true);
+        m_view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* view = m_view;
+    QWidget* focus = QApplication::focusWidget();
+    const bool viewHadKeys = focus == nullptr || (view && (focus == view || view->isAncestorOf(focus)));
+    m_preview = 0;
+    m_view = nullptr;
     RecalcLayout(true);
+    if (view) {
+        view->hide();
+        view->deleteLater();
+    }
+    for (const QPointer<QWidget>& f : m_floatsUnderPreview)
+        if (f)
+            f->show();
+    m_floatsUnderPreview.clear();
+    QWidget* back = m_keysBeforePreview;
+    m_keysBeforePreview = nullptr;
+    if (!viewHadKeys)
+        return;
+    // A tool-bar button that ran the preview took the keys only with its click: they go to the
+    // list the preview showed.
+    if (qobject_cast<CExButton*>(back))
+        back = nullptr;
+    CDockPane* list = m_site ? m_site->PrintList() : nullptr;
+    GiveKeysBack(back, list);
 }
 
 int CDockFrameWnd::BarHeight(QWidget* bar) const
@@ -163,6 +219,8 @@ void CDockFrameWnd::RecalcLayout(bool)
 
 int CDockFrameWnd::OnCmdMsg(unsigned id)
 {
+    if (m_preview && !KeepsPreview(id))
+        SetPreview(false);
     if (m_site && m_site->OnCmdMsg(id))
         return 1;
     return OwnCommand(id);

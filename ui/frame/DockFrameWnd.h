@@ -11,8 +11,10 @@
 // them share their numbers with the frame's. Commands that sites post to the main window (a
 // help page's "SCS:" link) take the same route, through the frame made last. Leaving the site
 // (closing the window, clicking a tab) needs the site's consent (OnSwitching).
-// During print preview the tool bar, the tab tool, the left pane and the site make room for
-// the preview view.
+// During print preview the tool bar, the tab tool, the left pane, the site and its floating
+// windows make room for the preview view, which has the keys. The preview reads the site, so
+// the site never changes under it: a command on the frame's route ends the preview first
+// (unless the derived frame keeps it for that command), and so does a change of the site.
 
 #include "core/HarbixApi.h"
 #include "ui/frame/CommandTarget.h"
@@ -54,7 +56,10 @@ public:
     void RecalcLayout(bool notify = true);
     QRect SiteArea() const { return m_siteArea; }
 
-    // The print preview: a view placed over the site area while preview is on.
+    // The print preview: a view placed over the site area while preview is on. The frame owns
+    // the view: a new one, and leaving the preview, delete it (later: its own button may be
+    // leaving it). While it shows it has the keys; leaving it gives them back to the control that
+    // had them (the site's print list when that control cannot take them).
     void SetPreviewView(QWidget* view);
     void SetPreview(bool on);
     int IsPreview() const { return m_preview; }
@@ -71,6 +76,12 @@ public:
     void OnActivateApp(bool active);
 
 protected:
+    // Whether a command of the route may run with the preview up; any other ends it first.
+    virtual bool KeepsPreview(unsigned id) const
+    {
+        (void)id;
+        return false;
+    }
     void closeEvent(QCloseEvent* e) override;
     // Watches the application for its activation.
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -87,6 +98,9 @@ private:
     QPointer<CDockSiteBase> m_site;
     QPointer<QWidget> m_leftPane;
     QPointer<QWidget> m_view;
+    // While the preview shows: the control that had the keys, the floating windows it hides.
+    QPointer<QWidget> m_keysBeforePreview;
+    QList<QPointer<QWidget>> m_floatsUnderPreview;
     QRect m_siteArea;
     CPreviewBarMemory m_toolBarMemory;
     CPreviewBarMemory m_tabToolMemory;

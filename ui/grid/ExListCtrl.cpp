@@ -70,7 +70,11 @@ public:
         if (selected)
             text = pal.color(QPalette::HighlightedText);
 
-        const QString label = index.data().toString();
+        // A value the cell refused shows as typed, red.
+        const auto refused = m_list.m_refused.find({row, column});
+        const QString label = refused != m_list.m_refused.end() ? refused->second : index.data().toString();
+        if (refused != m_list.m_refused.end() && !selected)
+            text = QColor(Qt::red);
         painter->setFont(font);
         painter->setPen(text);
         const QRect textRect = rect.adjusted(kTextPadding, 0, -2, 0);
@@ -267,6 +271,9 @@ QString ExListView::GetColumnTitle(int column) const
 
 void ExListView::CellTextChanged(int row, int column, const QString& text)
 {
+    // A value given to the cell takes the place of one it refused.
+    if (m_refused.erase({row, column}) != 0)
+        viewport()->update();
     SetItemText(row, column, text);
 }
 
@@ -382,9 +389,7 @@ void ExListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QModelIndex index = indexAt(point);
-    // A value the open cell refuses keeps its editor: the click does nothing more.
-    if (!CloseEditor())
-        return;
+    CloseEditor();
     if (!index.isValid()) {
         setCurrentIndex(QModelIndex());
         setFocus(Qt::MouseFocusReason);
@@ -410,7 +415,8 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
         HideToolTip();
         if (IsHelpButton(static_cast<QMouseEvent*>(event)->button()))
             SendContextHelp(static_cast<QMouseEvent*>(event)->position().toPoint(), true);
-        return !CloseEditor();  // a refused value keeps its editor, and the header does not sort
+        CloseEditor();
+        return false;
     }
     if (IsOutsideRowsPress(event) && (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
         SendOutsideRowsHelp();
@@ -426,13 +432,17 @@ bool ExListView::eventFilter(QObject* watched, QEvent* event)
                 QApplication::beep();
             return true;
         }
+        if (key == Qt::Key_Escape && EditorShowsRefusal()) {
+            // Esc takes a refused value back: the editor shows the cell's own value again.
+            m_refused.erase({m_editRow, m_editColumn});
+            OpenEditorAt(m_editRow, m_editColumn);
+            return true;
+        }
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
             // Tab commits and leaves the list for the next control, as from the list itself
-            // (the editors may stand anywhere in the focus chain).
-            if (!CloseEditor()) {
+            // (the editors may stand anywhere in the focus chain). A refused value rings.
+            if (!CloseEditor())
                 QApplication::beep();
-                return true;
-            }
             setFocus(Qt::TabFocusReason);
             focusNextPrevChild(key == Qt::Key_Tab);
             return true;
@@ -502,8 +512,7 @@ void ExListView::HideToolTip()
 void ExListView::wheelEvent(QWheelEvent* event)
 {
     HideToolTip();
-    if (!CloseEditor())
-        return;
+    CloseEditor();
     setFocus(Qt::MouseFocusReason);
     QTableView::wheelEvent(event);
 }

@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 class CInplaceToolTip;
@@ -78,10 +80,15 @@ public:
     int EditColumn() const { return m_editColumn; }
     // The editor open on the edited cell, or null.
     QWidget* OpenEditor() const;
-    // Closes the open editor; it commits as when it is left. False when the cell refuses the value
-    // typed (a number out of its range, a date the picker cannot hold): the editor stays open on
-    // it with its text red and the focus, and nothing is stored.
+    // Closes the open editor; it commits as when it is left. A value the cell refuses (a number out
+    // of its range, a date the picker cannot hold) is not stored: the cell keeps it as typed, red,
+    // until it is given a value it holds, and opens on it again (false then).
     bool CloseEditor();
+    // The cells that keep a value they refused: (row, column) and the text typed.
+    using CellKey = std::pair<int, int>;
+    const std::map<CellKey, QString>& RefusedCells() const { return m_refused; }
+    // The refused values are dropped: the edits are discarded, or the cells take other records.
+    void DropRefusedCells();
 
     // Opens the list part of a drop-down cell; a derived list may open a dialog instead.
     virtual void OnClickButton();
@@ -134,6 +141,10 @@ private:
     bool FocusStaysInEditor(QWidget* next) const;
     // Whether the open editor's cell holds the value typed.
     bool EditorValueFits();
+    // The text the open editor shows.
+    QString EditorText() const;
+    // Whether the open editor shows a value its cell refuses.
+    bool EditorShowsRefusal() const;
     void EditorLeft();
     void TrackToolTip(QPoint viewportPoint);
     void HideToolTip();
@@ -157,6 +168,7 @@ private:
     QComboBox* m_combo = nullptr;
     CInplaceDateTime* m_date = nullptr;
     CInplaceToolTip* m_toolTip = nullptr;  // owned by the viewport
+    std::map<CellKey, QString> m_refused;
     bool m_closing = false;
     bool m_fitPending = false;
 };

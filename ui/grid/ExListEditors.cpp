@@ -204,6 +204,12 @@ void ExListView::OpenEditorAt(int row, int column)
         m_spin->selectAll();
         PlaceEditor(m_spin, rect);
         m_spin->setFocus(Qt::MouseFocusReason);
+        // Shown, the box writes its own number: what the cell refused goes in after.
+        if (const auto refused = m_refused.find({row, column}); refused != m_refused.end()) {
+            m_spin->Edit()->setText(refused->second);
+            ShowTextRefused(m_spin->Edit(), true);
+            m_spin->selectAll();
+        }
         break;
     }
     case kGridOption: {
@@ -250,6 +256,8 @@ void ExListView::OpenEditorAt(int row, int column)
         PlaceEditor(m_date, kind == kGridHourMinute ? rect.adjusted(0, 0, -1, -1) : rect);
         m_date->setFocus(Qt::MouseFocusReason);
         m_date->StartTyping();
+        if (const auto refused = m_refused.find({row, column}); refused != m_refused.end())
+            m_date->ShowRefusedText(refused->second);
         break;
     }
     default:
@@ -271,9 +279,7 @@ bool ExListView::EditorValueFits()
 {
     switch (m_editKind) {
     case kGridNumber: {
-        const QString text = m_spin->Edit()->text();
-        const ItemType* type = m_cells->CellType(m_editRow, m_editColumn);
-        const bool fits = type == nullptr || text == PlaceholderText() || GridNumberFits(*type, text);
+        const bool fits = !EditorShowsRefusal();
         ShowTextRefused(m_spin->Edit(), !fits);
         return fits;
     }
@@ -287,23 +293,64 @@ bool ExListView::EditorValueFits()
     }
 }
 
+QString ExListView::EditorText() const
+{
+    switch (m_editKind) {
+    case kGridText: return m_edit->text();
+    case kGridNumber: return m_spin->Edit()->text();
+    case kGridOption: return m_optionEdit->text();
+    case kGridDate:
+    case kGridMonthDay:
+    case kGridTime:
+    case kGridHourMinute: return m_date->ShownText();
+    default: return QString();
+    }
+}
+
+bool ExListView::EditorShowsRefusal() const
+{
+    switch (m_editKind) {
+    case kGridNumber: {
+        const QString text = m_spin->Edit()->text();
+        const ItemType* type = m_cells->CellType(m_editRow, m_editColumn);
+        return type != nullptr && text != PlaceholderText() && !GridNumberFits(*type, text);
+    }
+    case kGridDate:
+    case kGridMonthDay:
+    case kGridTime:
+    case kGridHourMinute: return m_date->ShowsRefusal();
+    default: return false;
+    }
+}
+
+void ExListView::DropRefusedCells()
+{
+    if (m_refused.empty())
+        return;
+    m_refused.clear();
+    viewport()->update();
+}
+
 bool ExListView::CloseEditor()
 {
     if (m_editKind < 0 || m_closing)
         return true;
-    if (!EditorValueFits()) {
-        if (QWidget* editor = OpenEditor(); editor != nullptr && !FocusStaysInEditor(QApplication::focusWidget()))
-            editor->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
+    // The edit ends either way: a refused value stays with its cell, not in the editor.
+    const bool fits = EditorValueFits();
     m_closing = true;  // hiding moves the focus, which would close again
     const int row = m_editRow;
     const int column = m_editColumn;
     const int kind = m_editKind;
+    if (fits)
+        m_refused.erase({row, column});
+    else
+        m_refused[{row, column}] = EditorText();
     m_editKind = -1;
     const QString placeholder = PlaceholderText();
     bool stored = false;
-    switch (kind) {
+    switch (fits ? kind : -1) {
+    case -1:
+        break;
     case kGridText:
         stored = m_cells->CommitText(row, column, m_edit->text(), placeholder);
         break;
@@ -328,7 +375,7 @@ bool ExListView::CloseEditor()
     viewport()->update();
     if (stored)
         emit GridEndEdit(row, column);
-    return true;
+    return fits;
 }
 
 void ExListView::OnSpinStep()

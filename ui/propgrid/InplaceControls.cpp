@@ -177,6 +177,7 @@ QString CInplaceDateTime::ValueText() const
 
 void CInplaceDateTime::StartTyping()
 {
+    m_replacing = false;
     if (m_diverged) {
         m_diverged = false;
         HideTypedText();
@@ -188,6 +189,22 @@ void CInplaceDateTime::StartTyping()
     m_typing.Shown(text());
     ShowRefusal(false);
     setSelectedSection(sectionAt(0));
+}
+
+QString CInplaceDateTime::ShownText() const
+{
+    return lineEdit()->text();
+}
+
+void CInplaceDateTime::ShowRefusedText(const QString& typed)
+{
+    StartTyping();
+    if (DateFieldTyping::Fields(typed).size() != size_t(sectionCount()))
+        return;
+    m_typing.Shown(typed);
+    Diverge(0);
+    m_typing.SelectOn(0);
+    ShowTypedText();
 }
 
 bool CInplaceDateTime::TakeTypedValue()
@@ -409,6 +426,19 @@ void CInplaceDateTime::keyPressEvent(QKeyEvent* e)
 {
     const QString text = e->text();
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->matches(QKeySequence::SelectAll)) {
+        // The whole value shows taken; what is typed next replaces it field by field, as a value
+        // typed into the picker just opened.
+        StartTyping();
+        lineEdit()->selectAll();
+        m_replacing = true;
+        e->accept();
+        return;
+    }
+    if (m_replacing && !IsModifierKey(e->key())) {
+        m_replacing = false;
+        setSelectedSection(sectionAt(0));
+    }
     if ((e->key() == Qt::Key_F4 && mods == Qt::NoModifier) || (e->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
         if (calendarPopup()) {
             DropTypedText();

@@ -51,6 +51,7 @@ private:
 // other separators or with none fills the fields in order (DateFieldTyping). A date it cannot hold
 // as typed (before its range, 29 February of a common year, a day typed past its field) is shown
 // as typed, in red, and refused; typing goes on in that text until it reads as a date again.
+// Ctrl+A takes the whole value for a new one: the digits typed next fill it from its first field.
 class HARBIX_API CInplaceDateTime : public QDateTimeEdit {
 public:
     explicit CInplaceDateTime(QWidget* parent = nullptr);
@@ -60,6 +61,11 @@ public:
     // the operator gave it (the value typed cannot be held, so none is taken).
     bool TakeTypedValue();
     bool ShowsRefusal() const { return m_refused; }
+    // What the picker shows: the text typed while it refuses it, else its own.
+    QString ShownText() const;
+    // Shows `typed`, a text it refused before, as refused; the typing goes on in it from its first
+    // field. A text without the picker's fields is not shown.
+    void ShowRefusedText(const QString& typed);
     // Opens the drop-down calendar of a picker that has one.
     void DropCalendar();
     // A picker whose check box is cleared shows its date greyed.
@@ -92,4 +98,5 @@ private:
     bool m_refused = false;
     bool m_noDate = false;
     bool m_diverged = false;   // the picker shows what was typed, not its own text
+    bool m_replacing = false;  // Ctrl+A took the whole value: the next key starts in the first field
 };

@@ -267,7 +267,7 @@ void CAcDockAlarmProp::OnSave()
     CAcDockAlarmPane* pane = AlarmPane();
     if (pane == nullptr || m_count == 0 || !IsModified())
         return;
-    if (!EndEdit())
+    if (!EndEdit() || RefuseSaveForRefusedCell())
         return;
     std::vector<Cell> modified;
     const CAlarmData edit = EditRecord(&modified);

@@ -162,6 +162,9 @@ CWeekData CAcDockWeekProp::PageValues() const
 
 void CAcDockWeekProp::OnSave()
 {
+    // A time still being typed counts (the tool bar's click may come before the cell is left).
+    if (!EndEdit())
+        return;
     // The modified cells join the mask, each as the property id of its time.
     for (int d = 0; d < kWeekDays; ++d)
         for (int c = 1; c <= WeekTimes::kGridColumns; ++c)
@@ -172,6 +175,8 @@ void CAcDockWeekProp::OnSave()
 
 bool CAcDockWeekProp::CheckBeforeSave(const CWeekData& values)
 {
+    if (RefuseSaveForRefusedCell())
+        return false;
     if ((Modified() & WeekFields().bitOf(kNameRow)) && values.WeekName.trimmed().isEmpty()) {
         ExMessageBox(HarbixGetErrorMessage(kRefusedRecord, kWeekEmptyNameFlag), MB_ICONERROR);
         return false;

@@ -1,5 +1,9 @@
 #include "access/personnel/frame/GridPageBase.h"
 
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/bars/PaneToolBar.h"
@@ -12,6 +16,8 @@ namespace {
 
 constexpr int kListGridId = 3;
 constexpr int kBandIndent = 4;
+// "%s, %s: %s cannot be stored there..." (row, column, text typed).
+constexpr unsigned kRefusedCellText = 23;
 
 } // namespace
 
@@ -144,6 +150,24 @@ void GridPageBase::ClearRowKeys()
     m_rowOfKey.clear();
 }
 
+void GridPageBase::DropPendingEdits()
+{
+    m_changed.Clear();
+    if (m_view != nullptr)
+        m_view->DropRefusedCells();
+}
+
+bool GridPageBase::RefuseSaveForRefusedCell() const
+{
+    if (m_view == nullptr || m_view->RefusedCells().empty())
+        return false;
+    const auto& [cell, typed] = *m_view->RefusedCells().begin();
+    const auto [row, column] = cell;
+    ExMessageBox(Fmt(LangText(1, 2, kRefusedCellText), m_view->GetItemText(row, 0), m_view->GetColumnTitle(column), typed),
+                 MB_ICONERROR);
+    return true;
+}
+
 void GridPageBase::OnGridEndEdit(int row, int)
 {
     NoteRowChange(row);
@@ -246,14 +270,15 @@ int GridPageBase::ContextHelpTopic(const QWidget& target, const QEvent& e) const
 
 int GridPageBase::IsModified() const
 {
-    return PropertyPageBase::IsModified() != 0 || GridModified() ? 1 : 0;
+    const bool refused = m_view != nullptr && !m_view->RefusedCells().empty();
+    return PropertyPageBase::IsModified() != 0 || GridModified() || refused ? 1 : 0;
 }
 
 void GridPageBase::OnCommitModified()
 {
     CommitSaved();
     CommitGrid(true);
-    m_changed.Clear();
+    DropPendingEdits();
     UpdateCommandUI();
 }
 
@@ -261,13 +286,18 @@ void GridPageBase::DiscardEdits()
 {
     PropertyPageBase::DiscardEdits();
     CommitGrid(false);
-    m_changed.Clear();
+    DropPendingEdits();
     UpdateCommandUI();
 }
 
 bool GridPageBase::EndEdit()
 {
-    return PropertyPageBase::EndEdit() && (m_view == nullptr || m_view->CloseEditor());
+    if (!PropertyPageBase::EndEdit())
+        return false;
+    // A value a cell refused stays with the cell, an unsaved edit that a save refuses.
+    if (m_view != nullptr)
+        m_view->CloseEditor();
+    return true;
 }
 
 void GridPageBase::DisableForOp(int disable)

@@ -78,7 +78,10 @@ public:
     void ClearRowKeys();
     // The rows whose cells differ from what was loaded (the pending list edits).
     const record_frame::ChangedRows& ChangedRows() const { return m_changed; }
-    void DropPendingEdits() { m_changed.Clear(); }
+    void DropPendingEdits();
+    // A save is refused while a cell keeps a value it refused: the operator is told which cell
+    // (its row's and its column's titles) and what was typed. True when it refused.
+    bool RefuseSaveForRefusedCell() const;
 
     // ---- editing ------------------------------------------------------------------------------
     // An in-place edit of (row, column) ended, or a copy wrote the cell: by default the row's
@@ -115,7 +118,7 @@ public:
     virtual bool CellModified(int row, int column) const = 0;
 
     // ---- the frame's view ---------------------------------------------------------------------
-    // The property grid or the list grid holds a modified value.
+    // The property grid or the list grid holds a modified value, or a cell a value it refused.
     int IsModified() const override;
     // Both grids commit, the changed rows are cleared (the records shown were saved).
     void OnCommitModified() override;

@@ -450,16 +450,17 @@ TEST_F(FrameTest, FloatingPanesTakePartInTheUpdatePass)
     CIdleUpdate::RunNow();
     EXPECT_TRUE(button->isEnabled());
 
-    // The floating window stays up while the frame hides the site (print preview), and its
-    // bar is still updated.
+    // The floating window makes room for the print preview with its site, and comes back after
+    // it; its bar still follows its pane.
     frame->SetPreviewView(new QPrintPreviewWidget);
     frame->SetPreview(true);
     ASSERT_TRUE(site->isHidden());
+    EXPECT_FALSE(f->isVisible());
+    frame->SetPreview(false);
     EXPECT_TRUE(f->isVisible());
     enable = 0;
     CIdleUpdate::RunNow();
     EXPECT_FALSE(button->isEnabled());
-    frame->SetPreview(false);
 
     // A closed floating window is left alone until it shows again.
     f->OnClose();

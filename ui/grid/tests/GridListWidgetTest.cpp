@@ -185,29 +185,37 @@ TEST_F(GridListWidgetTest, TypingADateAsShownStoresIt)
     }
 }
 
-// A number outside the cell's range or a date the picker cannot hold is refused as the property
-// grid refuses it: the editor stays open on it with its text red, Enter rings, and neither Enter,
-// Tab, a click on another cell nor the wheel stores it or opens another editor. Nothing is put in
-// its place; the value typed next is stored as typed.
-TEST_F(GridListWidgetTest, AValueTheCellCannotHoldIsRefusedNotReplaced)
+// A number outside the cell's range or a date or time the picker cannot hold is refused and never
+// stored, and it does not hold the list: Enter (which rings), Tab, a click on another cell or on
+// the header and the wheel end the edit. The cell keeps the value as typed, in red, and opens on it
+// again; Esc there takes it back, and a value the cell holds, typed over it, is stored.
+TEST_F(GridListWidgetTest, ARefusedValueEndsTheEditAndStaysWithItsCell)
 {
+    enum class Leave { Enter, Tab, OtherCell, Header, Wheel };
     struct Case {
         int column;
         const char* typed;
+        const char* refused;  // what the cell keeps, as typed
+        Leave leave;
+        const char* kept;     // the cell's value meanwhile
         const char* mended;
-        const char* kept;    // the cell's text while the value is refused
-        const char* stored;  // after the mended value
+        const char* stored;
     };
     const Case cases[] = {
-        {2, "45", "31", "5", "31"},
-        {2, "0", "1", "31", "1"},
-        {2, "99", "7", "1", "7"},
-        {4, "2023-02-29", "2023-02-28", "2024-03-01", "2023-02-28"},
-        {5, "02-30", "02-29", "12-25", "02-29"},
+        {2, "45", "45", Leave::Enter, "5", "31", "31"},
+        {2, "0", "0", Leave::Tab, "31", "1", "1"},
+        {2, "99", "99", Leave::OtherCell, "1", "7", "7"},
+        {4, "2023-02-29", "2023-02-29", Leave::Header, "2024-03-01", "2023-02-28", "2023-02-28"},
+        {5, "02-30", "02-30", Leave::Wheel, "12-25", "02-29", "02-29"},
+        {7, "2400", "24:00", Leave::OtherCell, "17:00", "0800", "08:00"},
     };
     const auto lineOf = [](QWidget* editor) {
         auto* line = qobject_cast<QLineEdit*>(editor);
         return line != nullptr ? line : editor->findChild<QLineEdit*>();
+    };
+    const auto redIn = [this](int row, int column) {
+        const QImage shown = list.viewport()->grab().toImage();
+        return CountPixels(shown, list.visualRect(list.model()->index(row, column)), QColor(Qt::red));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -215,31 +223,91 @@ TEST_F(GridListWidgetTest, AValueTheCellCannotHoldIsRefusedNotReplaced)
         QWidget* editor = Open(1, c.column);
         ASSERT_NE(editor, nullptr);
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
-        PressEnter();
-        EXPECT_EQ(list.OpenEditor(), editor) << "Enter keeps the editor";
-        EXPECT_EQ(lineOf(editor)->palette().color(QPalette::Text), QColor(Qt::red));
-        EXPECT_EQ(lineOf(editor)->text().toStdString(), c.typed) << "shown as typed";
-        const QList<QPoint> elsewhere = {CellCentre(2, 1), CellCentre(3, c.column)};
-        for (QPoint at : elsewhere)
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        SendWheel(list.viewport(), QPoint(5, 5), QPoint(0, -120));
+        switch (c.leave) {
+        case Leave::Enter: PressEnter(); break;
+        case Leave::Tab: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); break;
+        case Leave::OtherCell:
+            EXPECT_NE(Open(3, 1), nullptr) << "the other cell opens";
+            PressEnter();
+            break;
+        case Leave::Header:
+            QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(60, 5));
+            break;
+        case Leave::Wheel: SendWheel(list.viewport(), QPoint(5, 5), QPoint(0, -120)); break;
+        }
         QApplication::processEvents();
-        EXPECT_EQ(list.OpenEditor(), editor) << "no other editor opens and nothing closes it";
-        EXPECT_TRUE(editor->isVisible());
-        EXPECT_EQ(lineOf(editor)->text().toStdString(), c.typed) << "still shown as typed";
-        EXPECT_EQ(list.GetItemText(1, c.column), QString::fromLatin1(c.kept));
-        EXPECT_TRUE(ended.isEmpty());
+        EXPECT_FALSE(editor->isVisible()) << "the edit ended";
+        EXPECT_EQ(list.GetItemText(1, c.column), QString::fromLatin1(c.kept)) << "nothing stored";
+        EXPECT_FALSE(ended.contains(QList<QVariant>{1, c.column}));
+        EXPECT_EQ(list.RefusedCells(), (std::map<ExListView::CellKey, QString>{{{1, c.column}, QString::fromLatin1(c.refused)}}));
+        EXPECT_GT(redIn(1, c.column), 0) << "shown as typed, red";
 
-        if (c.column == 2)
-            lineOf(editor)->selectAll();
-        else
-            static_cast<CInplaceDateTime*>(editor)->StartTyping();
+        ASSERT_EQ(Open(1, c.column), editor);
+        EXPECT_EQ(lineOf(editor)->text().toStdString(), c.refused) << "opens on what was typed";
+        EXPECT_EQ(lineOf(editor)->palette().color(QPalette::Text), QColor(Qt::red));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(list.OpenEditor(), editor) << "Esc ends nothing";
+        EXPECT_EQ(lineOf(editor)->text().toStdString(), c.kept) << "Esc takes the refused value back";
+        EXPECT_NE(lineOf(editor)->palette().color(QPalette::Text), QColor(Qt::red));
+        EXPECT_TRUE(list.RefusedCells().empty());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.mended));
         PressEnter();
         EXPECT_EQ(list.OpenEditor(), nullptr);
         EXPECT_EQ(list.GetItemText(1, c.column), QString::fromLatin1(c.stored));
-        EXPECT_FALSE(ended.isEmpty());
+        EXPECT_TRUE(ended.contains(QList<QVariant>{1, c.column}));
+        EXPECT_TRUE(list.RefusedCells().empty());
+        EXPECT_EQ(redIn(1, c.column), 0);
+    }
+}
+
+// Ctrl+A takes a date or time cell's whole value for a new one, whichever field the operator
+// clicked: the digits typed next fill it from its first field. A value the cell cannot hold is
+// refused as typed; Ctrl+A over it starts afresh.
+TEST_F(GridListWidgetTest, CtrlAThenDigitsReplaceTheWholeValue)
+{
+    const QDateTime midnight = DateTimeAt(2000, 1, 1);
+    struct Case {
+        int column;
+        QDateTime before;
+        const char* typed;
+        const char* shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {7, midnight, "0800", "08:00", false},
+        {7, DateTimeAt(2000, 1, 1, 17, 45), "1730", "17:30", false},
+        {6, midnight, "083015", "08:30:15", false},
+        {4, DateTimeAt(2000, 1, 1), "20261201", "2026-12-01", false},
+        {7, midnight, "2400", "24:00", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        list.SetItemValue(1, c.column, c.before);
+        auto* picker = dynamic_cast<CInplaceDateTime*>(Open(1, c.column));
+        ASSERT_NE(picker, nullptr);
+        QLineEdit* text = picker->findChild<QLineEdit*>();
+        // A click on the last field, then Ctrl+A.
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() - 3, text->height() / 2));
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(text->selectedText(), text->text()) << "the whole value shows taken";
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(text->text().toStdString(), c.shown);
+        EXPECT_EQ(text->palette().color(QPalette::Text) == QColor(Qt::red), c.refused);
+        PressEnter();
+        if (!c.refused) {
+            EXPECT_EQ(list.GetItemText(1, c.column).toStdString(), c.shown);
+            continue;
+        }
+        EXPECT_EQ(list.RefusedCells().size(), 1u);
+        ASSERT_EQ(Open(1, c.column), picker);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1700"));
+        PressEnter();
+        EXPECT_EQ(list.GetItemText(1, c.column), QStringLiteral("17:00"));
+        EXPECT_TRUE(list.RefusedCells().empty());
     }
 }
 

@@ -8,12 +8,15 @@
 #include "access/config/alarm/tests/StoredController.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include "core/Language.h"
+#include "core/TextFormat.h"
 #include "ui/bars/PaneToolBar.h"
 
 #include <QHeaderView>
+#include <QTest>
 
 namespace {
 
@@ -190,6 +193,37 @@ TEST_F(AlarmPageTest, TheDelayFollowsTheModeAndASaveWritesEverySelectedControlle
     const std::vector<ReportedLine> again = ReportedLinesFrom(*fixture.site, LangText(1, 0xD0000009, 10));
     EXPECT_EQ(again, (std::vector<ReportedLine>{{LangText(1, 0xD0000009, 10), 0}, unchanged("Hall"), unchanged("Yard"),
                                                 {LangText(1, 0xD0000009, 11), 0}}));
+}
+
+// A delay the cell cannot hold (above 255), typed over output 1's delay: the click on another cell
+// ends its edit, and Save, clicked, refuses with a message that names the cell, storing nothing.
+TEST_F(AlarmPageTest, ARefusedDelayStopsTheSaveAndNamesItsCell)
+{
+    const int hall = StoreController(QStringLiteral("Hall"), kQN630, 4).CtrlID;
+    ExecSystem(QStringLiteral("UPDATE Alarm SET OutInMode = 1, OutDelay1 = 9, ModifyFlag = 0 WHERE CtrlID = ?"), {hall});
+    Open();
+    fixture.ShowInHelpHost();
+    frame_input::ClickItemLabel(pane->Tree(), fixture.Item(QStringLiteral("Hall")));
+    ExListView* grid = page->ListView();
+    const auto cellPoint = [grid](int row, int column) {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    };
+    QApplication::setActiveWindow(grid->window());
+    const int out1 = kFirstOutputColumn;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(kDelayRow, out1));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("300"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(kNameRow, out1));
+    EXPECT_EQ(grid->EditRow(), kNameRow) << "the click on another cell opened it";
+    ASSERT_TRUE(page->IsModified());
+
+    const QStringList said = frame_input::ClickSaveTakingMessages(*page, [this] { return !pane->Slot().busy(); });
+    EXPECT_EQ(said, QStringList{Fmt(LangText(1, 2, 23), grid->GetItemText(kDelayRow, 0), grid->GetColumnTitle(out1),
+                                    QStringLiteral("300"))});
+    EXPECT_EQ(Stored(hall).OutDelay[0], 9);
+    EXPECT_EQ(SystemColumn(QStringLiteral("SELECT ModifyFlag FROM Alarm WHERE CtrlID = ?"), {hall}).value(0),
+              QStringLiteral("0"));
 }
 
 } // namespace

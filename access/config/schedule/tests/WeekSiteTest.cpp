@@ -18,6 +18,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QTest>
 
 #include <memory>
 
@@ -91,6 +92,60 @@ TEST_F(WeekSiteTest, TimeCellsAskForTheirTopicAndTheDayTitlesForThePages)
         {"middle on a start time", cells, CellPoint(kMonday, 1), Qt::MiddleButton, {}},
     });
     page->ListView()->CloseEditor();
+}
+
+// The operator types the times over the cells (Ctrl+A, then the digits) and clicks from cell to
+// cell. A time no day has (24:00) is refused: the click on the next cell still ends its edit and
+// opens that cell, and Save, clicked, refuses with a message that names the cell and stores
+// nothing. Mended, Save stores every time typed.
+TEST_F(WeekSiteTest, TimesTypedOverTheCellsAreSavedAndARefusedOneStopsTheSave)
+{
+    constexpr int kWednesday = 3;
+    Store("Office", {});
+    Open();
+    fixture.ShowInHelpHost();
+    frame_input::ClickItemLabel(pane->Tree(), fixture.Item(QStringLiteral("Office")));
+    ASSERT_EQ(page->ShownCount(), 1);
+    ExListView* grid = page->ListView();
+    const auto type = [&](int day, int column, const char* keys) {
+        // The window is active again after a message box (no window system does it offscreen).
+        QApplication::setActiveWindow(grid->window());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellPoint(day, column));
+        ASSERT_NE(grid->OpenEditor(), nullptr) << day << " " << column;
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(keys));
+    };
+    type(kMonday, 1, "0800");
+    type(kMonday, 2, "1700");
+    type(kTuesday, 1, "2400");
+    type(kWednesday, 1, "0900");
+    EXPECT_EQ(grid->EditRow(), kWednesday) << "the click on the next cell opened it";
+    EXPECT_EQ(page->CellTime(kMonday, 1), TimeOf(8));
+    EXPECT_EQ(page->CellTime(kMonday, 2), TimeOf(17));
+    EXPECT_EQ(page->CellTime(kTuesday, 1), TimeOf(0)) << "24:00 is not taken";
+    EXPECT_EQ(grid->RefusedCells(), (std::map<ExListView::CellKey, QString>{{{kTuesday, 1}, QStringLiteral("24:00")}}));
+
+    const auto saveClicked = [this] {
+        return frame_input::ClickSaveTakingMessages(*page, [this] { return !pane->Slot().busy(); });
+    };
+    QStringList said = saveClicked();
+    EXPECT_EQ(said, QStringList{Fmt(LangText(1, 2, 23), LangText(0, 0, 5002), LangText(1, CAcDockWeekProp::kPageSection, 5),
+                                    QStringLiteral("24:00"))});
+    const auto nothing = Stored(QStringLiteral("Office")).Columns();
+    EXPECT_EQ(std::count(nothing.begin(), nothing.end(), 0u), WeekTimes::kColumns) << "nothing stored";
+    EXPECT_TRUE(LinesFrom(LangText(1, CAcDockWeekPane::kSection, 10)).empty()) << "no save ran";
+
+    type(kTuesday, 1, "1000");
+    said = saveClicked();
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+    const WeekTimes stored = Stored(QStringLiteral("Office"));
+    EXPECT_EQ(stored.At(kMonday, 1), TimeOf(8));
+    EXPECT_EQ(stored.At(kMonday, 2), TimeOf(17));
+    EXPECT_EQ(stored.At(kTuesday, 1), TimeOf(10));
+    EXPECT_EQ(stored.At(kTuesday, 2), TimeOf(10)) << "the end follows a later start";
+    EXPECT_EQ(stored.At(kWednesday, 1), TimeOf(9));
+    EXPECT_TRUE(grid->RefusedCells().empty());
 }
 
 TEST_F(WeekSiteTest, TheNameHasANarrowLabelColumnAboveTheGrid)

@@ -7,6 +7,8 @@
 #include "access/personnel/frame/RecordPaneBase.h"
 #include "communication/tests/CommTestSupport.h"
 #include "tests/support/HelpTopicHost.h"
+#include "tests/support/ModalAnswer.h"
+#include "ui/ExMessageBox.h"
 #include "ui/frame/CommandTarget.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/MultiTree.h"
@@ -94,6 +96,28 @@ using commtest::ClickButton;
 inline QWidget* SaveButton(CDockPropPane& page)
 {
     return BarControl(page.ToolBar(), CDockPropPane::kCmdSave);
+}
+
+// Clicks a page's Save button, which must be enabled, and answers each message box it shows with
+// its default button, until `done` holds. The messages' texts.
+inline QStringList ClickSaveTakingMessages(CDockPropPane& page, const std::function<bool()>& done)
+{
+    QStringList said;
+    testsupport::ModalAnswer box(
+        "a message of the save", testsupport::IsWindowOf<CExMessageBox>,
+        [&said](QWidget* w) {
+            said << static_cast<CExMessageBox*>(w)->Text();
+            static_cast<CExMessageBox*>(w)->accept();
+            return true;
+        },
+        testsupport::ModalAnswer::kEvery);
+    QWidget* save = SaveButton(page);
+    EXPECT_TRUE(save != nullptr && save->isEnabled()) << "Save is offered";
+    if (save == nullptr || !save->isEnabled())
+        return said;
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    EXPECT_TRUE(commtest::WaitUntil(done, 60000)) << "the save ended";
+    return said;
 }
 
 // Clicks a row's value, selects what its editor holds and types text over it, then Return.

@@ -238,9 +238,11 @@ TEST_F(GridPageTest, CommitKeepsTheValuesAndDiscardDropsTheMarks)
     EXPECT_EQ(page.ChangedRows().Size(), 1u);
 }
 
-// A value that its row or cell refuses, left in its editor, keeps the selection (the -450 answer
-// is a veto) without asking anything: the editor stays open on it. Once mended, the page asks.
-TEST_F(GridPageTest, ARefusedValueInAnEditorKeepsTheSelection)
+// A value that its row or cell refuses, left in its editor, is never stored. A property row keeps
+// its editor open on it and the selection (the -450 answer is a veto) without asking anything. A
+// grid cell's edit ends: the cell keeps the value as typed, an unsaved edit the page asks about;
+// No discards it. Once mended, the page asks about the value.
+TEST_F(GridPageTest, ARefusedValueInAnEditorIsNeverStored)
 {
     auto* limit = new CProperty(QStringLiteral("Limit"), PropVariant::I4(5), QString(), 2);
     limit->EnableSpinControl(true, 1, 10);
@@ -249,6 +251,7 @@ TEST_F(GridPageTest, ARefusedValueInAnEditorKeepsTheSelection)
     struct Case {
         const char* what;
         std::function<QLineEdit*()> open;  // the line of the editor opened by a click
+        bool editEnds;
     };
     const Case cases[] = {
         {"a grid cell",
@@ -256,13 +259,15 @@ TEST_F(GridPageTest, ARefusedValueInAnEditorKeepsTheSelection)
              QTest::mouseClick(page.ListView()->viewport(), Qt::LeftButton, {}, CellCentre(1, 2));
              QWidget* editor = page.ListView()->OpenEditor();
              return editor != nullptr ? editor->findChild<QLineEdit*>() : nullptr;
-         }},
+         },
+         true},
         {"a property row",
          [&] {
              ClickRowName(page.PropList(), limit);
              auto* editor = dynamic_cast<PropEditorWidgets*>(limit->GetEditor());
              return editor != nullptr ? editor->LineEdit() : nullptr;
-         }},
+         },
+         false},
     };
     const char* refused[] = {"-5", "50"};
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -275,6 +280,19 @@ TEST_F(GridPageTest, ARefusedValueInAnEditorKeepsTheSelection)
         editor->selectAll();
         QTest::keyClicks(editor, QString::fromLatin1(refused[i]));
         EXPECT_EQ(page.OnSelChanging(), 1);
+        if (c.editEnds) {
+            EXPECT_EQ(page.asked, 1) << "the refused value is an unsaved edit";
+            EXPECT_FALSE(editor->isVisible()) << "the edit ended";
+            EXPECT_EQ(page.ListView()->RefusedCells(),
+                      (std::map<ExListView::CellKey, QString>{{{1, 2}, QString::fromLatin1(refused[i])}}));
+            EXPECT_EQ(page.Grid().Cells().CellValue(1, 2).toInt(), 1) << "nothing stored";
+            EXPECT_EQ(page.IsModified(), 1);
+            page.answer = PageAnswer::No;
+            EXPECT_EQ(page.OnSelChanging(), 0);
+            EXPECT_TRUE(page.ListView()->RefusedCells().empty()) << "discarded";
+            EXPECT_EQ(page.IsModified(), 0);
+            continue;
+        }
         EXPECT_EQ(page.asked, 0) << "nothing to ask about while the value is refused";
         EXPECT_TRUE(editor->isVisible()) << "the editor stays open on the value";
         EXPECT_EQ(page.IsModified(), 0);
