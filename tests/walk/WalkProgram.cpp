@@ -215,9 +215,11 @@ bool WalkProgram::Seed(QString& failure)
     CDataBase db;
     if (!Ok(db.Open(QStringLiteral("Property2.mdb"), 1, DbKind::SystemFile), "the records", failure))
         return false;
-    const QDateTime now = QDateTime::currentDateTime();
+    // Seconds after today's midnight, the newest first: the query forms open on today whatever the
+    // hour the test runs at.
+    const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
     for (int i = 0; i < 3; ++i) {
-        const QString at = now.addSecs(-3600 * (i + 1)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString at = midnight.addSecs(3 - i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         for (const char* table : {"EventRecord", "EventRecordRT"})
             if (!Ok(db.Excute(QStringLiteral("INSERT INTO %1 (EventType, CardLow, CardHigh, EmployeeID, CtrlID, AriseTime, "
                                              "Ordinal, State) VALUES (?, ?, 0, ?, ?, ?, ?, 0)")
