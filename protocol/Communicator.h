@@ -85,8 +85,13 @@ public:
     // ExchangeLock.
     ExchangeMutex& ExchangeLockOf() { return exchangeMutex_; }
 
+    // How many connections this channel has made (TCP; a serial line stays one connection for the
+    // devices on it and counts none). A device may take a new connection for a new reader.
+    uint32_t Connections() const { return connections_.load(std::memory_order_relaxed); }
+
 protected:
     CCommunicator() = default;
+    void NoteConnected() { connections_.fetch_add(1, std::memory_order_relaxed); }
     CommParams params_{};
 
 private:
@@ -97,6 +102,7 @@ private:
     ChannelMonitorState monitorState_;
     ExchangeMutex exchangeMutex_;
     std::atomic<int> refCount_{0};
+    std::atomic<uint32_t> connections_{0};
 };
 
 // Takes a channel's exchange lock, giving up when the abort context says stop while it waits.

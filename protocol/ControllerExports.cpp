@@ -169,6 +169,14 @@ PELLOGEN_API void QV_CT_CloseController(CtrlHandle handle)
     }
 }
 
+PELLOGEN_API int Pellogen_LinkConnections(CtrlHandle handle)
+{
+    return Call(handle, [](CController& c) {
+        const CCommunicator* channel = c.Communicator();
+        return channel ? int(channel->Connections() & 0x7FFFFFFF) : 0;
+    });
+}
+
 PELLOGEN_API int QV_CT_CommuncationTest(CtrlHandle handle, tagCtrlTypeInfo* info, int32_t attempts)
 {
     return Call(handle, [&](CController& c) {

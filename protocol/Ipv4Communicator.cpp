@@ -53,8 +53,10 @@ int CIPV4Communicator::Open(const AbortContext& ctx)
     do {
         c = connect(sock_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     } while (c < 0 && errno == EINTR);
-    if (c == 0)
+    if (c == 0) {
+        NoteConnected();
         return kOk;
+    }
     if (errno != EINPROGRESS) {
         Disconnect();
         return kErrConnect;
@@ -63,8 +65,10 @@ int CIPV4Communicator::Open(const AbortContext& ctx)
     if (w == kWaitReady) {
         int error = 0;
         socklen_t len = sizeof error;
-        if (getsockopt(sock_, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0)
+        if (getsockopt(sock_, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) {
+            NoteConnected();
             return kOk;
+        }
         w = kErrConnect;
     }
     Disconnect();

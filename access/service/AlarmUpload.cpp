@@ -1,5 +1,6 @@
 // Alarm upload: the controllers' alarm memories into table AlarmRecord.
 #include "access/service/AcServer.h"
+#include "access/service/ControllerLink.h"
 #include "access/service/EventUpload.h"
 #include "controller/ControllerData.h"
 #include "core/db/DataBase.h"
@@ -23,7 +24,6 @@ constexpr int kNamedInputs = 4;
 
 AlarmStore::AlarmStore(CDataBase& db, const CControllerData& controller)
     : m_db(db), m_ctrlId(controller.CtrlID), m_ctrlName(controller.CtrlName),
-      m_repeats(db, kAlarmMemory.kind, controller.CtrlID),
       m_rows(QStringLiteral("AlarmRecord"), {QStringLiteral("AlarmType"), QStringLiteral("CtrlID"), QStringLiteral("AriseTime"),
                                              QStringLiteral("Ordinal"), QStringLiteral("State")})
 {
@@ -68,14 +68,17 @@ int AlarmStore::PointName(const CtrlAlarmRecord& a, QString& name)
     return 0;
 }
 
+QString AlarmStore::Prepare(CtrlAlarmRecord& a)
+{
+    return RecordKey(RecordTimeText(a.time), {a.type, a.index, a.state & 0xFF});
+}
+
 int AlarmStore::Store(const CtrlAlarmRecord& a, CAlarmRecordData& shown)
 {
     const QString time = RecordTimeText(a.time);
     const int state = a.state & 0xFF;
-    int r = m_repeats.Admit(RecordKey(time, {a.type, a.index, state}));
-    if (r <= 0)
-        return r;
-    if ((r = m_rows.Add(m_db, {a.type, m_ctrlId, time, a.index, state})) < 0)
+    int r = m_rows.Add(m_db, {a.type, m_ctrlId, time, a.index, state});
+    if (r < 0)
         return r;
     QString point;
     if ((r = PointName(a, point)) < 0)
@@ -85,13 +88,13 @@ int AlarmStore::Store(const CtrlAlarmRecord& a, CAlarmRecordData& shown)
     shown.CtrlName = m_ctrlName;
     shown.PointName = point;
     shown.State = a.state;
-    return 1;
+    return 0;
 }
 
 int CAcServer::AlarmUpload(int ctrlId, RecordCallback<CAlarmRecordData> callback, void* context)
 {
-    return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, CtrlHandle handle) {
+    return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, OpenedController& device) {
         AlarmStore store(db, controller);
-        return UploadThrough(handle, db, controller, store, StopFlag(), callback, context, {}, UploadReadClock());
+        return UploadThrough(device, db, controller, store, StopFlag(), callback, context);
     });
 }

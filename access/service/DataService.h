@@ -24,6 +24,7 @@
 
 class CControllerData;
 class CDataBase;
+class OpenedController;
 struct IdRange;
 
 // Opens "Property2.mdb" with the database kind of the settings (construct `db` with the
@@ -168,14 +169,10 @@ public:
     // read is stored (UploadRecordMemory). An upload that ends early keeps the rows it stored and
     // leaves the rest on the controller; records read again are not stored twice. 0 when the
     // controller has no row; -625 when the first read finds nothing (the memory is not cleared);
-    // -3521 when another program reads the memory meanwhile (what was read is stored, nothing is
-    // cleared); else the result of clearing, or the first error (open, read, database, a negative
-    // callback result).
+    // -3521 when another upload reads the memory, or the clearing did not take (what was read is
+    // stored, the memory is not cleared); else the result of clearing, or the first error (open,
+    // read, database, a negative callback result).
     int EventUpload(int ctrlId, RecordCallback<CEventRecordData> callback, void* context);
-    // The clock the uploads of this object time their reads with (UploadRecordMemory), in
-    // milliseconds; none: the steady clock.
-    void SetUploadClock(std::function<int64_t()> clock) { m_uploadClock = std::move(clock); }
-    const std::function<int64_t()>& UploadReadClock() const { return m_uploadClock; }
 
     // Fills `controller` from the current row of a "SELECT * FROM Controller" result (CommData1 is
     // -1 for TCP/IP controllers).
@@ -204,8 +201,9 @@ protected:
     // The frame of a record upload: the controller row of `ctrlId` read on a connection without
     // the stop flag (a stop reaches the device calls only, so a store never ends half done), the
     // controller opened on the stop flag, then `upload` on both. 0 when there is no row.
-    int UploadFromController(int ctrlId,
-                             const std::function<int(CDataBase& db, const CControllerData& controller, CtrlHandle handle)>& upload) const;
+    int UploadFromController(
+        int ctrlId,
+        const std::function<int(CDataBase& db, const CControllerData& controller, OpenedController& device)>& upload) const;
     // Reads the controller row of `ctrlId`: 1 found, 0 no row, or the database error.
     int ReadController(CDataBase& db, int ctrlId, CControllerData& controller) const;
 
@@ -248,5 +246,4 @@ private:
 
     std::atomic<int>* m_stop = nullptr;
     ServiceFlavour m_flavour = ServiceFlavour::Access;
-    std::function<int64_t()> m_uploadClock;
 };

@@ -12,7 +12,7 @@
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
 
-#include <QSet>
+#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +20,11 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,10 +60,25 @@ QString KeyedPin(qint64 value) { return QString::asprintf("%06llx", static_cast<
 
 namespace {
 
-// The batches whose store the database refused, by controller and memory, until an upload of the
-// same memory stores them. The key names the database, the controller and its link, so that a
-// batch never reaches another database or a controller that merely took over the CtrlID.
-class KeptBatches {
+// A record as the upload holds it: its bytes as read (prepared) and its key.
+struct HeldRecord {
+    QByteArray bytes;
+    QString key;
+};
+
+// What an upload could not settle, by controller and memory, until an upload of the same memory
+// in this program takes it: records the database refused (stored first, with the notes dropped
+// first when they had been seen stale), and records held back while it was not known whether the
+// controller handed them out again (they go to the next pass).
+struct KeptRecords {
+    std::vector<HeldRecord> refused;
+    bool dropNotes = false;
+    std::vector<HeldRecord> held;
+};
+
+// The key names the database, the controller and its link, so that records never reach another
+// database or a controller that merely took over the CtrlID.
+class KeptStore {
 public:
     static QString KeyOf(const CControllerData& controller, int kind)
     {
@@ -73,34 +92,30 @@ public:
             .arg(controller.CommAddress)
             .arg(kind);
     }
-    static void Keep(const QString& key, QByteArray batch)
+    static void Keep(const QString& key, KeptRecords kept)
     {
         std::lock_guard lock(s_lock);
-        s_batches[key] = std::move(batch);
+        if (kept.refused.empty() && !kept.dropNotes && kept.held.empty())
+            s_kept.erase(key);
+        else
+            s_kept[key] = std::move(kept);
     }
-    // The kept batch of `key` (taken out), or an empty array.
-    static QByteArray Take(const QString& key)
+    // What `key` kept (taken out), or nothing.
+    static KeptRecords Take(const QString& key)
     {
         std::lock_guard lock(s_lock);
-        auto it = s_batches.find(key);
-        if (it == s_batches.end())
+        auto it = s_kept.find(key);
+        if (it == s_kept.end())
             return {};
-        QByteArray batch = std::move(it->second);
-        s_batches.erase(it);
-        return batch;
+        KeptRecords kept = std::move(it->second);
+        s_kept.erase(it);
+        return kept;
     }
 
 private:
     static inline std::mutex s_lock;
-    static inline std::map<QString, QByteArray> s_batches;
+    static inline std::map<QString, KeptRecords> s_kept;
 };
-
-// The batch's header and records as bytes (the record structures have no padding).
-QByteArray BatchBytes(const MonitorRecord& batch, size_t recordSize)
-{
-    const size_t records = size_t(std::max(batch.count, 0));
-    return QByteArray(reinterpret_cast<const char*>(&batch), qsizetype(sizeof(MonitorRecord) + records * recordSize));
-}
 
 // Waits `ms`, or less once the stop flag is set.
 void PauseUnlessStopped(int ms, const std::atomic<int>* stop)
@@ -111,210 +126,342 @@ void PauseUnlessStopped(int ms, const std::atomic<int>* stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
 }
 
-// Stores one batch in a transaction of its own, trying again a little later while the database
-// refuses: 0, or the last error (the batch is then not stored).
-int StoreBatch(const MonitorRecord& batch, CDataBase& db, const std::atomic<int>* stop, BatchStore& store)
-{
-    int r = 0;
-    for (int attempt = 0; attempt < kStoreAttempts; ++attempt) {
-        if (attempt > 0) {
-            if (AnyStopRequested(stop))
-                break;
-            PauseUnlessStopped(kStoreRetryMs, stop);
-        }
-        Transaction transaction(db);
-        r = transaction.Begun();
-        if (r >= 0 && (r = store.Write(batch)) >= 0 && (r = transaction.Commit()) >= 0)
-            return 0;
-        store.Forget();
-    }
-    return r;
-}
-
-} // namespace
-
-namespace {
-
-int64_t SteadyMilliseconds()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// The uploads of one memory that gave way to another reader, counted in UploadedRecord under the
-// empty key: of two readers that time out together, the first to give way ends; the other sees the
-// count moved since it looked and reads on.
-class GiveWay {
+// The notes of what uploads stored from one memory since it was last seen cleared
+// (UploadedRecord): how many records of each key.
+class StoredNotes {
 public:
-    GiveWay(CDataBase& db, int ctrlId, int memory) : m_db(db), m_ctrlId(ctrlId), m_memory(memory) {}
-    // Notes the count as it stands: 0 or the database error.
-    int Begin() { return Count(m_seen); }
-    // 1 when this reader gives way (counted), 0 when another gave way since Begin or the last
-    // call, or the database error.
-    int Decide()
+    StoredNotes(CDataBase& db, int ctrlId, int memory) : m_db(db), m_ctrlId(ctrlId), m_memory(memory) {}
+    int Load(QHash<QString, int>& counts)
     {
-        Transaction transaction(m_db);
-        int r = transaction.Begun();
-        int now = 0;
-        if (r < 0 || (r = Count(now)) < 0)
-            return r;
-        if (now != m_seen) {
-            m_seen = now;
-            return 0;
+        counts.clear();
+        int r = m_db.Query(QStringLiteral("SELECT RecordKey, Stored FROM UploadedRecord "
+                                          "WHERE CtrlID = ? AND Memory = ? AND RecordKey <> '' AND Stored > 0"),
+                           {m_ctrlId, m_memory});
+        for (; r >= 0 && m_db.HasData(); r = m_db.MoveNext())
+            counts.insert(m_db.GetField(0).toString(), m_db.GetField(1).toInt());
+        return r < 0 ? r : 0;
+    }
+    // Inside the caller's transaction.
+    int Add(const std::vector<HeldRecord>& records)
+    {
+        QHash<QString, int> counts;
+        for (const HeldRecord& record : records)
+            ++counts[record.key];
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const int r = m_db.Excute(QStringLiteral("INSERT INTO UploadedRecord (CtrlID, Memory, RecordKey, Stored) "
+                                                     "VALUES (?, ?, ?, ?) ON CONFLICT (CtrlID, Memory, RecordKey) "
+                                                     "DO UPDATE SET Stored = UploadedRecord.Stored + excluded.Stored"),
+                                      {m_ctrlId, m_memory, it.key(), it.value()});
+            if (r < 0)
+                return r;
         }
-        r = m_db.Excute(QStringLiteral("INSERT INTO UploadedRecord (CtrlID, Memory, RecordKey, Stored) VALUES (?, ?, '', 1) "
-                                       "ON CONFLICT (CtrlID, Memory, RecordKey) "
-                                       "DO UPDATE SET Stored = UploadedRecord.Stored + 1"),
-                        {m_ctrlId, m_memory});
-        if (r < 0 || (r = transaction.Commit()) < 0)
-            return r;
+        return 0;
+    }
+    int DropAll()
+    {
+        return m_db.Excute(QStringLiteral("DELETE FROM UploadedRecord WHERE CtrlID = ? AND Memory = ?"), {m_ctrlId, m_memory});
+    }
+
+private:
+    CDataBase& m_db;
+    int m_ctrlId;
+    int m_memory;
+};
+
+// One upload at a time reads a controller's memory. The claim is a lock that the system lets go
+// of when the program ends, however it ends: a lock on one byte of a file beside the database
+// file (a byte per controller and memory), or the server's session lock.
+class MemoryClaim {
+public:
+    MemoryClaim(CDataBase& db, int ctrlId, int memory)
+        : m_db(db), m_server(GetDBType() == DbKind::Server),
+          m_key((qint64(ctrlId) << 2) | memory)
+    {
+    }
+    ~MemoryClaim()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        else if (m_serverHeld)
+            m_db.Query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kServerKeySpace | m_key});
+    }
+    MemoryClaim(const MemoryClaim&) = delete;
+    MemoryClaim& operator=(const MemoryClaim&) = delete;
+
+    // 1 when taken, 0 when another upload holds it, or an error.
+    int Take()
+    {
+        if (m_server) {
+            const int r = m_db.Query(QStringLiteral("SELECT pg_try_advisory_lock(?)"), {kServerKeySpace | m_key});
+            if (r < 0)
+                return r;
+            m_serverHeld = m_db.HasData() && m_db.GetField(0).toBool();
+            return m_serverHeld ? 1 : 0;
+        }
+        const QByteArray path = QFile::encodeName(DatabaseFilePath(QStringLiteral("Property2.mdb")) + kLockFileSuffix);
+        const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return DbError::Failed;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t(m_key);
+        lock.l_len = 1;
+        if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            const int error = errno;
+            close(fd);
+            return error == EAGAIN || error == EACCES ? 0 : DbError::Failed;
+        }
+        m_fd = fd;
         return 1;
     }
 
 private:
-    int Count(int& count)
+    static constexpr qint64 kServerKeySpace = qint64(0x4B52) << 48;
+    static inline const QString kLockFileSuffix = QStringLiteral("-uploads");
+
+    CDataBase& m_db;
+    bool m_server;
+    qint64 m_key;
+    int m_fd = -1;
+    bool m_serverHeld = false;
+};
+
+// One upload's reading of a memory, pass by pass (a pass: the reads over one connection, from
+// where the controller starts it, to the end of the memory). At a pass's start the notes are read:
+// while the pass hands out only records they cover, those are held back. Once it hands out another
+// record first, or ends first, they were new: they are stored, and the notes go in the same
+// transaction (what the notes cover is not at the front of what this connection reads). Once it
+// has handed them all out again, they were repeats if the controller starts a connection at its
+// oldest record, and new if it reads on where it left off (keeps its read position) and the
+// records are equal to stored ones: a confirming pass over a new connection, after this one read
+// everything, tells (it either hands them out first again, or has nothing). From then on
+// everything the pass reads is new.
+class MemoryReader {
+public:
+    MemoryReader(CDataBase& db, const CControllerData& controller, const RecordMemory& memory,
+                 const std::atomic<int>* stop, BatchStore& store)
+        : m_db(db), m_memory(memory), m_stop(stop), m_store(store), m_notes(db, controller.CtrlID, memory.kind),
+          m_keptKey(KeptStore::KeyOf(controller, memory.kind))
     {
-        const int r = m_db.Query(
-            QStringLiteral("SELECT Stored FROM UploadedRecord WHERE CtrlID = ? AND Memory = ? AND RecordKey = ''"),
-            {m_ctrlId, m_memory});
+    }
+    // Whatever ends the upload, what is held back or refused stays for the next upload here.
+    ~MemoryReader()
+    {
+        for (HeldRecord& record : m_held)
+            m_kept.held.push_back(std::move(record));
+        KeptStore::Keep(m_keptKey, std::move(m_kept));
+    }
+
+    // Stores what an earlier upload of this memory here had to keep: 0 or the error.
+    int TakeKept()
+    {
+        KeptRecords kept = KeptStore::Take(m_keptKey);
+        m_held = std::move(kept.held);
+        if (kept.refused.empty() && !kept.dropNotes)
+            return 0;
+        return StoreRecords(std::move(kept.refused), kept.dropNotes);
+    }
+
+    // One pass over the open `handle`, up to the end of the memory: 1 when it ended after a
+    // batch, 0 when the first read found nothing, or the first error. A confirming pass settles
+    // the records an earlier pass held back.
+    int Pass(CtrlHandle handle, const std::function<void()>& batchRead, bool confirming = false)
+    {
+        m_confirming = confirming;
+        std::vector<uint64_t> buffer((PELLOGEN_BATCH_BUFFER_SIZE + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+        auto* batch = reinterpret_cast<MonitorRecord*>(buffer.data());
+        int r = BeginPass();
+        int connections = Pellogen_LinkConnections(handle);
+        for (bool first = true; r >= 0; first = false) {
+            const int read = m_memory.read(handle, batch);
+            // "No record" ends the memory, as does the batch with the end marker.
+            if (read == kEmptyRecordMemory) {
+                r = EndPass();
+                return r < 0 ? r : first ? 0 : 1;
+            }
+            if (read < 0)
+                return read;
+            // Over a new connection the controller may have started its memory again.
+            const int now = Pellogen_LinkConnections(handle);
+            if (!first && now != connections && (r = BeginPass()) < 0)
+                return r;
+            connections = now;
+            if (batchRead)
+                batchRead();
+            if ((r = Take(*batch)) < 0)
+                return r;
+            if (read == 0) {
+                r = EndPass();
+                return r < 0 ? r : 1;
+            }
+        }
+        return r;
+    }
+
+    // Whether the last pass handed out again, first, every record noted as stored before it.
+    bool HandedOutAgain() const { return m_handedOutAgain; }
+    // Whether it holds them back until a confirming pass.
+    bool Pending() const { return m_pending; }
+
+private:
+    int BeginPass()
+    {
+        m_handedOutAgain = false;
+        m_pending = false;
+        m_left = 0;
+        int r = m_notes.Load(m_remaining);
         if (r < 0)
             return r;
-        count = m_db.HasData() ? m_db.GetField(0).toInt() : 0;
+        for (int n : std::as_const(m_remaining))
+            m_left += n;
+        m_matching = m_left > 0;
+        // Records held back by an earlier pass go with this one's verdict; with no notes left to
+        // hand out again they cannot be repeats.
+        if (!m_matching && !m_held.empty())
+            return StoreRecords(std::exchange(m_held, {}), false);
         return 0;
     }
 
+    int Take(const MonitorRecord& batch)
+    {
+        std::vector<HeldRecord> fresh;
+        bool dropNotes = false;
+        const auto* bytes = reinterpret_cast<const char*>(&batch + 1);
+        for (int i = 0; i < batch.count; ++i) {
+            HeldRecord record{QByteArray(bytes + size_t(i) * m_memory.recordSize, qsizetype(m_memory.recordSize)), {}};
+            record.key = m_store.Prepare(reinterpret_cast<uint8_t*>(record.bytes.data()));
+            if (!m_matching) {
+                fresh.push_back(std::move(record));
+            } else if (auto it = m_remaining.find(record.key); it != m_remaining.end() && it.value() > 0) {
+                --it.value();
+                m_held.push_back(std::move(record));
+                if (--m_left == 0) {
+                    // Every noted record came again first.
+                    m_matching = false;
+                    m_handedOutAgain = true;
+                    if (m_confirming)
+                        m_held.clear();
+                    else
+                        m_pending = true;
+                }
+            } else {
+                m_matching = false;
+                dropNotes = true;
+                fresh = std::exchange(m_held, {});
+                fresh.push_back(std::move(record));
+            }
+        }
+        return fresh.empty() && !dropNotes ? 0 : StoreRecords(std::move(fresh), dropNotes);
+    }
+
+    // The pass ended: records held back were new.
+    int EndPass()
+    {
+        if (!m_matching)
+            return 0;
+        m_matching = false;
+        return StoreRecords(std::exchange(m_held, {}), true);
+    }
+
+    // Stores records in a transaction of their own (with their notes, and the stale notes dropped
+    // first), trying again a little later while the database refuses; then hands them on. 0, or
+    // the error (the records are then kept).
+    int StoreRecords(std::vector<HeldRecord> records, bool dropNotes)
+    {
+        std::vector<QByteArray> bytes;
+        bytes.reserve(records.size());
+        for (const HeldRecord& record : records)
+            bytes.push_back(record.bytes);
+        int r = 0;
+        for (int attempt = 0; attempt < kStoreAttempts; ++attempt) {
+            if (attempt > 0) {
+                if (AnyStopRequested(m_stop))
+                    break;
+                PauseUnlessStopped(kStoreRetryMs, m_stop);
+            }
+            Transaction transaction(m_db);
+            r = transaction.Begun();
+            if (r >= 0 && dropNotes)
+                r = m_notes.DropAll();
+            if (r >= 0 && (r = m_store.Write(bytes)) >= 0 && (r = m_notes.Add(records)) >= 0 &&
+                (r = transaction.Commit()) >= 0)
+                return m_store.Committed();
+            m_store.Forget();
+        }
+        m_kept.refused = std::move(records);
+        m_kept.dropNotes = dropNotes;
+        m_kept.held = std::move(m_held);
+        m_held.clear();
+        m_matching = false;
+        return r;
+    }
+
     CDataBase& m_db;
-    int m_ctrlId;
-    int m_memory;
-    int m_seen = 0;
+    const RecordMemory& m_memory;
+    const std::atomic<int>* m_stop;
+    BatchStore& m_store;
+    StoredNotes m_notes;
+    QString m_keptKey;
+    KeptRecords m_kept;
+    QHash<QString, int> m_remaining; // notes not yet handed out again in this pass
+    int m_left = 0;
+    bool m_matching = false;
+    bool m_handedOutAgain = false;
+    bool m_pending = false;
+    bool m_confirming = false;
+    std::vector<HeldRecord> m_held;
 };
 
 } // namespace
 
-int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CControllerData& controller, CDataBase& db,
-                       const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead,
-                       const RecordReadClock& clock)
+int UploadRecordMemory(OpenedController& device, const RecordMemory& memory, const CControllerData& controller,
+                       CDataBase& db, const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead)
 {
-    const RecordReadClock now = clock ? clock : RecordReadClock(SteadyMilliseconds);
-    std::vector<uint64_t> buffer((PELLOGEN_BATCH_BUFFER_SIZE + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-    auto* batch = reinterpret_cast<MonitorRecord*>(buffer.data());
-    const QString key = KeptBatches::KeyOf(controller, memory.kind);
-    // The batches this upload has had (stored, or passed over as records stored before): one
-    // handed out again (after a reconnection, or a read of another program, the controller reads
-    // its memory from the oldest record on) is passed over.
-    QSet<QByteArray> had;
-    const auto storeOrKeep = [&](const MonitorRecord& b) {
-        QByteArray bytes = BatchBytes(b, memory.recordSize);
-        int r = StoreBatch(b, db, stop, store);
-        if (r < 0) {
-            KeptBatches::Keep(key, std::move(bytes));
-            return r;
-        }
-        had.insert(std::move(bytes));
-        return store.Committed();
-    };
-    GiveWay giveWay(db, controller.CtrlID, memory.kind);
-    if (const int r = giveWay.Begin(); r < 0)
+    MemoryClaim claim(db, controller.CtrlID, memory.kind);
+    int r = claim.Take();
+    if (r <= 0)
+        return r < 0 ? r : kMemoryReadElsewhere;
+    MemoryReader reader(db, controller, memory, stop, store);
+    if ((r = reader.TakeKept()) < 0)
         return r;
-
-    if (const QByteArray kept = KeptBatches::Take(key); !kept.isEmpty()) {
-        std::memcpy(batch, kept.constData(), size_t(kept.size()));
-        const int r = storeOrKeep(*batch);
-        if (r < 0)
+    // A pass over a new connection (the connection is made by the first read).
+    const auto passOverNewConnection = [&](bool confirming) {
+        device.Close();
+        const int opened = device.Open(controller, stop);
+        return opened < 0 ? opened : reader.Pass(device.Handle(), batchRead, confirming);
+    };
+    // "No record" to the first read leaves the memory alone: a record the controller takes after
+    // that answer would be cleared unread.
+    if ((r = reader.Pass(device.Handle(), batchRead)) <= 0)
+        return r < 0 ? r : kEmptyRecordMemory;
+    if (reader.Pending() && (r = passOverNewConnection(true)) < 0)
+        return r;
+    // Everything read is stored: the memory may go. The clearing answers alike whether it
+    // released anything: a pass over a new connection shows whether the memory still begins with
+    // what was stored (a confirming pass tells whether it does, or the records were new ones equal
+    // to them), and stores what came since. When it does, the confirming connection has just read
+    // it all, and its own clearing is tried.
+    for (int attempt = 1;; ++attempt) {
+        const int cleared = memory.clear(device.Handle());
+        if (cleared < 0)
+            return cleared;
+        if ((r = passOverNewConnection(false)) < 0)
             return r;
+        if (!reader.Pending())
+            return cleared;
+        if ((r = passOverNewConnection(true)) < 0)
+            return r;
+        if (!reader.HandedOutAgain())
+            return cleared;
+        if (attempt == kClearAttempts)
+            return kMemoryReadElsewhere;
     }
-    int64_t lastNew = 0;
-    for (bool first = true;; first = false) {
-        const int64_t at = now();
-        if (first)
-            lastNew = at;
-        const int read = memory.read(handle, batch);
-        // "No record" after a batch (a full one, with nothing behind it) ends the memory. To the
-        // first read it ends the upload and leaves the memory alone: a record the controller takes
-        // after that answer would be cleared unread.
-        if (read == kEmptyRecordMemory && !first)
-            break;
-        if (read < 0)
-            return read;
-        if (batchRead)
-            batchRead();
-        if (!had.contains(BatchBytes(*batch, memory.recordSize))) {
-            lastNew = at;
-            if (const int r = storeOrKeep(*batch); r < 0)
-                return r;
-        } else if (at - lastNew >= kReadElsewhereMs) {
-            const int r = giveWay.Decide();
-            if (r != 0)
-                return r < 0 ? r : kMemoryReadElsewhere;
-            lastNew = at;
-        }
-        if (read == 0)
-            break;
-    }
-    // Everything read is stored: the memory may go.
-    const int cleared = memory.clear(handle);
-    if (cleared < 0)
-        return cleared;
-    // A controller clears only what it handed to the connection that read it last, and answers
-    // every clearing alike: the clearing took when the memory no longer begins with a batch this
-    // upload had. Until it is known to have taken, what was stored stays noted.
-    const int check = memory.read(handle, batch);
-    if (check >= 0 && had.contains(BatchBytes(*batch, memory.recordSize)))
-        return kMemoryReadElsewhere;
-    if (check < 0 && check != kEmptyRecordMemory)
-        return check;
-    const int r = db.Excute(QStringLiteral("DELETE FROM UploadedRecord WHERE CtrlID = ? AND Memory = ?"),
-                            {controller.CtrlID, memory.kind});
-    return r < 0 ? r : cleared;
 }
 
 QString RecordTimeText(const SystemTime& t)
 {
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
-int RepeatGuard::Admit(const QString& key)
-{
-    m_batch << key;
-    const int seen = ++m_seen[key];
-    const int r = m_db.Query(
-        QStringLiteral("SELECT Stored FROM UploadedRecord WHERE CtrlID = ? AND Memory = ? AND RecordKey = ?"),
-        {m_ctrlId, m_memory, key});
-    if (r < 0)
-        return r;
-    const int stored = (m_db.HasData() ? m_db.GetField(0).toInt() : 0) + m_admitted.value(key);
-    if (seen <= stored)
-        return 0;
-    ++m_admitted[key];
-    return 1;
-}
-
-int RepeatGuard::Flush()
-{
-    for (auto it = m_admitted.cbegin(); it != m_admitted.cend(); ++it) {
-        const int r = m_db.Excute(QStringLiteral("INSERT INTO UploadedRecord (CtrlID, Memory, RecordKey, Stored) "
-                                                 "VALUES (?, ?, ?, ?) ON CONFLICT (CtrlID, Memory, RecordKey) "
-                                                 "DO UPDATE SET Stored = UploadedRecord.Stored + excluded.Stored"),
-                                  {m_ctrlId, m_memory, it.key(), it.value()});
-        if (r < 0)
-            return r;
-    }
-    m_admitted.clear();
-    return 0;
-}
-
-void RepeatGuard::Keep()
-{
-    m_batch.clear();
-    m_admitted.clear();
-}
-
-void RepeatGuard::Forget()
-{
-    for (const QString& key : std::as_const(m_batch))
-        --m_seen[key];
-    m_batch.clear();
-    m_admitted.clear();
 }
 
 // A record's key: its time and the values that make two records equal.
@@ -351,9 +498,9 @@ int PendingRows::Flush(CDataBase& db)
     return r;
 }
 
-EventStore::EventStore(CDataBase& db, const CControllerData& controller, bool withTexts)
+EventStore::EventStore(CDataBase& db, const CControllerData& controller, bool withTexts, bool carryLastValue)
     : m_db(db), m_ctrlId(controller.CtrlID), m_ctrlName(controller.CtrlName), m_withTexts(withTexts),
-      m_repeats(db, kEventMemory.kind, controller.CtrlID),
+      m_carry(carryLastValue),
       m_rows(QStringLiteral("EventRecord"),
              {QStringLiteral("EventType"), QStringLiteral("CardLow"), QStringLiteral("CardHigh"), QStringLiteral("EmployeeID"),
               QStringLiteral("CtrlID"), QStringLiteral("AriseTime"), QStringLiteral("Ordinal"), QStringLiteral("State")})
@@ -447,30 +594,44 @@ int EventStore::FindPlace(const CtrlEventRecord& e, const PlaceNames*& place)
     return 0;
 }
 
+QString EventStore::Prepare(CtrlEventRecord& e)
+{
+    // Only a card or an employee number is kept: a PIN is a secret (EmployeeID names its owner).
+    const OwnerLookup lookup = OwnerLookupOf(e.type);
+    const bool keepsValue = lookup == OwnerLookup::Card || lookup == OwnerLookup::EmployeeNumber;
+    const qint32 low = keepsValue ? qint32(e.cardLow) : 0;
+    const qint32 high = keepsValue ? qint32(e.cardHigh) : 0;
+    // The key holds the record's own values, never one carried from the records before it.
+    const QString key = RecordKey(RecordTimeText(e.time), {e.type, e.type == kStateEvent ? 0 : e.index, low, high,
+                                                           e.type == kStateEvent ? e.state : kNoState});
+    if (lookup == OwnerLookup::None) {
+        e.cardLow = m_carry ? m_lastLow : 0;
+        e.cardHigh = m_carry ? m_lastHigh : 0;
+    } else {
+        m_lastLow = quint32(low);
+        m_lastHigh = quint32(high);
+    }
+    return key;
+}
+
 int EventStore::Store(const CtrlEventRecord& e, CEventRecordData& shown)
 {
     const Owner* owner = nullptr;
     int r = FindOwner(e, owner);
     if (r < 0)
         return r;
-    // Only a card or an employee number is kept: a PIN is a secret (EmployeeID names its owner),
-    // and an event without a value keeps none.
-    const OwnerLookup lookup = OwnerLookupOf(e.type);
-    const bool keepsValue = lookup == OwnerLookup::Card || lookup == OwnerLookup::EmployeeNumber;
-    const qint32 low = keepsValue ? qint32(e.cardLow) : 0;
-    const qint32 high = keepsValue ? qint32(e.cardHigh) : 0;
+    const bool pin = OwnerLookupOf(e.type) == OwnerLookup::Pin;
+    const qint32 low = pin ? 0 : qint32(e.cardLow);
+    const qint32 high = pin ? 0 : qint32(e.cardHigh);
     const int ordinal = e.type == kStateEvent ? 0 : e.index;
     const int state = e.type == kStateEvent ? e.state : kNoState;
     const QString time = RecordTimeText(e.time);
-    r = m_repeats.Admit(RecordKey(time, {e.type, ordinal, low, high, state}));
-    if (r <= 0)
-        return r;
     if ((r = m_rows.Add(m_db, {e.type, low, high, owner->employeeId >= 0 ? QVariant(owner->employeeId) : QVariant(),
                                m_ctrlId, time, ordinal, state}))
         < 0)
         return r;
     if (!m_withTexts)
-        return 1;
+        return 0;
     const PlaceNames* place = nullptr;
     if ((r = FindPlace(e, place)) < 0)
         return r;
@@ -482,11 +643,11 @@ int EventStore::Store(const CtrlEventRecord& e, CEventRecordData& shown)
     shown.CtrlName = m_ctrlName;
     shown.DoorName = place->door;
     shown.ReaderName = place->reader;
-    return 1;
+    return 0;
 }
 
 int CDataService::UploadFromController(
-    int ctrlId, const std::function<int(CDataBase& db, const CControllerData& controller, CtrlHandle handle)>& upload) const
+    int ctrlId, const std::function<int(CDataBase& db, const CControllerData& controller, OpenedController& device)>& upload) const
 {
     CDataBase db;
     int r = OpenDatabase(db);
@@ -498,14 +659,14 @@ int CDataService::UploadFromController(
     OpenedController device;
     if ((r = device.Open(controller, m_stop)) < 0)
         return r;
-    return upload(db, controller, device.Handle());
+    return upload(db, controller, device);
 }
 
 int CDataService::EventUpload(int ctrlId, RecordCallback<CEventRecordData> callback, void* context)
 {
-    return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, CtrlHandle handle) {
+    return UploadFromController(ctrlId, [&](CDataBase& db, const CControllerData& controller, OpenedController& device) {
         EventStore store(db, controller, true);
-        return UploadThrough(handle, db, controller, store, StopFlag(), callback, context, {}, UploadReadClock());
+        return UploadThrough(device, db, controller, store, StopFlag(), callback, context);
     });
 }
 
@@ -577,16 +738,16 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
             callback(user, &controller);
         OpenedController device;
         r = StoppedIfCancelled(device.Open(controller, StopFlag()));
-        if (r >= 0) {
+        const bool opened = r >= 0;
+        if (opened) {
             EventStore events(store, controller, false);
-            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, controller, events, StopFlag(), nullptr, nullptr, {},
-                                                   UploadReadClock()));
+            r = StoppedIfCancelled(UploadThrough(device, store, controller, events, StopFlag(), nullptr, nullptr));
         }
-        // The alarms follow whatever became of the events, unless the run was stopped.
-        if (device.Handle() && r != ServiceError::Stopped) {
+        // The alarms follow whatever became of the events, unless the run was stopped (the events
+        // may have left the controller closed).
+        if (opened && r != ServiceError::Stopped && (device.Handle() || device.Open(controller, StopFlag()) >= 0)) {
             AlarmStore alarms(store, controller);
-            r = StoppedIfCancelled(UploadThrough(device.Handle(), store, controller, alarms, StopFlag(), nullptr, nullptr, {},
-                                                   UploadReadClock()));
+            r = StoppedIfCancelled(UploadThrough(device, store, controller, alarms, StopFlag(), nullptr, nullptr));
         }
         // A controller that fails is passed over; only a stop ends the run.
         if (r == ServiceError::Stopped || Stopped())

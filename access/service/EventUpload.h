@@ -1,28 +1,43 @@
 #pragma once
 
 // Moving a controller's record memory into the database, batch by batch as the controller hands
-// it out: each batch is stored in a transaction of its own before the next one is asked for, so
-// that a Stop, a cut link or a refusing database keeps every record already stored and leaves the
-// rest on the controller. A batch the database still refuses after a few tries is kept, and the
-// next upload of that memory stores it before it reads anything. The memory is cleared only once
-// nothing is left to read: after the batch with the end marker, or when the controller answers
-// "no record" after a full batch. "No record" to the first read ends the upload uncleared, since a
-// record the controller takes meanwhile would go unread; what a run read but did not clear is
-// cleared by the next upload that reads anything. Records read again (a controller hands out its
-// uncleared memory anew after a cut) are not stored twice: RepeatGuard compares them with what
-// uploads stored from the memory since it was last cleared, and a batch this upload has had
-// already is passed over. A reader that gets only batches it has had (another program reads the
-// same memory, and the controller starts it again for each) gives way after a while.
+// it out: what a read hands out is stored, each batch in a transaction of its own before the next
+// one is asked for, so that a Stop, a cut link or a refusing database keeps every record already
+// stored and leaves the rest on the controller. A batch the database still refuses after a few
+// tries is kept, and the next upload of that memory in this program stores it before it reads.
+//
+// What the controller does: a read hands out the next records from its read position; a new
+// connection may start the memory again from its oldest record (or the controller keeps its
+// position, as a serial line always does); a clearing releases only the records handed out to
+// the connection that holds the position, and answers alike whether it released them or not.
+//
+// So uploads note what they stored from a memory since it was last seen cleared (UploadedRecord,
+// counted by the record's time and values, written in the batch's transaction). A read that
+// starts the memory from its oldest record hands those records out first. A pass of reads that
+// hands out another record first, or ends first, did not start there (the memory was cleared, or
+// the controller reads on past them): all it hands out is new, and the notes go. One that hands
+// them all out again first passed over repeats, unless the controller reads on and the records
+// were new ones equal to them; until a pass over a new connection, made once the memory is read
+// to its end, tells which (it hands them out first again, or has nothing), they are held back.
+// The memory is cleared once nothing is left to read. The clearing is seen to take by a pass over
+// a new connection, which stores what came since: one that hands out every noted record again
+// (confirmed as above) shows it did not, and the clearing of that connection, which has just read
+// it all, is tried once more (then kMemoryReadElsewhere, the notes kept). "No record" to the first
+// read ends the upload uncleared, since a record the controller takes meanwhile would go unread.
+// One upload at a time reads a memory (a lock the system lets go of when a program ends): two
+// readers over two connections would each make the controller start the memory again for the other.
 
 #include "access/service/AccessRecords.h"
 #include "access/service/ServiceTypes.h"
 #include "protocol/include/Pellogen.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -50,43 +65,50 @@ inline constexpr RecordMemory kEventMemory{PELLOGEN_BATCH_EVENTS, QV_CT_GetEvent
 inline constexpr RecordMemory kAlarmMemory{PELLOGEN_BATCH_ALARMS, QV_CT_GetAlarmRecord, QV_CT_ClearAllAlarmRecord,
                                            sizeof(CtrlAlarmRecord)};
 
-// An upload's clock in milliseconds (any fixed origin): asked once before each read.
-using RecordReadClock = std::function<int64_t()>;
-
-// A reader that has had nothing new from the memory for this long while the controller hands out
-// batches it had (the memory is read elsewhere too) ends its upload with kMemoryReadElsewhere,
-// uncleared, unless another reader gave way meanwhile.
-inline constexpr int64_t kReadElsewhereMs = 15000;
+// An upload that finds the memory read by another upload (MemoryClaim), or a clearing that did
+// not take (a pass over a new connection hands out again every record noted as stored), ends with
+// this: the memory is not cleared, what was read is stored.
 inline constexpr int kMemoryReadElsewhere = -3521;
+
+// Clearings an upload tries in all while a pass over a new connection shows that the last one did
+// not take.
+inline constexpr int kClearAttempts = 2;
 
 // A batch the database refuses is tried this many times in all, this far apart (less once the
 // stop flag is set), before the upload gives up on it and keeps it.
 inline constexpr int kStoreAttempts = 3;
 inline constexpr int kStoreRetryMs = 100;
 
-// Where an upload puts each batch it reads.
+// Where an upload puts the records it reads. A record is its bytes as the batch holds them
+// (RecordMemory::recordSize of them).
 class BatchStore {
 public:
     virtual ~BatchStore() = default;
-    // Writes the batch's rows on the upload's connection, inside a transaction of the batch's own:
-    // 0 or the database error.
-    virtual int Write(const MonitorRecord& batch) = 0;
+    // Every record as it is read, once and in the order read: fills in what its row carries from
+    // the records read before it, and gives its key (RecordKey: its time and values).
+    virtual QString Prepare(uint8_t* record) = 0;
+    // Writes the rows of prepared records on the upload's connection, inside the caller's
+    // transaction: 0 or the database error.
+    virtual int Write(const std::vector<QByteArray>& records) = 0;
     // The transaction was rolled back: forgets what Write took into account.
     virtual void Forget() = 0;
-    // The batch is committed: hands its records on. A negative result ends the upload.
+    // The transaction is committed: hands the written records on. A negative result ends the upload.
     virtual int Committed() = 0;
 };
 
-// Uploads `memory` of the open `controller` through `store` on `db`; `batchRead`, when given,
-// hears of each batch the controller hands out. `stop` only cuts the waits between the tries of a
-// refused batch (the device calls see the handle's own flag); `clock` (default: the steady clock)
-// times the reads. The result of clearing, or kEmptyRecordMemory when the first read finds nothing
-// (the memory is then not cleared); kMemoryReadElsewhere when another reader keeps the memory
-// (everything read is stored, nothing cleared); else the first error: of a read (batches stored
-// before it stay), of the store (its batch is kept), of a Committed, or of the clearing.
-int UploadRecordMemory(CtrlHandle handle, const RecordMemory& memory, const CControllerData& controller, CDataBase& db,
-                       const std::atomic<int>* stop, BatchStore& store, const std::function<void()>& batchRead = {},
-                       const RecordReadClock& clock = {});
+class OpenedController;
+
+// Uploads `memory` of the opened `controller` through `store` on `db`; `batchRead`, when given,
+// hears of each batch the controller hands out. To see its clearing take, the upload opens the
+// controller again (`device` then holds the new handle, or none when that failed). `stop` cuts
+// the waits between the tries of a refused batch and goes to that open (the device calls see the
+// handle's own flag). The result of clearing, or kEmptyRecordMemory when the first read finds
+// nothing (the memory is then not cleared); kMemoryReadElsewhere when another upload reads the
+// memory, or the clearing did not take; else the first error: of a read (batches stored before it
+// stay), of the store (its records are kept), of a Committed, of the clearing, or of seeing it take.
+int UploadRecordMemory(OpenedController& device, const RecordMemory& memory, const CControllerData& controller,
+                       CDataBase& db, const std::atomic<int>* stop, BatchStore& store,
+                       const std::function<void()>& batchRead = {});
 
 inline const CtrlEventRecord* BatchEventRecords(const MonitorRecord& batch)
 {
@@ -99,35 +121,9 @@ inline const CtrlAlarmRecord* BatchAlarmRecords(const MonitorRecord& batch)
 
 // "yyyy-MM-dd hh:mm:ss" of a controller time: the stored and the shown form.
 QString RecordTimeText(const SystemTime& time);
-// A record's key for RepeatGuard: its time text and the values that make two records equal.
+// A record's key for the notes of what was stored: its time text and the values that make two
+// records equal (never a secret).
 QString RecordKey(const QString& time, const QVariantList& values);
-
-// Tells the records of this upload that are repeats: records that uploads stored from the memory
-// since it was last cleared (UploadedRecord), read again. Equal records (one card twice in one
-// second) are counted: a record is a repeat while this upload has read no more records equal to it
-// than are noted as stored.
-class RepeatGuard {
-public:
-    // The records of `memory` (a RecordMemory kind) of one controller.
-    RepeatGuard(CDataBase& db, int memory, int ctrlId) : m_db(db), m_memory(memory), m_ctrlId(ctrlId) {}
-    // 1 to store the record, 0 for a repeat, or the database error; `key` names the record by its
-    // time and values (never a secret).
-    int Admit(const QString& key);
-    // Notes the records admitted since the last call as stored, inside the batch's transaction:
-    // 0 or the database error.
-    int Flush();
-    // The records admitted since the last call were stored, or (Forget) were not.
-    void Keep();
-    void Forget();
-
-private:
-    CDataBase& m_db;
-    int m_memory;
-    int m_ctrlId;
-    QHash<QString, int> m_seen;     // how often this upload has read each record
-    QStringList m_batch;            // the keys read since Keep
-    QHash<QString, int> m_admitted; // admitted and not yet noted
-};
 
 // Rows of one table written a few at a time: one statement carries up to kRowsPerStatement rows.
 class PendingRows {
@@ -150,32 +146,25 @@ private:
 
 // Stores uploaded events of one controller on a connection (inside the caller's transaction):
 // finds each event's owner by its card, employee number or PIN, and with `withTexts` builds what
-// the upload pane shows. After each batch, Keep or Forget tells whether its rows were committed.
+// the upload pane shows. An event without a card, PIN or employee number stores no value, or with
+// `carryLastValue` the value the last event with one stored before it in this store's run.
 class EventStore {
 public:
     using Record = CtrlEventRecord;
     using Shown = CEventRecordData;
     static constexpr const RecordMemory& kMemory = kEventMemory;
-    static const Record* Records(const MonitorRecord& batch) { return BatchEventRecords(batch); }
 
-    EventStore(CDataBase& db, const CControllerData& controller, bool withTexts);
+    EventStore(CDataBase& db, const CControllerData& controller, bool withTexts, bool carryLastValue = false);
 
     // Reads what the store needs before the first record: 0 or the database error.
     int Begin();
-    // Stores one event and fills `shown` when texts are asked for: 1, 0 for a repeat (nothing
-    // stored or filled), or the database error. The row may wait for Flush.
+    // As BatchStore::Prepare: the event's key, and the value its row stores when it has none.
+    QString Prepare(CtrlEventRecord& event);
+    // Stores one prepared event and fills `shown` when texts are asked for: 0 or the database
+    // error. The row may wait for Flush.
     int Store(const CtrlEventRecord& event, CEventRecordData& shown);
-    int Flush()
-    {
-        const int r = m_rows.Flush(m_db);
-        return r < 0 ? r : m_repeats.Flush();
-    }
-    void Keep() { m_repeats.Keep(); }
-    void Forget()
-    {
-        m_repeats.Forget();
-        m_rows.Drop();
-    }
+    int Flush() { return m_rows.Flush(m_db); }
+    void Forget() { m_rows.Drop(); }
 
 private:
     struct Owner {
@@ -194,8 +183,10 @@ private:
     int m_ctrlId;
     QString m_ctrlName;
     bool m_withTexts;
+    bool m_carry;
+    quint32 m_lastLow = 0; // the value carried to events without one
+    quint32 m_lastHigh = 0;
     int m_cardFormat = 0;
-    RepeatGuard m_repeats;
     PendingRows m_rows;
     QHash<qint64, Owner> m_owners;      // by lookup kind and value
     QHash<qint64, PlaceNames> m_places; // by door or reader and ordinal
@@ -208,24 +199,14 @@ public:
     using Record = CtrlAlarmRecord;
     using Shown = CAlarmRecordData;
     static constexpr const RecordMemory& kMemory = kAlarmMemory;
-    static const Record* Records(const MonitorRecord& batch) { return BatchAlarmRecords(batch); }
 
     AlarmStore(CDataBase& db, const CControllerData& controller);
     int Begin();
-    // Stores one alarm and fills `shown`: 1, 0 for a repeat (nothing stored or filled), or the
-    // database error. The row may wait for Flush.
+    QString Prepare(CtrlAlarmRecord& alarm);
+    // Stores one alarm and fills `shown`: 0 or the database error. The row may wait for Flush.
     int Store(const CtrlAlarmRecord& alarm, CAlarmRecordData& shown);
-    int Flush()
-    {
-        const int r = m_rows.Flush(m_db);
-        return r < 0 ? r : m_repeats.Flush();
-    }
-    void Keep() { m_repeats.Keep(); }
-    void Forget()
-    {
-        m_repeats.Forget();
-        m_rows.Drop();
-    }
+    int Flush() { return m_rows.Flush(m_db); }
+    void Forget() { m_rows.Drop(); }
 
 private:
     int PointName(const CtrlAlarmRecord& alarm, QString& name);
@@ -233,35 +214,42 @@ private:
     CDataBase& m_db;
     int m_ctrlId;
     QString m_ctrlName;
-    RepeatGuard m_repeats;
     PendingRows m_rows;
     QHash<qint64, QString> m_pointNames;
 };
 
-// Uploads the memory of `store` (an EventStore or AlarmStore) of an open controller: every record
-// that is not a repeat is stored, then numbered in `shown` and handed to `callback` (when given; a
-// negative result ends the upload) once its batch is committed. `stop`, `batchRead` and `clock` as
-// UploadRecordMemory's; the result too.
+// Uploads the memory of `store` (an EventStore or AlarmStore) of an opened controller: every
+// record read that is not one stored before is stored, then numbered in `shown` and handed to
+// `callback` (when given; a negative result ends the upload) once its transaction is committed.
+// `device`, `stop` and `batchRead` as UploadRecordMemory's; the result too.
 template <class Store>
-int UploadThrough(CtrlHandle handle, CDataBase& db, const CControllerData& controller, Store& store,
+int UploadThrough(OpenedController& device, CDataBase& db, const CControllerData& controller, Store& store,
                   const std::atomic<int>* stop, RecordCallback<typename Store::Shown> callback, void* context,
-                  const std::function<void()>& batchRead = {}, const RecordReadClock& clock = {})
+                  const std::function<void()>& batchRead = {})
 {
+    using Record = typename Store::Record;
     class Target : public BatchStore {
     public:
         Target(Store& store, RecordCallback<typename Store::Shown> callback, void* context)
             : m_store(store), m_callback(callback), m_context(context) {}
-        int Write(const MonitorRecord& batch) override
+        QString Prepare(uint8_t* bytes) override
         {
-            m_shown.clear();
-            const typename Store::Record* records = Store::Records(batch);
-            for (int i = 0; i < batch.count; ++i) {
+            Record record;
+            std::memcpy(&record, bytes, sizeof record);
+            QString key = m_store.Prepare(record);
+            std::memcpy(bytes, &record, sizeof record);
+            return key;
+        }
+        int Write(const std::vector<QByteArray>& records) override
+        {
+            for (const QByteArray& bytes : records) {
+                Record record;
+                std::memcpy(&record, bytes.constData(), sizeof record);
                 typename Store::Shown shown;
-                const int r = m_store.Store(records[i], shown);
+                const int r = m_store.Store(record, shown);
                 if (r < 0)
                     return r;
-                // A repeat was shown by the upload that stored it.
-                if (r > 0 && m_callback)
+                if (m_callback)
                     m_shown.push_back(std::move(shown));
             }
             return m_store.Flush();
@@ -273,10 +261,11 @@ int UploadThrough(CtrlHandle handle, CDataBase& db, const CControllerData& contr
         }
         int Committed() override
         {
-            m_store.Keep();
-            for (typename Store::Shown& shown : m_shown) {
-                shown.Serial = m_serial++;
-                const int r = m_callback(m_context, shown);
+            std::vector<typename Store::Shown> shown;
+            shown.swap(m_shown);
+            for (typename Store::Shown& one : shown) {
+                one.Serial = m_serial++;
+                const int r = m_callback(m_context, one);
                 if (r < 0)
                     return r;
             }
@@ -294,5 +283,5 @@ int UploadThrough(CtrlHandle handle, CDataBase& db, const CControllerData& contr
     if (r < 0)
         return r;
     Target target(store, callback, context);
-    return UploadRecordMemory(handle, Store::kMemory, controller, db, stop, target, batchRead, clock);
+    return UploadRecordMemory(device, Store::kMemory, controller, db, stop, target, batchRead);
 }

@@ -21,10 +21,16 @@ constexpr int kPauseSliceMs = 10;
 
 // One memory of an open controller through `Store`, counting the batches read.
 template <class Store>
-int UploadMemory(CtrlHandle handle, CDataBase& db, const CControllerData& controller, Store& store,
+int UploadMemory(OpenedController& device, CDataBase& db, const CControllerData& controller, Store& store,
                  const std::atomic<int>& stop, int& batches, StartupProgress& progress)
 {
-    const int r = UploadThrough(handle, db, controller, store, &stop, nullptr, nullptr, [&] {
+    // The events may have left the controller closed (it is opened again to see its clearing take).
+    if (!device.Handle()) {
+        const int r = device.Open(controller, &stop);
+        if (r < 0)
+            return r;
+    }
+    const int r = UploadThrough(device, db, controller, store, &stop, nullptr, nullptr, [&] {
         if (++batches % kBatchesPerStep == 0)
             progress.Step();
     });
@@ -72,15 +78,16 @@ int StartupUpload(quint64 tasks, std::atomic<int>* stop, StartupProgress& progre
         int batches = 0;
         if (tasks & kStartupEvents) {
             progress.Status(Fmt(LangText(1, kStartupEventSection, 66), controller.CtrlName));
-            EventStore events(store, controller, false);
-            failed |= UploadMemory(device.Handle(), store, controller, events, stopFlag, batches, progress) < 0;
+            // Events without a card, PIN or employee number keep the value of the last one with one.
+            EventStore events(store, controller, false, true);
+            failed |= UploadMemory(device, store, controller, events, stopFlag, batches, progress) < 0;
         }
         if (tasks & kStartupAlarms) {
             if (tasks & kStartupEvents)
                 pause(kPhasePauseMs, stopFlag);
             progress.Status(Fmt(LangText(1, kStartupAlarmSection, 25), controller.CtrlName));
             AlarmStore alarms(store, controller);
-            failed |= UploadMemory(device.Handle(), store, controller, alarms, stopFlag, batches, progress) < 0;
+            failed |= UploadMemory(device, store, controller, alarms, stopFlag, batches, progress) < 0;
         }
     }
     progress.SetPosition(kDonePercent);

@@ -465,9 +465,8 @@ QList<TableDef> RecordTables()
          {Index("AlarmRecordRTTimeIdx", "AlarmRecordRT", "AriseTime"),
           Index("AlarmRecordRTCtrlIdx", "AlarmRecordRT", "CtrlID")}},
         // What uploads stored from a controller's record memory (Memory 1 events, 2 alarms) since
-        // the memory was last cleared, by record (RecordKey: its time and values), so that records
-        // handed out again are passed over. The row with the empty key counts the uploads that gave
-        // way to another reader of the memory.
+        // the memory was last seen cleared, counted by record (RecordKey: its time and values), so
+        // that records handed out again are passed over.
         {"UploadedRecord",
          Create("UploadedRecord",
                 {Owner("CtrlID", "Controller", "CtrlID"), Col("Memory", kInt, "NOT NULL"),

@@ -292,6 +292,10 @@ PELLOGEN_API int QV_CT_OpenControllerEvt(int32_t type, const CommParams* params,
 PELLOGEN_API int QV_CT_GetType(CtrlHandle handle);
 /* Frees the handle and releases its channel; a null handle is ignored. */
 PELLOGEN_API void QV_CT_CloseController(CtrlHandle handle);
+/* How many connections the handle's link has made so far. A TCP link connects again after a
+ * failed exchange, and a controller may then hand its record memory out anew from the oldest
+ * record; a serial line stays one connection and counts 0. -2 for a handle that is not open. */
+PELLOGEN_API int Pellogen_LinkConnections(CtrlHandle handle);
 
 /* ---- Controller commands: 0 or more on success, a negative code otherwise ----
  * Week schedules are PELLOGEN_WEEK_BYTES bytes: 7 days (Sunday first) x 3 segments x (start hour,

@@ -80,7 +80,18 @@ void LinkCutter::Arm(Fault fault, uint64_t bytes, std::function<void()> action)
     refusing_ = false;
 }
 
-void LinkCutter::Restore() { Arm(Fault::None, 0); }
+void LinkCutter::ArmRelay(std::vector<uint8_t> request)
+{
+    std::lock_guard lock(lock_);
+    relayed_ = std::move(request);
+}
+
+void LinkCutter::Restore()
+{
+    Arm(Fault::None, 0);
+    std::lock_guard lock(lock_);
+    relayed_.clear();
+}
 
 bool LinkCutter::Struck() const
 {
@@ -204,7 +215,10 @@ bool LinkCutter::Forward(int from, int to, bool fromClient)
             }
         }
     }
-    if (pass > 0 && !SendAll(to, buffer, pass))
+    const auto send = [&](const uint8_t* data, size_t size) {
+        return fromClient ? SendFromClient(from, to, data, size) : SendAll(to, data, size);
+    };
+    if (pass > 0 && !send(buffer, pass))
         return false;
     switch (strikes) {
     case Fault::None: return true;
@@ -213,9 +227,47 @@ bool LinkCutter::Forward(int from, int to, bool fromClient)
     case Fault::Call:
         if (action)
             action();
-        return SendAll(to, buffer + pass, size_t(n) - pass);
+        return send(buffer + pass, size_t(n) - pass);
     }
     return true;
+}
+
+bool LinkCutter::SendFromClient(int client, int to, const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> relayed;
+    {
+        std::lock_guard lock(lock_);
+        relayed = relayed_;
+    }
+    const uint8_t* end = data + size;
+    const uint8_t* at = relayed.empty() ? end : std::search(data, end, relayed.begin(), relayed.end());
+    if (at == end)
+        return SendAll(to, data, size);
+    const int relay = RelayOf(client);
+    return relay >= 0 && SendAll(to, data, size_t(at - data)) && SendAll(relay, at, relayed.size()) &&
+           SendAll(to, at + relayed.size(), size_t(end - at) - relayed.size());
+}
+
+int LinkCutter::RelayOf(int client)
+{
+    std::lock_guard lock(lock_);
+    auto it = pairs_.find(client);
+    if (it == pairs_.end())
+        return -1;
+    if (it->second.relay < 0) {
+        const int relay = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in a = Loopback(devicePort_);
+        if (relay < 0 || connect(relay, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+            if (relay >= 0)
+                close(relay);
+            return -1;
+        }
+        int one = 1;
+        setsockopt(relay, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        it->second.relay = relay;
+        Wake();
+    }
+    return it->second.relay;
 }
 
 void LinkCutter::ClosePair(int key)
@@ -227,6 +279,8 @@ void LinkCutter::ClosePair(int key)
     close(it->second.client);
     close(it->second.device);
     held_.erase(it->second.client);
+    if (it->second.relay >= 0)
+        close(it->second.relay);
     pairs_.erase(it);
 }
 
@@ -236,6 +290,8 @@ void LinkCutter::CloseAll()
     for (auto& [key, pair] : pairs_) {
         close(pair.client);
         close(pair.device);
+        if (pair.relay >= 0)
+            close(pair.relay);
     }
     pairs_.clear();
     held_.clear();
@@ -262,6 +318,10 @@ void LinkCutter::Run()
                 sources.push_back({key, pair.client, pair.device, true});
                 fds.push_back({pair.device, POLLIN, 0});
                 sources.push_back({key, pair.device, pair.client, false});
+                if (pair.relay >= 0) {
+                    fds.push_back({pair.relay, POLLIN, 0});
+                    sources.push_back({key, pair.relay, pair.client, false});
+                }
             }
         }
         if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)

@@ -10,6 +10,8 @@
 //   Call: the action runs on the link's thread, then the bytes go on as if nothing happened.
 // The device's side can be held too: after a chosen count of device bytes, what the device sends
 // waits in the link (in order, per connection) until it is released, as a slow line would keep it.
+// Apart from faults, the link may relay one request on connections of its own (ArmRelay), as a
+// relay in front of a device may do.
 // Standard library and POSIX only; every method may be called from any thread.
 
 #include <condition_variable>
@@ -37,7 +39,11 @@ public:
     // Arms `fault` after `bytes` more client bytes (0: at the first one); `action` for Call. The
     // link is restored first.
     void Arm(Fault fault, uint64_t bytes, std::function<void()> action = {});
-    // Forwards again with no fault armed.
+    // From now on, each time a client sends exactly `request` (within what one read of its connection
+    // takes), the link sends it to the device over a connection of its own (one per client
+    // connection, kept open) and hands the device's answer there back to the client. Until Restore.
+    void ArmRelay(std::vector<uint8_t> request);
+    // Forwards again with no fault armed and nothing relayed.
     void Restore();
     // Whether the armed fault has struck.
     bool Struck() const;
@@ -53,12 +59,18 @@ private:
     struct Pair {
         int client = -1;
         int device = -1;
+        int relay = -1;   // the link's own connection for relayed requests, or -1
     };
 
     void Run();
     void Accept();
     // Moves what the fd has to its partner; false when the pair is to be closed.
     bool Forward(int from, int to, bool fromClient);
+    // Sends client bytes on: the relayed request over the pair's own connection, the rest to
+    // `to`. False when a peer is gone.
+    bool SendFromClient(int client, int to, const uint8_t* data, size_t size);
+    // The pair's own connection for relayed requests (made when first needed), or -1.
+    int RelayOf(int client);
     void ClosePair(int key);
     void CloseAll();
     void Wake();
@@ -77,6 +89,7 @@ private:
     std::function<void()> action_;
     bool struck_ = false;
     bool refusing_ = false;
+    std::vector<uint8_t> relayed_;   // the request relayed over the link's own connections
     bool stop_ = false;
     bool holding_ = false;
     bool releasing_ = false;

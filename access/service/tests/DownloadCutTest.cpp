@@ -6,7 +6,7 @@
 
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
-#include "tests/support/ChildProcess.h"
+#include "KilledChild.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,10 +21,8 @@ namespace {
 using Kind = ctrlsim::LogEntry::Kind;
 
 // What the child process runs, on the program folder of the test that starts it.
-const char kChildFolder[] = "KORVEL_CUT_CHILD_FOLDER";
 const char kChildController[] = "KORVEL_CUT_CHILD_CONTROLLER";
 const char kChildStep[] = "KORVEL_CUT_CHILD_STEP";
-const char kChildPidFile[] = "cut-child.pid";
 
 enum class Step { FullDownload, Initialise };
 enum class Cut { Stop, Kill };
@@ -47,12 +45,6 @@ int CodesInto(void* context, int code, const char16_t*, const char16_t*)
 {
     static_cast<std::vector<int>*>(context)->push_back(code);
     return 0;
-}
-
-size_t CountRequests(const std::vector<ctrlsim::LogEntry>& log, uint8_t command)
-{
-    return size_t(std::count_if(log.begin(), log.end(),
-                                [&](const ctrlsim::LogEntry& e) { return e.kind == Kind::Request && e.command == command; }));
 }
 
 // The number of requests a full download like the one in `log` sends before its card
@@ -92,35 +84,12 @@ protected:
     // the simulator has seen the request of the cut.
     void KilledInTheMiddle(Step step, int ctrlId, ctrlsim::ControllerSim& sim, uint8_t command, size_t count)
     {
-        testsupport::ChildOptions options;
-        options.environment.insert(kChildFolder, ProgramFolder());
-        options.environment.insert(kChildController, QString::number(ctrlId));
-        options.environment.insert(kChildStep, QString::number(int(step)));
-        options.mergeErrors = true;
-        options.timeoutMs = kWaitMs;
-        testsupport::ChildRun run;
-        const QString pidPath = QDir(ProgramFolder()).filePath(QString::fromLatin1(kChildPidFile));
-        QFile::remove(pidPath);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kChildController, QString::number(ctrlId));
+        environment.insert(kChildStep, QString::number(int(step)));
         // The program that ends is alone on the database, as the one started after it will be.
         db.Close();
-        std::thread child([&] {
-            run = testsupport::RunChild(QCoreApplication::applicationFilePath(),
-                                        {QStringLiteral("--gtest_also_run_disabled_tests"),
-                                         QStringLiteral("--gtest_filter=DownloadCutChild.*")},
-                                        options);
-        });
-        const bool reached =
-            sim.WaitForLog([&](const std::vector<ctrlsim::LogEntry>& log) { return CountRequests(log, command) >= count; },
-                           kWaitMs);
-        QFile pidFile(pidPath);
-        const bool pidRead = pidFile.open(QIODevice::ReadOnly);
-        const pid_t pid = pidRead ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
-        if (reached && pid > 0)
-            kill(pid, SIGKILL);
-        child.join();
-        ASSERT_TRUE(reached) << run.output.toStdString();
-        ASSERT_TRUE(pidRead);
-        EXPECT_TRUE(run.crashed) << "killed in the middle: " << run.why.toStdString() << run.output.toStdString();
+        RunChildUntilKilled(QStringLiteral("DownloadCutChild.*"), environment, sim, command, count, kWaitMs);
     }
 
     CAcServer server;
@@ -174,13 +143,13 @@ TEST_F(DownloadCut, AControllerClearedAndCutShortIsMarkedAndTheNextRunSendsItWho
                 result = RunStep(c.step, stoppable, controller);
             });
             ASSERT_TRUE(sim.WaitForLog(
-                [&](const std::vector<ctrlsim::LogEntry>& log) { return CountRequests(log, command) >= count; }, kWaitMs));
+                [&](const std::vector<ctrlsim::LogEntry>& log) { return RequestsOf(log, command) >= count; }, kWaitMs));
             stop = 1;
             worker.join();
             EXPECT_LT(result, 0);
         }
         if (c.step == Step::FullDownload) {
-            EXPECT_EQ(CountRequests(sim.Log(), kClearMemory), 4u) << "cut after the clearing commands";
+            EXPECT_EQ(RequestsOf(sim.Log(), kClearMemory), 4u) << "cut after the clearing commands";
             EXPECT_LT(sim.Controller(endpoint, 1).cards.size(), size_t(kHolders)) << "half loaded";
         }
         EXPECT_EQ(Mark(controller.CtrlID), 2) << "marked for a full download in the database file";
@@ -199,14 +168,8 @@ TEST_F(DownloadCut, AControllerClearedAndCutShortIsMarkedAndTheNextRunSendsItWho
 // The child of DownloadCut: runs one device step on the test's program folder until it is killed.
 TEST(DownloadCutChild, DISABLED_RunsTheStep)
 {
-    const QString folder = qEnvironmentVariable(kChildFolder);
-    if (folder.isEmpty())
+    if (!ActAsKilledChild())
         GTEST_SKIP() << "run by DownloadCut";
-    SetProgramFolder(folder);
-    QFile pidFile(QDir(folder).filePath(QString::fromLatin1(kChildPidFile)));
-    ASSERT_TRUE(pidFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    pidFile.write(QByteArray::number(qint64(getpid())));
-    pidFile.close();
     const int ctrlId = qEnvironmentVariableIntValue(kChildController);
     CAcServer server;
     std::vector<CControllerData> controllers;

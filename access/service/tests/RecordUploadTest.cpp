@@ -10,7 +10,9 @@
 #include "access/service/EventUpload.h"
 #include "access/service/ServiceCards.h"
 #include "core/VersionControl.h"
+#include "KilledChild.h"
 #include "tests/support/LinkCutter.h"
+#include "tools/ctrlsim/controller/SimFrames.h"
 
 #include <QDate>
 #include <algorithm>
@@ -425,125 +427,322 @@ TEST_F(RecordUpload, RecordsAfterAClearingAreStoredThoughEqualToStoredOnes)
     }
 }
 
-// Another program reads the memory between this upload's last read and its clearing: the
-// controller answers the clearing and clears nothing (it clears only for the last reader). The
-// upload says the memory was not cleared, and the next one stores nothing twice.
-int ReadElsewhereOnce(void* context, CEventRecordData&)
+// ---- the clearing, and what comes around it ----
+
+// How the upload reaches the controller: a TCP connection of its own each time (the controller
+// hands an uncleared memory out again from its oldest record to a new connection), a controller
+// that keeps its read position, a serial line (one connection throughout), or a TCP link that a
+// running monitor keeps open.
+enum class Reach { NewConnection, KeptPosition, SerialLine, MonitorHolds };
+// What comes around the first upload's clearing.
+enum class Around {
+    CardBefore,       // a card held to the reader as the clearing comes in, before the controller handles it
+    CardAfter,        // ... just after it
+    Relay,            // a relay in front of the controller sends every clearing on a connection of its own
+    ReadElsewhere,    // another program reads the memory between the last read and the clearing
+    AnswerCut,        // the clearing takes, and the link closes in the middle of its answer
+    CutAfter,         // the link is cut after the clearing, before the next read
+    KilledAtClearing, // the program is killed while the controller answers the clearing (it took)
+};
+// How the first upload ends.
+enum class First { Done, NotCleared, Failed, Killed };
+
+const char* NameOf(Reach r)
 {
-    auto* other = static_cast<std::function<void()>*>(context);
-    if (*other) {
-        (*other)();
-        *other = nullptr;
+    switch (r) {
+    case Reach::NewConnection: return "a new connection each time";
+    case Reach::KeptPosition: return "the read position kept";
+    case Reach::SerialLine: return "a serial line";
+    case Reach::MonitorHolds: return "a monitor holding the link";
+    }
+    return "";
+}
+
+const char* NameOf(Around a)
+{
+    switch (a) {
+    case Around::CardBefore: return "a card before the clearing";
+    case Around::CardAfter: return "a card after the clearing";
+    case Around::Relay: return "a relay clearing on its own connection";
+    case Around::ReadElsewhere: return "another program reads before the clearing";
+    case Around::AnswerCut: return "the clearing's answer cut";
+    case Around::CutAfter: return "the link cut after the clearing";
+    case Around::KilledAtClearing: return "the program killed at the clearing";
+    }
+    return "";
+}
+
+// The controller the child process of a kill uploads.
+const char kUploadChildController[] = "KORVEL_UPLOAD_CHILD_CONTROLLER";
+// An answer that keeps the child waiting until it is killed.
+constexpr int kHeldAnswerMs = 30000;
+constexpr int kChildWaitMs = 60000;
+
+constexpr uint8_t kClearCommand = kClearEvents;
+constexpr int kHeldCards = 5;   // cards 1..5, each held three times at a still clock
+constexpr int kTimesHeld = 3;
+
+void NoMonitorRecord(MonitorRecord*, void*) {}
+
+// Runs an event upload of `ctrlId` in a child process and kills it once the simulator has had
+// `count` requests of `command`.
+void UploadKilledAt(ctrlsim::ControllerSim& sim, int ctrlId, uint8_t command, size_t count)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kUploadChildController), QString::number(ctrlId));
+    RunChildUntilKilled(QStringLiteral("RecordUploadChild.*"), environment, sim, command, count, kChildWaitMs);
+}
+
+// Reads the event memory once over a handle of its own, as another program does.
+int ReadOnceElsewhere(void* context, CEventRecordData&)
+{
+    auto* handle = static_cast<CtrlHandle*>(context);
+    if (*handle) {
+        std::vector<uint64_t> buffer(PELLOGEN_BATCH_BUFFER_SIZE / sizeof(uint64_t) + 1);
+        EXPECT_GE(QV_CT_GetEventRecord(*handle, reinterpret_cast<MonitorRecord*>(buffer.data())), 0);
+        *handle = nullptr;
     }
     return 0;
 }
 
-TEST_F(RecordUpload, AClearingThatDidNotTakeIsSaidAndWhatWasStoredIsNotStoredAgain)
+TEST_F(RecordUpload, WhateverComesAroundTheClearingNoRecordIsLostOrStoredTwice)
 {
-    CAcServer server;
-    const int ctrl = AddController(QStringLiteral("Lobby"));
-    FillEvents(ctrl, CardEvents(15)); // one batch
-    // The other program's own connection to the controller.
-    linktest::LinkCutter route(sim.Port(endpoints[ctrl]));
-    CControllerData viaRoute = records[ctrl];
-    viaRoute.CommData2 = route.Port();
-    OpenedController elsewhere;
-    ASSERT_EQ(elsewhere.Open(viaRoute, nullptr), 0);
-    std::vector<uint64_t> buffer(PELLOGEN_BATCH_BUFFER_SIZE / sizeof(uint64_t) + 1);
-    std::function<void()> readElsewhere = [&] {
-        EXPECT_EQ(QV_CT_GetEventRecord(elsewhere.Handle(), reinterpret_cast<MonitorRecord*>(buffer.data())), 0);
+    struct Case {
+        Reach reach;
+        Around around;
+        First first;
     };
-    EXPECT_EQ(server.EventUpload(ctrl, ReadElsewhereOnce, &readElsewhere), kMemoryReadElsewhere);
-    EXPECT_EQ(StoredCards(ctrl).size(), 15u);
-    EXPECT_EQ(EventsOnDevice(ctrl), 15u);
-    elsewhere.Close();
+    const Case cases[] = {
+        {Reach::NewConnection, Around::CardBefore, First::Done},
+        {Reach::NewConnection, Around::CardAfter, First::Done},
+        {Reach::KeptPosition, Around::CardBefore, First::Done},
+        {Reach::KeptPosition, Around::CardAfter, First::Done},
+        {Reach::SerialLine, Around::CardBefore, First::Done},
+        {Reach::SerialLine, Around::CardAfter, First::Done},
+        {Reach::MonitorHolds, Around::CardBefore, First::Done},
+        {Reach::MonitorHolds, Around::CardAfter, First::Done},
+        {Reach::NewConnection, Around::Relay, First::NotCleared},
+        {Reach::NewConnection, Around::ReadElsewhere, First::Done},
+        {Reach::NewConnection, Around::AnswerCut, First::Done},
+        {Reach::KeptPosition, Around::AnswerCut, First::Done},
+        {Reach::NewConnection, Around::CutAfter, First::Failed},
+        {Reach::KeptPosition, Around::CutAfter, First::Failed},
+        {Reach::NewConnection, Around::KilledAtClearing, First::Killed},
+        {Reach::KeptPosition, Around::KilledAtClearing, First::Killed},
+    };
+    // The controller's own handler of the clearing, to be wrapped and put back.
+    ctrlsim::CommandTable commands;
+    ctrlsim::AddMCommands(commands);
+    const ctrlsim::CommandSpec clearing = *commands.Find(kClearCommand);
+    const std::vector<uint8_t> clearRequest = ctrlsim::EncodeRequest(false, 1, true, kClearCommand, {});
+    const quint16 password = GetCommPassword();
+    const std::vector<uint8_t> readRequest =
+        ctrlsim::EncodeRequest(false, 1, true, kReadEvents, std::vector<uint8_t>{uint8_t(password), uint8_t(password >> 8)});
 
-    ASSERT_EQ(server.EventUpload(ctrl, nullptr, nullptr), 0);
-    const auto stored = StoredCards(ctrl);
-    EXPECT_EQ(stored.size(), 15u);
-    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const auto& s) { return s.second == 1; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << NameOf(c.reach) << ", " << NameOf(c.around));
+        const QString name = QStringLiteral("Controller %1").arg(&c - cases);
+        // The controller, reached through a link the test can cut or relay on (but the serial line).
+        const bool serial = c.reach == Reach::SerialLine;
+        const int endpoint = serial ? sim.AddPtyEndpoint() : sim.AddTcpEndpoint();
+        ctrlsim::SimController device;
+        device.address = 1;
+        device.password = password;
+        device.model = *ctrlsim::FindModel(serial ? "QB-610" : c.reach == Reach::MonitorHolds ? "QN-610" : "VN-610");
+        device.keepReadPosition = c.reach == Reach::KeptPosition;
+        device.clock = ctrlsim::SimClock{QDate::currentDate().year(), kMonth, 5, 8, 0, 30, 1};
+        device.stillClock = true;
+        sim.AddController(endpoint, device);
+        std::unique_ptr<linktest::LinkCutter> link;
+        CControllerData record;
+        if (serial) {
+            Pellogen_SetComDevicePath(kTestComIndex, sim.PtyPath(endpoint).c_str());
+            record = SerialController(name, 1, kTypeQB610);
+        } else {
+            link = std::make_unique<linktest::LinkCutter>(sim.Port(endpoint));
+            record = TcpController(name, link->Port(), 1,
+                                   c.reach == Reach::MonitorHolds ? kTypeQN610 : kUploadControllerType, 2);
+        }
+        ASSERT_EQ(CAcServer().CtrlAdd(record), 0);
+        const int ctrl = record.CtrlID;
+        OpenedController monitored;
+        if (c.reach == Reach::MonitorHolds) {
+            ASSERT_EQ(monitored.Open(record, nullptr), 0);
+            ASSERT_EQ(QV_CT_StartMonitorEx(monitored.Handle(), NoMonitorRecord, nullptr), 0);
+        }
+        const auto present = [&](uint64_t card) { sim.PresentCardAt(endpoint, 1, 1, card, kCodeCard); };
+        for (int time = 0; time < kTimesHeld; ++time)
+            for (uint64_t card = 1; card <= kHeldCards; ++card)
+                present(card);
+        std::map<qint64, int> expected;
+        for (qint64 card = 1; card <= kHeldCards; ++card)
+            expected[card] = kTimesHeld;
+
+        // What comes around the clearing. A card is card 1 again, equal to three held ones.
+        bool arrives = false;
+        CtrlHandle elsewhere = nullptr;
+        OpenedController otherProgram;
+        switch (c.around) {
+        case Around::CardBefore:
+        case Around::CardAfter: {
+            arrives = true;
+            const bool before = c.around == Around::CardBefore;
+            auto once = std::make_shared<bool>(true);
+            sim.AddCommand({kClearCommand, clearing.longFrame, clearing.password,
+                            [=, handle = clearing.handler](ctrlsim::SimController& d, const ctrlsim::SimRequest& request,
+                                                           std::span<const uint8_t> args) {
+                                const bool now = std::exchange(*once, false);
+                                if (now && before)
+                                    ctrlsim::TakeEvent(d, ctrlsim::CardEventNow(d, 1, 1, kCodeCard));
+                                ctrlsim::SimReply reply = handle(d, request, args);
+                                if (now && !before)
+                                    ctrlsim::TakeEvent(d, ctrlsim::CardEventNow(d, 1, 1, kCodeCard));
+                                return reply;
+                            }});
+            break;
+        }
+        case Around::Relay: link->ArmRelay(clearRequest); break;
+        case Around::ReadElsewhere: {
+            CControllerData direct = record;
+            direct.CommData2 = sim.Port(endpoint);
+            ASSERT_EQ(otherProgram.Open(direct, nullptr), 0);
+            elsewhere = otherProgram.Handle();
+            break;
+        }
+        case Around::AnswerCut:
+        case Around::KilledAtClearing:
+            // The answers before the clearing's: the one read of the fifteen records.
+            sim.Update(endpoint, 1, [&](ctrlsim::SimController& d) {
+                d.plannedFaults.assign(1, ctrlsim::Faults{});
+                ctrlsim::Faults f;
+                if (c.around == Around::AnswerCut)
+                    f.closeMidReply = true;
+                else
+                    f.lateMs = kHeldAnswerMs;
+                d.plannedFaults.push_back(f);
+            });
+            break;
+        case Around::CutAfter: link->Arm(linktest::LinkCutter::Fault::Cut, readRequest.size() + clearRequest.size()); break;
+        }
+
+        if (c.first == First::Killed) {
+            UploadKilledAt(sim, ctrl, kClearCommand, 1);
+        } else {
+            const int first = CAcServer().EventUpload(ctrl, elsewhere ? ReadOnceElsewhere : nullptr, &elsewhere);
+            switch (c.first) {
+            case First::Done: EXPECT_EQ(first, 0); break;
+            case First::NotCleared: EXPECT_EQ(first, kMemoryReadElsewhere); break;
+            case First::Failed: EXPECT_LT(first, 0); EXPECT_NE(first, kMemoryReadElsewhere); break;
+            case First::Killed: break;
+            }
+        }
+        if (arrives)
+            ++expected[1];
+        EXPECT_EQ(StoredCards(ctrl), expected) << "what any read handed out is stored, once";
+
+        // Nothing comes around the next uploads: the memory ends empty, and a card equal to stored
+        // ones, held after all that, is stored too.
+        if (link)
+            link->Restore();
+        sim.AddCommand(clearing);
+        sim.Update(endpoint, 1, [](ctrlsim::SimController& d) { d.plannedFaults.clear(); });
+        otherProgram.Close();
+        EXPECT_EQ(EmptyMemoryIsDone(CAcServer().EventUpload(ctrl, nullptr, nullptr)), 0);
+        present(1);
+        ++expected[1];
+        EXPECT_EQ(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+        EXPECT_EQ(StoredCards(ctrl), expected);
+        EXPECT_TRUE(sim.Controller(endpoint, 1).events.records.empty()) << "the controller's memory is empty";
+
+        if (monitored.Handle())
+            EXPECT_EQ(QV_CT_StopMonitorEx(monitored.Handle()), 0);
+        if (serial) {
+            // The next serial case has the line and the bus address to itself.
+            EXPECT_EQ(CAcServer().CtrlDel(ctrl), 0);
+            Pellogen_SetComDevicePath(kTestComIndex, nullptr);
+        }
+    }
+}
+
+// A controller that keeps its read position and whose clock stands still, cut off in the middle of
+// an upload: the next upload reads on past the stored passages to as many equal ones. Whether
+// they are new is known only after a read over a new connection; when that read is cut off too,
+// they stay with the program for the upload after it.
+TEST_F(RecordUpload, RecordsEqualToStoredOnesAreKeptUntilTheirTurnIsKnownWhateverCutsInBetween)
+{
+    const int ctrl = AddController(QStringLiteral("Lobby"));
+    linktest::LinkCutter route(sim.Port(endpoints[ctrl]));
+    Exec(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {route.Port(), ctrl});
+    sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) { c.keepReadPosition = true; });
+    SetClock(ctrl, 30);
+    constexpr int kPassages = 42; // two full batches
+    for (int i = 0; i < kPassages; ++i)
+        sim.PresentCardAt(endpoints[ctrl], 1, 1, 7001, kCodeCard);
+    const quint16 password = GetCommPassword();
+    const size_t read =
+        ctrlsim::EncodeRequest(false, 1, true, kReadEvents, std::vector<uint8_t>{uint8_t(password), uint8_t(password >> 8)}).size();
+
+    route.Arm(linktest::LinkCutter::Fault::Cut, read); // the second read
+    EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+    EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, 21}}));
+    // The next upload reads the second batch and "no record", then is cut at its read over a new
+    // connection.
+    route.Arm(linktest::LinkCutter::Fault::Cut, 2 * read);
+    EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+    EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, 21}})) << "held back, not yet known to be new";
+    route.Restore();
+    EXPECT_EQ(CAcServer().EventUpload(ctrl, nullptr, nullptr), kEmptyMemory);
+    EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, kPassages}}));
+    sim.PresentCardAt(endpoints[ctrl], 1, 1, 7001, kCodeCard);
+    EXPECT_EQ(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+    EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, kPassages + 1}}));
     EXPECT_EQ(EventsOnDevice(ctrl), 0u);
 }
 
-// Two uploads of one controller at once, as two programs on one database run them: each read
-// of one makes the controller start its memory again for the other. The reads take turns; the
-// clock moves a second a read.
-class TakingTurns {
-public:
-    // Waits for the reader's turn (handing the turn over after its previous read); the time then.
-    int64_t Next(int reader)
-    {
-        std::unique_lock lock(m_lock);
-        if (m_holding[reader]) {
-            m_turn = 1 - reader;
-            m_changed.notify_all();
-        }
-        m_changed.wait(lock, [&] { return m_turn == reader || m_ended[1 - reader]; });
-        m_holding[reader] = true;
-        ++m_reads;
-        m_changed.notify_all();
-        return m_now += 1000;
-    }
-    void End(int reader)
-    {
-        std::lock_guard lock(m_lock);
-        m_ended[reader] = true;
-        m_turn = 1 - reader;
-        m_changed.notify_all();
-    }
-    int Reads()
-    {
-        std::lock_guard lock(m_lock);
-        return m_reads;
-    }
-    void WaitForReads(int reads)
-    {
-        std::unique_lock lock(m_lock);
-        m_changed.wait(lock, [&] { return m_reads >= reads; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_turn = 0;
-    bool m_holding[2] = {};
-    bool m_ended[2] = {};
-    int m_reads = 0;
-    int64_t m_now = 0;
+// Two uploads of one memory at once, as two programs on one database run them (or the scheduled
+// upload beside an upload page): the second gives way before it reads, and the first stores every
+// record once and clears.
+struct FirstUploadHeld {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stored = false;       // the first upload has stored its first batch
+    bool released = false;     // the second upload has ended
 };
 
-TEST_F(RecordUpload, TwoUploadsOfOneControllerAtOnceEndAndStoreEachRecordOnce)
+int HoldAfterFirstRecord(void* context, CEventRecordData&)
+{
+    auto* held = static_cast<FirstUploadHeld*>(context);
+    std::unique_lock lock(held->lock);
+    held->stored = true;
+    held->changed.notify_all();
+    held->changed.wait(lock, [&] { return held->released; });
+    return 0;
+}
+
+TEST_F(RecordUpload, ASecondUploadOfAMemoryBeingReadGivesWayAndTheFirstFinishes)
 {
     const int ctrl = AddController(QStringLiteral("Lobby"));
     FillEvents(ctrl, CardEvents(50)); // batches of 21, 21 and 8
-    // The second program reaches the controller over a connection of its own: it reads the
-    // controller's row once the first has begun, with the port of a second route.
+    FirstUploadHeld held;
+    int first = 0;
+    std::thread reader([&] { first = CAcServer().EventUpload(ctrl, HoldAfterFirstRecord, &held); });
+    {
+        std::unique_lock lock(held.lock);
+        held.changed.wait(lock, [&] { return held.stored; });
+    }
+    // The second program reaches the controller over a connection of its own.
     linktest::LinkCutter route(sim.Port(endpoints[ctrl]));
-    // Far more reads than the bound allows; beyond them the link is cut so that a fault ends the test.
-    constexpr int kReadsAtMost = 4 * int(kReadElsewhereMs / 1000);
-    TakingTurns turns;
-    int results[2] = {0, 0};
-    const auto upload = [&](int reader) {
-        CAcServer server;
-        server.SetUploadClock([&, reader] {
-            if (turns.Reads() > kReadsAtMost) {
-                sim.SetAcceptMode(endpoints[ctrl], ctrlsim::AcceptMode::Refuse);
-                sim.DropConnections(endpoints[ctrl]);
-            }
-            return turns.Next(reader);
-        });
-        results[reader] = server.EventUpload(ctrl, nullptr, nullptr);
-        turns.End(reader);
-    };
-    std::thread first(upload, 0);
-    turns.WaitForReads(1);
     Exec(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {route.Port(), ctrl});
-    std::thread second(upload, 1);
-    first.join();
-    second.join();
-    EXPECT_LE(turns.Reads(), kReadsAtMost);
-    EXPECT_EQ(results[0], kMemoryReadElsewhere) << "the first to have nothing new gives way";
-    EXPECT_EQ(results[1], 0) << "the other reads on and clears";
+    sim.ClearLog();
+    EXPECT_EQ(CAcServer().EventUpload(ctrl, nullptr, nullptr), kMemoryReadElsewhere);
+    EXPECT_EQ(Requests(kReadEvents), 0) << "the second reads nothing";
+    {
+        std::lock_guard lock(held.lock);
+        held.released = true;
+        held.changed.notify_all();
+    }
+    reader.join();
+    EXPECT_EQ(first, 0);
     const auto stored = StoredCards(ctrl);
     EXPECT_EQ(stored.size(), 50u);
     EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const auto& s) { return s.second == 1; }));
@@ -663,6 +862,15 @@ TEST_F(RecordUpload, TheSilentUploadTakesTheAlarmsWhateverBecameOfTheEvents)
     EXPECT_GE(server.UploadRecordSilently(nullptr, 0), 0);
     EXPECT_EQ(StoredCards(ctrl).size(), 5u);
     EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+}
+
+// The child of a kill: uploads the events of a controller on the test's program folder until it is
+// killed.
+TEST(RecordUploadChild, DISABLED_UploadsTheEvents)
+{
+    if (!ActAsKilledChild())
+        GTEST_SKIP() << "run by RecordUpload";
+    CAcServer().EventUpload(qEnvironmentVariableIntValue(kUploadChildController), nullptr, nullptr);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 
@@ -232,6 +233,51 @@ TEST_F(StartupUploadTest, ACutAfterAnyBatchOrAFailingDatabaseLeavesEveryRecordSt
         EXPECT_EQ(HeldEvents(cut), 0u);
         access_test::FreshConnection().Excute(QStringLiteral("DELETE FROM EventRecord"));
     }
+}
+
+// An event that carries no card, PIN or employee number (a door or a state event) is stored by the
+// start-up upload with the value the last event with one left, of the same controller and run (0
+// before the first; a PIN is never stored, so it leaves 0). The upload page stores it with none.
+TEST_F(StartupUploadTest, EventsWithoutAValueCarryTheLastCardOfTheirControllerIntoTheirRow)
+{
+    const int first = AddController(QStringLiteral("First"));
+    const int second = AddController(QStringLiteral("Second"));
+    constexpr uint64_t kCard = 0x1200000064; // high word 0x12, low word 100
+    constexpr int kCodeDoor = 5;             // type 4
+    constexpr int kCodePin = 3;              // type 2
+    constexpr int kCodeStateOn = 10;         // type 9
+    const auto event = [](uint64_t value, int code, int second) {
+        return ctrlsim::DEventBytes(value, 1, code, 0, 1, 5, 8, 0, second);
+    };
+    const auto hold = [&] {
+        sim.Update(endpoints[first], 1, [&](ctrlsim::SimController& c) {
+            c.events.records = {event(0, kCodeDoor, 1), event(kCard, kStartupCodeCard, 2), event(0, kCodeDoor, 3),
+                                event(0, kCodeStateOn, 4), event(0x123456, kCodePin, 5), event(0, kCodeDoor, 6)};
+        });
+        sim.Update(endpoints[second], 1, [&](ctrlsim::SimController& c) { c.events.records = {event(0, kCodeDoor, 7)}; });
+    };
+    // EventType, CardLow, CardHigh of the stored rows of a controller, in the order read.
+    const auto rows = [](int ctrlId) {
+        CDataBase db = access_test::FreshConnection();
+        std::vector<std::array<qint64, 3>> out;
+        for (int r = db.Query(QStringLiteral("SELECT EventType, CardLow, CardHigh FROM EventRecord WHERE CtrlID = ? ORDER BY rowid"),
+                              {ctrlId});
+             r >= 0 && db.HasData(); r = db.MoveNext())
+            out.push_back({db.GetField(0).toLongLong(), db.GetField(1).toLongLong(), db.GetField(2).toLongLong()});
+        return out;
+    };
+    using Rows = std::vector<std::array<qint64, 3>>;
+
+    hold();
+    Progress progress;
+    ASSERT_EQ(Run(kStartupEvents, progress), 0);
+    EXPECT_EQ(rows(first), (Rows{{4, 0, 0}, {0, 100, 0x12}, {4, 100, 0x12}, {9, 100, 0x12}, {2, 0, 0}, {4, 0, 0}}));
+    EXPECT_EQ(rows(second), (Rows{{4, 0, 0}})) << "each controller starts from none";
+
+    access_test::FreshConnection().Excute(QStringLiteral("DELETE FROM EventRecord"));
+    hold();
+    ASSERT_EQ(CAcServer().EventUpload(first, nullptr, nullptr), 0);
+    EXPECT_EQ(rows(first), (Rows{{4, 0, 0}, {0, 100, 0x12}, {4, 0, 0}, {9, 0, 0}, {2, 0, 0}, {4, 0, 0}}));
 }
 
 TEST_F(StartupUploadTest, TheDialogClosesWithOkWhenThereIsNothingToUpload)

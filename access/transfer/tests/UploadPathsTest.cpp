@@ -163,7 +163,7 @@ protected:
     }
     // A database that never had the records, so that the next case may hold them again: a case
     // whose clearing took but could not be seen to take (the link cut after it) leaves them noted
-    // as stored since the last clearing.
+    // as stored since the last clearing, and the same records held again would be taken for them.
     static void Forget()
     {
         ExecSystem(QStringLiteral("DELETE FROM EventRecord"));
@@ -214,29 +214,45 @@ protected:
         return run;
     }
 
-    // The client bytes of a whole upload of `count` records up to the end of its last read
-    // request of `m`, measured on a clean run (which stores and clears; both are undone).
+    // Uploads both memories through `path` (the events alone through the attendance page), which
+    // must tell of success, store `events` and `alarms` and list what it stored, and leave the
+    // controller empty.
+    void ExpectWhole(Path path, const Counts& events, const Counts& alarms)
+    {
+        const UploadRun run = path == Path::AttendancePage ? Upload(path, {Memory::Events})
+                                                           : Upload(path, {Memory::Events, Memory::Alarms});
+        EXPECT_TRUE(run.success);
+        EXPECT_EQ(Stored(Memory::Events), events);
+        EXPECT_EQ(Stored(Memory::Alarms), alarms);
+        EXPECT_EQ(Held(Memory::Events) + Held(Memory::Alarms), 0u) << "the controller is empty";
+        if (path == Path::Page || path == Path::AttendancePage) {
+            Counts stored = Stored(Memory::Events);
+            stored += Stored(Memory::Alarms);
+            EXPECT_EQ(run.listed, stored) << "the pages list what was stored";
+        }
+    }
+
+    // The client bytes of a whole upload of `count` records up to the end of its last request of
+    // `m` (its clearing, and the read over a new connection that sees it take, included),
+    // measured on a clean run (which stores and clears; both are undone).
     uint64_t ReadBytes(Path path, Memory m, int count)
     {
         Hold(m, count);
         sim.ClearLog();
         link->Restore();
         Upload(path, {m});
-        uint64_t bytes = 0, readEnd = 0;
+        uint64_t bytes = 0, end = 0;
         const uint8_t read = m == Memory::Events ? kReadEvents : kReadAlarms;
         const uint8_t clear = m == Memory::Events ? kClearEvents : kClearAlarms;
         for (const ctrlsim::LogEntry& e : sim.Log()) {
             if (e.kind != ctrlsim::LogEntry::Kind::Request)
                 continue;
-            // The read that follows the clearing (to see that it took) is no part of the memory's.
-            if (e.command == clear)
-                break;
             bytes += e.bytes.size();
-            if (e.command == read)
-                readEnd = bytes;
+            if (e.command == read || e.command == clear)
+                end = bytes;
         }
         Forget();
-        return readEnd;
+        return end;
     }
 
     // The upload sites, open side by side as an operator may keep them, with the controller
@@ -291,17 +307,7 @@ TEST_P(UploadSizes, EveryMemorySizeIsStoredOnceAndClearedThroughEveryPath)
             SCOPED_TRACE(testing::Message() << NameOf(path) << ", events " << size.events << ", alarms " << alarms);
             Hold(Memory::Events, size.events);
             Hold(Memory::Alarms, alarms);
-            const UploadRun run = path == Path::AttendancePage ? Upload(path, {Memory::Events})
-                                                               : Upload(path, {Memory::Events, Memory::Alarms});
-            EXPECT_TRUE(run.success);
-            EXPECT_EQ(Stored(Memory::Events), Once(Memory::Events, size.events));
-            EXPECT_EQ(Stored(Memory::Alarms), Once(Memory::Alarms, alarms));
-            EXPECT_EQ(Held(Memory::Events) + Held(Memory::Alarms), 0u) << "the controller is empty";
-            if (path == Path::Page || path == Path::AttendancePage) {
-                Counts stored = Stored(Memory::Events);
-                stored += Stored(Memory::Alarms);
-                EXPECT_EQ(run.listed, stored) << "the pages list what was stored";
-            }
+            ExpectWhole(path, Once(Memory::Events, size.events), Once(Memory::Alarms, alarms));
             Forget();
         }
     }
@@ -309,6 +315,82 @@ TEST_P(UploadSizes, EveryMemorySizeIsStoredOnceAndClearedThroughEveryPath)
 
 INSTANTIATE_TEST_SUITE_P(ReadAgain, UploadSizes, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(PositionKept, UploadSizes, ::testing::Values(true));
+
+// ---- records equal to each other ----
+
+// A controller whose clock stands still hands one card's passages and one input's alarms out as
+// equal records, batch after batch equal byte for byte: each is a passage or an alarm of its own.
+TEST_F(UploadPaths, EqualRecordsOfAStillClockAreEachStoredThroughEveryPath)
+{
+    constexpr int kEqual = 110; // six event batches, four alarm batches
+    const int year = QDate::currentDate().year();
+    sim.Update(endpoint, 1, [&](ctrlsim::SimController& c) {
+        c.clock = ctrlsim::SimClock{year, 1, 5, 8, 0, 0, 1};
+        c.stillClock = true;
+    });
+    const Counts events{{QString::number(kFirstCard), kEqual}};
+    const Counts alarms{{QStringLiteral("%1-01-05 08:00:00").arg(year), kEqual}};
+    for (Path path : {Path::Page, Path::AttendancePage, Path::Startup, Path::Scheduled}) {
+        SCOPED_TRACE(NameOf(path));
+        const bool withAlarms = path != Path::AttendancePage; // events only there
+        for (int i = 0; i < kEqual; ++i) {
+            sim.PresentCardAt(endpoint, 1, 1, uint64_t(kFirstCard), kCodeCard);
+            if (withAlarms)
+                sim.AlarmAt(endpoint, 1, 2, kAlarmInput);
+        }
+        ExpectWhole(path, events, withAlarms ? alarms : Counts{});
+        Forget();
+    }
+}
+
+// Alarms of four inputs in turn, 250 in each second, or all of one input in one second (a clock that
+// stands still): a cut in the middle of the read, and the next upload reads the memory again from
+// its oldest record (or on from where the controller keeps its position, past as many alarms equal
+// to the stored ones). Every alarm is stored once.
+TEST_F(UploadPaths, AlarmsEqualWithinTheirSecondAreStoredOnceAcrossACut)
+{
+    constexpr int kAlarms = 3000;
+    const int year = QDate::currentDate().year();
+    struct Flow {
+        int perSecond, inputs;
+    };
+    for (const Flow flow : {Flow{250, 4}, Flow{kAlarms, 1}}) {
+        std::vector<std::vector<uint8_t>> records;
+        Counts expected;
+        for (int i = 0; i < kAlarms; ++i) {
+            const int second = i / flow.perSecond;
+            records.push_back(ctrlsim::DAlarmBytes(kAlarmInput, 1 + i % flow.inputs, 1, year % 100, 1, 5, 8, 0, second));
+            ++expected[QStringLiteral("%1-01-05 08:00:%2").arg(year).arg(second, 2, 10, QLatin1Char('0'))];
+        }
+        const auto hold = [&] { sim.Update(endpoint, 1, [&](ctrlsim::SimController& c) { c.alarms.records = records; }); };
+        for (bool keep : {false, true}) {
+            Behave(keep);
+            for (Path path : {Path::Page, Path::Startup, Path::Scheduled}) {
+                SCOPED_TRACE(testing::Message() << flow.perSecond << " a second, " << NameOf(path)
+                                                << (keep ? ", position kept" : ", read again"));
+                hold();
+                sim.ClearLog();
+                Upload(path, {Memory::Alarms});
+                uint64_t bytes = 0;
+                for (const ctrlsim::LogEntry& e : sim.Log())
+                    bytes += e.kind == ctrlsim::LogEntry::Kind::Request && e.command == kReadAlarms ? e.bytes.size() : 0;
+                ASSERT_GT(bytes, 0u);
+                Forget();
+
+                hold();
+                link->Arm(LinkCutter::Fault::Cut, bytes * 2 / 5);
+                Upload(path, {Memory::Alarms});
+                EXPECT_TRUE(link->Struck());
+                link->Restore();
+                EXPECT_TRUE(Upload(path, {Memory::Alarms}).success);
+                EXPECT_EQ(Stored(Memory::Alarms), expected);
+                EXPECT_EQ(Held(Memory::Alarms), 0u) << "the controller is empty";
+                Forget();
+            }
+        }
+    }
+    Behave(false);
+}
 
 // ---- faults ----
 
@@ -334,7 +416,8 @@ const Route kRoutes[] = {{Path::Page, Memory::Events},      {Path::Page, Memory:
                          {Path::Startup, Memory::Events},   {Path::Startup, Memory::Alarms}, {Path::Scheduled, Memory::Events},
                          {Path::Scheduled, Memory::Alarms}};
 
-// Memories of five read requests (D events 21 and alarms 31 to a batch).
+// Memories of five read requests (D events 21 and alarms 31 to a batch); the points of a fault
+// fall on the clearing and the read after it too.
 int FaultMemorySize(Memory m) { return m == Memory::Events ? 100 : 150; }
 
 constexpr int kPointsPerFault = 50;
@@ -346,7 +429,8 @@ struct FaultCase {
 };
 
 // The cases of one fault: the routes take turns; the points are spread over the whole read of
-// each route (one seeded point in each of kPointsPerFault equal slices, from 0 to `readBytes`).
+// each route (one seeded point in each of kPointsPerFault equal slices, from 0 up to the last byte
+// of `readBytes`).
 std::vector<FaultCase> FaultCases(Fault fault, const std::map<int, uint64_t>& readBytes)
 {
     std::mt19937 random(kSeed + unsigned(fault));
@@ -355,7 +439,7 @@ std::vector<FaultCase> FaultCases(Fault fault, const std::map<int, uint64_t>& re
     for (int i = 0; i < kPointsPerFault; ++i) {
         const int route = i % int(std::size(kRoutes));
         const double at = (i + within(random)) / kPointsPerFault;
-        cases.push_back({kRoutes[route], uint64_t(at * double(readBytes.at(route)) + 0.5)});
+        cases.push_back({kRoutes[route], uint64_t(at * double(readBytes.at(route)))});
     }
     return cases;
 }

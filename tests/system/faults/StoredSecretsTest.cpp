@@ -67,7 +67,7 @@ int PinEventOwner(const QString& pin)
     ++second;
     event.time = {2024, 5, 0, 9, 8, quint16(second / 60 % 60), quint16(second % 60), 0};
     CEventRecordData shown;
-    EXPECT_EQ(store.Store(event, shown), 1);
+    EXPECT_EQ(store.Store(event, shown), 0);
     EXPECT_EQ(store.Flush(), 0);
     EXPECT_EQ(db.Query(QStringLiteral("SELECT EmployeeID FROM EventRecord ORDER BY rowid DESC LIMIT 1")), 0);
     return db.HasData() && !db.IsNullField(0) ? db.GetField(0).toInt() : -1;

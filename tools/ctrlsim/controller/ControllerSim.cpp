@@ -645,29 +645,12 @@ void ControllerSim::ChangeState(int endpoint, int address, std::vector<uint8_t> 
 
 void ControllerSim::PresentCardAt(int endpoint, int address, int reader, uint64_t card, int code)
 {
-    Report(endpoint, address, [&](SimController& c) {
-        const SimClock t = c.ClockNow();
-        std::vector<uint8_t> record =
-            c.model.family == 'D' ? DEventBytes(card, reader, code, 0, t.month, t.day, t.hour, t.minute, t.second)
-                                  : MEventBytes(card, reader ? 1 << (reader - 1) : 0, code, t.month, t.day, t.hour,
-                                                t.minute, t.second);
-        // Kept in the event memory as a controller does, and reported to whoever watches.
-        c.events.records.push_back(record);
-        c.live.events.push_back(std::move(record));
-    });
+    Report(endpoint, address, [&](SimController& c) { TakeEvent(c, CardEventNow(c, reader, card, code)); });
 }
 
 void ControllerSim::AlarmAt(int endpoint, int address, int input, int code)
 {
-    Report(endpoint, address, [&](SimController& c) {
-        const SimClock t = c.ClockNow();
-        std::vector<uint8_t> record =
-            c.model.family == 'D' ? DAlarmBytes(code, input, 1, t.year % 100, t.month, t.day, t.hour, t.minute, t.second)
-                                  : MAlarmBytes(code, input ? 1 << (input - 1) : 0, t.year % 100, t.month, t.day, t.hour,
-                                                t.minute, t.second);
-        c.alarms.records.push_back(record);
-        c.live.alarms.push_back(std::move(record));
-    });
+    Report(endpoint, address, [&](SimController& c) { TakeAlarm(c, AlarmNow(c, input, code)); });
 }
 
 void ControllerSim::SetPushSilent(int endpoint, int address, bool silent)

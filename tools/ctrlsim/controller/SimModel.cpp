@@ -62,6 +62,34 @@ SimClock SimController::ClockNow() const
     return stillClock ? clock : clock.After(std::chrono::steady_clock::now() - clock.setAt);
 }
 
+std::vector<uint8_t> CardEventNow(const SimController& c, int reader, uint64_t card, int code)
+{
+    const SimClock t = c.ClockNow();
+    return c.model.family == 'D' ? DEventBytes(card, reader, code, 0, t.month, t.day, t.hour, t.minute, t.second)
+                                 : MEventBytes(card, reader ? 1 << (reader - 1) : 0, code, t.month, t.day, t.hour, t.minute,
+                                               t.second);
+}
+
+std::vector<uint8_t> AlarmNow(const SimController& c, int input, int code)
+{
+    const SimClock t = c.ClockNow();
+    return c.model.family == 'D' ? DAlarmBytes(code, input, 1, t.year % 100, t.month, t.day, t.hour, t.minute, t.second)
+                                 : MAlarmBytes(code, input ? 1 << (input - 1) : 0, t.year % 100, t.month, t.day, t.hour,
+                                               t.minute, t.second);
+}
+
+void TakeEvent(SimController& c, std::vector<uint8_t> record)
+{
+    c.events.records.push_back(record);
+    c.live.events.push_back(std::move(record));
+}
+
+void TakeAlarm(SimController& c, std::vector<uint8_t> record)
+{
+    c.alarms.records.push_back(record);
+    c.live.alarms.push_back(std::move(record));
+}
+
 uint8_t ToBcd(int value) { return static_cast<uint8_t>((value / 10) * 16 + value % 10); }
 int FromBcd(uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); }
 

@@ -254,6 +254,14 @@ std::vector<uint8_t> MEventBytes(uint64_t card, int readerBit, int code, int mon
                                  int second);
 std::vector<uint8_t> MAlarmBytes(int code, int inputBit, int year, int month, int day, int hour, int minute, int second);
 
+// A card held to a reader (1-based) or an alarm of an input (1-based), as the controller records it
+// now (its clock, its family's layout).
+std::vector<uint8_t> CardEventNow(const SimController& c, int reader, uint64_t card, int code);
+std::vector<uint8_t> AlarmNow(const SimController& c, int input, int code);
+// A record the controller takes: kept in its memory, and reported to whoever watches.
+void TakeEvent(SimController& c, std::vector<uint8_t> record);
+void TakeAlarm(SimController& c, std::vector<uint8_t> record);
+
 uint8_t ToBcd(int value);
 int FromBcd(uint8_t bcd);
 
