@@ -114,8 +114,10 @@ ChangePwdAnswer ChangePassword(const QString& oldPassword, const QString& newPas
         answer.focus = LoginField::OldPassword;
         return answer;
     }
-    const QString password = newPassword.trimmed();
-    if (password != repeated.trimmed()) {
+    // Taken as typed, as the login and User Management take it: a blank at either end is part of
+    // the password (trimmed here, it would lock out the operator who typed it).
+    const QString& password = newPassword;
+    if (password != repeated) {
         answer.message = DlgMessage::Text(1, 1, 4, MB_ICONERROR);
         answer.focus = LoginField::NewPassword;
         return answer;

@@ -739,6 +739,17 @@ TEST_F(DialogWidgetTest, UserManagementEditsTheRightsOfSeveralOperatorsAtOnce)
     EXPECT_EQ(dialog.m_bUserChanged, 1);
 }
 
+// Types `text` key by key into `w`, letters beyond ASCII as the keys of another keyboard layout.
+void TypeKeys(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Typed into the login with the keys, Enter last: the dialog closes without a message when the
 // password is taken.
 bool LogsInWithKeys(const QString& name, const QString& password)
@@ -746,8 +757,8 @@ bool LogsInWithKeys(const QString& name, const QString& password)
     Answering<CDlgLogin> login;
     Show(login);
     login.NameBox()->clear();
-    QTest::keyClicks(login.NameBox(), name);
-    QTest::keyClicks(login.PasswordBox(), password);
+    TypeKeys(login.NameBox(), name);
+    TypeKeys(login.PasswordBox(), password);
     QTest::keyClick(login.PasswordBox(), Qt::Key_Return);
     return !login.isVisible() && login.shown.isEmpty();
 }
@@ -793,6 +804,60 @@ TEST_F(DialogWidgetTest, APasswordWithQuotesTypedInEveryEntryIsThePasswordTheLog
     EXPECT_EQ(change.result(), IDOK);
     EXPECT_TRUE(change.shown.isEmpty());
     EXPECT_TRUE(LogsInWithKeys(QStringLiteral("ONeil"), second)) << "the password set with the password change";
+}
+
+
+// Every printable key, letters beyond Latin and blanks at either end, typed into each entry: the
+// password User Management stores and the one the password change stores are the ones the login
+// takes as typed.
+TEST_F(DialogWidgetTest, EveryKeyTypedIntoEveryEntryIsThePasswordTheLoginTakes)
+{
+    QStringList passwords;
+    QString printable;
+    for (char16_t c = 0x21; c <= 0x7E; ++c)
+        printable += QChar(c);
+    for (int at = 0; at < printable.size(); at += 20)
+        passwords << printable.mid(at, 20);
+    passwords << QStringLiteral("Пароль Ωμέγα 密码") << QStringLiteral(" two blanks ") << QStringLiteral("  ");
+    g_user.m_nUserID = 1;
+    static const int table[] = {5};
+    for (const QString& password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        {
+            Answering<CDlgUserManage> dialog;
+            QTreeWidgetItem* root = ShowUserManage(dialog, table, 1);
+            QApplication::setActiveWindow(&dialog);
+            ClickTreeItems(dialog.Tree(), {root->child(1)});
+            ASSERT_EQ(dialog.NameRow()->GetValue().ToString(), QStringLiteral("ONeil"));
+            for (CProperty* row : {dialog.PasswordRow(), dialog.ConfirmRow()}) {
+                ClickRowName(dialog.PropList(), row);
+                TypeKeys(QApplication::focusWidget(), password);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+            CExButton* save = dialog.findChild<CPaneToolBar*>()->GetButton(2);  // group, sort, save
+            ASSERT_TRUE(save && save->isEnabled());
+            QTest::mouseClick(save, Qt::LeftButton);
+            EXPECT_EQ(dialog.IsModified(), 0);
+            EXPECT_TRUE(dialog.shown.isEmpty()) << dialog.shown.size() << " messages";
+            dialog.reject();
+        }
+        ASSERT_TRUE(LogsInWithKeys(QStringLiteral("ONeil"), password)) << "set in user management";
+
+        // The same keys the other way round, through the password change.
+        QString reversed = password;
+        std::reverse(reversed.begin(), reversed.end());
+        Answering<CDlgChangePwd> change;
+        Show(change);
+        const QList<QLineEdit*> boxes = change.findChildren<QLineEdit*>();
+        ASSERT_EQ(boxes.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            TypeKeys(boxes[i], i == 0 ? password : reversed);
+        QTest::keyClick(boxes[2], Qt::Key_Return);
+        EXPECT_EQ(change.result(), IDOK);
+        EXPECT_TRUE(change.shown.isEmpty()) << change.shown.size() << " messages";
+        EXPECT_TRUE(LogsInWithKeys(QStringLiteral("ONeil"), reversed)) << "set with the password change";
+        g_user.m_nUserID = 1;
+    }
 }
 
 } // namespace

@@ -114,9 +114,12 @@ TEST_F(LoginTest, PasswordChangeChecksTheOldOneAndStoresTheTrimmedNewOne)
     EXPECT_EQ(a.result, 0);
 
     a = ChangePassword(QString(), QStringLiteral("  new pw "), QStringLiteral("new pw"), false);
+    EXPECT_TRUE(a.message.IsText(1, 1, 4)) << "the blanks are part of the password";
+    a = ChangePassword(QString(), QStringLiteral("  new pw "), QStringLiteral("  new pw "), false);
     ASSERT_EQ(a.result, IDOK);
     EXPECT_EQ(g_user.m_strPassword, Credential(8));
-    EXPECT_EQ(CUser::CheckPassword(QStringLiteral("new pw"), Credential(8), QStringLiteral("ONeil")), 1);
+    EXPECT_EQ(CUser::CheckPassword(QStringLiteral("  new pw "), Credential(8), QStringLiteral("ONeil")), 1);
+    EXPECT_EQ(CUser::CheckPassword(QStringLiteral("new pw"), Credential(8), QStringLiteral("ONeil")), 0);
     EXPECT_EQ(Count(QStringLiteral("Log"), QStringLiteral("UserID = 8")), 2);
 }
 
@@ -124,12 +127,12 @@ TEST_F(LoginTest, AnEmptyNewPasswordIsStoredOnlyOnceConfirmed)
 {
     ASSERT_EQ(LogIn(QStringLiteral("Jürgen"), QStringLiteral("Secret 1"), false).result, IDOK);
     const QString before = Credential(7);
-    ChangePwdAnswer a = ChangePassword(QStringLiteral("Secret 1"), QStringLiteral(" "), QString(), false);
+    ChangePwdAnswer a = ChangePassword(QStringLiteral("Secret 1"), QString(), QString(), false);
     EXPECT_TRUE(a.askEmpty);
     EXPECT_TRUE(a.message.IsText(1, 1, 5));
     EXPECT_EQ(a.message.boxType, MB_OKCANCEL | MB_ICONWARNING);
     EXPECT_EQ(Credential(7), before);
-    a = ChangePassword(QStringLiteral("Secret 1"), QStringLiteral(" "), QString(), true);
+    a = ChangePassword(QStringLiteral("Secret 1"), QString(), QString(), true);
     ASSERT_EQ(a.result, IDOK);
     EXPECT_EQ(CUser::CheckPassword(QString(), Credential(7), QStringLiteral("Jürgen")), 1);
     EXPECT_TRUE(Credential(7).startsWith(u'$'));
