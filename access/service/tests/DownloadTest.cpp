@@ -8,9 +8,13 @@
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
 #include "access/service/ControllerRules.h"
+#include "core/db/DbBackup.h"
+#include "ui/dialogs/DatabaseMaintenance.h"
 
 #include <QDateTime>
+#include <QDir>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -696,6 +700,30 @@ TEST_F(Downloads, ASaveWhileADownloadRunsIsSentByTheNextDownload)
         for (const Report& r : reports)
             EXPECT_FALSE(IsProgressFailure(r.code)) << r.code << ' ' << r.first.toStdString();
     }
+}
+
+// A second program imports a backup while Download Changes runs, after the download read the
+// controllers whose parameters it sends and before it clears their marks. The backup is older
+// than the saves made since: the controllers it restores are marked for a full download all the
+// same, and the next download gives them one.
+TEST_F(Downloads, AnImportWhileADownloadRunsLeavesTheRestoredControllersMarked)
+{
+    const QString backup = QDir(ProgramFolder()).filePath(QStringLiteral("backup.mdb"));
+    ASSERT_EQ(CopyDatabaseFile(DatabaseFilePath(QStringLiteral("Property2.mdb")), backup), 0);
+    for (int interlock = 1; interlock <= 40; ++interlock)
+        Exec(QStringLiteral("UPDATE Controller SET Interlock = ?, ModifyFlag = 1"), {interlock});
+
+    SaveAt second{ProgressCtrlParametersOf, {},
+                  [&] { ASSERT_EQ(ImportDatabase(AccessMaintenance(), backup), 0); }, false, {}};
+    server.SmartDownload(&SaveAt::Callback, &second);
+    ASSERT_TRUE(second.saved) << "the second program imported during the download";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2) << "the import's mark";
+
+    reports.clear();
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 0) << "the next download";
+    const std::vector<int> codes = Codes(reports);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressFullDownloadStart), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
 }
 
 // The anti-passback service's address, as the profile keeps it (first octet in the lowest byte of
