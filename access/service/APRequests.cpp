@@ -2,10 +2,13 @@
 
 #include "core/PropertiesManager.h"
 
+#include <atomic>
+
 namespace {
 const QString kContainer = QStringLiteral("Options");
 const QString kServiceKey = QStringLiteral("APCtrl");
 const QString kReaderKey = QStringLiteral("APReader");
+std::atomic<unsigned> g_serviceAsked{0}, g_readersAsked{0};
 
 bool Asked(const QString& key)
 {
@@ -34,7 +37,16 @@ int GetAPRequests()
 
 void SetAPRequests(int bits, bool asked)
 {
+    if (asked && (bits & APRequest::ServiceAddress))
+        ++g_serviceAsked;
+    if (asked && (bits & APRequest::ReaderGroups))
+        ++g_readersAsked;
     WriteRequests(bits, asked, 1);
+}
+
+unsigned APRequestsAsked(int bit)
+{
+    return bit == APRequest::ServiceAddress ? g_serviceAsked.load() : g_readersAsked.load();
 }
 
 void AnswerAPRequests(int bits, bool stillAsked)

@@ -17,3 +17,6 @@ void SetAPRequests(int bits, bool asked);
 // The incremental download's answer to the requests of the given bits: 0 (done), or 1 when a push
 // failed. Written only where the container is kept: without it every push stays asked.
 void AnswerAPRequests(int bits, bool stillAsked);
+// How often the push of `bit` was asked in this program so far (SetAPRequests with `asked`): a push
+// takes it before it reads what it sends, and a request asked again meanwhile is not answered.
+unsigned APRequestsAsked(int bit);

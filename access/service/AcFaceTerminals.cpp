@@ -65,9 +65,17 @@ void PutNet(CMirovDeviceData& t, const NetSettings& net)
 constexpr const char* kPendingPassword = "PendingPassWord";
 constexpr const char* kPendingNet[] = {"PendingIPAddress", "PendingIPMask", "PendingIPGate", "PendingDNS"};
 
+// Whether a terminal other than `bioId` has `address` stored (that terminal answers there): 1,
+// 0, or the database error.
+int AddressOfAnother(CDataBase& db, const QString& address, int bioId)
+{
+    const int r = db.Query(QStringLiteral("SELECT 1 FROM BioDevice WHERE IPAddress = ? AND BioID <> ?"), {address, bioId});
+    return r < 0 ? r : db.HasData();
+}
+
 // What the row of a terminal gives now besides a record read earlier: its stored password, then
 // the one set aside (those that cannot be read are left out); its stored network settings, then
-// the ones set aside.
+// the ones set aside, unless another terminal's row holds that address now.
 struct RowChoices {
     std::vector<QString> passwords;
     std::vector<NetSettings> nets;
@@ -90,7 +98,7 @@ RowChoices RowChoicesOf(int bioId)
     }
     row.nets.push_back({text("IPAddress"), text("IPMask"), text("IPGate"), text("DNS")});
     const NetSettings aside{text(kPendingNet[0]), text(kPendingNet[1]), text(kPendingNet[2]), text(kPendingNet[3])};
-    if (!aside.ip.isEmpty()) {
+    if (!aside.ip.isEmpty() && AddressOfAnother(db, aside.ip, bioId) == 0) {
         row.nets.push_back(aside);
         row.netAside = true;
     }
@@ -197,7 +205,9 @@ int OpenWith(const CMirovDeviceData& t, const QString& password, const std::atom
 // then the one a Set Address whose answer never came set aside). The address and the password that
 // work go into the record, and into the row where they came from aside. `givenAddress`: the
 // record's address may be one the operator typed (Detect): other addresses are tried only when it
-// is one the row holds. With a stop flag, a stop ends the wait for the terminal (-53).
+// is one the row holds, and a password of the row that works at another address stays out of the
+// row (the terminal there may be another one). With a stop flag, a stop ends the wait for the
+// terminal (-53).
 int Reach(CMirovDeviceData& t, const std::atomic<int>* stop, CBioDevice** device, bool givenAddress = false)
 {
     const int first = OpenWith(t, t.BioPassWord, stop, device);
@@ -233,7 +243,8 @@ int Reach(CMirovDeviceData& t, const std::atomic<int>* stop, CBioDevice** device
                 }
                 if (p > 0) {
                     t.BioPassWord = passwords[p];
-                    TakePassword(t.BioID, passwords[p]);
+                    if (rowHoldsAddress || !givenAddress)
+                        TakePassword(t.BioID, passwords[p]);
                 }
             }
             return FaceResult(r);
@@ -815,6 +826,16 @@ int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QStrin
                             const QString& dns)
 {
     const NetSettings fresh{ip, mask, gateway, dns};
+    {
+        // Another terminal answers at an address its row holds: this one must not be sent there,
+        // nor take it from an answer there. (The change is not stopped: see below.)
+        CDataBase db;
+        int r = OpenUnstoppable(db);
+        if (r < 0 || (r = AddressOfAnother(db, ip, t.BioID)) < 0)
+            return r;
+        if (r > 0)
+            return FaceError::AddressInUse;
+    }
     int sent = 0;
     {
         // A terminal that cannot be opened, or that answers with a refusal, keeps its row as it was.

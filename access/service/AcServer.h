@@ -135,7 +135,8 @@ public:
     // New network settings. The row takes them when the terminal accepts them, or when its answer
     // is lost and it answers right after at the new address. Otherwise a change without an answer
     // gives -3525: the row keeps the old settings and the new ones are kept aside, for the next
-    // open to try when the old address gives no answer.
+    // open to try when the old address gives no answer. An address another terminal's row holds
+    // gives -3527 before any request.
     int SetIPAddress(CMirovDeviceData& terminal, const QString& ip, const QString& mask, const QString& gateway,
                      const QString& dns);
     int AdjustBioTime(CMirovDeviceData& terminal, const BioSystemTime& time);

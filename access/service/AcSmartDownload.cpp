@@ -173,8 +173,9 @@ int IncrementalRun::RebuildControllers()
 
 int IncrementalRun::AntiPassback()
 {
-    const int asked = GetAPRequests();
-    // A request stays asked when a controller failed its push, so the next run tries again.
+    // A request stays asked when a controller failed its push, so the next run tries again, and
+    // when it was asked again after its push began to read what it sends (an anti-passback group
+    // saved meanwhile): only a push that ran answers its request.
     struct Push {
         int bit;
         int code;
@@ -184,15 +185,17 @@ int IncrementalRun::AntiPassback()
         {APRequest::ServiceAddress, ProgressAPServicePush, [&] { return APServiceDownload(m_report, m_stop, true); }},
         {APRequest::ReaderGroups, ProgressAPReaderPush, [&] { return APReaderDownload(m_report, m_stop); }},
     };
+    const int asked = GetAPRequests();
     for (const Push& push : pushes) {
+        if (!(asked & push.bit))
+            continue;
         const int before = m_report.Failures();
-        if (asked & push.bit) {
-            m_report.Step(push.code);
-            const int r = push.run();
-            if (r < 0)
-                return r;
-        }
-        AnswerAPRequests(push.bit, m_report.Failures() > before);
+        m_report.Step(push.code);
+        const unsigned askedBefore = APRequestsAsked(push.bit);
+        const int r = push.run();
+        if (r < 0)
+            return r;
+        AnswerAPRequests(push.bit, m_report.Failures() > before || APRequestsAsked(push.bit) != askedBefore);
     }
     return 0;
 }

@@ -116,6 +116,8 @@ namespace FaceError {
 constexpr int PasswordOutcomeUnknown = -3520;
 // A Set Address the terminal never answered and that it does not confirm at the new address.
 constexpr int AddressOutcomeUnknown = -3525;
+// A Set Address to the address another terminal's row holds.
+constexpr int AddressInUse = -3527;
 } // namespace FaceError
 
 // A face terminal (a BioDevice row).

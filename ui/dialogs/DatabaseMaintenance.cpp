@@ -64,13 +64,38 @@ int RunInTransaction(const QList<QPair<QString, QVariantList>>& statements, cons
     return 0;
 }
 
+// The copy's change stamps go on this far above the last one the live file handed out: a
+// download running meanwhile (in another program) clears only rows stamped up to the number it
+// took from the live file, and the live file may still hand out numbers, a save of many rows at
+// once too, until the copy replaces it.
+constexpr qint64 kImportStampGap = qint64(1) << 32;
+
+// The last change stamp the live file handed out (0: none): 0 or the database error.
+int LiveModifyStamp(qint64& stamp)
+{
+    stamp = 0;
+    if (!QFileInfo::exists(DatabaseFilePath(kMaintenanceDatabase)))
+        return 0;
+    CDataBase db;
+    int rc = db.Open(kMaintenanceDatabase, 1, GetDBType());
+    if (rc < 0 || (rc = db.Query(QStringLiteral("SELECT COALESCE(MAX(Stamp), 0) FROM ModifyStamps"))) < 0)
+        return rc;
+    stamp = db.HasData() ? db.GetField(0).toLongLong() : 0;
+    return 0;
+}
+
 // What an imported database must carry: the controllers and the face terminals hold the
 // records of the database it replaces, so the next download sends each of them in full. The
 // face terminals are marked whichever workspace imported, since the imported database may give
-// their persons' ids to others.
-QList<QPair<QString, QVariantList>> ImportMarks(const MaintenanceVariant& variant)
+// their persons' ids to others. The marks are stamped above every stamp the live file handed out
+// (`liveStamp`), so that no download that read the live file clears them.
+QList<QPair<QString, QVariantList>> ImportMarks(const MaintenanceVariant& variant, qint64 liveStamp)
 {
-    QList<QPair<QString, QVariantList>> marks;
+    const qint64 above = liveStamp + kImportStampGap;
+    QList<QPair<QString, QVariantList>> marks{
+        {QStringLiteral("INSERT INTO ModifyStamps (Stamp) SELECT ? "
+                        "WHERE ? > (SELECT COALESCE(MAX(Stamp), 0) FROM ModifyStamps)"),
+         {above, above}}};
     if (variant.markControllersAfterImport)
         marks.append({QStringLiteral("UPDATE Controller SET ModifyFlag = 2"), {}});
     marks.append({kAllTerminalsInFull, {}});
@@ -203,9 +228,12 @@ int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
     RemoveStaleImports();
     const QString staged = StagedImportName(::getpid());
     const QString stagedPath = DatabaseFilePath(staged);
+    qint64 liveStamp = 0;
     int rc = CopyDatabaseFile(source, stagedPath);
     if (rc >= 0)
-        rc = RunInTransaction(ImportMarks(variant), staged);
+        rc = LiveModifyStamp(liveStamp);
+    if (rc >= 0)
+        rc = RunInTransaction(ImportMarks(variant, liveStamp), staged);
     if (rc >= 0)
         rc = QFileInfo::exists(live) ? RestoreDatabaseFile(stagedPath, live) : CopyDatabaseFile(stagedPath, live);
     RemoveDatabaseFile(stagedPath);

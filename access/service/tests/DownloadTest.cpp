@@ -8,10 +8,16 @@
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
 #include "access/service/ControllerRules.h"
+#include "core/db/DbBackup.h"
+#include "tests/support/LinkCutter.h"
+#include "ui/dialogs/DatabaseMaintenance.h"
 
 #include <QDateTime>
+#include <QDir>
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <set>
 
 namespace access_test {
@@ -695,6 +701,105 @@ TEST_F(Downloads, ASaveWhileADownloadRunsIsSentByTheNextDownload)
         EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM Controller WHERE ModifyFlag <> 0")), 0);
         for (const Report& r : reports)
             EXPECT_FALSE(IsProgressFailure(r.code)) << r.code << ' ' << r.first.toStdString();
+    }
+}
+
+// A second program imports a backup while Download Changes runs, after the download read the
+// controllers whose parameters it sends and before it clears their marks. The backup is older
+// than the saves made since: the controllers it restores are marked for a full download all the
+// same, and the next download gives them one.
+TEST_F(Downloads, AnImportWhileADownloadRunsLeavesTheRestoredControllersMarked)
+{
+    const QString backup = QDir(ProgramFolder()).filePath(QStringLiteral("backup.mdb"));
+    ASSERT_EQ(CopyDatabaseFile(DatabaseFilePath(QStringLiteral("Property2.mdb")), backup), 0);
+    for (int interlock = 1; interlock <= 40; ++interlock)
+        Exec(QStringLiteral("UPDATE Controller SET Interlock = ?, ModifyFlag = 1"), {interlock});
+
+    SaveAt second{ProgressCtrlParametersOf, {},
+                  [&] { ASSERT_EQ(ImportDatabase(AccessMaintenance(), backup), 0); }, false, {}};
+    server.SmartDownload(&SaveAt::Callback, &second);
+    ASSERT_TRUE(second.saved) << "the second program imported during the download";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2) << "the import's mark";
+
+    reports.clear();
+    EXPECT_EQ(server.SmartDownload(Record, &reports), 0) << "the next download";
+    const std::vector<int> codes = Codes(reports);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressFullDownloadStart), 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
+}
+
+// An anti-passback group is removed while Download Changes runs its pushes: before the service
+// push, when only that push was asked (as a failed one leaves it), and while the reader push
+// sends, after it read the groups. The reader push the removal asks for stays asked, and the next
+// run makes it.
+TEST_F(Downloads, AnAntiPassbackChangeWhileThePushesRunIsPushedByTheNextRun)
+{
+    // A D-family controller (it takes the readers' groups) behind a link the test can act on.
+    constexpr quint32 kTypeVN610 = 0x10222;
+    ctrlsim::ControllerSim apSim;
+    const int endpoint = apSim.AddTcpEndpoint();
+    AddSimulated(apSim, endpoint, "VN-610");
+    linktest::LinkCutter link(apSim.Port(endpoint));
+    ASSERT_NE(link.Port(), 0);
+    CControllerData gate = TcpController(QStringLiteral("Gate"), link.Port(), 1, kTypeVN610, 2);
+    ASSERT_EQ(server.CtrlAdd(gate), 0);
+    const int reader = int(Int(QStringLiteral("SELECT MIN(r.ReaderID) FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
+                                              "WHERE d.CtrlID = ?"),
+                               {gate.CtrlID}));
+    CAPGroupData group;
+    const auto addGroup = [&] {
+        group.APGroupName = QStringLiteral("Hall");
+        ASSERT_EQ(server.APGroupAdd(group), 0);
+        CAPGroupReaderData member{group.APGroupID, reader};
+        ASSERT_EQ(server.APGroupAddReader(member), 0);
+        ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+        ASSERT_EQ(GetAPRequests(), 0);
+    };
+    addGroup();
+    // The bytes the reader push sends before its last request: it has read the groups by then.
+    SetAPRequests(APRequest::ReaderGroups, true);
+    SaveAt measure{ProgressAPReaderPush, {}, [&] { apSim.ClearLog(); }, false, {}};
+    ASSERT_EQ(server.SmartDownload(&SaveAt::Callback, &measure), 0);
+    std::vector<uint64_t> sizes;
+    for (const auto& e : apSim.Log())
+        if (e.kind == Kind::Request)
+            sizes.push_back(e.bytes.size());
+    ASSERT_GE(sizes.size(), 2u) << "a request per reader";
+    const uint64_t beforeLast = std::accumulate(sizes.begin(), sizes.end() - 1, uint64_t(0));
+
+    bool removed = false;
+    const auto removeGroup = [&] {
+        removed = CAcServer().APGroupDel(group.APGroupID) == 0;
+    };
+    struct Case {
+        const char* name;
+        int askedAtStart;
+        int when;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"before the service push, the reader push not asked", APRequest::ServiceAddress, ProgressAPServicePush,
+         removeGroup},
+        {"while the reader push sends", APRequest::ReaderGroups, ProgressAPReaderPush,
+         [&] { link.Arm(linktest::LinkCutter::Fault::Call, beforeLast, removeGroup); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (removed)
+            addGroup();
+        removed = false;
+        SetAPRequests(c.askedAtStart, true);
+        SaveAt second{c.when, {}, c.act, false, {}};
+        EXPECT_EQ(server.SmartDownload(&SaveAt::Callback, &second), 0);
+        link.Restore();
+        ASSERT_TRUE(removed) << "the group was removed during the download";
+        EXPECT_EQ(GetAPRequests(), APRequest::ReaderGroups) << "the removal's push is still asked";
+
+        reports.clear();
+        EXPECT_EQ(server.SmartDownload(Record, &reports), 0) << "the next download";
+        const std::vector<int> codes = Codes(reports);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressAPReaderPush), 1);
+        EXPECT_EQ(GetAPRequests(), 0);
     }
 }
 

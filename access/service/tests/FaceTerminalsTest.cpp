@@ -464,6 +464,82 @@ TEST_F(FaceTerminals, APasswordChangeWithoutAnAnswerIsUnknownAndTheNextOpenFinds
     }
 }
 
+// Two terminals with a row each besides the fixture's: this one at 127.0.0.5, another one at
+// 127.0.0.9 on the same port. What this row only guesses (an address or a password a change without an answer may have
+// given it) never makes it take the other terminal's address, nor a password the other one answers
+// to: the other terminal is left alone and this row keeps what it holds.
+TEST_F(FaceTerminals, AnotherTerminalsAddressIsNeverTakenForThisOne)
+{
+    const QString here = QStringLiteral("127.0.0.5"), there = QStringLiteral("127.0.0.9");
+    const QString mask = QStringLiteral("255.255.0.0"), gateway = QStringLiteral("10.1.0.1"), dns = QStringLiteral("9.9.9.9");
+    const BioSystemTime now{2026, 12, 4, 17, 9, 30, 0, 0};
+    struct Case {
+        const char* name;
+        const char* otherPassword;
+        std::function<void(facesim::FaceTerminalSim&, CMirovDeviceData&)> before;   // before the other one is stored
+        std::function<int(facesim::FaceTerminalSim&, CMirovDeviceData&)> act;
+        int result;           // 1: any success, else exactly this
+        bool otherAsked;      // the other terminal is asked anything
+    };
+    const Case cases[] = {
+        {"Set Address to the other terminal's address, its answer lost", kTerminalPassword,
+         [](facesim::FaceTerminalSim&, CMirovDeviceData&) {},
+         [&](facesim::FaceTerminalSim& self, CMirovDeviceData& t) {
+             self.LoseAnswerNext("/setNetInfo");
+             return server.SetIPAddress(t, there, mask, gateway, dns);
+         },
+         FaceError::AddressInUse, false},
+        {"an address set aside before the other terminal was stored, this one silent", kTerminalPassword,
+         [&](facesim::FaceTerminalSim& self, CMirovDeviceData& t) {
+             self.LoseAnswerNext("/setNetInfo");
+             EXPECT_EQ(server.SetIPAddress(t, there, mask, gateway, dns), FaceError::AddressOutcomeUnknown);
+         },
+         [&](facesim::FaceTerminalSim& self, CMirovDeviceData& t) {
+             self.StopAnsweringAfter(0, facesim::Silence::Down);
+             return server.AdjustBioTime(t, now);
+         },
+         FAXTREL_ERR_TRANSPORT, false},
+        {"Detect at the other terminal's address, which takes the password set aside here", "n3w",
+         [&](facesim::FaceTerminalSim& self, CMirovDeviceData& t) {
+             self.StopAnsweringAfter(1, facesim::Silence::Down);
+             EXPECT_EQ(server.ChangePassword(t, QStringLiteral("n3w")), FaceError::PasswordOutcomeUnknown);
+             self.AnswerAgain();
+         },
+         [&](facesim::FaceTerminalSim&, CMirovDeviceData& t) {
+             CMirovDeviceData typed = t;   // the page's values with the other address typed in
+             typed.IPAddress = there;
+             return server.BioDetect(typed);
+         },
+         1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        facesim::FaceTerminalSim self{kTerminalPassword};
+        ASSERT_TRUE(self.Start(here.toStdString(), 0));
+        CMirovDeviceData t = AddTerminal(self, "Side face", here);
+        c.before(self, t);
+        facesim::FaceTerminalSim other{c.otherPassword};
+        ASSERT_TRUE(other.Start(there.toStdString(), self.Port()));
+        const CMirovDeviceData stored = AddTerminal(other, "Other face", there);
+
+        const int r = c.act(self, t);
+        if (c.result == 1)
+            EXPECT_GE(r, 0);
+        else
+            EXPECT_EQ(r, c.result);
+        EXPECT_EQ(other.Requests().empty(), !c.otherAsked);
+        const QVariantList row{t.BioID};
+        EXPECT_EQ(Text(QStringLiteral("SELECT IPAddress FROM BioDevice WHERE BioID = ?"), row), here);
+        std::vector<CMirovDeviceData> listed;
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        ASSERT_EQ(listed.size(), 3u);
+        EXPECT_EQ(listed[1].BioPassWord, QString::fromLatin1(kTerminalPassword)) << "the row keeps its password";
+        EXPECT_EQ(listed[2].IPAddress, there);
+        ASSERT_EQ(server.MirovDeviceDel(stored.BioID), 0);
+        ASSERT_EQ(server.MirovDeviceDel(t.BioID), 0);
+    }
+}
+
 // A second program registers or removes a face while a download runs, after the download read the
 // faces it sends and before it records what it sent. The moment comes from a terminal that refuses
 // Ada, the first person. The saved face keeps its mark, and the next incremental download brings
