@@ -668,12 +668,16 @@ TEST_F(RecordUpload, WhateverComesAroundTheClearingNoRecordIsLostOrStoredTwice)
 // A controller that keeps its read position and whose clock stands still, cut off in the middle of
 // an upload: the next upload reads on past the stored passages to as many equal ones. Whether
 // they are new is known only after a read over a new connection; when that read is cut off too,
-// or the program is killed there, they stay held back for the upload after it.
+// or the program is killed there, or the database refuses to hold them, they stay held back for
+// the upload after it.
 TEST_F(RecordUpload, RecordsEqualToStoredOnesAreKeptUntilTheirTurnIsKnownWhateverCutsInBetween)
 {
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "the program killed at the read over a new connection" : "the link cut there");
-        const int ctrl = AddController(killed ? QStringLiteral("Killed") : QStringLiteral("Cut"));
+    enum class Then { Cut, Killed, Refused };
+    for (const Then then : {Then::Cut, Then::Killed, Then::Refused}) {
+        const char* names[] = {"the link cut at the read over a new connection", "the program killed there",
+                               "the database refusing to hold them"};
+        SCOPED_TRACE(names[int(then)]);
+        const int ctrl = AddController(QString::fromLatin1(names[int(then)]));
         linktest::LinkCutter route(sim.Port(endpoints[ctrl]));
         Exec(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {route.Port(), ctrl});
         sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) { c.keepReadPosition = true; });
@@ -691,7 +695,7 @@ TEST_F(RecordUpload, RecordsEqualToStoredOnesAreKeptUntilTheirTurnIsKnownWhateve
         EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, 21}}));
         route.Restore();
         // The next upload reads the second batch and "no record", then reads over a new connection.
-        if (killed) {
+        if (then == Then::Killed) {
             sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) {
                 ctrlsim::Faults held;
                 held.lateMs = kHeldAnswerMs;
@@ -699,6 +703,10 @@ TEST_F(RecordUpload, RecordsEqualToStoredOnesAreKeptUntilTheirTurnIsKnownWhateve
             });
             UploadKilledAt(sim, ctrl, kReadEvents, 3);
             sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) { c.plannedFaults.clear(); });
+        } else if (then == Then::Refused) {
+            Exec(QStringLiteral("CREATE TRIGGER RefuseHeld BEFORE INSERT ON UploadHeld BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+            Exec(QStringLiteral("DROP TRIGGER RefuseHeld"));
         } else {
             route.Arm(linktest::LinkCutter::Fault::Cut, 2 * read);
             EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
