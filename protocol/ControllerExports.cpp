@@ -177,6 +177,20 @@ PELLOGEN_API int Pellogen_LinkConnections(CtrlHandle handle)
     });
 }
 
+PELLOGEN_API int Pellogen_NewLinkConnection(CtrlHandle handle)
+{
+    return Call(handle, [](CController& c) {
+        CCommunicator* channel = c.Communicator();
+        if (!channel || channel->Params().linkKind != PELLOGEN_LINK_TCP)
+            return kOk;
+        const ExchangeLock lock(*channel, c.Abort());
+        if (lock.Result() < 0)
+            return kErrCancelled;
+        channel->Disconnect();
+        return kOk;
+    });
+}
+
 PELLOGEN_API int QV_CT_CommuncationTest(CtrlHandle handle, tagCtrlTypeInfo* info, int32_t attempts)
 {
     return Call(handle, [&](CController& c) {

@@ -113,7 +113,7 @@ void FrameSession::PurgeForAttempt(int attempt)
     }
 }
 
-int FrameSession::ExchangeShort(int retry, int timeoutMs)
+int FrameSession::ExchangeShort(int retry, int timeoutMs, bool dropOnTimeout)
 {
     return HoldingChannel([&](CCommunicator& channel) {
         if (!channel.IsOpen()) {
@@ -126,12 +126,13 @@ int FrameSession::ExchangeShort(int retry, int timeoutMs)
         int r = channel.Write(request_, ShortFrameSize(request_), 0, abort_);
         if (r < 0)
             return r;
+        const int drop = dropOnTimeout ? 1 : 0;
         if (!awaitAnswer_)
-            return ReceiveShort(abort_, timeoutMs, request_[2] & 1, 1);
+            return ReceiveShort(abort_, timeoutMs, request_[2] & 1, drop);
         AbortContext uncancelled = abort_;
         uncancelled.cancelFlag = nullptr;
         uncancelled.cancelEvent = -1;
-        return ReceiveShort(uncancelled, timeoutMs, request_[2] & 1, 1);
+        return ReceiveShort(uncancelled, timeoutMs, request_[2] & 1, drop);
     });
 }
 

@@ -51,7 +51,9 @@ public:
     // answer to the earlier attempt still counts), writes and collects the answer.
     // 0 or more: acknowledged, or a valid data reply now at the start of the receive buffer (the
     // value counts the bytes that arrived behind it). Negative: an error, -600 - N a refusal.
-    int ExchangeShort(int retry, int timeoutMs);
+    // Without `dropOnTimeout`, an answer that does not come in time leaves the connection open,
+    // so that it may still be read (-106).
+    int ExchangeShort(int retry, int timeoutMs, bool dropOnTimeout = true);
     // Up to three attempts of the long request in the request buffer; stops on 0, -1 or -107.
     int ExchangeLong(int timeoutMs);
     // A short transaction: ExchangeShort with attempt 0, 1, ... until 0, -1 or -107 or the

@@ -136,10 +136,17 @@ void PushMonitor::Run()
             if (s < 0 || s == 1)
                 o.DeliverStatus(r);
             s = 4;
-            Pause(o.GetMonitorTimings().retryPauseMs, stopEvent_.Fd(), nullptr);
-            if (CallerCancelled())
+            // An acknowledgement that comes late is still awaited through the pause, on the
+            // connection that asked: the records the controller pushes behind it would go with it.
+            const int pauseMs = o.GetMonitorTimings().retryPauseMs;
+            if (r == kErrNoAnswer && o.Communicator()->IsOpen())
+                r = o.AwaitPushAcknowledgement(pauseMs);
+            else
+                Pause(pauseMs, stopEvent_.Fd(), nullptr);
+            if (r == kErrCancelled || CallerCancelled())
                 break;
-            continue;
+            if (r < 0)
+                continue;
         }
         if (stateRequested_.exchange(false))
             o.WriteStateRequest();

@@ -232,8 +232,12 @@ public:
     // A monitor frame (short read frame, no password) written without waiting for its reply, with
     // the receive state reset and both sides purged first.
     int WriteMonitorFrame(uint8_t command);
-    // Switches this (second) connection to pushing: 0xA2 acknowledged, then 0xD7 written.
+    // Switches this (second) connection to pushing: 0xA2 acknowledged, then 0xD7 written. An
+    // acknowledgement that does not come in time leaves the connection open (-106).
     int RequestPush();
+    // Waits up to `ms` more on that open connection for the acknowledgement of the push request,
+    // then writes 0xD7 as RequestPush does; -106 and the connection closed when none comes.
+    int AwaitPushAcknowledgement(int ms);
     // Writes a state request behind whatever is being received; no reply is awaited here.
     int WriteStateRequest();
     // The farewell frame, when the channel is open; sent even though the stop event is set.
@@ -275,6 +279,8 @@ protected:
     YearMonth Now() const;
 
 private:
+    // The greeting that follows an acknowledged push request.
+    int WritePushGreeting(CCommunicator& channel);
     int AwaitQueuedCommand(const MonitorCommand& command, const CommandTiming& timing);
 
     const ControllerClock* clock_ = &SystemClock();

@@ -195,12 +195,26 @@ int CTamritController::RequestPush()
     int r = BuildShortFrame({Request(), kRequestSize}, busAddress, false, moncmd::kPushRequest, data);
     if (r < 0)
         return r;
-    r = ExchangeShort(0, kPushRequestMs);
-    if (r < 0)
-        return r;
-    r = BuildShortFrame({Request(), kRequestSize}, busAddress, true, moncmd::kHandshake, {});
+    // A late acknowledgement still comes over this connection, with the records pushed behind it.
+    r = ExchangeShort(0, kPushRequestMs, false);
+    return r < 0 ? r : WritePushGreeting(*channel);
+}
+
+int CTamritController::AwaitPushAcknowledgement(int ms)
+{
+    CCommunicator* channel = Communicator();
+    if (!channel)
+        return kErrInvalidArgument;
+    // The push request is still in the request buffer: the acknowledgement is matched against it.
+    const int r = ReceiveShort(Abort(), ms, Request()[2] & 1, 1);
+    return r < 0 ? r : WritePushGreeting(*channel);
+}
+
+int CTamritController::WritePushGreeting(CCommunicator& channel)
+{
+    int r = BuildShortFrame({Request(), kRequestSize}, busAddress, true, moncmd::kHandshake, {});
     if (r >= 0)
-        r = channel->Write(Request(), ShortFrameSize(Request()), 0, Abort());
+        r = channel.Write(Request(), ShortFrameSize(Request()), 0, Abort());
     return r < 0 ? r : kOk;
 }
 

@@ -66,15 +66,25 @@ struct HeldRecord {
     QString key;
 };
 
-// What an upload could not settle, by controller and memory, until an upload of the same memory
-// in this program takes it: records the database refused (stored first, with the notes dropped
-// first when they had been seen stale), and records held back while it was not known whether the
-// controller handed them out again (they go to the next pass).
+// What an upload could not settle in the database, by controller and memory, until an upload of
+// the same memory in this program takes it: records the database refused (stored first, with the
+// notes dropped first when they had been seen stale), and, when the database could not take them
+// either, the records held back while it was not known whether the controller handed them out
+// again (they go to the next pass; else the database holds them, UploadHeld).
 struct KeptRecords {
     std::vector<HeldRecord> refused;
     bool dropNotes = false;
+    bool heldKept = false; // `held` is all of them: the database's rows of them are out of date
     std::vector<HeldRecord> held;
 };
+
+// The controller's link and bus address: records held back never reach a controller that merely
+// took over the CtrlID.
+QString LinkKeyOf(const CControllerData& controller)
+{
+    const CommParams link = LinkOf(controller);
+    return QStringLiteral("%1|%2|%3|%4").arg(link.linkKind).arg(link.portOrAddress).arg(link.tcpPort).arg(controller.CommAddress);
+}
 
 // The key names the database, the controller and its link, so that records never reach another
 // database or a controller that merely took over the CtrlID.
@@ -82,20 +92,16 @@ class KeptStore {
 public:
     static QString KeyOf(const CControllerData& controller, int kind)
     {
-        const CommParams link = LinkOf(controller);
-        return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        return QStringLiteral("%1|%2|%3|%4")
             .arg(DatabaseFilePath(QStringLiteral("Property2.mdb")))
             .arg(controller.CtrlID)
-            .arg(link.linkKind)
-            .arg(link.portOrAddress)
-            .arg(link.tcpPort)
-            .arg(controller.CommAddress)
+            .arg(LinkKeyOf(controller))
             .arg(kind);
     }
     static void Keep(const QString& key, KeptRecords kept)
     {
         std::lock_guard lock(s_lock);
-        if (kept.refused.empty() && !kept.dropNotes && kept.held.empty())
+        if (kept.refused.empty() && !kept.dropNotes && !kept.heldKept)
             s_kept.erase(key);
         else
             s_kept[key] = std::move(kept);
@@ -166,6 +172,52 @@ private:
     CDataBase& m_db;
     int m_ctrlId;
     int m_memory;
+};
+
+// The records an upload holds back from one memory, as the database keeps them (UploadHeld), so
+// that an upload after a restart of the program decides them as the one that read them would have.
+class HeldRows {
+public:
+    HeldRows(CDataBase& db, int ctrlId, int memory, QString link)
+        : m_db(db), m_ctrlId(ctrlId), m_memory(memory), m_link(std::move(link)),
+          m_rows(QStringLiteral("UploadHeld"), {QStringLiteral("CtrlID"), QStringLiteral("Memory"), QStringLiteral("Link"),
+                                                QStringLiteral("Seq"), QStringLiteral("RecordKey"), QStringLiteral("Record")})
+    {
+    }
+    int Load(std::vector<HeldRecord>& records)
+    {
+        records.clear();
+        int r = m_db.Query(QStringLiteral("SELECT Record, RecordKey FROM UploadHeld WHERE CtrlID = ? AND Memory = ? AND Link = ? "
+                                          "ORDER BY Seq"),
+                           {m_ctrlId, m_memory, m_link});
+        for (; r >= 0 && m_db.HasData(); r = m_db.MoveNext())
+            records.push_back({QByteArray::fromHex(m_db.GetField(0).toString().toLatin1()), m_db.GetField(1).toString()});
+        return r < 0 ? r : 0;
+    }
+    // Inside the caller's transaction: the rows become `records`, of which the first `saved` are
+    // rows already unless `replace`.
+    int Save(const std::vector<HeldRecord>& records, size_t saved, bool replace)
+    {
+        int r = 0;
+        if (replace) {
+            saved = 0;
+            r = m_db.Excute(QStringLiteral("DELETE FROM UploadHeld WHERE CtrlID = ? AND Memory = ? AND Link = ?"),
+                            {m_ctrlId, m_memory, m_link});
+        }
+        for (size_t i = saved; r >= 0 && i < records.size(); ++i)
+            r = m_rows.Add(m_db, {m_ctrlId, m_memory, m_link, qint64(i), records[i].key, QString::fromLatin1(records[i].bytes.toHex())});
+        if (r >= 0)
+            r = m_rows.Flush(m_db);
+        m_rows.Drop();
+        return r;
+    }
+
+private:
+    CDataBase& m_db;
+    int m_ctrlId;
+    int m_memory;
+    QString m_link;
+    PendingRows m_rows;
 };
 
 // One upload at a time reads a controller's memory. The claim is a lock that the system lets go
@@ -242,22 +294,36 @@ public:
     MemoryReader(CDataBase& db, const CControllerData& controller, const RecordMemory& memory,
                  const std::atomic<int>* stop, BatchStore& store)
         : m_db(db), m_memory(memory), m_stop(stop), m_store(store), m_notes(db, controller.CtrlID, memory.kind),
+          m_heldRows(db, controller.CtrlID, memory.kind, LinkKeyOf(controller)),
           m_keptKey(KeptStore::KeyOf(controller, memory.kind))
     {
     }
-    // Whatever ends the upload, what is held back or refused stays for the next upload here.
+    // Whatever ends the upload, what is refused, or held back and not in the database as it is,
+    // stays for the next upload here.
     ~MemoryReader()
     {
-        for (HeldRecord& record : m_held)
-            m_kept.held.push_back(std::move(record));
+        if (HeldUnsaved()) {
+            m_kept.heldKept = true;
+            m_kept.held = std::move(m_held);
+        }
         KeptStore::Keep(m_keptKey, std::move(m_kept));
     }
 
-    // Stores what an earlier upload of this memory here had to keep: 0 or the error.
+    // Takes up what an earlier upload of this memory held back, and stores what one here had to
+    // keep: 0 or the error.
     int TakeKept()
     {
         KeptRecords kept = KeptStore::Take(m_keptKey);
-        m_held = std::move(kept.held);
+        if (kept.heldKept) {
+            m_held = std::move(kept.held);
+            m_heldRowsStale = true;
+        } else if (const int r = m_heldRows.Load(m_held); r < 0) {
+            m_held.clear();
+            m_kept = std::move(kept);
+            return r;
+        } else {
+            m_heldSaved = m_held.size();
+        }
         if (kept.refused.empty() && !kept.dropNotes)
             return 0;
         return StoreRecords(std::move(kept.refused), kept.dropNotes);
@@ -319,7 +385,7 @@ private:
         // Records held back by an earlier pass go with this one's verdict; with no notes left to
         // hand out again they cannot be repeats.
         if (!m_matching && !m_held.empty())
-            return StoreRecords(std::exchange(m_held, {}), false);
+            return StoreRecords(TakeHeld(), false);
         return 0;
     }
 
@@ -341,18 +407,18 @@ private:
                     m_matching = false;
                     m_handedOutAgain = true;
                     if (m_confirming)
-                        m_held.clear();
+                        TakeHeld();
                     else
                         m_pending = true;
                 }
             } else {
                 m_matching = false;
                 dropNotes = true;
-                fresh = std::exchange(m_held, {});
+                fresh = TakeHeld();
                 fresh.push_back(std::move(record));
             }
         }
-        return fresh.empty() && !dropNotes ? 0 : StoreRecords(std::move(fresh), dropNotes);
+        return fresh.empty() && !dropNotes && !HeldUnsaved() ? 0 : StoreRecords(std::move(fresh), dropNotes);
     }
 
     // The pass ended: records held back were new.
@@ -361,12 +427,22 @@ private:
         if (!m_matching)
             return 0;
         m_matching = false;
-        return StoreRecords(std::exchange(m_held, {}), true);
+        return StoreRecords(TakeHeld(), true);
     }
 
-    // Stores records in a transaction of their own (with their notes, and the stale notes dropped
-    // first), trying again a little later while the database refuses; then hands them on. 0, or
-    // the error (the records are then kept).
+    // The records held back, taken out (their rows go with the next transaction).
+    std::vector<HeldRecord> TakeHeld()
+    {
+        m_heldRowsStale = true;
+        m_heldSaved = 0;
+        return std::exchange(m_held, {});
+    }
+    // Whether the database's rows of the records held back are not those held back now.
+    bool HeldUnsaved() const { return m_heldRowsStale || m_heldSaved != m_held.size(); }
+
+    // Stores records in a transaction of their own (with their notes, the stale notes dropped
+    // first, and the records held back as they are now), trying again a little later while the
+    // database refuses; then hands them on. 0, or the error (the records are then kept).
     int StoreRecords(std::vector<HeldRecord> records, bool dropNotes)
     {
         std::vector<QByteArray> bytes;
@@ -385,14 +461,15 @@ private:
             if (r >= 0 && dropNotes)
                 r = m_notes.DropAll();
             if (r >= 0 && (r = m_store.Write(bytes)) >= 0 && (r = m_notes.Add(records)) >= 0 &&
-                (r = transaction.Commit()) >= 0)
+                (r = m_heldRows.Save(m_held, m_heldSaved, m_heldRowsStale)) >= 0 && (r = transaction.Commit()) >= 0) {
+                m_heldRowsStale = false;
+                m_heldSaved = m_held.size();
                 return m_store.Committed();
+            }
             m_store.Forget();
         }
         m_kept.refused = std::move(records);
         m_kept.dropNotes = dropNotes;
-        m_kept.held = std::move(m_held);
-        m_held.clear();
         m_matching = false;
         return r;
     }
@@ -402,6 +479,7 @@ private:
     const std::atomic<int>* m_stop;
     BatchStore& m_store;
     StoredNotes m_notes;
+    HeldRows m_heldRows;
     QString m_keptKey;
     KeptRecords m_kept;
     QHash<QString, int> m_remaining; // notes not yet handed out again in this pass
@@ -411,6 +489,8 @@ private:
     bool m_pending = false;
     bool m_confirming = false;
     std::vector<HeldRecord> m_held;
+    size_t m_heldSaved = 0;       // the first records of m_held that the database holds as they are
+    bool m_heldRowsStale = false; // the database's rows are not the front of m_held
 };
 
 } // namespace
@@ -425,15 +505,20 @@ int UploadRecordMemory(OpenedController& device, const RecordMemory& memory, con
     MemoryReader reader(db, controller, memory, stop, store);
     if ((r = reader.TakeKept()) < 0)
         return r;
-    // A pass over a new connection (the connection is made by the first read).
+    // Every pass begins over a new connection (made by its first read), also where another handle
+    // (a monitor) keeps the link open: over the connection it holds, the controller would go on
+    // from where its read position stands, and a clearing that did not take would look as if it had.
     const auto passOverNewConnection = [&](bool confirming) {
-        device.Close();
-        const int opened = device.Open(controller, stop);
+        int opened = Pellogen_NewLinkConnection(device.Handle());
+        if (opened >= 0) {
+            device.Close();
+            opened = device.Open(controller, stop);
+        }
         return opened < 0 ? opened : reader.Pass(device.Handle(), batchRead, confirming);
     };
     // "No record" to the first read leaves the memory alone: a record the controller takes after
     // that answer would be cleared unread.
-    if ((r = reader.Pass(device.Handle(), batchRead)) <= 0)
+    if ((r = Pellogen_NewLinkConnection(device.Handle())) < 0 || (r = reader.Pass(device.Handle(), batchRead)) <= 0)
         return r < 0 ? r : kEmptyRecordMemory;
     if (reader.Pending() && (r = passOverNewConnection(true)) < 0)
         return r;

@@ -18,7 +18,9 @@
 // the controller reads on past them): all it hands out is new, and the notes go. One that hands
 // them all out again first passed over repeats, unless the controller reads on and the records
 // were new ones equal to them; until a pass over a new connection, made once the memory is read
-// to its end, tells which (it hands them out first again, or has nothing), they are held back.
+// to its end, tells which (it hands them out first again, or has nothing), they are held back (in
+// the database, UploadHeld, so that the upload after a restart of the program decides them). Every
+// pass begins over a new connection, also where a monitor keeps the link open.
 // The memory is cleared once nothing is left to read. The clearing is seen to take by a pass over
 // a new connection, which stores what came since: one that hands out every noted record again
 // (confirmed as above) shows it did not, and the clearing of that connection, which has just read

@@ -473,6 +473,15 @@ QList<TableDef> RecordTables()
                  Col("RecordKey", kText, "NOT NULL"), Num("Stored", 0),
                  QStringLiteral("PRIMARY KEY (CtrlID, Memory, RecordKey)")}),
          {}},
+        // Records an upload read from a controller's memory and holds back until it is known whether
+        // they were handed out again or are new ones equal to stored ones, in the order read (Seq),
+        // with the link they came over (Link) and their key; Record holds their bytes in hex.
+        {"UploadHeld",
+         Create("UploadHeld",
+                {Owner("CtrlID", "Controller", "CtrlID"), Col("Memory", kInt, "NOT NULL"), Col("Link", kText, "NOT NULL"),
+                 Col("Seq", kInt, "NOT NULL"), Col("RecordKey", kText, "NOT NULL"), Col("Record", kText, "NOT NULL"),
+                 QStringLiteral("PRIMARY KEY (CtrlID, Memory, Link, Seq)")}),
+         {}},
     };
 }
 
@@ -713,7 +722,7 @@ namespace {
 
 // Tables that files of the current version may lack: they came after it and hold nothing an older
 // program needs.
-const QStringList kTablesAddedLater{QStringLiteral("UploadedRecord")};
+const QStringList kTablesAddedLater{QStringLiteral("UploadedRecord"), QStringLiteral("UploadHeld")};
 
 // Indexes of older files that a later index holds in full (the same columns leading), and that
 // later index: the older one goes once the later one is there.

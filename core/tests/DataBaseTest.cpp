@@ -156,10 +156,12 @@ TEST_F(TempProgramFolder, AFileWithoutATableAddedSinceGetsItAtOpen)
         CDataBase made;
         ASSERT_EQ(OpenSystem(made), 0);
         ASSERT_EQ(made.Excute("DROP TABLE UploadedRecord"), 0);
+        ASSERT_EQ(made.Excute("DROP TABLE UploadHeld"), 0);
     }
     CDataBase db;
     ASSERT_EQ(OpenSystem(db), 0);
     EXPECT_EQ(db.Query("SELECT COUNT(*) FROM UploadedRecord"), 0);
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM UploadHeld"), 0);
 }
 
 TEST_F(TempProgramFolder, OpenRefusesUnknownKindsBadNamesAndForeignFiles)

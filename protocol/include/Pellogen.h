@@ -296,6 +296,11 @@ PELLOGEN_API void QV_CT_CloseController(CtrlHandle handle);
  * failed exchange, and a controller may then hand its record memory out anew from the oldest
  * record; a serial line stays one connection and counts 0. -2 for a handle that is not open. */
 PELLOGEN_API int Pellogen_LinkConnections(CtrlHandle handle);
+/* Lets the handle's TCP link go of its connection between two exchanges, so that the next
+ * exchange, of this or any handle on the link, makes a new one (other handles, a monitor among
+ * them, may keep a shared link open). A serial line is left as it is. 0, -1 when the caller's
+ * cancel came while another exchange held the link, or -2 for a handle that is not open. */
+PELLOGEN_API int Pellogen_NewLinkConnection(CtrlHandle handle);
 
 /* ---- Controller commands: 0 or more on success, a negative code otherwise ----
  * Week schedules are PELLOGEN_WEEK_BYTES bytes: 7 days (Sunday first) x 3 segments x (start hour,

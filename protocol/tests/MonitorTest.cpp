@@ -1006,5 +1006,35 @@ TEST(PushMonitorStart, AStateRequestDuringThePushRequestLosesNothing)
     }
 }
 
+// The acknowledgement of the push request (whole, or all but its first bytes) comes only after
+// the wait for it: the controller is named "No answer" as any silent one, and the records it pushed
+// behind the acknowledgement, with the acknowledgement, arrive all the same over the connection
+// that asked.
+TEST(PushMonitorStart, ALateAcknowledgementLosesNothing)
+{
+    constexpr int kHangMs = 60000;
+    for (const uint64_t ackBytesBefore : {uint64_t(0), uint64_t(3)}) {
+        SCOPED_TRACE(ackBytesBefore);
+        PushStart p;
+        ASSERT_TRUE(p.opened);
+        // A pause longer than the test: a second push request would come only after it.
+        p.object->SetMonitorTimings({kMonitorPollIntervalMs, kPushSilenceMs, kHangMs});
+        p.route->HoldReplies(ackBytesBefore);
+        ASSERT_EQ(p.object->StartMonitorEx(&Recorder::Callback, &p.recorder), 0);
+        ASSERT_TRUE(p.recorder.WaitFor(
+            [](const auto& all) {
+                return std::any_of(all.begin(), all.end(), [](const auto& b) { return b.kind == kErrNoAnswer; });
+            },
+            kHangMs));
+        p.route->ReleaseReplies();
+        ASSERT_TRUE(p.recorder.WaitForValues(PELLOGEN_BATCH_EVENTS, 20, kHangMs));
+        ASSERT_TRUE(p.recorder.WaitForValues(PELLOGEN_BATCH_ALARMS, 1, kHangMs));
+        EXPECT_EQ(p.recorder.Values(PELLOGEN_BATCH_EVENTS), Range(1, 20));
+        EXPECT_EQ(p.recorder.Values(PELLOGEN_BATCH_ALARMS), std::vector<uint32_t>{1});
+        EXPECT_EQ(p.recorder.Statuses(), std::vector<int>{kErrNoAnswer}) << "named once";
+        EXPECT_EQ(p.Requests(moncmd::kPushRequest), 1);
+    }
+}
+
 }  // namespace
 }  // namespace pellogen::test

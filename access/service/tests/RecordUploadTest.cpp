@@ -522,6 +522,7 @@ TEST_F(RecordUpload, WhateverComesAroundTheClearingNoRecordIsLostOrStoredTwice)
         {Reach::MonitorHolds, Around::CardBefore, First::Done},
         {Reach::MonitorHolds, Around::CardAfter, First::Done},
         {Reach::NewConnection, Around::Relay, First::NotCleared},
+        {Reach::MonitorHolds, Around::Relay, First::NotCleared},
         {Reach::NewConnection, Around::ReadElsewhere, First::Done},
         {Reach::NewConnection, Around::AnswerCut, First::Done},
         {Reach::KeptPosition, Around::AnswerCut, First::Done},
@@ -667,36 +668,150 @@ TEST_F(RecordUpload, WhateverComesAroundTheClearingNoRecordIsLostOrStoredTwice)
 // A controller that keeps its read position and whose clock stands still, cut off in the middle of
 // an upload: the next upload reads on past the stored passages to as many equal ones. Whether
 // they are new is known only after a read over a new connection; when that read is cut off too,
-// they stay with the program for the upload after it.
+// or the program is killed there, or the database refuses to hold them, they stay held back for
+// the upload after it.
 TEST_F(RecordUpload, RecordsEqualToStoredOnesAreKeptUntilTheirTurnIsKnownWhateverCutsInBetween)
 {
-    const int ctrl = AddController(QStringLiteral("Lobby"));
-    linktest::LinkCutter route(sim.Port(endpoints[ctrl]));
-    Exec(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {route.Port(), ctrl});
-    sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) { c.keepReadPosition = true; });
-    SetClock(ctrl, 30);
-    constexpr int kPassages = 42; // two full batches
-    for (int i = 0; i < kPassages; ++i)
-        sim.PresentCardAt(endpoints[ctrl], 1, 1, 7001, kCodeCard);
-    const quint16 password = GetCommPassword();
-    const size_t read =
-        ctrlsim::EncodeRequest(false, 1, true, kReadEvents, std::vector<uint8_t>{uint8_t(password), uint8_t(password >> 8)}).size();
+    enum class Then { Cut, Killed, Refused };
+    for (const Then then : {Then::Cut, Then::Killed, Then::Refused}) {
+        const char* names[] = {"the link cut at the read over a new connection", "the program killed there",
+                               "the database refusing to hold them"};
+        SCOPED_TRACE(names[int(then)]);
+        const int ctrl = AddController(QString::fromLatin1(names[int(then)]));
+        linktest::LinkCutter route(sim.Port(endpoints[ctrl]));
+        Exec(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {route.Port(), ctrl});
+        sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) { c.keepReadPosition = true; });
+        SetClock(ctrl, 30);
+        constexpr int kPassages = 42; // two full batches
+        for (int i = 0; i < kPassages; ++i)
+            sim.PresentCardAt(endpoints[ctrl], 1, 1, 7001, kCodeCard);
+        const quint16 password = GetCommPassword();
+        const size_t read =
+            ctrlsim::EncodeRequest(false, 1, true, kReadEvents, std::vector<uint8_t>{uint8_t(password), uint8_t(password >> 8)})
+                .size();
 
-    route.Arm(linktest::LinkCutter::Fault::Cut, read); // the second read
-    EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
-    EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, 21}}));
-    // The next upload reads the second batch and "no record", then is cut at its read over a new
-    // connection.
-    route.Arm(linktest::LinkCutter::Fault::Cut, 2 * read);
-    EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
-    EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, 21}})) << "held back, not yet known to be new";
-    route.Restore();
-    EXPECT_EQ(CAcServer().EventUpload(ctrl, nullptr, nullptr), kEmptyMemory);
-    EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, kPassages}}));
-    sim.PresentCardAt(endpoints[ctrl], 1, 1, 7001, kCodeCard);
-    EXPECT_EQ(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
-    EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, kPassages + 1}}));
-    EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+        route.Arm(linktest::LinkCutter::Fault::Cut, read); // the second read
+        EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+        EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, 21}}));
+        route.Restore();
+        // The next upload reads the second batch and "no record", then reads over a new connection.
+        if (then == Then::Killed) {
+            sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) {
+                ctrlsim::Faults held;
+                held.lateMs = kHeldAnswerMs;
+                c.plannedFaults = {ctrlsim::Faults{}, ctrlsim::Faults{}, held};
+            });
+            UploadKilledAt(sim, ctrl, kReadEvents, 3);
+            sim.Update(endpoints[ctrl], 1, [](ctrlsim::SimController& c) { c.plannedFaults.clear(); });
+        } else if (then == Then::Refused) {
+            Exec(QStringLiteral("CREATE TRIGGER RefuseHeld BEFORE INSERT ON UploadHeld BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+            Exec(QStringLiteral("DROP TRIGGER RefuseHeld"));
+        } else {
+            route.Arm(linktest::LinkCutter::Fault::Cut, 2 * read);
+            EXPECT_LT(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+            route.Restore();
+        }
+        EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, 21}})) << "held back, not yet known to be new";
+        EXPECT_EQ(CAcServer().EventUpload(ctrl, nullptr, nullptr), kEmptyMemory);
+        EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, kPassages}}));
+        sim.PresentCardAt(endpoints[ctrl], 1, 1, 7001, kCodeCard);
+        EXPECT_EQ(CAcServer().EventUpload(ctrl, nullptr, nullptr), 0);
+        EXPECT_EQ(StoredCards(ctrl), (std::map<qint64, int>{{7001, kPassages + 1}}));
+        EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+    }
+}
+
+// Sets the stop flag once the upload has reported `stopAt` records.
+struct StopAfter {
+    std::atomic<int>& stop;
+    int stopAt;
+    int heard = 0;
+};
+
+int StopOnceReported(void* context, CEventRecordData&)
+{
+    auto* s = static_cast<StopAfter*>(context);
+    if (++s->heard == s->stopAt)
+        s->stop = 1;
+    return 0;
+}
+
+// An M-family controller that hands its memory out again from the oldest record to a new
+// connection, over a link that a running monitor keeps open: the controller's read position on the
+// monitor's connection says nothing of where the memory begins. An upload stopped before its
+// clearing, then a monitor taking the link; or a monitor holding it throughout, an upload stopped
+// after its first batch, and the next one's clearing lost on its way (it goes out again over a new
+// connection, which holds no read position: the controller answers it and keeps its records).
+// Every record is stored once, and the memory ends empty.
+TEST_F(RecordUpload, RecordsReadOverALinkAMonitorKeepsOpenAreStoredOnce)
+{
+    struct Case {
+        const char* name;
+        int records;         // batches of 25
+        int stopAt;          // the first upload is stopped once it has reported this many ...
+        int firstStores;     // ... having stored this many
+        bool monitorFirst;   // the monitor holds the link before the first upload
+        bool clearingLost;   // the second upload's first clearing never reaches the controller
+    };
+    const Case cases[] = {
+        {"stopped at the clearing, then monitored", 15, 15, 15, false, false},
+        {"monitored, stopped after a batch, the next clearing lost", 60, 1, 25, true, true},
+    };
+    ctrlsim::CommandTable commands;
+    ctrlsim::AddMCommands(commands);
+    const ctrlsim::CommandSpec clearing = *commands.Find(kClearEvents);
+    const quint16 password = GetCommPassword();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int endpoint = sim.AddTcpEndpoint();
+        ctrlsim::SimController device;
+        device.address = 1;
+        device.password = password;
+        device.model = *ctrlsim::FindModel("QN-610");
+        sim.AddController(endpoint, device);
+        CControllerData record = TcpController(QString::fromLatin1(c.name), sim.Port(endpoint), 1, kTypeQN610, 2);
+        ASSERT_EQ(CAcServer().CtrlAdd(record), 0);
+        const int ctrl = record.CtrlID;
+        endpoints[ctrl] = endpoint;
+        for (int card = 0; card < c.records; ++card)
+            sim.PresentCardAt(endpoint, 1, 1, 5000 + uint64_t(card), kCodeCard);
+        OpenedController monitored;
+        const auto monitor = [&] {
+            ASSERT_EQ(monitored.Open(record, nullptr), 0);
+            ASSERT_EQ(QV_CT_StartMonitorEx(monitored.Handle(), NoMonitorRecord, nullptr), 0);
+        };
+        if (c.monitorFirst)
+            monitor();
+
+        std::atomic<int> stop{0};
+        StopAfter stopping{stop, c.stopAt};
+        EXPECT_LT(CAcServer(&stop).EventUpload(ctrl, StopOnceReported, &stopping), 0);
+        EXPECT_EQ(int(StoredCards(ctrl).size()), c.firstStores);
+        if (!c.monitorFirst)
+            monitor();
+
+        if (c.clearingLost) {
+            auto lost = std::make_shared<bool>(true);
+            sim.AddCommand({kClearEvents, clearing.longFrame, clearing.password,
+                            [=, handle = clearing.handler](ctrlsim::SimController& d, const ctrlsim::SimRequest& request,
+                                                           std::span<const uint8_t> args) {
+                                return std::exchange(*lost, false) ? ctrlsim::SimReply::None() : handle(d, request, args);
+                            }});
+        }
+        const int second = CAcServer().EventUpload(ctrl, nullptr, nullptr);
+        sim.AddCommand(clearing);
+        if (!c.clearingLost)
+            EXPECT_EQ(second, 0);
+        std::map<qint64, int> expected;
+        for (qint64 card = 5000; card < 5000 + c.records; ++card)
+            expected[card] = 1;
+        EXPECT_EQ(StoredCards(ctrl), expected) << "no record stored twice";
+        EXPECT_EQ(EmptyMemoryIsDone(CAcServer().EventUpload(ctrl, nullptr, nullptr)), 0);
+        EXPECT_EQ(StoredCards(ctrl), expected);
+        EXPECT_EQ(EventsOnDevice(ctrl), 0u);
+        EXPECT_EQ(QV_CT_StopMonitorEx(monitored.Handle()), 0);
+    }
 }
 
 // Two uploads of one memory at once, as two programs on one database run them (or the scheduled
