@@ -166,10 +166,10 @@ int CIPV4Communicator::Read(uint8_t* buffer, int size, int timeoutMs, const Abor
 
 void CIPV4Communicator::Disconnect()
 {
-    if (sock_ >= 0) {
-        shutdown(sock_, SHUT_RDWR);
-        close(sock_);
-        sock_ = -1;
+    const int sock = sock_.exchange(-1);
+    if (sock >= 0) {
+        shutdown(sock, SHUT_RDWR);
+        close(sock);
     }
 }
 

@@ -33,7 +33,8 @@ public:
     void SetConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
 
 private:
-    int sock_ = -1;
+    // Asked by a monitor thread without the channel (IsOpen) while the holder connects or drops.
+    std::atomic<int> sock_{-1};
     int connectTimeoutMs_ = kConnectTimeoutMs;
 };
 
