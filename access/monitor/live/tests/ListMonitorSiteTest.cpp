@@ -10,6 +10,7 @@
 #include "access/service/tests/ServiceTestSupport.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
+#include "DoorCommandsAtStop.h"
 #include "MonitorTestSupport.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -362,6 +363,58 @@ TEST_F(ListMonitorSiteTest, ADoorCommandOnAControllerThatDoesNotAnswerLeavesTheW
     EXPECT_FALSE(said());
     EXPECT_TRUE(commtest::WaitUntil(said, 3 * commtest::kWaitMs)) << failed.toStdString();
     EXPECT_EQ(grid->DoorCommandsRunning().Pending(), 0);
+}
+
+// The operator opens Hall's door (its exchange held on the route) and South's from the door icon
+// grid, then clicks Stop on the bar: the question shows once Hall's door has opened, and South's
+// waits for the answer, Cancel and then OK.
+TEST_F(ListMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOutAndHoldsTheNext)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    const int hallEndpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, hallEndpoint, "VN-610");
+    monitor_test::HeldRoute route(sim.Port(hallEndpoint));
+    CControllerData hall = access_test::TcpController(QStringLiteral("Hall"), route.Port(), 1, monitor_test::kTypeVN610, 2);
+    ASSERT_EQ(CAcServer().CtrlAdd(hall), 0);
+    pane->Refresh();
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
+    CExButton* start = monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor);
+    ASSERT_NE(start, nullptr);
+    monitor_test::Click(start);
+    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 3; }));
+    // A door of a grid row, chosen in the menu of a right click on it.
+    const auto openDoorOf = [this](const QString& controller) {
+        for (int row = 1; row <= grid->Grid().RowCount(); ++row) {
+            if (grid->Grid().RowName(row) != controller)
+                continue;
+            CGridCellIcon* doors = grid->Grid().Cell(row, CAcDockCtrlIcon::kColDoors);
+            QPoint origin;
+            if (!doors->GetCltPoint(0, origin))
+                return false;
+            const QPoint at = doors->Element(0)->GetBounds(origin).center();
+            QWidget* viewport = grid->Grid().viewport();
+            return popupmenu::Choose([&] { popupmenu::RightClick(viewport, at); },
+                                     popupmenu::ByCommand(DoorCommands::kOpen));
+        }
+        return false;
+    };
+
+    monitor_test::DoorCommandsAtStop t;
+    t.route = &route;
+    t.chooseFirst = [&] { return openDoorOf(QStringLiteral("Hall")); };
+    t.chooseSecond = [&] { return openDoorOf(QStringLiteral("South")); };
+    t.firstDone = [&] { return sim.Controller(hallEndpoint, 1).doors[0].openCount; };
+    t.secondDone = [this] { return sim.Controller(endpoint, 1).doors[0].openCount; };
+    t.pending = [this] { return grid->DoorCommandsRunning().Pending(); };
+    t.stopButton = [this] { return monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor); };
+    for (const QString& answer : {LangText(1, 2, 2), LangText(1, 2, 1)}) {
+        SCOPED_TRACE(answer.toStdString());
+        monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t, answer);
+        if (answer == LangText(1, 2, 2))
+            EXPECT_TRUE(pane->Engine().Running()) << "Cancel goes on monitoring";
+    }
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); })) << "OK stopped the monitoring";
 }
 
 // The site makes its device list after the playback window, and its default layout gives the

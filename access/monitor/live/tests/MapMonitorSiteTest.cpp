@@ -18,6 +18,7 @@
 #include "tests/support/MouseSequence.h"
 #include "tests/support/PopupMenuChoice.h"
 #include "ui/panes/DockReportPane.h"
+#include "DoorCommandsAtStop.h"
 #include "MonitorSiteFixture.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/HelpTopicHost.h"
@@ -65,19 +66,8 @@ private:
     int m_savedId;
 };
 
-QPushButton* ButtonOf(QWidget* box, const QString& text)
-{
-    for (QPushButton* button : box->findChildren<QPushButton*>())
-        if (button->isVisible() && button->text().remove(u'&') == text)
-            return button;
-    return nullptr;
-}
-
-void Click(QWidget* target)
-{
-    ASSERT_NE(target, nullptr);
-    SendMouseSteps(target, MouseClick(Qt::LeftButton, target->rect().center()));
-}
+using monitor_test::ButtonOf;
+using monitor_test::Click;
 
 class MapMonitorSiteTest : public monitor_test::MonitorSiteFixture {
 protected:
@@ -722,4 +712,35 @@ TEST_F(MapMonitorSiteTest, TheDoorMenusOfTheMapAndTheCameraViewSayWhichDoorsFail
         EXPECT_TRUE(lines.front().contains(c.failed + QStringLiteral("----"))) << lines.front().toStdString();
         EXPECT_TRUE(c.hallDone());
     }
+}
+
+// The operator opens Hall's door from the map (its exchange held on the route), then Wing's, then
+// clicks Stop on the bar: the question shows once Hall's door has opened, and Wing's command waits
+// for the answer, Cancel and then OK.
+TEST_F(MapMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOutAndHoldsTheNext)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    monitor_test::HeldRoute route(sim.Port(hallEndpoint));
+    ASSERT_EQ(access_test::FreshConnection().Excute(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"),
+                                                    {route.Port(), hallId}),
+              0);
+    PlaceMap();
+    CMapWnd& map = pane->Map();
+    ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
+    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+
+    monitor_test::DoorCommandsAtStop t;
+    t.route = &route;
+    t.chooseFirst = [&] { return ChooseFromMenu(*map.Element(0), DoorCommands::kOpen); };
+    t.chooseSecond = [&] { return ChooseFromMenu(*map.Element(1), DoorCommands::kOpen); };
+    t.firstDone = [this] { return sim.Controller(hallEndpoint, 1).doors[0].openCount; };
+    t.secondDone = [this] { return sim.Controller(wingEndpoint, 1).doors[0].openCount; };
+    t.pending = [this] { return pane->DoorCommandsRunning().Pending(); };
+    t.stopButton = [this] { return BarButton(CAcMonitorPaneBase::kCmdMonitor); };
+    for (const QString& answer : {LangText(1, 2, 2), LangText(1, 2, 1)}) {
+        SCOPED_TRACE(answer.toStdString());
+        monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t, answer);
+    }
+    ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); })) << "OK stopped the monitoring";
 }

@@ -89,7 +89,4 @@ private:
     uint16_t m_recorderPort;
 };
 
-inline constexpr quint32 kTypeVN610 = 0x10222; // D family, network
-inline constexpr quint32 kTypeQN610 = 0x10122; // M family, network
-
 } // namespace monitor_test
