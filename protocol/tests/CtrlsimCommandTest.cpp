@@ -62,6 +62,27 @@ TEST(CtrlsimCommand, AScriptedCardPresentationIsReadBackAsAnEvent)
     EXPECT_EQ(events[0].index, 1) << "reader 2";
 }
 
+// A door opened by command is said as it happens, one line an opening, so that a person trying
+// the program sees what reached the controller.
+TEST(CtrlsimCommand, SaysEachDoorOpenedByCommand)
+{
+    CtrlsimProcess sim({"--tcp", "127.0.0.1:0", "--model", "QN-610", "--say-openings"});
+    const uint32_t port = sim.TcpPort();
+    ASSERT_NE(port, 0u);
+    const CommParams params{PELLOGEN_LINK_TCP, INADDR_LOOPBACK, port};
+    CController* object = nullptr;
+    ASSERT_EQ(CtrlTypeRegistry::Instance().Create(kTypeQN610, &object), 0);
+    std::unique_ptr<CTamritController> c(static_cast<CTamritController*>(object));
+    ASSERT_EQ(c->Open(params), 0);
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(c->OpenDoor(1u << 1), 0);
+    EXPECT_EQ(sim.ReadLine(), "opened " + where + " addr 0 door 2 (1 in all)");
+    ASSERT_EQ(c->OpenDoor(1u << 0 | 1u << 1), 0);
+    const std::string first = sim.ReadLine(), second = sim.ReadLine();
+    EXPECT_EQ(first, "opened " + where + " addr 0 door 1 (1 in all)");
+    EXPECT_EQ(second, "opened " + where + " addr 0 door 2 (2 in all)");
+}
+
 TEST(CtrlsimCommand, RefusesAScriptItCannotFollow)
 {
     const std::string script = testing::TempDir() + "/ctrlsim-bad-script.txt";

@@ -17,6 +17,8 @@
 //   --keep-alive MS          how often an idle push connection hears "nothing new" (0: never)
 //   --keep-read-position     the record reads hand each batch out once, whoever asks next (else a
 //                            new connection reads the uncleared memory again from the oldest record)
+//   --say-openings           a line on the output each time a door is opened by command, as its lock
+//                            clicks: "opened 127.0.0.1:5005 addr 0 door 1 (2 in all)"
 // Events and alarms are kept in the controller's memory (read with the event and alarm reads;
 // a clearing releases only the records handed out) and reported to a monitor.
 #include "tools/ctrlsim/controller/ControllerSim.h"
@@ -26,6 +28,7 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -45,7 +48,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
                  "               [--lan HOST:PORT] [--script FILE] [--events-per-second N --for S]\n"
-                 "               [--keep-alive MS] [--keep-read-position] [--still-clock]\n"
+                 "               [--keep-alive MS] [--keep-read-position] [--still-clock] [--say-openings]\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
         std::fprintf(stderr, " %s", m.name.c_str());
@@ -82,6 +85,32 @@ uint32_t HostOrderAddress(const std::string& host)
     return inet_pton(AF_INET, host.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0;
 }
 
+// Looks at the doors' opening counts every kOpeningLookMs and says each new opening.
+constexpr int kOpeningLookMs = 50;
+
+void SayOpenings(const ctrlsim::ControllerSim& sim, const std::vector<int>& endpoints, const std::vector<int>& addresses,
+                 size_t tcpEndpoints, const std::atomic<bool>& stop)
+{
+    std::vector<int> seen(endpoints.size() * addresses.size() * ctrlsim::kSimDoors, 0);
+    while (!stop) {
+        size_t slot = 0;
+        for (size_t e = 0; e < endpoints.size(); ++e) {
+            const std::string where = e < tcpEndpoints ? "127.0.0.1:" + std::to_string(sim.Port(endpoints[e]))
+                                                       : sim.PtyPath(endpoints[e]);
+            for (int address : addresses) {
+                const ctrlsim::SimController c = sim.Controller(endpoints[e], address);
+                for (int d = 0; d < ctrlsim::kSimDoors; ++d, ++slot) {
+                    for (; seen[slot] < c.doors[d].openCount; ++seen[slot])
+                        std::printf("opened %s addr %d door %d (%d in all)\n", where.c_str(), address, d + 1,
+                                    seen[slot] + 1);
+                }
+            }
+        }
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kOpeningLookMs));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -101,6 +130,7 @@ int main(int argc, char** argv)
     long keepAliveMs = -1;
     bool keepReadPosition = false;
     bool stillClock = false;
+    bool sayOpenings = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -143,6 +173,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--still-clock") {
             stillClock = true;
+        } else if (arg == "--say-openings") {
+            sayOpenings = true;
         } else {
             Usage();
             return 2;
@@ -246,9 +278,14 @@ int main(int argc, char** argv)
 
     std::atomic<bool> stop{false};
     std::thread script([&] { ctrlsim::RunScript(sim, endpoints, steps, stop); });
+    std::thread openings;
+    if (sayOpenings)
+        openings = std::thread([&] { SayOpenings(sim, endpoints, addresses, tcp.size(), stop); });
     int signal = 0;
     sigwait(&stopSignals, &signal);
     stop = true;
     script.join();
+    if (openings.joinable())
+        openings.join();
     return 0;
 }
