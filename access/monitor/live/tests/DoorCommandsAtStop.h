@@ -29,6 +29,15 @@ inline CExButton* BarButtonOf(QWidget* pane, unsigned command)
     return nullptr;
 }
 
+// A left click in the middle of an enabled button; false when there is none.
+inline bool ClickOn(CExButton* button)
+{
+    if (!button || !button->isEnabled())
+        return false;
+    Click(button);
+    return true;
+}
+
 struct DoorCommandsAtStop {
     HeldRoute* route = nullptr;
     // Door commands chosen in the door menus of one runner: the first on the route's controller,

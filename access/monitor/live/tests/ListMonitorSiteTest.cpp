@@ -379,9 +379,7 @@ TEST_F(ListMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOu
     ASSERT_EQ(CAcServer().CtrlAdd(hall), 0);
     pane->Refresh();
     ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
-    CExButton* start = monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor);
-    ASSERT_NE(start, nullptr);
-    monitor_test::Click(start);
+    ASSERT_TRUE(monitor_test::ClickOn(monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor)));
     ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 3; }));
     // A door of a grid row, chosen in the menu of a right click on it.
     const auto openDoorOf = [this](const QString& controller) {

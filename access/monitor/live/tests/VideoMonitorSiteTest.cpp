@@ -13,6 +13,7 @@
 #include "ui/panes/ReportLog.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/maskedit/MaskEdit.h"
+#include "DoorCommandsAtStop.h"
 #include "MonitorSiteFixture.h"
 
 #include <QDir>
@@ -208,6 +209,53 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoors
         }
         EXPECT_TRUE(commtest::WaitUntil(c.hallDone));
     }
+}
+
+// The operator opens Hall's first door from one wall pane (its exchange held on the route) and its
+// second door from another, then clicks Stop on the bar: the question shows once the first door
+// has opened, and the second waits for the answer, Cancel and then OK.
+TEST_F(VideoMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOutAndHoldsTheNext)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    monitor_test::HeldRoute route(sim.Port(endpoint));
+    ASSERT_EQ(access_test::FreshConnection().Excute(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"),
+                                                    {route.Port(), hallId}),
+              0);
+    constexpr int kBackCamera = 3;
+    pane->OnCmdMsg(CAcDockVideo::kCmdFirstSplit + 2);
+    // Hall's doors on the map, each with the camera of its wall pane.
+    std::vector<std::unique_ptr<CMapElement2>> map;
+    for (const auto& [door, camera] : {std::pair{0, kVideoCamera}, std::pair{1, kBackCamera}}) {
+        map.push_back(std::make_unique<CElemDoor>(&pane->MapOwner(), 1, hallId, door, 0,
+                                                  QStringLiteral("Door %1").arg(door + 1), door, door, -1,
+                                                  QStringLiteral("In %1").arg(door + 1), QString()));
+        map.back()->SetVideoId(camera);
+    }
+    pane->SetMapElements(std::move(map));
+    ASSERT_TRUE(monitor_test::ClickOn(monitor_test::BarButtonOf(pane, CAcMonitorPaneBase::kCmdMonitor)));
+    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 1; }));
+    // Open chosen in the menu of a right click on a wall pane.
+    const auto openFrom = [this](int wallPane) {
+        QWidget* surface = pane->Wall().Pane(wallPane);
+        return popupmenu::Choose(
+            [&] { SendMouseStep(surface, {MouseStep::Press, Qt::RightButton, surface->rect().center()}); },
+            popupmenu::ByCommand(DoorCommands::kOpen));
+    };
+
+    monitor_test::DoorCommandsAtStop t;
+    t.route = &route;
+    t.chooseFirst = [&] { return openFrom(kVideoCamera); };
+    t.chooseSecond = [&] { return openFrom(kBackCamera); };
+    t.firstDone = [this] { return sim.Controller(endpoint, 1).doors[0].openCount; };
+    t.secondDone = [this] { return sim.Controller(endpoint, 1).doors[1].openCount; };
+    t.pending = [this] { return pane->DoorCommandsRunning().Pending(); };
+    t.stopButton = [this] { return monitor_test::BarButtonOf(pane, CAcMonitorPaneBase::kCmdMonitor); };
+    for (const QString& answer : {LangText(1, 2, 2), LangText(1, 2, 1)}) {
+        SCOPED_TRACE(answer.toStdString());
+        monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t, answer);
+    }
+    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); })) << "OK stopped the monitoring";
 }
 
 TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplacedShowsOnTheWallAgain)
