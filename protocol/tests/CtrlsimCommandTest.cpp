@@ -30,6 +30,22 @@ struct CtrlsimProcess : ctrlsim::test::CtrlsimProcess {
     }
 };
 
+// A QN-610 of the library at a port of the command, open.
+std::unique_ptr<CTamritController> OpenQn610(uint32_t port, int address = 0, int password = 0,
+                                             const MonitorTimings* timings = nullptr)
+{
+    CController* object = nullptr;
+    if (CtrlTypeRegistry::Instance().Create(kTypeQN610, &object) != 0)
+        return nullptr;
+    std::unique_ptr<CTamritController> c(static_cast<CTamritController*>(object));
+    c->busAddress = address;
+    c->password = password;
+    if (timings)
+        c->SetMonitorTimings(*timings);
+    const CommParams params{PELLOGEN_LINK_TCP, INADDR_LOOPBACK, port};
+    return c->Open(params) == 0 ? std::move(c) : nullptr;
+}
+
 TEST(CtrlsimCommand, AScriptedCardPresentationIsReadBackAsAnEvent)
 {
     const std::string script = testing::TempDir() + "/ctrlsim-script.txt";
@@ -39,18 +55,12 @@ TEST(CtrlsimCommand, AScriptedCardPresentationIsReadBackAsAnEvent)
     const uint32_t port = sim.TcpPort();
     ASSERT_NE(port, 0u);
 
-    const CommParams params{PELLOGEN_LINK_TCP, INADDR_LOOPBACK, port};
-    CController* object = nullptr;
-    ASSERT_EQ(CtrlTypeRegistry::Instance().Create(kTypeQN610, &object), 0);
-    std::unique_ptr<CTamritController> c(static_cast<CTamritController*>(object));
-    c->busAddress = 1;
-    c->password = 4660;
     // The simulator forgets a record once sent: a poll reply given up on under load would lose it.
     MonitorTimings timings;
     timings.pollIntervalMs = 100;
     timings.tcpReplyMs = 2000;
-    c->SetMonitorTimings(timings);
-    ASSERT_EQ(c->Open(params), 0);
+    const std::unique_ptr<CTamritController> c = OpenQn610(port, 1, 4660, &timings);
+    ASSERT_NE(c, nullptr);
 
     Recorder recorder;
     ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &recorder), 0);
@@ -69,11 +79,8 @@ TEST(CtrlsimCommand, SaysEachDoorOpenedByCommand)
     CtrlsimProcess sim({"--tcp", "127.0.0.1:0", "--model", "QN-610", "--say-openings"});
     const uint32_t port = sim.TcpPort();
     ASSERT_NE(port, 0u);
-    const CommParams params{PELLOGEN_LINK_TCP, INADDR_LOOPBACK, port};
-    CController* object = nullptr;
-    ASSERT_EQ(CtrlTypeRegistry::Instance().Create(kTypeQN610, &object), 0);
-    std::unique_ptr<CTamritController> c(static_cast<CTamritController*>(object));
-    ASSERT_EQ(c->Open(params), 0);
+    const std::unique_ptr<CTamritController> c = OpenQn610(port);
+    ASSERT_NE(c, nullptr);
     const std::string where = "127.0.0.1:" + std::to_string(port);
     ASSERT_EQ(c->OpenDoor(1u << 1), 0);
     EXPECT_EQ(sim.ReadLine(), "opened " + where + " addr 0 door 2 (1 in all)");

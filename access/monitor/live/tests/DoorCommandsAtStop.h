@@ -49,11 +49,13 @@ struct DoorCommandsAtStop {
     std::function<int()> pending;
     // The monitor's start and stop button.
     std::function<CExButton*()> stopButton;
+    // Monitoring runs.
+    std::function<bool()> monitoring;
 };
 
 // One try, answered by a click on the question's button with the text `answer`.
-inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(const DoorCommandsAtStop& t,
-                                                                           const QString& answer)
+inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNextOnce(const DoorCommandsAtStop& t,
+                                                                               const QString& answer)
 {
     const int first = t.firstDone(), second = t.secondDone(), pending = t.pending();
     t.route->HoldNext();
@@ -88,6 +90,17 @@ inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(const
     EXPECT_EQ(firstAtQuestion, first + 1) << "the command under way went out before the question showed";
     EXPECT_TRUE(commtest::WaitUntil([&] { return t.secondDone() == second + 1 && t.pending() == pending; }))
         << "the command held goes out once the question is answered";
+}
+
+// A try answered with Cancel (monitoring goes on), then one answered with OK (it stops).
+inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(const DoorCommandsAtStop& t)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "OK" : "Cancel");
+        ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNextOnce(t, LangText(1, 2, stop ? 1 : 2));
+        EXPECT_TRUE(commtest::WaitUntil([&] { return t.monitoring() != stop; }))
+            << (stop ? "OK stops the monitoring" : "Cancel goes on monitoring");
+    }
 }
 
 } // namespace monitor_test

@@ -406,13 +406,8 @@ TEST_F(ListMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOu
     t.secondDone = [this] { return sim.Controller(endpoint, 1).doors[0].openCount; };
     t.pending = [this] { return grid->DoorCommandsRunning().Pending(); };
     t.stopButton = [this] { return monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor); };
-    for (const QString& answer : {LangText(1, 2, 2), LangText(1, 2, 1)}) {
-        SCOPED_TRACE(answer.toStdString());
-        monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t, answer);
-        if (answer == LangText(1, 2, 2))
-            EXPECT_TRUE(pane->Engine().Running()) << "Cancel goes on monitoring";
-    }
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); })) << "OK stopped the monitoring";
+    t.monitoring = [this] { return pane->Engine().Running(); };
+    monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t);
 }
 
 // The site makes its device list after the playback window, and its default layout gives the

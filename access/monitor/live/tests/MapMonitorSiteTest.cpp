@@ -722,9 +722,7 @@ TEST_F(MapMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOut
     monitor_test::KeptRights kept;
     g_user.SetRight(DoorCommands::kRightOpen, 1);
     monitor_test::HeldRoute route(sim.Port(hallEndpoint));
-    ASSERT_EQ(access_test::FreshConnection().Excute(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"),
-                                                    {route.Port(), hallId}),
-              0);
+    ASSERT_EQ(monitor_test::StoreTcpPort(hallId, route.Port()), 0);
     PlaceMap();
     CMapWnd& map = pane->Map();
     ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
@@ -738,9 +736,6 @@ TEST_F(MapMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOut
     t.secondDone = [this] { return sim.Controller(wingEndpoint, 1).doors[0].openCount; };
     t.pending = [this] { return pane->DoorCommandsRunning().Pending(); };
     t.stopButton = [this] { return BarButton(CAcMonitorPaneBase::kCmdMonitor); };
-    for (const QString& answer : {LangText(1, 2, 2), LangText(1, 2, 1)}) {
-        SCOPED_TRACE(answer.toStdString());
-        monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t, answer);
-    }
-    ASSERT_TRUE(Wait([this] { return !pane->Engine().Running(); })) << "OK stopped the monitoring";
+    t.monitoring = [this] { return pane->Engine().Running(); };
+    monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t);
 }

@@ -328,7 +328,7 @@ TEST_F(MonitorRunnerTest, TheStopQuestionShowsOnceTheOpeningUnderWayWentOutAndHo
 {
     g_user.SetRight(22, 1);
     monitor_test::HeldRoute route(sim.Port(tcp));
-    Exec(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {route.Port(), hall});
+    ASSERT_EQ(monitor_test::StoreTcpPort(hall, route.Port()), 0);
     AddGate();
     std::atomic<uint32_t> ticks{1000};
     engine->SetTickClock([&ticks] { return ticks.load(); });

@@ -70,6 +70,14 @@ inline QString StoredDoorName(int ctrlId, int ordinal)
     return db.GetField(0).toString();
 }
 
+// A controller reached on another TCP port from now on (a route to it): 0, or the error.
+inline int StoreTcpPort(int ctrlId, uint16_t port)
+{
+    CDataBase db;
+    const int r = OpenServiceDatabase(db);
+    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {port, ctrlId});
+}
+
 // The report's red lines, the newest first.
 inline QStringList FailureLines(const CReportLog& log)
 {

@@ -219,9 +219,7 @@ TEST_F(VideoMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentO
     monitor_test::KeptRights kept;
     g_user.SetRight(DoorCommands::kRightOpen, 1);
     monitor_test::HeldRoute route(sim.Port(endpoint));
-    ASSERT_EQ(access_test::FreshConnection().Excute(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"),
-                                                    {route.Port(), hallId}),
-              0);
+    ASSERT_EQ(monitor_test::StoreTcpPort(hallId, route.Port()), 0);
     constexpr int kBackCamera = 3;
     pane->OnCmdMsg(CAcDockVideo::kCmdFirstSplit + 2);
     // Hall's doors on the map, each with the camera of its wall pane.
@@ -251,11 +249,8 @@ TEST_F(VideoMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentO
     t.secondDone = [this] { return sim.Controller(endpoint, 1).doors[1].openCount; };
     t.pending = [this] { return pane->DoorCommandsRunning().Pending(); };
     t.stopButton = [this] { return monitor_test::BarButtonOf(pane, CAcMonitorPaneBase::kCmdMonitor); };
-    for (const QString& answer : {LangText(1, 2, 2), LangText(1, 2, 1)}) {
-        SCOPED_TRACE(answer.toStdString());
-        monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t, answer);
-    }
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); })) << "OK stopped the monitoring";
+    t.monitoring = [this] { return pane->Engine().Running(); };
+    monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t);
 }
 
 TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplacedShowsOnTheWallAgain)
