@@ -254,7 +254,7 @@ void MonitorRunner::OpenPending(std::vector<std::unique_ptr<Helper>>& helpers)
 {
     // While a Stop question is up the opening stays pending: it goes once the question is answered
     // with Cancel, and an answer that stops the monitoring takes it away.
-    if (!DoorCommandGate::TryBegin())
+    if (!m_pending.Pending() || !DoorCommandGate::TryBegin())
         return;
     struct Ended {
         ~Ended() { DoorCommandGate::End(); }
