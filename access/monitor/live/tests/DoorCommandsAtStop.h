@@ -19,6 +19,9 @@
 
 namespace monitor_test {
 
+// Waits end a hang only, however slow the machine.
+inline constexpr int kHangMs = 60000;
+
 // The shown button of a bar command among a pane's children (null: none).
 inline CExButton* BarButtonOf(QWidget* pane, unsigned command)
 {
@@ -60,7 +63,8 @@ inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNextOnce(c
     const int first = t.firstDone(), second = t.secondDone(), pending = t.pending();
     t.route->HoldNext();
     ASSERT_TRUE(t.chooseFirst());
-    ASSERT_TRUE(commtest::WaitUntil([&] { return t.route->Held(); }));
+    // Under way: begun, and it cannot end while the route holds what goes to its controller.
+    ASSERT_TRUE(commtest::WaitUntil([&] { return t.route->Held() && DoorCommandGate::CommandUnderWay(); }, kHangMs));
     ASSERT_TRUE(t.chooseSecond());
     ASSERT_EQ(t.pending(), pending + 2);
 
@@ -88,7 +92,7 @@ inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNextOnce(c
     Click(stop);
     EXPECT_EQ(question.Seen(), 1);
     EXPECT_EQ(firstAtQuestion, first + 1) << "the command under way went out before the question showed";
-    EXPECT_TRUE(commtest::WaitUntil([&] { return t.secondDone() == second + 1 && t.pending() == pending; }))
+    EXPECT_TRUE(commtest::WaitUntil([&] { return t.secondDone() == second + 1 && t.pending() == pending; }, kHangMs))
         << "the command held goes out once the question is answered";
 }
 
@@ -98,7 +102,7 @@ inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(const
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "OK" : "Cancel");
         ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNextOnce(t, LangText(1, 2, stop ? 1 : 2));
-        EXPECT_TRUE(commtest::WaitUntil([&] { return t.monitoring() != stop; }))
+        EXPECT_TRUE(commtest::WaitUntil([&] { return t.monitoring() != stop; }, kHangMs))
             << (stop ? "OK stops the monitoring" : "Cancel goes on monitoring");
     }
 }

@@ -380,7 +380,13 @@ TEST_F(ListMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOu
     pane->Refresh();
     ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
     ASSERT_TRUE(monitor_test::ClickOn(monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor)));
-    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 3; }));
+    // Hall's state came: the monitor asks nothing more of it.
+    ASSERT_TRUE(commtest::WaitUntil(
+        [&] {
+            CMapElement2* door = grid->FindElement(hall.CtrlID, 0, kElemDoor);
+            return door && door->BaseState() == 1;
+        },
+        monitor_test::kHangMs));
     // A door of a grid row, chosen in the menu of a right click on it.
     const auto openDoorOf = [this](const QString& controller) {
         for (int row = 1; row <= grid->Grid().RowCount(); ++row) {

@@ -726,7 +726,8 @@ TEST_F(MapMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOut
     PlaceMap();
     CMapWnd& map = pane->Map();
     ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    // Hall's state came: the monitor asks nothing more of it.
+    ASSERT_TRUE(commtest::WaitUntil([&] { return map.Element(0)->BaseState() == 1; }, monitor_test::kHangMs));
 
     monitor_test::DoorCommandsAtStop t;
     t.route = &route;
