@@ -19,9 +19,6 @@
 
 namespace monitor_test {
 
-// Waits end a hang only, however slow the machine.
-inline constexpr int kHangMs = 60000;
-
 // The shown button of a bar command among a pane's children (null: none).
 inline CExButton* BarButtonOf(QWidget* pane, unsigned command)
 {
@@ -64,7 +61,7 @@ inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNextOnce(c
     t.route->HoldNext();
     ASSERT_TRUE(t.chooseFirst());
     // Under way: begun, and it cannot end while the route holds what goes to its controller.
-    ASSERT_TRUE(commtest::WaitUntil([&] { return t.route->Held() && DoorCommandGate::CommandUnderWay(); }, kHangMs));
+    ASSERT_TRUE(monitor_test::WaitFor([&] { return t.route->Held() && DoorCommandGate::CommandUnderWay(); }));
     ASSERT_TRUE(t.chooseSecond());
     ASSERT_EQ(t.pending(), pending + 2);
 
@@ -92,7 +89,7 @@ inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNextOnce(c
     Click(stop);
     EXPECT_EQ(question.Seen(), 1);
     EXPECT_EQ(firstAtQuestion, first + 1) << "the command under way went out before the question showed";
-    EXPECT_TRUE(commtest::WaitUntil([&] { return t.secondDone() == second + 1 && t.pending() == pending; }, kHangMs))
+    EXPECT_TRUE(monitor_test::WaitFor([&] { return t.secondDone() == second + 1 && t.pending() == pending; }))
         << "the command held goes out once the question is answered";
 }
 
@@ -102,7 +99,7 @@ inline void ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(const
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "OK" : "Cancel");
         ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNextOnce(t, LangText(1, 2, stop ? 1 : 2));
-        EXPECT_TRUE(commtest::WaitUntil([&] { return t.monitoring() != stop; }, kHangMs))
+        EXPECT_TRUE(monitor_test::WaitFor([&] { return t.monitoring() != stop; }))
             << (stop ? "OK stops the monitoring" : "Cancel goes on monitoring");
     }
 }

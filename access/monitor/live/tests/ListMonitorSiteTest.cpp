@@ -71,7 +71,7 @@ protected:
         site->show();
         pane = dynamic_cast<CAcDockListMonitorPane*>(site->Pane(kMonitorPane));
         ASSERT_TRUE(pane);
-        ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy(); }));
+        ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Slot().busy(); }));
         grid = dynamic_cast<CAcDockCtrlIcon*>(site->Pane(1));
         events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
         ASSERT_TRUE(grid && events);
@@ -182,10 +182,10 @@ TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheS
     EXPECT_EQ(pane->WorkerRunning(), 1);
     ASSERT_EQ(grid->Grid().RowCount(), 1);
     EXPECT_EQ(grid->Grid().RowName(1), QStringLiteral("South"));
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
 
     sim.PresentCardAt(endpoint, 1, 1, 4242, 1);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return events->Model().Count() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return events->Model().Count() == 1; }));
     EXPECT_EQ(events->Model().Text(0, EventColumn::kController), QStringLiteral("South"));
 
     pane->StopMonitoring(false);
@@ -202,7 +202,7 @@ TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheS
     EXPECT_EQ(shot.pixelColor(at), RefusedRowColour());
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
     EXPECT_EQ(grid->Grid().RowCount(), 0) << "the grid empties once monitoring has ended";
     EXPECT_TRUE(ReportHas(LangText(1, 0xD000001A, 14), kReportNormal));
 }
@@ -215,17 +215,17 @@ TEST_F(ListMonitorSiteTest, AControllerDeletedSinceTheListingGetsNoGridRow)
     ASSERT_TRUE(pane->StartMonitoring());
     ASSERT_EQ(grid->Grid().RowCount(), 1);
     EXPECT_EQ(grid->Grid().RowName(1), QStringLiteral("South"));
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
     EXPECT_EQ(pane->Engine().Monitored().size(), 1u);
 
     // With every checked controller gone, nothing is there to monitor.
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
     ASSERT_GE(server.CtrlDel(ids[1]), 0);
     ASSERT_TRUE(pane->StartMonitoring());
     EXPECT_EQ(grid->Grid().RowCount(), 0);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 17), kReportFailure); }));
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 17), kReportFailure); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
 }
 
 TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
@@ -233,7 +233,7 @@ TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
     HelpHostFor shown(*site);
     ClickBox(0); // South only
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
     ASSERT_EQ(Checks(), (std::vector<int>{1, 0, 1}));
 
     // The site is left: the monitor is told to stop and waited for; meanwhile the operator clicks
@@ -245,10 +245,10 @@ TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
     for (int attempt = 0; attempt < 20 && !clickedWhileEnding; ++attempt) {
         if (attempt > 0) {
             ASSERT_TRUE(pane->StartMonitoring());
-            ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Running(); }));
+            ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->Engine().Running(); }));
             QElapsedTimer running;
             running.start();
-            commtest::WaitUntil([&running] { return running.elapsed() > 100; });
+            monitor_test::WaitFor([&running] { return running.elapsed() > 100; });
         }
         QTimer hand;
         hand.setSingleShot(true);
@@ -264,7 +264,7 @@ TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
             EXPECT_EQ(Checks(), (std::vector<int>{1, 0, 1})) << "the click during the wait was not taken";
             break;
         }
-        commtest::WaitUntil([&hand] { return !hand.isActive(); });
+        monitor_test::WaitFor([&hand] { return !hand.isActive(); });
         if (Checks() != std::vector<int>{1, 0, 1})
             ClickBox(1);   // the click came after the wait and was taken: South checked again
         ASSERT_EQ(Checks(), (std::vector<int>{1, 0, 1}));
@@ -276,7 +276,7 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
 {
     ClickBox(0); // South only
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
     CCmdUI refresh(CListPaneShell::kCmdRefresh);
     pane->OnUpdateCmdMsg(refresh);
     EXPECT_TRUE(refresh.Enabled());
@@ -294,7 +294,7 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
         site->asked = 0;
         const int loads = ReportCount(loading);
         pane->OnCmdMsg(CListPaneShell::kCmdRefresh);
-        ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy(); }));
+        ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Slot().busy(); }));
         EXPECT_EQ(site->asked, 1) << "the site is asked";
         EXPECT_EQ(ReportCount(loading), loads + (c.reloads ? 1 : 0));
         ASSERT_EQ(pane->Root()->childCount(), 2);
@@ -315,7 +315,7 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
     }
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
     EXPECT_EQ(grid->Grid().RowCount(), 0);
 }
 
@@ -335,7 +335,7 @@ TEST_F(ListMonitorSiteTest, ADoorCommandOnAControllerThatDoesNotAnswerLeavesTheW
     const QString doorName = monitor_test::StoredDoorName(gone.CtrlID, 0);
     ASSERT_FALSE(doorName.isEmpty());
     pane->Refresh();
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
     for (int i = 0; i < 3; ++i)
         if (pane->Root()->child(i)->text(0) == QStringLiteral("North"))
             ClickBox(i);
@@ -378,15 +378,14 @@ TEST_F(ListMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOu
     CControllerData hall = access_test::TcpController(QStringLiteral("Hall"), route.Port(), 1, monitor_test::kTypeVN610, 2);
     ASSERT_EQ(CAcServer().CtrlAdd(hall), 0);
     pane->Refresh();
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
     ASSERT_TRUE(monitor_test::ClickOn(monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor)));
     // Hall's state came: the monitor asks nothing more of it.
-    ASSERT_TRUE(commtest::WaitUntil(
+    ASSERT_TRUE(monitor_test::WaitFor(
         [&] {
             CMapElement2* door = grid->FindElement(hall.CtrlID, 0, kElemDoor);
             return door && door->BaseState() == 1;
-        },
-        monitor_test::kHangMs));
+        }));
     // A door of a grid row, chosen in the menu of a right click on it.
     const auto openDoorOf = [this](const QString& controller) {
         for (int row = 1; row <= grid->Grid().RowCount(); ++row) {
@@ -451,7 +450,7 @@ TEST_F(ListMonitorSiteTest, TheDeviceListComesAfterThePlaybackWindowAndThePhotoC
     ASSERT_GE(playback, 0) << made.classes.join(u',').toStdString();
     ASSERT_GE(devices, 0) << made.classes.join(u',').toStdString();
     EXPECT_GT(devices, playback) << made.classes.join(u',').toStdString();
-    ASSERT_TRUE(commtest::WaitUntil([&second] {
+    ASSERT_TRUE(monitor_test::WaitFor([&second] {
         auto* devicesPane = dynamic_cast<CAcDockListMonitorPane*>(second.Pane(kMonitorPane));
         return devicesPane && !devicesPane->Slot().busy();
     }));

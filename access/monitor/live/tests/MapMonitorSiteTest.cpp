@@ -97,7 +97,7 @@ protected:
         wingDoor->MoveTo(420, 260, map.GetMapRect());
         map.CameraDoors()[kCamera] = hallDoor;
     }
-    bool Wait(const std::function<bool()>& done) { return commtest::WaitUntil(done); }
+    bool Wait(const std::function<bool()>& done) { return monitor_test::WaitFor(done); }
     // A right click on an element of the map, and a click on the item of `command` in the menu
     // it brings up; false when the menu or the item was not there.
     bool ChooseFromMenu(const CMapElement2& element, unsigned command)
@@ -727,7 +727,7 @@ TEST_F(MapMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOut
     CMapWnd& map = pane->Map();
     ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
     // Hall's state came: the monitor asks nothing more of it.
-    ASSERT_TRUE(commtest::WaitUntil([&] { return map.Element(0)->BaseState() == 1; }, monitor_test::kHangMs));
+    ASSERT_TRUE(monitor_test::WaitFor([&] { return map.Element(0)->BaseState() == 1; }));
 
     monitor_test::DoorCommandsAtStop t;
     t.route = &route;

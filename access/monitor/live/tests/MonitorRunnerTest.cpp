@@ -31,9 +31,10 @@ namespace {
 
 constexpr quint32 kTypeVN610 = 0x10222; // D family, network
 constexpr uint32_t kMissingComIndex = 9;
-// A bound, not a pace: the waits end when the effect is seen. A try of the writer waits for the
-// database as long as any writer does, and a refusal is seen after two of them.
-constexpr int kWaitMs = 8000 + 2 * DbLock::WaitMs;
+// A bound, not a pace: the waits end when the effect is seen, and the bound only ends a hang. (A
+// try of the writer waits for the database as long as any writer does, and a refusal is seen after
+// two of them: well within it.)
+constexpr int kWaitMs = std::max(monitor_test::kHangMs, 8000 + 2 * DbLock::WaitMs);
 
 class RecordingSound : public ISoundSink {
 public:

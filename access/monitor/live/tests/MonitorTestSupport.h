@@ -6,6 +6,7 @@
 #include "tests/support/MouseSequence.h"
 #include "tests/support/TestPaths.h"
 #include "access/service/DataService.h"
+#include "communication/tests/CommTestSupport.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "core/User.h"
@@ -19,12 +20,22 @@
 #include <QStringList>
 #include <QTableView>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace monitor_test {
+
+// The bound of a wait: it ends a hang only, however slow the machine.
+inline constexpr int kHangMs = 60000;
+
+// Serves events until done holds; false only when it never does (a hang).
+inline bool WaitFor(const std::function<bool()>& done)
+{
+    return commtest::WaitUntil(done, kHangMs);
+}
 
 inline constexpr quint32 kTypeVN610 = 0x10222; // D family, network
 inline constexpr quint32 kTypeQN610 = 0x10122; // M family, network

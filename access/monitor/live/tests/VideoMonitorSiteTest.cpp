@@ -113,16 +113,16 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
     map.back()->SetVideoId(kVideoCamera);
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->Engine().Monitored().size() == 1; }));
 
     sim.PresentCardAt(endpoint, 1, 1, 4711, 2);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return events->Model().Count() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return events->Model().Count() == 1; }));
     const int popupIndex = pane->Engine().Popups().PopupOf(kVideoCamera);
     ASSERT_GE(popupIndex, 0);
     CVideoPopWnd* popup = pane->Engine().Popup(popupIndex);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->windowTitle(), pane->Wall().Pane(kVideoCamera)->Caption());
-    ASSERT_TRUE(commtest::WaitUntil([popup] { return popup->HasFrame(); })) << "the recorder's live picture";
+    ASSERT_TRUE(monitor_test::WaitFor([popup] { return popup->HasFrame(); })) << "the recorder's live picture";
 
     // The site with the pop-up over it.
     QImage shot = site->grab().toImage();
@@ -141,7 +141,7 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
     EXPECT_EQ(pane->Engine().Popups().Number(popupIndex), 0);
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
 }
 
 // A right click on a wall pane whose camera has a linked door offers the door's four commands,
@@ -199,7 +199,7 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoors
             [&] { SendMouseStep(surface, {MouseStep::Press, Qt::RightButton, surface->rect().center()}); },
             popupmenu::ByCommand(c.command), &items));
         EXPECT_EQ(items, c.menu);
-        ASSERT_TRUE(commtest::WaitUntil([this] { return pane->DoorCommandsRunning().Pending() == 0; }));
+        ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->DoorCommandsRunning().Pending() == 0; }));
         const QStringList lines = failures().mid(0, int(failures().size()) - before);
         if (c.failed.isEmpty()) {
             EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
@@ -207,7 +207,7 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoors
             ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
             EXPECT_TRUE(lines.front().contains(c.failed + QStringLiteral("----"))) << lines.front().toStdString();
         }
-        EXPECT_TRUE(commtest::WaitUntil(c.hallDone));
+        EXPECT_TRUE(monitor_test::WaitFor(c.hallDone));
     }
 }
 
@@ -232,7 +232,7 @@ TEST_F(VideoMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentO
     }
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(monitor_test::ClickOn(monitor_test::BarButtonOf(pane, CAcMonitorPaneBase::kCmdMonitor)));
-    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->Engine().Monitored().size() == 1; }));
     // Open chosen in the menu of a right click on a wall pane.
     const auto openFrom = [this](int wallPane) {
         QWidget* surface = pane->Wall().Pane(wallPane);
@@ -270,7 +270,7 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
     map.back()->SetVideoId(5);
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->Engine().Monitored().size() == 2; }));
     // A card at the reader of the door of a camera, and its row in the list.
     const auto cardFor = [&](int camera) {
         const int rows = events->Model().Count();
@@ -278,7 +278,7 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
             sim.PresentCardAt(wingEndpoint, 1, camera, 4711, 2);
         else
             sim.PresentCardAt(endpoint, 1, 1, 4711, 2);
-        return commtest::WaitUntil([&] { return events->Model().Count() == rows + 1; });
+        return monitor_test::WaitFor([&] { return events->Model().Count() == rows + 1; });
     };
     for (int camera = 1; camera <= 5; ++camera)
         ASSERT_TRUE(cardFor(camera)) << camera;
@@ -289,9 +289,9 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
     EXPECT_EQ(engine.Popup(popup)->Channel(), 5);
     EXPECT_EQ(engine.Popups().Number(popup), 3) << "as the most recent one";
     EXPECT_EQ(engine.Popups().PopupOf(1), -1) << "the least recent camera gave it up";
-    EXPECT_TRUE(commtest::WaitUntil([this] { return pane->Wall().Pane(1)->HasFrame(); }))
+    EXPECT_TRUE(monitor_test::WaitFor([this] { return pane->Wall().Pane(1)->HasFrame(); }))
         << "camera 1 shows on the wall again";
-    EXPECT_TRUE(commtest::WaitUntil([&] { return engine.Popup(popup)->HasFrame(); })) << "camera 5 in its pop-up";
+    EXPECT_TRUE(monitor_test::WaitFor([&] { return engine.Popup(popup)->HasFrame(); })) << "camera 5 in its pop-up";
 
     // Camera 5 again: its pop-up is raised, its video goes on.
     ASSERT_TRUE(cardFor(5));
@@ -300,5 +300,5 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
     EXPECT_TRUE(engine.Popup(popup)->HasFrame());
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
 }
