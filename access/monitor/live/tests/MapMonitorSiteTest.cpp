@@ -167,7 +167,7 @@ TEST_F(MapMonitorSiteTest, SnapshotNumbersRunOnWhenTheSiteIsOpenedAgain)
         }
         PlaceMap();
         ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
-        ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+        ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
         CardArrives();
         const QString snapshot = events->Model().Text(0, EventColumn::kSnapshot);
         ASSERT_EQ(snapshot.size(), 17) << snapshot.toStdString();
@@ -226,7 +226,7 @@ TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
 {
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     EXPECT_EQ(monitor_test::BlankReportLines(site->ReportPane()->Log()), 0) << "the start writes no empty line";
 
     sim.PresentCardAt(hallEndpoint, 1, 2, 777, 2); // reader 2 is not on the map
@@ -288,7 +288,7 @@ TEST_F(MapMonitorSiteTest, APopupIsTitledAfterTheMapElementOfItsCameraForEventsA
     constexpr int kWingCamera = 4;
     pane->Map().Element(1)->SetVideoId(kWingCamera);
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     const auto titleOf = [this](int camera) {
         const int popup = pane->Engine().Popups().PopupOf(camera);
         return popup < 0 ? QStringLiteral("(no pop-up)") : pane->Engine().Popup(popup)->windowTitle();
@@ -379,7 +379,7 @@ TEST_F(MapMonitorSiteTest, TheDoorOpeningBoxWaitsForAnotherBoxToBeAnsweredAndNoP
     RemoteOpenRight mayOpen;
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     MonitorEngine& engine = pane->Engine();
     std::atomic<uint32_t> ticks{1};
     engine.SetTickClock([&ticks] { return ticks.load(); });
@@ -462,7 +462,7 @@ TEST_F(MapMonitorSiteTest, UnderASteadyFlowOfRequestsTheBoxAnswersAtOnceAndOpens
     std::atomic<uint32_t> ticks{1};
     engine.SetTickClock([&ticks] { return ticks.load(); });
     ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
-    ASSERT_TRUE(Wait([&] { return engine.Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([&] { return Watching(engine, 2); }));
     const QString front = QStringLiteral("Hall-Front"), backDoor = QStringLiteral("Hall-Back");
     const auto opened = [this](int door) { return sim.Controller(hallEndpoint, 1).doors[size_t(door)].openCount; };
     const auto shows = [&engine](const QString& door) {
@@ -551,7 +551,7 @@ TEST_F(MapMonitorSiteTest, ACameraThatPopsUpLeavesTheKeysWhereTheOperatorWorks)
 {
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     site->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(site.get()));
     MonitorEngine& engine = pane->Engine();
@@ -574,7 +574,7 @@ TEST_F(MapMonitorSiteTest, TheLiveListsScrollSidewaysWhileEventsArriveAndFillThe
     EXPECT_EQ(events->View().geometry(), events->ClientRect()) << "the list fills its pane";
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     // A small screen: the list shows a few columns.
     site->resize(760, 560);
     QApplication::processEvents();

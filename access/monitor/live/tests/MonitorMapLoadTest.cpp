@@ -181,7 +181,7 @@ TEST_F(MonitorMapLoadTest, TheMapMonitorWatchesThePickedMapsPoints)
 
     // Only Hall owns points of the map.
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(monitor_test::WaitFor([pane] { return pane->Engine().Monitored().size() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this, pane] { return Watching(pane->Engine(), 1); }));
     EXPECT_EQ(pane->Engine().Monitored().front().CtrlID, hallId);
     CCmdUI open(CAcMonitorPaneBase::kCmdOpenMap);
     pane->OnUpdateCmdMsg(open);
@@ -219,7 +219,7 @@ TEST_F(MonitorMapLoadTest, TheListMonitorPopsUpTheCameraOfAMapDoor)
     ASSERT_EQ(pane->FloorMap().Id(), mapId);
 
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(monitor_test::WaitFor([pane] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this, pane] { return Watching(pane->Engine(), 2); }));
     sim.PresentCardAt(hallEndpoint, 1, 1, 5151, 2);
     ASSERT_TRUE(monitor_test::WaitFor([events] { return events->Model().Count() == 1; }));
     EXPECT_GE(pane->Engine().Popups().PopupOf(kLoadCamera), 0);

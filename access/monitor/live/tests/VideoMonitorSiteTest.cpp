@@ -113,7 +113,7 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
     map.back()->SetVideoId(kVideoCamera);
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->Engine().Monitored().size() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return Watching(pane->Engine(), 1); }));
 
     sim.PresentCardAt(endpoint, 1, 1, 4711, 2);
     ASSERT_TRUE(monitor_test::WaitFor([this] { return events->Model().Count() == 1; }));
@@ -232,7 +232,7 @@ TEST_F(VideoMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentO
     }
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(monitor_test::ClickOn(monitor_test::BarButtonOf(pane, CAcMonitorPaneBase::kCmdMonitor)));
-    ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->Engine().Monitored().size() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return Watching(pane->Engine(), 1); }));
     // Open chosen in the menu of a right click on a wall pane.
     const auto openFrom = [this](int wallPane) {
         QWidget* surface = pane->Wall().Pane(wallPane);
@@ -270,7 +270,7 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
     map.back()->SetVideoId(5);
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return Watching(pane->Engine(), 2); }));
     // A card at the reader of the door of a camera, and its row in the list.
     const auto cardFor = [&](int camera) {
         const int rows = events->Model().Count();
