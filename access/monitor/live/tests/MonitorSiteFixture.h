@@ -9,6 +9,7 @@
 #include "access/service/tests/ServiceTestSupport.h"
 #include "access/shell/AcSites.h"
 #include "access/monitor/live/MonitorEngine.h"
+#include "access/monitor/map/MapElement.h"
 #include "access/monitor/video/VideoManage.h"
 #include "access/monitor/video/VideoParam.h"
 #include "communication/tests/CommTestSupport.h"
@@ -73,15 +74,22 @@ protected:
         return c.CtrlID;
     }
     // The engine monitors `count` controllers, and each one that pushes its records has its push
-    // connection standing: what happens at them from now on is pushed to the monitor (a record made
-    // while the monitor still greets a controller may go with a greeting given up on).
-    bool Watching(const MonitorEngine& engine, size_t count) const
+    // connection standing and, where the monitor draws states, has given its state through it:
+    // what happens there from now on is pushed to a monitor that reads it. (A record pushed while
+    // the monitor still waits for the answer to its push request is lost with the bytes that
+    // follow that answer.)
+    bool Watching(MonitorEngine& engine, size_t count) const
     {
         if (engine.Monitored().size() != count)
             return false;
         for (const MonitorContext& c : engine.Monitored()) {
             const auto it = m_pushing.find(c.CtrlID);
-            if (it != m_pushing.end() && sim.Controller(it->second, 1).live.pushConnection < 0)
+            if (it == m_pushing.end())
+                continue;
+            if (sim.Controller(it->second, 1).live.pushConnection < 0)
+                return false;
+            const CMapElement2* door = engine.StateElements().Element(c.CtrlID, 0, kElemDoor);
+            if (engine.Core().Policy().drawsStates && door && door->BaseState() == 0)
                 return false;
         }
         return true;
