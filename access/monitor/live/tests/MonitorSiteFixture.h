@@ -75,9 +75,7 @@ protected:
     }
     // The engine monitors `count` controllers, and each one that pushes its records has its push
     // connection standing and, where the monitor draws states, has given its state through it:
-    // what happens there from now on is pushed to a monitor that reads it. (A record pushed while
-    // the monitor still waits for the answer to its push request is lost with the bytes that
-    // follow that answer.)
+    // what happens there from now on is pushed to a monitor that is past greeting it.
     bool Watching(MonitorEngine& engine, size_t count) const
     {
         if (engine.Monitored().size() != count)
