@@ -4,6 +4,7 @@
 
 #include "access/monitor/live/DockLiveLists.h"
 #include "access/monitor/live/DockPhoto.h"
+#include "access/monitor/map/DoorCommandGate.h"
 #include "access/monitor/map/MapElement.h"
 #include "access/monitor/video/SnapshotName.h"
 #include "access/monitor/video/VideoManage.h"
@@ -44,6 +45,8 @@ constexpr unsigned kEngineReportTexts = 0xD000001A;
 constexpr int kRowsKeptText = 23;
 constexpr size_t kRowsPerTransaction = 500;  // live rows written together
 constexpr int kRowsNotStoredText = 24;
+constexpr int kNotOpenedStoppedText = 25;
+constexpr int kLateText = 22;
 constexpr int kRightRemoteOpen = 22;
 // How often a confirmation that waits for another box looks whether that box was answered.
 constexpr int kRemoteWaitMs = 100;
@@ -447,7 +450,11 @@ void MonitorEngine::Stop()
     if (!m_runner)
         return;
     m_stopping = true;
-    m_pending.Clear();
+    // An opening confirmed but not yet sent (it waited for the Stop question's answer) goes with
+    // the monitoring, and the operator hears of it.
+    PendingOpen::Request dropped;
+    if (m_pending.Take(dropped) != PendingOpen::Taken::Nothing)
+        Report(Fmt(LangText(1, kEngineReportTexts, kNotOpenedStoppedText), dropped.text), kColourRed);
     // A request still waiting for another box to be answered goes with the monitoring.
     m_remoteWaiting = false;
     m_remoteWait.stop();
@@ -457,10 +464,16 @@ void MonitorEngine::Stop()
 void MonitorEngine::AskStop(const std::function<bool()>& confirm, const std::function<void(bool)>& answered)
 {
     MonitorRunner* held = m_runner.get();
-    if (held)
-        held->Hold();
-    const bool stop = confirm();
-    answered(stop);
+    {
+        // The hold is in force before the question shows: no door command begins from now on, and
+        // one under way (a door opening confirmed a moment ago) has gone out first.
+        DoorCommandHold doors;
+        if (held)
+            held->Hold();
+        WaitWhileNoDeadLock([] { return DoorCommandGate::CommandUnderWay(); });
+        const bool stop = confirm();
+        answered(stop);
+    }
     // The thread may have ended meanwhile (and gone with its gate).
     if (held && m_runner.get() == held)
         held->Release();
@@ -671,7 +684,8 @@ void MonitorEngine::AskRemoteOpen(int ctrlId, int door, const QString& text)
 {
     if (!m_runner || m_stopping)
         return;
-    const PendingOpen::Request request{ctrlId, door, text, {}};
+    // Its countdown runs from its arrival, also while it waits for another box to be answered.
+    const PendingOpen::Request request{ctrlId, door, text, Ticks() + uint32_t(RemoteOpenCountdown::kStartMs)};
     if (m_remoteDialog && m_remoteShown.ctrlId == ctrlId && m_remoteShown.door == door) {
         // The door shown asks again: its countdown starts again.
         m_remoteDialog->Restart(text);
@@ -729,8 +743,14 @@ void MonitorEngine::ShowRemoteOpenWhenFree()
         return;
     }
     m_remoteWaiting = false;
+    if (int32_t(Ticks() - m_remoteNext.deadline) >= 0) {
+        // It ran out while it waited: nothing opens, and the operator hears that it came too late.
+        Report(Fmt(LangText(1, kEngineReportTexts, kLateText), m_remoteNext.text), kColourRed);
+        return;
+    }
     m_remoteShown = m_remoteNext;
     auto* dialog = new CAcDlgRemoteOpen(m_remoteShown.text, m_owner, m_tickClock);
+    dialog->CountUntil(m_remoteShown.deadline);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_remoteDialog = dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog, shown = m_remoteShown](int answer) {
@@ -752,6 +772,11 @@ void MonitorEngine::ShowRemoteOpenWhenFree()
     qApp->installEventFilter(this);
     dialog->show();
     dialog->activateWindow();
+}
+
+uint32_t MonitorEngine::Ticks() const
+{
+    return m_tickClock ? m_tickClock() : RemoteOpenTicks();
 }
 
 void MonitorEngine::DropRemoteRequest()

@@ -176,10 +176,14 @@ public:
     bool Start(std::vector<MonitorTarget> targets);
     // Asks the thread to end; ended() follows once it has cleaned up.
     void Stop();
-    // The Stop question: the thread is held before its next controller or round (no door opens)
-    // while confirm() is up; its answer goes to answered() before the thread goes on.
+    // The Stop question: before confirm() shows it, the hold is in force: the thread is held before
+    // its next controller or round, no door command of the monitors begins (a confirmed opening
+    // waits for the answer), and one under way has gone out (the wait serves events and drops
+    // input). The answer goes to answered() before the thread and the door commands go on.
     void AskStop(const std::function<bool()>& confirm, const std::function<void(bool)>& answered);
     bool Running() const { return m_runner != nullptr; }
+    // The monitor thread waits at its gate (a Stop question is up).
+    bool HeldAtGate() const { return m_runner && m_runner->WaitingAtGate(); }
     bool Stopping() const { return m_runner && m_stopping; }
     // Serves events until the thread has ended (stop it first).
     void WaitEnded();
@@ -235,6 +239,8 @@ private:
     // looks again shortly (or once the door opening's box is answered).
     void ShowRemoteOpenWhenFree();
     void DropRemoteRequest();
+    // Now on the clock of the countdowns.
+    uint32_t Ticks() const;
     void OnEnded(int result, const std::vector<MonitorContext>& contexts);
     void RefreshSettings();
 
@@ -257,7 +263,7 @@ private:
     std::vector<MonitorContext> m_monitored;
     QPointer<CAcDlgRemoteOpen> m_remoteDialog;
     PendingOpen::Request m_remoteShown;  // the door the box asks for
-    PendingOpen::Request m_remoteNext;   // the door that asks next
+    PendingOpen::Request m_remoteNext;   // the door that asks next, good until its deadline
     bool m_remoteWaiting = false; // m_remoteNext waits for a box to be answered
     QPoint m_remoteAt;            // where the box was before it stepped aside
     QTimer m_remoteWait;

@@ -1,5 +1,6 @@
 #include "access/monitor/live/MonitorRunner.h"
 
+#include "access/monitor/map/DoorCommandGate.h"
 #include "access/service/DataService.h"
 #include "access/service/ControllerLink.h"
 #include "controller/CommSettings.h"
@@ -251,6 +252,13 @@ int MonitorRunner::Monitor(std::vector<MonitorTarget>& targets, std::vector<std:
 
 void MonitorRunner::OpenPending(std::vector<std::unique_ptr<Helper>>& helpers)
 {
+    // While a Stop question is up the opening stays pending: it goes once the question is answered
+    // with Cancel, and an answer that stops the monitoring takes it away.
+    if (!m_pending.Pending() || !DoorCommandGate::TryBegin())
+        return;
+    struct Ended {
+        ~Ended() { DoorCommandGate::End(); }
+    } ended;
     PendingOpen::Request request;
     const PendingOpen::Taken taken = m_pending.Take(request);
     if (taken == PendingOpen::Taken::Nothing)

@@ -53,7 +53,8 @@ public:
     // Ends the wait and the waits of the library at once; the thread cleans up and ends (a held
     // thread is let go after the flag is set).
     void Stop();
-    // The Stop question: the thread waits before its next controller or round until Release.
+    // The Stop question: the thread waits before its next controller or round until Release. (Its
+    // door openings pass the door command gate, which the question holds too.)
     void Hold() { m_gate.Hold(); }
     void Release() { m_gate.Release(); }
     bool WaitingAtGate() const { return m_gate.WaitingAtGate(); }

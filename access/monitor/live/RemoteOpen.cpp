@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned kRemoteOpenTexts = 0xD0000026;
@@ -33,6 +35,14 @@ uint32_t RemoteOpenTicks()
 void RemoteOpenCountdown::Restart(uint32_t now)
 {
     m_remaining = kStartMs;
+    m_last = now;
+}
+
+void RemoteOpenCountdown::RunUntil(uint32_t now, uint32_t deadline)
+{
+    // Signed: a deadline passed gives nothing left, across the wrap of the ticks too.
+    const int32_t left = int32_t(deadline - now);
+    m_remaining = std::clamp(left, int32_t(0), int32_t(kStartMs));
     m_last = now;
 }
 
@@ -150,6 +160,12 @@ void CAcDlgRemoteOpen::Restart(const QString& request)
     // Another door now: OK must come after it has been seen.
     if (another && isVisible())
         HoldInput();
+}
+
+void CAcDlgRemoteOpen::CountUntil(uint32_t deadline)
+{
+    m_countdown.RunUntil(m_clock(), deadline);
+    ShowCountdown();
 }
 
 void CAcDlgRemoteOpen::SetPaused(bool paused)

@@ -27,6 +27,9 @@ public:
     static constexpr int kStartMs = 10000;
 
     void Restart(uint32_t now);
+    // Runs until a deadline (at most the full time from now): a request that waited goes on with
+    // what it had left.
+    void RunUntil(uint32_t now, uint32_t deadline);
     // A timer step: true when the time has run out (the remaining time is then 0).
     bool Step(uint32_t now);
     void SetPaused(bool paused, uint32_t now);
@@ -58,6 +61,9 @@ public:
     // A new request while the dialog is open: its text, and the countdown from 10 s again.
     // Another text than the one shown is held from OK as a door that comes up anew.
     void Restart(const QString& request);
+    // A request that waited for the answer to another: the countdown it had from its arrival runs
+    // on until deadline.
+    void CountUntil(uint32_t deadline);
     void SetPaused(bool paused);
     // The timer's step (tests call it after moving their clock).
     void OnTimer();

@@ -1,5 +1,6 @@
 #include "access/monitor/map/DoorCommandRunner.h"
 
+#include "access/monitor/map/DoorCommandGate.h"
 #include "core/Language.h"
 #include "ui/panes/UiThreadPost.h"
 
@@ -16,6 +17,7 @@ DoorCommandRunner::~DoorCommandRunner()
         m_queue.clear();
     }
     m_wake.notify_all();
+    DoorCommandGate::WakeWaiting();
     if (m_thread.joinable())
         m_thread.join();
     ShowBusy(false);
@@ -56,7 +58,11 @@ void DoorCommandRunner::Loop()
         const Job job = m_queue.front();
         m_queue.pop_front();
         lock.unlock();
+        // A Stop question that is up holds the command until it is answered.
+        if (!DoorCommandGate::Begin(m_stop))
+            return;
         const QStringList failures = DoorCommands::RunAndSayFailures(job.command, job.target, &m_stop);
+        DoorCommandGate::End();
         // Dropped when the runner has gone meanwhile.
         PostToUiThread(this, [this, failures] { Ended(failures); });
         lock.lock();

@@ -4,7 +4,8 @@
 // that the window goes on while a controller is slow or does not answer. What failed comes back
 // to the user-interface thread as report lines naming the door, or the controller whose doors an
 // all-doors command could not reach. The busy cursor shows while commands are pending. Leaving
-// stops the running command (its stop flag reaches the link) and drops the queued ones.
+// stops the running command (its stop flag reaches the link) and drops the queued ones. A command
+// waits at the door command gate (DoorCommandGate.h) while a Stop question is up.
 
 #include "access/monitor/map/DoorCommands.h"
 

@@ -18,6 +18,8 @@
 //   --keep-read-position     the record reads hand each batch out once, whoever asks next (else a
 //                            new connection reads the uncleared memory again from the oldest record)
 //   --late MS                every reply starts MS milliseconds after its request (a slow device)
+//   --say-openings           a line on the output each time a door is opened by command, as its lock
+//                            clicks: "opened 127.0.0.1:5005 addr 0 door 1 (2 in all)"
 // SIGUSR1 prints what each controller holds: its card records and its groups.
 // Events and alarms are kept in the controller's memory (read with the event and alarm reads;
 // a clearing releases only the records handed out) and reported to a monitor.
@@ -28,6 +30,7 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -48,6 +51,7 @@ void Usage()
                  "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
                  "               [--lan HOST:PORT] [--script FILE] [--events-per-second N --for S]\n"
                  "               [--keep-alive MS] [--keep-read-position] [--still-clock] [--late MS]\n"
+                 "               [--say-openings]\n"
                  "SIGUSR1 prints the card records and groups each controller holds.\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
@@ -109,6 +113,32 @@ void PrintHeld(const ctrlsim::ControllerSim& sim, const std::vector<int>& endpoi
     std::fflush(stdout);
 }
 
+// Looks at the doors' opening counts every kOpeningLookMs and says each new opening.
+constexpr int kOpeningLookMs = 50;
+
+void SayOpenings(const ctrlsim::ControllerSim& sim, const std::vector<int>& endpoints, const std::vector<int>& addresses,
+                 size_t tcpEndpoints, const std::atomic<bool>& stop)
+{
+    std::vector<int> seen(endpoints.size() * addresses.size() * ctrlsim::kSimDoors, 0);
+    while (!stop) {
+        size_t slot = 0;
+        for (size_t e = 0; e < endpoints.size(); ++e) {
+            const std::string where = e < tcpEndpoints ? "127.0.0.1:" + std::to_string(sim.Port(endpoints[e]))
+                                                       : sim.PtyPath(endpoints[e]);
+            for (int address : addresses) {
+                const ctrlsim::SimController c = sim.Controller(endpoints[e], address);
+                for (int d = 0; d < ctrlsim::kSimDoors; ++d, ++slot) {
+                    for (; seen[slot] < c.doors[d].openCount; ++seen[slot])
+                        std::printf("opened %s addr %d door %d (%d in all)\n", where.c_str(), address, d + 1,
+                                    seen[slot] + 1);
+                }
+            }
+        }
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kOpeningLookMs));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -129,6 +159,7 @@ int main(int argc, char** argv)
     bool keepReadPosition = false;
     bool stillClock = false;
     long lateMs = 0;
+    bool sayOpenings = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -173,6 +204,8 @@ int main(int argc, char** argv)
             stillClock = true;
         } else if (arg == "--late" && value && ParseNumber(value, 0, 600000, lateMs)) {
             ++i;
+        } else if (arg == "--say-openings") {
+            sayOpenings = true;
         } else {
             Usage();
             return 2;
@@ -278,10 +311,15 @@ int main(int argc, char** argv)
 
     std::atomic<bool> stop{false};
     std::thread script([&] { ctrlsim::RunScript(sim, endpoints, steps, stop); });
+    std::thread openings;
+    if (sayOpenings)
+        openings = std::thread([&] { SayOpenings(sim, endpoints, addresses, tcp.size(), stop); });
     int signal = 0;
     while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1)
         PrintHeld(sim, endpoints, addresses);
     stop = true;
     script.join();
+    if (openings.joinable())
+        openings.join();
     return 0;
 }

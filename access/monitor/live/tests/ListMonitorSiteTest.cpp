@@ -10,6 +10,7 @@
 #include "access/service/tests/ServiceTestSupport.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
+#include "DoorCommandsAtStop.h"
 #include "MonitorTestSupport.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -70,7 +71,7 @@ protected:
         site->show();
         pane = dynamic_cast<CAcDockListMonitorPane*>(site->Pane(kMonitorPane));
         ASSERT_TRUE(pane);
-        ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy(); }));
+        ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Slot().busy(); }));
         grid = dynamic_cast<CAcDockCtrlIcon*>(site->Pane(1));
         events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
         ASSERT_TRUE(grid && events);
@@ -181,10 +182,10 @@ TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheS
     EXPECT_EQ(pane->WorkerRunning(), 1);
     ASSERT_EQ(grid->Grid().RowCount(), 1);
     EXPECT_EQ(grid->Grid().RowName(1), QStringLiteral("South"));
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
 
     sim.PresentCardAt(endpoint, 1, 1, 4242, 1);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return events->Model().Count() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return events->Model().Count() == 1; }));
     EXPECT_EQ(events->Model().Text(0, EventColumn::kController), QStringLiteral("South"));
 
     pane->StopMonitoring(false);
@@ -201,7 +202,7 @@ TEST_F(ListMonitorSiteTest, MonitorsTheCheckedControllersAndKeepsTheGridWhenTheS
     EXPECT_EQ(shot.pixelColor(at), RefusedRowColour());
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
     EXPECT_EQ(grid->Grid().RowCount(), 0) << "the grid empties once monitoring has ended";
     EXPECT_TRUE(ReportHas(LangText(1, 0xD000001A, 14), kReportNormal));
 }
@@ -214,17 +215,17 @@ TEST_F(ListMonitorSiteTest, AControllerDeletedSinceTheListingGetsNoGridRow)
     ASSERT_TRUE(pane->StartMonitoring());
     ASSERT_EQ(grid->Grid().RowCount(), 1);
     EXPECT_EQ(grid->Grid().RowName(1), QStringLiteral("South"));
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
     EXPECT_EQ(pane->Engine().Monitored().size(), 1u);
 
     // With every checked controller gone, nothing is there to monitor.
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
     ASSERT_GE(server.CtrlDel(ids[1]), 0);
     ASSERT_TRUE(pane->StartMonitoring());
     EXPECT_EQ(grid->Grid().RowCount(), 0);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 17), kReportFailure); }));
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 17), kReportFailure); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
 }
 
 TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
@@ -232,7 +233,7 @@ TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
     HelpHostFor shown(*site);
     ClickBox(0); // South only
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
     ASSERT_EQ(Checks(), (std::vector<int>{1, 0, 1}));
 
     // The site is left: the monitor is told to stop and waited for; meanwhile the operator clicks
@@ -244,10 +245,10 @@ TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
     for (int attempt = 0; attempt < 20 && !clickedWhileEnding; ++attempt) {
         if (attempt > 0) {
             ASSERT_TRUE(pane->StartMonitoring());
-            ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Running(); }));
+            ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->Engine().Running(); }));
             QElapsedTimer running;
             running.start();
-            commtest::WaitUntil([&running] { return running.elapsed() > 100; });
+            monitor_test::WaitFor([&running] { return running.elapsed() > 100; });
         }
         QTimer hand;
         hand.setSingleShot(true);
@@ -263,7 +264,7 @@ TEST_F(ListMonitorSiteTest, WhileTheSiteWaitsForTheMonitorToEndItTakesNoInput)
             EXPECT_EQ(Checks(), (std::vector<int>{1, 0, 1})) << "the click during the wait was not taken";
             break;
         }
-        commtest::WaitUntil([&hand] { return !hand.isActive(); });
+        monitor_test::WaitFor([&hand] { return !hand.isActive(); });
         if (Checks() != std::vector<int>{1, 0, 1})
             ClickBox(1);   // the click came after the wait and was taken: South checked again
         ASSERT_EQ(Checks(), (std::vector<int>{1, 0, 1}));
@@ -275,7 +276,7 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
 {
     ClickBox(0); // South only
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return ReportHas(LangText(1, 0xD000001A, 12), kReportSuccess); }));
     CCmdUI refresh(CListPaneShell::kCmdRefresh);
     pane->OnUpdateCmdMsg(refresh);
     EXPECT_TRUE(refresh.Enabled());
@@ -293,7 +294,7 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
         site->asked = 0;
         const int loads = ReportCount(loading);
         pane->OnCmdMsg(CListPaneShell::kCmdRefresh);
-        ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy(); }));
+        ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Slot().busy(); }));
         EXPECT_EQ(site->asked, 1) << "the site is asked";
         EXPECT_EQ(ReportCount(loading), loads + (c.reloads ? 1 : 0));
         ASSERT_EQ(pane->Root()->childCount(), 2);
@@ -314,7 +315,7 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
     }
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
     EXPECT_EQ(grid->Grid().RowCount(), 0);
 }
 
@@ -334,7 +335,7 @@ TEST_F(ListMonitorSiteTest, ADoorCommandOnAControllerThatDoesNotAnswerLeavesTheW
     const QString doorName = monitor_test::StoredDoorName(gone.CtrlID, 0);
     ASSERT_FALSE(doorName.isEmpty());
     pane->Refresh();
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
     for (int i = 0; i < 3; ++i)
         if (pane->Root()->child(i)->text(0) == QStringLiteral("North"))
             ClickBox(i);
@@ -362,6 +363,56 @@ TEST_F(ListMonitorSiteTest, ADoorCommandOnAControllerThatDoesNotAnswerLeavesTheW
     EXPECT_FALSE(said());
     EXPECT_TRUE(commtest::WaitUntil(said, 3 * commtest::kWaitMs)) << failed.toStdString();
     EXPECT_EQ(grid->DoorCommandsRunning().Pending(), 0);
+}
+
+// The operator opens Hall's door (its exchange held on the route) and South's from the door icon
+// grid, then clicks Stop on the bar: the question shows once Hall's door has opened, and South's
+// waits for the answer, Cancel and then OK.
+TEST_F(ListMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOutAndHoldsTheNext)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    const int hallEndpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, hallEndpoint, "VN-610");
+    monitor_test::HeldRoute route(sim.Port(hallEndpoint));
+    CControllerData hall = access_test::TcpController(QStringLiteral("Hall"), route.Port(), 1, monitor_test::kTypeVN610, 2);
+    ASSERT_EQ(CAcServer().CtrlAdd(hall), 0);
+    pane->Refresh();
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Slot().busy() && pane->Root()->childCount() == 3; }));
+    ASSERT_TRUE(monitor_test::ClickOn(monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor)));
+    // Hall's state came: the monitor asks nothing more of it.
+    ASSERT_TRUE(monitor_test::WaitFor(
+        [&] {
+            CMapElement2* door = grid->FindElement(hall.CtrlID, 0, kElemDoor);
+            return door && door->BaseState() == 1;
+        }));
+    // A door of a grid row, chosen in the menu of a right click on it.
+    const auto openDoorOf = [this](const QString& controller) {
+        for (int row = 1; row <= grid->Grid().RowCount(); ++row) {
+            if (grid->Grid().RowName(row) != controller)
+                continue;
+            CGridCellIcon* doors = grid->Grid().Cell(row, CAcDockCtrlIcon::kColDoors);
+            QPoint origin;
+            if (!doors->GetCltPoint(0, origin))
+                return false;
+            const QPoint at = doors->Element(0)->GetBounds(origin).center();
+            QWidget* viewport = grid->Grid().viewport();
+            return popupmenu::Choose([&] { popupmenu::RightClick(viewport, at); },
+                                     popupmenu::ByCommand(DoorCommands::kOpen));
+        }
+        return false;
+    };
+
+    monitor_test::DoorCommandsAtStop t;
+    t.route = &route;
+    t.chooseFirst = [&] { return openDoorOf(QStringLiteral("Hall")); };
+    t.chooseSecond = [&] { return openDoorOf(QStringLiteral("South")); };
+    t.firstDone = [&] { return sim.Controller(hallEndpoint, 1).doors[0].openCount; };
+    t.secondDone = [this] { return sim.Controller(endpoint, 1).doors[0].openCount; };
+    t.pending = [this] { return grid->DoorCommandsRunning().Pending(); };
+    t.stopButton = [this] { return monitor_test::BarButtonOf(pane, CAcDockListMonitorPane::kCmdMonitor); };
+    t.monitoring = [this] { return pane->Engine().Running(); };
+    monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t);
 }
 
 // The site makes its device list after the playback window, and its default layout gives the
@@ -399,7 +450,7 @@ TEST_F(ListMonitorSiteTest, TheDeviceListComesAfterThePlaybackWindowAndThePhotoC
     ASSERT_GE(playback, 0) << made.classes.join(u',').toStdString();
     ASSERT_GE(devices, 0) << made.classes.join(u',').toStdString();
     EXPECT_GT(devices, playback) << made.classes.join(u',').toStdString();
-    ASSERT_TRUE(commtest::WaitUntil([&second] {
+    ASSERT_TRUE(monitor_test::WaitFor([&second] {
         auto* devicesPane = dynamic_cast<CAcDockListMonitorPane*>(second.Pane(kMonitorPane));
         return devicesPane && !devicesPane->Slot().busy();
     }));

@@ -18,6 +18,7 @@
 #include "tests/support/MouseSequence.h"
 #include "tests/support/PopupMenuChoice.h"
 #include "ui/panes/DockReportPane.h"
+#include "DoorCommandsAtStop.h"
 #include "MonitorSiteFixture.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/HelpTopicHost.h"
@@ -65,19 +66,8 @@ private:
     int m_savedId;
 };
 
-QPushButton* ButtonOf(QWidget* box, const QString& text)
-{
-    for (QPushButton* button : box->findChildren<QPushButton*>())
-        if (button->isVisible() && button->text().remove(u'&') == text)
-            return button;
-    return nullptr;
-}
-
-void Click(QWidget* target)
-{
-    ASSERT_NE(target, nullptr);
-    SendMouseSteps(target, MouseClick(Qt::LeftButton, target->rect().center()));
-}
+using monitor_test::ButtonOf;
+using monitor_test::Click;
 
 class MapMonitorSiteTest : public monitor_test::MonitorSiteFixture {
 protected:
@@ -107,7 +97,7 @@ protected:
         wingDoor->MoveTo(420, 260, map.GetMapRect());
         map.CameraDoors()[kCamera] = hallDoor;
     }
-    bool Wait(const std::function<bool()>& done) { return commtest::WaitUntil(done); }
+    bool Wait(const std::function<bool()>& done) { return monitor_test::WaitFor(done); }
     // A right click on an element of the map, and a click on the item of `command` in the menu
     // it brings up; false when the menu or the item was not there.
     bool ChooseFromMenu(const CMapElement2& element, unsigned command)
@@ -177,7 +167,7 @@ TEST_F(MapMonitorSiteTest, SnapshotNumbersRunOnWhenTheSiteIsOpenedAgain)
         }
         PlaceMap();
         ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
-        ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+        ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
         CardArrives();
         const QString snapshot = events->Model().Text(0, EventColumn::kSnapshot);
         ASSERT_EQ(snapshot.size(), 17) << snapshot.toStdString();
@@ -236,7 +226,7 @@ TEST_F(MapMonitorSiteTest, MapPointsPopUpTheirCameraAndUnmappedOnesAreFiltered)
 {
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     EXPECT_EQ(monitor_test::BlankReportLines(site->ReportPane()->Log()), 0) << "the start writes no empty line";
 
     sim.PresentCardAt(hallEndpoint, 1, 2, 777, 2); // reader 2 is not on the map
@@ -298,7 +288,7 @@ TEST_F(MapMonitorSiteTest, APopupIsTitledAfterTheMapElementOfItsCameraForEventsA
     constexpr int kWingCamera = 4;
     pane->Map().Element(1)->SetVideoId(kWingCamera);
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     const auto titleOf = [this](int camera) {
         const int popup = pane->Engine().Popups().PopupOf(camera);
         return popup < 0 ? QStringLiteral("(no pop-up)") : pane->Engine().Popup(popup)->windowTitle();
@@ -389,7 +379,7 @@ TEST_F(MapMonitorSiteTest, TheDoorOpeningBoxWaitsForAnotherBoxToBeAnsweredAndNoP
     RemoteOpenRight mayOpen;
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     MonitorEngine& engine = pane->Engine();
     std::atomic<uint32_t> ticks{1};
     engine.SetTickClock([&ticks] { return ticks.load(); });
@@ -472,7 +462,7 @@ TEST_F(MapMonitorSiteTest, UnderASteadyFlowOfRequestsTheBoxAnswersAtOnceAndOpens
     std::atomic<uint32_t> ticks{1};
     engine.SetTickClock([&ticks] { return ticks.load(); });
     ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
-    ASSERT_TRUE(Wait([&] { return engine.Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([&] { return Watching(engine, 2); }));
     const QString front = QStringLiteral("Hall-Front"), backDoor = QStringLiteral("Hall-Back");
     const auto opened = [this](int door) { return sim.Controller(hallEndpoint, 1).doors[size_t(door)].openCount; };
     const auto shows = [&engine](const QString& door) {
@@ -561,7 +551,7 @@ TEST_F(MapMonitorSiteTest, ACameraThatPopsUpLeavesTheKeysWhereTheOperatorWorks)
 {
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     site->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(site.get()));
     MonitorEngine& engine = pane->Engine();
@@ -584,7 +574,7 @@ TEST_F(MapMonitorSiteTest, TheLiveListsScrollSidewaysWhileEventsArriveAndFillThe
     EXPECT_EQ(events->View().geometry(), events->ClientRect()) << "the list fills its pane";
     PlaceMap();
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(Wait([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(Wait([this] { return Watching(pane->Engine(), 2); }));
     // A small screen: the list shows a few columns.
     site->resize(760, 560);
     QApplication::processEvents();
@@ -722,4 +712,31 @@ TEST_F(MapMonitorSiteTest, TheDoorMenusOfTheMapAndTheCameraViewSayWhichDoorsFail
         EXPECT_TRUE(lines.front().contains(c.failed + QStringLiteral("----"))) << lines.front().toStdString();
         EXPECT_TRUE(c.hallDone());
     }
+}
+
+// The operator opens Hall's door from the map (its exchange held on the route), then Wing's, then
+// clicks Stop on the bar: the question shows once Hall's door has opened, and Wing's command waits
+// for the answer, Cancel and then OK.
+TEST_F(MapMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOutAndHoldsTheNext)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    monitor_test::HeldRoute route(sim.Port(hallEndpoint));
+    ASSERT_EQ(monitor_test::StoreTcpPort(hallId, route.Port()), 0);
+    PlaceMap();
+    CMapWnd& map = pane->Map();
+    ASSERT_TRUE(ClickBar(CAcMonitorPaneBase::kCmdMonitor));
+    // Hall's state came: the monitor asks nothing more of it.
+    ASSERT_TRUE(monitor_test::WaitFor([&] { return map.Element(0)->BaseState() == 1; }));
+
+    monitor_test::DoorCommandsAtStop t;
+    t.route = &route;
+    t.chooseFirst = [&] { return ChooseFromMenu(*map.Element(0), DoorCommands::kOpen); };
+    t.chooseSecond = [&] { return ChooseFromMenu(*map.Element(1), DoorCommands::kOpen); };
+    t.firstDone = [this] { return sim.Controller(hallEndpoint, 1).doors[0].openCount; };
+    t.secondDone = [this] { return sim.Controller(wingEndpoint, 1).doors[0].openCount; };
+    t.pending = [this] { return pane->DoorCommandsRunning().Pending(); };
+    t.stopButton = [this] { return BarButton(CAcMonitorPaneBase::kCmdMonitor); };
+    t.monitoring = [this] { return pane->Engine().Running(); };
+    monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t);
 }

@@ -3,6 +3,7 @@
 #include "access/monitor/live/LiveRecordModel.h"
 #include "access/monitor/live/MonitorOptions.h"
 #include "access/monitor/live/RemoteOpen.h"
+#include "core/TextFormat.h"
 #include "ui/FrameworkMessages.h"
 #include "MonitorTestSupport.h"
 #include "tests/support/RefusedValueSteps.h"
@@ -111,6 +112,34 @@ TEST(RemoteOpen, TheCountdownRunsOnItsClockPausesAndRestartsWithANewRequest)
     const uint32_t opened = now;
     now += 10500;
     EXPECT_EQ(between.Deadline(), opened + 10000) << "passed, though the timer has not closed the dialog yet";
+}
+
+// A request that waited for another box goes on with what it had left from its arrival (the
+// deadline may lie across the wrap of the ticks).
+TEST(RemoteOpen, AWaitingRequestsCountdownRunsOnFromItsArrival)
+{
+    monitor_test::LoadEnglish();
+    struct Case {
+        uint32_t now;
+        uint32_t deadline;
+        int remaining;
+    };
+    const Case cases[] = {
+        {1000, 11000, 10000}, {5000, 11000, 6000}, {0xFFFFF000u, 0x00000200u, 4608},
+        {0x00000200u, 0xFFFFF000u, 0}, {11000, 11000, 0}, {1000, 30000, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.now << " to " << c.deadline);
+        uint32_t now = c.now;
+        CAcDlgRemoteOpen dialog(QStringLiteral("Hall-Front"), nullptr, [&now] { return now; });
+        dialog.CountUntil(c.deadline);
+        EXPECT_EQ(dialog.Countdown().RemainingMs(), c.remaining);
+        EXPECT_EQ(dialog.CountdownText().toStdString(),
+                  Fmt(LangText(1, 0xD0000026, 2), c.remaining / 1000).toStdString());
+        now += 900;
+        dialog.OnTimer();
+        EXPECT_EQ(dialog.result() == IDCANCEL, c.remaining <= 900) << "runs out on its own";
+    }
 }
 
 // Shown, or given another door while shown, the box opens nothing until the door has been seen;

@@ -181,7 +181,7 @@ TEST_F(MonitorMapLoadTest, TheMapMonitorWatchesThePickedMapsPoints)
 
     // Only Hall owns points of the map.
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([pane] { return pane->Engine().Monitored().size() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this, pane] { return Watching(pane->Engine(), 1); }));
     EXPECT_EQ(pane->Engine().Monitored().front().CtrlID, hallId);
     CCmdUI open(CAcMonitorPaneBase::kCmdOpenMap);
     pane->OnUpdateCmdMsg(open);
@@ -195,17 +195,17 @@ TEST_F(MonitorMapLoadTest, TheMapMonitorWatchesThePickedMapsPoints)
     ASSERT_NE(view, nullptr);
     view->ShowChannel(kLoadCamera);
     sim.AlarmAt(hallEndpoint, 1, 1, 1);
-    ASSERT_TRUE(commtest::WaitUntil([door] { return door->BaseState() == 5; })) << "the door alarm blinks";
+    ASSERT_TRUE(monitor_test::WaitFor([door] { return door->BaseState() == 5; })) << "the door alarm blinks";
     EXPECT_GT(door->BlinkCounter(), 0);
     EXPECT_GE(pane->Engine().Popups().PopupOf(kLoadCamera), 0) << "the door's camera pops up";
     EXPECT_EQ(view->Channel(), -1) << "and leaves the camera view";
     sim.PresentCardAt(hallEndpoint, 1, 1, 5150, 2);
-    ASSERT_TRUE(commtest::WaitUntil([events] { return events->Model().Count() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([events] { return events->Model().Count() == 1; }));
     EXPECT_EQ(reader->BaseState(), 2);
     EXPECT_EQ(events->Model().Text(0, EventColumn::kCamera), QString::number(kLoadCamera));
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([pane] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([pane] { return !pane->Engine().Running(); }));
 }
 
 TEST_F(MonitorMapLoadTest, TheListMonitorPopsUpTheCameraOfAMapDoor)
@@ -215,17 +215,17 @@ TEST_F(MonitorMapLoadTest, TheListMonitorPopsUpTheCameraOfAMapDoor)
     auto* pane = dynamic_cast<CAcDockListMonitorPane*>(site->Pane(5));
     auto* events = dynamic_cast<CAcDockEventList*>(site->Pane(3));
     ASSERT_TRUE(pane && events);
-    ASSERT_TRUE(commtest::WaitUntil([pane] { return !pane->Slot().busy(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([pane] { return !pane->Slot().busy(); }));
     ASSERT_EQ(pane->FloorMap().Id(), mapId);
 
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([pane] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this, pane] { return Watching(pane->Engine(), 2); }));
     sim.PresentCardAt(hallEndpoint, 1, 1, 5151, 2);
-    ASSERT_TRUE(commtest::WaitUntil([events] { return events->Model().Count() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([events] { return events->Model().Count() == 1; }));
     EXPECT_GE(pane->Engine().Popups().PopupOf(kLoadCamera), 0);
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([pane] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([pane] { return !pane->Engine().Running(); }));
 }
 
 TEST_F(MonitorMapLoadTest, MapMenusAimAtTheElementAndPlayBackItsCamera)
@@ -284,7 +284,7 @@ TEST_F(MonitorMapLoadTest, MapMenusAimAtTheElementAndPlayBackItsCamera)
     pane->OnCmdMsg(camera_view::kPlayback);
     EXPECT_TRUE(playback->isVisible());
     EXPECT_TRUE(playback->windowTitle().contains(GetVideoManage()->GetChannelName(kLoadCamera)));
-    EXPECT_TRUE(commtest::WaitUntil([&] { return recorder->OpenStreams() > streams; })) << "the recording is asked for";
+    EXPECT_TRUE(monitor_test::WaitFor([&] { return recorder->OpenStreams() > streams; })) << "the recording is asked for";
     playback->close();
 
     // The camera view plays back in the same window.
@@ -325,7 +325,7 @@ TEST_F(MonitorMapLoadTest, TheBarsOpenTheOtherSitesForOperatorsWithTheRight)
         }
         pane->OnCmdMsg(c.command);
         EXPECT_TRUE(opened.empty()) << "after the command has returned";
-        ASSERT_TRUE(commtest::WaitUntil([&opened] { return !opened.empty(); }));
+        ASSERT_TRUE(monitor_test::WaitFor([&opened] { return !opened.empty(); }));
         EXPECT_EQ(opened, std::vector<int>{c.opens});
     }
     g_user.m_strRight = rights;

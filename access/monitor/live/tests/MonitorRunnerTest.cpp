@@ -15,7 +15,11 @@
 #include "core/User.h"
 #include "../../map/tests/MapProbes.h"
 
+#include "MonitorTestSupport.h"
+
+#include <QCheckBox>
 #include <QTest>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,9 +31,10 @@ namespace {
 
 constexpr quint32 kTypeVN610 = 0x10222; // D family, network
 constexpr uint32_t kMissingComIndex = 9;
-// A bound, not a pace: the waits end when the effect is seen. A try of the writer waits for the
-// database as long as any writer does, and a refusal is seen after two of them.
-constexpr int kWaitMs = 8000 + 2 * DbLock::WaitMs;
+// A bound, not a pace: the waits end when the effect is seen, and the bound only ends a hang. (A
+// try of the writer waits for the database as long as any writer does, and a refusal is seen after
+// two of them: well within it.)
+constexpr int kWaitMs = std::max(monitor_test::kHangMs, 8000 + 2 * DbLock::WaitMs);
 
 class RecordingSound : public ISoundSink {
 public:
@@ -158,12 +163,14 @@ protected:
         return int(std::count_if(lines.begin(), lines.end(),
                                  [&](const Line& l) { return l.colour == colour && l.text.contains(part); }));
     }
-    void StartAll()
+    // Hall, Bus and Gone, and the controllers of `more`.
+    void StartAll(const std::vector<int>& more = {})
     {
-        std::vector<MonitorTarget> targets(3);
-        targets[0].ctrlId = hall;
-        targets[1].ctrlId = bus;
-        targets[2].ctrlId = gone;
+        std::vector<MonitorTarget> targets;
+        for (int id : {hall, bus, gone})
+            targets.push_back({id, {}});
+        for (int id : more)
+            targets.push_back({id, {}});
         ASSERT_TRUE(engine->Start(targets));
         ASSERT_TRUE(WaitFor([&] { return HasLine(LangText(1, 0xD000001A, 12), kColourGreen); }));
         // Both report their doors once they are watched: the pushing controller its state, the
@@ -173,12 +180,43 @@ protected:
         }));
     }
     CMapElement2* Element(int ctrl, int ordinal, int type) const { return grid->FindElement(ctrl, ordinal, type); }
+    // A second network controller that asks for its doors to be opened, straight on the simulator,
+    // with its row in the door icon grid; monitored when given to StartAll.
+    void AddGate()
+    {
+        gateEndpoint = sim.AddTcpEndpoint();
+        AddSimulated(sim, gateEndpoint, "VN-610");
+        gate = Store(TcpController(QStringLiteral("Gate"), sim.Port(gateEndpoint), 1, kTypeVN610, 2));
+        ASSERT_TRUE(grid->AddController(Device(gate)));
+    }
+    int Openings(int endpoint) const { return sim.Controller(endpoint, 1).doors[0].openCount; }
+    // The door opening box asking for a door of the controller named, shown.
+    bool BoxAsksFor(const QString& controller) const
+    {
+        CAcDlgRemoteOpen* box = engine->RemoteDialog();
+        return box && box->isVisible() && box->MessageText().contains(controller + u'-');
+    }
+    // A card at reader 1 of the endpoint's controller, and its row in the event list.
+    void CardAt(int endpoint)
+    {
+        const int rows = events.Model().Count();
+        sim.PresentCardAt(endpoint, 1, 1, quint64(kAnnsCard), 2);
+        ASSERT_TRUE(WaitFor([&] { return events.Model().Count() > rows; }));
+        QCoreApplication::processEvents(); // the request follows its row
+    }
+    // OK clicked on the box once the door has been shown for the guard's time.
+    void ClickOk(std::atomic<uint32_t>& ticks)
+    {
+        ticks += CAcDlgRemoteOpen::kSeenMs;
+        monitor_test::Click(monitor_test::ButtonOf(engine->RemoteDialog(), LangText(1, 2, 1)));
+    }
 
     static constexpr qint64 kAnnsCard = 0x12004711;
     CAcServer server;
     ctrlsim::ControllerSim sim;
     int tcp = -1, pty = -1;
     int hall = -1, bus = -1, gone = -1;
+    int gateEndpoint = -1, gate = -1;
     map_test::ManualBlinkTimer* blink = nullptr;
     std::unique_ptr<CAcDockCtrlIcon> grid;
     CAcDockEventList events;
@@ -258,6 +296,8 @@ TEST_F(MonitorRunnerTest, CardsAlarmsAndStatesReachRowsListsPhotoAndTheDoorIconG
 TEST_F(MonitorRunnerTest, ARemoteOpeningConfirmedOpensTheDoorOnceAndIsLogged)
 {
     g_user.SetRight(22, 1);
+    std::atomic<uint32_t> ticks{1000};
+    engine->SetTickClock([&ticks] { return ticks.load(); });
     StartAll();
     sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2); // the network controller asks for every event
     ASSERT_TRUE(WaitFor([&] { return engine->RemoteDialog() != nullptr; }));
@@ -274,7 +314,7 @@ TEST_F(MonitorRunnerTest, ARemoteOpeningConfirmedOpensTheDoorOnceAndIsLogged)
     ASSERT_TRUE(WaitFor([&] { return engine->RemoteDialog() != nullptr; }));
     engine->RemoteDialog()->reject();
     // A request for a controller that is not monitored gets a red line and is dropped.
-    engine->Pending().Set({gone, 0, QStringLiteral("Gone-1"), RemoteOpenTicks() + 5000});
+    engine->Pending().Set({gone, 0, QStringLiteral("Gone-1"), ticks + 5000});
     ASSERT_TRUE(WaitFor([&] { return HasLine(QStringLiteral("Gone-1"), kColourRed); }));
     EXPECT_FALSE(engine->Pending().Pending());
     EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 1);
@@ -282,32 +322,118 @@ TEST_F(MonitorRunnerTest, ARemoteOpeningConfirmedOpensTheDoorOnceAndIsLogged)
     ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
 }
 
-// The Stop question holds the monitor thread: a confirmed opening waits until it is answered;
-// Cancel lets it go on (the door opens), OK ends the monitoring.
-TEST_F(MonitorRunnerTest, TheStopQuestionHoldsTheMonitorThreadUntilItIsAnswered)
+// Hall's door opening is under way, its exchange held on the link, and Gate's opening was confirmed
+// after it, when the operator asks to stop: the question shows once Hall's door has opened, and
+// Gate's waits for the answer. Cancel lets it go out; OK stops without it, and says so.
+TEST_F(MonitorRunnerTest, TheStopQuestionShowsOnceTheOpeningUnderWayWentOutAndHoldsTheNextUntilItIsAnswered)
 {
     g_user.SetRight(22, 1);
-    StartAll();
-    const auto answer = [&](bool stop) {
-        return [&, stop] {
-            engine->Pending().Set({hall, 0, QStringLiteral("Hall-1"), RemoteOpenTicks() + 5000});
-            QTest::qWait(2 * MonitorRunner::kWaitMs + 200);
-            EXPECT_EQ(sim.Controller(tcp, 1).doors[0].openCount, 0) << "no door opens while the question is up";
-            return stop;
-        };
-    };
-    bool answered = true;
-    engine->AskStop(answer(false), [&](bool stop) { answered = stop; });
-    EXPECT_FALSE(answered);
-    ASSERT_TRUE(WaitFor([&] { return sim.Controller(tcp, 1).doors[0].openCount == 1; })) << "Cancel lets it go on";
-    EXPECT_TRUE(engine->Running());
+    monitor_test::HeldRoute route(sim.Port(tcp));
+    ASSERT_EQ(monitor_test::StoreTcpPort(hall, route.Port()), 0);
+    AddGate();
+    std::atomic<uint32_t> ticks{1000};
+    engine->SetTickClock([&ticks] { return ticks.load(); });
+    StartAll({gate});
+    ASSERT_EQ(engine->Monitored().size(), 3u);
+    const QString notOpened = LangText(1, 0xD000001A, 25).section(u'%', 0, 0);
 
-    engine->AskStop([] { return true; }, [&](bool stop) {
-        answered = stop;
-        if (stop)
-            engine->Stop();
-    });
-    EXPECT_TRUE(answered);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "OK" : "Cancel");
+        const int hallBefore = Openings(tcp), gateBefore = Openings(gateEndpoint);
+        CardAt(tcp);
+        ASSERT_TRUE(WaitFor([&] { return BoxAsksFor(QStringLiteral("Hall")); }));
+        CardAt(gateEndpoint); // waits for the answer to Hall
+        route.HoldNext();
+        ClickOk(ticks);
+        // The thread has taken Hall's opening; its exchange cannot end while the route holds it.
+        ASSERT_TRUE(WaitFor([&] { return route.Held() && !engine->Pending().Pending(); }));
+        ASSERT_TRUE(WaitFor([&] { return BoxAsksFor(QStringLiteral("Gate")); }));
+        ClickOk(ticks);
+        ASSERT_TRUE(engine->Pending().Pending()) << "Gate's opening waits behind Hall's";
+
+        // The route lets go once the question waits for Hall's opening to go out.
+        QTimer::singleShot(0, [&route] { route.LetGo(); });
+        int asked = 0;
+        engine->AskStop(
+            [&] {
+                ++asked;
+                EXPECT_EQ(Openings(tcp), hallBefore + 1) << "the opening under way went out before the question";
+                route.LetGo();
+                EXPECT_TRUE(WaitFor([&] { return engine->HeldAtGate(); }));
+                EXPECT_EQ(Openings(gateEndpoint), gateBefore) << "no door opens while the question is up";
+                EXPECT_TRUE(engine->Pending().Pending());
+                return stop;
+            },
+            [&](bool answer) {
+                if (answer)
+                    engine->Stop();
+            });
+        EXPECT_EQ(asked, 1);
+        if (!stop) {
+            ASSERT_TRUE(WaitFor([&] { return Openings(gateEndpoint) == gateBefore + 1; })) << "Cancel lets it go out";
+            EXPECT_TRUE(engine->Running());
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+        EXPECT_EQ(Openings(gateEndpoint), gateBefore) << "the opening went with the monitoring";
+        EXPECT_EQ(CountLines(notOpened + QStringLiteral("Gate-"), kColourRed), 1);
+        EXPECT_EQ(Openings(tcp), hallBefore + 1);
+    }
+}
+
+// Hall's box is paused and Gate asks meanwhile; the pause is answered with Cancel later on the test
+// clock. Gate's request shows with what is left of its countdown, or, run out, gives its late line
+// and opens nothing.
+TEST_F(MonitorRunnerTest, ARequestThatWaitedBehindAPausedBoxKeepsItsCountdownOrIsDroppedOnceItRanOut)
+{
+    g_user.SetRight(22, 1);
+    AddGate();
+    std::atomic<uint32_t> ticks{1000};
+    engine->SetTickClock([&ticks] { return ticks.load(); });
+    StartAll({gate});
+    const QString late = LangText(1, 0xD000001A, 22).section(u'%', 0, 0) + QStringLiteral("Gate-");
+    struct Case {
+        uint32_t answeredAfterMs;
+        int secondsLeft; // -1: dropped
+    };
+    const Case cases[] = {{6000, 4}, {80000, -1}, {9999, 0}, {10000, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answeredAfterMs);
+        const int gateBefore = Openings(gateEndpoint), lateBefore = CountLines(late, kColourRed);
+        CardAt(tcp);
+        ASSERT_TRUE(WaitFor([&] { return BoxAsksFor(QStringLiteral("Hall")); }));
+        auto* pause = engine->RemoteDialog()->findChild<QCheckBox*>();
+        monitor_test::Click(pause);
+        ASSERT_TRUE(pause->isChecked());
+        CardAt(gateEndpoint);
+        ASSERT_TRUE(BoxAsksFor(QStringLiteral("Hall"))) << "Gate waits for the answer to Hall";
+        ticks += c.answeredAfterMs;
+        engine->RemoteDialog()->OnTimer();
+        ASSERT_TRUE(BoxAsksFor(QStringLiteral("Hall"))) << "paused";
+        monitor_test::Click(monitor_test::ButtonOf(engine->RemoteDialog(), LangText(1, 2, 2)));
+        if (c.secondsLeft < 0) {
+            ASSERT_TRUE(WaitFor([&] { return CountLines(late, kColourRed) == lateBefore + 1; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(engine->RemoteDialog(), nullptr) << "nothing asks for it";
+            EXPECT_EQ(Openings(gateEndpoint), gateBefore);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return BoxAsksFor(QStringLiteral("Gate")); }));
+        EXPECT_EQ(engine->RemoteDialog()->Countdown().RemainingSeconds(), c.secondsLeft);
+        EXPECT_EQ(engine->RemoteDialog()->CountdownText().toStdString(),
+                  Fmt(LangText(1, 0xD0000026, 2), c.secondsLeft).toStdString());
+        EXPECT_FALSE(engine->RemoteDialog()->Countdown().Paused());
+        ClickOk(ticks);
+        if (c.answeredAfterMs + CAcDlgRemoteOpen::kSeenMs < uint32_t(RemoteOpenCountdown::kStartMs)) {
+            ASSERT_TRUE(WaitFor([&] { return Openings(gateEndpoint) == gateBefore + 1; }));
+        } else {
+            // OK came after what was left had run out: its late line, and the door stays shut.
+            ASSERT_TRUE(WaitFor([&] { return CountLines(late, kColourRed) == lateBefore + 1; }));
+            EXPECT_EQ(Openings(gateEndpoint), gateBefore);
+        }
+    }
+    EXPECT_EQ(CountLines(late, kColourRed), 3);
+    engine->Stop();
     ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
 }
 

@@ -8,6 +8,8 @@
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
 #include "access/shell/AcSites.h"
+#include "access/monitor/live/MonitorEngine.h"
+#include "access/monitor/map/MapElement.h"
 #include "access/monitor/video/VideoManage.h"
 #include "access/monitor/video/VideoParam.h"
 #include "communication/tests/CommTestSupport.h"
@@ -17,6 +19,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 namespace monitor_test {
@@ -65,7 +68,29 @@ protected:
         CControllerData c = access_test::TcpController(QString::fromLatin1(name), sim.Port(endpoint), 1, type, doors);
         CAcServer server;
         EXPECT_EQ(server.CtrlAdd(c), 0);
+        const ctrlsim::ModelInfo* info = ctrlsim::FindModel(model);
+        if (info && info->family == 'D' && !info->serialBus)
+            m_pushing[c.CtrlID] = endpoint;
         return c.CtrlID;
+    }
+    // The engine monitors `count` controllers, and each one that pushes its records has its push
+    // connection standing and, where the monitor draws states, has given its state through it:
+    // what happens there from now on is pushed to a monitor that is past greeting it.
+    bool Watching(MonitorEngine& engine, size_t count) const
+    {
+        if (engine.Monitored().size() != count)
+            return false;
+        for (const MonitorContext& c : engine.Monitored()) {
+            const auto it = m_pushing.find(c.CtrlID);
+            if (it == m_pushing.end())
+                continue;
+            if (sim.Controller(it->second, 1).live.pushConnection < 0)
+                return false;
+            const CMapElement2* door = engine.StateElements().Element(c.CtrlID, 0, kElemDoor);
+            if (engine.Core().Policy().drawsStates && door && door->BaseState() == 0)
+                return false;
+        }
+        return true;
     }
     void Open(int siteId)
     {
@@ -87,9 +112,7 @@ protected:
 
 private:
     uint16_t m_recorderPort;
+    std::map<int, int> m_pushing; // CtrlID -> endpoint
 };
-
-inline constexpr quint32 kTypeVN610 = 0x10222; // D family, network
-inline constexpr quint32 kTypeQN610 = 0x10122; // M family, network
 
 } // namespace monitor_test

@@ -2,8 +2,11 @@
 
 // The English texts of the build, loaded once for the tests that read what the operator sees.
 
+#include "tests/support/LinkCutter.h"
+#include "tests/support/MouseSequence.h"
 #include "tests/support/TestPaths.h"
 #include "access/service/DataService.h"
+#include "communication/tests/CommTestSupport.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "core/User.h"
@@ -13,11 +16,29 @@
 #include <QApplication>
 #include <QHash>
 #include <QImage>
+#include <QPushButton>
 #include <QStringList>
 #include <QTableView>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace monitor_test {
+
+// The bound of a wait: it ends a hang only, however slow the machine.
+inline constexpr int kHangMs = 60000;
+
+// Serves events until done holds; false only when it never does (a hang).
+inline bool WaitFor(const std::function<bool()>& done)
+{
+    return commtest::WaitUntil(done, kHangMs);
+}
+
+inline constexpr quint32 kTypeVN610 = 0x10222; // D family, network
+inline constexpr quint32 kTypeQN610 = 0x10122; // M family, network
 
 inline void LoadEnglish()
 {
@@ -58,6 +79,14 @@ inline QString StoredDoorName(int ctrlId, int ordinal)
         || !db.HasData())
         return QString();
     return db.GetField(0).toString();
+}
+
+// A controller reached on another TCP port from now on (a route to it): 0, or the error.
+inline int StoreTcpPort(int ctrlId, uint16_t port)
+{
+    CDataBase db;
+    const int r = OpenServiceDatabase(db);
+    return r < 0 ? r : db.Excute(QStringLiteral("UPDATE Controller SET CommData2 = ? WHERE CtrlID = ?"), {port, ctrlId});
 }
 
 // The report's red lines, the newest first.
@@ -124,5 +153,69 @@ inline QPalette DarkPalette()
         dark.setColor(role, colour);
     return dark;
 }
+
+// A shown button of a box by its text (null: none).
+inline QPushButton* ButtonOf(QWidget* box, const QString& text)
+{
+    if (!box)
+        return nullptr;
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text().remove(u'&') == text)
+            return button;
+    return nullptr;
+}
+
+// A left click in the middle of a widget, as the mouse gives it.
+inline void Click(QWidget* target)
+{
+    ASSERT_NE(target, nullptr);
+    SendMouseSteps(target, MouseClick(Qt::LeftButton, target->rect().center()));
+}
+
+// A loopback route to a device port whose next exchange the test holds: from the first byte a
+// client sends after HoldNext, nothing passes either way until LetGo.
+class HeldRoute {
+public:
+    explicit HeldRoute(uint16_t devicePort) : m_route(devicePort) {}
+    ~HeldRoute() { LetGo(); } // before the route's thread is joined
+    HeldRoute(const HeldRoute&) = delete;
+    HeldRoute& operator=(const HeldRoute&) = delete;
+
+    uint16_t Port() const { return m_route.Port(); }
+    void HoldNext()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holding = true;
+            m_held = false;
+        }
+        m_route.Arm(linktest::LinkCutter::Fault::Call, 0, [this] {
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_free.wait(lock, [this] { return !m_holding; });
+        });
+    }
+    // The bytes are held now.
+    bool Held() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_held && m_holding;
+    }
+    void LetGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holding = false;
+        }
+        m_free.notify_all();
+    }
+
+private:
+    linktest::LinkCutter m_route;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_free;
+    bool m_holding = false;
+    bool m_held = false;
+};
 
 } // namespace monitor_test

@@ -13,6 +13,7 @@
 #include "ui/panes/ReportLog.h"
 #include "ui/bars/MenuModel.h"
 #include "ui/maskedit/MaskEdit.h"
+#include "DoorCommandsAtStop.h"
 #include "MonitorSiteFixture.h"
 
 #include <QDir>
@@ -112,16 +113,16 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
     map.back()->SetVideoId(kVideoCamera);
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return Watching(pane->Engine(), 1); }));
 
     sim.PresentCardAt(endpoint, 1, 1, 4711, 2);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return events->Model().Count() == 1; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return events->Model().Count() == 1; }));
     const int popupIndex = pane->Engine().Popups().PopupOf(kVideoCamera);
     ASSERT_GE(popupIndex, 0);
     CVideoPopWnd* popup = pane->Engine().Popup(popupIndex);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->windowTitle(), pane->Wall().Pane(kVideoCamera)->Caption());
-    ASSERT_TRUE(commtest::WaitUntil([popup] { return popup->HasFrame(); })) << "the recorder's live picture";
+    ASSERT_TRUE(monitor_test::WaitFor([popup] { return popup->HasFrame(); })) << "the recorder's live picture";
 
     // The site with the pop-up over it.
     QImage shot = site->grab().toImage();
@@ -140,7 +141,7 @@ TEST_F(VideoMonitorSiteTest, AMapReadersEventPopsUpItsCameraTitledAfterTheWallPa
     EXPECT_EQ(pane->Engine().Popups().Number(popupIndex), 0);
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
 }
 
 // A right click on a wall pane whose camera has a linked door offers the door's four commands,
@@ -198,7 +199,7 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoors
             [&] { SendMouseStep(surface, {MouseStep::Press, Qt::RightButton, surface->rect().center()}); },
             popupmenu::ByCommand(c.command), &items));
         EXPECT_EQ(items, c.menu);
-        ASSERT_TRUE(commtest::WaitUntil([this] { return pane->DoorCommandsRunning().Pending() == 0; }));
+        ASSERT_TRUE(monitor_test::WaitFor([this] { return pane->DoorCommandsRunning().Pending() == 0; }));
         const QStringList lines = failures().mid(0, int(failures().size()) - before);
         if (c.failed.isEmpty()) {
             EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
@@ -206,8 +207,50 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoors
             ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
             EXPECT_TRUE(lines.front().contains(c.failed + QStringLiteral("----"))) << lines.front().toStdString();
         }
-        EXPECT_TRUE(commtest::WaitUntil(c.hallDone));
+        EXPECT_TRUE(monitor_test::WaitFor(c.hallDone));
     }
+}
+
+// The operator opens Hall's first door from one wall pane (its exchange held on the route) and its
+// second door from another, then clicks Stop on the bar: the question shows once the first door
+// has opened, and the second waits for the answer, Cancel and then OK.
+TEST_F(VideoMonitorSiteTest, TheStopQuestionShowsOnceTheDoorCommandUnderWayWentOutAndHoldsTheNext)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    monitor_test::HeldRoute route(sim.Port(endpoint));
+    ASSERT_EQ(monitor_test::StoreTcpPort(hallId, route.Port()), 0);
+    constexpr int kBackCamera = 3;
+    pane->OnCmdMsg(CAcDockVideo::kCmdFirstSplit + 2);
+    // Hall's doors on the map, each with the camera of its wall pane.
+    std::vector<std::unique_ptr<CMapElement2>> map;
+    for (const auto& [door, camera] : {std::pair{0, kVideoCamera}, std::pair{1, kBackCamera}}) {
+        map.push_back(std::make_unique<CElemDoor>(&pane->MapOwner(), 1, hallId, door, 0,
+                                                  QStringLiteral("Door %1").arg(door + 1), door, door, -1,
+                                                  QStringLiteral("In %1").arg(door + 1), QString()));
+        map.back()->SetVideoId(camera);
+    }
+    pane->SetMapElements(std::move(map));
+    ASSERT_TRUE(monitor_test::ClickOn(monitor_test::BarButtonOf(pane, CAcMonitorPaneBase::kCmdMonitor)));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return Watching(pane->Engine(), 1); }));
+    // Open chosen in the menu of a right click on a wall pane.
+    const auto openFrom = [this](int wallPane) {
+        QWidget* surface = pane->Wall().Pane(wallPane);
+        return popupmenu::Choose(
+            [&] { SendMouseStep(surface, {MouseStep::Press, Qt::RightButton, surface->rect().center()}); },
+            popupmenu::ByCommand(DoorCommands::kOpen));
+    };
+
+    monitor_test::DoorCommandsAtStop t;
+    t.route = &route;
+    t.chooseFirst = [&] { return openFrom(kVideoCamera); };
+    t.chooseSecond = [&] { return openFrom(kBackCamera); };
+    t.firstDone = [this] { return sim.Controller(endpoint, 1).doors[0].openCount; };
+    t.secondDone = [this] { return sim.Controller(endpoint, 1).doors[1].openCount; };
+    t.pending = [this] { return pane->DoorCommandsRunning().Pending(); };
+    t.stopButton = [this] { return monitor_test::BarButtonOf(pane, CAcMonitorPaneBase::kCmdMonitor); };
+    t.monitoring = [this] { return pane->Engine().Running(); };
+    monitor_test::ExpectTheStopQuestionWaitsForTheCommandUnderWayAndHoldsTheNext(t);
 }
 
 TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplacedShowsOnTheWallAgain)
@@ -227,7 +270,7 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
     map.back()->SetVideoId(5);
     pane->SetMapElements(std::move(map));
     ASSERT_TRUE(pane->StartMonitoring());
-    ASSERT_TRUE(commtest::WaitUntil([this] { return pane->Engine().Monitored().size() == 2; }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return Watching(pane->Engine(), 2); }));
     // A card at the reader of the door of a camera, and its row in the list.
     const auto cardFor = [&](int camera) {
         const int rows = events->Model().Count();
@@ -235,7 +278,7 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
             sim.PresentCardAt(wingEndpoint, 1, camera, 4711, 2);
         else
             sim.PresentCardAt(endpoint, 1, 1, 4711, 2);
-        return commtest::WaitUntil([&] { return events->Model().Count() == rows + 1; });
+        return monitor_test::WaitFor([&] { return events->Model().Count() == rows + 1; });
     };
     for (int camera = 1; camera <= 5; ++camera)
         ASSERT_TRUE(cardFor(camera)) << camera;
@@ -246,9 +289,9 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
     EXPECT_EQ(engine.Popup(popup)->Channel(), 5);
     EXPECT_EQ(engine.Popups().Number(popup), 3) << "as the most recent one";
     EXPECT_EQ(engine.Popups().PopupOf(1), -1) << "the least recent camera gave it up";
-    EXPECT_TRUE(commtest::WaitUntil([this] { return pane->Wall().Pane(1)->HasFrame(); }))
+    EXPECT_TRUE(monitor_test::WaitFor([this] { return pane->Wall().Pane(1)->HasFrame(); }))
         << "camera 1 shows on the wall again";
-    EXPECT_TRUE(commtest::WaitUntil([&] { return engine.Popup(popup)->HasFrame(); })) << "camera 5 in its pop-up";
+    EXPECT_TRUE(monitor_test::WaitFor([&] { return engine.Popup(popup)->HasFrame(); })) << "camera 5 in its pop-up";
 
     // Camera 5 again: its pop-up is raised, its video goes on.
     ASSERT_TRUE(cardFor(5));
@@ -257,5 +300,5 @@ TEST_F(VideoMonitorSiteTest, AFifthCameraKeepsThePopupItTookAndTheCameraItReplac
     EXPECT_TRUE(engine.Popup(popup)->HasFrame());
 
     pane->StopMonitoring(true);
-    ASSERT_TRUE(commtest::WaitUntil([this] { return !pane->Engine().Running(); }));
+    ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
 }
