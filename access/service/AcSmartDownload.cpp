@@ -438,6 +438,8 @@ int IncrementalRun::GroupRightsOn(Bind& bind, int ctrlId, int group)
         if (!members.empty())
             m_report.Step(ProgressGroupMembers, groupName, c.CtrlName);
         for (const CardHolder& member : members) {
+            // Between two members it waits at its worker's gate while the Stop question is up.
+            WaitAtWorkerGate();
             if (Stopped())
                 return ServiceError::Stopped;
             if ((r = SendCardHolder(bind.device.Handle(), member, 1, fingerprint, false, false, &m_report)) < 0)

@@ -86,6 +86,42 @@ protected:
             cards.push_back(row[2].toLongLong());
         return cards;
     }
+    // A group with a right on the first reader of `controller`, and `holders` card holders with a
+    // PIN in it from employee `first` on, in step (no change of theirs waits for a download).
+    void GroupWithHolders(const QString& controller, const QString& name, int first, int holders)
+    {
+        CAcServer server;
+        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
+        CEmployeesReaderData right;
+        CDataBase q = access_test::FreshConnection();
+        ASSERT_GE(q.Query(QStringLiteral("SELECT min(r.ReaderID) FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
+                                         "WHERE d.CtrlID = ?"),
+                          {ids[controller]}),
+                  0);
+        ASSERT_TRUE(q.HasData());
+        right.ReaderID = q.GetField(0).toInt();
+        q.Close();
+        ASSERT_EQ(server.EmployeesAddReader(right), 0);
+        CEmployeesData group;
+        group.EmployeesName = name;
+        group.ChangeMask = GroupChange::Name | GroupChange::Rights;
+        ASSERT_EQ(server.EmployeesAdd(group), 0);
+        ASSERT_EQ(access_test::FreshConnection().Excute(
+                      QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < ?) "
+                                     "INSERT INTO Employee (EmployeeID, EmployeeName, EmployeesID, Password, ModifyFlag) "
+                                     "SELECT ? + k, 'Holder ' || (? + k), ?, printf('%06d', 100000 + ? + k), 0 FROM n"),
+                      {holders, first, first, group.EmployeesID, first}),
+                  0);
+    }
+    // The requests an endpoint heard, of one command (0: of any).
+    long Requests(int endpoint, uint8_t command = 0)
+    {
+        const std::vector<ctrlsim::LogEntry> log = sim.Log();
+        return long(std::count_if(log.begin(), log.end(), [&](const ctrlsim::LogEntry& e) {
+            return e.endpoint == endpoint && e.kind == ctrlsim::LogEntry::Kind::Request
+                   && (command == 0 || e.command == command);
+        }));
+    }
     std::vector<int> Numbers() const
     {
         std::vector<int> numbers;
@@ -240,31 +276,8 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
     // The link never stays held beyond the test.
     const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold, [](linktest::LinkHold* h) { h->Let(); });
     Add(access_test::TcpController(QStringLiteral("Held"), link.Port(), 1, kTypeVN610, 2), endpoint);
-    {
-        // 300 holders with a PIN in a group with a right on its first reader.
-        CAcServer server;
-        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
-        CEmployeesReaderData right;
-        CDataBase q = access_test::FreshConnection();
-        ASSERT_GE(q.Query(QStringLiteral("SELECT min(r.ReaderID) FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
-                                         "WHERE d.CtrlID = ?"),
-                          {ids["Held"]}),
-                  0);
-        ASSERT_TRUE(q.HasData());
-        right.ReaderID = q.GetField(0).toInt();
-        q.Close();
-        ASSERT_EQ(server.EmployeesAddReader(right), 0);
-        CEmployeesData group;
-        group.EmployeesName = QStringLiteral("Staff");
-        group.ChangeMask = GroupChange::Name | GroupChange::Rights;
-        ASSERT_EQ(server.EmployeesAdd(group), 0);
-        ASSERT_EQ(access_test::FreshConnection().Excute(
-                      QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 300) "
-                                     "INSERT INTO Employee (EmployeeID, EmployeeName, EmployeesID, Password, ModifyFlag) "
-                                     "SELECT 1000 + k, 'Holder ' || k, ?, printf('%06d', 100000 + k), 0 FROM n"),
-                      {group.EmployeesID}),
-                  0);
-    }
+    // 300 holders with a PIN in a group with a right on its first reader.
+    GroupWithHolders(QStringLiteral("Held"), QStringLiteral("Staff"), 1001, 300);
     site.Open(kDownloadSite);
     site.site->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(site.site.get()));
@@ -283,12 +296,7 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
         {"Download All, Cancel", kCmdAllDownload, 2, {LangText(0, 0, 109), kGreen}},
         {"Download All, OK", kCmdAllDownload, 0, {LangText(0, 0, 111), kRed}},
     };
-    const auto requests = [&] {
-        const std::vector<ctrlsim::LogEntry> log = sim.Log();
-        return std::count_if(log.begin(), log.end(), [&](const ctrlsim::LogEntry& e) {
-            return e.endpoint == endpoint && e.kind == ctrlsim::LogEntry::Kind::Request;
-        });
-    };
+    const auto requests = [&] { return Requests(endpoint); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTreeWidgetItem* held = nullptr;
@@ -329,6 +337,148 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
             EXPECT_TRUE(controller.text.startsWith(setupText(6, "Held")) && controller.text.endsWith(HarbixGetErrorMessage(-53, 0))
                         && controller.colour == kRed)
                 << controller;
+    }
+}
+
+// Download Changes sends the members of a group new on a controller in one step of its run. While
+// its Stop question is up it waits between two of them: the controller hears at most the request
+// in hand. Cancel sends the rest; OK stops the run there.
+TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStopQuestionIsUp)
+{
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    Add(access_test::TcpController(QStringLiteral("Held"), sim.Port(endpoint), 1, kTypeVN610, 2), endpoint);
+    ASSERT_GE(CAcServer().SmartDownload(nullptr, nullptr), 0) << "every controller in step";
+    // A controller slow to answer, so that the members take their time.
+    sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 10; });
+    constexpr int kMembers = 300;
+    constexpr long kPressAfter = 30;   // requests of the run before Stop is pressed
+    site.Open(kDownloadSite);
+    struct Case {
+        const char* name;
+        int button;   // 0 OK, 2 Cancel
+        int first;    // the group's first holder
+        Line last;
+    };
+    const Case cases[] = {
+        {"Cancel", 2, 2001, {LangText(0, 0, 104), kGreen}},
+        {"OK", 0, 3001, {LangText(0, 0, 106), kRed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupWithHolders(QStringLiteral("Held"), QStringLiteral("New %1").arg(c.first), c.first, kMembers);
+        const auto members = [&] {
+            const auto cards = sim.Controller(endpoint, 1).cards;
+            return std::count_if(cards.begin(), cards.end(), [&](const auto& card) {
+                return card.first >= uint32_t(c.first) && card.first < uint32_t(c.first + kMembers);
+            });
+        };
+        const long start = Requests(endpoint);
+        site.MarkReport();
+        site.Command(kCmdSmartDownload);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return Requests(endpoint) - start >= kPressAfter; }, 60000));
+        long atClick = 0;
+        const commtest::HeldStop<long> seen = commtest::AnswerStopWhenHeld<long>(
+            site.pane->Worker(), c.button, [&] { return Requests(endpoint); },
+            [&] {
+                atClick = Requests(endpoint);
+                EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
+            });
+        ASSERT_TRUE(site.Idle(120000));
+        EXPECT_EQ(seen.text, LangText(1, 2, 51));
+        EXPECT_TRUE(seen.held);
+        EXPECT_FALSE(seen.ended);
+        EXPECT_LE(seen.atGate - atClick, 1) << "members went while the question was up";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
+        const std::vector<Line> lines = site.NewLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last);
+        if (c.button == 2)
+            EXPECT_EQ(members(), kMembers);
+        else
+            EXPECT_LT(members(), kMembers);
+    }
+}
+
+// An upload reads again, from the oldest record, a memory an earlier upload stored part of and did
+// not clear (a cut link ended it); those records are held back, not stored again. While the Stop
+// question is up it waits before each read also there: the controller hears at most the read in
+// hand. Cancel lets it finish, every record stored once; OK stops it, the memory kept.
+TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverRecordsStoredBefore)
+{
+    constexpr uint8_t kReadEvents = 0xD3;
+    constexpr int kRecordsPerBatch = 21;
+    constexpr int kStoredBatches = 5;
+    constexpr int kEvents = 20 * kRecordsPerBatch;
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    linktest::LinkHold hold;
+    linktest::LinkCutter link(sim.Port(endpoint));
+    ASSERT_NE(link.Port(), 0);
+    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold, [](linktest::LinkHold* h) { h->Let(); });
+    Add(access_test::TcpController(QStringLiteral("Held"), link.Port(), 1, kTypeVN610, 2), endpoint);
+    site.Open(kEventUploadSite);
+    site.Select({"Held"});
+    // The replies of opening the controller, before its first read.
+    sim.ClearLog();
+    site.Command(kCmdRunSelected);
+    ASSERT_TRUE(site.Idle(20000));
+    long opening = 0;
+    for (const ctrlsim::LogEntry& e : sim.Log()) {
+        if (e.kind == ctrlsim::LogEntry::Kind::Request && e.command == kReadEvents)
+            break;
+        opening += e.kind == ctrlsim::LogEntry::Kind::Reply && e.endpoint == endpoint;
+    }
+    struct Case {
+        const char* name;
+        int button;   // 0 OK, 2 Cancel
+        int first;    // the first card held
+    };
+    const Case cases[] = {{"Cancel", 2, 10000}, {"OK", 0, 20000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        access_test::FreshConnection().Excute(QStringLiteral("DELETE FROM EventRecord"));
+        HoldCards("Held", c.first, kEvents);
+        // The link is cut in the reply to the read after the stored batches.
+        sim.Update(endpoint, 1, [&](ctrlsim::SimController& controller) {
+            controller.plannedFaults.assign(size_t(opening + kStoredBatches), ctrlsim::Faults{});
+            controller.steadyFaults.closeMidReply = true;
+        });
+        site.Command(kCmdRunSelected);
+        ASSERT_TRUE(site.Idle(20000));
+        sim.Update(endpoint, 1, [](ctrlsim::SimController& controller) { controller.steadyFaults = {}; });
+        ASSERT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
+
+        hold.Reset();
+        link.Arm(linktest::LinkCutter::Fault::Call, 0, hold.Action());
+        site.MarkReport();
+        site.Command(kCmdRunSelected);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return hold.Struck(); }, 60000));
+        long atClick = 0;
+        const commtest::HeldStop<long> seen = commtest::AnswerStopWhenHeld<long>(
+            site.pane->Worker(), c.button, [&] { return Requests(endpoint, kReadEvents); },
+            [&] {
+                atClick = Requests(endpoint, kReadEvents);
+                QTimer::singleShot(0, [&] { hold.Let(); });
+                EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
+            });
+        ASSERT_TRUE(site.Idle(60000));
+        link.Restore();
+        EXPECT_TRUE(seen.held);
+        EXPECT_FALSE(seen.ended);
+        EXPECT_LE(seen.atGate - atClick, 1) << "reads went while the question was up";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
+        const size_t held = sim.Controller(endpoint, 1).events.records.size();
+        if (c.button == 2) {
+            EXPECT_EQ(StoredCards(), Cards({{c.first, kEvents}}));
+            EXPECT_EQ(ShownCards(), Cards({{c.first + kStoredBatches * kRecordsPerBatch, kEvents - kStoredBatches * kRecordsPerBatch}}));
+            EXPECT_EQ(held, 0u);
+        } else {
+            EXPECT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
+            EXPECT_EQ(held, size_t(kEvents));
+            ASSERT_FALSE(site.NewLines().empty());
+            EXPECT_EQ(site.NewLines().back(), (Line{LangText(1, 2, 50), kRed}));
+        }
     }
 }
 
