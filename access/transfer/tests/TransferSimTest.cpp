@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <set>
 
 using namespace transfer_test;
 using namespace record_frame;
@@ -397,6 +398,57 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStop
             EXPECT_EQ(members(), kMembers);
         else
             EXPECT_LT(members(), kMembers);
+    }
+}
+
+// Download Changes pushes the anti-passback readers to every controller in one step of its run
+// (the request stands until a push went to all). While its Stop question is up it waits between two
+// controllers: at most the controller in hand hears it. Cancel lets it finish; OK stops the run.
+TEST_F(TransferSim, DownloadChangesWaitsBetweenTheControllersOfItsAntiPassbackPushWhileTheStopQuestionIsUp)
+{
+    ASSERT_GE(CAcServer().SmartDownload(nullptr, nullptr), 0) << "every controller in step";
+    // Controllers slow to answer, so that the push takes its time.
+    for (const auto& [name, endpoint] : endpoints)
+        sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 40; });
+    site.Open(kDownloadSite);
+    struct Case {
+        const char* name;
+        int button;   // 0 OK, 2 Cancel
+        Line last;
+    };
+    const Case cases[] = {
+        {"Cancel", 2, {LangText(0, 0, 104), kGreen}},
+        {"OK", 0, {LangText(0, 0, 106), kRed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearLog();
+        // The controllers that heard the run so far.
+        const auto heard = [&] {
+            std::set<int> heardBy;
+            for (const ctrlsim::LogEntry& e : sim.Log())
+                if (e.kind == ctrlsim::LogEntry::Kind::Request)
+                    heardBy.insert(e.endpoint);
+            return int(heardBy.size());
+        };
+        site.MarkReport();
+        site.Command(kCmdSmartDownload);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return heard() > 0; }, 60000));
+        int atClick = 0;
+        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+            site.pane->Worker(), c.button, heard, [&] {
+                atClick = heard();
+                EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
+            });
+        ASSERT_TRUE(site.Idle(120000));
+        EXPECT_TRUE(seen.held);
+        EXPECT_FALSE(seen.ended);
+        EXPECT_LE(seen.atGate - atClick, 1) << "more controllers heard the push while the question was up";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
+        const std::vector<Line> lines = site.NewLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last);
+        EXPECT_EQ(heard(), c.button == 2 ? int(endpoints.size()) : seen.atGate);
     }
 }
 
