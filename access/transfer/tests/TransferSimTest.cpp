@@ -452,6 +452,44 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheControllersOfItsAntiPassbackPu
     }
 }
 
+// Download Changes first gives new controllers their full download, one after the other. Stopped
+// (OK on its Stop question) in the first one, the run ends there: the controllers after it are not
+// tried, no failure is told of them, and their full download stays pending.
+TEST_F(TransferSim, DownloadChangesStoppedInAFullDownloadLeavesTheOthersPendingUntried)
+{
+    for (const auto& [name, endpoint] : endpoints)
+        sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 20; });
+    site.Open(kDownloadSite);
+    sim.ClearLog();
+    const auto heard = [&] {
+        std::set<int> heardBy;
+        for (const ctrlsim::LogEntry& e : sim.Log())
+            if (e.kind == ctrlsim::LogEntry::Kind::Request)
+                heardBy.insert(e.endpoint);
+        return heardBy;
+    };
+    site.MarkReport();
+    site.Command(kCmdSmartDownload);
+    ASSERT_TRUE(commtest::WaitUntil([&] { return !heard().empty(); }, 60000));
+    const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+        site.pane->Worker(), 0, [&] { return int(heard().size()); },
+        [&] { EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand())); });
+    ASSERT_TRUE(site.Idle(120000));
+    EXPECT_TRUE(seen.held);
+    EXPECT_EQ(heard(), std::set<int>{endpoints["Net 1"]});
+    const std::vector<Line> lines = site.NewLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{LangText(0, 0, 106), kRed}));
+    for (const char* name : {"Net 2", "Bus"}) {
+        for (const Line& line : lines)
+            EXPECT_FALSE(line.text.contains(QString::fromLatin1(name))) << line;
+        CDataBase db = access_test::FreshConnection();
+        ASSERT_GE(db.Query(QStringLiteral("SELECT ModifyFlag FROM Controller WHERE CtrlID = ?"), {ids[name]}), 0);
+        ASSERT_TRUE(db.HasData());
+        EXPECT_EQ(db.GetField(0).toInt(), 2) << name << " still waits for its full download";
+    }
+}
+
 // An upload reads again, from the oldest record, a memory an earlier upload stored part of and did
 // not clear (a cut link ended it); those records are held back, not stored again. While the Stop
 // question is up it waits before each read also there: the controller hears at most the read in
