@@ -344,11 +344,9 @@ TEST_F(StartupUploadTest, TheStopQuestionHoldsTheUploadBeforeItsNextRead)
 {
     const int endpoint = sim.AddTcpEndpoint();
     access_test::AddSimulated(sim, endpoint, "VN-610");
-    linktest::LinkHold hold;
-    linktest::LinkCutter link(sim.Port(endpoint));
-    ASSERT_NE(link.Port(), 0);
-    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold, [](linktest::LinkHold* h) { h->Let(); });
-    CControllerData record = access_test::TcpController(QStringLiteral("Held"), link.Port(), 1, kStartupControllerType, 2);
+    linktest::HeldLink held(sim.Port(endpoint));
+    ASSERT_NE(held.link.Port(), 0);
+    CControllerData record = access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kStartupControllerType, 2);
     ASSERT_EQ(CAcServer().CtrlAdd(record), 0);
     endpoints[record.CtrlID] = endpoint;
     const int events = 10 * kRecordsPerBatch;
@@ -370,27 +368,26 @@ TEST_F(StartupUploadTest, TheStopQuestionHoldsTheUploadBeforeItsNextRead)
         ASSERT_GE(c.button, 0);
         access_test::FreshConnection().Excute(QStringLiteral("DELETE FROM EventRecord"));
         Hold(record.CtrlID, 1, events);
-        hold.Reset();
-        link.Arm(linktest::LinkCutter::Fault::Call, 0, hold.Action());
+        held.HoldNextCall();
         CAcDlgStartup dialog(kStartupEvents);
         commtest::HeldStop<long> seen;
         long atClick = 0;
         QTimer driver;
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (!hold.Struck())
+            if (!held.hold.Struck())
                 return;
             driver.stop();
             seen = commtest::AnswerStopWhenHeld<long>(dialog.Worker(), c.button, reads, [&] {
                 atClick = reads();
-                QTimer::singleShot(0, [&] { hold.Let(); });
+                QTimer::singleShot(0, [&] { held.hold.Let(); });
                 QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
             });
         });
         driver.start(10);
         // Never held: let the link go, and the checks below fail.
-        QTimer::singleShot(commtest::kWaitMs * 12, &dialog, [&] { hold.Let(); });
+        QTimer::singleShot(commtest::kWaitMs * 12, &dialog, [&] { held.hold.Let(); });
         EXPECT_EQ(dialog.exec(), c.result);
-        link.Restore();
+        held.link.Restore();
         EXPECT_EQ(seen.text, LangText(1, 0xD0000018, 68));
         EXPECT_TRUE(seen.held) << "the upload went on under the question";
         EXPECT_FALSE(seen.ended) << "the upload ended under the question";

@@ -123,6 +123,45 @@ protected:
                    && (command == 0 || e.command == command);
         }));
     }
+    // The endpoints that heard a request since the simulator's log was cleared.
+    std::set<int> HeardBy()
+    {
+        std::set<int> heardBy;
+        for (const ctrlsim::LogEntry& e : sim.Log())
+            if (e.kind == ctrlsim::LogEntry::Kind::Request)
+                heardBy.insert(e.endpoint);
+        return heardBy;
+    }
+    // Every controller of the fixture answers `ms` late from now on, as a slow one does.
+    void AnswerLate(int ms)
+    {
+        for (const auto& [name, endpoint] : endpoints)
+            sim.Update(endpoint, 1, [ms](ctrlsim::SimController& c) { c.steadyFaults.lateMs = ms; });
+    }
+    // The operator's Stop on the pane, its question answered with `button` (0 OK, 2 Cancel) once
+    // the worker waits at its gate; `state` is read at the click too. `beforeClick` runs first.
+    template <class State>
+    commtest::HeldStop<State> StopWhenHeld(int button, const std::function<State()>& state, State& atClick,
+                                          const std::function<void()>& beforeClick = {})
+    {
+        return commtest::AnswerStopWhenHeld<State>(site.pane->Worker(), button, state, [&] {
+            atClick = state();
+            if (beforeClick)
+                beforeClick();
+            EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
+        });
+    }
+    // The worker waited at its gate under the question, and `moved` grew by at most the item in
+    // hand after the click.
+    template <class State>
+    static void ExpectHeldWithinOne(const commtest::HeldStop<State>& seen, State atClick, const char* moved)
+    {
+        EXPECT_EQ(seen.text, LangText(1, 2, 51));
+        EXPECT_TRUE(seen.held) << "the worker went on under the question";
+        EXPECT_FALSE(seen.ended) << "the worker ended under the question";
+        EXPECT_LE(seen.atGate - atClick, 1) << moved << " went on while the question was up";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
+    }
     std::vector<int> Numbers() const
     {
         std::vector<int> numbers;
@@ -271,12 +310,9 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
 {
     const int endpoint = sim.AddTcpEndpoint();
     access_test::AddSimulated(sim, endpoint, "VN-610");
-    linktest::LinkHold hold;
-    linktest::LinkCutter link(sim.Port(endpoint));
-    ASSERT_NE(link.Port(), 0);
-    // The link never stays held beyond the test.
-    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold, [](linktest::LinkHold* h) { h->Let(); });
-    Add(access_test::TcpController(QStringLiteral("Held"), link.Port(), 1, kTypeVN610, 2), endpoint);
+    linktest::HeldLink held(sim.Port(endpoint));
+    ASSERT_NE(held.link.Port(), 0);
+    Add(access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kTypeVN610, 2), endpoint);
     // 300 holders with a PIN in a group with a right on its first reader.
     GroupWithHolders(QStringLiteral("Held"), QStringLiteral("Staff"), 1001, 300);
     site.Open(kDownloadSite);
@@ -300,26 +336,25 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
     const auto requests = [&] { return Requests(endpoint); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTreeWidgetItem* held = nullptr;
-        for (QTreeWidgetItem* item : site.pane->Tree().VisibleItems())
-            if (item->text(0) == QLatin1String("Held"))
-                held = item;
-        ASSERT_NE(held, nullptr);
-        frame_input::ClickItemLabel(site.pane->Tree(), held);
-        hold.Reset();
-        link.Arm(linktest::LinkCutter::Fault::Call, 0, hold.Action());
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItem* visible : site.pane->Tree().VisibleItems())
+            if (visible->text(0) == QLatin1String("Held"))
+                item = visible;
+        ASSERT_NE(item, nullptr);
+        frame_input::ClickItemLabel(site.pane->Tree(), item);
+        held.HoldNextCall();
         site.MarkReport();
-        ASSERT_TRUE(frame_input::ChooseFromItemMenu(site.pane->Tree(), held, c.command));
-        ASSERT_TRUE(commtest::WaitUntil([&] { return hold.Struck(); }, 60000)) << "the load reached the link";
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(site.pane->Tree(), item, c.command));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, 60000)) << "the load reached the link";
         const auto state = [&] { return QStringLiteral("%1 requests, %2 lines").arg(requests()).arg(site.NewLines().size()); };
         const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
             site.pane->Worker(), c.button, state, [&] {
                 // The link goes on once the question is up.
-                QTimer::singleShot(0, [&] { hold.Let(); });
+                QTimer::singleShot(0, [&] { held.hold.Let(); });
                 EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
             });
         ASSERT_TRUE(site.Idle(60000));
-        link.Restore();
+        held.link.Restore();
         EXPECT_EQ(seen.text, LangText(1, 2, 51));
         EXPECT_TRUE(seen.held) << "the load ran on under the question";
         EXPECT_FALSE(seen.ended) << "the download ended under the question";
@@ -379,18 +414,10 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStop
         site.Command(kCmdSmartDownload);
         ASSERT_TRUE(commtest::WaitUntil([&] { return Requests(endpoint) - start >= kPressAfter; }, 60000));
         long atClick = 0;
-        const commtest::HeldStop<long> seen = commtest::AnswerStopWhenHeld<long>(
-            site.pane->Worker(), c.button, [&] { return Requests(endpoint); },
-            [&] {
-                atClick = Requests(endpoint);
-                EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
-            });
+        const commtest::HeldStop<long> seen =
+            StopWhenHeld<long>(c.button, [&] { return Requests(endpoint); }, atClick);
         ASSERT_TRUE(site.Idle(120000));
-        EXPECT_EQ(seen.text, LangText(1, 2, 51));
-        EXPECT_TRUE(seen.held);
-        EXPECT_FALSE(seen.ended);
-        EXPECT_LE(seen.atGate - atClick, 1) << "members went while the question was up";
-        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
+        ExpectHeldWithinOne(seen, atClick, "members");
         const std::vector<Line> lines = site.NewLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.last);
@@ -408,8 +435,7 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheControllersOfItsAntiPassbackPu
 {
     ASSERT_GE(CAcServer().SmartDownload(nullptr, nullptr), 0) << "every controller in step";
     // Controllers slow to answer, so that the push takes its time.
-    for (const auto& [name, endpoint] : endpoints)
-        sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 40; });
+    AnswerLate(40);
     site.Open(kDownloadSite);
     struct Case {
         const char* name;
@@ -423,28 +449,14 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheControllersOfItsAntiPassbackPu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim.ClearLog();
-        // The controllers that heard the run so far.
-        const auto heard = [&] {
-            std::set<int> heardBy;
-            for (const ctrlsim::LogEntry& e : sim.Log())
-                if (e.kind == ctrlsim::LogEntry::Kind::Request)
-                    heardBy.insert(e.endpoint);
-            return int(heardBy.size());
-        };
+        const auto heard = [&] { return int(HeardBy().size()); };
         site.MarkReport();
         site.Command(kCmdSmartDownload);
         ASSERT_TRUE(commtest::WaitUntil([&] { return heard() > 0; }, 60000));
         int atClick = 0;
-        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
-            site.pane->Worker(), c.button, heard, [&] {
-                atClick = heard();
-                EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
-            });
+        const commtest::HeldStop<int> seen = StopWhenHeld<int>(c.button, heard, atClick);
         ASSERT_TRUE(site.Idle(120000));
-        EXPECT_TRUE(seen.held);
-        EXPECT_FALSE(seen.ended);
-        EXPECT_LE(seen.atGate - atClick, 1) << "more controllers heard the push while the question was up";
-        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
+        ExpectHeldWithinOne(seen, atClick, "controllers that heard the push");
         const std::vector<Line> lines = site.NewLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.last);
@@ -457,17 +469,10 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheControllersOfItsAntiPassbackPu
 // tried, no failure is told of them, and their full download stays pending.
 TEST_F(TransferSim, DownloadChangesStoppedInAFullDownloadLeavesTheOthersPendingUntried)
 {
-    for (const auto& [name, endpoint] : endpoints)
-        sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 20; });
+    AnswerLate(20);
     site.Open(kDownloadSite);
     sim.ClearLog();
-    const auto heard = [&] {
-        std::set<int> heardBy;
-        for (const ctrlsim::LogEntry& e : sim.Log())
-            if (e.kind == ctrlsim::LogEntry::Kind::Request)
-                heardBy.insert(e.endpoint);
-        return heardBy;
-    };
+    const auto heard = [&] { return HeardBy(); };
     site.MarkReport();
     site.Command(kCmdSmartDownload);
     ASSERT_TRUE(commtest::WaitUntil([&] { return !heard().empty(); }, 60000));
@@ -502,11 +507,9 @@ TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverR
     constexpr int kEvents = 20 * kRecordsPerBatch;
     const int endpoint = sim.AddTcpEndpoint();
     access_test::AddSimulated(sim, endpoint, "VN-610");
-    linktest::LinkHold hold;
-    linktest::LinkCutter link(sim.Port(endpoint));
-    ASSERT_NE(link.Port(), 0);
-    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold, [](linktest::LinkHold* h) { h->Let(); });
-    Add(access_test::TcpController(QStringLiteral("Held"), link.Port(), 1, kTypeVN610, 2), endpoint);
+    linktest::HeldLink held(sim.Port(endpoint));
+    ASSERT_NE(held.link.Port(), 0);
+    Add(access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kTypeVN610, 2), endpoint);
     site.Open(kEventUploadSite);
     site.Select({"Held"});
     // The replies of opening the controller, before its first read.
@@ -539,33 +542,25 @@ TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverR
         sim.Update(endpoint, 1, [](ctrlsim::SimController& controller) { controller.steadyFaults = {}; });
         ASSERT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
 
-        hold.Reset();
-        link.Arm(linktest::LinkCutter::Fault::Call, 0, hold.Action());
+        held.HoldNextCall();
         site.MarkReport();
         site.Command(kCmdRunSelected);
-        ASSERT_TRUE(commtest::WaitUntil([&] { return hold.Struck(); }, 60000));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, 60000));
         long atClick = 0;
-        const commtest::HeldStop<long> seen = commtest::AnswerStopWhenHeld<long>(
-            site.pane->Worker(), c.button, [&] { return Requests(endpoint, kReadEvents); },
-            [&] {
-                atClick = Requests(endpoint, kReadEvents);
-                QTimer::singleShot(0, [&] { hold.Let(); });
-                EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
-            });
+        const commtest::HeldStop<long> seen = StopWhenHeld<long>(
+            c.button, [&] { return Requests(endpoint, kReadEvents); }, atClick,
+            [&] { QTimer::singleShot(0, [&] { held.hold.Let(); }); });
         ASSERT_TRUE(site.Idle(60000));
-        link.Restore();
-        EXPECT_TRUE(seen.held);
-        EXPECT_FALSE(seen.ended);
-        EXPECT_LE(seen.atGate - atClick, 1) << "reads went while the question was up";
-        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
-        const size_t held = sim.Controller(endpoint, 1).events.records.size();
+        held.link.Restore();
+        ExpectHeldWithinOne(seen, atClick, "reads");
+        const size_t kept = sim.Controller(endpoint, 1).events.records.size();
         if (c.button == 2) {
             EXPECT_EQ(StoredCards(), Cards({{c.first, kEvents}}));
             EXPECT_EQ(ShownCards(), Cards({{c.first + kStoredBatches * kRecordsPerBatch, kEvents - kStoredBatches * kRecordsPerBatch}}));
-            EXPECT_EQ(held, 0u);
+            EXPECT_EQ(kept, 0u);
         } else {
             EXPECT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
-            EXPECT_EQ(held, size_t(kEvents));
+            EXPECT_EQ(kept, size_t(kEvents));
             ASSERT_FALSE(site.NewLines().empty());
             EXPECT_EQ(site.NewLines().back(), (Line{LangText(1, 2, 50), kRed}));
         }
