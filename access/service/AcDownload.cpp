@@ -96,8 +96,13 @@ int APServiceDownload(ProgressReport& report, const std::atomic<int>* stop, bool
                             {}, controllers);
     if (result < 0)
         return result;
-    // A controller that cannot be opened has missed the push as one that refused it.
+    // A controller that cannot be opened has missed the push as one that refused it. Between two
+    // controllers it waits at its worker's gate while the Stop question is up; a stop ends the push
+    // there (the request stays asked).
     for (const CControllerData& c : controllers) {
+        WaitAtWorkerGate();
+        if (AnyStopRequested(stop))
+            return ServiceError::Stopped;
         OpenedController device;
         int r = device.Open(c, stop);
         if (r >= 0)
@@ -120,6 +125,9 @@ int APReaderDownload(ProgressReport& report, const std::atomic<int>* stop)
         < 0)
         return result;
     for (const CControllerData& c : controllers) {
+        WaitAtWorkerGate();
+        if (AnyStopRequested(stop))
+            return ServiceError::Stopped;
         OpenedController device;
         int r = device.Open(c, stop);
         if (r >= 0)

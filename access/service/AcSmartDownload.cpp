@@ -161,9 +161,15 @@ int IncrementalRun::RebuildControllers()
     if (r < 0)
         return r;
     CAcServer server(m_stop);
+    // A stop ends the run before the next controller (its full download stays pending), also
+    // one asked while it waited at its line.
     for (CControllerData& c : controllers) {
+        if (Stopped())
+            return ServiceError::Stopped;
         m_skip.insert(c.CtrlID);
         m_report.Step(ProgressFullDownloadStart, c.CtrlName);
+        if (Stopped())
+            return ServiceError::Stopped;
         const int result = server.SetupDownload(c, m_report.Callback(), m_report.Context());
         if (result < 0)
             m_report.Failure(ProgressCtrlFailed, c.CtrlName, result);
@@ -441,6 +447,8 @@ int IncrementalRun::GroupRightsOn(Bind& bind, int ctrlId, int group)
         if (!members.empty())
             m_report.Step(ProgressGroupMembers, groupName, c.CtrlName);
         for (const CardHolder& member : members) {
+            // Between two members it waits at its worker's gate while the Stop question is up.
+            WaitAtWorkerGate();
             if (Stopped())
                 return ServiceError::Stopped;
             if ((r = SendCardHolder(bind.device.Handle(), member, 1, fingerprint, false, false, &m_report)) < 0)

@@ -340,6 +340,9 @@ public:
         int r = BeginPass();
         int connections = Pellogen_LinkConnections(handle);
         for (bool first = true; r >= 0; first = false) {
+            // Before each read, with what was read before stored, it waits at its worker's gate
+            // while the Stop question is up (records held back wait in memory, as between reads).
+            WaitAtWorkerGate();
             const int read = m_memory.read(handle, batch);
             // "No record" ends the memory, as does the batch with the end marker.
             if (read == kEmptyRecordMemory) {

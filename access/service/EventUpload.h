@@ -104,7 +104,8 @@ class OpenedController;
 // hears of each batch the controller hands out. To see its clearing take, the upload opens the
 // controller again (`device` then holds the new handle, or none when that failed). `stop` cuts
 // the waits between the tries of a refused batch and goes to that open (the device calls see the
-// handle's own flag). The result of clearing, or kEmptyRecordMemory when the first read finds
+// handle's own flag). Before each read, no transaction open, it waits at its worker's gate
+// (core/WorkerGate.h) while the Stop question is up. The result of clearing, or kEmptyRecordMemory when the first read finds
 // nothing (the memory is then not cleared); kMemoryReadElsewhere when another upload reads the
 // memory, or the clearing did not take; else the first error: of a read (batches stored before it
 // stay), of the store (its records are kept), of a Committed, of the clearing, or of seeing it take.

@@ -140,11 +140,18 @@ void CAcDlgStartup::reject()
 {
     if (m_ending)
         return;
-    if (ExMessageBox(LangText(1, kUploadSection, 68), kStopQuestionStyle) == IDCANCEL)
+    // The upload waits at its gate before its next read while the question is up.
+    m_worker.Hold();
+    const bool stop = ExMessageBox(LangText(1, kUploadSection, 68), kStopQuestionStyle) != IDCANCEL;
+    // An upload that ended under the question closes the dialog itself, telling of a failure.
+    if (!stop || (m_worker.Exists() && m_worker.HasEnded())) {
+        m_worker.Release();
         return;
+    }
     m_ending = true;
     m_cancel->setEnabled(false);
     m_worker.SetStop(1);
+    m_worker.Release();
     WaitForWorker();
     QDialog::reject();
 }

@@ -28,8 +28,8 @@ public:
 
     // Starts the upload; shown and run by exec().
     int exec() override;
-    // Cancel and Escape: asks (also when the upload could not start), then stops the upload and
-    // waits for it.
+    // Cancel and Escape: asks (also when the upload could not start), the upload held at its gate
+    // meanwhile, then stops the upload and waits for it.
     void reject() override;
 
     QProgressBar* Bar() const { return m_bar; }
@@ -37,6 +37,7 @@ public:
     QPushButton* CancelButton() const { return m_cancel; }
     // The upload's result once it has ended.
     int Result() const { return m_result; }
+    const CPaneWorker& Worker() const { return m_worker; }
 
 protected:
     void showEvent(QShowEvent* e) override;

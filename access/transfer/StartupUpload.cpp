@@ -6,6 +6,7 @@
 #include "controller/ControllerData.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "core/WorkerGate.h"
 #include "core/db/DataBase.h"
 
 #include <chrono>
@@ -68,6 +69,9 @@ int StartupUpload(quint64 tasks, std::atomic<int>* stop, StartupProgress& progre
 
     bool failed = false;
     for (const CControllerData& controller : controllers) {
+        // Before each controller, between its two memories and before each read (in
+        // UploadRecordMemory) it waits at its worker's gate while the Stop question is up.
+        WaitAtWorkerGate();
         if (stopFlag.load() != 0)
             break;
         OpenedController device;
@@ -83,8 +87,12 @@ int StartupUpload(quint64 tasks, std::atomic<int>* stop, StartupProgress& progre
             failed |= UploadMemory(device, store, controller, events, stopFlag, batches, progress) < 0;
         }
         if (tasks & kStartupAlarms) {
-            if (tasks & kStartupEvents)
+            if (tasks & kStartupEvents) {
                 pause(kPhasePauseMs, stopFlag);
+                WaitAtWorkerGate();
+                if (stopFlag.load() != 0)
+                    break;
+            }
             progress.Status(Fmt(LangText(1, kStartupAlarmSection, 25), controller.CtrlName));
             AlarmStore alarms(store, controller);
             failed |= UploadMemory(device, store, controller, alarms, stopFlag, batches, progress) < 0;

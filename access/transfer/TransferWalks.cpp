@@ -63,13 +63,14 @@ int runUploads(ITransferService& service, TransferKind kind, std::atomic<int>& s
 {
     ControllerRun target(TransferKindOf(kind), controllers, [&](int index) {
         const int ctrlId = controllers[size_t(index)].CtrlID;
-        // An empty memory is nothing to upload, not a failure.
+        // An empty memory is nothing to upload, not a failure; a device call the stop flag cut
+        // short ends the controller as stopped.
         const int r = kind == TransferKind::AlarmUpload
                           ? service.AlarmUpload(&stop, ctrlId, &ForwardUploaded<CAlarmRecordData>,
                                                 const_cast<std::function<void(const CAlarmRecordData&)>*>(&rows.alarm))
                           : service.EventUpload(&stop, ctrlId, &ForwardUploaded<CEventRecordData>,
                                                 const_cast<std::function<void(const CEventRecordData&)>*>(&rows.event));
-        return EmptyMemoryIsDone(r);
+        return EmptyMemoryIsDone(StoppedIfCancelled(r));
     });
     return runCommandWalk(RunTextIds(TransferKindOf(kind)), stop, sink, target);
 }

@@ -137,4 +137,22 @@ private:
     bool go_ = false;
 };
 
+// A link to a device port with a hold of its own, let go before the link goes.
+struct HeldLink {
+    explicit HeldLink(uint16_t devicePort) : link(devicePort) {}
+    ~HeldLink() { hold.Let(); }
+    HeldLink(const HeldLink&) = delete;
+    HeldLink& operator=(const HeldLink&) = delete;
+
+    // Holds the next bytes a client sends (the call they begin) until hold.Let().
+    void HoldNextCall()
+    {
+        hold.Reset();
+        link.Arm(LinkCutter::Fault::Call, 0, hold.Action());
+    }
+
+    LinkHold hold;
+    LinkCutter link;
+};
+
 }  // namespace linktest

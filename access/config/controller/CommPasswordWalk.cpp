@@ -27,10 +27,11 @@ struct Pass {
     int failures = 0;
 };
 
-// One pass over the controllers; a stop counts the rest as failures.
+// One pass over the controllers; a stop counts the rest as failures. A pass that gives the stored
+// password back is not stoppable: it runs to its end whatever the walk's stop flag.
 Pass RunPass(int count, quint16 value, quint16 fallback, const std::vector<quint16>& openWith,
              const std::vector<QString>& names, const std::vector<bool>& only, const std::atomic<int>& stop,
-             record_frame::StatusSink& sink, CommPasswordDevices& devices)
+             record_frame::StatusSink& sink, CommPasswordDevices& devices, bool stoppable = true)
 {
     Pass pass;
     pass.took.assign(size_t(count), false);
@@ -42,7 +43,7 @@ Pass RunPass(int count, quint16 value, quint16 fallback, const std::vector<quint
             ++pass.failures;
             continue;
         }
-        const int r = devices.change(i, value, openWith);
+        const int r = devices.change(i, value, openWith, stoppable);
         const bool failed = r < 0;
         pass.took[size_t(i)] = !failed;
         pass.failures += failed ? 1 : 0;
@@ -69,12 +70,13 @@ int StoredControllerPasswords::list(std::vector<QString>& names)
     return r < 0 ? r : 0;
 }
 
-int StoredControllerPasswords::change(int index, quint16 newPassword, const std::vector<quint16>& openWith)
+int StoredControllerPasswords::change(int index, quint16 newPassword, const std::vector<quint16>& openWith,
+                                      bool stoppable)
 {
     CControllerData c = m_records[size_t(index)];
     if (c.CommMode == 1)
         c.CommData1 = -1;
-    CAcServer server(m_stop);
+    CAcServer server(stoppable ? m_stop : nullptr);
     return server.ChangeCtrlCommPassword(c, newPassword, openWith);
 }
 
@@ -119,10 +121,11 @@ int runPasswordChange(const Passwords& passwords, const std::atomic<int>& stop, 
         const Pass second = RunPass(count, passwords.next, passwords.fallback, {passwords.fallback, passwords.stored},
                                     names, {}, stop, sink, devices);
         if (second.failures > 0) {
-            // Those that took the new password go back to the stored one, which stays in force.
+            // Those that took the new password go back to the stored one, which stays in force,
+            // also after a stop.
             std::atomic<int> goOn{0};
             RunPass(count, passwords.stored, passwords.fallback, {passwords.next}, names, second.took, goOn, sink,
-                    devices);
+                    devices, false);
             sink.line({PasswordWalkText(17), {}, 0, kUnchanged});
             sink.operatorLog(Log(128), {});
             return record_frame::StopAsked(stop) ? record_frame::kStopped : 1;

@@ -28,8 +28,9 @@ public:
     virtual ~CommPasswordDevices() = default;
     // The stored controllers' names, in table order; a negative database error.
     virtual int list(std::vector<QString>& names) = 0;
-    // Gives controller `index` the new password, opened with each of openWith in turn.
-    virtual int change(int index, quint16 newPassword, const std::vector<quint16>& openWith) = 0;
+    // Gives controller `index` the new password, opened with each of openWith in turn; under the
+    // walk's stop flag when `stoppable` (a controller given the stored password back is not).
+    virtual int change(int index, quint16 newPassword, const std::vector<quint16>& openWith, bool stoppable) = 0;
     // Makes the password the stored one (on the user-interface thread, the walk waiting).
     virtual void store(quint16 password) = 0;
 };
@@ -41,7 +42,7 @@ public:
     StoredControllerPasswords(std::atomic<int>* stop, Store store) : m_stop(stop), m_store(std::move(store)) {}
 
     int list(std::vector<QString>& names) override;
-    int change(int index, quint16 newPassword, const std::vector<quint16>& openWith) override;
+    int change(int index, quint16 newPassword, const std::vector<quint16>& openWith, bool stoppable) override;
     void store(quint16 password) override { m_store(password); }
 
 private:

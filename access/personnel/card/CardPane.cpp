@@ -272,6 +272,11 @@ void CAcDockCardPane::IssueCard(quint64 typed, bool eightDigits)
         return;
     }
     ReportSink sink = SiteSink();
+    // The run is stopped (its worker not yet collected): the entry is not added, and said so.
+    if (Slot().stopAsked()) {
+        sink.line(card_walks::IssuedCardDroppedLine(typed, eightDigits, card_number::CurrentCardFormat()));
+        return;
+    }
     CAcServer server(Slot().stopFlag());
     card_walks::AddIssuedCard(
         typed, eightDigits, card_number::CurrentCardFormat(), sink, [&](CCardData& card) { return server.CardAdd(card); },
@@ -282,8 +287,7 @@ void CAcDockCardPane::OnStop()
 {
     RecordPane::OnStop();
     const std::vector<std::pair<quint64, bool>> held = std::exchange(m_heldEntries, {});
-    if (Slot().stopAsked())
-        return;
+    // OK drops what was typed under the question with the run, each with its line; Cancel adds it.
     for (const auto& [typed, eightDigits] : held)
         IssueCard(typed, eightDigits);
 }

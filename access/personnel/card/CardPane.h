@@ -50,7 +50,7 @@ public:
     void InsertNewCards(const std::vector<card_walks::AddedCard>& cards);
 
     // Stop: entries of the issuer typed while its question was up are added once the answer
-    // lets the issuing run go on, and dropped when it stops it.
+    // lets the issuing run go on, and dropped when it stops it, each with its red line.
     void OnStop() override;
 
 protected:

@@ -49,15 +49,37 @@ StatusLine NotACardLine(const QString& numberText)
     return FailedLine(numberText, LangText(1, kCardSection, 44));
 }
 
+namespace {
+
+// The number a line names for the issuer's entry: as the issuer handed it on, or under the
+// decimal format (0) the card eight digits name. The card rule's result: negative when the entry
+// names no card.
+int IssuedNumber(quint64 typed, bool eightDigits, int cardFormat, quint64& number, QString& numberText)
+{
+    const int r = card_rules::IssuedCard(typed, eightDigits, cardFormat, number);
+    numberText = QString::number(r >= 0 && eightDigits && cardFormat == 0 ? number : typed);
+    return r;
+}
+
+} // namespace
+
+StatusLine IssuedCardDroppedLine(quint64 typed, bool eightDigits, int cardFormat)
+{
+    quint64 number = 0;
+    QString numberText;
+    IssuedNumber(typed, eightDigits, cardFormat, number, numberText);
+    return AddFailedLine(numberText, kStopped);
+}
+
 int AddIssuedCard(quint64 typed, bool eightDigits, int cardFormat, StatusSink& sink, const AddFn& add,
                   const AddedFn& added)
 {
     quint64 number = 0;
-    if (const int r = card_rules::IssuedCard(typed, eightDigits, cardFormat, number); r < 0) {
-        sink.line(NotACardLine(QString::number(typed)));
+    QString numberText;
+    if (const int r = IssuedNumber(typed, eightDigits, cardFormat, number, numberText); r < 0) {
+        sink.line(NotACardLine(numberText));
         return r;
     }
-    const QString numberText = QString::number(eightDigits && cardFormat == 0 ? number : typed);
     CCardData card;
     card.CardNumber = qint64(number);
     return AddOne(card, numberText, sink, add, added);

@@ -44,6 +44,9 @@ record_frame::StatusLine NotACardLine(const QString& numberText);
 // already become the card they name, so the line names the card the list would show.
 int AddIssuedCard(quint64 typed, bool eightDigits, int cardFormat, record_frame::StatusSink& sink, const AddFn& add,
                   const AddedFn& added);
+// The red line of an entry the issuing run's stop dropped: "Card N was not added----stopped", N
+// named as AddIssuedCard names it.
+record_frame::StatusLine IssuedCardDroppedLine(quint64 typed, bool eightDigits, int cardFormat);
 
 // Adds the cards start..end (a start above the end adds nothing) in batches of kRangeBatch
 // numbers. A failing card is reported and the next one tried; the stop flag (before each

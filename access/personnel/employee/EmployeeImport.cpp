@@ -9,6 +9,7 @@
 #include "core/ErrorMessage.h"
 #include "core/OperatorLog.h"
 #include "core/TextFormat.h"
+#include "core/WorkerGate.h"
 #include "core/db/DataBase.h"
 #include "core/db/DbDate.h"
 #include "core/db/RecordId.h"
@@ -164,8 +165,16 @@ int ImportWalk::walkRows(const SheetRows& rows)
 {
     int result = begin();
     for (int k = 0; result >= 0 && k < rows.size(); ++k) {
-        // The Stop question holds the walk here, before its next row.
-        if (record_frame::StopAsked(m_stop)) {
+        // The Stop question holds the walk here, before its next row, with the rows before it
+        // committed: nothing waits on its lock meanwhile.
+        if (WorkerGateHeld()) {
+            if ((result = commit()) < 0)
+                break;
+            WaitAtWorkerGate();
+            if ((result = begin()) < 0)
+                break;
+        }
+        if (m_stop.load() != 0) {
             result = record_frame::kStopped;
             break;
         }

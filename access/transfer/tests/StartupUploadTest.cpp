@@ -7,6 +7,7 @@
 #include "communication/tests/CommTestSupport.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
+#include "tests/support/LinkCutter.h"
 #include "ui/DialogFrame.h"
 #include "ui/FrameworkMessages.h"
 
@@ -334,6 +335,78 @@ TEST_F(StartupUploadTest, CancelAsksAndGoesOnUnlessConfirmed)
     EXPECT_EQ(answered, 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 3) << "the events were stored before the pause";
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord")), 0) << "stopped before the alarms";
+}
+
+// The dialog's Cancel asks "Stop uploading the records?": the upload is held before its next read
+// while the question is up (the controller hears at most the read in hand). Cancel on the question
+// lets it finish; OK stops it, every batch read stored once and the memory kept for the next run.
+TEST_F(StartupUploadTest, TheStopQuestionHoldsTheUploadBeforeItsNextRead)
+{
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    linktest::HeldLink held(sim.Port(endpoint));
+    ASSERT_NE(held.link.Port(), 0);
+    CControllerData record = access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kStartupControllerType, 2);
+    ASSERT_EQ(CAcServer().CtrlAdd(record), 0);
+    endpoints[record.CtrlID] = endpoint;
+    const int events = 10 * kRecordsPerBatch;
+    const std::pair<int, int> buttons = StopQuestionButtons();
+    struct Case {
+        const char* name;
+        int button;
+        int result;
+    };
+    const Case cases[] = {{"Cancel", buttons.second, int(QDialog::Accepted)}, {"OK", buttons.first, int(QDialog::Rejected)}};
+    const auto reads = [&] {
+        long n = 0;
+        for (const ctrlsim::LogEntry& e : sim.Log())
+            n += e.endpoint == endpoint && e.kind == ctrlsim::LogEntry::Kind::Request && e.command == kReadEvents;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.button, 0);
+        access_test::FreshConnection().Excute(QStringLiteral("DELETE FROM EventRecord"));
+        Hold(record.CtrlID, 1, events);
+        held.HoldNextCall();
+        CAcDlgStartup dialog(kStartupEvents);
+        commtest::HeldStop<long> seen;
+        long atClick = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (!held.hold.Struck())
+                return;
+            driver.stop();
+            seen = commtest::AnswerStopWhenHeld<long>(dialog.Worker(), c.button, reads, [&] {
+                atClick = reads();
+                QTimer::singleShot(0, [&] { held.hold.Let(); });
+                QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            });
+        });
+        driver.start(10);
+        // Never held: let the link go, and the checks below fail.
+        QTimer::singleShot(commtest::kWaitMs * 12, &dialog, [&] { held.hold.Let(); });
+        EXPECT_EQ(dialog.exec(), c.result);
+        held.link.Restore();
+        EXPECT_EQ(seen.text, LangText(1, 0xD0000018, 68));
+        EXPECT_TRUE(seen.held) << "the upload went on under the question";
+        EXPECT_FALSE(seen.ended) << "the upload ended under the question";
+        EXPECT_LE(seen.atGate - atClick, 1) << "reads went while the question was up";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
+        const auto stored = StoredCards();
+        EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const auto& s) { return s.second == 1; }));
+        if (c.result == int(QDialog::Accepted)) {
+            EXPECT_EQ(stored.size(), size_t(events));
+            EXPECT_EQ(HeldEvents(record.CtrlID), 0u);
+            continue;
+        }
+        EXPECT_LT(stored.size(), size_t(events));
+        EXPECT_EQ(HeldEvents(record.CtrlID), size_t(events)) << "nothing cleared";
+        Progress again;
+        EXPECT_EQ(Run(kStartupEvents, again), 0);
+        EXPECT_EQ(StoredCards().size(), size_t(events));
+        EXPECT_EQ(HeldEvents(record.CtrlID), 0u);
+    }
 }
 
 TEST_F(StartupUploadTest, AnUploadThatCouldNotStartIsReportedAndCancelStillAsksBeforeItCloses)

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <set>
 
 using namespace transfer_test;
 using namespace record_frame;
@@ -85,6 +86,81 @@ protected:
         for (const QStringList& row : site.Rows())
             cards.push_back(row[2].toLongLong());
         return cards;
+    }
+    // A group with a right on the first reader of `controller`, and `holders` card holders with a
+    // PIN in it from employee `first` on, in step (no change of theirs waits for a download).
+    void GroupWithHolders(const QString& controller, const QString& name, int first, int holders)
+    {
+        CAcServer server;
+        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
+        CEmployeesReaderData right;
+        CDataBase q = access_test::FreshConnection();
+        ASSERT_GE(q.Query(QStringLiteral("SELECT min(r.ReaderID) FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
+                                         "WHERE d.CtrlID = ?"),
+                          {ids[controller]}),
+                  0);
+        ASSERT_TRUE(q.HasData());
+        right.ReaderID = q.GetField(0).toInt();
+        q.Close();
+        ASSERT_EQ(server.EmployeesAddReader(right), 0);
+        CEmployeesData group;
+        group.EmployeesName = name;
+        group.ChangeMask = GroupChange::Name | GroupChange::Rights;
+        ASSERT_EQ(server.EmployeesAdd(group), 0);
+        ASSERT_EQ(access_test::FreshConnection().Excute(
+                      QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < ?) "
+                                     "INSERT INTO Employee (EmployeeID, EmployeeName, EmployeesID, Password, ModifyFlag) "
+                                     "SELECT ? + k, 'Holder ' || (? + k), ?, printf('%06d', 100000 + ? + k), 0 FROM n"),
+                      {holders, first, first, group.EmployeesID, first}),
+                  0);
+    }
+    // The requests an endpoint heard, of one command (0: of any).
+    long Requests(int endpoint, uint8_t command = 0)
+    {
+        const std::vector<ctrlsim::LogEntry> log = sim.Log();
+        return long(std::count_if(log.begin(), log.end(), [&](const ctrlsim::LogEntry& e) {
+            return e.endpoint == endpoint && e.kind == ctrlsim::LogEntry::Kind::Request
+                   && (command == 0 || e.command == command);
+        }));
+    }
+    // The endpoints that heard a request since the simulator's log was cleared.
+    std::set<int> HeardBy()
+    {
+        std::set<int> heardBy;
+        for (const ctrlsim::LogEntry& e : sim.Log())
+            if (e.kind == ctrlsim::LogEntry::Kind::Request)
+                heardBy.insert(e.endpoint);
+        return heardBy;
+    }
+    // Every controller of the fixture answers `ms` late from now on, as a slow one does.
+    void AnswerLate(int ms)
+    {
+        for (const auto& [name, endpoint] : endpoints)
+            sim.Update(endpoint, 1, [ms](ctrlsim::SimController& c) { c.steadyFaults.lateMs = ms; });
+    }
+    // The operator's Stop on the pane, its question answered with `button` (0 OK, 2 Cancel) once
+    // the worker waits at its gate; `state` is read at the click too. `beforeClick` runs first.
+    template <class State>
+    commtest::HeldStop<State> StopWhenHeld(int button, const std::function<State()>& state, State& atClick,
+                                          const std::function<void()>& beforeClick = {})
+    {
+        return commtest::AnswerStopWhenHeld<State>(site.pane->Worker(), button, state, [&] {
+            atClick = state();
+            if (beforeClick)
+                beforeClick();
+            EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
+        });
+    }
+    // The worker waited at its gate under the question, and `moved` grew by at most the item in
+    // hand after the click.
+    template <class State>
+    static void ExpectHeldWithinOne(const commtest::HeldStop<State>& seen, State atClick, const char* moved)
+    {
+        EXPECT_EQ(seen.text, LangText(1, 2, 51));
+        EXPECT_TRUE(seen.held) << "the worker went on under the question";
+        EXPECT_FALSE(seen.ended) << "the worker ended under the question";
+        EXPECT_LE(seen.atGate - atClick, 1) << moved << " went on while the question was up";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
     }
     std::vector<int> Numbers() const
     {
@@ -234,37 +310,11 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
 {
     const int endpoint = sim.AddTcpEndpoint();
     access_test::AddSimulated(sim, endpoint, "VN-610");
-    linktest::LinkHold hold;
-    linktest::LinkCutter link(sim.Port(endpoint));
-    ASSERT_NE(link.Port(), 0);
-    // The link never stays held beyond the test.
-    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold, [](linktest::LinkHold* h) { h->Let(); });
-    Add(access_test::TcpController(QStringLiteral("Held"), link.Port(), 1, kTypeVN610, 2), endpoint);
-    {
-        // 300 holders with a PIN in a group with a right on its first reader.
-        CAcServer server;
-        ASSERT_EQ(server.EmployeesInitReader(-1), 0);
-        CEmployeesReaderData right;
-        CDataBase q = access_test::FreshConnection();
-        ASSERT_GE(q.Query(QStringLiteral("SELECT min(r.ReaderID) FROM Reader r JOIN Door d ON d.DoorID = r.DoorID "
-                                         "WHERE d.CtrlID = ?"),
-                          {ids["Held"]}),
-                  0);
-        ASSERT_TRUE(q.HasData());
-        right.ReaderID = q.GetField(0).toInt();
-        q.Close();
-        ASSERT_EQ(server.EmployeesAddReader(right), 0);
-        CEmployeesData group;
-        group.EmployeesName = QStringLiteral("Staff");
-        group.ChangeMask = GroupChange::Name | GroupChange::Rights;
-        ASSERT_EQ(server.EmployeesAdd(group), 0);
-        ASSERT_EQ(access_test::FreshConnection().Excute(
-                      QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 300) "
-                                     "INSERT INTO Employee (EmployeeID, EmployeeName, EmployeesID, Password, ModifyFlag) "
-                                     "SELECT 1000 + k, 'Holder ' || k, ?, printf('%06d', 100000 + k), 0 FROM n"),
-                      {group.EmployeesID}),
-                  0);
-    }
+    linktest::HeldLink held(sim.Port(endpoint));
+    ASSERT_NE(held.link.Port(), 0);
+    Add(access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kTypeVN610, 2), endpoint);
+    // 300 holders with a PIN in a group with a right on its first reader.
+    GroupWithHolders(QStringLiteral("Held"), QStringLiteral("Staff"), 1001, 300);
     site.Open(kDownloadSite);
     site.site->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(site.site.get()));
@@ -283,34 +333,28 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
         {"Download All, Cancel", kCmdAllDownload, 2, {LangText(0, 0, 109), kGreen}},
         {"Download All, OK", kCmdAllDownload, 0, {LangText(0, 0, 111), kRed}},
     };
-    const auto requests = [&] {
-        const std::vector<ctrlsim::LogEntry> log = sim.Log();
-        return std::count_if(log.begin(), log.end(), [&](const ctrlsim::LogEntry& e) {
-            return e.endpoint == endpoint && e.kind == ctrlsim::LogEntry::Kind::Request;
-        });
-    };
+    const auto requests = [&] { return Requests(endpoint); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTreeWidgetItem* held = nullptr;
-        for (QTreeWidgetItem* item : site.pane->Tree().VisibleItems())
-            if (item->text(0) == QLatin1String("Held"))
-                held = item;
-        ASSERT_NE(held, nullptr);
-        frame_input::ClickItemLabel(site.pane->Tree(), held);
-        hold.Reset();
-        link.Arm(linktest::LinkCutter::Fault::Call, 0, hold.Action());
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItem* visible : site.pane->Tree().VisibleItems())
+            if (visible->text(0) == QLatin1String("Held"))
+                item = visible;
+        ASSERT_NE(item, nullptr);
+        frame_input::ClickItemLabel(site.pane->Tree(), item);
+        held.HoldNextCall();
         site.MarkReport();
-        ASSERT_TRUE(frame_input::ChooseFromItemMenu(site.pane->Tree(), held, c.command));
-        ASSERT_TRUE(commtest::WaitUntil([&] { return hold.Struck(); }, 60000)) << "the load reached the link";
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(site.pane->Tree(), item, c.command));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, 60000)) << "the load reached the link";
         const auto state = [&] { return QStringLiteral("%1 requests, %2 lines").arg(requests()).arg(site.NewLines().size()); };
         const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
             site.pane->Worker(), c.button, state, [&] {
                 // The link goes on once the question is up.
-                QTimer::singleShot(0, [&] { hold.Let(); });
+                QTimer::singleShot(0, [&] { held.hold.Let(); });
                 EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
             });
         ASSERT_TRUE(site.Idle(60000));
-        link.Restore();
+        held.link.Restore();
         EXPECT_EQ(seen.text, LangText(1, 2, 51));
         EXPECT_TRUE(seen.held) << "the load ran on under the question";
         EXPECT_FALSE(seen.ended) << "the download ended under the question";
@@ -329,6 +373,197 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
             EXPECT_TRUE(controller.text.startsWith(setupText(6, "Held")) && controller.text.endsWith(HarbixGetErrorMessage(-53, 0))
                         && controller.colour == kRed)
                 << controller;
+    }
+}
+
+// Download Changes sends the members of a group new on a controller in one step of its run. While
+// its Stop question is up it waits between two of them: the controller hears at most the request
+// in hand. Cancel sends the rest; OK stops the run there.
+TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStopQuestionIsUp)
+{
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    Add(access_test::TcpController(QStringLiteral("Held"), sim.Port(endpoint), 1, kTypeVN610, 2), endpoint);
+    ASSERT_GE(CAcServer().SmartDownload(nullptr, nullptr), 0) << "every controller in step";
+    // A controller slow to answer, so that the members take their time.
+    sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 10; });
+    constexpr int kMembers = 300;
+    constexpr long kPressAfter = 30;   // requests of the run before Stop is pressed
+    site.Open(kDownloadSite);
+    struct Case {
+        const char* name;
+        int button;   // 0 OK, 2 Cancel
+        int first;    // the group's first holder
+        Line last;
+    };
+    const Case cases[] = {
+        {"Cancel", 2, 2001, {LangText(0, 0, 104), kGreen}},
+        {"OK", 0, 3001, {LangText(0, 0, 106), kRed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupWithHolders(QStringLiteral("Held"), QStringLiteral("New %1").arg(c.first), c.first, kMembers);
+        const auto members = [&] {
+            const auto cards = sim.Controller(endpoint, 1).cards;
+            return std::count_if(cards.begin(), cards.end(), [&](const auto& card) {
+                return card.first >= uint32_t(c.first) && card.first < uint32_t(c.first + kMembers);
+            });
+        };
+        const long start = Requests(endpoint);
+        site.MarkReport();
+        site.Command(kCmdSmartDownload);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return Requests(endpoint) - start >= kPressAfter; }, 60000));
+        long atClick = 0;
+        const commtest::HeldStop<long> seen =
+            StopWhenHeld<long>(c.button, [&] { return Requests(endpoint); }, atClick);
+        ASSERT_TRUE(site.Idle(120000));
+        ExpectHeldWithinOne(seen, atClick, "members");
+        const std::vector<Line> lines = site.NewLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last);
+        if (c.button == 2)
+            EXPECT_EQ(members(), kMembers);
+        else
+            EXPECT_LT(members(), kMembers);
+    }
+}
+
+// Download Changes pushes the anti-passback readers to every controller in one step of its run
+// (the request stands until a push went to all). While its Stop question is up it waits between two
+// controllers: at most the controller in hand hears it. Cancel lets it finish; OK stops the run.
+TEST_F(TransferSim, DownloadChangesWaitsBetweenTheControllersOfItsAntiPassbackPushWhileTheStopQuestionIsUp)
+{
+    ASSERT_GE(CAcServer().SmartDownload(nullptr, nullptr), 0) << "every controller in step";
+    // Controllers slow to answer, so that the push takes its time.
+    AnswerLate(40);
+    site.Open(kDownloadSite);
+    struct Case {
+        const char* name;
+        int button;   // 0 OK, 2 Cancel
+        Line last;
+    };
+    const Case cases[] = {
+        {"Cancel", 2, {LangText(0, 0, 104), kGreen}},
+        {"OK", 0, {LangText(0, 0, 106), kRed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearLog();
+        const auto heard = [&] { return int(HeardBy().size()); };
+        site.MarkReport();
+        site.Command(kCmdSmartDownload);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return heard() > 0; }, 60000));
+        int atClick = 0;
+        const commtest::HeldStop<int> seen = StopWhenHeld<int>(c.button, heard, atClick);
+        ASSERT_TRUE(site.Idle(120000));
+        ExpectHeldWithinOne(seen, atClick, "controllers that heard the push");
+        const std::vector<Line> lines = site.NewLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last);
+        EXPECT_EQ(heard(), c.button == 2 ? int(endpoints.size()) : seen.atGate);
+    }
+}
+
+// Download Changes first gives new controllers their full download, one after the other. Stopped
+// (OK on its Stop question) in the first one, the run ends there: the controllers after it are not
+// tried, no failure is told of them, and their full download stays pending.
+TEST_F(TransferSim, DownloadChangesStoppedInAFullDownloadLeavesTheOthersPendingUntried)
+{
+    AnswerLate(20);
+    site.Open(kDownloadSite);
+    sim.ClearLog();
+    const auto heard = [&] { return HeardBy(); };
+    site.MarkReport();
+    site.Command(kCmdSmartDownload);
+    ASSERT_TRUE(commtest::WaitUntil([&] { return !heard().empty(); }, 60000));
+    const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+        site.pane->Worker(), 0, [&] { return int(heard().size()); },
+        [&] { EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand())); });
+    ASSERT_TRUE(site.Idle(120000));
+    EXPECT_TRUE(seen.held);
+    EXPECT_EQ(heard(), std::set<int>{endpoints["Net 1"]});
+    const std::vector<Line> lines = site.NewLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Line{LangText(0, 0, 106), kRed}));
+    for (const char* name : {"Net 2", "Bus"}) {
+        for (const Line& line : lines)
+            EXPECT_FALSE(line.text.contains(QString::fromLatin1(name))) << line;
+        CDataBase db = access_test::FreshConnection();
+        ASSERT_GE(db.Query(QStringLiteral("SELECT ModifyFlag FROM Controller WHERE CtrlID = ?"), {ids[name]}), 0);
+        ASSERT_TRUE(db.HasData());
+        EXPECT_EQ(db.GetField(0).toInt(), 2) << name << " still waits for its full download";
+    }
+}
+
+// An upload reads again, from the oldest record, a memory an earlier upload stored part of and did
+// not clear (a cut link ended it); those records are held back, not stored again. While the Stop
+// question is up it waits before each read also there: the controller hears at most the read in
+// hand. Cancel lets it finish, every record stored once; OK stops it, the memory kept.
+TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverRecordsStoredBefore)
+{
+    constexpr uint8_t kReadEvents = 0xD3;
+    constexpr int kRecordsPerBatch = 21;
+    constexpr int kStoredBatches = 5;
+    constexpr int kEvents = 20 * kRecordsPerBatch;
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    linktest::HeldLink held(sim.Port(endpoint));
+    ASSERT_NE(held.link.Port(), 0);
+    Add(access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kTypeVN610, 2), endpoint);
+    site.Open(kEventUploadSite);
+    site.Select({"Held"});
+    // The replies of opening the controller, before its first read.
+    sim.ClearLog();
+    site.Command(kCmdRunSelected);
+    ASSERT_TRUE(site.Idle(20000));
+    long opening = 0;
+    for (const ctrlsim::LogEntry& e : sim.Log()) {
+        if (e.kind == ctrlsim::LogEntry::Kind::Request && e.command == kReadEvents)
+            break;
+        opening += e.kind == ctrlsim::LogEntry::Kind::Reply && e.endpoint == endpoint;
+    }
+    struct Case {
+        const char* name;
+        int button;   // 0 OK, 2 Cancel
+        int first;    // the first card held
+    };
+    const Case cases[] = {{"Cancel", 2, 10000}, {"OK", 0, 20000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        access_test::FreshConnection().Excute(QStringLiteral("DELETE FROM EventRecord"));
+        HoldCards("Held", c.first, kEvents);
+        // The link is cut in the reply to the read after the stored batches.
+        sim.Update(endpoint, 1, [&](ctrlsim::SimController& controller) {
+            controller.plannedFaults.assign(size_t(opening + kStoredBatches), ctrlsim::Faults{});
+            controller.steadyFaults.closeMidReply = true;
+        });
+        site.Command(kCmdRunSelected);
+        ASSERT_TRUE(site.Idle(20000));
+        sim.Update(endpoint, 1, [](ctrlsim::SimController& controller) { controller.steadyFaults = {}; });
+        ASSERT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
+
+        held.HoldNextCall();
+        site.MarkReport();
+        site.Command(kCmdRunSelected);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, 60000));
+        long atClick = 0;
+        const commtest::HeldStop<long> seen = StopWhenHeld<long>(
+            c.button, [&] { return Requests(endpoint, kReadEvents); }, atClick,
+            [&] { QTimer::singleShot(0, [&] { held.hold.Let(); }); });
+        ASSERT_TRUE(site.Idle(60000));
+        held.link.Restore();
+        ExpectHeldWithinOne(seen, atClick, "reads");
+        const size_t kept = sim.Controller(endpoint, 1).events.records.size();
+        if (c.button == 2) {
+            EXPECT_EQ(StoredCards(), Cards({{c.first, kEvents}}));
+            EXPECT_EQ(ShownCards(), Cards({{c.first + kStoredBatches * kRecordsPerBatch, kEvents - kStoredBatches * kRecordsPerBatch}}));
+            EXPECT_EQ(kept, 0u);
+        } else {
+            EXPECT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
+            EXPECT_EQ(kept, size_t(kEvents));
+            ASSERT_FALSE(site.NewLines().empty());
+            EXPECT_EQ(site.NewLines().back(), (Line{LangText(1, 2, 50), kRed}));
+        }
     }
 }
 

@@ -25,11 +25,11 @@ class Devices : public StoredControllerPasswords {
 public:
     Devices(int failNewAt) : StoredControllerPasswords(nullptr, [this](quint16 p) { stored.push_back(p); }),
                              m_failNewAt(failNewAt) {}
-    int change(int index, quint16 password, const std::vector<quint16>& openWith) override
+    int change(int index, quint16 password, const std::vector<quint16>& openWith, bool stoppable) override
     {
         if (index == m_failNewAt && password == kNew)
             return kRefused;
-        return StoredControllerPasswords::change(index, password, openWith);
+        return StoredControllerPasswords::change(index, password, openWith, stoppable);
     }
     std::vector<quint16> stored;
 
@@ -112,7 +112,7 @@ TEST_F(CommPasswordWalk, ADatabaseThatCannotBeReadChangesNothing)
 {
     struct Unreadable : CommPasswordDevices {
         int list(std::vector<QString>&) override { return -3001; }
-        int change(int, quint16, const std::vector<quint16>&) override { return ++changes, 0; }
+        int change(int, quint16, const std::vector<quint16>&, bool) override { return ++changes, 0; }
         void store(quint16) override { ++stores; }
         int changes = 0;
         int stores = 0;

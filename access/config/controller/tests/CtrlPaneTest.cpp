@@ -36,6 +36,9 @@
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -244,6 +247,71 @@ TEST_F(CtrlPaneTest, TheSearchAndThePasswordAdjustmentOfAllWaitWhileTheStopQuest
             EXPECT_EQ(lines.size(), c.lines);
         else
             EXPECT_LT(lines.size(), c.first == searchFirst ? 10u : 5u);
+    }
+}
+
+// The change of the communication password gives every controller the default password, then
+// the new one. Stopped in that second pass (the Stop question answered OK once the first
+// controller took it), those that took the new password are given the stored one back, which
+// stays in force; no controller is left on a password the program does not know. Cancel lets the
+// change finish.
+TEST_F(CtrlPaneTest, AChangeOfThePasswordStoppedInItsSecondPassLeavesEveryControllerOnTheStoredOne)
+{
+    sims.Add(3);
+    Open();
+    const auto text = [](unsigned id, const QString& name = {}) {
+        return Fmt(LangText(1, CAcDockCtrlPane::kPasswordSection, id), name);
+    };
+    struct Case {
+        const char* name;
+        int button;        // 0 OK, 2 Cancel
+        quint16 password;  // the new password
+        bool taken;        // the new password is in force afterwards
+        QString last;
+    };
+    const Case cases[] = {
+        {"Cancel", 2, 0x2468, true, text(16)},
+        {"OK", 0, 0x1357, false, text(17)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint16 stored = GetCommPassword();
+        const QString secondPassFirst = text(25, QStringLiteral("C1"));
+        bool pressed = false;
+        commtest::HeldStop<QString> seen;
+        const auto state = [&] { return QStringLiteral("%1 lines").arg(Lines().size()); };
+        // Stop is pressed once the first controller took the new password, before the worker's
+        // next line.
+        QObject watch;
+        QObject::connect(fixture.site->ReportPane()->TextControl()->document(), &QTextDocument::contentsChanged, &watch,
+                         [&] {
+                             QTimer::singleShot(0, &watch, [&] {
+                                 if (pressed || Lines().empty() || Lines().back().text != secondPassFirst)
+                                     return;
+                                 pressed = true;
+                                 seen = commtest::AnswerStopWhenHeld<QString>(
+                                     pane->Worker(), c.button, state,
+                                     [&] { EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand())); });
+                             });
+                         });
+        pane->ChangePasswordTo(c.password, true);
+        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(pressed) << "the second pass began";
+        EXPECT_TRUE(seen.held);
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate);
+        EXPECT_EQ(Lines().back().text, c.last);
+        EXPECT_EQ(GetCommPassword(), c.taken ? c.password : stored);
+        // Stopped: those not reached keep the default password of the first pass, which Adjust
+        // opens with; the first controller took the new one and was given the stored one back.
+        for (size_t i = 0; i < 3; ++i) {
+            if (c.taken)
+                EXPECT_EQ(sims.PasswordOf(i), c.password) << "C" << i + 1;
+            else if (i == 0)
+                EXPECT_EQ(sims.PasswordOf(i), stored) << "C1";
+            else
+                EXPECT_TRUE(sims.PasswordOf(i) == stored || sims.PasswordOf(i) == GetDefaultCommPassword())
+                    << "C" << i + 1 << " holds " << sims.PasswordOf(i);
+        }
     }
 }
 

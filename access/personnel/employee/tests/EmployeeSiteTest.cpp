@@ -573,6 +573,60 @@ TEST_F(EmployeeSiteTest, AnImportOffersItsNewDepartmentAtOnceAndReadsDecimalCard
         << "a decimal card cell is one number, whatever the program shows";
 }
 
+// The Stop question holds the import before its next row with the rows before it committed:
+// another connection writes meanwhile. Cancel imports the rest; OK ends the import there.
+TEST_F(EmployeeSiteTest, TheImportWaitsAtItsStopQuestionWithNothingLocked)
+{
+    constexpr int kRows = 2000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("staff.xlsx"));
+    {
+        CXlsWriter writer(path, QStringLiteral("Staff"), true);
+        ASSERT_TRUE(writer.SetHeaderRow({"Name", "Code"}));
+        for (int i = 1; i <= kRows; ++i)
+            ASSERT_TRUE(writer.AppendRow({QStringLiteral("Person %1").arg(i), QStringLiteral("E%1").arg(i)}));
+        ASSERT_TRUE(writer.Save());
+    }
+    Open();
+    CEmpImportParam param = StaffSheet(1, 2, 0, 0);
+    param.StartLine = 2;  // below the header row
+    pane->SetImportParam(param);
+    const auto employees = [this] { return Column(QStringLiteral("SELECT COUNT(*) FROM Employee")).value(0).toInt(); };
+    const auto anotherWriterGetsIn = [] {
+        CDataBase other;
+        if (other.Open(QStringLiteral("Property2.mdb"), 1, 0) != 0 || other.TransBegin() != 0)
+            return false;
+        return other.Excute(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (900, 'Meanwhile')"))
+                   >= 0
+               && other.TransCommit() >= 0;
+    };
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        Exec(QStringLiteral("DELETE FROM Employee"));
+        Exec(QStringLiteral("DELETE FROM Department WHERE DepartmentID = 900"));
+        ASSERT_EQ(pane->StartImport(path), 0);
+        bool writerIn = false;
+        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+            pane->Worker(), button, employees,
+            [&] { EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand())); }, commtest::kHeldLooks,
+            [&] { writerIn = anotherWriterGetsIn(); });
+        ASSERT_TRUE(Idle());
+        EXPECT_TRUE(seen.held);
+        EXPECT_FALSE(seen.ended);
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "rows went while the question was up";
+        EXPECT_TRUE(writerIn) << "the import kept the database locked while the question was up";
+        EXPECT_EQ(Column(QStringLiteral("SELECT DepartmentName FROM Department WHERE DepartmentID = 900")),
+                  QStringList{QStringLiteral("Meanwhile")});
+        if (button == 2) {
+            EXPECT_EQ(employees(), kRows);
+        } else {
+            EXPECT_EQ(employees(), seen.atGate) << "the rows before the stop stay, no other";
+            EXPECT_LT(employees(), kRows);
+            EXPECT_TRUE(ReportLines().join(u'\n').contains(HarbixGetErrorMessage(-53)));
+        }
+    }
+}
+
 // The operator's way: the menu's import command, its settings (OK), the question (Yes) and the
 // file dialog, which offers Excel workbooks of both kinds; the list the program exported reads in.
 TEST_F(EmployeeSiteTest, TheImportOffersBothKindsOfWorkbookAndReadsTheProgramsOwnExport)

@@ -438,12 +438,9 @@ TEST_F(FaceSites, TheTerminalDownloadsWaitBetweenPersonsWhileTheStopQuestionIsUp
     Exec(QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
                         "INSERT INTO Employee (EmployeeID, EmployeeName) SELECT 7000 + k, 'Person ' || k FROM n")
              .arg(kPersons));
-    linktest::LinkHold hold;
-    linktest::LinkCutter link(stub.Port());
-    ASSERT_NE(link.Port(), 0);
-    const std::unique_ptr<linktest::LinkHold, void (*)(linktest::LinkHold*)> letGo(&hold,
-                                                                                  [](linktest::LinkHold* h) { h->Let(); });
-    Exec(QStringLiteral("UPDATE BioDevice SET IPPort = ? WHERE BioName = 'Lobby'"), {link.Port()});
+    linktest::HeldLink held(stub.Port());
+    ASSERT_NE(held.link.Port(), 0);
+    Exec(QStringLiteral("UPDATE BioDevice SET IPPort = ? WHERE BioName = 'Lobby'"), {held.link.Port()});
     OpenTerminals();
     struct Case {
         const char* name;
@@ -465,30 +462,29 @@ TEST_F(FaceSites, TheTerminalDownloadsWaitBetweenPersonsWhileTheStopQuestionIsUp
                             "SELECT EmployeeID, 'AQID', 'k', 1 FROM Employee WHERE EmployeeID > 7000"));
         Exec(QStringLiteral("UPDATE BioDevice SET ModifyFlag = 1"));
         ClickItem(QStringLiteral("Lobby"));
-        hold.Reset();
-        link.Arm(linktest::LinkCutter::Fault::Call, 0, hold.Action());
+        held.HoldNextCall();
         RunMenuCommand(QStringLiteral("Lobby"), c.command);
-        ASSERT_TRUE(commtest::WaitUntil([&] { return hold.Struck(); }, 60000)) << "the download reached the terminal";
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, 60000)) << "the download reached the terminal";
         const auto state = [&] { return QString::number(stub.Requests().size()); };
         const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
             pane->Worker(), c.button, state, [&] {
                 // The link goes on once the question is up.
-                QTimer::singleShot(0, [&] { hold.Let(); });
+                QTimer::singleShot(0, [&] { held.hold.Let(); });
                 EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand()));
             });
         ASSERT_TRUE(terminals.Idle());
-        link.Restore();
+        held.link.Restore();
         EXPECT_TRUE(seen.held) << "the download ran on under the question";
         EXPECT_FALSE(seen.ended) << "the download ended under the question";
         EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "the terminal heard more while the question was up";
         EXPECT_EQ(LastLine(terminals.site.get()), c.last);
-        int held = 0;
+        int sent = 0;
         for (int k = 1; k <= kPersons; ++k)
-            held += stub.HasPerson(7000 + k) ? 1 : 0;
+            sent += stub.HasPerson(7000 + k) ? 1 : 0;
         if (c.button == 2)
-            EXPECT_EQ(held, kPersons);
+            EXPECT_EQ(sent, kPersons);
         else
-            EXPECT_LT(held, kPersons);
+            EXPECT_LT(sent, kPersons);
     }
 }
 

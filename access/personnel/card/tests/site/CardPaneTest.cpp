@@ -16,6 +16,7 @@
 #include "tests/support/TreeClickWalk.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/PropertiesManager.h"
 #include "core/TextFormat.h"
@@ -477,7 +478,8 @@ protected:
 // shows, whatever was typed (0, past the last, letters the box refuses).
 
 // A card the issuer types while the issuing run's Stop question is up waits for the answer:
-// Cancel adds it, OK drops it with the run.
+// Cancel adds it, OK drops it with the run. A dropped card, and one typed after OK before the run
+// has ended, is said in red.
 TEST_F(CardPaneTest, AnIssuedCardWaitsWhileTheStopQuestionIsUp)
 {
     Open();
@@ -499,10 +501,17 @@ TEST_F(CardPaneTest, AnIssuedCardWaitsWhileTheStopQuestionIsUp)
             EXPECT_EQ(Row(0).value(0), QStringLiteral("1234567890"));
             pane->SetStop(1);
         } else {
+            ASSERT_TRUE(pane->Issuing()) << "the stopped run is not yet collected";
+            TypeKeys(&other, "1234511111\n");
             EXPECT_EQ(pane->RecordCount(), before);
         }
         ASSERT_TRUE(Idle());
         EXPECT_FALSE(pane->Issuing());
+        if (button == 0)
+            for (const char* dropped : {"1234500000", "1234511111"})
+                EXPECT_TRUE(ReportLines().join(u'\n').contains(Fmt(State(40), QString::fromLatin1(dropped),
+                                                                    HarbixGetErrorMessage(-53))))
+                    << dropped << "\n" << ReportLines().join(u'\n').toStdString();
     }
     EXPECT_EQ(SystemColumn(QStringLiteral("SELECT CardLow FROM Card")), QStringList{QStringLiteral("1234567890")});
 }
