@@ -3,6 +3,7 @@
 #include "core/ErrorMessage.h"
 #include "core/db/DbDate.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -642,7 +643,7 @@ TEST_F(DataBase, StopFlagSetByAnotherThreadInterruptsARunningQuery)
     std::thread stopper([&] {
         // The flag goes up only once SQLite is inside the statement, so the stop that is tested is
         // the one of a running query, not the look at the flag before it starts.
-        sawRunning = mark.WaitForStart(std::chrono::seconds(10));
+        sawRunning = mark.WaitForStart(korvtest::kHang);
         flag.store(1);
     });
     // Without the stop this would count for hours.
