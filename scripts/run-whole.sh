@@ -6,14 +6,15 @@
 #
 #   scripts/run-whole.sh [-b BUILD_DIR] [-j JOBS] [-r ROUNDS] [-s SEED] [-t TIMEOUT_S] [-R REGEX]
 #
-# -b  build folder (default build/); -j  executables side by side (nproc); -r  shuffled rounds (1);
+# -b  build folder (default build/); -j  executables side by side (scripts/test-jobs.sh: twice the
+# cores, within the memory the build's tests take); -r  shuffled rounds (1);
 # -s  first seed (random; round k uses SEED+k-1); -t  time-out per run in seconds (1200);
 # -R  only the executables whose name matches. Logs go to BUILD_DIR/whole/. Exits non-zero when any
 # run fails or times out.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$root/build"
-jobs="$(nproc)"
+jobs=""
 rounds=1
 seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
 timeout_s=1200
@@ -26,19 +27,38 @@ while getopts "b:j:r:s:t:R:" opt; do
     s) seed="$OPTARG" ;;
     t) timeout_s="$OPTARG" ;;
     R) only="$OPTARG" ;;
-    *) sed -n '2,12p' "$0"; exit 2 ;;
+    *) sed -n '2,13p' "$0"; exit 2 ;;
   esac
 done
 build_dir="$(cd "$build_dir" && pwd)"
+if [ -z "$jobs" ]; then
+  sanitize=$(sed -n 's/^KORVEL_SANITIZE:STRING=//p' "$build_dir/CMakeCache.txt" 2>/dev/null || true)
+  jobs="$("$root/scripts/test-jobs.sh" "$sanitize")"
+fi
 log_dir="$build_dir/whole"
 rm -rf "$log_dir"
 mkdir -p "$log_dir"
 
-# One line per GoogleTest executable: path, working folder and environment, as CTest runs its suites.
+# One line per GoogleTest executable: path, working folder and environment, as CTest runs its suites;
+# the longest first (by the suite times of CTest's last run in this folder), so that no long run is
+# left alone at the end.
 list="$log_dir/executables.txt"
 (cd "$build_dir" && ctest --show-only=json-v1) | python3 -c '
-import json, sys
+import json, os, sys
+cost = {}
+try:
+    with open(sys.argv[1]) as times:
+        for line in times:
+            parts = line.split()
+            if parts == ["---"]:
+                break
+            if len(parts) == 3:
+                name = parts[0].split(".", 1)[0]
+                cost[name] = cost.get(name, 0.0) + float(parts[2])
+except (OSError, ValueError):
+    pass
 seen = set()
+lines = []
 for test in json.load(sys.stdin)["tests"]:
     command = test.get("command") or []
     if len(command) < 2 or not command[1].startswith("--gtest_filter="):
@@ -48,8 +68,11 @@ for test in json.load(sys.stdin)["tests"]:
     seen.add(command[0])
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
     env = " ".join(props.get("ENVIRONMENT", []))
-    print("\x1f".join([command[0], props.get("WORKING_DIRECTORY", "."), env]))
-' > "$list"
+    lines.append((-cost.get(os.path.basename(command[0]), 0.0), len(lines),
+                  "\x1f".join([command[0], props.get("WORKING_DIRECTORY", "."), env])))
+for _, _, line in sorted(lines):
+    print(line)
+' "$build_dir/Testing/Temporary/CTestCostData.txt" > "$list"
 if [ -n "$only" ]; then
   awk -F '\x1f' -v re="$only" '{ n = $1; sub(/.*\//, "", n) } n ~ re' "$list" > "$list.only" || true
   mv "$list.only" "$list"

@@ -13,4 +13,5 @@ if [ -n "${KORVEL_SANITIZE:-}" ]; then
 fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# More tests than cores: most of them wait (see scripts/test-jobs.sh); KORVEL_TEST_JOBS overrides.
+ctest --output-on-failure -j "${KORVEL_TEST_JOBS:-$("$root/scripts/test-jobs.sh" "${KORVEL_SANITIZE:-}")}" "$@"

@@ -5,6 +5,7 @@
 #include "controller/HostName.h"
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/SimFrames.h"
+#include "tests/support/HangLimit.h"
 
 #include <QSysInfo>
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kPort = 6;  // COM7
-constexpr int kReplyWaitMs = 2000;
+constexpr int kReplyWaitMs = korvtest::kHangMs;
 
 // A simulated bus with one controller on COM index kPort.
 struct SimLine : ::testing::Test {
@@ -257,10 +258,10 @@ TEST(Channels, ALastReleaseRacingAnotherAcquireAndReleaseDeletesTheChannelOnce)
         releasing = gettid();
         first->Release();
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + korvtest::kHang;
     while ((releasing == 0 || ThreadState(releasing) != 'S') && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    ASSERT_EQ(ThreadState(releasing), 'S') << "waited 10 s for the releasing thread to wait for the factory";
+    ASSERT_EQ(ThreadState(releasing), 'S') << "the releasing thread never waited for the factory";
 
     // ... who takes the shared channel and releases it again before the factory is free.
     CCommunicator* second = nullptr;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Shared pieces of the communication tests: the English texts and skin of the built program
-// folder, a system database of the test's own, bounded waits that keep events flowing, and a
+// folder, a system database of the test's own, waits that keep events flowing, and a
 // stand-in operator for message boxes.
 
+#include "tests/support/EventWait.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestPaths.h"
 #include "core/Language.h"
@@ -31,19 +32,9 @@
 
 namespace commtest {
 
-inline constexpr int kWaitMs = 5000;
-
-// Processes events until done() holds or the time-out passes; the last answer of done().
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// Every wait of these tests is for a state that is expected to come: it only ends a hang.
+inline constexpr int kWaitMs = korvtest::kHangMs;
+using korvtest::WaitUntil;
 
 // The English language and the skin of the build; the database in a folder of the test's own.
 class ProgramEnvironment {

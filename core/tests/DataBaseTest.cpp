@@ -3,6 +3,7 @@
 #include "core/ErrorMessage.h"
 #include "core/db/DbDate.h"
 #include "tests/support/FileFaults.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -473,10 +474,17 @@ TEST_F(DataBase, AWriterThatBeginsAgainAtOnceLetsTheOneWaitingIn)
     });
     while (commits < 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const int before = commits;
-    auto waiter = Elsewhere(nullptr, [](CDataBase& w) { return w.Excute(kRename, {"waited", 2}); });
+    // Counted by the waiter itself around its write, so that a loaded machine's late start of its
+    // thread, or a late look after it, does not count the holder's transactions of that time.
+    std::atomic<int> atStart = 0, atEnd = 0;
+    auto waiter = Elsewhere(nullptr, [&](CDataBase& w) {
+        atStart = commits.load();
+        const int rc = w.Excute(kRename, {"waited", 2});
+        atEnd = commits.load();
+        return rc;
+    });
     EXPECT_EQ(waiter.get(), 0);
-    const int during = commits - before;
+    const int during = atEnd - atStart;
     waiterDone = true;
     EXPECT_EQ(holder.get(), 0);
     EXPECT_LE(during, 3) << "the waiting writer had to wait for " << during << " of the holder's transactions";
@@ -644,7 +652,7 @@ TEST_F(DataBase, StopFlagSetByAnotherThreadInterruptsARunningQuery)
     std::thread stopper([&] {
         // The flag goes up only once SQLite is inside the statement, so the stop that is tested is
         // the one of a running query, not the look at the flag before it starts.
-        sawRunning = mark.WaitForStart(std::chrono::seconds(10));
+        sawRunning = mark.WaitForStart(korvtest::kHang);
         flag.store(1);
     });
     // Without the stop this would count for hours.

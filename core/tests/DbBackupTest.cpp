@@ -4,6 +4,7 @@
 
 #include "core/db/DbBackup.h"
 #include "core/db/SqliteExtensions.h"
+#include "tests/support/HangLimit.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -68,7 +69,7 @@ TEST_F(DbBackupTest, CopyWhileAnotherConnectionWritesHoldsEveryRowCommittedBefor
             committed.store(i);
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + korvtest::kHang;
     while (committed.load() < 300 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     const int before = committed.load();

@@ -3,6 +3,7 @@
 
 #include "core/ProgramFolder.h"
 #include "core/UTF16File.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -350,17 +351,25 @@ TEST_F(LanguageTest, WorkersReadTextsWhileTheLanguageChanges)
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::atomic<int> wrong{0};
+    std::atomic<int> reading{0};  // workers that have read
     auto worker = [&] {
+        bool counted = false;
         for (unsigned id = 0; !stop.load(); id = (id + 1) % kTexts) {
             QString text;
             if (language.GetString(0, 0x30000, id, text) != 1
                 || !text.startsWith(QStringLiteral("language ")) || !text.endsWith(QStringLiteral(" text %1").arg(id)))
                 ++wrong;
             ++reads;
+            if (!counted) {
+                counted = true;
+                ++reading;
+            }
         }
     };
     std::thread first(worker);
     std::thread second(worker);
+    // Both read before the switches begin (a loaded machine may start them late).
+    EXPECT_TRUE(korvtest::PollUntil([&] { return reading.load() >= 2; }));
     // Three languages in turn: every switch parses one and drops another.
     for (int i = 1; i <= kSwitches; ++i)
         ASSERT_EQ(language.ChangeLanguage(i % kLanguages), 1);

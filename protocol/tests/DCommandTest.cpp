@@ -3,6 +3,7 @@
 #include "CommandFixtures.h"
 
 #include "protocol/DPayloads.h"
+#include "tests/support/HangLimit.h"
 
 #include <algorithm>
 #include <functional>
@@ -179,7 +180,7 @@ TEST(DCommands, ARecordReadThatWentOutTakesItsBatchWhateverACancelSaysMeanwhile)
                 return e.kind == ctrlsim::LogEntry::Kind::Request && e.command == 0xD3;
             });
         },
-        5000))
+        korvtest::kHangMs))
         << "the read request reached the controller";
     __atomic_store_n(&cancel, 1, __ATOMIC_RELEASE);
     ASSERT_EQ(read.get(), 0) << "the batch the controller handed out is not thrown away";
@@ -284,7 +285,7 @@ TEST(DCommands, FingerprintReadSkipsProgressAndAlwaysEnds)
     ASSERT_EQ(c.ReadFingerprint(out), 0);
     EXPECT_EQ(Bytes(out, out + kFingerprintBytes), tpl);
     auto frames = [&] {
-        on.sim().WaitForLog([](const auto& log) { return !log.empty() && log.back().command == dcmd::kEndFingerprintRead; }, 2000);
+        on.sim().WaitForLog([](const auto& log) { return !log.empty() && log.back().command == dcmd::kEndFingerprintRead; }, korvtest::kHangMs);
         std::string s;
         for (const auto& f : LongFrames(on.sim()))
             s += Hex(Bytes{f.command}) + (f.read ? "r(" : "w(") + Hex(f.data) + ") ";

@@ -4,6 +4,7 @@
 
 #include "protocol/TamritController.h"
 #include "protocol/TamritModels.h"
+#include "tests/support/HangLimit.h"
 
 #include <atomic>
 #include <chrono>
@@ -381,7 +382,7 @@ TEST(ExportsMonitor, DeliversRecordsThroughTheHandle)
     ASSERT_EQ(QV_CT_StartMonitorEx(h, callback, &events), 0);
     EXPECT_EQ(QV_CT_StartMonitorEx(h, callback, &events), kErrAlreadyMonitored);
     // Once the monitor has greeted the controller, a card passage reaches the callback.
-    constexpr int kWaitMs = 10000;
+    constexpr int kWaitMs = korvtest::kHangMs;
     ASSERT_TRUE(link.sim.WaitForLog(
         [](const auto& log) {
             for (const auto& e : log)

@@ -2,6 +2,7 @@
 #include "SimSupport.h"
 
 #include "protocol/TamritModels.h"
+#include "tests/support/HangLimit.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +14,7 @@ namespace {
 
 using Kind = ctrlsim::LogEntry::Kind;
 constexpr int kRounds = 100;
-constexpr int kCloseWaitMs = 5000;
+constexpr int kCloseWaitMs = korvtest::kHangMs;
 constexpr uint8_t kClearEvents = 0xDD;   // retried for minutes against a silent controller
 
 class HandleClose : public ::testing::Test {

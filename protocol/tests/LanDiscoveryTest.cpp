@@ -4,6 +4,7 @@
 #include "protocol/Event.h"
 #include "protocol/LanDiscovery.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
+#include "tests/support/HangLimit.h"
 
 #include <arpa/inet.h>
 
@@ -145,9 +146,9 @@ TEST_F(LanDiscovery, CancelFlagOrEventEndsTheWait)
     Event event;
     ASSERT_TRUE(event.IsValid());
     std::thread canceller([&] {
-        sim.WaitForReceived(1, 5000);
+        sim.WaitForReceived(1, korvtest::kHangMs);
         flag = 1;
-        sim.WaitForReceived(2, 5000);
+        sim.WaitForReceived(2, korvtest::kHangMs);
         event.Set();
     });
     // An atomic<int> has the layout of an int: the library only reads it.

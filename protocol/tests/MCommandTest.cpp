@@ -3,6 +3,7 @@
 #include "CommandFixtures.h"
 
 #include "protocol/Monitor.h"
+#include "tests/support/HangLimit.h"
 
 #include <chrono>
 #include <functional>
@@ -415,7 +416,7 @@ protected:
     // The next queued command, taken as the monitor thread takes it (bounded wait).
     MonitorCommand Take()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + korvtest::kHang;
         while (std::chrono::steady_clock::now() < deadline) {
             {
                 std::lock_guard lock(channel->ChannelMutex());
@@ -513,9 +514,7 @@ TEST_F(QueuedDoorCommands, ACommandNobodyTakesEndsWithAnError)
 TEST_F(QueuedDoorCommands, AMonitorThatEndsHandsItsQueueBack)
 {
     auto result = std::async(std::launch::async, [&] { return on.controller->OpenDoor(0x2); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (Queued() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    korvtest::PollUntil([&] { return Queued() != 0; });
     ASSERT_EQ(Queued(), 1u);
     {
         std::lock_guard lock(channel->ChannelMutex());

@@ -3,6 +3,7 @@
 
 #include "protocol/include/Pellogen.h"
 #include "protocol/RecordFormats.h"
+#include "tests/support/HangLimit.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +14,7 @@
 
 namespace pellogen::test {
 
-constexpr int kMonitorWaitMs = 8000;
+constexpr int kMonitorWaitMs = korvtest::kHangMs;
 
 // What a monitor callback received, in order.
 class Recorder {

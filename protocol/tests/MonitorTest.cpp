@@ -8,6 +8,7 @@
 #include "protocol/Monitor.h"
 #include "protocol/TamritModels.h"
 #include "tests/support/LinkCutter.h"
+#include "tests/support/HangLimit.h"
 
 #include <algorithm>
 #include <chrono>
@@ -883,7 +884,7 @@ TEST_F(MonitorRules, ASilentPushControllerIsNamedWhileItsStateIsAskedFor)
         Recorder heard;
         ASSERT_EQ(c->StartMonitorEx(&Recorder::Callback, &heard), 0);
         const auto askUntil = [&](const std::function<bool()>& done) {
-            const auto end = Clock::now() + std::chrono::minutes(1);
+            const auto end = Clock::now() + korvtest::kHang;
             while (!done() && Clock::now() < end) {
                 c->ProduceStateRecord();
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

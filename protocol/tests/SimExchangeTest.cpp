@@ -96,8 +96,9 @@ TEST_P(SimExchange, CancelEndsAWait)
         long long withinMs;
     };
     // A flag is seen at the next slice; an event ends the wait before a slice is over. Both end it
-    // long before the time-out (the margins are for loaded machines).
-    constexpr int kLongTimeoutMs = 8000;
+    // long before the time-out. Counted from the cancel, so that a loaded machine's slow send and
+    // slow look at the log do not count.
+    constexpr int kLongTimeoutMs = 60000;
     const Case cases[] = {{"cancel flag", 0, kLongTimeoutMs / 2}, {"cancel event", 1, kWaitSliceMs}, {"stop event", 2, kWaitSliceMs}};
     link.sim.Update(link.endpoint, 1, [](ctrlsim::SimController& s) { s.steadyFaults.silent = true; });
     for (const auto& c : cases) {
@@ -112,7 +113,7 @@ TEST_P(SimExchange, CancelEndsAWait)
             session.Abort().stopEvent = event.Fd();
 
         ASSERT_GT(BuildShortFrame({session.Request(), FrameSession::kRequestSize}, 1, true, ctrlsim::kCmdIdentify, {}), 0);
-        const auto start = Clock::now();
+        std::atomic<Clock::rep> cancelledAt{0};
         std::thread canceller([&] {
             // Once the request is out, the exchange waits for an answer that never comes.
             EXPECT_TRUE(link.sim.WaitForLog(
@@ -124,14 +125,18 @@ TEST_P(SimExchange, CancelEndsAWait)
                 },
                 kLongTimeoutMs))
                 << c.name;
+            cancelledAt = Clock::now().time_since_epoch().count();
             if (c.how == 0)
                 __atomic_store_n(&flag, 1, __ATOMIC_RELEASE);
             else
                 event.Set();
         });
         int r = session.TransactShort(kDefaultAttempts, kLongTimeoutMs);
-        const long long took = MsSince(start);
+        const auto ended = Clock::now();
         canceller.join();
+        const long long took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   ended - Clock::time_point(Clock::duration(cancelledAt.load())))
+                                   .count();
         EXPECT_EQ(r, kErrCancelled) << c.name;
         EXPECT_LT(took, c.withinMs) << c.name;
         EXPECT_EQ(link.Entries(Kind::Request, 1).size(), 1u) << c.name << ": a cancel is not retried";

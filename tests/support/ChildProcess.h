@@ -6,6 +6,7 @@
 // fork of a process full of threads, as they do when QProcess forks or clones.
 
 #include "core/SpawnVectors.h"
+#include "tests/support/HangLimit.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -40,7 +41,7 @@ struct ChildRun {
 };
 
 struct ChildOptions {
-    int timeoutMs = 60000;
+    int timeoutMs = korvtest::kHangMs;
     bool mergeErrors = false;                   // standard error into output
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };

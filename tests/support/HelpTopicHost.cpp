@@ -1,4 +1,5 @@
 #include "tests/support/HelpTopicHost.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QTest>
@@ -20,7 +21,7 @@ HelpHostFor::HelpHostFor(QWidget& shown) : m_shown(&shown)
     shown.move(0, 0);
     shown.show();
     m_host.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_host));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_host, korvtest::kHangMs));
 }
 
 HelpHostFor::~HelpHostFor()

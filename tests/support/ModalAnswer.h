@@ -7,6 +7,8 @@
 // out fails the test, naming what was waited for, and is closed: a lost answer ends the test in
 // seconds instead of hanging it until CTest's time-out.
 
+#include "tests/support/HangLimit.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -27,7 +29,7 @@
 namespace testsupport {
 
 // How long an answered window may stay open, and how long one may wait for its answer.
-inline constexpr int kModalBoundMs = 60000;
+inline constexpr int kModalBoundMs = korvtest::kHangMs;
 
 class ModalAnswer : public QObject {
 public:

@@ -5,6 +5,7 @@
 // activation, or a move without the button shows that the release went elsewhere.
 
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/HangLimit.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -48,7 +49,7 @@ inline std::vector<MouseTaker> MouseTakers(QWidget& other)
          [&other](QWidget*, QPoint) {
              other.show();
              other.activateWindow();
-             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other, korvtest::kHangMs));
          }},
         {"a move without the button",
          [](QWidget* holder, QPoint at) {

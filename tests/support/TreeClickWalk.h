@@ -10,6 +10,7 @@
 
 #include "tests/support/MouseSequence.h"
 #include "tests/support/TreeClickPlaces.h"
+#include "tests/support/HangLimit.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -38,7 +39,7 @@ inline void WaitEnabled(const QWidget& tree)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!tree.isEnabled() && clock.elapsed() < 10000)
+    while (!tree.isEnabled() && clock.elapsed() < korvtest::kHangMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 

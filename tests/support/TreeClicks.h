@@ -3,6 +3,8 @@
 // Selecting the items of a tree as the operator does: the window is shown and active, then a click
 // on the first item's label and Ctrl+clicks on the labels of the others.
 
+#include "tests/support/HangLimit.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
@@ -13,7 +15,7 @@ inline void ClickTreeItems(QTreeWidget& tree, const QList<QTreeWidgetItem*>& ite
     if (!window->isVisible()) {
         window->show();
         QApplication::setActiveWindow(window);
-        (void)QTest::qWaitForWindowActive(window);
+        (void)QTest::qWaitForWindowActive(window, korvtest::kHangMs);
         QApplication::processEvents();
     }
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;

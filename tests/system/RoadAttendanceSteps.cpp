@@ -315,7 +315,7 @@ void Road::DailyReport()
     // The result is offered for export once its page has come in whole.
     ASSERT_TRUE(WaitUntil([result] { return result->IsCommandEnabled(CDockQueryResult::kCmdExport); }));
     result->OnCommand(CDockQueryResult::kCmdExport);
-    ASSERT_TRUE(WaitUntil([this] { return answers.Pending().isEmpty(); }, 10000))
+    ASSERT_TRUE(WaitUntil([this] { return answers.Pending().isEmpty(); }))
         << answers.Pending().join(u',').toStdString() << answers.unexpected.join(u'\n').toStdString();
     const XlsxTest::Workbook book = XlsxTest::Read(workbook);
     ASSERT_TRUE(book.ok);

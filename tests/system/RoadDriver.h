@@ -26,6 +26,7 @@
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
 #include "tools/ctrlsim/face/FaceTerminalSim.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ namespace road {
 
 // Long enough for any worker of the road on a loaded machine; every wait ends as soon as its
 // condition holds.
-inline constexpr int kWaitMs = 60000;
+inline constexpr int kWaitMs = korvtest::kHangMs;
 
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs)
 {

@@ -21,6 +21,7 @@
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/frame/SubSystem.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,15 +34,16 @@ namespace walk {
 
 namespace {
 
-// Longer than any step may take (a worker is waited for at most ClickWalker::kWorkerWaitMs).
-constexpr int kHangBoundMs = 120000;
+// Longer than any step may take (a worker is waited for at most ClickWalker::kWorkerWaitMs, the
+// hang limit of every wait).
+constexpr int kHangBoundMs = 2 * korvtest::kHangMs;
 
 // The sites whose pages take a change in the refusal walk (the week schedule, the day rule).
 constexpr int kAccessWeekSite = 5;
 constexpr int kAttendanceDayRuleSite = 13;
 
 // How long the walk waits for the site before to let go (its operation ends).
-constexpr int kLeaveWaitMs = 20000;
+constexpr int kLeaveWaitMs = korvtest::kHangMs;
 
 // The commands of the shell's dialogs.
 constexpr unsigned kShellDialogs[] = {MainCommand::UserManage, MainCommand::ChangePassword, MainCommand::Options,

@@ -6,6 +6,7 @@
 // ModalCloser.
 
 #include "tests/walk/WalkGuards.h"
+#include "tests/support/HangLimit.h"
 
 #include <QPointer>
 #include <QSet>
@@ -25,8 +26,8 @@ class ModalCloser;
 
 class ClickWalker {
 public:
-    // Workers a step may wait for before the walk goes on without them.
-    static constexpr int kWorkerWaitMs = 15000;
+    // Workers a step may wait for before the walk goes on without them (a hang).
+    static constexpr int kWorkerWaitMs = korvtest::kHangMs;
     // Rows of a list and items of a tree walked at most (the walk's records fit).
     static constexpr int kMostRows = 12;
     // Property rows walked at most in one grid.

@@ -23,6 +23,7 @@
 #include "ui/panes/ListPaneShell.h"
 #include "ui/panes/MultiTree.h"
 #include "ui/frame/SubSystem.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -44,7 +45,7 @@ namespace {
 
 constexpr unsigned kShowPaneCommandBase = 0xDF00;
 // How long a site's operation may keep the operator from leaving it.
-constexpr int kSwitchWaitMs = 30000;
+constexpr int kSwitchWaitMs = korvtest::kHangMs;
 
 // What the frame's command does, as the operator sees it.
 enum class Effect { Dialog, SiteChange, ExpertModeToggle, LayoutReset, BarToggle };

@@ -9,6 +9,7 @@
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/frame/SubSystem.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QTest>
@@ -95,7 +96,7 @@ TEST_P(TabReach, EveryStopIsAControlTheOperatorSees)
     // operator (over the panes they are placed on, not moved back into a smaller screen).
     frame->showMaximized();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, korvtest::kHangMs));
     Program().Op().Switch(GetParam());
     for (const ReachSite& site : Sites(GetParam())) {
         SCOPED_TRACE(site);
@@ -106,7 +107,7 @@ TEST_P(TabReach, EveryStopIsAControlTheOperatorSees)
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(20);
             frame->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame, korvtest::kHangMs));
         }
         // The walk starts where the keys are once the site has opened from its command.
         QWidget* start = QApplication::focusWidget();

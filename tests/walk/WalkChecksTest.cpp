@@ -3,6 +3,7 @@
 // click that selects another row than the one hit, and a run that hangs.
 #include "tests/walk/ClickWalker.h"
 #include "tests/walk/WalkGuards.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -111,7 +112,8 @@ TEST(WalkChecksDeathTest, AHungRunEndsNamingItsStep)
             StepLog steps;
             steps.Set(QStringLiteral("site 6 / row \"Date 1\" / left click"));
             HangWatch watch(steps, 200);
-            QThread::msleep(5000);
+            // However late the watchdog wakes on a loaded machine, it ends the run first.
+            QThread::msleep(korvtest::kHangMs);
         },
         "HANG.*site 6 / row \"Date 1\" / left click");
     GTEST_FLAG_SET(death_test_style, style);

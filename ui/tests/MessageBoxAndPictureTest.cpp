@@ -6,6 +6,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/skin/Picture.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -261,7 +262,7 @@ TEST(ExMessageBox, OpensCentredOnTheWindowThatRaisedIt)
         if (!active)
             window.setWindowModality(Qt::ApplicationModal);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, korvtest::kHangMs));
         QApplication::setActiveWindow(active ? &window : nullptr);
         QPoint centre;
         Answer(MB_OK, [&centre](CExMessageBox* box) {

@@ -1,6 +1,7 @@
 // The tests' shared answer for modal windows: a save dialog whose name field has the focus still
 // gets its file, and a window nobody answers fails the test in its bound instead of hanging it.
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -40,7 +41,7 @@ TEST(ModalAnswer, ASaveDialogWithTheNameFieldFocusedGetsItsFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("daily.xlsx"));
-    testsupport::FileAnswer answer(path, 20000);
+    testsupport::FileAnswer answer(path);
     FocusedSaveDialog dialog;
     EXPECT_EQ(dialog.exec(), int(QDialog::Accepted));
     EXPECT_TRUE(dialog.focusedAtShow);
@@ -55,7 +56,7 @@ void ExecUnansweredDialog()
     dialog.setWindowTitle(QStringLiteral("Nobody answers"));
     testsupport::ModalAnswer never("the dialog nobody answers", testsupport::IsWindowOf<QDialog>,
                                    [](QWidget*) { return false; }, 1, 300);
-    QDeadlineTimer guard(30000);
+    QDeadlineTimer guard(korvtest::kHangMs);
     EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
     EXPECT_FALSE(guard.hasExpired());
 }

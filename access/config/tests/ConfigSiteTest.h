@@ -67,7 +67,7 @@ protected:
         pane = fixture.pane;
         page = fixture.page;
     }
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, 20000); }
+    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }); }
     // The report's lines from the last one that starts with `first`, oldest first, without
     // their time stamps.
     std::vector<ReportLine> LinesFrom(const QString& first) const

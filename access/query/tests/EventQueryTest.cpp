@@ -3,6 +3,7 @@
 #include "access/query/tests/QueryTestSupport.h"
 
 #include "core/db/DbDate.h"
+#include "tests/support/HangLimit.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -312,7 +313,7 @@ TEST_F(EventQueryTest, WorkerHandsRowsToItsThreadAndStops)
         return j;
     };
     ASSERT_TRUE(worker.Start(job(25)));
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(korvtest::kHangMs));
     EXPECT_EQ(rows.size(), 25);
     EXPECT_TRUE(std::all_of(threads.begin(), threads.end(),
                             [](Qt::HANDLE t) { return t == QThread::currentThreadId(); }));
@@ -326,7 +327,7 @@ TEST_F(EventQueryTest, WorkerHandsRowsToItsThreadAndStops)
     EXPECT_FALSE(worker.Start(job(25))); // one query at a time
     worker.Hold();
     worker.Stop();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(korvtest::kHangMs));
     EXPECT_LE(rows.size(), 25);
     EXPECT_TRUE(failures.isEmpty());
     EXPECT_FALSE(worker.IsRunning());
@@ -335,7 +336,7 @@ TEST_F(EventQueryTest, WorkerHandsRowsToItsThreadAndStops)
     QueryJob broken = job(25);
     broken.statement.tables = "NoSuchTable";
     ASSERT_TRUE(worker.Start(broken));
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(korvtest::kHangMs));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_LT(failures[0][0].toInt(), 0);
 }

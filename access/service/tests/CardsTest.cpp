@@ -4,6 +4,7 @@
 
 #include "access/service/AcServer.h"
 #include "access/service/ServiceCards.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -309,18 +310,13 @@ struct Reports {
         self->seen.push_back(report);
         return 0;
     }
-    // Waits until `n` reports have come (5 s at most).
+    // Waits until `n` reports have come.
     bool WaitFor(size_t n)
     {
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard guard(lock);
-                if (seen.size() >= n)
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return korvtest::PollUntil([&] {
+            std::lock_guard guard(lock);
+            return seen.size() >= n;
+        });
     }
 };
 

@@ -193,7 +193,7 @@ TEST_F(CountPaneTest, ACountReportsItsLinesAndIsLogged)
         EXPECT_EQ(confirm.Text(), Text(kConfirm));
     }
     EXPECT_TRUE(Enabled(pane, CAtDockCountPane::kCmdStop)) << "a count can be stopped";
-    ASSERT_TRUE(commtest::WaitUntil([pane] { return !pane->WorkerRunning(); }, 30000));
+    ASSERT_TRUE(commtest::WaitUntil([pane] { return !pane->WorkerRunning(); }));
     QApplication::processEvents();
     // Works alone: three employees, two segments a day.
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttResult")), 3 * 28 * 2);

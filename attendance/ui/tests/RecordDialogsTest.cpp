@@ -17,6 +17,7 @@
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDir>
 #include <QTest>
@@ -166,7 +167,7 @@ TEST_F(RecordDialogTest, ARefusedWorkTimeKeepsTheDialogOpenAndAsksNothing)
     Choose(dialog, LeaveForm::Type, LeaveKind::DaySettings);
     Choose(dialog, LeaveForm::WorkFlag, 1);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
     commtest::BoxAnswer confirm(1);
     testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
         "work minutes", {&dialog.PropList(), LeaveForm::WorkTimes, QStringLiteral("9999"), QStringLiteral("60"),
@@ -306,7 +307,7 @@ TEST_F(RecordDialogTest, TheSameKeysGiveTheSameTimeInEveryTimeRow)
             if (row.data == LeaveForm::ArriveLimit)
                 Choose(dialog, LeaveForm::ArriveFlag, 1);
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
             QApplication::setActiveWindow(&dialog);
             CProperty* target = dialog.Row(row.data);
             ClickRowName(dialog.PropList(), target);

@@ -102,7 +102,7 @@ protected:
     bool Idle()
     {
         const bool idle =
-            commtest::WaitUntil([this] { return !tree->WorkerRunning() && !page->WorkerRunning(); }, 20000);
+            commtest::WaitUntil([this] { return !tree->WorkerRunning() && !page->WorkerRunning(); });
         QApplication::processEvents();
         return idle;
     }
@@ -236,7 +236,7 @@ TEST_F(RecordPageTest, TheEmployeeTreesShowTheirRootPictures)
         ASSERT_NE(AccessSite(), nullptr) << site;
         auto* employees = dynamic_cast<CAtEmployeeTreePane*>(AccessSite()->Pane(kSiteList));
         ASSERT_NE(employees, nullptr) << site;
-        ASSERT_TRUE(commtest::WaitUntil([employees] { return !employees->WorkerRunning(); }, 20000)) << site;
+        ASSERT_TRUE(commtest::WaitUntil([employees] { return !employees->WorkerRunning(); })) << site;
         QApplication::processEvents();
         ASSERT_NE(employees->Root(), nullptr) << site;
         EXPECT_EQ(picture(employees->Root()->icon(0)), picture(GetAtImage(image))) << site;

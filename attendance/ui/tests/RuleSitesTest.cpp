@@ -52,7 +52,7 @@ protected:
     template <class Pane>
     bool Idle(Pane* pane)
     {
-        const bool idle = commtest::WaitUntil([pane] { return !pane->WorkerRunning(); }, 20000);
+        const bool idle = commtest::WaitUntil([pane] { return !pane->WorkerRunning(); });
         QApplication::processEvents();
         return idle;
     }

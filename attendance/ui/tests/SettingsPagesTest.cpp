@@ -47,7 +47,7 @@ protected:
     template <class Page>
     bool Idle(Page* page)
     {
-        const bool idle = commtest::WaitUntil([page] { return !page->WorkerRunning(); }, 20000);
+        const bool idle = commtest::WaitUntil([page] { return !page->WorkerRunning(); });
         QApplication::processEvents();
         return idle;
     }

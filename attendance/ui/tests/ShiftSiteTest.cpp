@@ -85,7 +85,7 @@ protected:
         if (!employees || !pattern || !page || !Idle())
             return false;
         // Every test stores employees: the first page of them is listed, or the report says why not.
-        if (!commtest::WaitUntil([this] { return employees->Root() && employees->Root()->childCount() > 0; }, 20000)) {
+        if (!commtest::WaitUntil([this] { return employees->Root() && employees->Root()->childCount() > 0; })) {
             ADD_FAILURE() << "no employee is listed; the report says: " << ReportText();
             return false;
         }
@@ -101,7 +101,7 @@ protected:
     bool Idle()
     {
         const bool idle = commtest::WaitUntil(
-            [this] { return !employees->WorkerRunning() && !pattern->WorkerRunning() && !page->WorkerRunning(); }, 60000);
+            [this] { return !employees->WorkerRunning() && !pattern->WorkerRunning() && !page->WorkerRunning(); });
         QApplication::processEvents();
         return idle;
     }
@@ -119,7 +119,7 @@ protected:
         for (const char* name : names) {
             // The employee's row, once the list has it; the report tells why when it never comes.
             const bool listed = commtest::WaitUntil(
-                [&] { return EmployeeItem(QString::fromLatin1(name)) != nullptr; }, 20000);
+                [&] { return EmployeeItem(QString::fromLatin1(name)) != nullptr; });
             ASSERT_TRUE(listed) << name << " is not listed; the report says: " << ReportText();
         }
         MarkEmployees(*employees, names);
@@ -503,13 +503,10 @@ TEST_F(ShiftSiteTest, EveryStopQuestionHoldsItsWorkerUntilItIsAnswered)
         ASSERT_TRUE(Idle());
         c.start();
         ASSERT_TRUE(c.slot().busy()) << "the operation runs";
+        // Answered once the worker waits at its gate; one that never gets there fails at the
+        // answer's hang limit.
         bool held = false;
-        QElapsedTimer waited;
-        waited.start();
-        commtest::BoxAnswer answer(0, [&] {
-            held = c.slot().worker().WaitingAtGate();
-            return held || waited.elapsed() > 3000;
-        });
+        commtest::BoxAnswer answer(0, [&] { return held = c.slot().worker().WaitingAtGate(); });
         ASSERT_TRUE(frame_input::ClickButton(c.bar(), c.stop));
         EXPECT_EQ(answer.Text(), LangText(1, 2, 51));
         EXPECT_TRUE(held) << "the worker waits at its gate while the question is up";
@@ -530,7 +527,7 @@ TEST_F(ShiftSiteTest, LeavingDuringTheFirstLoadsStopsThemWithoutAWord)
     employees = dynamic_cast<CAtDockTeamRegularPane*>(site->Pane(CAtSiteTeamRegular::kEmployeePane));
     pattern = dynamic_cast<CAtDockTeamRegularPaneDay*>(site->Pane(CAtSiteTeamRegular::kPatternPane));
     ASSERT_TRUE(employees && pattern);
-    ASSERT_TRUE(commtest::WaitUntil([&] { return !employees->WorkerRunning(); }, 20000));
+    ASSERT_TRUE(commtest::WaitUntil([&] { return !employees->WorkerRunning(); }));
     ASSERT_TRUE(pattern->WorkerRunning()) << "the rule list still loads";
     ASSERT_EQ(employees->BusyState(), kFirstLoads);
     commtest::BoxAnswer refused(0);

@@ -2,6 +2,7 @@
 #include "shell/antipassback/AntiPassbackService.h"
 #include "shell/antipassback/AntiPassbackWire.h"
 #include "shell/antipassback/ReplyCache.h"
+#include "tests/support/HangLimit.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -222,9 +223,7 @@ protected:
             },
             std::move(clock));
         m_service->Start();
-        for (int i = 0; i < 500 && m_service->BoundPort() == 0; ++i)
-            usleep(10000);
-        ASSERT_NE(m_service->BoundPort(), 0) << "waited 5 s for the service's socket";
+        ASSERT_TRUE(korvtest::PollUntil([this] { return m_service->BoundPort() != 0; })) << "the service's socket";
         m_port = m_service->BoundPort();
     }
     // Sends a datagram and waits until the service has taken it from its socket.
@@ -232,9 +231,8 @@ protected:
     {
         const quint64 before = m_service->DatagramsTaken();
         m_controller.Send(datagram, m_service->BoundPort());
-        for (int i = 0; i < 500 && m_service->DatagramsTaken() == before; ++i)
-            usleep(10000);
-        ASSERT_GT(m_service->DatagramsTaken(), before) << "waited 5 s for the service to take the datagram";
+        korvtest::PollUntil([&] { return m_service->DatagramsTaken() != before; });
+        ASSERT_GT(m_service->DatagramsTaken(), before) << "the service never took the datagram";
     }
     void Exec(const QString& sql)
     {
@@ -272,14 +270,12 @@ protected:
         return db.HasData() ? db.GetField(QStringLiteral("ReaderID")).toInt() : -1;
     }
 
-    // The passage is written after the reply went out: wait a bounded time for the expected value.
+    // The passage is written after the reply went out: wait for the expected value (the last one
+    // read when it never comes).
     int StoredDirectionSoon(int employee, int group, int expected)
     {
         int found = StoredDirection(employee, group);
-        for (int i = 0; i < 200 && found != expected; ++i) {
-            usleep(10000);
-            found = StoredDirection(employee, group);
-        }
+        korvtest::PollUntil([&] { return (found = StoredDirection(employee, group)) == expected; });
         return found;
     }
 

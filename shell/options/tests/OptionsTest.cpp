@@ -11,6 +11,7 @@
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/ExMessageBox.h"
+#include "tests/support/HangLimit.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -233,7 +234,7 @@ TEST_F(DlgOptionsTest, TheUploadTimeIsTheTimeTyped)
     dialog.resize(420, 460);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, korvtest::kHangMs));
     CPropList& grid = *dialog.Grid();
     ClickRowName(grid, dialog.Row(OptionsModel::UploadType));
     TypeAndEnter(QStringLiteral("d"));
@@ -308,7 +309,7 @@ TEST_F(DlgOptionsTest, APortChangeStoresTheInterfaceShownAndRestartsTheServiceOn
         dialog.resize(420, 460);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, korvtest::kHangMs));
         EXPECT_EQ(dialog.Row(OptionsModel::ServiceInterface)->GetValue().ToString(), c.shown) << c.name;
 
         ClickRowName(*dialog.Grid(), dialog.Row(OptionsModel::ServicePort));

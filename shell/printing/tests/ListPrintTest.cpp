@@ -12,6 +12,7 @@
 #include "tests/support/ModalAnswer.h"
 #include "core/Language.h"
 #include "ui/UiServices.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,7 +90,7 @@ TEST(PrintSettings, TheDialogShowsTheOptionsThePrintoutUses)
         {
             CDlgPrintOption dialog;
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
             for (unsigned bit = 0; bit < 8; ++bit) {
                 const CProperty* row = dialog.PropList().FindItemByData(rowOfBit[bit]);
                 ASSERT_NE(row, nullptr) << bit;
@@ -676,7 +677,7 @@ TEST(ListPrintOnPaper, EachPrintOptionDoesWhatItsLabelSays)
         {
             CDlgPrintOption dialog;
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
             CPropList& grid = dialog.PropList();
             CProperty* row = nullptr;
             std::vector<CProperty*> rows;

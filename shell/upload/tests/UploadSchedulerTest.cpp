@@ -1,5 +1,6 @@
 #include "core/PropertiesManager.h"
 #include "shell/upload/UploadScheduler.h"
+#include "tests/support/HangLimit.h"
 
 #include <QMutex>
 #include <QTemporaryDir>
@@ -129,9 +130,7 @@ public:
     }
     bool WaitUntilOver() const
     {
-        for (int i = 0; i < 2000 && !m_over.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return m_over.load();
+        return korvtest::PollUntil([this] { return m_over.load(); });
     }
     std::vector<int> Waits()
     {
@@ -163,8 +162,7 @@ int FakeUpload(std::atomic<int>* stopFlag, void* progress, intptr_t user)
     EXPECT_EQ(user, 0);
     if (g_log.waitForStop.load()) {
         g_log.inside = true;
-        for (int i = 0; i < 2000 && stopFlag->load() != 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        korvtest::PollUntil([stopFlag] { return stopFlag->load() == 1; });
         return stopFlag->load() == 1 ? UploadScheduler::kResultStopped : 0;
     }
     QMutexLocker lock(&g_log.lock);
@@ -280,9 +278,7 @@ TEST_F(UploadSchedulerThread, StopDuringAnUploadWaitsForThePluginToSeeTheFlag)
     UploadScheduler scheduler(clock);
     ASSERT_TRUE(scheduler.Start({.type = UploadSchedule::EveryInterval, .interval = 30}, FakeUpload, CollectText,
                                 "before", "after"));
-    for (int i = 0; i < 2000 && !g_log.inside.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(g_log.inside.load());
+    ASSERT_TRUE(korvtest::PollUntil([] { return g_log.inside.load(); }));
     scheduler.Stop();
     EXPECT_FALSE(scheduler.IsRunning());
     EXPECT_EQ(scheduler.Result(), UploadScheduler::kResultStopped);

@@ -9,6 +9,7 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/bars/TabTool.h"
 #include "ui/UiServices.h"
+#include "tests/support/HangLimit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ TEST(BarWidgets, AButtonLetsGoWhenTheMouseIsTaken)
                 QWidget* button = kind.make(host);
                 host.show();
                 host.activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&host, korvtest::kHangMs));
                 const QPoint at = button->rect().center();
                 QTest::mouseMove(&host, QPoint(300, 50));
                 QTest::mouseMove(button, at);

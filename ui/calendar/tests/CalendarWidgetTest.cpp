@@ -3,6 +3,7 @@
 #include "ui/calendar/ExCalendar.h"
 #include "ui/calendar/ExMultiCalendar.h"
 #include "ui/propgrid/InplaceControls.h"
+#include "tests/support/HangLimit.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -76,7 +77,7 @@ TEST(CalendarWidget, OtherButtonsThanLeftAndRightDoNothing)
     elsewhere->move(0, calendar->height());
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, korvtest::kHangMs));
     struct Case {
         const char* what;
         MouseSteps mouse;
@@ -132,7 +133,7 @@ TEST(CalendarWidget, CutTextShowsAnInPlaceTipThatFollowsTheDay)
     calendar.SetItemText(12, longText, true);
     calendar.SetItemText(13, QStringLiteral("Day"), true);
     calendar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar, korvtest::kHangMs));
     calendar.grab();  // painting marks the cut text
     ASSERT_TRUE(calendar.Model().IsTruncated(12));
     const CInplaceToolTip& tip = calendar.ToolTip();

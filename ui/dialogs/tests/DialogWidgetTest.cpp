@@ -16,6 +16,7 @@
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/frame/CommandTarget.h"
+#include "tests/support/HangLimit.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -69,7 +70,7 @@ QImage SavePicture(QWidget& window, const char* name)
 void Show(QWidget& window)
 {
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, korvtest::kHangMs));
 }
 
 // The user management of the access rights column showing the table's rights; its tree's root.
@@ -576,7 +577,7 @@ TEST(DlgBaseDefaultId, EnterActsAsTheButtonTheDefaultIdNames)
         dialog.SetDefID(c.defId);
         dialog.show();
         dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, korvtest::kHangMs));
         QWidget* target = c.where == Where::Edit ? static_cast<QWidget*>(edit) : apply;
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
@@ -625,7 +626,7 @@ TEST_F(DialogWidgetTest, EnterClosesUserManagementAndDatabaseMaintenanceAsEscDoe
             target = c.where == Where::UsersGrid ? static_cast<QWidget*>(&users->PropList()) : &users->Tree();
         }
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), korvtest::kHangMs));
         // A push button that had the focus before does not become what Enter stands for.
         if (const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>(); !buttons.isEmpty())
             buttons.first()->setFocus();
@@ -639,7 +640,7 @@ TEST_F(DialogWidgetTest, EnterClosesUserManagementAndDatabaseMaintenanceAsEscDoe
     Answering<CDlgUserManage> dialog;
     ASSERT_TRUE(dialog.Tree().SelectOneItem(ShowUserManage(dialog, table, 2)->child(1)));
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, korvtest::kHangMs));
     dialog.PropList().setFocus();
     dialog.PropList().SetCurSel(dialog.NameRow());
     QTest::keyClick(&dialog.PropList(), Qt::Key_F4);

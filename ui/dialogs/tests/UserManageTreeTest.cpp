@@ -5,6 +5,7 @@
 #include "tests/support/TreeClickWalk.h"
 #include "ui/dialogs/DlgUserManage.h"
 #include "ui/panes/MultiTree.h"
+#include "tests/support/HangLimit.h"
 
 #include <QTest>
 
@@ -23,7 +24,7 @@ TEST_F(UserManageTreeTest, AClickAnywhereOnANameSelectsThatOperator)
     dialog.m_nRightCount = 3;
     dialog.m_strRightField = QStringLiteral("AcRight");
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
     QTreeWidgetItem* root = dialog.Tree().topLevelItem(0);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->childCount(), 3);

@@ -9,6 +9,7 @@
 #include "ui/dock/DockPane.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/dock/DockSiteFloat.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -662,7 +663,7 @@ TEST_F(DockSiteTest, AResizeTheMouseIsTakenFromPutsTheWindowBack)
     for (const testsupport::MouseTaker& taker : testsupport::MouseTakers(other)) {
         other.hide();
         f->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f)) << taker.what;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f, korvtest::kHangMs)) << taker.what;
         const QRect before = f->geometry();
         const QPoint edge(before.width() - 2, before.height() / 2);
         QTest::mousePress(window, Qt::LeftButton, {}, edge);
@@ -687,7 +688,7 @@ TEST_F(DockSiteTest, TheTitleBarMenuMovesSizesAndCloses)
     ASSERT_NE(f, nullptr);
     QWindow* window = f->windowHandle();
     f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f, korvtest::kHangMs));
     const auto openedMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
     const auto item = [](QMenu* menu, const QString& text) -> QAction* {
         for (QAction* a : menu->actions())
@@ -765,7 +766,7 @@ TEST_F(DockSiteTest, ThePaneCloseButtonLetsGoOfATakenMouse)
         other.hide();
         FourPaneSite* s = Open();
         host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get())) << taker.what;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), korvtest::kHangMs)) << taker.what;
         CDockPane& pane = s->panes[1];
         const QPoint close(pane.width() - 12, 9);
         ASSERT_EQ(pane.NcHitTest(close), HTCLOSE);
@@ -788,7 +789,7 @@ TEST_F(DockSiteTest, ThePaneHoldingTheFocusShowsItInItsTitle)
 {
     FourPaneSite* s = Open();
     host->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), korvtest::kHangMs));
     auto* list = s->panes[0].findChild<QListWidget*>();
     auto* properties = s->panes[1].findChild<QTextEdit*>();
     ASSERT_TRUE(list && properties);

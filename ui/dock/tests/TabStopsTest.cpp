@@ -1,4 +1,5 @@
 #include "ui/dock/TabStops.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,12 +31,12 @@ TEST(TabStops, NextStopPassesOverControlsTheOperatorCannotSee)
     underFloat->setGeometry(10, 100, 100, 20);
     last->setGeometry(10, 130, 100, 20);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, korvtest::kHangMs));
 
     QWidget floating(&window, Qt::Tool | Qt::FramelessWindowHint);
     floating.setGeometry(QRect(window.mapToGlobal(QPoint(0, 95)), QSize(200, 30)));
     floating.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&floating));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&floating, korvtest::kHangMs));
 
     EXPECT_TRUE(IsSeenByOperator(first));
     EXPECT_FALSE(IsSeenByOperator(underSibling));

@@ -1,6 +1,7 @@
 // The list header's own mouse handling on the offscreen platform.
 #include "tests/support/MouseSequence.h"
 #include "ui/grid/ExHeaderCtrl.h"
+#include "tests/support/HangLimit.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -25,7 +26,7 @@ TEST(ExHeaderCtrl, OnlyTheLeftButtonSizesAndDoubleClicksADivider)
     }
     view.resize(400, 200);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, korvtest::kHangMs));
     const QPoint divider(header->sectionViewportPosition(0) + 80, header->height() / 2);
     const auto at = [&](int dx) { return divider + QPoint(dx, 0); };
     struct Case {

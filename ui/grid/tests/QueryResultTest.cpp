@@ -17,6 +17,7 @@
 #include "core/Paging.h"
 #include "core/XlsWriter.h"
 #include "ui/FrameworkMessages.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -410,7 +411,7 @@ TEST_F(QueryResultTest, SizingThatLosesTheMouseGoesBackToTheStartWidth)
 {
     Create();
     pane.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane, korvtest::kHangMs));
     pane.SetQueryInfo(&info);
     CExHeaderCtrl* header = pane.GetList()->Header();
     QWidget* strip = header->viewport();
@@ -454,12 +455,12 @@ TEST_F(QueryResultTest, SizingThatLosesTheMouseGoesBackToTheStartWidth)
          [&] {
              other.show();
              other.activateWindow();
-             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other, korvtest::kHangMs));
          }},
     };
     for (const Case& c : cases) {
         pane.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&pane)) << c.what;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&pane, korvtest::kHangMs)) << c.what;
         header->resizeSection(1, 120);
         const int edge = header->sectionViewportPosition(1) + 120;
         QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(edge, 5));

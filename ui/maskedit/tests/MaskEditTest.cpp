@@ -1,5 +1,6 @@
 #include "ui/maskedit/MaskEdit.h"
 #include "tests/support/MouseSequence.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -124,7 +125,7 @@ bool PasteFromTheMenu(CMaskEdit& edit)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit.mapToGlobal(at));
     QApplication::sendEvent(&edit, &event);
     // The menu pops up and waits for the operator's choice.
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(korvtest::kHangMs);
     while (!chosen && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     return chosen;
@@ -165,7 +166,7 @@ TEST(MaskEdit, ThePasteOfTheMenuFollowsThePasteRuleAsCtrlVDoes)
             edit.show();
             // The edit has the keys, as the operator's edit does: the menu gives them back as it closes.
             QApplication::setActiveWindow(&edit);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&edit, korvtest::kHangMs));
             edit.setFocus();
             QTest::keyClick(&edit, Qt::Key_Home);
             QTest::keyClicks(&edit, QString::fromLatin1(c.typed));

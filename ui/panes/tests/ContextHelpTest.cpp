@@ -9,6 +9,7 @@
 #include "ui/dock/DockSiteFloat.h"
 #include "ui/grid/DockQueryResult.h"
 #include "ui/panes/DockReportPane.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -64,7 +65,7 @@ TEST(ContextHelp, ClicksInTheResultAndReportPanesAskForTheirTopics)
     const QPoint inside(30, 20);
     auto pageSize = std::make_unique<CDlgPageNum>(&result);
     pageSize->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(pageSize.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pageSize.get(), korvtest::kHangMs));
 
     struct Case {
         const char* what;

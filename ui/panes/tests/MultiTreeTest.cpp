@@ -1,5 +1,6 @@
 #include "ui/panes/MultiTree.h"
 #include "tests/support/MouseSequence.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,7 +39,7 @@ struct Fixture {
         d = new QTreeWidgetItem(tree, {"D"});
         a->setExpanded(true);
         owner.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner, korvtest::kHangMs));
     }
     QPoint At(QTreeWidgetItem* item) const { return tree->visualItemRect(item).topLeft() + QPoint(6, 4); }
     void Click(QTreeWidgetItem* item, Qt::KeyboardModifiers mods = {})
@@ -275,7 +276,7 @@ TEST(MultiTree, OnlyTheLeftAndRightButtonsActAndOnlyTheLeftOneDoubleClicks)
         elsewhere.setGeometry(0, 280, 100, 20);
         elsewhere.show();
         f.owner.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.owner));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.owner, korvtest::kHangMs));
         elsewhere.setFocus();
         ASSERT_TRUE(f.tree->SelectOneItem(f.b));
         QSignalSpy doubleClicks(f.tree, &QTreeWidget::itemDoubleClicked);
@@ -358,7 +359,7 @@ TEST(MultiTree, TheSelectionIsKeptAsTheRunsOfSelectedRows)
     for (int i = 0; i < kRows; ++i)
         new QTreeWidgetItem(list, {QString::number(i)});
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, korvtest::kHangMs));
     const auto ranges = [&] { return list->selectionModel()->selection().size(); };
     const auto selected = [&] {
         int n = 0;

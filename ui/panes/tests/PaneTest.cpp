@@ -9,6 +9,7 @@
 #include "ui/UiServices.h"
 #include "ui/dock/DockLayoutText.h"
 #include "tests/support/MouseSequence.h"
+#include "tests/support/HangLimit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -351,7 +352,7 @@ TEST(BgTreeRightClick, SelectsOnlyWhenOnTheItemItself)
     tree.resize(300, 200);
     tree.show();
     tree.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree, korvtest::kHangMs));
     // An item's cell starts after its indent; its label is as wide as its text and some padding.
     const QRect row = tree.visualItemRect(doors);
     const int textWidth = tree.fontMetrics().horizontalAdvance(doors->text(0));

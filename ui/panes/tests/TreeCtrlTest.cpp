@@ -7,6 +7,7 @@
 #include "ui/panes/TypedSearch.h"
 #include "tests/support/MouseSequence.h"
 #include "tests/support/TreeClickPlaces.h"
+#include "tests/support/HangLimit.h"
 
 #include <QTest>
 #include <functional>
@@ -96,7 +97,7 @@ struct TreeHost {
             }
         }
         host.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host, korvtest::kHangMs));
     }
     QTreeWidgetItem* Item(const char* name) const
     {

@@ -4,6 +4,7 @@
 #include "ui/panes/MultiTree.h"
 #include "tests/support/MouseSequence.h"
 #include "tests/support/RefusedValueSteps.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QTest>
@@ -41,7 +42,7 @@ struct Page {
         page.resize(300, 260);
         EXPECT_EQ(page.OnCreate(), 0);
         page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page, korvtest::kHangMs));
     }
     DoorPage page;
 };

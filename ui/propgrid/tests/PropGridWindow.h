@@ -5,6 +5,7 @@
 
 #include "ui/propgrid/PropEditors.h"
 #include "ui/propgrid/PropList.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,7 +50,7 @@ struct Window {
         layout->addWidget(outside);
         owner.show();
         QApplication::setActiveWindow(&owner);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&owner, korvtest::kHangMs));
     }
     void Settle() { QApplication::processEvents(); QApplication::processEvents(); }
     QWidget* Focus() const { return QApplication::focusWidget(); }

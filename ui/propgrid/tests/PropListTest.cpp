@@ -9,6 +9,7 @@
 
 #include "tests/support/MouseSequence.h"
 #include "tests/support/MouseTakers.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -643,7 +644,7 @@ TEST(PropList, ShortBoxesKeepTheRowsTheyShow)
         }
         owner.show();
         QApplication::setActiveWindow(&owner);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, korvtest::kHangMs));
         ASSERT_EQ(grid->GetRowHeight(), rowHeight);
         const int shown = std::min(c.boxRows, c.rows);
         std::vector<int> tops;
@@ -799,7 +800,7 @@ TEST(PropList, DividerDragsEndWhenTheMouseIsTakenAway)
             for (int i = 0; i < 4; ++i)
                 w.grid->AddProperty(new CProperty(QStringLiteral("Row %1").arg(i + 1), PropVariant::I4(i), "", 1));
             w.owner.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&w.owner));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w.owner, korvtest::kHangMs));
             w.grid->viewport()->grab();  // the first paint sizes the description
             const int width = w.grid->GetPropertyColumnWidth();
             const int height = w.grid->GetDescriptionHeight();

@@ -104,9 +104,8 @@ protected:
         page = fixture.page;
     }
     // Until the pane's worker has been collected.
-    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }, kSlowWaitMs); }
+    bool Idle() { return commtest::WaitUntil([this] { return !pane->Slot().busy(); }); }
 
-    static constexpr int kSlowWaitMs = 20000;
     RecordSiteFixture<Pane, Page> fixture;
     Pane* pane = nullptr;
     Page* page = nullptr;

@@ -6,6 +6,7 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/propgrid/PropKinds.h"
 #include "ui/propgrid/PropList.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <functional>
@@ -103,7 +104,7 @@ TEST(DlgSelTime, ARefusedDateKeepsTheDialogOpen)
 {
     CDlgSelTime dialog;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
     testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
         "date", {dialog.findChild<CPropList*>(), 1, QStringLiteral("2023-02-29"), QStringLiteral("2023-02-28"),
                  [&] { testsupport::ClickButton(testsupport::ButtonWithId(dialog, IDOK)); },

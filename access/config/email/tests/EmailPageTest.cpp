@@ -69,7 +69,7 @@ protected:
         site.reset();
         page = nullptr;
     }
-    bool Idle() { return commtest::WaitUntil([this] { return !page->Slot().busy(); }, 20000); }
+    bool Idle() { return commtest::WaitUntil([this] { return !page->Slot().busy(); }); }
     QString Value(uint32_t id) const { return page->Row(id)->GetValue().ToString(); }
     void Type(uint32_t id, const QString& text) { commtest::TypeInRow(page->PropList(), page->Row(id), text); }
     void Choose(uint32_t id, uint32_t data)

@@ -20,6 +20,7 @@
 #include "ui/UiServices.h"
 #include "MapTestSupport.h"
 #include "tests/support/MouseSequence.h"
+#include "tests/support/HangLimit.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -233,7 +234,7 @@ TEST_F(MapEditPanes, ThePointEditorShowsEveryColumnWholeBesideALongLink)
     ASSERT_EQ(server.CtrlAdd(c), 0);
     CDlgEditPoint dialog(*map, Channels(0));
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
     QTreeWidget& list = dialog.Controllers();
     ASSERT_EQ(list.topLevelItemCount(), 1);
     for (QTreeWidget* shown : {&list, &dialog.Points()})

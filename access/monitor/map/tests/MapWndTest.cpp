@@ -10,8 +10,10 @@
 #include "tests/support/ScrollBarParts.h"
 
 #include "core/Language.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -233,7 +235,7 @@ TEST_F(MapWndTest, AGestureEndsWhenTheMouseIsTakenAway)
             CMapWnd wnd(CMapWnd::Mode::Editing);
             Show(wnd);
             wnd.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&wnd));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&wnd, korvtest::kHangMs));
             FakeCameraList cameras;
             cameras.channelUnderMouse = 2;
             wnd.SetCameraList(&cameras);
@@ -405,7 +407,17 @@ TEST_F(MapWndTest, TheHoverElementGivesTheCursorAndATipOfAtMost79Characters)
     EXPECT_EQ(wnd.CursorId(), kMapCursorArrow);
     QHelpEvent none(QEvent::ToolTip, QPoint(20, 20), vp->mapToGlobal(QPoint(20, 20)));
     QCoreApplication::sendEvent(vp, &none);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 2000)) << "the tip goes";
+    // Qt's own expiry would hide a tip this long after 10 s; hideText() hides it after a 300 ms fade.
+    // A window between the two tells them apart however loaded the machine: due timers fire in order
+    // of their due times, and events are processed once more after the window before the look.
+    QElapsedTimer window;
+    window.start();
+    bool gone = false;
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        gone = QToolTip::text().isEmpty();
+    } while (!gone && window.elapsed() < 2000);
+    EXPECT_TRUE(gone) << "the tip goes";
 }
 
 TEST_F(MapWndTest, MonitoringBlinkRepaintsOnlyTheSteppedElements)

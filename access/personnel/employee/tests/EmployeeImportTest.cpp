@@ -14,6 +14,7 @@
 #include "tests/support/ZipTestWriter.h"
 
 #include "ui/panes/WorkerSlot.h"
+#include "tests/support/HangLimit.h"
 
 #include <QTest>
 #include <QDir>
@@ -343,10 +344,10 @@ TEST_F(EmployeeImport, TheStopQuestionHoldsTheWalkBeforeItsNextRow)
     ImportOutcome outcome;
     ASSERT_EQ(worker.Start([&] { outcome = Import(rows); }), 0);
     worker.Hold();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.WaitingAtGate(); }, 5000)) << "the walk waits at the gate";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.WaitingAtGate(); }, korvtest::kHangMs)) << "the walk waits at the gate";
     stop = 1;
     worker.Release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.HasEnded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.HasEnded(); }, korvtest::kHangMs));
     worker.Reap();
     EXPECT_EQ(outcome.result, -53);
     EXPECT_LT(outcome.imported, kRows);

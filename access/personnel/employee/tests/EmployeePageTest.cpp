@@ -30,6 +30,7 @@
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -938,7 +939,7 @@ TEST_F(EmployeePageTest, ACardReadWithoutAPictureTakesTheReadersPathAndShowsNoPh
 
     // The card is laid on the reader; the page's own timer reads it.
     desk.record = ReaderRecord(QStringLiteral("Lee Ann"), QStringLiteral("19800105"), QStringLiteral("ID-7"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(Prop::Name)->GetValue().ToString() == QStringLiteral("Lee Ann"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(Prop::Name)->GetValue().ToString() == QStringLiteral("Lee Ann"); }, korvtest::kHangMs));
     EXPECT_EQ(QFileInfo(page->PhotoPath()).fileName(), QStringLiteral("korveltmp.bmp"));
     EXPECT_FALSE(page->PhotoLoaded());
     EXPECT_EQ((page->ModifiedMask() >> Prop::Photo) & 1u, 1u);

@@ -22,6 +22,7 @@
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
+#include "tests/support/HangLimit.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -213,7 +214,7 @@ TEST_F(FingerprintSiteTest, EnrolDialogStoresMarksAndStopsItsWorkerBeforeMoving)
     CAcDlgReadFinger dialog(*pane, {Row(QStringLiteral("Ann")), Row(QStringLiteral("Bob"))}, std::move(reader), pane);
     dialog.SetPollMs(1);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
     EXPECT_FALSE(dialog.PreviousButton()->isEnabled());
     EXPECT_TRUE(dialog.NextButton()->isEnabled());
     EXPECT_EQ(dialog.CurrentStatus(), PromptStatus(false));
@@ -281,7 +282,7 @@ TEST_F(FingerprintSiteTest, NextWaitsForTheWorkerHoweverLongItTakesAndNeverRunsA
     StuckReads reads;
     CAcDlgReadFinger dialog(*pane, {Row(QStringLiteral("Ann")), Row(QStringLiteral("Bob"))}, nullptr, pane, reads.Read());
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
     QTest::mouseClick(dialog.StartButton(), Qt::LeftButton);
     ASSERT_TRUE(commtest::WaitUntil([&] { return reads.running.load() == 1; }));
     QStyleOptionButton box;

@@ -2,6 +2,7 @@
 #include "access/personnel/frame/DownloadWalk.h"
 
 #include "ui/panes/WorkerSlot.h"
+#include "tests/support/HangLimit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -121,11 +122,11 @@ TEST(DownloadWalk, TheStopQuestionHoldsItBeforeItsNextDevice)
     }), 0);
     worker.Hold();
     go = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.WaitingAtGate(); }, 5000)) << "held after its first device";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.WaitingAtGate(); }, korvtest::kHangMs)) << "held after its first device";
     EXPECT_EQ(devices.load(), 1);
     stop = 1;
     worker.Release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.HasEnded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.HasEnded(); }, korvtest::kHangMs));
     worker.Reap();
     EXPECT_EQ(result, -53);
     EXPECT_EQ(devices.load(), 1);

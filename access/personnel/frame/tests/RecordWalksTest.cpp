@@ -4,6 +4,7 @@
 #include "ui/panes/WorkerSlot.h"
 
 #include "core/ErrorMessage.h"
+#include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -296,17 +297,13 @@ TEST(BatchWalks, AHeldWorkerEndsItsStepAndWaitsBeforeTheNextRecord)
         held = true;
         changed.notify_all();
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!worker.WaitingAtGate() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(worker.WaitingAtGate());
+    ASSERT_TRUE(korvtest::PollUntil([&] { return worker.WaitingAtGate(); }));
     {
         std::lock_guard guard(lock);
         EXPECT_EQ(calls, 3) << "no record after the one under way when the worker was held";
     }
     worker.Release();
-    while (!worker.HasEnded() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(korvtest::PollUntil([&] { return worker.HasEnded(); }));
     ASSERT_TRUE(worker.Reap());
     EXPECT_EQ(result, 0);
     EXPECT_EQ(calls, 20);

@@ -4,6 +4,7 @@
 #include "access/personnel/frame/WorkerSinks.h"
 #include "ui/panes/UiThreadPost.h"
 #include "ui/panes/WorkerSlot.h"
+#include "tests/support/HangLimit.h"
 
 #include <QTest>
 #include <QThread>
@@ -19,7 +20,7 @@
 namespace record_frame {
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = korvtest::kHangMs;
 
 // A worker that counts items until it is stopped, looking at its gate before each; the site's
 // disable calls are recorded.

@@ -4,6 +4,7 @@
 #include "communication/tests/CommTestSupport.h"
 #include "core/PropertiesManager.h"
 #include "tests/support/TreeClickWalk.h"
+#include "tests/support/HangLimit.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,7 +20,7 @@ TEST(GroupPickerTree, AClickAnywhereOnANameSelectsThatGroup)
     CAcDlgSelGroup picker;
     picker.Load();
     picker.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker, korvtest::kHangMs));
     ASSERT_GE(picker.Root()->childCount(), 2);
     ASSERT_FALSE(picker.Root()->child(0)->icon(0).isNull()) << "the groups show their icon";
     const QStringList faults = ClickEveryItem(picker.Tree(), QStringLiteral("group picker"));

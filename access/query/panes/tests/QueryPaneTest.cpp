@@ -21,6 +21,7 @@
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropKinds.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDir>
 #include <QScrollBar>
@@ -455,7 +456,7 @@ TEST_F(QueryPaneTest, TheFormAndTheSnapshotPaneAskForTheirTopics)
     ASSERT_NE(form, nullptr);
     auto* snapshot = dynamic_cast<CAcDockSnapshot*>(site->Pane(4));
     ASSERT_NE(snapshot, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(snapshot->window())) << "the snapshot pane floats";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(snapshot->window(), korvtest::kHangMs)) << "the snapshot pane floats";
     CPropList& grid = form->PropList();
     grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QApplication::processEvents();

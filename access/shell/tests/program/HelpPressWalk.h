@@ -21,6 +21,7 @@
 #include "core/VersionControl.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -196,7 +197,7 @@ inline CKorvelFrame* ShowProgram(CKorvelApp& app, int subsystem)
     CKorvelFrame* frame = app.Frame();
     frame->showNormal();
     frame->resize(1280, 860);
-    return QTest::qWaitForWindowExposed(frame) ? frame : nullptr;
+    return QTest::qWaitForWindowExposed(frame, korvtest::kHangMs) ? frame : nullptr;
 }
 
 // Opens a site through the frame's site command and waits for its first load.

@@ -17,6 +17,7 @@
 #include "core/VersionControl.h"
 #include "protocol/include/Pellogen.h"
 #include "ui/dialogs/DlgLogin.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -30,7 +31,7 @@
 
 class PluginProgramRun {
 public:
-    static constexpr int kWorkerWaitMs = 30000;
+    static constexpr int kWorkerWaitMs = korvtest::kHangMs;
     // Discovery goes to a loopback port where nothing answers.
     static constexpr uint32_t kQuietDiscoveryPort = 9;
 

@@ -13,6 +13,7 @@
 #include "ui/panes/MultiTree.h"
 #include "ui/propgrid/DockPropPane.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
+#include "tests/support/HangLimit.h"
 
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
@@ -41,7 +42,7 @@ void ChooseFromMenu(QWidget& frame, Qt::Key menuKey, int downs)
     // The window system hands the frame its activation back once the menu is gone (the
     // offscreen platform leaves that to the test).
     frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, korvtest::kHangMs));
 }
 
 QTreeWidgetItem* ItemNamed(QTreeWidget& tree, const QString& text)
@@ -108,7 +109,7 @@ TEST(KeyboardProgram, StaysWhereTheOperatorWorksAndLandsInTheSiteTheMenuOpens)
     frame->showNormal();
     frame->resize(1100, 700);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, korvtest::kHangMs));
 
     // The Module menu (Alt+D), its second item: the focus goes into the attendance site, not
     // nowhere.
@@ -202,7 +203,7 @@ CDockSiteBase* OpenEmployeesFromTheMenu(PluginProgramRun& run)
     frame->showNormal();
     frame->resize(1100, 700);
     frame->activateWindow();
-    if (!QTest::qWaitForWindowActive(frame))
+    if (!QTest::qWaitForWindowActive(frame, korvtest::kHangMs))
         return nullptr;
     ChooseFromMenu(*frame, Qt::Key_D, 1);
     if (!frame->CurrentSite() || !PluginProgramRun::WaitWhileTreesDisabled(frame->CurrentSite()))
@@ -275,7 +276,7 @@ TEST(KeyboardProgram, AfterTheLoginTheKeysGoToTheLastSitesList)
     CKorvelFrame* frame = run.App().Frame();
     ASSERT_NE(frame, nullptr);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, korvtest::kHangMs));
     CDockSiteBase* site = frame->CurrentSite();
     ASSERT_NE(site, nullptr);
     ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
@@ -393,7 +394,7 @@ TEST(KeyboardProgram, AfterAWalkOrADialogTheKeysAreBackInTheList)
     frame->showNormal();
     frame->resize(1100, 700);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, korvtest::kHangMs));
 
     struct Case {
         const char* what;
@@ -471,7 +472,7 @@ TEST(KeyboardProgram, AfterAWalkOrADialogTheKeysAreBackInTheList)
         // The window system makes the frame active again once the modal window is gone, while the
         // walk it started may still run.
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame, korvtest::kHangMs));
         ASSERT_TRUE(PluginProgramRun::WaitWhileTreesDisabled(site));
         if (c.reported)
             EXPECT_TRUE(site->ReportPane()->TextControl()->toPlainText().contains(QString::fromLatin1(c.reported)));

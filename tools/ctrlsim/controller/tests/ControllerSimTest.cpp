@@ -4,6 +4,7 @@
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/SimFrames.h"
 #include "tools/ctrlsim/controller/SimScript.h"
+#include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ private:
 const Bytes kIdentify1 = EncodeRequest(false, 1, true, kCmdIdentify, {});
 const Bytes kIdentify2 = EncodeRequest(false, 2, true, kCmdIdentify, {});
 const Bytes kIdentify5 = EncodeRequest(false, 5, true, kCmdIdentify, {});
-constexpr int kWaitMs = 2000;
+constexpr int kWaitMs = korvtest::kHangMs;
 constexpr int kQuietMs = 200;
 
 SimController Make(int address, const char* model, uint16_t password = 0x1234)
@@ -193,13 +194,13 @@ TEST(ControllerSim, TheClockRunsOnFromTheTimeSetUnlessKeptStill)
     };
     // The running clock reaches the new year (day, month, weekday and year) within seconds.
     Bytes shown;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + korvtest::kHang;
     do
         shown = read(1);
     while (shown.size() == 7 && Bytes(shown.begin() + 3, shown.end()) != Bytes{0x01, 0x01, 0x03, 0x25} &&
            Clock::now() < deadline);
     ASSERT_EQ(shown.size(), 7u);
-    EXPECT_EQ(Hex(Bytes(shown.begin() + 3, shown.end())), "01 01 03 25") << "waited 5 s for the new year";
+    EXPECT_EQ(Hex(Bytes(shown.begin() + 3, shown.end())), "01 01 03 25") << "the new year never came";
     EXPECT_EQ(Hex(read(2)), Hex(lastSecond)) << "the still clock";
 
     // Cards presented now carry what each clock shows.

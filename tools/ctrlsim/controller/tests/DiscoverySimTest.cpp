@@ -1,5 +1,6 @@
 // The discovery simulator seen from a raw UDP client.
 #include "tools/ctrlsim/controller/DiscoverySim.h"
+#include "tests/support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ public:
     void Send(const Bytes& d) { sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to_), sizeof to_); }
 
     // The next datagram, or an empty one after the time-out.
-    Bytes Receive(int timeoutMs = 5000)
+    Bytes Receive(int timeoutMs = korvtest::kHangMs)
     {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) != 1)

@@ -16,6 +16,7 @@
 #include "ui/bars/PaneToolBar.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -93,7 +94,7 @@ TEST(CardDialogs, TheAddDialogKeepsARefusedNumberAndAsksNothing)
     for (const char* bad : {"0", "9999999999999"}) {
         AnsweredAddCard dialog;
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, korvtest::kHangMs));
         testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
             bad, {&dialog.PropList(), 1, QString::fromLatin1(bad), QStringLiteral("5"),
                   [&] { testsupport::ClickButton(dialog.OkButton()); },
