@@ -1,5 +1,6 @@
 #include "core/WaitStopThread.h"
 #include "core/MessageBoxState.h"
+#include "tests/support/HangLimit.h"
 
 #include <QApplication>
 #include <QTest>
@@ -106,7 +107,7 @@ bool WaitReturnedByItself(Worker** variable)
         rescued = true;
         *variable = nullptr;
     });
-    rescue.start(5000);
+    rescue.start(korvtest::kHangMs);
     WaitStopThreadNoDeadLock(variable);
     return !rescued;
 }

@@ -9,6 +9,7 @@
 #include "protocol/TamritModels.h"
 #include "protocol/include/Pellogen.h"
 #include "tools/ctrlsim/controller/tests/CtrlsimProcess.h"
+#include "tests/support/HangLimit.h"
 
 #include <arpa/inet.h>
 
@@ -20,7 +21,7 @@
 namespace pellogen::test {
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = korvtest::kHangMs;
 
 // The command as the build made it.
 struct CtrlsimProcess : ctrlsim::test::CtrlsimProcess {

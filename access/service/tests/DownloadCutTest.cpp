@@ -7,6 +7,7 @@
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
 #include "KilledChild.h"
+#include "tests/support/HangLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +32,7 @@ constexpr int kHolders = 40;
 constexpr int kCardsBeforeTheCut = 25;
 // A reply that keeps the device step waiting until the cut comes.
 constexpr int kHeldReplyMs = 30000;
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = korvtest::kHangMs;
 constexpr uint8_t kSetCard = 0xBC;
 constexpr uint8_t kClearMemory = 0xC6;
 constexpr uint8_t kInitialise = 0xB0;

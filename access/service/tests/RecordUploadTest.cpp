@@ -13,6 +13,7 @@
 #include "KilledChild.h"
 #include "tests/support/LinkCutter.h"
 #include "tools/ctrlsim/controller/SimFrames.h"
+#include "tests/support/HangLimit.h"
 
 #include <QDate>
 #include <algorithm>
@@ -476,7 +477,7 @@ const char* NameOf(Around a)
 const char kUploadChildController[] = "KORVEL_UPLOAD_CHILD_CONTROLLER";
 // An answer that keeps the child waiting until it is killed.
 constexpr int kHeldAnswerMs = 30000;
-constexpr int kChildWaitMs = 60000;
+constexpr int kChildWaitMs = korvtest::kHangMs;
 
 constexpr uint8_t kClearCommand = kClearEvents;
 constexpr int kHeldCards = 5;   // cards 1..5, each held three times at a still clock

@@ -206,7 +206,7 @@ TEST_F(TransferSim, EventUploadsStoreAndListTheHeldRecordsNumberedFromOneOnEachR
     site.Select({"Net 1", "Net 2", "Bus"});
     site.MarkReport();
     site.Command(kCmdRunSelected);
-    ASSERT_TRUE(site.Idle(20000));
+    ASSERT_TRUE(site.Idle(commtest::kWaitMs));
     const auto expected = Cards({{1000, 3}, {2000, 30}, {3000, 5}});
     EXPECT_EQ(ShownCards(), expected);
     EXPECT_EQ(Numbers(), OneTo(38));
@@ -218,7 +218,7 @@ TEST_F(TransferSim, EventUploadsStoreAndListTheHeldRecordsNumberedFromOneOnEachR
     // A second run lists only its own records, from 1 again; a controller with none is done.
     HoldCards("Net 2", 4000, 2);
     site.Command(kCmdRunSelected);
-    ASSERT_TRUE(site.Idle(20000));
+    ASSERT_TRUE(site.Idle(commtest::kWaitMs));
     EXPECT_EQ(ShownCards(), Cards({{4000, 2}}));
     EXPECT_EQ(Numbers(), OneTo(2));
     EXPECT_EQ(StoredCards().size(), 40u);
@@ -236,7 +236,7 @@ TEST_F(TransferSim, AlarmUploadsShowTheResultOfAnAlarmThatHasOne)
     site.Open(kAlarmUploadSite);
     site.Select({"Net 1", "Bus"});
     site.Command(kCmdRunSelected);
-    ASSERT_TRUE(site.Idle(20000));
+    ASSERT_TRUE(site.Idle(commtest::kWaitMs));
     const auto rows = site.Rows();
     ASSERT_EQ(rows.size(), 2u);
     const QString input = LangText(1, 0xD0000019, 11);
@@ -258,7 +258,7 @@ TEST_F(TransferSim, ASetupDownloadReportsItsProgressInOrder)
     site.Select({"Net 1", "Bus"});
     site.MarkReport();
     site.Command(kCmdRunSelected);
-    ASSERT_TRUE(site.Idle(60000));
+    ASSERT_TRUE(site.Idle(commtest::kWaitMs));
     const std::vector<Line> lines = site.NewLines();
     const auto text = [](unsigned id, const char* name = "") { return Fmt(LangText(1, 0xD0000017, id), QString::fromUtf8(name)); };
     ASSERT_GE(lines.size(), 4u);
@@ -281,7 +281,7 @@ TEST_F(TransferSim, ASetupDownloadReportsItsProgressInOrder)
     // The incremental download reports its phases in blue between its opening and closing lines.
     site.MarkReport();
     site.Command(kCmdSmartDownload);
-    ASSERT_TRUE(site.Idle(60000));
+    ASSERT_TRUE(site.Idle(commtest::kWaitMs));
     const std::vector<Line> smart = site.NewLines();
     ASSERT_GE(smart.size(), 3u);
     EXPECT_EQ(smart.front(), (Line{LangText(0, 0, 103), kBlack}));
@@ -345,7 +345,7 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
         held.HoldNextCall();
         site.MarkReport();
         ASSERT_TRUE(frame_input::ChooseFromItemMenu(site.pane->Tree(), item, c.command));
-        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, 60000)) << "the load reached the link";
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, commtest::kWaitMs)) << "the load reached the link";
         const auto state = [&] { return QStringLiteral("%1 requests, %2 lines").arg(requests()).arg(site.NewLines().size()); };
         const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
             site.pane->Worker(), c.button, state, [&] {
@@ -353,7 +353,7 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
                 QTimer::singleShot(0, [&] { held.hold.Let(); });
                 EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
             });
-        ASSERT_TRUE(site.Idle(60000));
+        ASSERT_TRUE(site.Idle(commtest::kWaitMs));
         held.link.Restore();
         EXPECT_EQ(seen.text, LangText(1, 2, 51));
         EXPECT_TRUE(seen.held) << "the load ran on under the question";
@@ -412,7 +412,7 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStop
         const long start = Requests(endpoint);
         site.MarkReport();
         site.Command(kCmdSmartDownload);
-        ASSERT_TRUE(commtest::WaitUntil([&] { return Requests(endpoint) - start >= kPressAfter; }, 60000));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return Requests(endpoint) - start >= kPressAfter; }, commtest::kWaitMs));
         long atClick = 0;
         const commtest::HeldStop<long> seen =
             StopWhenHeld<long>(c.button, [&] { return Requests(endpoint); }, atClick);
@@ -452,7 +452,7 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheControllersOfItsAntiPassbackPu
         const auto heard = [&] { return int(HeardBy().size()); };
         site.MarkReport();
         site.Command(kCmdSmartDownload);
-        ASSERT_TRUE(commtest::WaitUntil([&] { return heard() > 0; }, 60000));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return heard() > 0; }, commtest::kWaitMs));
         int atClick = 0;
         const commtest::HeldStop<int> seen = StopWhenHeld<int>(c.button, heard, atClick);
         ASSERT_TRUE(site.Idle(120000));
@@ -475,7 +475,7 @@ TEST_F(TransferSim, DownloadChangesStoppedInAFullDownloadLeavesTheOthersPendingU
     const auto heard = [&] { return HeardBy(); };
     site.MarkReport();
     site.Command(kCmdSmartDownload);
-    ASSERT_TRUE(commtest::WaitUntil([&] { return !heard().empty(); }, 60000));
+    ASSERT_TRUE(commtest::WaitUntil([&] { return !heard().empty(); }, commtest::kWaitMs));
     const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
         site.pane->Worker(), 0, [&] { return int(heard().size()); },
         [&] { EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand())); });
@@ -515,7 +515,7 @@ TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverR
     // The replies of opening the controller, before its first read.
     sim.ClearLog();
     site.Command(kCmdRunSelected);
-    ASSERT_TRUE(site.Idle(20000));
+    ASSERT_TRUE(site.Idle(commtest::kWaitMs));
     long opening = 0;
     for (const ctrlsim::LogEntry& e : sim.Log()) {
         if (e.kind == ctrlsim::LogEntry::Kind::Request && e.command == kReadEvents)
@@ -538,19 +538,19 @@ TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverR
             controller.steadyFaults.closeMidReply = true;
         });
         site.Command(kCmdRunSelected);
-        ASSERT_TRUE(site.Idle(20000));
+        ASSERT_TRUE(site.Idle(commtest::kWaitMs));
         sim.Update(endpoint, 1, [](ctrlsim::SimController& controller) { controller.steadyFaults = {}; });
         ASSERT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
 
         held.HoldNextCall();
         site.MarkReport();
         site.Command(kCmdRunSelected);
-        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, 60000));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, commtest::kWaitMs));
         long atClick = 0;
         const commtest::HeldStop<long> seen = StopWhenHeld<long>(
             c.button, [&] { return Requests(endpoint, kReadEvents); }, atClick,
             [&] { QTimer::singleShot(0, [&] { held.hold.Let(); }); });
-        ASSERT_TRUE(site.Idle(60000));
+        ASSERT_TRUE(site.Idle(commtest::kWaitMs));
         held.link.Restore();
         ExpectHeldWithinOne(seen, atClick, "reads");
         const size_t kept = sim.Controller(endpoint, 1).events.records.size();
@@ -574,7 +574,7 @@ TEST_F(TransferSim, TheAttendanceEventUploadStoresThroughItsOwnService)
     EXPECT_EQ(site.Names(), (QStringList{"Net 1", "Net 2", "Bus"}));
     site.Select({"Bus"});
     site.Command(kCmdRunSelected);
-    ASSERT_TRUE(site.Idle(20000));
+    ASSERT_TRUE(site.Idle(commtest::kWaitMs));
     EXPECT_EQ(ShownCards(), Cards({{5000, 4}}));
     EXPECT_EQ(StoredCards(), Cards({{5000, 4}}));
     EXPECT_EQ(site.pane->Service().AlarmUpload(nullptr, 1, nullptr, nullptr), ITransferService::kNotOffered);
@@ -634,7 +634,7 @@ TEST_F(TransferSim, TheUploadPagesShowTheUploadedRecordsWhole)
         frame_input::ClickItemLabel(site.pane->Tree(), controller);
         ASSERT_TRUE(site.pane->Tree().IsSelected(controller));
         ASSERT_TRUE(frame_input::ChooseFromItemMenu(site.pane->Tree(), controller, kCmdRunSelected));
-        ASSERT_TRUE(site.Idle(20000));
+        ASSERT_TRUE(site.Idle(commtest::kWaitMs));
         ASSERT_FALSE(site.Rows().empty());
         QApplication::processEvents();
         ASSERT_FALSE(SaveAndGrabPicture(*site.site, (QStringLiteral("upload-texts-") + c.name + ".png").toUtf8().constData()).isNull());

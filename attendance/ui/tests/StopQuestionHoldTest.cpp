@@ -91,7 +91,7 @@ protected:
     {
         subsystem.ChangeSite(kCountSite);
         count = AccessSite() ? dynamic_cast<CAtDockCountPane*>(AccessSite()->Pane(1)) : nullptr;
-        if (count && !commtest::WaitUntil([this] { return !count->WorkerRunning(); }, 60000))
+        if (count && !commtest::WaitUntil([this] { return !count->WorkerRunning(); }, commtest::kWaitMs))
             return nullptr;
         return count;
     }
@@ -104,10 +104,10 @@ protected:
         auto* tree = dynamic_cast<CAtEmployeeTreePane*>(site->Pane(1));
         leave = dynamic_cast<CAtRecordPageBase*>(site->Pane(2));
         const auto idle = [&] { return !tree->WorkerRunning() && !leave->WorkerRunning(); };
-        if (!tree || !leave || !commtest::WaitUntil(idle, 60000))
+        if (!tree || !leave || !commtest::WaitUntil(idle, commtest::kWaitMs))
             return nullptr;
         MarkEmployees(*tree, {"Ann"});
-        if (!commtest::WaitUntil(idle, 60000) || leave->List().GetItemCount() != 1)
+        if (!commtest::WaitUntil(idle, commtest::kWaitMs) || leave->List().GetItemCount() != 1)
             return nullptr;
         return leave;
     }
@@ -248,7 +248,7 @@ TEST_F(StopQuestionHoldTest, EachWorkerIsHeldWhileItsQuestionIsUpThenGoesOnOrSto
             ASSERT_TRUE(c.slot().busy());
             if (c.pressStopAt.isEmpty())
                 pressStop();
-            ASSERT_TRUE(commtest::WaitUntil([&] { return !c.slot().busy(); }, 60000));
+            ASSERT_TRUE(commtest::WaitUntil([&] { return !c.slot().busy(); }, commtest::kWaitMs));
             ASSERT_TRUE(pressed);
             EXPECT_EQ(seen.text, LangText(1, 2, 51));
             EXPECT_TRUE(seen.held) << "the worker ran on under the question";

@@ -168,7 +168,7 @@ public:
         ::sendto(m_socket, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
     }
     // The next reply, or nothing within the wait.
-    std::optional<Bytes> Receive(int waitMs = 5000) const
+    std::optional<Bytes> Receive(int waitMs = korvtest::kHangMs) const
     {
         pollfd ready{m_socket, POLLIN, 0};
         if (::poll(&ready, 1, waitMs) <= 0)

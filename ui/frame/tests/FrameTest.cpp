@@ -1,6 +1,7 @@
 // The docking main frame with a stub subsystem on the offscreen platform: bars, tab tool, left
 // pane, a site and the status bar laid out; commands routed through the site first; the site's
 // veto; print preview hiding and restoring the bars. Renders build/test-output/main-frame.png.
+#include "tests/support/HangLimit.h"
 #include "tests/support/MenuBarClicks.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -366,7 +367,7 @@ TEST_F(FrameTest, AHelpPageLinkOpensItsSiteThroughTheFrame)
     ASSERT_FALSE(link.isNull());
     link.setPosition(link.selectionStart() + 2);
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(link).center());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return subsystem.CurrentSite() == 9; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return subsystem.CurrentSite() == 9; }, korvtest::kHangMs))
         << "the link \"SCS:9\" opens site 9 through the frame's command route";
 }
 

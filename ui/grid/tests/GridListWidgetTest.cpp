@@ -3,6 +3,7 @@
 #include "ui/TextFit.h"
 #include "ui/grid/ExListCtrl.h"
 #include "ui/propgrid/InplaceControls.h"
+#include "tests/support/HangLimit.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;  // generous for loaded machines
+constexpr int kWaitMs = korvtest::kHangMs;
 
 bool WaitFor(const std::function<bool()>& done)
 {

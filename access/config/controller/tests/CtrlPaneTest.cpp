@@ -29,6 +29,7 @@
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
+#include "tests/support/HangLimit.h"
 
 #include <QFile>
 #include <QMenu>
@@ -55,7 +56,7 @@ using record_frame::kUnchanged;
 
 constexpr int kCtrlPaneSite = 8;
 constexpr uint32_t kTestComIndex = 7;
-constexpr int kSlowWaitMs = 20000;
+constexpr int kSlowWaitMs = korvtest::kHangMs;
 
 struct Line {
     QString text;
@@ -183,7 +184,7 @@ TEST_F(CtrlPaneTest, StopEndsASearchOnAPacedBusWithinOneAddress)
         << "address 0 was probed";
     pane->SetStop(1);
     // Each address is tried three times with every probe; the stop is seen within that.
-    ASSERT_TRUE(Idle(4000));
+    ASSERT_TRUE(Idle());
     const std::vector<Line> lines = LinesFrom(QStringLiteral("Searching for controllers on"));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_LT(lines.size(), 6u);

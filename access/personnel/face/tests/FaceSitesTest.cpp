@@ -316,7 +316,7 @@ TEST_F(FaceSites, AFailedSaveAndAnAddressChangeReadTheListAgainThroughThePagesQu
             Exec(c.refusal);
         commtest::BoxAnswer no(1);
         c.act();
-        ASSERT_TRUE(commtest::WaitUntil([&] { return no.Seen() > 0; }, 20000)) << c.label;
+        ASSERT_TRUE(commtest::WaitUntil([&] { return no.Seen() > 0; }, commtest::kWaitMs)) << c.label;
         EXPECT_EQ(no.Text(), LangText(1, 2, 20)) << c.label;
         ASSERT_TRUE(terminals.Idle()) << c.label;
         EXPECT_EQ(terminals.Names(), (QStringList{"Lobby", renamed})) << c.label;
@@ -464,7 +464,7 @@ TEST_F(FaceSites, TheTerminalDownloadsWaitBetweenPersonsWhileTheStopQuestionIsUp
         ClickItem(QStringLiteral("Lobby"));
         held.HoldNextCall();
         RunMenuCommand(QStringLiteral("Lobby"), c.command);
-        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, 60000)) << "the download reached the terminal";
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, commtest::kWaitMs)) << "the download reached the terminal";
         const auto state = [&] { return QString::number(stub.Requests().size()); };
         const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
             pane->Worker(), c.button, state, [&] {

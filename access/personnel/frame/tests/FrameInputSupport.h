@@ -116,7 +116,7 @@ inline QStringList ClickSaveTakingMessages(CDockPropPane& page, const std::funct
     if (save == nullptr || !save->isEnabled())
         return said;
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-    EXPECT_TRUE(commtest::WaitUntil(done, 60000)) << "the save ended";
+    EXPECT_TRUE(commtest::WaitUntil(done, commtest::kWaitMs)) << "the save ended";
     return said;
 }
 

@@ -323,7 +323,7 @@ TEST(ControllerSim, RefusesStallsAndAcceptsConnections)
 
     // Taking connections again lets the waiting connect through (at the client's next SYN).
     sim.SetAcceptMode(ep, AcceptMode::Accept);
-    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    ASSERT_EQ(poll(&p, 1, korvtest::kHangMs), 1);
     int error = -1;
     socklen_t len = sizeof error;
     getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
