@@ -74,10 +74,16 @@ TEST(ExMessageBox, AnswersOfEveryButtonSet)
     EXPECT_EQ(Answer(MB_YESNO, [](CExMessageBox* box) { box->close(); }), IDNO) << "the close box";
 }
 
-// Keys as the operator presses them: each goes to the widget that has the focus.
+// Keys as the operator presses them: each goes to the widget that has the focus, once the box has
+// taken it (a loaded machine activates the box a while after it shows).
 auto Keys(std::vector<Qt::Key> keys)
 {
     return [keys](CExMessageBox* box) {
+        const auto focusInBox = [box] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->window() == box;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(focusInBox, korvtest::kHangMs)) << "the box takes the keys";
         for (Qt::Key key : keys) {
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus && focus->window() == box ? focus : box, key);
