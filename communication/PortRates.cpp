@@ -65,7 +65,7 @@ int InitCommunication()
     r = db.Query(QStringLiteral("SELECT PortID, Rate FROM SerialPort ORDER BY PortID"));
     if (r < 0)
         return r;
-    for (; db.HasData(1); db.MoveNext())
+    for (; r >= 0 && db.HasData(1); r = db.MoveNext())
         HandOnRate(db.GetField(0).toInt(), db.GetField(1).toInt());
     return r;
 }

@@ -57,11 +57,12 @@ QString WatchedFile(CDataBase& db)
         return {};
     // Read to its end, so that the statement holds nothing that a later one of the connection needs.
     QString file;
-    for (; db.HasData(); db.MoveNext()) {
+    int r = 0;
+    for (; r >= 0 && db.HasData(); r = db.MoveNext()) {
         if (db.GetField(QStringLiteral("name")).toString() == QLatin1String("main"))
             file = db.GetField(QStringLiteral("file")).toString();
     }
-    return file;
+    return r < 0 ? QString() : file;
 }
 
 std::optional<CommittedState> CommittedStateOf(const QString& file)

@@ -3,10 +3,12 @@
 #include "communication/PortRates.h"
 #include "communication/SerialChannel.h"
 #include "core/CodePage.h"
+#include "core/tests/DataBaseTestSupport.h"
 #include "tools/ctrlsim/controller/ControllerSim.h"
 
 #include <Pellogen.h>
 
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -116,6 +118,30 @@ TEST(PortRates, StartUpLoadsTheTableOnceIntoFactoryAndLibraryAndGivesTheLibraryT
     int rate = 0;
     GetPortRate(&rate, 0);
     EXPECT_EQ(rate, 9600) << "a second start-up reads nothing";
+}
+
+// Ends the process with 3 when the start-up fails over a table whose last rows cannot be read.
+void StartUpOverADamagedTable()
+{
+    commtest::ProgramEnvironment env;
+    std::map<int, int> rows;
+    for (int port = 0; port < 2000; ++port)  // rows over several pages
+        rows[port] = 19200;
+    StoreRows(rows);
+    DamageLastRowsPage(QStringLiteral("SerialPort"));
+    std::_Exit(InitCommunication() < 0 ? 3 : 0);
+}
+
+// A table that cannot be read to its end fails the start-up instead of leaving the ports after the
+// damage at the default rate. Run in a process of its own: the start-up reads the table once.
+TEST(PortRatesRead, ATableReadOnlyInPartFailsTheStartUp)
+{
+    struct KeepStyle {
+        std::string style = GTEST_FLAG_GET(death_test_style);
+        ~KeepStyle() { GTEST_FLAG_SET(death_test_style, style); }
+    } keepStyle;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartUpOverADamagedTable(), testing::ExitedWithCode(3), "");
 }
 
 TEST(PortRates, SaveInsertsOrUpdatesThenHandsTheRateOn)

@@ -57,7 +57,7 @@ int ReadRecentAccess(int ctrlId, int door, std::vector<RecentAccessRow>& rows)
     if (r < 0)
         return r;
     const int cardFormat = GetVersionControl()->m_nCardFormat;
-    for (; db.HasData(); db.MoveNext()) {
+    for (; r >= 0 && db.HasData(); r = db.MoveNext()) {
         const auto text = [&db](int column) { return db.IsNullField(column) ? QString() : db.GetField(column).toString(); };
         const int type = db.GetField(0).toInt();
         const QString card = type == 0 || type == 1 || type == 6
@@ -67,7 +67,7 @@ int ReadRecentAccess(int ctrlId, int door, std::vector<RecentAccessRow>& rows)
         rows.push_back({{LangText(1, kMapEventTexts, unsigned(type + 10)), card, text(3), text(4), text(5), text(6), text(7),
                          type == 4 ? QString() : text(8), text(9)}});
     }
-    return 0;
+    return r < 0 ? r : 0;
 }
 
 CRecentAccess::CRecentAccess(QWidget* owner)
