@@ -184,6 +184,7 @@ void WorkerSlot::endNow()
         WaitWhileNoDeadLock([this] { return !m_worker.HasEnded(); });
         m_worker.Reap();
     }
+    m_timer.stop();
 }
 
 int WorkerSlot::start(std::function<void()> body)
@@ -246,8 +247,8 @@ void WorkerSlot::timerEvent(QTimerEvent* e)
         QObject::timerEvent(e);
         return;
     }
-    if (!m_worker.Exists()) {
-        m_timer.stop();   // collected already (a wait does that too)
+    if (!m_worker.Exists() || m_ended) {
+        m_timer.stop();   // collected already (a wait does that too), or its owner is going
         return;
     }
     if (!m_worker.Reap())
