@@ -145,6 +145,23 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(picked) << "command " << command << " in the menu of " << name.toStdString();
     }
+    // Types password into both rows of the next password dialog and clicks its OK.
+    static testsupport::ModalAnswer AnswerPasswordDialog(const QString& password)
+    {
+        return testsupport::ModalAnswer(
+            "the password dialog", testsupport::IsWindowOf<CDlgChangePassword>, [password](QWidget* window) {
+                auto* dialog = dynamic_cast<CDlgChangePassword*>(window);
+                for (uint32_t row : {CDlgChangePassword::kNewRow, CDlgChangePassword::kConfirmRow}) {
+                    QLineEdit* edit = ClickRowValue(dialog->PropList(), dialog->Row(row));
+                    if (!edit)
+                        return false;
+                    QTest::keyClicks(edit, password);
+                    QTest::keyClick(edit, Qt::Key_Return);
+                }
+                QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+                return true;
+            });
+    }
     // Whether a line of the report reads text.
     bool HasLine(const QString& text) const
     {
@@ -194,6 +211,18 @@ protected:
     }
     QString ChoosePhotoFile() override { return photo; }
 };
+
+// The face site is made with a ScriptedFacePane, which `made` points to once it is.
+void UseScriptedFacePane(ScriptedFacePane*& made)
+{
+    SetAcPaneMaker([&made](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name != QStringLiteral("CAcDockFacePane"))
+            return nullptr;
+        auto pane = std::make_unique<ScriptedFacePane>();
+        made = pane.get();
+        return pane;
+    });
+}
 
 // The terminal pane with the operator's answer to the address dialog.
 class ScriptedTerminalPane : public CAcDockMirovDevPane {
@@ -381,19 +410,7 @@ TEST_F(FaceSites, ANewTerminalGetsItsFirstPasswordAndAFailedDownloadReadsTheSame
 
     ClickItem(QStringLiteral("Door"));
     {
-        testsupport::ModalAnswer passwords(
-            "the password dialog", testsupport::IsWindowOf<CDlgChangePassword>, [](QWidget* window) {
-                auto* dialog = dynamic_cast<CDlgChangePassword*>(window);
-                for (uint32_t row : {CDlgChangePassword::kNewRow, CDlgChangePassword::kConfirmRow}) {
-                    QLineEdit* edit = ClickRowValue(dialog->PropList(), dialog->Row(row));
-                    if (!edit)
-                        return false;
-                    QTest::keyClicks(edit, QStringLiteral("c0ffee"));
-                    QTest::keyClick(edit, Qt::Key_Return);
-                }
-                QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-                return true;
-            });
+        testsupport::ModalAnswer passwords = AnswerPasswordDialog(QStringLiteral("c0ffee"));
         RunMenuCommand(QStringLiteral("Door"), CAcDockMirovDevPane::kCmdPassword);
         ASSERT_TRUE(commtest::WaitUntil([&] { return passwords.Seen() == 1; }));
     }
@@ -557,19 +574,7 @@ TEST_F(FaceSites, TheTerminalWalksWaitBeforeTheirNextTerminalWhileTheStopQuestio
             ASSERT_TRUE(terminals.Idle());
             terminals.Select(c.selected);
             // The password typed is the one the terminals have: each run opens them alike.
-            testsupport::ModalAnswer password(
-                "the password dialog", testsupport::IsWindowOf<CDlgChangePassword>, [](QWidget* window) {
-                    auto* dialog = dynamic_cast<CDlgChangePassword*>(window);
-                    for (uint32_t row : {CDlgChangePassword::kNewRow, CDlgChangePassword::kConfirmRow}) {
-                        QLineEdit* edit = ClickRowValue(dialog->PropList(), dialog->Row(row));
-                        if (!edit)
-                            return false;
-                        QTest::keyClicks(edit, QString::fromLatin1(kTerminalPassword));
-                        QTest::keyClick(edit, Qt::Key_Return);
-                    }
-                    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-                    return true;
-                });
+            testsupport::ModalAnswer password = AnswerPasswordDialog(QString::fromLatin1(kTerminalPassword));
             const size_t before = Requests(c.path).size();
             const auto heard = [&] { return QString::number(stub.Requests().size()); };
             // The first call the walk makes is held; once let go, every later one goes through.
@@ -623,13 +628,7 @@ TEST_F(FaceSites, TheFaceWalksWaitBeforeTheirNextEmployeeWhileTheStopQuestionIsU
 {
     constexpr int kStaff = 12;
     ScriptedFacePane* scripted = nullptr;
-    SetAcPaneMaker([&scripted](const QString& name) -> std::unique_ptr<CDockPane> {
-        if (name != QStringLiteral("CAcDockFacePane"))
-            return nullptr;
-        auto pane = std::make_unique<ScriptedFacePane>();
-        scripted = pane.get();
-        return pane;
-    });
+    UseScriptedFacePane(scripted);
     QStringList staff;
     for (int k = 1; k <= kStaff; ++k) {
         staff << QStringLiteral("Person %1").arg(k, 2, 10, QLatin1Char('0'));
@@ -714,13 +713,7 @@ TEST_F(FaceSites, TheFaceListKeepsEachRowsEmployeeAndTakeImageRegistersTheRightO
     const int second = Employee(QStringLiteral("Sam Berg"), 7002, QStringLiteral("S2"));
     Employee(QStringLiteral("Tia Moss"), 0);
     ScriptedFacePane* scripted = nullptr;
-    SetAcPaneMaker([&scripted](const QString& name) -> std::unique_ptr<CDockPane> {
-        if (name != QStringLiteral("CAcDockFacePane"))
-            return nullptr;
-        auto pane = std::make_unique<ScriptedFacePane>();
-        scripted = pane.get();
-        return pane;
-    });
+    UseScriptedFacePane(scripted);
     faces.Open(23);
     ASSERT_NE(scripted, nullptr);
     CMultiTree& list = scripted->Tree();
