@@ -705,7 +705,7 @@ TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasIts
     EXPECT_EQ(lines.last().section(QStringLiteral("] : "), 1), LangText(1, 2, 50));
 }
 
-// The other walks of the pane over many cards, each started from the list's menu and stopped with
+// The walks of the pane over many cards, each started from the list's menu and stopped with
 // the Stop button: while the question is up no card changes; Cancel lets the walk end, OK stops it
 // before its next card.
 TEST_F(CardWalkTest, EachCardWalkIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops)
@@ -719,12 +719,13 @@ TEST_F(CardWalkTest, EachCardWalkIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops
         const char* name;
         unsigned command;
         int lost;            // the state of the cards stored first (-1: none stored)
-        const char* done;    // the cards the walk has done
+        const char* done;    // the cards the walk has done (null: the cards gone)
     };
     const Case cases[] = {
         {"Add Range", CAcDockCardPane::kCmdAddRange, -1, "CardLow < 900000"},
         {"Report Lost", CAcDockCardPane::kCmdReportLost, 0, "CardState = 1"},
         {"Cancel Lost", CAcDockCardPane::kCmdCancelLost, 1, "CardState = 0"},
+        {"Delete", CAcDockCardPane::kCmdDeleteCard, 0, nullptr},
     };
     for (const Case& c : cases)
         for (const int button : {2, 0}) {
@@ -751,10 +752,11 @@ TEST_F(CardWalkTest, EachCardWalkIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops
             if (c.lost >= 0)
                 ASSERT_TRUE(Choose(CListPaneShell::kCmdSelectAll));
             ASSERT_TRUE(Choose(c.command));
-            ASSERT_TRUE(commtest::WaitUntil([&] { return count(c.done) > 100; }));
+            const auto done = [&] { return c.done ? count(c.done) : kCards - Cards(); };
+            ASSERT_TRUE(commtest::WaitUntil([&] { return done() > 100; }));
 
             const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
-                pane->Worker(), button, [&] { return count(c.done); },
+                pane->Worker(), button, done,
                 [&] { EXPECT_TRUE(frame_input::ClickButton(pane->Bar(), pane->StopCommand())); });
             ASSERT_TRUE(Idle());
             EXPECT_EQ(seen.text, LangText(1, 2, 51));
@@ -764,10 +766,10 @@ TEST_F(CardWalkTest, EachCardWalkIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops
             EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "cards changed while the question was open";
             const QString last = fixture.ReportLines().last().section(QStringLiteral("] : "), 1);
             if (button == 2) {
-                EXPECT_EQ(count(c.done), kCards) << "Cancel lets the walk do every card";
+                EXPECT_EQ(done(), kCards) << "Cancel lets the walk do every card";
                 EXPECT_NE(last, LangText(1, 2, 50));
             } else {
-                EXPECT_EQ(count(c.done), seen.atGate) << "cards changed after OK";
+                EXPECT_EQ(done(), seen.atGate) << "cards changed after OK";
                 EXPECT_EQ(last, LangText(1, 2, 50));
             }
             EXPECT_EQ(int(pane->RecordCount()), Cards()) << "each card stored has its row";
