@@ -144,10 +144,20 @@ Capture TakeOne(const std::atomic<int>& stop, StatusSink& sink, const FaceRow& r
                 const CFaceEnrollInfo& info, CaptureService& service, CaptureQuestions& questions,
                 const BusyWait& busyWait, Outcome& outcome)
 {
+    // After a call to the terminal the operator is asked (the picture, a box): not while the Stop
+    // question is up, and not after a stop.
+    const auto stoppedBeforeAsking = [&] {
+        if (!StopAsked(stop))
+            return false;
+        outcome.stopped = true;
+        return true;
+    };
     bool takePicture = true;
     for (;;) {
         if (takePicture) {
             const int r = service.createPerson(row);
+            if (stoppedBeforeAsking())
+                return Capture::EndCommand;
             if (r == kNoEnrolmentTerminal || r == kUnreachable) {
                 outcome.fail(r);
                 Refusal(sink, questions, r == kUnreachable ? 33 : 38);
@@ -182,6 +192,11 @@ Capture TakeOne(const std::atomic<int>& stop, StatusSink& sink, const FaceRow& r
         if (saved >= 0) {
             Registered(sink, questions, index, row);
             return Capture::Next;
+        }
+        if (stoppedBeforeAsking()) {
+            outcome.fail(saved);
+            sink.line({Face(14), row.name, saved, kRed});
+            return Capture::EndCommand;
         }
         const int again = questions.reset(info);
         if (again == IDOK) {

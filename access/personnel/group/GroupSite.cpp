@@ -216,7 +216,16 @@ bool CAcDockEmployeesPane::LoadGridLists(std::atomic<int>* stop, StatusSink& sin
     CAcDockEmployeesProp* page = GroupPage();
     if (page == nullptr)
         return true;
+    // Before each list it reads: waits while the Stop question is up, and ends on a stop.
+    const auto stoppedBefore = [&] {
+        if (!StopAsked(*stop))
+            return false;
+        sink.line({kStoppedText, {}, 0, kRed});
+        return true;
+    };
     if (!(m_loadedLists & kReadersLoaded)) {
+        if (stoppedBefore())
+            return false;
         RunOnUiThread(this, [page] { page->ClearReaderRows(); });
         sink.line({SitePaneText(22), {}, 0, kBlack});
         std::vector<CReaderData> readers;
@@ -241,6 +250,8 @@ bool CAcDockEmployeesPane::LoadGridLists(std::atomic<int>* stop, StatusSink& sin
     for (const ScheduleStep& step : steps) {
         if (m_loadedLists & step.bit)
             continue;
+        if (stoppedBefore())
+            return false;
         sink.line({SitePaneText(step.loading), {}, 0, kBlack});
         std::vector<std::pair<QString, uint32_t>> choices;
         int r = 0;

@@ -1,11 +1,16 @@
 // The employee site on a fresh system database, driven as the operator drives it: which commands
 // the selection offers, the Delete, Left and Return walks, the filter dialog, the import dialog
 // and an import of a workbook. Renders build/test-output/employee-pane.png and import-dialog.png.
+// The profile first: its rectangle type shares a name with a helper of the property grid.
+#include "core/PropertiesManager.h"
+
 #include "access/personnel/employee/EmployeeFilterDialog.h"
 #include "access/personnel/employee/EmployeeImportDialog.h"
 #include "access/personnel/employee/EmployeePage.h"
 #include "access/personnel/employee/EmployeeSite.h"
 #include "access/personnel/employee/EmployeeTexts.h"
+#include "access/personnel/frame/PageSizeSetting.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
@@ -625,6 +630,74 @@ TEST_F(EmployeeSiteTest, TheImportWaitsAtItsStopQuestionWithNothingLocked)
             EXPECT_TRUE(ReportLines().join(u'\n').contains(HarbixGetErrorMessage(-53)));
         }
     }
+}
+
+// The walks of the pane's menu over many employees, all on one page, each stopped with the Stop
+// button: while the question is up no employee changes; Cancel lets the walk end, OK stops it
+// before its next employee.
+TEST_F(EmployeeSiteTest, EachWalkIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops)
+{
+    constexpr int kStaff = 3000;
+    QTemporaryDir profileDir;
+    ASSERT_TRUE(profileDir.isValid());
+    g_property.Initialize(profileDir.filePath(QStringLiteral("profile.xml")));
+    struct RestoreProfile {
+        ~RestoreProfile() { g_property.Uninitialize(); }
+    } restore;
+    ASSERT_EQ((record_frame::PageSizeSetting{QStringLiteral("AcEmployeeEdit"), kPageSizeCap}.write(0)), 0);
+    const auto count = [this](const char* where) {
+        return Column(QStringLiteral("SELECT COUNT(*) FROM Employee WHERE %1").arg(QLatin1String(where))).value(0).toInt();
+    };
+    struct Case {
+        const char* name;
+        unsigned command;
+        int mark;            // the mark of the employees stored first
+        const char* left;    // the employees the walk has not done yet
+    };
+    const Case cases[] = {
+        {"Left", Command::Left, 0, "ModifyFlag = 0"},
+        {"Return", Command::Return, 2, "ModifyFlag = 2"},
+        {"Delete", Command::Delete, 4, "1"},
+    };
+    for (const Case& c : cases)
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (button == 0 ? ", OK" : ", Cancel"));
+            Exec(QStringLiteral("DELETE FROM Employee"));
+            Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                "INSERT INTO Employee (EmployeeID, EmployeeName, Code, ModifyFlag) "
+                                "SELECT i, 'Employee ' || i, '', ? FROM n"),
+                 {kStaff, c.mark});
+            const auto done = [&] { return kStaff - count(c.left); };
+            Open();
+            site->show();
+            ShowAll();
+            ASSERT_EQ(pane->RecordCount(), size_t(kStaff));
+            ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), CListPaneShell::kCmdSelectAll));
+            {
+                commtest::BoxAnswer yes(0);   // the walk's own question, where it asks one
+                ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), c.command));
+            }
+            ASSERT_TRUE(commtest::WaitUntil([&] { return done() > 50; }));
+
+            const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+                pane->Worker(), button, done,
+                [&] { EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand())); });
+            ASSERT_TRUE(Idle());
+            EXPECT_EQ(seen.text, LangText(1, 2, 51));
+            EXPECT_TRUE(seen.held) << "the walk went on while the question was open";
+            EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+            EXPECT_LT(seen.atGate, kStaff) << "the walk was still running when Stop was pressed";
+            EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "employees changed while the question was open";
+            const QString last = fixture.ReportLines().last().section(QStringLiteral("] : "), 1);
+            if (button == 2) {
+                EXPECT_EQ(done(), kStaff) << "Cancel lets the walk do every employee";
+                EXPECT_NE(last, LangText(1, 2, 50));
+            } else {
+                EXPECT_EQ(done(), seen.atGate) << "employees changed after OK";
+                EXPECT_EQ(last, LangText(1, 2, 50));
+            }
+            fixture.Close();
+        }
 }
 
 // The operator's way: the menu's import command, its settings (OK), the question (Yes) and the

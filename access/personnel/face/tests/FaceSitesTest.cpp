@@ -21,6 +21,7 @@
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/User.h"
+#include "ui/ExMessageBox.h"
 #include "ui/UiServices.h"
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
@@ -28,13 +29,16 @@
 #include "ui/propgrid/Property.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
 using namespace face;
 using namespace facetest;
@@ -141,6 +145,23 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(picked) << "command " << command << " in the menu of " << name.toStdString();
     }
+    // Types password into both rows of the next password dialog and clicks its OK.
+    static testsupport::ModalAnswer AnswerPasswordDialog(const QString& password)
+    {
+        return testsupport::ModalAnswer(
+            "the password dialog", testsupport::IsWindowOf<CDlgChangePassword>, [password](QWidget* window) {
+                auto* dialog = dynamic_cast<CDlgChangePassword*>(window);
+                for (uint32_t row : {CDlgChangePassword::kNewRow, CDlgChangePassword::kConfirmRow}) {
+                    QLineEdit* edit = ClickRowValue(dialog->PropList(), dialog->Row(row));
+                    if (!edit)
+                        return false;
+                    QTest::keyClicks(edit, password);
+                    QTest::keyClick(edit, Qt::Key_Return);
+                }
+                QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+                return true;
+            });
+    }
     // Whether a line of the report reads text.
     bool HasLine(const QString& text) const
     {
@@ -173,12 +194,15 @@ class ScriptedFacePane : public CAcDockFacePane {
 public:
     std::vector<int> answers;
     std::vector<int> shown;   // employee ids
+    int overABox = 0;         // dialogs asked for while a message box (the Stop question) was up
     QString photo;
 
 protected:
     int RunCaptureDialog(CFaceCaptureDialog& dialog) override
     {
         shown.push_back(dialog.Info().EmployeeID);
+        if (dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget()) != nullptr)
+            ++overABox;
         if (answers.empty())
             return IDCANCEL;
         const int answer = answers.front();
@@ -187,6 +211,18 @@ protected:
     }
     QString ChoosePhotoFile() override { return photo; }
 };
+
+// The face site is made with a ScriptedFacePane, which `made` points to once it is.
+void UseScriptedFacePane(ScriptedFacePane*& made)
+{
+    SetAcPaneMaker([&made](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name != QStringLiteral("CAcDockFacePane"))
+            return nullptr;
+        auto pane = std::make_unique<ScriptedFacePane>();
+        made = pane.get();
+        return pane;
+    });
+}
 
 // The terminal pane with the operator's answer to the address dialog.
 class ScriptedTerminalPane : public CAcDockMirovDevPane {
@@ -374,19 +410,7 @@ TEST_F(FaceSites, ANewTerminalGetsItsFirstPasswordAndAFailedDownloadReadsTheSame
 
     ClickItem(QStringLiteral("Door"));
     {
-        testsupport::ModalAnswer passwords(
-            "the password dialog", testsupport::IsWindowOf<CDlgChangePassword>, [](QWidget* window) {
-                auto* dialog = dynamic_cast<CDlgChangePassword*>(window);
-                for (uint32_t row : {CDlgChangePassword::kNewRow, CDlgChangePassword::kConfirmRow}) {
-                    QLineEdit* edit = ClickRowValue(dialog->PropList(), dialog->Row(row));
-                    if (!edit)
-                        return false;
-                    QTest::keyClicks(edit, QStringLiteral("c0ffee"));
-                    QTest::keyClick(edit, Qt::Key_Return);
-                }
-                QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-                return true;
-            });
+        testsupport::ModalAnswer passwords = AnswerPasswordDialog(QStringLiteral("c0ffee"));
         RunMenuCommand(QStringLiteral("Door"), CAcDockMirovDevPane::kCmdPassword);
         ASSERT_TRUE(commtest::WaitUntil([&] { return passwords.Seen() == 1; }));
     }
@@ -488,19 +512,208 @@ TEST_F(FaceSites, TheTerminalDownloadsWaitBetweenPersonsWhileTheStopQuestionIsUp
     }
 }
 
+// The terminal walks over the selected terminals, all behind one link, started from the list's menu
+// and stopped with the Stop button while the first terminal's call is under way (the link holds
+// it and lets it go once the question is up): the walk waits before its next terminal and the
+// terminals hear nothing more while the question is up; Cancel lets it end, OK stops it there.
+// Set Address goes to one terminal only: its one command ends under the question, which stops
+// nothing.
+TEST_F(FaceSites, TheTerminalWalksWaitBeforeTheirNextTerminalWhileTheStopQuestionIsUp)
+{
+    SetAcPaneMaker([](const QString& name) -> std::unique_ptr<CDockPane> {
+        if (name != QStringLiteral("CAcDockMirovDevPane"))
+            return nullptr;
+        return std::make_unique<ScriptedTerminalPane>();
+    });
+    // Two terminals (an address is stored once), each behind a link of its own.
+    std::vector<std::unique_ptr<linktest::HeldLink>> links;
+    for (int k = 0; k < 2; ++k) {
+        links.push_back(std::make_unique<linktest::HeldLink>(stub.Port()));
+        ASSERT_NE(links.back()->link.Port(), 0);
+    }
+    Exec(QStringLiteral("UPDATE BioDevice SET IPPort = ? WHERE BioName = 'Lobby'"), {links[0]->link.Port()});
+    CMirovDeviceData door;
+    door.BioName = QStringLiteral("Door");
+    door.IPAddress = QStringLiteral("localhost");
+    door.IPPort = links[1]->link.Port();
+    door.BioPassWord = QString::fromLatin1(kTerminalPassword);
+    ASSERT_EQ(server.MirovDeviceAdd(door), 0);
+    const QStringList names{QStringLiteral("Lobby"), QStringLiteral("Door")};
+    OpenTerminals();
+    struct Case {
+        const char* name;
+        unsigned command;
+        std::string path;      // a request each terminal gets
+        size_t each;           // how many of them
+        TerminalWalkTexts texts;
+        QStringList selected;
+    };
+    const Case cases[] = {
+        {"Detect", CAcDockMirovDevPane::kCmdDetect, "/setNetInfo", 1, DetectTexts(), names},
+        {"Adjust Time", CAcDockMirovDevPane::kCmdClock, "/setTime", 1, ClockTexts(), names},
+        {"Change Password", CAcDockMirovDevPane::kCmdPassword, "/setPassWord", 2, PasswordTexts(), names},
+        {"Set Address", CAcDockMirovDevPane::kCmdSetAddress, "/setNetInfo", 1, AddressTexts(), {names.front()}},
+    };
+    // The newest closing line of a walk of these texts.
+    const auto walkEnd = [&](const TextIds& ids) {
+        const CReportLog& log = terminals.site->ReportPane()->Log();
+        for (int i = 0; i < log.LineCount(); ++i) {
+            const QString text = log.Line(i).section(QStringLiteral("] : "), 1);
+            for (const TextRef& end : {ids.text(ids.done), ids.text(ids.anyFailed), ids.stopped})
+                if (text == LangText(end.type, end.mainId, end.stringId))
+                    return text;
+        }
+        return QString();
+    };
+    for (const Case& c : cases)
+        for (const int button : {2, 0}) {
+            const bool single = c.selected.size() == 1;
+            if (single && button == 2)
+                continue;   // the answer changes nothing there: asked once, with OK
+            SCOPED_TRACE(std::string(c.name) + (button == 0 ? ", OK" : ", Cancel"));
+            ASSERT_TRUE(terminals.Idle());
+            terminals.Select(c.selected);
+            // The password typed is the one the terminals have: each run opens them alike.
+            testsupport::ModalAnswer password = AnswerPasswordDialog(QString::fromLatin1(kTerminalPassword));
+            const size_t before = Requests(c.path).size();
+            const auto heard = [&] { return QString::number(stub.Requests().size()); };
+            // The first call the walk makes is held; once let go, every later one goes through.
+            for (const auto& held : links)
+                held->HoldNextCall();
+            const auto struck = [&] {
+                return std::any_of(links.begin(), links.end(), [](const auto& held) { return held->hold.Struck(); });
+            };
+            RunMenuCommand(c.selected.front(), c.command);
+            ASSERT_TRUE(commtest::WaitUntil(struck, commtest::kWaitMs)) << "the walk reached the first terminal";
+            const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
+                pane->Worker(), button, heard, [&] {
+                    QTimer::singleShot(0, [&] {
+                        for (const auto& held : links)
+                            held->hold.Let();
+                    });
+                    EXPECT_TRUE(commtest::ClickButton(pane->Bar(), pane->StopCommand()));
+                });
+            ASSERT_TRUE(terminals.Idle());
+            ASSERT_TRUE(commtest::WaitUntil([&] { return !walkEnd(c.texts.ids).isEmpty() && !pane->Slot().busy(); }));
+            for (const auto& held : links)
+                held->link.Restore();
+            EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "the terminals heard more while the question was up";
+            const size_t got = Requests(c.path).size() - before;
+            const TextIds& ids = c.texts.ids;
+            if (single) {
+                EXPECT_TRUE(seen.ended) << "its one command waited under the question";
+                EXPECT_EQ(got, c.each);
+                EXPECT_EQ(walkEnd(ids), LangText(1, ids.section, ids.done));
+                continue;
+            }
+            EXPECT_TRUE(seen.held) << "the walk ran on under the question";
+            EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+            if (button == 2) {
+                EXPECT_EQ(got, c.each * size_t(c.selected.size())) << "Cancel lets every terminal have it";
+                EXPECT_EQ(walkEnd(ids), LangText(1, ids.section, ids.done));
+            } else {
+                EXPECT_EQ(stub.Requests().size(), size_t(seen.atGate.toInt())) << "a terminal heard more after OK";
+                EXPECT_EQ(got, c.each) << "the first terminal only";
+                EXPECT_EQ(walkEnd(ids), LangText(1, 2, 50));
+            }
+        }
+}
+
+// The face list's walks over many employees, started from the list's menu and stopped with the
+// Stop button: while the question is up no face is registered or removed and no capture dialog
+// opens over it; Cancel lets the walk end, OK stops it before its next employee. Take Image and
+// From Photo are stopped while their first call to the enrolment terminal is under way (the link
+// holds it and lets it go once the question is up).
+TEST_F(FaceSites, TheFaceWalksWaitBeforeTheirNextEmployeeWhileTheStopQuestionIsUp)
+{
+    constexpr int kStaff = 12;
+    ScriptedFacePane* scripted = nullptr;
+    UseScriptedFacePane(scripted);
+    QStringList staff;
+    for (int k = 1; k <= kStaff; ++k) {
+        staff << QStringLiteral("Person %1").arg(k, 2, 10, QLatin1Char('0'));
+        Employee(staff.back(), 8000 + k);
+    }
+    const QString photo = QDir(ProgramFolder()).filePath(QStringLiteral("staff.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(30720, '\x5A'));   // the smallest photo a terminal takes
+    }
+    linktest::HeldLink held(stub.Port());
+    ASSERT_NE(held.link.Port(), 0);
+    Exec(QStringLiteral("UPDATE BioDevice SET IPPort = ? WHERE BioName = 'Lobby'"), {held.link.Port()});
+    // The rows whose face column shows a face.
+    const auto faced = [&] {
+        int count = 0;
+        for (int i = 0; scripted && i < scripted->Tree().topLevelItemCount(); ++i)
+            count += scripted->Tree().topLevelItem(i)->text(2) == LangText(0, 0, 5) ? 1 : 0;
+        return count;
+    };
+    struct Case {
+        const char* name;
+        unsigned command;
+        bool registered;    // every employee has a face before
+        bool terminal;      // the walk calls the enrolment terminal
+        unsigned done;      // its closing line
+    };
+    const Case cases[] = {
+        {"Take Image", CAcDockFacePane::kCmdTakeImage, false, true, 16},
+        {"From Photo", CAcDockFacePane::kCmdFromPhoto, false, true, 16},
+        {"Delete Face", CAcDockFacePane::kCmdDeleteFace, true, false, 30},
+    };
+    for (const Case& c : cases)
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (button == 0 ? ", OK" : ", Cancel"));
+            Exec(QStringLiteral("DELETE FROM BioFeature"));
+            if (c.registered)
+                Exec(QStringLiteral("INSERT INTO BioFeature (EmployeeID, Feature, FeatureKey, ModifyFlag) "
+                                    "SELECT EmployeeID, 'AQID', 'k', 1 FROM Employee"));
+            faces.Open(23);
+            ASSERT_NE(scripted, nullptr);
+            ASSERT_EQ(faced(), c.registered ? kStaff : 0);
+            scripted->answers.assign(kStaff, IDOK);
+            scripted->photo = photo;
+            faces.Select(staff);
+            if (c.terminal)
+                held.HoldNextCall();
+            ASSERT_TRUE(frame_input::ChooseFromItemMenu(scripted->Tree(), scripted->Tree().topLevelItem(0), c.command));
+            if (c.terminal)
+                ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, commtest::kWaitMs))
+                    << "the walk reached the enrolment terminal";
+            else
+                ASSERT_TRUE(commtest::WaitUntil([&] { return faced() < kStaff - 2; }));
+            const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+                scripted->Worker(), button, faced, [&] {
+                    QTimer::singleShot(0, [&] { held.hold.Let(); });
+                    EXPECT_TRUE(commtest::ClickButton(scripted->Bar(), scripted->StopCommand()));
+                });
+            ASSERT_TRUE(faces.Idle());
+            held.link.Restore();
+            EXPECT_EQ(seen.text, LangText(1, 2, 51));
+            EXPECT_TRUE(seen.held) << "the walk ran on under the question";
+            EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+            EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "faces changed while the question was up";
+            EXPECT_EQ(scripted->overABox, 0) << "a capture dialog was asked for over the question";
+            if (button == 2) {
+                EXPECT_EQ(faced(), c.registered ? 0 : kStaff) << "Cancel lets the walk do every employee";
+                EXPECT_EQ(LastLine(faces.site.get()), LangText(1, kFaceSection, c.done));
+            } else {
+                EXPECT_EQ(faced(), seen.atGate) << "faces changed after OK";
+                EXPECT_NE(faced(), c.registered ? 0 : kStaff);
+                EXPECT_EQ(LastLine(faces.site.get()), LangText(1, 2, 50));
+            }
+            faces.Close();
+        }
+}
+
 TEST_F(FaceSites, TheFaceListKeepsEachRowsEmployeeAndTakeImageRegistersTheRightOne)
 {
     const int first = Employee(QStringLiteral("Sam Berg"), 7001, QStringLiteral("S1"));
     const int second = Employee(QStringLiteral("Sam Berg"), 7002, QStringLiteral("S2"));
     Employee(QStringLiteral("Tia Moss"), 0);
     ScriptedFacePane* scripted = nullptr;
-    SetAcPaneMaker([&scripted](const QString& name) -> std::unique_ptr<CDockPane> {
-        if (name != QStringLiteral("CAcDockFacePane"))
-            return nullptr;
-        auto pane = std::make_unique<ScriptedFacePane>();
-        scripted = pane.get();
-        return pane;
-    });
+    UseScriptedFacePane(scripted);
     faces.Open(23);
     ASSERT_NE(scripted, nullptr);
     CMultiTree& list = scripted->Tree();

@@ -185,6 +185,48 @@ TEST_F(FingerprintSiteTest, DeletePassesOverRowsWithoutTemplatesSilently)
     EXPECT_EQ(SystemColumn(QStringLiteral("SELECT ModifyFlag FROM Employee WHERE EmployeeID = 1")), QStringList{"3"});
 }
 
+// Delete Fingerprints over a page of employees, started from the list's menu and stopped with the
+// Stop button: while the question is up no template goes; Cancel lets the walk end, OK stops it
+// before its next employee.
+TEST_F(FingerprintSiteTest, DeleteIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops)
+{
+    constexpr int kStaff = 150;
+    const auto stored = [] { return SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Fingerprint")).value(0).toInt(); };
+    ExecSystem(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                              "INSERT INTO Employee (EmployeeID, EmployeeName, ModifyFlag) SELECT i, printf('E%03d', i), 0 FROM n"),
+               {kStaff});
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        ExecSystem(QStringLiteral("DELETE FROM Fingerprint"));
+        ExecSystem(QStringLiteral("INSERT INTO Fingerprint (EmpID, Template, Template2) SELECT EmployeeID, 'AB', 'CD' FROM Employee"));
+        Open();
+        fixture.site->show();
+        ASSERT_EQ(pane->Root()->childCount(), kStaff);
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), CListPaneShell::kCmdSelectAll));
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0),
+                                                    CAcDockFingerprintPane::kCmdDeleteFingerprints));
+        ASSERT_TRUE(commtest::WaitUntil([&] { return stored() < kStaff - 10; }));
+
+        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+            pane->Worker(), button, stored,
+            [&] { EXPECT_TRUE(frame_input::ClickButton(pane->Bar(), pane->StopCommand())); });
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(seen.text, LangText(1, 2, 51));
+        EXPECT_TRUE(seen.held) << "the walk went on while the question was open";
+        EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+        EXPECT_GT(seen.atGate, 0) << "the walk was still running when Stop was pressed";
+        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "templates deleted while the question was open";
+        if (button == 2) {
+            EXPECT_EQ(stored(), 0) << "Cancel lets the walk do every employee";
+            EXPECT_EQ(Lines().value(0), Text(20));
+        } else {
+            EXPECT_EQ(stored(), seen.atGate) << "templates deleted after OK";
+            EXPECT_EQ(Lines().value(0), LangText(1, 2, 50));
+        }
+        fixture.Close();
+    }
+}
+
 // Enrolment at a controller with none to serve it: the box says so in two sentences, a blank
 // between them.
 TEST_F(FingerprintSiteTest, EnrolmentWithoutAControllerSaysWhyInTwoSentences)

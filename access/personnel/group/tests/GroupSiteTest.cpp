@@ -4,6 +4,7 @@
 // build/test-output/access-group-page.png.
 #include "access/personnel/group/GroupSite.h"
 #include "access/personnel/frame/NameProperty.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
@@ -19,6 +20,9 @@
 #include "ui/bars/PaneToolBar.h"
 
 #include <QMenu>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +233,34 @@ TEST_F(GroupSiteTest, AStopAskedDuringASaveDoesNotEndIt)
     EXPECT_FALSE(HasLine(LangText(1, 2, 50)));
 }
 
+// The save is one write of the group (its name and its rights from the scratch rows, in one
+// transaction) and takes no stop: the Stop question, asked with the page's Save under way, finds
+// it ended, and OK stops nothing.
+TEST_F(GroupSiteTest, TheStopQuestionFindsASaveEndedAndItsOkStopsNothing)
+{
+    Open();
+    Select({"Seven"});
+    commtest::TypeInRow(page->PropList(), page->NameRow(), QStringLiteral("Night"));
+    Choose(2, kRight, 1);
+    QWidget* save = frame_input::SaveButton(*page);
+    ASSERT_TRUE(save != nullptr && save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    ASSERT_TRUE(pane->Slot().busy()) << "the save waits for its first line";
+    const auto saved = [this] {
+        return SystemColumn(QStringLiteral("SELECT EmployeesName FROM Employees WHERE EmployeesID = 7")).value(0) + u'/'
+               + Rights(7).join(u',');
+    };
+    const commtest::HeldStop<QString> seen = commtest::AnswerStopWhenHeld<QString>(
+        pane->Worker(), 0, saved, [&] { EXPECT_TRUE(frame_input::ClickButton(pane->Bar(), pane->StopCommand())); });
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(seen.text, LangText(1, 2, 51));
+    EXPECT_TRUE(seen.ended) << "the save waited under the question";
+    EXPECT_EQ(seen.atGate, QStringLiteral("Night/0:0:0:0,1:2:0:0,2:0:0:4"));
+    EXPECT_EQ(saved(), seen.atGate);
+    EXPECT_EQ(page->IsModified(), 0);
+    EXPECT_FALSE(HasLine(LangText(1, 2, 50)));
+}
+
 TEST_F(GroupSiteTest, NewGroupAndRefusedNames)
 {
     Open();
@@ -377,6 +409,120 @@ TEST_F(GroupSiteTest, APasteOntoOneGroupShowsThePastedRightsBeforeItsClosingLine
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown.back()) << "the page reloads before the closing line";
     EXPECT_EQ(Data(0, kRight), kGranted);
+}
+
+// The pane's walks, started and stopped through its own buttons and menu, the question answered in
+// its message box: while it is up nothing the walk does moves (groups pasted, lists read, report
+// lines); Cancel lets it end, OK stops it before its next group or list. The paste goes onto many
+// groups; the grid's lists are read on a Refresh after a first read that failed at the weeks.
+TEST_F(GroupSiteTest, EachWalkIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops)
+{
+    constexpr int kTeams = 150;
+    ExecSystem(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                              "INSERT INTO Employees (EmployeesID, EmployeesName) SELECT i, 'Team ' || i FROM n"),
+               {100 + kTeams});
+    const auto pasted = [] {
+        return SystemColumn(QStringLiteral("SELECT COUNT(DISTINCT EmployeesID) FROM EmployeesReader WHERE EmployeesID >= 100"))
+            .value(0)
+            .toInt();
+    };
+    const auto lineCount = [this] { return fixture.site->ReportPane()->Log().LineCount(); };
+    const QString loadingWeeks = LangText(1, kPaneSection, 26);
+    const QString loadingHolidays = LangText(1, kPaneSection, 29);
+    struct Case {
+        const char* name;
+        // Starts the walk and calls pressStop while it runs.
+        std::function<void(const std::function<void()>& pressStop)> run;
+        std::function<QString()> moved;
+        std::function<void(const QString& atGate)> finished, stopped;
+    };
+    const Case cases[] = {
+        {"Paste Rights",
+         [&](const std::function<void()>& pressStop) {
+             ExecSystem(QStringLiteral("DELETE FROM EmployeesReader WHERE EmployeesID >= 100"));
+             Open();
+             ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item("Seven"),
+                                                         CAcDockEmployeesPane::kCmdCopyRights));
+             ASSERT_EQ(pane->CopiedGroup(), 7);
+             ASSERT_TRUE(pane->TakeFilter(QStringLiteral("Team"), 1));
+             ASSERT_TRUE(Idle());
+             ASSERT_EQ(pane->Root()->childCount(), kTeams);
+             ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0), CListPaneShell::kCmdSelectAll));
+             ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), pane->Root()->child(0),
+                                                         CAcDockEmployeesPane::kCmdPasteRights));
+             ASSERT_TRUE(commtest::WaitUntil([&] { return pasted() > 10; }));
+             pressStop();
+         },
+         [&] { return QStringLiteral("%1 pasted / %2 lines").arg(pasted()).arg(lineCount()); },
+         [&](const QString&) { EXPECT_EQ(pasted(), kTeams); },
+         [&](const QString& atGate) {
+             EXPECT_EQ(pasted(), atGate.section(u' ', 0, 0).toInt()) << "groups pasted after OK";
+             EXPECT_LT(pasted(), kTeams);
+         }},
+        {"the grid's lists on Refresh",
+         [&](const std::function<void()>& pressStop) {
+             ExecSystem(QStringLiteral("ALTER TABLE WeekSchedule RENAME TO WeekScheduleAway"));
+             Open();
+             ExecSystem(QStringLiteral("ALTER TABLE WeekScheduleAway RENAME TO WeekSchedule"));
+             ASSERT_EQ(pane->LoadedLists(), CAcDockEmployeesPane::kReadersLoaded | CAcDockEmployeesPane::kLayoutBuilt);
+             // Stop once the weeks are being read again: the line is shown while the worker waits
+             // for it, and the click posted then comes before the worker's next call to this thread.
+             const int before = Lines(loadingWeeks);
+             bool pressed = false;
+             QObject watch;
+             QObject::connect(fixture.site->ReportPane()->TextControl()->document(), &QTextDocument::contentsChanged,
+                              &watch, [&] {
+                                  QTimer::singleShot(0, &watch, [&] {
+                                      if (!pressed && Lines(loadingWeeks) > before) {
+                                          pressed = true;
+                                          pressStop();
+                                      }
+                                  });
+                              });
+             ASSERT_TRUE(frame_input::ClickButton(pane->Bar(), CListPaneShell::kCmdRefresh));
+             ASSERT_TRUE(commtest::WaitUntil([&] { return pressed; }));
+         },
+         [&] { return QStringLiteral("%1 lists / %2 lines").arg(pane->LoadedLists()).arg(lineCount()); },
+         [&](const QString&) {
+             EXPECT_EQ(pane->LoadedLists(), 0x1B);
+             EXPECT_GE(pane->Root()->childCount(), kTeams);
+         },
+         [&](const QString& atGate) {
+             EXPECT_EQ(atGate.section(u' ', 0, 0).toInt() & CAcDockEmployeesPane::kHolidaysLoaded, 0)
+                 << "the holidays were read under the question";
+             EXPECT_FALSE(HasLine(loadingHolidays)) << "a list read after OK";
+             EXPECT_EQ(pane->Root()->childCount(), 0) << "groups listed after OK";
+         }},
+    };
+    for (const Case& c : cases)
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (button == 0 ? ", OK" : ", Cancel"));
+            commtest::HeldStop<QString> seen;
+            bool pressed = false;
+            c.run([&] {
+                pressed = true;
+                ASSERT_TRUE(pane->Slot().busy());
+                seen = commtest::AnswerStopWhenHeld<QString>(
+                    pane->Worker(), button, c.moved,
+                    [&] { EXPECT_TRUE(frame_input::ClickButton(pane->Bar(), pane->StopCommand())); });
+            });
+            ASSERT_TRUE(pressed);
+            ASSERT_TRUE(Idle());
+            EXPECT_EQ(seen.text, LangText(1, 2, 51));
+            EXPECT_TRUE(seen.held) << "the walk went on while the question was open";
+            EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+            EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "moved while the question was open";
+            const bool stoppedLast =
+                fixture.ReportLines().last().endsWith(QStringLiteral(" : ") + LangText(1, 2, 50));
+            if (button == 2) {
+                c.finished(seen.atGate);
+                EXPECT_FALSE(stoppedLast);
+            } else {
+                c.stopped(seen.atGate);
+                EXPECT_TRUE(stoppedLast);
+            }
+            fixture.Close();
+        }
 }
 
 TEST_F(GroupSiteTest, AFailedListIsReadAgainOnlyFromTheStepThatFailed)

@@ -705,4 +705,76 @@ TEST_F(CardWalkTest, TheStopQuestionHoldsADeleteOfManyCardsAndEachCardGoneHasIts
     EXPECT_EQ(lines.last().section(QStringLiteral("] : "), 1), LangText(1, 2, 50));
 }
 
+// The walks of the pane over many cards, each started from the list's menu and stopped with
+// the Stop button: while the question is up no card changes; Cancel lets the walk end, OK stops it
+// before its next card.
+TEST_F(CardWalkTest, EachCardWalkIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops)
+{
+    constexpr int kCards = 3000;
+    constexpr int kMenuCard = 900000;   // a card outside the range, the row the menu opens on
+    const auto count = [](const char* where) {
+        return SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Card WHERE %1").arg(QLatin1String(where))).value(0).toInt();
+    };
+    struct Case {
+        const char* name;
+        unsigned command;
+        int lost;            // the state of the cards stored first (-1: none stored)
+        const char* done;    // the cards the walk has done (null: the cards gone)
+    };
+    const Case cases[] = {
+        {"Add Range", CAcDockCardPane::kCmdAddRange, -1, "CardLow < 900000"},
+        {"Report Lost", CAcDockCardPane::kCmdReportLost, 0, "CardState = 1"},
+        {"Cancel Lost", CAcDockCardPane::kCmdCancelLost, 1, "CardState = 0"},
+        {"Delete", CAcDockCardPane::kCmdDeleteCard, 0, nullptr},
+    };
+    for (const Case& c : cases)
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (button == 0 ? ", OK" : ", Cancel"));
+            ExecSystem(QStringLiteral("DELETE FROM Card"));
+            if (c.lost < 0) {
+                StoreMany(kMenuCard, 1);
+            } else {
+                StoreMany(1, kCards);
+                ExecSystem(QStringLiteral("UPDATE Card SET CardState = ?"), {c.lost});
+            }
+            Open();
+            site->show();
+            testsupport::ModalAnswer range(
+                "the Add Card dialog", testsupport::IsWindowOf<CAcDlgAddCard>, [](QWidget* window) {
+                    auto* dialog = dynamic_cast<CAcDlgAddCard*>(window);
+                    commtest::TypeInRow(dialog->PropList(), dialog->Row(1), QStringLiteral("1"));
+                    commtest::TypeInRow(dialog->PropList(), dialog->Row(2), QString::number(kCards));
+                    commtest::BoxAnswer confirm(0);
+                    QPushButton* ok = dialog->OkButton();
+                    SendMouseSteps(ok, MouseClick(Qt::LeftButton, ok->rect().center()));
+                    return true;
+                });
+            if (c.lost >= 0)
+                ASSERT_TRUE(Choose(CListPaneShell::kCmdSelectAll));
+            ASSERT_TRUE(Choose(c.command));
+            const auto done = [&] { return c.done ? count(c.done) : kCards - Cards(); };
+            ASSERT_TRUE(commtest::WaitUntil([&] { return done() > 100; }));
+
+            const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+                pane->Worker(), button, done,
+                [&] { EXPECT_TRUE(frame_input::ClickButton(pane->Bar(), pane->StopCommand())); });
+            ASSERT_TRUE(Idle());
+            EXPECT_EQ(seen.text, LangText(1, 2, 51));
+            EXPECT_TRUE(seen.held) << "the walk went on while the question was open";
+            EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+            EXPECT_LT(seen.atGate, kCards) << "the walk was still running when Stop was pressed";
+            EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "cards changed while the question was open";
+            const QString last = fixture.ReportLines().last().section(QStringLiteral("] : "), 1);
+            if (button == 2) {
+                EXPECT_EQ(done(), kCards) << "Cancel lets the walk do every card";
+                EXPECT_NE(last, LangText(1, 2, 50));
+            } else {
+                EXPECT_EQ(done(), seen.atGate) << "cards changed after OK";
+                EXPECT_EQ(last, LangText(1, 2, 50));
+            }
+            EXPECT_EQ(int(pane->RecordCount()), Cards()) << "each card stored has its row";
+            fixture.Close();
+        }
+}
+
 } // namespace
