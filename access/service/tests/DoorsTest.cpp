@@ -3,9 +3,12 @@
 
 #include "access/service/AcServer.h"
 #include "core/User.h"
+#include "tests/support/HangLimit.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 namespace access_test {
@@ -288,32 +291,51 @@ TEST_P(DoorCommands, AStopAfterAControllerObeyedStillLogsTheCommand)
     CControllerData far = TcpController(QStringLiteral("Far"), offline.Port(hanging));
     ASSERT_EQ(server.CtrlAdd(far), 0);
     ASSERT_GT(far.CtrlID, device.record.CtrlID);
+    // The library waits this long for the answer; one that a loaded machine makes later than that
+    // is no answer (the walk rightly writes nothing), so the case is run again.
+    constexpr auto kAnswerWait = std::chrono::milliseconds(1000);
+    const auto lastTry = std::chrono::steady_clock::now() + korvtest::kHang;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Exec(QStringLiteral("DELETE FROM Log"));
-        device.sim.ClearLog();
-        device.sim.Update(device.endpoint, 1, [&](ctrlsim::SimController& s) {
-            s.steadyFaults = c.answerInPieces ? ctrlsim::Faults{.splitBytes = 3, .gapMs = 80} : ctrlsim::Faults{};
-        });
-        const auto before = device.State();
-        std::atomic<int> stop{0};
-        std::thread leave([&] {
-            device.sim.WaitForLog(
-                [&](const std::vector<ctrlsim::LogEntry>& log) {
-                    return std::any_of(log.begin(), log.end(),
-                                       [&](const auto& e) { return e.kind == c.stopAt && e.command == 0xBF; });
-                },
-                60000);
-            stop = 1;
-        });
-        CAcServer stoppable(&stop);
-        const int result = stoppable.OpenAllGate();
-        leave.join();
-        EXPECT_EQ(result, -53);
-        const auto after = device.State();
-        for (int d = 0; d < ctrlsim::kSimDoors; ++d)
-            EXPECT_EQ(after.doors[d].openCount, before.doors[d].openCount + 1) << "door " << d + 1;
-        EXPECT_EQ(LogLines(), std::vector<QString>{QStringLiteral("All doors opened remotely")});
+        for (;;) {
+            Exec(QStringLiteral("DELETE FROM Log"));
+            device.sim.ClearLog();
+            device.sim.Update(device.endpoint, 1, [&](ctrlsim::SimController& s) {
+                s.steadyFaults = c.answerInPieces ? ctrlsim::Faults{.splitBytes = 3, .gapMs = 80} : ctrlsim::Faults{};
+            });
+            const auto before = device.State();
+            std::atomic<int> stop{0};
+            std::thread leave([&] {
+                device.sim.WaitForLog(
+                    [&](const std::vector<ctrlsim::LogEntry>& log) {
+                        return std::any_of(log.begin(), log.end(),
+                                           [&](const auto& e) { return e.kind == c.stopAt && e.command == 0xBF; });
+                    },
+                    korvtest::kHangMs);
+                stop = 1;
+            });
+            CAcServer stoppable(&stop);
+            const int result = stoppable.OpenAllGate();
+            leave.join();
+            const auto log = device.sim.Log();
+            const auto at = [&](ctrlsim::LogEntry::Kind kind) {
+                const auto e = std::find_if(log.begin(), log.end(),
+                                            [&](const auto& e) { return e.kind == kind && e.command == 0xBF; });
+                return e == log.end() ? std::optional<std::chrono::steady_clock::time_point>() : e->at;
+            };
+            const auto asked = at(ctrlsim::LogEntry::Kind::Request), answered = at(ctrlsim::LogEntry::Kind::Reply);
+            ASSERT_TRUE(asked && answered) << "the first controller was asked and answered";
+            if (*answered - *asked > kAnswerWait) {
+                ASSERT_LT(std::chrono::steady_clock::now(), lastTry) << "every answer came too late";
+                continue;
+            }
+            EXPECT_EQ(result, -53);
+            const auto after = device.State();
+            for (int d = 0; d < ctrlsim::kSimDoors; ++d)
+                EXPECT_EQ(after.doors[d].openCount, before.doors[d].openCount + 1) << "door " << d + 1;
+            EXPECT_EQ(LogLines(), std::vector<QString>{QStringLiteral("All doors opened remotely")});
+            break;
+        }
     }
 }
 

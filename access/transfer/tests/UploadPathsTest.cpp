@@ -15,12 +15,15 @@
 #include "access/transfer/StartupUpload.h"
 #include "attendance/engine/AtServer.h"
 #include "core/Language.h"
+#include "tests/support/HangLimit.h"
 #include "tests/support/LinkCutter.h"
 
 #include <QDate>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -545,41 +548,63 @@ constexpr int kSlowAnswerMs = 600;
 
 TEST_F(UploadPaths, ARecordTakenWhileAnEmptyMemoryIsReportedStaysForTheNextUpload)
 {
+    // The library waits this long for a read's answer (its time-out and the link's margin) and
+    // then asks again; an answer that a loaded machine made later than that is answered afresh,
+    // with the record, so the case is made again.
+    constexpr auto kAnswerWait = std::chrono::milliseconds(300 + 500 - 50);
+    const auto lastTry = std::chrono::steady_clock::now() + korvtest::kHang;
     sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = kSlowAnswerMs; });
     for (const Route& route : kRoutes) {
         const Memory m = route.memory;
         SCOPED_TRACE(testing::Message() << NameOf(route.path) << (m == Memory::Events ? ", events" : ", alarms"));
-        sim.ClearLog();
         // The record comes once the controller has taken the first read and decided its answer.
         const uint8_t read = m == Memory::Events ? kReadEvents : kReadAlarms;
-        std::thread arrival([&] {
-            const bool asked = sim.WaitForLog(
-                [&](const std::vector<ctrlsim::LogEntry>& log) {
-                    return std::any_of(log.begin(), log.end(), [&](const ctrlsim::LogEntry& e) {
-                        return e.kind == ctrlsim::LogEntry::Kind::Request && e.command == read;
-                    });
-                },
-                kUploadWaitMs);
-            if (asked)
-                Arrive(m);
-        });
-        const UploadRun first = Upload(route.path, {m});
-        arrival.join();
-        EXPECT_TRUE(first.success) << "an empty memory is nothing to upload";
-        EXPECT_TRUE(first.listed.empty());
-        EXPECT_TRUE(Stored(m).empty()) << "the record came after the answer";
-        EXPECT_EQ(Held(m), 1u) << "the record is still on the controller";
+        for (;;) {
+            sim.ClearLog();
+            std::thread arrival([&] {
+                const bool asked = sim.WaitForLog(
+                    [&](const std::vector<ctrlsim::LogEntry>& log) {
+                        return std::any_of(log.begin(), log.end(), [&](const ctrlsim::LogEntry& e) {
+                            return e.kind == ctrlsim::LogEntry::Kind::Request && e.command == read;
+                        });
+                    },
+                    kUploadWaitMs);
+                if (asked)
+                    Arrive(m);
+            });
+            const UploadRun first = Upload(route.path, {m});
+            arrival.join();
+            const auto log = sim.Log();
+            const auto at = [&](ctrlsim::LogEntry::Kind kind) {
+                const auto e = std::find_if(log.begin(), log.end(),
+                                            [&](const ctrlsim::LogEntry& e) { return e.kind == kind && e.command == read; });
+                return e == log.end() ? std::optional<std::chrono::steady_clock::time_point>() : e->at;
+            };
+            const auto asked = at(ctrlsim::LogEntry::Kind::Request), answered = at(ctrlsim::LogEntry::Kind::Reply);
+            ASSERT_TRUE(asked && answered) << "the controller was asked and answered";
+            if (*answered - *asked > kAnswerWait) {
+                Upload(route.path, {m});
+                Forget();
+                ASSERT_LT(std::chrono::steady_clock::now(), lastTry) << "every answer came too late";
+                continue;
+            }
+            EXPECT_TRUE(first.success) << "an empty memory is nothing to upload";
+            EXPECT_TRUE(first.listed.empty());
+            EXPECT_TRUE(Stored(m).empty()) << "the record came after the answer";
+            EXPECT_EQ(Held(m), 1u) << "the record is still on the controller";
 
-        const UploadRun second = Upload(route.path, {m});
-        EXPECT_TRUE(second.success);
-        const Counts stored = Stored(m);
-        EXPECT_EQ(stored.size(), 1u);
-        EXPECT_TRUE(EachOnce(stored));
-        EXPECT_EQ(Held(m), 0u) << "the controller is empty";
-        if (route.path == Path::Page || route.path == Path::AttendancePage) {
-            EXPECT_EQ(second.listed, stored);
+            const UploadRun second = Upload(route.path, {m});
+            EXPECT_TRUE(second.success);
+            const Counts stored = Stored(m);
+            EXPECT_EQ(stored.size(), 1u);
+            EXPECT_TRUE(EachOnce(stored));
+            EXPECT_EQ(Held(m), 0u) << "the controller is empty";
+            if (route.path == Path::Page || route.path == Path::AttendancePage) {
+                EXPECT_EQ(second.listed, stored);
+            }
+            Forget();
+            break;
         }
-        Forget();
     }
 }
 
