@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace config_test {
 
@@ -27,6 +28,23 @@ inline void ExpectHeldByItsStopQuestion(CListPaneShell& pane, int button, const 
     EXPECT_TRUE(seen.held) << "the work went on under the question";
     EXPECT_FALSE(seen.ended) << "the work ended under the question";
     EXPECT_EQ(seen.beforeAnswer.toStdString(), seen.atGate.toStdString()) << "the work moved while the question was up";
+}
+
+// The lines of a walk of `items` items from its first line, after the question was answered with
+// `button`: Cancel let it write a line for each item and its `done` line; OK ended it before its
+// last item with `stopped`.
+template <class Line>
+void ExpectWalkEndedAsAnswered(const std::vector<Line>& lines, int button, size_t items, const Line& done,
+                               const Line& stopped)
+{
+    ASSERT_FALSE(lines.empty());
+    if (button == 2) {
+        EXPECT_EQ(lines.size(), items + 2) << "a line for each item";
+        EXPECT_EQ(lines.back(), done);
+    } else {
+        EXPECT_LT(lines.size(), items + 2);
+        EXPECT_EQ(lines.back(), stopped);
+    }
 }
 
 } // namespace config_test

@@ -135,15 +135,8 @@ TEST_F(AlarmPaneTest, EachCommandWaitsWhileItsStopQuestionIsUp)
                 [&] {
                     return QStringLiteral("%1 lines, %2 frames").arg(LinesFrom(Text(c.first)).size()).arg(sims.sim.Log().size());
                 }));
-            const std::vector<Line> lines = LinesFrom(Text(c.first));
-            ASSERT_FALSE(lines.empty());
-            if (button == 2) {
-                EXPECT_EQ(lines.size(), kControllers + 2) << "a line per controller";
-                EXPECT_EQ(lines.back(), (Line{Text(c.done), kBlack}));
-            } else {
-                EXPECT_LT(lines.size(), kControllers + 2);
-                EXPECT_EQ(lines.back(), (Line{LangText(1, 2, 50), kRed}));
-            }
+            config_test::ExpectWalkEndedAsAnswered(LinesFrom(Text(c.first)), button, kControllers, Line{Text(c.done), kBlack},
+                                                   Line{LangText(1, 2, 50), kRed});
         }
     }
 }

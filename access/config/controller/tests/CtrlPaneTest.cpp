@@ -260,8 +260,8 @@ TEST_F(CtrlPaneTest, TheSearchAndThePasswordAdjustmentOfAllWaitWhileTheStopQuest
 // or writes a further line: Cancel lets it go through every controller, OK ends it before its next.
 TEST_F(CtrlPaneTest, EachControllerWalkWaitsWhileItsStopQuestionIsUp)
 {
-    constexpr int kControllers = 4;
-    sims.Add(kControllers);
+    constexpr size_t kControllers = 4;
+    sims.Add(int(kControllers));
     Open();
     CVersionControl* version = GetVersionControl();
     ASSERT_NE(version, nullptr);
@@ -279,7 +279,7 @@ TEST_F(CtrlPaneTest, EachControllerWalkWaitsWhileItsStopQuestionIsUp)
         g_user.SetRight(right, 1);
     ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")),
                                                 CListPaneShell::kCmdSelectAll));
-    ASSERT_EQ(pane->Tree().GetSelectedCount(), kControllers + 1) << "the root too";
+    ASSERT_EQ(pane->Tree().GetSelectedCount(), int(kControllers) + 1) << "the root too";
 
     const auto text = [](unsigned section, unsigned id) { return LangText(1, section, id); };
     const unsigned ctrl = CAcDockCtrlPane::kSection, password = CAcDockCtrlPane::kPasswordSection;
@@ -311,15 +311,10 @@ TEST_F(CtrlPaneTest, EachControllerWalkWaitsWhileItsStopQuestionIsUp)
                     return frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")), w.command);
                 },
                 [&] { return QStringLiteral("%1 lines, %2 frames").arg(Lines().size()).arg(sims.sim.Log().size()); }));
-            const std::vector<Line> lines = LinesFrom(w.first);
-            ASSERT_FALSE(lines.empty());
-            if (button == 2) {
-                EXPECT_EQ(lines.back().text, w.done);
-                EXPECT_EQ(lines.size(), size_t(kControllers + 2)) << "a line per controller";
-            } else {
-                EXPECT_EQ(lines.back().text, w.stopped);
-                EXPECT_LT(lines.size(), size_t(kControllers + 2));
-            }
+            std::vector<QString> texts;
+            for (const Line& line : LinesFrom(w.first))
+                texts.push_back(line.text);
+            config_test::ExpectWalkEndedAsAnswered(texts, button, kControllers, w.done, w.stopped);
         }
     }
 }

@@ -200,15 +200,8 @@ TEST_F(GateCommandTest, EachDoorCommandWaitsWhileItsStopQuestionIsUp)
                 [&] {
                     return QStringLiteral("%1 lines, %2 frames").arg(LinesFrom(Text(ids.begin)).size()).arg(sims.sim.Log().size());
                 }));
-            const std::vector<Line> lines = LinesFrom(Text(ids.begin));
-            ASSERT_FALSE(lines.empty());
-            if (button == 2) {
-                EXPECT_EQ(lines.size(), kDoors + 2) << "a line per door";
-                EXPECT_EQ(lines.back(), (Line{Text(ids.done), kBlack}));
-            } else {
-                EXPECT_LT(lines.size(), kDoors + 2);
-                EXPECT_EQ(lines.back(), (Line{LangText(1, 2, 50), kRed}));
-            }
+            config_test::ExpectWalkEndedAsAnswered(LinesFrom(Text(ids.begin)), button, kDoors, Line{Text(ids.done), kBlack},
+                                                   Line{LangText(1, 2, 50), kRed});
         }
     }
 }
