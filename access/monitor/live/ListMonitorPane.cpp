@@ -265,6 +265,12 @@ void CAcDockListMonitorPane::LoadDevices()
     });
 }
 
+void CAcDockListMonitorPane::OnWorkerDeleted()
+{
+    Bar().DisableForOp(0, 0);
+    Bar().RunIdleUpdate();
+}
+
 void CAcDockListMonitorPane::AddDevice(const CMonitorDevice& device)
 {
     m_propagating = true;

@@ -349,6 +349,7 @@ TEST_F(ListMonitorSiteTest, ARefreshAddsNoControllerWhileItsStopQuestionIsUp)
             }));
         EXPECT_EQ(rows(), c.whole ? 2 + kExtra : atAnswer);
         EXPECT_EQ(ReportCount(stoppedLine) > stops, !c.whole) << "the stopped line";
+        EXPECT_TRUE(commtest::ButtonEnabled(pane->Bar(), CListPaneShell::kCmdRefresh)) << "the bar is free again";
     }
 }
 
