@@ -1,6 +1,7 @@
 #include "access/config/antipassback/APGroupSave.h"
 
 #include "access/service/AcServer.h"
+#include "core/WorkerGate.h"
 
 using namespace record_frame;
 
@@ -58,6 +59,9 @@ int RunAPGroupSave(StatusSink& sink, CAPGroupData group, const QString& nameBefo
     if (!steps.empty()) {
         sink.line({GroupSaveText(32), {}, 0, kBlack});
         for (const MemberStep& step : steps) {
+            // While the Stop question is up no further reader is written; the answer does not
+            // cut the save short.
+            WaitAtWorkerGate();
             if (step.join) {
                 CAPGroupReaderData member{group.APGroupID, step.readerId};
                 r = server.APGroupAddReader(member);

@@ -38,8 +38,8 @@ struct SaveHooks {
 };
 
 // Saves `group` (its ChangeMask: bit 0 the name changed); `nameBefore` names it in a failure
-// line. One group is saved whole: Stop does not cut the save short. Returns 0, or the first
-// failure (the walk ends there).
+// line. One group is saved whole: Stop does not cut the save short, but while its question is up
+// the walk waits before its next reader. Returns 0, or the first failure (the walk ends there).
 int RunAPGroupSave(record_frame::StatusSink& sink, CAPGroupData group, const QString& nameBefore,
                    const std::vector<MemberStep>& steps, const SaveHooks& hooks);
 

@@ -14,10 +14,13 @@ StatusLine Line(unsigned id, uint32_t colour, const QString& name = QString(), i
 }
 
 // The scratch table holds the employee's rows with the edited ones replaced.
-int PrepareScratch(CAcServer& server, int employeeId, const std::vector<FloorRow>& rows)
+int PrepareScratch(CAcServer& server, int employeeId, const std::vector<FloorRow>& rows, const std::atomic<int>& stop)
 {
     int r = server.EmployeeInitLift(employeeId);
     for (size_t i = 0; r >= 0 && i < rows.size(); ++i) {
+        // While the Stop question is up no further row is written.
+        if (StopAsked(stop))
+            return ServiceError::Stopped;
         CEmployeeLiftData floors;
         floors.CtrlID = rows[i].ctrlId;
         floors.LiftLvl1 = rows[i].floors.Lvl1();
@@ -38,7 +41,7 @@ int RunLiftSave(CEmployeeData employee, const std::vector<FloorRow>& editedRows,
     if (!editedRows.empty()) {
         employee.ChangeMask |= LiftChange::Floors;
         sink.line(Line(32, kBlack));
-        const int r = PrepareScratch(server, employee.EmployeeID, editedRows);
+        const int r = PrepareScratch(server, employee.EmployeeID, editedRows, *stop);
         if (r < 0) {
             sink.line(Line(34, kRed, QString(), r));
             return r;
@@ -46,7 +49,7 @@ int RunLiftSave(CEmployeeData employee, const std::vector<FloorRow>& editedRows,
         sink.line(Line(33, kBlack));
     }
     sink.line(Line(10, kBlack));
-    const int r = server.LiftUpdate(employee);
+    const int r = StopAsked(*stop) ? ServiceError::Stopped : server.LiftUpdate(employee);
     if (r < 0) {
         sink.line(Line(14, kRed, employee.EmployeeName, r));
         return r;

@@ -24,7 +24,9 @@ struct FloorRow {
 };
 
 // Saves the floors of `employee` (his change mask cleared by the caller). `saved` runs on the
-// worker after a save that went well, with the record as saved. 0, or the first error.
+// worker after a save that went well, with the record as saved. While the Stop question is up
+// the save waits before its next row and before the replacing transaction; a stop ends it there
+// (`stop` is not null). 0, or the first error.
 int RunLiftSave(CEmployeeData employee, const std::vector<FloorRow>& editedRows, std::atomic<int>* stop,
                 record_frame::StatusSink& sink, const std::function<void(const CEmployeeData&)>& saved);
 

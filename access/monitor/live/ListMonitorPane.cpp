@@ -5,6 +5,7 @@
 #include "access/monitor/live/MonitorPaneBase.h"
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/monitor/map/MapElement.h"
+#include "access/personnel/frame/StatusLine.h"
 #include "access/service/AcServer.h"
 #include "access/shell/AcSites.h"
 #include "core/Language.h"
@@ -242,10 +243,15 @@ void CAcDockListMonitorPane::LoadDevices()
         CAcServer server(stop);
         struct Context {
             CAcDockListMonitorPane* pane;
-        } context{this};
+            std::atomic<int>* stop;
+        } context{this, stop};
         const int r = server.MonitorDeviceList(
             [](void* c, CMonitorDevice& device) -> int {
-                auto* pane = static_cast<Context*>(c)->pane;
+                auto* context = static_cast<Context*>(c);
+                // While the Stop question is up no further device is added; OK ends the list here.
+                if (record_frame::StopAsked(*context->stop))
+                    return ServiceError::Stopped;
+                auto* pane = context->pane;
                 RunOnUiThread(pane, [pane, device] { pane->AddDevice(device); });
                 return 0;
             },
@@ -257,6 +263,12 @@ void CAcDockListMonitorPane::LoadDevices()
             ReportText(report, LangText(1, kListPaneTexts, 8), kReportNormal);
         }
     });
+}
+
+void CAcDockListMonitorPane::OnWorkerDeleted()
+{
+    Bar().DisableForOp(0, 0);
+    Bar().RunIdleUpdate();
 }
 
 void CAcDockListMonitorPane::AddDevice(const CMonitorDevice& device)

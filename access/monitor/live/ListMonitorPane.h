@@ -82,6 +82,9 @@ public:
     void FitToContent() override { FitWidthToItems(); }
 
 protected:
+    // The site does not lock this pane's bar while its worker runs: a Stop answered OK locked it,
+    // so it is unlocked once the worker has gone.
+    void OnWorkerDeleted() override;
     // The pane asks for no help topic.
     unsigned HelpTopic() const override { return 0; }
     int ContextHelpTopic(const QWidget&, const QEvent&) const override { return kNoHelpTopic; }

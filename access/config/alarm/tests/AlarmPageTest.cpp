@@ -6,6 +6,7 @@
 #include "access/config/alarm/AlarmPage.h"
 #include "access/config/alarm/AlarmPane.h"
 #include "access/config/alarm/tests/StoredController.h"
+#include "access/config/tests/StopQuestionRow.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "access/personnel/frame/tests/FrameInputSupport.h"
@@ -193,6 +194,44 @@ TEST_F(AlarmPageTest, TheDelayFollowsTheModeAndASaveWritesEverySelectedControlle
     const std::vector<ReportedLine> again = ReportedLinesFrom(*fixture.site, LangText(1, 0xD0000009, 10));
     EXPECT_EQ(again, (std::vector<ReportedLine>{{LangText(1, 0xD0000009, 10), 0}, unchanged("Hall"), unchanged("Yard"),
                                                 {LangText(1, 0xD0000009, 11), 0}}));
+}
+
+// The save writes the selected controllers one by one. While its Stop question is up no further
+// controller is written: Cancel lets the save write every one, OK ends it before its next.
+TEST_F(AlarmPageTest, TheSaveWritesNoFurtherControllerWhileItsStopQuestionIsUp)
+{
+    constexpr int kControllers = 6;
+    for (int i = 0; i < kControllers; ++i)
+        StoreController(QStringLiteral("Door %1").arg(i), kQN630, 4);
+    const auto written = [] { return SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Alarm WHERE ModifyFlag = 1")).value(0); };
+    Open();
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        ExecSystem(QStringLiteral("UPDATE Alarm SET OutIn1 = 0, ModifyFlag = 0"));
+        pane->Refresh();
+        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("Door 0")),
+                                                    CListPaneShell::kCmdSelectAll));
+        Choose(kFirstTriggerRow, kFirstOutputColumn, 1);
+        ASSERT_TRUE(page->IsModified());
+        ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+            *pane, button, [&] { return frame_input::ClickButton(page->ToolBar(), CDockPropPane::kCmdSave); },
+            [&] {
+                return QStringLiteral("%1 written, %2 lines")
+                    .arg(written())
+                    .arg(ReportedLinesFrom(*fixture.site, LangText(1, 0xD0000009, 10)).size());
+            }));
+        const std::vector<ReportedLine> lines = ReportedLinesFrom(*fixture.site, LangText(1, 0xD0000009, 10));
+        ASSERT_FALSE(lines.empty());
+        if (button == 2) {
+            EXPECT_EQ(written(), QString::number(kControllers));
+            EXPECT_EQ(lines.back(), (ReportedLine{LangText(1, 0xD0000009, 11), 0}));
+        } else {
+            EXPECT_LT(written().toInt(), kControllers);
+            EXPECT_EQ(lines.back(), (ReportedLine{LangText(1, 2, 50), record_frame::kRed}));
+        }
+        page->OnCommitModified();
+    }
 }
 
 // A delay the cell cannot hold (above 255), typed over output 1's delay: the click on another cell

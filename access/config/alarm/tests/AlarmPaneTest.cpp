@@ -5,6 +5,8 @@
 #include "access/config/alarm/AlarmPane.h"
 #include "access/config/alarm/tests/StoredController.h"
 #include "access/config/controller/tests/CtrlTestSupport.h"
+#include "access/config/tests/StopQuestionRow.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "core/ErrorMessage.h"
@@ -103,6 +105,40 @@ TEST_F(AlarmPaneTest, GuardCommandsSwitchEveryControllerAndAStopLeavesTheRestUnt
     EXPECT_EQ(LinesFrom(Text(32)).back(), (Line{LangText(1, 2, 50), kRed}));
     EXPECT_TRUE(sims.sim.Controller(sims.endpoints[1], 1).guardArmed);
     EXPECT_TRUE(sims.sim.Controller(sims.endpoints[2], 1).guardArmed);
+}
+
+// Release and the guard commands, chosen in the menu of the selected controllers, go through them
+// one by one. While the Stop question is up no further frame goes and no further line comes:
+// Cancel lets the command reach every controller, OK ends it before its next one.
+TEST_F(AlarmPaneTest, EachCommandWaitsWhileItsStopQuestionIsUp)
+{
+    constexpr size_t kControllers = 4;
+    sims.Add(int(kControllers));
+    Open();
+    ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")),
+                                                CListPaneShell::kCmdSelectAll));
+    const struct {
+        const char* name;
+        unsigned command;
+        unsigned first, done;
+    } commands[] = {
+        {"Release Alarm", CAcDockAlarmPane::kCmdReleaseAlarm, 16, 17},
+        {"Enable Guard", CAcDockAlarmPane::kCmdEnableGuard, 27, 28},
+        {"Disable Guard", CAcDockAlarmPane::kCmdDisableGuard, 32, 33},
+    };
+    for (const auto& c : commands) {
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(testing::Message() << c.name << (button == 0 ? ", OK" : ", Cancel"));
+            ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+                *pane, button,
+                [&] { return frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")), c.command); },
+                [&] {
+                    return QStringLiteral("%1 lines, %2 frames").arg(LinesFrom(Text(c.first)).size()).arg(sims.sim.Log().size());
+                }));
+            config_test::ExpectWalkEndedAsAnswered(LinesFrom(Text(c.first)), button, kControllers, Line{Text(c.done), kBlack},
+                                                   Line{LangText(1, 2, 50), kRed});
+        }
+    }
 }
 
 } // namespace

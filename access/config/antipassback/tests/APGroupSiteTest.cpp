@@ -1,6 +1,7 @@
 // The anti-passback group site as the operator opens it: readers free for one group only, new
 // groups, member changes written or not, Copy to All, and the requests of the next download.
 #include "access/config/tests/ConfigSiteTest.h"
+#include "access/config/tests/StopQuestionRow.h"
 
 #include "access/config/antipassback/APGroupPage.h"
 #include "access/config/antipassback/APGroupPane.h"
@@ -125,6 +126,72 @@ TEST_F(APGroupSiteTest, AStopDuringTheSaveLeavesTheGroupSavedWhole)
     const std::vector<ReportLine> lines = LinesFrom(LangText(1, apgroup::kSection, 10));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), (ReportLine{FormatText(LangText(1, apgroup::kSection, 11), {QStringLiteral("Bay")}), kGreen}));
+}
+
+// The save writes the changed readers one by one. While its Stop question is up no further reader
+// is written; whatever the answer, the group is then saved whole.
+TEST_F(APGroupSiteTest, TheSaveWritesNoFurtherReaderWhileItsStopQuestionIsUp)
+{
+    constexpr int kControllers = 15; // two readers each
+    for (int i = 0; i < kControllers; ++i)
+        StoreController(("Gate " + std::to_string(10 + i)).c_str(), kTypeVN610, 1, 7100 + i);
+    Open(kAPGroupSite);
+    struct Case {
+        const char* name;
+        const char* group;
+        int button; // 0 OK, 2 Cancel
+    };
+    for (const Case& c : {Case{"Cancel", "A", 2}, Case{"OK", "B", 0}}) {
+        SCOPED_TRACE(c.name);
+        ExecSystem(QStringLiteral("DELETE FROM APGroupReader WHERE APGroupID <> ?"), {Group(c.group)});
+        fixture.Select({QString::fromLatin1(c.group)});
+        const int readers = page->RowCount();
+        ASSERT_EQ(readers, 4 + 2 * kControllers);
+        // The first reader a member (A's is one), then Copy to All from its row.
+        if (Members(c.group).isEmpty())
+            SetMember(page->ReaderOfRow(0), true);
+        page->SetMenuRow(0);
+        page->OnGridCommand(kCmdCopyToAll);
+        ASSERT_GE(page->ChangedRows().Size(), size_t(readers - 1));
+        ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+            *pane, c.button, [&] { return commtest::ClickButton(page->ToolBar(), CDockPropPane::kCmdSave); },
+            [&] { return Members(c.group).join(u','); }));
+        EXPECT_EQ(Members(c.group).size(), readers) << "the group is saved whole";
+        EXPECT_FALSE(page->IsModified());
+        const std::vector<ReportLine> lines = LinesFrom(LangText(1, apgroup::kSection, 10));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+                  (ReportLine{FormatText(LangText(1, apgroup::kSection, 11), {QString::fromLatin1(c.group)}), kGreen}));
+    }
+}
+
+// Refresh lists the groups again (the readers were listed once, in one read): while its Stop
+// question is up no further group comes into the tree; Cancel lets the list end whole, OK ends it.
+TEST_F(APGroupSiteTest, ARefreshListsNoFurtherGroupWhileItsStopQuestionIsUp)
+{
+    constexpr int kGroups = 150;
+    for (int i = 2; i < kGroups; ++i) {
+        CAPGroupData g;
+        g.APGroupName = QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0'));
+        ASSERT_EQ(server.APGroupAdd(g), 0);
+    }
+    Open(kAPGroupSite);
+    ASSERT_EQ(fixture.Names().size(), kGroups);
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+            *pane, button, [&] { return commtest::ClickButton(pane->Bar(), CListPaneShell::kCmdRefresh); },
+            [&] { return QString::number(fixture.Names().size()); }));
+        const std::vector<ReportLine> lines = LinesFrom(LangText(1, apgroup::kSection, 7));
+        ASSERT_FALSE(lines.empty());
+        if (button == 2) {
+            EXPECT_EQ(fixture.Names().size(), kGroups);
+            EXPECT_EQ(lines.back(), (ReportLine{LangText(1, apgroup::kSection, 8), kBlack}));
+        } else {
+            EXPECT_LT(fixture.Names().size(), kGroups);
+            EXPECT_EQ(lines.back(), (ReportLine{LangText(1, 2, 50), kRed}));
+        }
+    }
 }
 
 TEST_F(APGroupSiteTest, AReaderOfOneGroupIsFreeAgainOnceItsGroupIsDeleted)

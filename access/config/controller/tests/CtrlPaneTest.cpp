@@ -6,8 +6,10 @@
 #include "access/config/controller/CtrlPage.h"
 #include "access/config/controller/CtrlPane.h"
 #include "access/config/controller/tests/CtrlTestSupport.h"
+#include "access/config/tests/StopQuestionRow.h"
 #include "access/config/dialogs/DlgAddCtrl.h"
 #include "access/config/dialogs/DlgSearchCtrl.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
 #include "communication/tests/CommTestSupport.h"
@@ -15,6 +17,7 @@
 
 #include "core/ErrorMessage.h"
 #include "core/TextFormat.h"
+#include "core/User.h"
 #include "core/VersionControl.h"
 #include "protocol/ModelTable.h"
 #include "tests/support/ChildProcess.h"
@@ -46,6 +49,7 @@
 #include <arpa/inet.h>
 
 #include <memory>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -248,6 +252,70 @@ TEST_F(CtrlPaneTest, TheSearchAndThePasswordAdjustmentOfAllWaitWhileTheStopQuest
             EXPECT_EQ(lines.size(), c.lines);
         else
             EXPECT_LT(lines.size(), c.first == searchFirst ? 10u : 5u);
+    }
+}
+
+// Detect, Initialise, Adjust Time, Get Time and Adjust Password, chosen in the menu of the selected
+// controllers, go through them one by one. While the Stop question is up none sends a further frame
+// or writes a further line: Cancel lets it go through every controller, OK ends it before its next.
+TEST_F(CtrlPaneTest, EachControllerWalkWaitsWhileItsStopQuestionIsUp)
+{
+    constexpr size_t kControllers = 4;
+    sims.Add(int(kControllers));
+    Open();
+    CVersionControl* version = GetVersionControl();
+    ASSERT_NE(version, nullptr);
+    struct KeptExpertMode {
+        CVersionControl* version;
+        int kept;
+        ~KeptExpertMode() { version->m_bExpertMode = kept; }
+    } keptExpert{version, version->m_bExpertMode};
+    version->m_bExpertMode = 1; // Adjust Password is offered in expert mode only
+    struct KeptUser {
+        CUser kept = g_user;
+        ~KeptUser() { g_user = kept; }
+    } keptUser;
+    for (int right : {8, 24, 25}) // the password, Adjust Time, Initialise
+        g_user.SetRight(right, 1);
+    ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")),
+                                                CListPaneShell::kCmdSelectAll));
+    ASSERT_EQ(pane->Tree().GetSelectedCount(), int(kControllers) + 1) << "the root too";
+
+    const auto text = [](unsigned section, unsigned id) { return LangText(1, section, id); };
+    const unsigned ctrl = CAcDockCtrlPane::kSection, password = CAcDockCtrlPane::kPasswordSection;
+    struct Walk {
+        const char* name;
+        unsigned command;
+        QString first;    // the walk's first line
+        QString done;     // its last line when it went through
+        QString stopped;  // its last line when it was stopped
+        bool confirmed;   // it asks before it starts
+    };
+    const Walk walks[] = {
+        {"Detect", CAcDockCtrlPane::kCmdDetect, text(ctrl, 39), text(ctrl, 40), LangText(1, 2, 50), false},
+        {"Initialise", CAcDockCtrlPane::kCmdInit, text(ctrl, 22), text(ctrl, 23), LangText(1, 2, 50), true},
+        {"Adjust Time", CAcDockCtrlPane::kCmdAdjustTime, text(ctrl, 30), text(ctrl, 31), LangText(1, 2, 50), false},
+        {"Get Time", CAcDockCtrlPane::kCmdGetTime, text(ctrl, 26), text(ctrl, 27), LangText(1, 2, 50), false},
+        {"Adjust Password", CAcDockCtrlPane::kCmdAdjustPassword, text(password, 27), text(password, 19),
+         LangText(1, 2, 29), false},
+    };
+    for (const Walk& w : walks) {
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(testing::Message() << w.name << (button == 0 ? ", OK" : ", Cancel"));
+            ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+                *pane, button,
+                [&] {
+                    std::optional<commtest::BoxAnswer> confirm;
+                    if (w.confirmed)
+                        confirm.emplace(0);
+                    return frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")), w.command);
+                },
+                [&] { return QStringLiteral("%1 lines, %2 frames").arg(Lines().size()).arg(sims.sim.Log().size()); }));
+            std::vector<QString> texts;
+            for (const Line& line : LinesFrom(w.first))
+                texts.push_back(line.text);
+            config_test::ExpectWalkEndedAsAnswered(texts, button, kControllers, w.done, w.stopped);
+        }
     }
 }
 

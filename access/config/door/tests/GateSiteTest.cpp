@@ -7,6 +7,8 @@
 #include "access/config/door/GatePage.h"
 #include "access/config/door/GatePane.h"
 #include "access/config/door/GateRules.h"
+#include "access/config/tests/StopQuestionRow.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 
 #include "tests/support/TreeClicks.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -168,6 +170,40 @@ TEST_F(GateCommandTest, StopMidwayLeavesTheDoorsDoneAndSaysStopped)
     EXPECT_EQ(DoorOf(0, 0).kept, ctrlsim::SimDoor::Open);
     EXPECT_EQ(DoorOf(0, 1).kept, ctrlsim::SimDoor::None);
     EXPECT_EQ(DoorOf(1, 1).kept, ctrlsim::SimDoor::None);
+}
+
+// Each door command, chosen in the menu of the selected doors, goes through them one by one. While
+// the Stop question is up no further frame goes and no further line comes: Cancel lets it reach
+// every door, OK ends it before its next door.
+TEST_F(GateCommandTest, EachDoorCommandWaitsWhileItsStopQuestionIsUp)
+{
+    ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1-1")),
+                                                CListPaneShell::kCmdSelectAll));
+    constexpr size_t kDoors = 4;
+    const struct {
+        const char* name;
+        unsigned command;
+        DoorCommandText texts;
+    } walks[] = {
+        {"Keep Open", CAcDockGatePane::kCmdKeepOpen, kKeepOpenTexts},
+        {"Keep Closed", CAcDockGatePane::kCmdKeepClosed, kKeepClosedTexts},
+        {"Cancel Keep", CAcDockGatePane::kCmdCancelKeep, kCancelKeepTexts},
+        {"Open Once", CAcDockGatePane::kCmdOpenOnce, kOpenOnceTexts},
+    };
+    for (const auto& w : walks) {
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(testing::Message() << w.name << (button == 0 ? ", OK" : ", Cancel"));
+            const record_frame::TextIds ids = DoorCommandIds(w.texts);
+            ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+                *pane, button,
+                [&] { return frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1-1")), w.command); },
+                [&] {
+                    return QStringLiteral("%1 lines, %2 frames").arg(LinesFrom(Text(ids.begin)).size()).arg(sims.sim.Log().size());
+                }));
+            config_test::ExpectWalkEndedAsAnswered(LinesFrom(Text(ids.begin)), button, kDoors, Line{Text(ids.done), kBlack},
+                                                   Line{LangText(1, 2, 50), kRed});
+        }
+    }
 }
 
 TEST_F(GateCommandTest, RightsAndTheSelectionGateTheCommands)

@@ -6,6 +6,7 @@
 #include "access/config/alarm/tests/StoredController.h"
 #include "access/config/lift/LiftPage.h"
 #include "access/config/lift/LiftPane.h"
+#include "access/config/tests/StopQuestionRow.h"
 #include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 
@@ -109,6 +110,40 @@ TEST_F(LiftPageTest, AnEmployeeWithoutRowsShowsEveryFloorAllowedAndOnlyEditedRow
     EXPECT_EQ(page->StoredRows(), (std::set<int>{0, 1}));
     EXPECT_FALSE(page->RowFloors(0).Allowed(33));
     EXPECT_FALSE(page->RowFloors(1).Allowed(1));
+}
+
+// The save writes the edited rows one by one into the scratch table, then replaces the employee's
+// rows in one transaction. While its Stop question is up no further row is written; Cancel lets
+// the save end, OK ends it before its next row and the employee keeps the rows he had.
+TEST_F(LiftPageTest, TheSaveWritesNoFurtherRowWhileItsStopQuestionIsUp)
+{
+    constexpr int kRows = 40;
+    for (int i = int(lifts.size()); i < kRows; ++i)
+        lifts.push_back(StoreController(QStringLiteral("Lift %1").arg(i), kLiftType).CtrlID);
+    Open();
+    ASSERT_EQ(page->RowCount(), kRows);
+    struct Case {
+        const char* employee;
+        int button; // 0 OK, 2 Cancel
+        bool saved;
+    };
+    for (const Case& c : {Case{"Ada", 2, true}, Case{"Bo", 0, false}}) {
+        SCOPED_TRACE(c.employee);
+        fixture.Select({QString::fromLatin1(c.employee)});
+        ASSERT_TRUE(page->GridsShown());
+        Choose(0, 33, 0);
+        page->SetMenuRow(0);
+        page->OnGridCommand(record_frame::kCmdCopyToAll);
+        ASSERT_EQ(page->ChangedRows().Size(), size_t(kRows));
+        ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+            *pane, c.button, [&] { return frame_input::ClickButton(page->ToolBar(), CDockPropPane::kCmdSave); },
+            [] { return SystemColumn(QStringLiteral("SELECT COUNT(*) FROM LiftTemp")).value(0); }));
+        const int id = employees[c.employee[0] == 'A' ? 0 : 1];
+        EXPECT_EQ(Floors(id).size(), c.saved ? kRows : 0);
+        EXPECT_EQ(page->IsModified(), c.saved ? 0 : 1);
+        const ReportedLine last = ReportedLines(*fixture.site).back();
+        EXPECT_EQ(last.colour, c.saved ? record_frame::kGreen : record_frame::kRed) << last.text.toStdString();
+    }
 }
 
 // The floors lie in the list grid: the tool bar holds Save alone (no group or sorted view of a

@@ -5,6 +5,8 @@
 #include "access/config/alarm/tests/StoredController.h"
 #include "access/config/lift/LiftPane.h"
 #include "access/personnel/employee/EmployeeSite.h"
+#include "access/config/tests/StopQuestionRow.h"
+#include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "access/service/AcServer.h"
 
@@ -150,6 +152,73 @@ TEST_F(LiftPaneTest, PasteCopiesTheSourcesFloorsAndTheSourceKeepsHis)
     EXPECT_EQ(lines, (QStringList{LangText(1, 0xD000002B, 17), text(21, "Cy"), text(21, "Bo"), text(16, "Ada"),
                                   LangText(1, 0xD000002B, 18)}));
     EXPECT_EQ(pane->CopySource(), ada) << "the source stays for another paste";
+}
+
+// Paste, chosen in the menu of the selected employees, gives them the source's floors one by one.
+// While its Stop question is up no further employee is written: Cancel lets the paste reach every
+// one, OK ends it before its next.
+TEST_F(LiftPaneTest, PasteWritesNoFurtherEmployeeWhileItsStopQuestionIsUp)
+{
+    const int lift = LiftController(QStringLiteral("Lift"));
+    constexpr int kEmployees = 8;
+    std::vector<int> ids;
+    for (int i = 0; i < kEmployees; ++i)
+        ids.push_back(Employee(QStringLiteral("E%1").arg(i)));
+    Exec(QStringLiteral("INSERT INTO Lift (EmployeeID, CtrlID, LiftLvl1, LiftLvl2, LiftLvl3) VALUES (?, ?, 5, 0, -32)"),
+         {ids[0], lift});
+    Open();
+    QTreeWidgetItem* source = fixture.Item(QStringLiteral("E0"));
+    frame_input::ClickItemLabel(pane->Tree(), source);
+    ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), source, CAcDockLiftPane::kCmdCopy));
+    ASSERT_EQ(pane->CopySource(), ids[0]);
+    ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), source, CListPaneShell::kCmdSelectAll));
+    const auto pasted = [] {
+        return SystemColumn(QStringLiteral("SELECT COUNT(*) FROM Employee WHERE ModifyFlag = 1")).value(0);
+    };
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        Exec(QStringLiteral("UPDATE Employee SET ModifyFlag = 0"));
+        ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+            *pane, button, [&] { return frame_input::ChooseFromItemMenu(pane->Tree(), source, CAcDockLiftPane::kCmdPaste); },
+            [&] { return QStringLiteral("%1 written, %2 lines").arg(pasted()).arg(ReportTexts().size()); }));
+        const std::vector<ReportedLine> lines = ReportedLinesFrom(*fixture.site, LangText(1, 0xD000002B, 17));
+        ASSERT_FALSE(lines.empty());
+        if (button == 2) {
+            EXPECT_EQ(pasted(), QString::number(kEmployees - 1)) << "every one but the source";
+            EXPECT_EQ(lines.back().text, LangText(1, 0xD000002B, 18));
+        } else {
+            EXPECT_LT(pasted().toInt(), kEmployees - 1);
+            EXPECT_EQ(lines.back(), (ReportedLine{LangText(1, 2, 50), record_frame::kRed}));
+        }
+    }
+}
+
+// Refresh lists the employees again (the lift controllers were listed once, in one read): while
+// its Stop question is up no further employee comes into the tree; Cancel lets the list end whole,
+// OK ends it.
+TEST_F(LiftPaneTest, ARefreshListsNoFurtherEmployeeWhileItsStopQuestionIsUp)
+{
+    LiftController(QStringLiteral("Lift"));
+    constexpr int kEmployees = 150;
+    for (int i = 0; i < kEmployees; ++i)
+        Employee(QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')));
+    Open();
+    ASSERT_EQ(fixture.Names().size(), kEmployees);
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        const int stops = int(ReportTexts().count(LangText(1, 2, 50)));
+        ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+            *pane, button, [&] { return commtest::ClickButton(pane->Bar(), RecordPaneBase::kCmdPagedRefresh); },
+            [&] { return QString::number(fixture.Names().size()); }));
+        if (button == 2) {
+            EXPECT_EQ(fixture.Names().size(), kEmployees);
+            EXPECT_EQ(ReportTexts().count(LangText(1, 2, 50)), stops);
+        } else {
+            EXPECT_LT(fixture.Names().size(), kEmployees);
+            EXPECT_GT(ReportTexts().count(LangText(1, 2, 50)), stops);
+            EXPECT_EQ(ReportTexts().back(), LangText(1, 2, 50));
+        }
+    }
 }
 
 TEST_F(LiftPaneTest, APageSizeSetHereShowsInTheEmployeePane)

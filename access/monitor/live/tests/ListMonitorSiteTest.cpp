@@ -8,6 +8,7 @@
 #include "access/monitor/map/DockCtrlIcon.h"
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
+#include "access/config/tests/StopQuestionRow.h"
 #include "access/shell/AcSites.h"
 #include "communication/tests/CommTestSupport.h"
 #include "DoorCommandsAtStop.h"
@@ -317,6 +318,39 @@ TEST_F(ListMonitorSiteTest, WhileMonitoringRefreshReloadsTheTreeAndTheChecksStil
     pane->StopMonitoring(true);
     ASSERT_TRUE(monitor_test::WaitFor([this] { return !pane->Engine().Running(); }));
     EXPECT_EQ(grid->Grid().RowCount(), 0);
+}
+
+// Refresh reads the controllers again into the tree, one by one: while its Stop question is up no
+// further controller is added; Cancel lets the list end whole, OK ends it with the stopped line.
+TEST_F(ListMonitorSiteTest, ARefreshAddsNoControllerWhileItsStopQuestionIsUp)
+{
+    CAcServer server;
+    constexpr int kExtra = 40;
+    for (int i = 0; i < kExtra; ++i) {
+        CControllerData c = access_test::TcpController(QStringLiteral("Extra %1").arg(i), sim.Port(endpoint), 2 + i);
+        ASSERT_EQ(server.CtrlAdd(c), 0);
+    }
+    const auto rows = [this] { return pane->Root() ? pane->Root()->childCount() : -1; };
+    const QString stoppedLine = LangText(1, 2, 50);
+    struct Case {
+        const char* name;
+        int button; // 0 OK, 2 Cancel
+        bool whole;
+    };
+    for (const Case& c : {Case{"Cancel", 2, true}, Case{"OK", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        const int stops = ReportCount(stoppedLine);
+        int atAnswer = -1;
+        ASSERT_NO_FATAL_FAILURE(config_test::ExpectHeldByItsStopQuestion(
+            *pane, c.button, [&] { return commtest::ClickButton(pane->Bar(), CListPaneShell::kCmdRefresh); },
+            [&] {
+                atAnswer = rows();
+                return QString::number(atAnswer);
+            }));
+        EXPECT_EQ(rows(), c.whole ? 2 + kExtra : atAnswer);
+        EXPECT_EQ(ReportCount(stoppedLine) > stops, !c.whole) << "the stopped line";
+        EXPECT_TRUE(commtest::ButtonEnabled(pane->Bar(), CListPaneShell::kCmdRefresh)) << "the bar is free again";
+    }
 }
 
 // Open on a door of a controller that does not answer, chosen in the door icon grid's menu: the
