@@ -6,6 +6,7 @@
 #include "access/service/ControllerRules.h"
 #include "controller/ControllerFactory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -328,7 +329,11 @@ TEST_P(ControllerCommands, ClockReadAndSet)
         device.sim.ClearLog();
         EXPECT_EQ(server.AdjustCtrlTime(device.record, SystemTime{year, 1, 5, 1, 0, 0, 0, 0}), ServiceError::ClockNotHeld)
             << year;
-        EXPECT_TRUE(device.sim.Log().empty()) << year << ": no link was opened";
+        // The close of the last connection may still come in; nothing new is opened or asked.
+        const auto log = device.sim.Log();
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const ctrlsim::LogEntry& e) {
+            return e.kind == ctrlsim::LogEntry::Kind::Connected || e.kind == ctrlsim::LogEntry::Kind::Request;
+        })) << year << ": no link was opened";
         EXPECT_EQ(device.State().clock.year, 2031) << year;
     }
 }
