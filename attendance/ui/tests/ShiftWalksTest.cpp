@@ -302,6 +302,45 @@ TEST_F(ShiftWalksTest, PatternSaveAsksOnceAboutExistingPlans)
     }
 }
 
+// The overwrite question found the worker held by its Stop question and was not shown: the walk
+// waits for that answer at its gate, then asks again, or ends at a stop given meanwhile.
+TEST_F(ShiftWalksTest, APatternSaveAsksAgainOnceItsStopQuestionWasAnswered)
+{
+    const CTeamRegularType type = DefaultPattern(kApril);
+    TeamPattern pattern = EmptyPattern(type);
+    pattern[1] = CTeamRegular{10, -1, QStringLiteral("Early")};
+    struct Case {
+        const char* name;
+        bool stopMeanwhile;
+        int asked;
+        bool written;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Cancel to the Stop question", false, 2, true, {"58::0", "59:Employee 1:0", "59:Employee 2:0", "57::0"}},
+        {"OK to the Stop question", true, 1, false, {"58::0", "50::0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(QStringLiteral("DELETE FROM AttShift"));
+        Plan(1, kApril, QStringLiteral("D4=5"));
+        int asked = 0;
+        std::atomic<int> stop = 0;
+        ShiftLines sink;
+        const WalkEnd end = RunPatternSave({Employee(1), Employee(2)}, type, pattern, &stop, sink, [&] {
+            if (++asked > 1)
+                return Answer::Yes;
+            if (c.stopMeanwhile)
+                stop = 1;
+            return Answer::Held;
+        });
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(end.done, c.written);
+        EXPECT_EQ(sink.Ids(), c.lines);
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttShift")), c.written ? 2 : 1);
+    }
+}
+
 TEST_F(ShiftWalksTest, PatternSaveWithoutEmployeesEndsWell)
 {
     const CTeamRegularType type = DefaultPattern(kApril);
