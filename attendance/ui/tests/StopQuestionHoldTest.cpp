@@ -606,6 +606,7 @@ TEST_F(StopQuestionHoldTest, EachWorkerIsHeldWhileItsQuestionIsUpThenGoesOnOrSto
          [&](int run) {
              ASSERT_TRUE(SetPatternDay(run));
              overwriteAsked = 0;
+             askedOverStop = false;
              // The overwrite question, answered Yes; whether the Stop question was up under it.
              overwrite.emplace(
                  "the overwrite question",
