@@ -65,6 +65,12 @@ protected:
                 days[size_t(d)] = db.GetField(QStringLiteral("D%1").arg(d + 1)).toInt();
         return days;
     }
+    // Employee 1 alone has a plan: April 4th on rule 5.
+    void OnlyEmployee1HasAPlan()
+    {
+        Run(QStringLiteral("DELETE FROM AttShift"));
+        Plan(1, kApril, QStringLiteral("D4=5"));
+    }
     static PlanEmployee Employee(int id, PlanDays cache = NoRules())
     {
         return {id, QStringLiteral("Employee %1").arg(id), cache};
@@ -272,8 +278,7 @@ TEST_F(ShiftWalksTest, PatternSaveAsksOnceAboutExistingPlans)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Run(QStringLiteral("DELETE FROM AttShift"));
-        Plan(1, kApril, QStringLiteral("D4=5"));
+        OnlyEmployee1HasAPlan();
         int asked = 0;
         std::atomic<int> stop = 0;
         ShiftLines sink;
@@ -322,8 +327,7 @@ TEST_F(ShiftWalksTest, APatternSaveAsksAgainOnceItsStopQuestionWasAnswered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Run(QStringLiteral("DELETE FROM AttShift"));
-        Plan(1, kApril, QStringLiteral("D4=5"));
+        OnlyEmployee1HasAPlan();
         int asked = 0;
         std::atomic<int> stop = 0;
         ShiftLines sink;

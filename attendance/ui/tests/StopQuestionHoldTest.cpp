@@ -62,6 +62,7 @@ const QDate kAnnsDay(2026, 3, 10); // Ann's record of each kind, updated
 struct RecordKind {
     const char* name;
     int site;
+    unsigned section;  // texts (1, section, n)
     const char* table;
     const char* timeColumn;
     QString insert;  // count, employee, day text: that many records of the employee on the day
@@ -99,17 +100,17 @@ void UseEditor(CAtRecordPageBase& page, const QString& memo, std::optional<QDate
 
 const QString kCount = QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) ");
 const RecordKind kKinds[] = {
-    {"leave", kLeaveSite, "AttLeave", "LDateStart",
+    {"leave", kLeaveSite, at_records::kLeaveSection, "AttLeave", "LDateStart",
      kCount + QStringLiteral("INSERT OR IGNORE INTO AttLeave (LeaveID, EmployeeID, LeaveType, LDateStart, LDateEnd, Memo) "
                              "SELECT 10000 * e + k, e, 0, datetime(d, '+' || k || ' minutes'), "
                              "datetime(d, '+' || k || ' minutes'), '' FROM n, (SELECT ? AS e, ? AS d)"),
      UseEditor<CLeave1>},
-    {"overtime", 19, "AttOvertime", "ODateStart",
+    {"overtime", 19, at_records::kOvertimeSection, "AttOvertime", "ODateStart",
      kCount + QStringLiteral("INSERT OR IGNORE INTO AttOvertime (EmployeeID, ODateStart, ODateEnd, OMinutes, OTRate, Memo) "
                              "SELECT e, datetime(d, '+' || (2 * k) || ' minutes'), "
                              "datetime(d, '+' || (2 * k + 1) || ' minutes'), 1, 20, '' FROM n, (SELECT ? AS e, ? AS d)"),
      UseEditor<COvertime>},
-    {"sign", 20, "AttSignCard", "AriseTime",
+    {"sign", 20, at_records::kSourceSignSection, "AttSignCard", "AriseTime",
      kCount + QStringLiteral("INSERT OR IGNORE INTO AttSignCard (EmployeeID, AriseTime, Ordinal, Memo) "
                              "SELECT e, datetime(d, '+' || k || ' minutes'), 0, '' FROM n, (SELECT ? AS e, ? AS d)"),
      UseEditor<CSourceSign>},
@@ -432,8 +433,7 @@ TEST_F(StopQuestionHoldTest, EachWorkerIsHeldWhileItsQuestionIsUpThenGoesOnOrSto
     };
 
     // The registration pages: list, Update (leave's is above), Delete and Add of each kind.
-    const auto pageText = [&](unsigned id) { return LangText(1, records->Member().section, id); };
-    const auto pageBar = [&]() -> CPaneBarBase& { return records->PageBar(); };
+        const auto pageBar = [&]() -> CPaneBarBase& { return records->PageBar(); };
     const auto pageSlot = [&]() -> WorkerSlot& { return records->Slot(); };
     for (const RecordKind& kind : kKinds) {
         const std::string name = kind.name;
@@ -459,7 +459,7 @@ TEST_F(StopQuestionHoldTest, EachWorkerIsHeldWhileItsQuestionIsUpThenGoesOnOrSto
                  QString(), pageBar, CAtRecordPageBase::kCmdStop, pageSlot, memo,
                  [&, memo](const QString&) {
                      EXPECT_EQ(memo(), QStringLiteral("changed 0"));
-                     EXPECT_EQ(LastLine(), pageText(70));
+                     EXPECT_EQ(LastLine(), LangText(1, kind.section, 70));
                  },
                  [&, memo](const QString&) {
                      EXPECT_EQ(memo(), QStringLiteral("changed 0")) << "the second update was stopped";
@@ -478,15 +478,12 @@ TEST_F(StopQuestionHoldTest, EachWorkerIsHeldWhileItsQuestionIsUpThenGoesOnOrSto
                  EXPECT_TRUE(ChooseFromList(*records, records->Member().cmdDelete));
                  EXPECT_EQ(sure.Seen(), 1);
              },
-             LangText(1, kind.site == kLeaveSite ? at_records::kLeaveSection
-                         : kind.site == 19      ? at_records::kOvertimeSection
-                                                : at_records::kSourceSignSection,
-                      69),
+             LangText(1, kind.section, 69),
              pageBar, CAtRecordPageBase::kCmdStop, pageSlot, [left] { return QString::number(left()); },
              [&, left](const QString&) {
                  EXPECT_EQ(left(), 0);
                  EXPECT_EQ(records->List().GetItemCount(), 0);
-                 EXPECT_EQ(LastLine(), pageText(67));
+                 EXPECT_EQ(LastLine(), LangText(1, kind.section, 67));
              },
              [&, left](const QString& atGate) {
                  EXPECT_GT(atGate.toInt(), 0);
@@ -510,14 +507,11 @@ TEST_F(StopQuestionHoldTest, EachWorkerIsHeldWhileItsQuestionIsUpThenGoesOnOrSto
                  kind.editor(*records, QStringLiteral("added %1").arg(run), QDate(2026, 3, 20 + run));
                  EXPECT_TRUE(ChooseFromList(*records, records->Member().cmdAdd));
              },
-             LangText(1, kind.site == kLeaveSite ? at_records::kLeaveSection
-                         : kind.site == 19      ? at_records::kOvertimeSection
-                                                : at_records::kSourceSignSection,
-                      74),
+             LangText(1, kind.section, 74),
              pageBar, CAtRecordPageBase::kCmdStop, pageSlot, [addedCount] { return QString::number(addedCount()); },
              [&, addedCount](const QString&) {
                  EXPECT_EQ(addedCount(), kTreePage);
-                 EXPECT_EQ(LastLine(), pageText(60));
+                 EXPECT_EQ(LastLine(), LangText(1, kind.section, 60));
              },
              [&, addedCount](const QString& atGate) {
                  EXPECT_LT(atGate.toInt(), kTreePage);
