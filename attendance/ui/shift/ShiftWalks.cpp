@@ -3,6 +3,9 @@
 #include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
 #include "attendance/ui/shift/ShiftRules.h"
+#include "core/WorkerGate.h"
+
+#include <optional>
 
 using record_frame::kBlack;
 using record_frame::kGreen;
@@ -25,7 +28,21 @@ TextRef WalkText(unsigned id)
 // A walk's look before its next employee: the Stop question holds it here.
 bool Stopped(const std::atomic<int>* stop)
 {
-    return stop && record_frame::StopAsked(*stop);
+    WaitAtWorkerGate();
+    return stop && stop->load() != 0;
+}
+
+// The overwrite question, never on top of the Stop question: one that finds the worker held is
+// not shown; the walk waits at its gate for the Stop answer and asks again, or ends on a stop
+// (nullopt).
+std::optional<Answer> AskAtGate(const std::atomic<int>* stop, const AskOverwrite& ask)
+{
+    for (;;) {
+        if (Stopped(stop))
+            return std::nullopt;
+        if (const Answer answer = ask(); answer != Answer::Held)
+            return answer;
+    }
 }
 
 std::vector<PlanDays> CachesOf(const std::vector<PlanEmployee>& employees)
@@ -168,22 +185,37 @@ WalkEnd RunPatternSave(const std::vector<PlanEmployee>& employees, const CTeamRe
     if (!OpenSession(server, db, sink))
         return end;
     int mode = 3;  // only months without a plan
+    bool stopped = false;
     for (const PlanEmployee& employee : employees) {
+        if (Stopped(stop)) {
+            stopped = true;
+            break;
+        }
         const int rc = server.TeamRegularFind(db, type, employee.id);
         if (rc == AtError::PlanExists) {
-            const Answer answer = ask();
-            if (answer == Answer::Cancel)
-                return end;
-            if (answer == Answer::Yes || answer == Answer::No) {
-                mode = answer == Answer::Yes ? PlanWrite::Every : PlanWrite::EmptyOnly;
+            const std::optional<Answer> answer = AskAtGate(stop, ask);
+            if (!answer) {
+                stopped = true;
                 break;
             }
+            if (*answer == Answer::Cancel)
+                return end;
+            if (*answer == Answer::Yes || *answer == Answer::No) {
+                mode = *answer == Answer::Yes ? PlanWrite::Every : PlanWrite::EmptyOnly;
+                break;
+            }
+        } else if (rc == AtError::Stopped) {
+            stopped = true;
+            break;
         } else if (rc < 0) {
             sink.line({WalkText(kSaveFailed), employee.name, rc, kRed});
             return end;
         }
     }
-    bool stopped = false;
+    if (stopped) {
+        EndSave(true, false, sink);
+        return end;
+    }
     bool failed = false;
     for (const PlanEmployee& employee : employees) {
         if (Stopped(stop)) {

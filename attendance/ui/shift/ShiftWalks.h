@@ -55,11 +55,14 @@ PlanLoad MergePlans(const std::vector<PlanEmployee>& employees, std::atomic<int>
 WalkEnd RunPlanSave(const std::vector<PlanEmployee>& employees, const QDate& month, const PlanDays& values,
                     uint32_t modifiedDays, std::atomic<int>* stop, record_frame::StatusSink& sink);
 
-enum class Answer { Yes, No, Cancel, Other };
+// Held: the question was not shown, the worker being held by its Stop question.
+enum class Answer { Yes, No, Cancel, Other, Held };
 // The question (1, 2, 22): existing plans in the pattern's range.
 using AskOverwrite = std::function<Answer()>;
 
 // Applies the pattern to every employee: first the check (asked at most once), then the writes.
+// Both passes wait at the worker's gate before each employee; a question answered Held is asked
+// again once the gate opens, unless a stop was asked meanwhile.
 WalkEnd RunPatternSave(const std::vector<PlanEmployee>& employees, const CTeamRegularType& type,
                        const TeamPattern& pattern, std::atomic<int>* stop, record_frame::StatusSink& sink,
                        const AskOverwrite& ask);

@@ -65,6 +65,12 @@ protected:
                 days[size_t(d)] = db.GetField(QStringLiteral("D%1").arg(d + 1)).toInt();
         return days;
     }
+    // Employee 1 alone has a plan: April 4th on rule 5.
+    void OnlyEmployee1HasAPlan()
+    {
+        Run(QStringLiteral("DELETE FROM AttShift"));
+        Plan(1, kApril, QStringLiteral("D4=5"));
+    }
     static PlanEmployee Employee(int id, PlanDays cache = NoRules())
     {
         return {id, QStringLiteral("Employee %1").arg(id), cache};
@@ -272,8 +278,7 @@ TEST_F(ShiftWalksTest, PatternSaveAsksOnceAboutExistingPlans)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Run(QStringLiteral("DELETE FROM AttShift"));
-        Plan(1, kApril, QStringLiteral("D4=5"));
+        OnlyEmployee1HasAPlan();
         int asked = 0;
         std::atomic<int> stop = 0;
         ShiftLines sink;
@@ -299,6 +304,44 @@ TEST_F(ShiftWalksTest, PatternSaveAsksOnceAboutExistingPlans)
         EXPECT_EQ(may[2], 20);
         EXPECT_EQ(may[5], -1);
         EXPECT_EQ(Stored(2, kApril)[2], -1) << "before the start";
+    }
+}
+
+// The overwrite question found the worker held by its Stop question and was not shown: the walk
+// waits for that answer at its gate, then asks again, or ends at a stop given meanwhile.
+TEST_F(ShiftWalksTest, APatternSaveAsksAgainOnceItsStopQuestionWasAnswered)
+{
+    const CTeamRegularType type = DefaultPattern(kApril);
+    TeamPattern pattern = EmptyPattern(type);
+    pattern[1] = CTeamRegular{10, -1, QStringLiteral("Early")};
+    struct Case {
+        const char* name;
+        bool stopMeanwhile;
+        int asked;
+        bool written;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Cancel to the Stop question", false, 2, true, {"58::0", "59:Employee 1:0", "59:Employee 2:0", "57::0"}},
+        {"OK to the Stop question", true, 1, false, {"58::0", "50::0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlyEmployee1HasAPlan();
+        int asked = 0;
+        std::atomic<int> stop = 0;
+        ShiftLines sink;
+        const WalkEnd end = RunPatternSave({Employee(1), Employee(2)}, type, pattern, &stop, sink, [&] {
+            if (++asked > 1)
+                return Answer::Yes;
+            if (c.stopMeanwhile)
+                stop = 1;
+            return Answer::Held;
+        });
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(end.done, c.written);
+        EXPECT_EQ(sink.Ids(), c.lines);
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM AttShift")), c.written ? 2 : 1);
     }
 }
 
