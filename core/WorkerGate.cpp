@@ -11,6 +11,11 @@ void SetThreadWorkerGate(WorkerGate* gate)
     t_gate = gate;
 }
 
+WorkerGate* ThreadWorkerGate()
+{
+    return t_gate;
+}
+
 void WaitAtWorkerGate()
 {
     if (t_gate != nullptr)

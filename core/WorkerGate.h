@@ -20,6 +20,8 @@ protected:
 
 // Puts `gate` on the calling thread (null takes it off).
 HARBIX_API void SetThreadWorkerGate(WorkerGate* gate);
+// The gate of the calling thread (null on a thread without one).
+HARBIX_API WorkerGate* ThreadWorkerGate();
 
 // Waits while the worker this runs on is held.
 HARBIX_API void WaitAtWorkerGate();

@@ -79,13 +79,31 @@ private:
 // Runs call on context's thread and waits for it; at once when already there.
 HARBIX_API void RunOnUiThread(QObject* context, const std::function<void()>& call);
 
-// Asks a question on context's thread (a message box, a choice) and gives back its answer.
+// Asks a question on context's thread (a message box, a choice) and gives back its answer. A pane's
+// worker never asks it over its Stop question: while the worker is held (its question may have come
+// just before the Stop click) nothing is shown, and the worker waits at its gate and asks once the
+// Stop question was answered; a worker that was stopped gets `whenStopped` without a question.
 template <class Answer>
-Answer askOnUiThread(QObject* context, const std::function<Answer()>& question)
+Answer askOnUiThread(QObject* context, const std::function<Answer()>& question, Answer whenStopped)
 {
-    Answer answer{};
-    RunOnUiThread(context, [&] { answer = question(); });
-    return answer;
+    auto* worker = dynamic_cast<CPaneWorker*>(ThreadWorkerGate());
+    for (;;) {
+        if (worker != nullptr) {
+            worker->WaitAtGate();
+            if (worker->Stopped())
+                return whenStopped;
+        }
+        bool asked = false;
+        Answer answer{};
+        RunOnUiThread(context, [&] {
+            if (worker != nullptr && worker->Held())
+                return;
+            answer = question();
+            asked = true;
+        });
+        if (asked)
+            return answer;
+    }
 }
 
 class HARBIX_API WorkerSlot : public QObject {

@@ -115,7 +115,7 @@ public:
     employee_import::Answer ask(const QString& question) override
     {
         return AnswerOf(askOnUiThread<int>(
-            &m_pane, [&question] { return ExMessageBox(question, MB_YESNOCANCEL | MB_ICONWARNING); }));
+            &m_pane, [&question] { return ExMessageBox(question, MB_YESNOCANCEL | MB_ICONWARNING); }, IDCANCEL));
     }
     // The employee page offers a department as soon as the import created it.
     void departmentAdded(int departmentId, const QString& name) override

@@ -54,11 +54,12 @@ public:
     int reset(const CFaceEnrollInfo& info) override { return Run<CDlgReset>(info); }
     QString choosePhoto() override
     {
-        return askOnUiThread<QString>(&m_pane, [this] { return m_pane.ChoosePhotoFile(); });
+        return askOnUiThread<QString>(&m_pane, [this] { return m_pane.ChoosePhotoFile(); }, QString());
     }
     int box(const StatusLine& text, unsigned style) override
     {
-        return askOnUiThread<int>(&m_pane, [&] { return ExMessageBox(StatusLineText(text), style); });
+        return askOnUiThread<int>(
+            &m_pane, [&] { return ExMessageBox(StatusLineText(text), style); }, IDCANCEL);
     }
     void markRegistered(int index, bool registered) override
     {
@@ -76,10 +77,13 @@ private:
     template <class Dialog>
     int Run(const CFaceEnrollInfo& info)
     {
-        return askOnUiThread<int>(&m_pane, [&] {
-            Dialog dialog(info, &m_pane);
-            return m_pane.RunCaptureDialog(dialog);
-        });
+        return askOnUiThread<int>(
+            &m_pane,
+            [&] {
+                Dialog dialog(info, &m_pane);
+                return m_pane.RunCaptureDialog(dialog);
+            },
+            IDCANCEL);
     }
 
     CAcDockFacePane& m_pane;

@@ -386,12 +386,10 @@ void CAtDockTeamRegularPropCal::OnSave()
     const TeamPattern pattern = m_pattern;
     StartPageWorker([this, employees, type, pattern, stop](record_frame::StatusSink& sink) {
         const WalkEnd end = RunPatternSave(employees, type, pattern, stop, sink, [this] {
-            return askOnUiThread<Answer>(this, [this] {
-                // Never on top of the Stop question: the walk asks again once it was answered.
-                if (m_slot.worker().Held())
-                    return Answer::Held;
-                return AnswerOf(ExMessageBox(LangText(1, 2, kOverwriteQuestion), kOverwriteBoxStyle));
-            });
+            // Never on top of the Stop question; stopped there, the walk ends as stopped.
+            return askOnUiThread<Answer>(
+                this, [] { return AnswerOf(ExMessageBox(LangText(1, 2, kOverwriteQuestion), kOverwriteBoxStyle)); },
+                Answer::Held);
         });
         RunOnUiThread(this, [&] { EndSave(end, employees); });
     });

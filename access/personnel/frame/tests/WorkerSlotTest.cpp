@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -216,14 +216,51 @@ TEST(WorkerSinks, AskOnUiThreadReturnsTheAnswerToTheWorker)
     int answer = 0;
     bool askedOnUi = false;
     ASSERT_EQ(slot.start([&] {
-        answer = askOnUiThread<int>(&context, [&] {
-            askedOnUi = OnUiThread();
-            return 2;
-        });
+        answer = askOnUiThread<int>(
+            &context,
+            [&] {
+                askedOnUi = OnUiThread();
+                return 2;
+            },
+            -1);
     }), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slot.busy(); }, kWaitMs));
     EXPECT_TRUE(askedOnUi);
     EXPECT_EQ(answer, 2);
+}
+
+// A worker's question that comes just before the Stop click is not shown over the Stop question:
+// the worker waits at its gate, then asks (Cancel) or gets the stopped answer without a question (OK).
+TEST(WorkerSinks, AQuestionNeverOpensOverTheStopQuestionAndAStoppedWorkerIsNotAsked)
+{
+    for (const bool stopIt : {false, true}) {
+        SCOPED_TRACE(stopIt ? "OK" : "Cancel");
+        QObject context;
+        WorkerSlot slot;
+        std::atomic<bool> asking{false};
+        int asked = 0;
+        int answer = 0;
+        ASSERT_EQ(slot.start([&] {
+            asking = true;
+            answer = askOnUiThread<int>(&context, [&] { return ++asked, 7; }, -1);
+        }), 0);
+        // The question is on its way before the click is served (nothing is served meanwhile).
+        while (!asking.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int askedUnderTheQuestion = -1;
+        slot.askStop([&] {
+            // The Stop question's own loop serves the worker's question meanwhile.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return slot.worker().WaitingAtGate(); }, kWaitMs));
+            QTest::qWait(50);
+            askedUnderTheQuestion = asked;
+            return stopIt;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !slot.busy(); }, kWaitMs));
+        EXPECT_EQ(askedUnderTheQuestion, 0) << "nothing opened over the Stop question";
+        EXPECT_EQ(asked, stopIt ? 0 : 1);
+        EXPECT_EQ(answer, stopIt ? -1 : 7);
+    }
 }
 
 } // namespace
