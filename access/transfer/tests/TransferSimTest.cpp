@@ -12,6 +12,10 @@
 #include "core/TextFormat.h"
 #include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "core/ErrorMessage.h"
+#include "core/VersionControl.h"
+#include "core/User.h"
+#include "access/personnel/frame/DownloadSetupRule.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/LinkCutter.h"
 #include "tests/support/TestPaths.h"
@@ -144,11 +148,18 @@ protected:
     commtest::HeldStop<State> StopWhenHeld(int button, const std::function<State()>& state, State& atClick,
                                           const std::function<void()>& beforeClick = {})
     {
-        return commtest::AnswerStopWhenHeld<State>(site.pane->Worker(), button, state, [&] {
+        return StopWhenHeldOn<State>(*site.pane, button, state, atClick, beforeClick);
+    }
+    // The same on another site's pane.
+    template <class State>
+    static commtest::HeldStop<State> StopWhenHeldOn(RecordPaneBase& pane, int button, const std::function<State()>& state,
+                                                   State& atClick, const std::function<void()>& beforeClick = {})
+    {
+        return commtest::AnswerStopWhenHeld<State>(pane.Worker(), button, state, [&] {
             atClick = state();
             if (beforeClick)
                 beforeClick();
-            EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
+            EXPECT_TRUE(frame_input::ClickButton(pane.Bar(), pane.StopCommand()));
         });
     }
     // The worker waited at its gate under the question, and `moved` grew by at most the item in
@@ -431,6 +442,67 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStop
 // Download Changes pushes the anti-passback readers to every controller in one step of its run
 // (the request stands until a push went to all). While its Stop question is up it waits between two
 // controllers: at most the controller in hand hears it. Cancel lets it finish; OK stops the run.
+// Download Setup in the menu of the record panes that offer it runs the same download of the
+// changes: while its Stop question is up it waits between two members of a new group, Cancel sends
+// the rest and OK stops the run there.
+TEST_F(TransferSim, DownloadSetupOfTheRecordPanesWaitsBetweenTheMembersOfANewGroupWhileTheStopQuestionIsUp)
+{
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    Add(access_test::TcpController(QStringLiteral("Held"), sim.Port(endpoint), 1, kTypeVN610, 2), endpoint);
+    ASSERT_GE(CAcServer().SmartDownload(nullptr, nullptr), 0) << "every controller in step";
+    sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 10; });
+    // Download Setup is offered in expert mode, with the right; both put back at the end.
+    struct Offered {
+        Offered() { GetVersionControl()->m_bExpertMode = 1; g_user.SetRight(int(kRightDownload), 1); }
+        ~Offered() { GetVersionControl()->m_bExpertMode = expert; g_user.m_strRight = rights; }
+        const int expert = GetVersionControl()->m_bExpertMode;
+        const QString rights = g_user.m_strRight;
+    } offered;
+    constexpr int kMembers = 300;
+    constexpr long kPressAfter = 30;
+    struct Case {
+        const char* name;
+        int site;
+    };
+    const Case cases[] = {{"controllers", 8}, {"access groups", 12}, {"employees", 15}};
+    int first = 2001;
+    for (const Case& c : cases) {
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (button == 0 ? ", OK" : ", Cancel"));
+            first += 1000;
+            GroupWithHolders(QStringLiteral("Held"), QStringLiteral("New %1").arg(first), first, kMembers);
+            RecordSiteFixture<RecordPaneBase, PropertyPageBase> other;
+            other.Open(c.site);
+            other.ShowInHelpHost();
+            const auto members = [&] {
+                const auto cards = sim.Controller(endpoint, 1).cards;
+                return std::count_if(cards.begin(), cards.end(), [&](const auto& card) {
+                    return card.first >= uint32_t(first) && card.first < uint32_t(first + kMembers);
+                });
+            };
+            const long start = Requests(endpoint);
+            const int lines = int(other.ReportLines().size());
+            ASSERT_TRUE(frame_input::ChooseFromItemMenu(other.pane->Tree(), other.pane->Root()->child(0),
+                                                        RecordPaneBase::kCmdDownloadSetup));
+            ASSERT_TRUE(commtest::WaitUntil([&] { return Requests(endpoint) - start >= kPressAfter; }, commtest::kWaitMs));
+            long atClick = 0;
+            const commtest::HeldStop<long> seen =
+                StopWhenHeldOn<long>(*other.pane, button, [&] { return Requests(endpoint); }, atClick);
+            ASSERT_TRUE(other.Idle());
+            ExpectHeldWithinOne(seen, atClick, "members");
+            const QStringList shown = other.ReportLines().mid(lines);
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown.last().section(QStringLiteral("] : "), 1), LangText(0, 0, button == 2 ? 104 : 106));
+            if (button == 2)
+                EXPECT_EQ(members(), kMembers);
+            else
+                EXPECT_LT(members(), kMembers);
+            other.Close();
+        }
+    }
+}
+
 TEST_F(TransferSim, DownloadChangesWaitsBetweenTheControllersOfItsAntiPassbackPushWhileTheStopQuestionIsUp)
 {
     ASSERT_GE(CAcServer().SmartDownload(nullptr, nullptr), 0) << "every controller in step";
