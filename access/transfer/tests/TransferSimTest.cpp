@@ -639,6 +639,60 @@ TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverR
     }
 }
 
+// The alarm upload shares the upload's reads: while its Stop question is up it waits before each
+// read, and the controller hears at most the read in hand. Cancel lets it store every alarm and
+// clear the memory; OK stops it, the memory kept.
+TEST_F(TransferSim, AnAlarmUploadWaitsBeforeEachReadWhileTheStopQuestionIsUp)
+{
+    constexpr uint8_t kReadAlarms = 0xD4;
+    constexpr int kAlarms = 400;
+    const int year = QDate::currentDate().year() % 100;
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    linktest::HeldLink held(sim.Port(endpoint));
+    ASSERT_NE(held.link.Port(), 0);
+    Add(access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kTypeVN610, 2), endpoint);
+    site.Open(kAlarmUploadSite);
+    site.Select({"Held"});
+    const auto stored = [&] {
+        CDataBase db = access_test::FreshConnection();
+        return db.Query(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord WHERE CtrlID = ?"), {ids["Held"]}) >= 0
+                   ? db.GetField(0).toInt()
+                   : -1;
+    };
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        access_test::FreshConnection().Excute(QStringLiteral("DELETE FROM AlarmRecord"));
+        sim.Update(endpoint, 1, [&](ctrlsim::SimController& c) {
+            c.alarms.records.clear();
+            for (int i = 0; i < kAlarms; ++i)
+                c.alarms.records.push_back(ctrlsim::DAlarmBytes(kAlarmInput, 2, 1, year, 1, 2, i / 3600, i / 60 % 60, i % 60));
+        });
+        held.HoldNextCall();
+        site.MarkReport();
+        site.Command(kCmdRunSelected);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, commtest::kWaitMs));
+        long atClick = 0;
+        const commtest::HeldStop<long> seen = StopWhenHeld<long>(
+            button, [&] { return Requests(endpoint, kReadAlarms); }, atClick,
+            [&] { QTimer::singleShot(0, [&] { held.hold.Let(); }); });
+        ASSERT_TRUE(site.Idle(commtest::kWaitMs));
+        held.link.Restore();
+        ExpectHeldWithinOne(seen, atClick, "reads");
+        const size_t kept = sim.Controller(endpoint, 1).alarms.records.size();
+        if (button == 2) {
+            EXPECT_EQ(stored(), kAlarms);
+            EXPECT_EQ(int(site.Rows().size()), kAlarms);
+            EXPECT_EQ(kept, 0u);
+        } else {
+            EXPECT_LT(stored(), kAlarms);
+            EXPECT_EQ(kept, size_t(kAlarms));
+            ASSERT_FALSE(site.NewLines().empty());
+            EXPECT_EQ(site.NewLines().back(), (Line{LangText(1, 2, 50), kRed}));
+        }
+    }
+}
+
 TEST_F(TransferSim, TheAttendanceEventUploadStoresThroughItsOwnService)
 {
     HoldCards("Bus", 5000, 4);
