@@ -195,4 +195,34 @@ HeldStop<State> AnswerStopWhenHeld(const CPaneWorker& worker, int button, const 
     return seen;
 }
 
+// Presses Stop (`press`) once `ready` holds, looked at after each signal it watches (a report line,
+// rows added): the look is queued while the pane takes what the worker sent, so it comes before
+// the worker's next item and Stop lands while the worker is at work.
+class StopWhen : public QObject {
+public:
+    StopWhen(std::function<bool()> ready, std::function<void()> press)
+        : m_ready(std::move(ready)), m_press(std::move(press)) {}
+    template <class Sender, class Signal>
+    void Watch(Sender* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, this, [this] { Look(); });
+    }
+    bool Pressed() const { return m_pressed; }
+
+private:
+    void Look()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_pressed || !m_ready())
+                return;
+            m_pressed = true;
+            m_press();
+        }, Qt::QueuedConnection);
+    }
+
+    std::function<bool()> m_ready;
+    std::function<void()> m_press;
+    bool m_pressed = false;
+};
+
 }  // namespace commtest

@@ -280,21 +280,15 @@ TEST_F(LanSiteTest, TheStopQuestionHoldsAnAddressSaveBeforeItsNextDevice)
             return int(std::count_if(converters.begin(), converters.end(), [&](const auto& d) { return d.mask == c.mask; }));
         };
         commtest::HeldStop<int> seen;
-        bool pressed = false;
-        QObject watch;
-        QObject::connect(site->Report().TextControl()->document(), &QTextDocument::contentsChanged, &watch, [&] {
-            QMetaObject::invokeMethod(&watch, [&] {
-                if (pressed || changed() < kPressAt)
-                    return;
-                pressed = true;
-                seen = commtest::AnswerStopWhenHeld<int>(site->DevicePane().Worker(), c.button, changed, [&] {
-                    EXPECT_TRUE(commtest::ClickButton(site->ListPane().Bar(), site->ListPane().StopCommand()));
-                });
-            }, Qt::QueuedConnection);
+        commtest::StopWhen stop([&] { return changed() >= kPressAt; }, [&] {
+            seen = commtest::AnswerStopWhenHeld<int>(site->DevicePane().Worker(), c.button, changed, [&] {
+                EXPECT_TRUE(commtest::ClickButton(site->ListPane().Bar(), site->ListPane().StopCommand()));
+            });
         });
+        stop.Watch(site->Report().TextControl()->document(), &QTextDocument::contentsChanged);
         ASSERT_TRUE(commtest::ClickButton(Page().ToolBar(), CDockPropPane::kCmdSave));
         ASSERT_TRUE(WaitIdle());
-        ASSERT_TRUE(pressed) << "the save ended before Stop";
+        ASSERT_TRUE(stop.Pressed()) << "the save ended before Stop";
         EXPECT_EQ(seen.text, LangText(1, 2, 51));
         EXPECT_TRUE(seen.held) << "the save ran on under the question";
         EXPECT_FALSE(seen.ended) << "the save ended under the question";

@@ -150,27 +150,17 @@ TEST_F(FrameWalkHoldTest, EachWalkWaitsWhileItsStopQuestionIsUpThenGoesOnOrStops
             const auto progress = [&] { return c.progress(*this, run); };
             commtest::HeldStop<int> seen;
             bool started = false;
-            bool pressed = false;
-            // Looked at after each batch of rows and each report line, once the pane has it (the
-            // worker waits for that) and before what the worker sends next.
-            QObject watch;
-            const auto look = [&] {
-                QMetaObject::invokeMethod(&watch, [&] {
-                    if (!started || pressed || progress() < c.pressAt)
-                        return;
-                    pressed = true;
-                    seen = commtest::AnswerStopWhenHeld<int>(
-                        fixture.pane->Worker(), button, progress,
-                        [&] { EXPECT_TRUE(ClickButton(fixture.pane->Bar(), fixture.pane->StopCommand())); });
-                }, Qt::QueuedConnection);
-            };
-            QObject::connect(fixture.pane->Tree().model(), &QAbstractItemModel::rowsInserted, &watch, look);
-            QObject::connect(fixture.site->ReportPane()->TextControl()->document(), &QTextDocument::contentsChanged,
-                             &watch, look);
+            commtest::StopWhen stop([&] { return started && progress() >= c.pressAt; }, [&] {
+                seen = commtest::AnswerStopWhenHeld<int>(fixture.pane->Worker(), button, progress, [&] {
+                    EXPECT_TRUE(ClickButton(fixture.pane->Bar(), fixture.pane->StopCommand()));
+                });
+            });
+            stop.Watch(fixture.pane->Tree().model(), &QAbstractItemModel::rowsInserted);
+            stop.Watch(fixture.site->ReportPane()->TextControl()->document(), &QTextDocument::contentsChanged);
             started = true;
             c.start(*this, run);
             ASSERT_TRUE(fixture.Idle());
-            ASSERT_TRUE(pressed) << "the walk ended before Stop";
+            ASSERT_TRUE(stop.Pressed()) << "the walk ended before Stop";
             EXPECT_EQ(seen.text, LangText(1, 2, 51));
             EXPECT_TRUE(seen.held) << "the walk ran on under the question";
             EXPECT_FALSE(seen.ended) << "the walk ended under the question";
