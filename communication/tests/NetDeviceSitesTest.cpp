@@ -289,10 +289,7 @@ TEST_F(LanSiteTest, TheStopQuestionHoldsAnAddressSaveBeforeItsNextDevice)
         ASSERT_TRUE(commtest::ClickButton(Page().ToolBar(), CDockPropPane::kCmdSave));
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(stop.Pressed()) << "the save ended before Stop";
-        EXPECT_EQ(seen.text, LangText(1, 2, 51));
-        EXPECT_TRUE(seen.held) << "the save ran on under the question";
-        EXPECT_FALSE(seen.ended) << "the save ended under the question";
-        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "converters changed while the question was up";
+        commtest::ExpectHeldUnderTheQuestion(seen, "the converters changed");
         EXPECT_LT(seen.atGate, kConverters);
         if (c.button == 2) {
             EXPECT_EQ(changed(), kConverters) << "Cancel saves every converter";

@@ -229,10 +229,7 @@ TEST_F(SerialSiteTest, TheStopQuestionHoldsASaveBeforeItsNextPort)
         ASSERT_TRUE(commtest::ClickButton(Page().ToolBar(), CDockPropPane::kCmdSave));
         ASSERT_TRUE(WorkerGone());
         ASSERT_TRUE(stop.Pressed()) << "the save ended before Stop";
-        EXPECT_EQ(seen.text, LangText(1, 2, 51));
-        EXPECT_TRUE(seen.held) << "the save ran on under the question";
-        EXPECT_FALSE(seen.ended) << "the save ended under the question";
-        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "ports saved while the question was up";
+        commtest::ExpectHeldUnderTheQuestion(seen, "the ports saved");
         EXPECT_LT(seen.atGate, c.whole);
         if (button == kOk) {
             EXPECT_EQ(saved(), seen.atGate) << "ports saved after OK";

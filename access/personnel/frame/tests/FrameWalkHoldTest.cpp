@@ -161,12 +161,9 @@ TEST_F(FrameWalkHoldTest, EachWalkWaitsWhileItsStopQuestionIsUpThenGoesOnOrStops
             c.start(*this, run);
             ASSERT_TRUE(fixture.Idle());
             ASSERT_TRUE(stop.Pressed()) << "the walk ended before Stop";
-            EXPECT_EQ(seen.text, LangText(1, 2, 51));
-            EXPECT_TRUE(seen.held) << "the walk ran on under the question";
-            EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+            commtest::ExpectHeldUnderTheQuestion(seen, "the walk's records");
             EXPECT_GE(seen.atGate, c.pressAt);
             EXPECT_LT(seen.atGate, c.whole);
-            EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "moved while the question was up";
             if (button == kCancelButton) {
                 EXPECT_EQ(progress(), c.whole) << "Cancel lets the walk run to its end";
                 EXPECT_NE(LastLine(), LangText(1, 2, 50));

@@ -280,10 +280,7 @@ TEST_F(QueryPaneTest, TheStopQuestionHoldsTheQueryBeforeItsNextRow)
         const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
             form->Worker().Slot().worker(), button, listed, [&] { QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center()); });
         ASSERT_TRUE(Finish(form));
-        EXPECT_EQ(seen.text, LangText(1, 2, 51));
-        EXPECT_TRUE(seen.held) << "the query ran on under the question";
-        EXPECT_FALSE(seen.ended) << "the query ended under the question";
-        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "rows listed while the question was up";
+        commtest::ExpectHeldUnderTheQuestion(seen, "the rows listed");
         if (button == 2) {
             EXPECT_EQ(listed(), kEvents);
             EXPECT_EQ(Column(0).last(), QString::number(kEvents));
