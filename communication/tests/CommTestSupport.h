@@ -195,4 +195,45 @@ HeldStop<State> AnswerStopWhenHeld(const CPaneWorker& worker, int button, const 
     return seen;
 }
 
+// The worker was held while its Stop question was up: the question asked, the worker waited at its
+// gate (it neither ran on nor ended there) and `moved` stayed where it was until the answer.
+template <class State>
+void ExpectHeldUnderTheQuestion(const HeldStop<State>& seen, const char* moved)
+{
+    EXPECT_EQ(seen.text, LangText(1, 2, 51));
+    EXPECT_TRUE(seen.held) << "the worker ran on under the question";
+    EXPECT_FALSE(seen.ended) << "the worker ended under the question";
+    EXPECT_EQ(seen.beforeAnswer, seen.atGate) << moved << " moved while the question was up";
+}
+
+// Presses Stop (`press`) once `ready` holds, looked at after each signal it watches (a report line,
+// rows added): the look is queued while the pane takes what the worker sent, so it comes before
+// the worker's next item and Stop lands while the worker is at work.
+class StopWhen : public QObject {
+public:
+    StopWhen(std::function<bool()> ready, std::function<void()> press)
+        : m_ready(std::move(ready)), m_press(std::move(press)) {}
+    template <class Sender, class Signal>
+    void Watch(Sender* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, this, [this] { Look(); });
+    }
+    bool Pressed() const { return m_pressed; }
+
+private:
+    void Look()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_pressed || !m_ready())
+                return;
+            m_pressed = true;
+            m_press();
+        }, Qt::QueuedConnection);
+    }
+
+    std::function<bool()> m_ready;
+    std::function<void()> m_press;
+    bool m_pressed = false;
+};
+
 }  // namespace commtest

@@ -22,6 +22,10 @@
 #include <QMenu>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <QTest>
+#include <QTextEdit>
+#include <QTextDocument>
 
 namespace {
 
@@ -240,6 +244,61 @@ TEST_F(LanSiteTest, NewMaskGoesToEveryConverterWithItsOwnAddress)
     Page()._OnSave();
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(ReportHas(kTextB + QStringLiteral(": network settings unchanged.")));
+}
+
+// The operator's save of a new mask into every converter (a click, a shift-click, the mask typed,
+// the page's Save) and Stop on the list's bar once a few have it: while the question is up no
+// further converter hears a change; Cancel saves the rest, OK stops the save before its next one.
+TEST_F(LanSiteTest, TheStopQuestionHoldsAnAddressSaveBeforeItsNextDevice)
+{
+    constexpr int kConverters = 12;
+    constexpr int kPressAt = 3;
+    for (int i = 0; i < kConverters; ++i)
+        lan.AddConverter({ctrlsim::Mac{0x00, 0x1A, 0x2B, 0x3C, 0x4E, uint8_t(i)}, 0xC0A80110u + uint32_t(i), kMask, kGateway});
+    Open(new CSiteBF430, kConverterSiteId);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Listed().size(), kConverters);
+    struct Case {
+        const char* name;
+        int button;   // 0 OK, 2 Cancel
+        const char* typed;
+        uint32_t mask;
+    };
+    const Case cases[] = {{"Cancel", 2, "255.255.0  .0  ", 0xFFFF0000u}, {"OK", 0, "255.0  .0  .0  ", 0xFF000000u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTreeWidgetItem* root = Tree().topLevelItem(0);
+        ClickItem(root->child(0), Qt::LeftButton);
+        const QPoint last = PlacesOf(Tree(), root->child(kConverters - 1)).labelStart;
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ShiftModifier, last);
+        CProperty* mask = Page().Row(6);
+        ASSERT_NE(mask, nullptr);
+        commtest::TypeInRow(Page().PropList(), mask, QString::fromLatin1(c.typed));
+        ASSERT_EQ(Page().IsModified(), 1);
+        const auto changed = [&] {
+            const auto converters = lan.Converters();
+            return int(std::count_if(converters.begin(), converters.end(), [&](const auto& d) { return d.mask == c.mask; }));
+        };
+        commtest::HeldStop<int> seen;
+        commtest::StopWhen stop([&] { return changed() >= kPressAt; }, [&] {
+            seen = commtest::AnswerStopWhenHeld<int>(site->DevicePane().Worker(), c.button, changed, [&] {
+                EXPECT_TRUE(commtest::ClickButton(site->ListPane().Bar(), site->ListPane().StopCommand()));
+            });
+        });
+        stop.Watch(site->Report().TextControl()->document(), &QTextDocument::contentsChanged);
+        ASSERT_TRUE(commtest::ClickButton(Page().ToolBar(), CDockPropPane::kCmdSave));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(stop.Pressed()) << "the save ended before Stop";
+        commtest::ExpectHeldUnderTheQuestion(seen, "the converters changed");
+        EXPECT_LT(seen.atGate, kConverters);
+        if (c.button == 2) {
+            EXPECT_EQ(changed(), kConverters) << "Cancel saves every converter";
+        } else {
+            EXPECT_EQ(changed(), seen.atGate) << "converters changed after OK";
+            EXPECT_TRUE(ReportHas(LangText(1, 2, 50)));
+            Page().ClearModify();
+        }
+    }
 }
 
 TEST_F(LanSiteTest, DetailSetupOpensOneConvertersPageInTheBrowser)

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <map>
 
@@ -182,6 +184,62 @@ TEST_F(SerialSiteTest, StopAndSwitchingGuardDuringASave)
     EXPECT_TRUE(ReportHas(LangText(1, 2, 50) + QLatin1Char('\n')));
     EXPECT_EQ(Stored()[5], 19200) << "stopped before the first port";
     EXPECT_EQ(Page().IsModified(), 0) << "discarded";
+}
+
+// The operator's Save of COM 2 to COM 20 (a click, a shift-click, the rate typed, the page's Save)
+// and Stop on the list's bar once a few ports are saved: while the question is up no further port
+// is saved; Cancel saves the rest, OK stops the save before its next port.
+TEST_F(SerialSiteTest, TheStopQuestionHoldsASaveBeforeItsNextPort)
+{
+    struct Case {
+        const char* name;
+        int button;
+        int rate;
+        int before;   // ports of that rate before the save
+        int whole;    // ports of that rate once every selected one has it (COM 1 is not selected)
+    };
+    // 9600 on COM 2 and COM 5 first; then every selected port goes back to 19200, as COM 1 has.
+    const Case cases[] = {{"Cancel", kCancelOfThree, 9600, 2, 19}, {"OK", kOk, 19200, 1, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int button = c.button;
+        const int pressAt = c.before + 3;
+        const auto at = [this](int n) {
+            Tree().scrollToItem(Port(n));
+            const QRect rect = Tree().visualItemRect(Port(n));
+            return QPoint(rect.left() + 3, rect.center().y());
+        };
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, at(2));
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ShiftModifier, at(20));
+        ASSERT_EQ(Page().SelectedCount(), 19);
+        PickRate(c.rate);
+        const auto saved = [&] {
+            int n = 0;
+            for (const auto& [port, rate] : Stored())
+                n += rate == c.rate;
+            return n;
+        };
+        commtest::HeldStop<int> seen;
+        commtest::StopWhen stop([&] { return saved() >= pressAt; }, [&] {
+            seen = commtest::AnswerStopWhenHeld<int>(Worker(), button, saved, [&] {
+                EXPECT_TRUE(commtest::ClickButton(site->ListPane().Bar(), site->ListPane().StopCommand()));
+            });
+        });
+        stop.Watch(site->Report().TextControl()->document(), &QTextDocument::contentsChanged);
+        ASSERT_TRUE(commtest::ClickButton(Page().ToolBar(), CDockPropPane::kCmdSave));
+        ASSERT_TRUE(WorkerGone());
+        ASSERT_TRUE(stop.Pressed()) << "the save ended before Stop";
+        commtest::ExpectHeldUnderTheQuestion(seen, "the ports saved");
+        EXPECT_LT(seen.atGate, c.whole);
+        if (button == kOk) {
+            EXPECT_EQ(saved(), seen.atGate) << "ports saved after OK";
+            EXPECT_TRUE(ReportHas(LangText(1, 2, 50) + QLatin1Char('\n')));
+            Page().ClearModify();
+        } else {
+            EXPECT_EQ(saved(), c.whole) << "Cancel saves every selected port";
+            EXPECT_TRUE(ReportHas(LangText(1, 6, 11) + QLatin1Char('\n')));
+        }
+    }
 }
 
 TEST_F(SerialSiteTest, SelectionChangeAsksToSaveOrDiscard)

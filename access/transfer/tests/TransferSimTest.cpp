@@ -12,6 +12,10 @@
 #include "core/TextFormat.h"
 #include "access/personnel/frame/tests/FrameInputSupport.h"
 #include "core/ErrorMessage.h"
+#include "core/VersionControl.h"
+#include "core/User.h"
+#include "access/personnel/frame/DownloadSetupRule.h"
+#include "access/personnel/frame/tests/RecordSiteFixture.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/LinkCutter.h"
 #include "tests/support/TestPaths.h"
@@ -23,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 using namespace transfer_test;
@@ -114,6 +119,55 @@ protected:
                       {holders, first, first, group.EmployeesID, first}),
                   0);
     }
+    // Controller "Held", slow to answer (so that the members of a group take their time), with
+    // every controller in step; its endpoint (-1 when it could not be added).
+    int SlowControllerInStep()
+    {
+        const int endpoint = sim.AddTcpEndpoint();
+        access_test::AddSimulated(sim, endpoint, "VN-610");
+        Add(access_test::TcpController(QStringLiteral("Held"), sim.Port(endpoint), 1, kTypeVN610, 2), endpoint);
+        if (CAcServer().SmartDownload(nullptr, nullptr) < 0)
+            return -1;
+        sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 10; });
+        return endpoint;
+    }
+    // The cards first .. first + count - 1 that the controller of an endpoint holds.
+    long CardsHeld(int endpoint, int first, int count)
+    {
+        const auto cards = sim.Controller(endpoint, 1).cards;
+        return long(std::count_if(cards.begin(), cards.end(), [&](const auto& card) {
+            return card.first >= uint32_t(first) && card.first < uint32_t(first + count);
+        }));
+    }
+    // The selected controllers' upload, its link held in the call after the click; Stop is pressed
+    // there and the link let go once the question is up, answered with `button` once the upload
+    // waits at its gate: the controller heard at most the read in hand under the question.
+    void UploadStoppedInARead(linktest::HeldLink& held, int endpoint, uint8_t read, int button)
+    {
+        held.HoldNextCall();
+        site.MarkReport();
+        site.Command(kCmdRunSelected);
+        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, commtest::kWaitMs));
+        long atClick = 0;
+        const commtest::HeldStop<long> seen = StopWhenHeld<long>(
+            button, [&] { return Requests(endpoint, read); }, atClick,
+            [&] { QTimer::singleShot(0, [&] { held.hold.Let(); }); });
+        ASSERT_TRUE(site.Idle(commtest::kWaitMs));
+        held.link.Restore();
+        ExpectHeldWithinOne(seen, atClick, "reads");
+    }
+    // Controller "Held", reached through a link the test holds (`held`); its endpoint (-1 when
+    // the link could not be made).
+    int AddHeldController(std::unique_ptr<linktest::HeldLink>& held)
+    {
+        const int endpoint = sim.AddTcpEndpoint();
+        access_test::AddSimulated(sim, endpoint, "VN-610");
+        held = std::make_unique<linktest::HeldLink>(sim.Port(endpoint));
+        if (held->link.Port() == 0)
+            return -1;
+        Add(access_test::TcpController(QStringLiteral("Held"), held->link.Port(), 1, kTypeVN610, 2), endpoint);
+        return endpoint;
+    }
     // The requests an endpoint heard, of one command (0: of any).
     long Requests(int endpoint, uint8_t command = 0)
     {
@@ -144,11 +198,18 @@ protected:
     commtest::HeldStop<State> StopWhenHeld(int button, const std::function<State()>& state, State& atClick,
                                           const std::function<void()>& beforeClick = {})
     {
-        return commtest::AnswerStopWhenHeld<State>(site.pane->Worker(), button, state, [&] {
+        return StopWhenHeldOn<State>(*site.pane, button, state, atClick, beforeClick);
+    }
+    // The same on another site's pane.
+    template <class State>
+    static commtest::HeldStop<State> StopWhenHeldOn(RecordPaneBase& pane, int button, const std::function<State()>& state,
+                                                   State& atClick, const std::function<void()>& beforeClick = {})
+    {
+        return commtest::AnswerStopWhenHeld<State>(pane.Worker(), button, state, [&] {
             atClick = state();
             if (beforeClick)
                 beforeClick();
-            EXPECT_TRUE(frame_input::ClickButton(site.pane->Bar(), site.pane->StopCommand()));
+            EXPECT_TRUE(frame_input::ClickButton(pane.Bar(), pane.StopCommand()));
         });
     }
     // The worker waited at its gate under the question, and `moved` grew by at most the item in
@@ -308,11 +369,10 @@ TEST_F(TransferSim, ASetupDownloadReportsItsProgressInOrder)
 // question is up. Cancel lets the load finish; OK stops it.
 TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIsUp)
 {
-    const int endpoint = sim.AddTcpEndpoint();
-    access_test::AddSimulated(sim, endpoint, "VN-610");
-    linktest::HeldLink held(sim.Port(endpoint));
-    ASSERT_NE(held.link.Port(), 0);
-    Add(access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kTypeVN610, 2), endpoint);
+    std::unique_ptr<linktest::HeldLink> link;
+    const int endpoint = AddHeldController(link);
+    ASSERT_GE(endpoint, 0);
+    linktest::HeldLink& held = *link;
     // 300 holders with a PIN in a group with a right on its first reader.
     GroupWithHolders(QStringLiteral("Held"), QStringLiteral("Staff"), 1001, 300);
     site.Open(kDownloadSite);
@@ -381,12 +441,8 @@ TEST_F(TransferSim, TheDownloadsWaitInsideAControllersLoadWhileTheStopQuestionIs
 // in hand. Cancel sends the rest; OK stops the run there.
 TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStopQuestionIsUp)
 {
-    const int endpoint = sim.AddTcpEndpoint();
-    access_test::AddSimulated(sim, endpoint, "VN-610");
-    Add(access_test::TcpController(QStringLiteral("Held"), sim.Port(endpoint), 1, kTypeVN610, 2), endpoint);
-    ASSERT_GE(CAcServer().SmartDownload(nullptr, nullptr), 0) << "every controller in step";
-    // A controller slow to answer, so that the members take their time.
-    sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 10; });
+    const int endpoint = SlowControllerInStep();
+    ASSERT_GE(endpoint, 0) << "every controller in step";
     constexpr int kMembers = 300;
     constexpr long kPressAfter = 30;   // requests of the run before Stop is pressed
     site.Open(kDownloadSite);
@@ -403,12 +459,7 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStop
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GroupWithHolders(QStringLiteral("Held"), QStringLiteral("New %1").arg(c.first), c.first, kMembers);
-        const auto members = [&] {
-            const auto cards = sim.Controller(endpoint, 1).cards;
-            return std::count_if(cards.begin(), cards.end(), [&](const auto& card) {
-                return card.first >= uint32_t(c.first) && card.first < uint32_t(c.first + kMembers);
-            });
-        };
+        const auto members = [&] { return CardsHeld(endpoint, c.first, kMembers); };
         const long start = Requests(endpoint);
         site.MarkReport();
         site.Command(kCmdSmartDownload);
@@ -425,6 +476,59 @@ TEST_F(TransferSim, DownloadChangesWaitsBetweenTheMembersOfANewGroupWhileTheStop
             EXPECT_EQ(members(), kMembers);
         else
             EXPECT_LT(members(), kMembers);
+    }
+}
+
+// Download Setup in the menu of the record panes that offer it runs the same download of the
+// changes: while its Stop question is up it waits between two members of a new group, Cancel sends
+// the rest and OK stops the run there.
+TEST_F(TransferSim, DownloadSetupOfTheRecordPanesWaitsBetweenTheMembersOfANewGroupWhileTheStopQuestionIsUp)
+{
+    const int endpoint = SlowControllerInStep();
+    ASSERT_GE(endpoint, 0) << "every controller in step";
+    // Download Setup is offered in expert mode, with the right; both put back at the end.
+    struct Offered {
+        Offered() { GetVersionControl()->m_bExpertMode = 1; g_user.SetRight(int(kRightDownload), 1); }
+        ~Offered() { GetVersionControl()->m_bExpertMode = expert; g_user.m_strRight = rights; }
+        const int expert = GetVersionControl()->m_bExpertMode;
+        const QString rights = g_user.m_strRight;
+    } offered;
+    constexpr int kMembers = 300;
+    constexpr long kPressAfter = 30;
+    struct Case {
+        const char* name;
+        int site;
+    };
+    const Case cases[] = {{"controllers", 8}, {"access groups", 12}, {"employees", 15}};
+    int first = 2001;
+    for (const Case& c : cases) {
+        for (const int button : {2, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (button == 0 ? ", OK" : ", Cancel"));
+            first += 1000;
+            GroupWithHolders(QStringLiteral("Held"), QStringLiteral("New %1").arg(first), first, kMembers);
+            RecordSiteFixture<RecordPaneBase, PropertyPageBase> other;
+            other.Open(c.site);
+            other.ShowInHelpHost();
+            const auto members = [&] { return CardsHeld(endpoint, first, kMembers); };
+            const long start = Requests(endpoint);
+            const int lines = int(other.ReportLines().size());
+            ASSERT_TRUE(frame_input::ChooseFromItemMenu(other.pane->Tree(), other.pane->Root()->child(0),
+                                                        RecordPaneBase::kCmdDownloadSetup));
+            ASSERT_TRUE(commtest::WaitUntil([&] { return Requests(endpoint) - start >= kPressAfter; }, commtest::kWaitMs));
+            long atClick = 0;
+            const commtest::HeldStop<long> seen =
+                StopWhenHeldOn<long>(*other.pane, button, [&] { return Requests(endpoint); }, atClick);
+            ASSERT_TRUE(other.Idle());
+            ExpectHeldWithinOne(seen, atClick, "members");
+            const QStringList shown = other.ReportLines().mid(lines);
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown.last().section(QStringLiteral("] : "), 1), LangText(0, 0, button == 2 ? 104 : 106));
+            if (button == 2)
+                EXPECT_EQ(members(), kMembers);
+            else
+                EXPECT_LT(members(), kMembers);
+            other.Close();
+        }
     }
 }
 
@@ -505,11 +609,10 @@ TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverR
     constexpr int kRecordsPerBatch = 21;
     constexpr int kStoredBatches = 5;
     constexpr int kEvents = 20 * kRecordsPerBatch;
-    const int endpoint = sim.AddTcpEndpoint();
-    access_test::AddSimulated(sim, endpoint, "VN-610");
-    linktest::HeldLink held(sim.Port(endpoint));
-    ASSERT_NE(held.link.Port(), 0);
-    Add(access_test::TcpController(QStringLiteral("Held"), held.link.Port(), 1, kTypeVN610, 2), endpoint);
+    std::unique_ptr<linktest::HeldLink> link;
+    const int endpoint = AddHeldController(link);
+    ASSERT_GE(endpoint, 0);
+    linktest::HeldLink& held = *link;
     site.Open(kEventUploadSite);
     site.Select({"Held"});
     // The replies of opening the controller, before its first read.
@@ -542,17 +645,7 @@ TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverR
         sim.Update(endpoint, 1, [](ctrlsim::SimController& controller) { controller.steadyFaults = {}; });
         ASSERT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
 
-        held.HoldNextCall();
-        site.MarkReport();
-        site.Command(kCmdRunSelected);
-        ASSERT_TRUE(commtest::WaitUntil([&] { return held.hold.Struck(); }, commtest::kWaitMs));
-        long atClick = 0;
-        const commtest::HeldStop<long> seen = StopWhenHeld<long>(
-            c.button, [&] { return Requests(endpoint, kReadEvents); }, atClick,
-            [&] { QTimer::singleShot(0, [&] { held.hold.Let(); }); });
-        ASSERT_TRUE(site.Idle(commtest::kWaitMs));
-        held.link.Restore();
-        ExpectHeldWithinOne(seen, atClick, "reads");
+        UploadStoppedInARead(held, endpoint, kReadEvents, c.button);
         const size_t kept = sim.Controller(endpoint, 1).events.records.size();
         if (c.button == 2) {
             EXPECT_EQ(StoredCards(), Cards({{c.first, kEvents}}));
@@ -561,6 +654,49 @@ TEST_F(TransferSim, AnUploadWaitsBeforeEachReadWhileTheStopQuestionIsUpAlsoOverR
         } else {
             EXPECT_EQ(StoredCards(), Cards({{c.first, kStoredBatches * kRecordsPerBatch}}));
             EXPECT_EQ(kept, size_t(kEvents));
+            ASSERT_FALSE(site.NewLines().empty());
+            EXPECT_EQ(site.NewLines().back(), (Line{LangText(1, 2, 50), kRed}));
+        }
+    }
+}
+
+// The alarm upload shares the upload's reads: while its Stop question is up it waits before each
+// read, and the controller hears at most the read in hand. Cancel lets it store every alarm and
+// clear the memory; OK stops it, the memory kept.
+TEST_F(TransferSim, AnAlarmUploadWaitsBeforeEachReadWhileTheStopQuestionIsUp)
+{
+    constexpr uint8_t kReadAlarms = 0xD4;
+    constexpr int kAlarms = 400;
+    const int year = QDate::currentDate().year() % 100;
+    std::unique_ptr<linktest::HeldLink> link;
+    const int endpoint = AddHeldController(link);
+    ASSERT_GE(endpoint, 0);
+    linktest::HeldLink& held = *link;
+    site.Open(kAlarmUploadSite);
+    site.Select({"Held"});
+    const auto stored = [&] {
+        CDataBase db = access_test::FreshConnection();
+        return db.Query(QStringLiteral("SELECT COUNT(*) FROM AlarmRecord WHERE CtrlID = ?"), {ids["Held"]}) >= 0
+                   ? db.GetField(0).toInt()
+                   : -1;
+    };
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        access_test::FreshConnection().Excute(QStringLiteral("DELETE FROM AlarmRecord"));
+        sim.Update(endpoint, 1, [&](ctrlsim::SimController& c) {
+            c.alarms.records.clear();
+            for (int i = 0; i < kAlarms; ++i)
+                c.alarms.records.push_back(ctrlsim::DAlarmBytes(kAlarmInput, 2, 1, year, 1, 2, i / 3600, i / 60 % 60, i % 60));
+        });
+        UploadStoppedInARead(held, endpoint, kReadAlarms, button);
+        const size_t kept = sim.Controller(endpoint, 1).alarms.records.size();
+        if (button == 2) {
+            EXPECT_EQ(stored(), kAlarms);
+            EXPECT_EQ(int(site.Rows().size()), kAlarms);
+            EXPECT_EQ(kept, 0u);
+        } else {
+            EXPECT_LT(stored(), kAlarms);
+            EXPECT_EQ(kept, size_t(kAlarms));
             ASSERT_FALSE(site.NewLines().empty());
             EXPECT_EQ(site.NewLines().back(), (Line{LangText(1, 2, 50), kRed}));
         }

@@ -256,6 +256,41 @@ TEST_F(QueryPaneTest, StopEndsTheQueryBeforeItsNextRow)
     EXPECT_TRUE(form->PropList().isEnabled());
 }
 
+// The operator's Query, then Stop (the form's buttons): while the question is up the query lists no
+// further row; Cancel lets it list every row, OK ends it before its next one.
+TEST_F(QueryPaneTest, TheStopQuestionHoldsTheQueryBeforeItsNextRow)
+{
+    constexpr int kEvents = 300;
+    SeedEvents(kEvents);
+    for (const int button : {2, 0}) {
+        SCOPED_TRACE(button == 0 ? "OK" : "Cancel");
+        CAcDockQueryPane* form = Open(45);
+        ASSERT_NE(form, nullptr);
+        // The rows the worker has sent, those on their way included.
+        const auto listed = [this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            return Result()->GetList()->GetItemCount();
+        };
+        QWidget* query = form->ToolBar().GetButton(3);
+        QWidget* stop = form->ToolBar().GetButton(2);
+        QTest::mouseClick(query, Qt::LeftButton, {}, query->rect().center());
+        ASSERT_TRUE(form->IsRunning());
+        form->UpdateCommandUI();
+        ASSERT_TRUE(stop->isEnabled());
+        const commtest::HeldStop<int> seen = commtest::AnswerStopWhenHeld<int>(
+            form->Worker().Slot().worker(), button, listed, [&] { QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center()); });
+        ASSERT_TRUE(Finish(form));
+        commtest::ExpectHeldUnderTheQuestion(seen, "the rows listed");
+        if (button == 2) {
+            EXPECT_EQ(listed(), kEvents);
+            EXPECT_EQ(Column(0).last(), QString::number(kEvents));
+        } else {
+            EXPECT_EQ(listed(), seen.atGate) << "rows listed after OK";
+        }
+        EXPECT_TRUE(form->PropList().isEnabled());
+    }
+}
+
 TEST_F(QueryPaneTest, RefusedInputIsShownAndNothingRuns)
 {
     // The persons of a door without a door.
