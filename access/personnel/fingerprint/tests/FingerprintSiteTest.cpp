@@ -211,11 +211,8 @@ TEST_F(FingerprintSiteTest, DeleteIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStop
             pane->Worker(), button, stored,
             [&] { EXPECT_TRUE(frame_input::ClickButton(pane->Bar(), pane->StopCommand())); });
         ASSERT_TRUE(Idle());
-        EXPECT_EQ(seen.text, LangText(1, 2, 51));
-        EXPECT_TRUE(seen.held) << "the walk went on while the question was open";
-        EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+        commtest::ExpectHeldUnderTheQuestion(seen, "templates");
         EXPECT_GT(seen.atGate, 0) << "the walk was still running when Stop was pressed";
-        EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "templates deleted while the question was open";
         if (button == 2) {
             EXPECT_EQ(stored(), 0) << "Cancel lets the walk do every employee";
             EXPECT_EQ(Lines().value(0), Text(20));

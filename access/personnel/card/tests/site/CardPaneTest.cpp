@@ -759,11 +759,8 @@ TEST_F(CardWalkTest, EachCardWalkIsHeldWhileItsStopQuestionIsUpThenGoesOnOrStops
                 pane->Worker(), button, done,
                 [&] { EXPECT_TRUE(frame_input::ClickButton(pane->Bar(), pane->StopCommand())); });
             ASSERT_TRUE(Idle());
-            EXPECT_EQ(seen.text, LangText(1, 2, 51));
-            EXPECT_TRUE(seen.held) << "the walk went on while the question was open";
-            EXPECT_FALSE(seen.ended) << "the walk ended under the question";
+            commtest::ExpectHeldUnderTheQuestion(seen, "cards");
             EXPECT_LT(seen.atGate, kCards) << "the walk was still running when Stop was pressed";
-            EXPECT_EQ(seen.beforeAnswer, seen.atGate) << "cards changed while the question was open";
             const QString last = fixture.ReportLines().last().section(QStringLiteral("] : "), 1);
             if (button == 2) {
                 EXPECT_EQ(done(), kCards) << "Cancel lets the walk do every card";
