@@ -212,15 +212,16 @@ protected:
             EXPECT_TRUE(frame_input::ClickButton(pane.Bar(), pane.StopCommand()));
         });
     }
-    // The worker waited at its gate under the question, and `moved` grew by at most the item in
-    // hand after the click.
+    // The worker waited at its gate under the question, and `moved` grew after the look at the
+    // click by at most the item it may have ended between that look and the hold, and the item in
+    // hand when held (a slow machine, a sanitizer, leaves time for the first).
     template <class State>
     static void ExpectHeldWithinOne(const commtest::HeldStop<State>& seen, State atClick, const char* moved)
     {
         EXPECT_EQ(seen.text, LangText(1, 2, 51));
         EXPECT_TRUE(seen.held) << "the worker went on under the question";
         EXPECT_FALSE(seen.ended) << "the worker ended under the question";
-        EXPECT_LE(seen.atGate - atClick, 1) << moved << " went on while the question was up";
+        EXPECT_LE(seen.atGate - atClick, 2) << moved << " went on while the question was up";
         EXPECT_EQ(seen.beforeAnswer, seen.atGate);
     }
     std::vector<int> Numbers() const
