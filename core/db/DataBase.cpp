@@ -890,7 +890,10 @@ int CDataBase::BeginTransaction(const QString& sqliteStatement, const QString& s
 
 int CDataBase::TransCommit()
 {
-    return RunStatement(QStringLiteral("COMMIT"), {}, false, true);
+    const int rc = RunStatement(QStringLiteral("COMMIT"), {}, false, true);
+    if (rc >= 0 && m_shared->kind == DbKind::SystemFile)
+        dbstatement::NoteWriteEnded();
+    return rc;
 }
 
 int CDataBase::TransRollback()

@@ -31,8 +31,9 @@ constexpr int Server = 2;      // a PostgreSQL server, database "Tamrit2"
 // Waits for a lock held by another connection.
 namespace DbLock {
 // How long a statement that meets another connection's lock waits for its turn before it fails
-// with the lock error. Long enough for any one transaction of the program (a batch of an upload,
-// a save, a commit of the count), short enough that a holder that never lets go is reported.
+// with the lock error, counted from the last commit of a writer of this process (the lock is then
+// being passed on, not held). Long enough for any one transaction of the program (a batch of an
+// upload, a save, a commit of the count), short enough that a holder that never lets go is reported.
 constexpr int WaitMs = 5000;
 } // namespace DbLock
 

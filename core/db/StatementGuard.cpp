@@ -15,6 +15,8 @@ constexpr int kTurnMs = 250;                 // the longest a writer lets others
 
 // Statements of this process waiting for a lock held by another connection.
 std::atomic<int> g_waitingWriters{0};
+// Writes of this process committed so far.
+std::atomic<unsigned> g_writesEnded{0};
 
 int OnProgress(void* flag)
 {
@@ -32,10 +34,19 @@ int WaitForLock(void* context, int)
     }
     if (wait->stop && wait->stop->load(std::memory_order_relaxed) == 1)
         return 0;
+    if (const unsigned ended = g_writesEnded.load(); ended != wait->writesSeen) {
+        wait->writesSeen = ended;
+        wait->since = std::chrono::steady_clock::now();
+    }
     if (std::chrono::steady_clock::now() - wait->since >= std::chrono::milliseconds(DbLock::WaitMs))
         return 0;
     sqlite3_sleep(kLockPollMs);
     return 1;
+}
+
+void NoteWriteEnded()
+{
+    g_writesEnded.fetch_add(1);
 }
 
 void LetWaitingWritersIn()

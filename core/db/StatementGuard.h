@@ -22,6 +22,7 @@ struct LockWait {
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
     bool inStatement = false;  // a StatementGuard of the connection is alive
     bool counted = false;      // among the waiting writers until that guard ends
+    unsigned writesSeen = 0;   // the writes of this process ended, as last seen by the wait
 };
 
 // The busy handler: tries again every few milliseconds until the lock is free, the bound
@@ -35,6 +36,11 @@ int WaitForLock(void* context, int);
 // commits and begins again at once would otherwise take the lock again before the one that waits
 // looks at it, until that one's wait runs out.
 void LetWaitingWritersIn();
+
+// Called when a connection of this process has committed a write. A statement waiting for the lock
+// counts its bound from then: the lock is being passed on between writers, not held by one that
+// never lets go.
+void NoteWriteEnded();
 
 // Sends the server's cancel request for the statement running on a connection once the stop flag
 // is set, looking at the flag every 100 ms while the statement runs.

@@ -490,6 +490,33 @@ TEST_F(DataBase, AWriterThatBeginsAgainAtOnceLetsTheOneWaitingIn)
     EXPECT_LE(during, 3) << "the waiting writer had to wait for " << during << " of the holder's transactions";
 }
 
+// Writers that pass the lock on without letting the one waiting in (as another program's may) are
+// not a holder that never lets go: the waiting writer's bound counts from their last commit, and it
+// writes once they are done, however long they went on.
+TEST_F(DataBase, AWaitForALockPassedOnBetweenWritersOutlastsTheBound)
+{
+    constexpr int kTransactions = 25;
+    constexpr auto kHeld = std::chrono::milliseconds(300);   // 25 of them: well past the bound
+    std::atomic<int> commits = 0;
+    auto holder = Elsewhere(nullptr, [&](CDataBase& w) {
+        for (int n = 0; n < kTransactions; ++n) {
+            int rc = w.Excute("BEGIN IMMEDIATE");   // no turn given to the one waiting
+            if (rc >= 0)
+                rc = w.Excute("INSERT INTO Item (ID, Name) VALUES (?, ?)", {20000 + n, "holder"});
+            std::this_thread::sleep_for(kHeld);
+            if (rc < 0 || (rc = w.TransCommit()) < 0)
+                return rc;
+            ++commits;
+        }
+        return 0;
+    });
+    while (commits < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto waiter = Elsewhere(nullptr, [&](CDataBase& w) { return w.Excute(kRename, {"waited", 2}); });
+    EXPECT_EQ(waiter.get(), 0) << "the wait ended while the lock was being passed on";
+    EXPECT_EQ(holder.get(), 0);
+}
+
 // A holder that never lets go: the wait ends with the lock error after the bound (with a stop flag;
 // a failure without one), and at once with -53 when the stop flag is set.
 TEST_F(DataBase, AWaitForALockEndsAfterTheBoundOrAtTheStop)
