@@ -2,6 +2,7 @@
 
 // The English texts of the build, loaded once for the tests that read what the operator sees.
 
+#include "tests/support/EventWait.h"
 #include "tests/support/LinkCutter.h"
 #include "tests/support/MouseSequence.h"
 #include "tests/support/TestPaths.h"
@@ -28,13 +29,13 @@
 
 namespace monitor_test {
 
-// The bound of a wait: it ends a hang only, however slow the machine.
-inline constexpr int kHangMs = 60000;
+// The bound of a wait: the tests' one hang limit.
+inline constexpr int kHangMs = korvtest::kHangMs;
 
 // Serves events until done holds; false only when it never does (a hang).
 inline bool WaitFor(const std::function<bool()>& done)
 {
-    return commtest::WaitUntil(done, kHangMs);
+    return korvtest::WaitUntil(done);
 }
 
 inline constexpr quint32 kTypeVN610 = 0x10222; // D family, network
