@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test executable of a build whole, every suite in one process as a developer runs it:
-# once in its own order, then ROUNDS times shuffled (--gtest_shuffle, a new seed each time, printed
-# so that a failing order can be run again). CTest runs one suite a process and cannot see a test
+# once in its own order (unless -S), then ROUNDS times shuffled (--gtest_shuffle, a new seed each
+# time, printed so that a failing order can be run again). CTest runs one suite a process and cannot see a test
 # that leaves process-wide state (a loaded language, a setting, a late thread) to the next one.
 #
-#   scripts/run-whole.sh [-b BUILD_DIR] [-j JOBS] [-r ROUNDS] [-s SEED] [-t TIMEOUT_S] [-R REGEX]
+#   scripts/run-whole.sh [-b BUILD_DIR] [-j JOBS] [-r ROUNDS] [-s SEED] [-t TIMEOUT_S] [-R REGEX] [-S]
 #
 # -b  build folder (default build/); -j  executables side by side (scripts/test-jobs.sh: twice the
 # cores, within the memory the build's tests take); -r  shuffled rounds (1);
 # -s  first seed (random; round k uses SEED+k-1); -t  time-out per run in seconds (1200);
-# -R  only the executables whose name matches. Logs go to BUILD_DIR/whole/. Exits non-zero when any
+# -R  only the executables whose name matches; -S  shuffled runs only (no run in own order). Logs go to BUILD_DIR/whole/. Exits non-zero when any
 # run fails or times out.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,7 +19,8 @@ rounds=1
 seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
 timeout_s=1200
 only=""
-while getopts "b:j:r:s:t:R:" opt; do
+ordered=1
+while getopts "b:j:r:s:t:R:S" opt; do
   case "$opt" in
     b) build_dir="$OPTARG" ;;
     j) jobs="$OPTARG" ;;
@@ -27,7 +28,8 @@ while getopts "b:j:r:s:t:R:" opt; do
     s) seed="$OPTARG" ;;
     t) timeout_s="$OPTARG" ;;
     R) only="$OPTARG" ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    S) ordered=0 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
   esac
 done
 build_dir="$(cd "$build_dir" && pwd)"
@@ -40,8 +42,9 @@ rm -rf "$log_dir"
 mkdir -p "$log_dir"
 
 # One line per GoogleTest executable: path, working folder and environment, as CTest runs its suites;
-# the longest first (by the suite times of CTest's last run in this folder), so that no long run is
-# left alone at the end.
+# the longest first (by the suite times of CTest's last run in this folder, else by
+# scripts/whole-times.txt, whole-run seconds noted from a CI run), so that no long run is left alone
+# at the end.
 list="$log_dir/executables.txt"
 (cd "$build_dir" && ctest --show-only=json-v1) | python3 -c '
 import json, os, sys
@@ -57,6 +60,15 @@ try:
                 cost[name] = cost.get(name, 0.0) + float(parts[2])
 except (OSError, ValueError):
     pass
+if not cost:
+    try:
+        with open(sys.argv[2]) as times:
+            for line in times:
+                parts = line.split()
+                if len(parts) == 2 and not parts[0].startswith("#"):
+                    cost[parts[0]] = float(parts[1])
+    except (OSError, ValueError):
+        pass
 seen = set()
 lines = []
 for test in json.load(sys.stdin)["tests"]:
@@ -72,13 +84,13 @@ for test in json.load(sys.stdin)["tests"]:
                   "\x1f".join([command[0], props.get("WORKING_DIRECTORY", "."), env])))
 for _, _, line in sorted(lines):
     print(line)
-' "$build_dir/Testing/Temporary/CTestCostData.txt" > "$list"
+' "$build_dir/Testing/Temporary/CTestCostData.txt" "$root/scripts/whole-times.txt" > "$list"
 if [ -n "$only" ]; then
   awk -F '\x1f' -v re="$only" '{ n = $1; sub(/.*\//, "", n) } n ~ re' "$list" > "$list.only" || true
   mv "$list.only" "$list"
 fi
 
-echo "executables: $(wc -l < "$list"), shuffled rounds: $rounds, first seed: $seed, jobs: $jobs"
+echo "executables: $(wc -l < "$list"), own order: $ordered, shuffled rounds: $rounds, first seed: $seed, jobs: $jobs"
 
 # run_one <exe> <workdir> <env> <label> [gtest args...]: one whole run; prints one line.
 run_one() {
@@ -111,7 +123,9 @@ runs="$log_dir/runs.txt"
 : > "$runs"
 sep=$'\x1f'
 while IFS="$sep" read -r exe wd env_words; do
-  printf '%s\x1f%s\x1f%s\x1f%s\n' "$exe" "$wd" "$env_words" "ordered" >> "$runs"
+  if [ "$ordered" -eq 1 ]; then
+    printf '%s\x1f%s\x1f%s\x1f%s\n' "$exe" "$wd" "$env_words" "ordered" >> "$runs"
+  fi
   for ((k = 0; k < rounds; k++)); do
     printf '%s\x1f%s\x1f%s\x1f%s\x1f%s\n' "$exe" "$wd" "$env_words" "shuffled-$((seed + k))" \
       "--gtest_shuffle --gtest_random_seed=$((seed + k))" >> "$runs"
