@@ -5,7 +5,9 @@
 
 #include "TestSupport.h"
 
+#include "protocol/ComCommunicator.h"
 #include "protocol/FrameCodec.h"
+#include "tests/support/HangLimit.h"
 #include "tools/ctrlsim/controller/ControllerSim.h"
 
 #include <arpa/inet.h>
@@ -45,6 +47,11 @@ public:
     explicit SimLink(Link link)
     {
         if (link == Link::Serial) {
+            // A handle closed in a monitor callback lets go of its channel on a thread of its own,
+            // maybe after its test: this link's port number must not reach that channel, which is
+            // still open on the last test's pseudo-terminal.
+            if (!korvtest::PollUntil([] { return CCOMFactory::Instance().OpenCount() == 0; }))
+                ADD_FAILURE() << "a channel of an earlier serial link is still open";
             endpoint = sim.AddPtyEndpoint();
             Pellogen_SetComDevicePath(kTestComIndex, sim.PtyPath(endpoint).c_str());
             params = {PELLOGEN_LINK_SERIAL, kTestComIndex, 0};
