@@ -430,8 +430,11 @@ int CTamritController::ReadRecords(const CommandTiming& command, RecordLayout la
     // The controller hands each batch out once: a cancel that comes while it answers would throw
     // the batch away, so it counts only before the request goes out.
     SetAwaitAnswer(true);
+    const int unanswered = UnansweredRequests();
     int r = SendRead(command, true);
     SetAwaitAnswer(false);
+    if (UnansweredRequests() != unanswered)
+        ++unreceivedBatches_;
     if (r < 0)
         return r;
     // A reply of one payload byte (length 2) says the memory is empty.
