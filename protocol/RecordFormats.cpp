@@ -207,7 +207,7 @@ int EventYear(const MonthDayTime& r, const YearMonth& now)
     constexpr int64_t kDay = 86400;
     const int64_t clock = Seconds(now.year, now.month, now.day, now.hour, now.minute, now.second);
     const int64_t monthEnd = (DayNumber(now.year, now.month, DaysInMonth(now.year, now.month)) + 1) * kDay;
-    const int64_t latest = std::max(monthEnd, clock + kDay);
+    const int64_t latest = std::max(monthEnd - 1, clock + kDay);
     // The latest year that keeps the record at or before `latest` is the nearest: any later one
     // lies past it, any earlier one a year further back.
     for (int year = now.year + 1; year >= now.year - 1; --year) {

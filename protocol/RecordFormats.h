@@ -45,8 +45,8 @@ struct MonthDayTime {
 
 // Controllers hold the years 2000-2099: two year digits are 2000 + the digits.
 int TwoDigitYear(int digits);
-// Records without a year take the one that puts them nearest the clock `now`, but never later
-// than the end of the current month or a day past the clock, whichever comes later (a record a
+// Records without a year take the one that puts them nearest the clock `now`, but never at or
+// past the end of the current month unless within a day past the clock (a record a
 // few seconds ahead at New Year belongs to the new year; one of a month still ahead is last
 // year's). A day that exists in no year tried gives the current year.
 int EventYear(const MonthDayTime& record, const YearMonth& now);

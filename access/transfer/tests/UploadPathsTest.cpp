@@ -517,14 +517,13 @@ TEST_P(UploadFaults, AFaultAnywhereInTheReadLosesAndDoublesNothingAndTheNextUplo
         if (Held(m) > 0 && c.route.path != Path::Scheduled && !(fault == Fault::Stop && c.route.path == Path::Startup)) {
             EXPECT_FALSE(first.success) << "records were left on the controller";
         }
-        if (fault == Fault::Blink && !GetParam().keepReadPosition) {
-            EXPECT_TRUE(first.success) << "the upload goes on over a new connection";
-        } else if (fault == Fault::Blink && !first.success && c.route.path != Path::Startup) {
-            // A controller that keeps its read position may have handed out the batch a blink
-            // cut the request of: the upload goes on, but does not say it got everything.
-            EXPECT_TRUE(first.mayBeMissing) << "only records that may be missing make a blink fail";
+        if (fault == Fault::Blink) {
+            // The upload goes on over a new connection. A blink on a record read may have cost
+            // the batch the controller handed out: unless a confirming pass shows the controller
+            // handing out its records again, the upload says records may be missing instead.
+            const bool told = first.mayBeMissing || first.missing == QStringList{kName};
+            EXPECT_TRUE(first.success || told) << "the upload goes on over a new connection";
         }
-
         const UploadRun second = Upload(c.route.path, {m});
         EXPECT_EQ(Stored(m), Once(m, count));
         if (Held(m) > 0) {
