@@ -26,6 +26,10 @@
 // (confirmed as above) shows it did not, and the clearing of that connection, which has just read
 // it all, is tried once more (then kMemoryReadElsewhere, the notes kept). "No record" to the first
 // read ends the upload uncleared, since a record the controller takes meanwhile would go unread.
+// A read whose reply broke off or came late (the library counts them, Pellogen_UnreceivedBatches)
+// may have cost the batch the controller handed out: a confirming pass over a new connection
+// shows whether the controller hands its stored records out again (then it handed that batch out
+// again too); where it does not, the upload ends with kRecordsMayBeMissing instead of success.
 // One upload at a time reads a memory (a lock the system lets go of when a program ends): two
 // readers over two connections would each make the controller start the memory again for the other.
 
