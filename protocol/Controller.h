@@ -90,8 +90,15 @@ public:
     // there for the object's calls or its monitor could be a wait for that very thread.
     virtual bool LinkServedByCallingThread() const { return false; }
 
+    // Record reads (events or alarms) whose batch went unreceived at least once: the controller
+    // may have handed it out meanwhile.
+    int UnreceivedBatches() const { return unreceivedBatches_; }
+
     uint16_t busAddress = 0;   // 0..127
     uint16_t password = 0;     // the communication password, sent low byte first
+
+protected:
+    int unreceivedBatches_ = 0;
 };
 
 }  // namespace pellogen

@@ -1,6 +1,7 @@
 // The flat C functions that open, detect and command controllers: argument checks, then one call
 // of the model object behind the handle.
 #include "protocol/include/Pellogen.h"
+#include "protocol/include/PellogenReads.h"
 
 #include "protocol/Controller.h"
 #include "protocol/CtrlTypeRegistry.h"
@@ -175,6 +176,11 @@ PELLOGEN_API int Pellogen_LinkConnections(CtrlHandle handle)
         const CCommunicator* channel = c.Communicator();
         return channel ? int(channel->Connections() & 0x7FFFFFFF) : 0;
     });
+}
+
+PELLOGEN_API int Pellogen_UnreceivedBatches(CtrlHandle handle)
+{
+    return Call(handle, [](CController& c) { return c.UnreceivedBatches(); });
 }
 
 PELLOGEN_API int Pellogen_NewLinkConnection(CtrlHandle handle)

@@ -127,12 +127,18 @@ int FrameSession::ExchangeShort(int retry, int timeoutMs, bool dropOnTimeout)
         if (r < 0)
             return r;
         const int drop = dropOnTimeout ? 1 : 0;
-        if (!awaitAnswer_)
-            return ReceiveShort(abort_, timeoutMs, request_[2] & 1, drop);
-        AbortContext uncancelled = abort_;
-        uncancelled.cancelFlag = nullptr;
-        uncancelled.cancelEvent = -1;
-        return ReceiveShort(uncancelled, timeoutMs, request_[2] & 1, drop);
+        AbortContext waitContext = abort_;
+        if (awaitAnswer_) {
+            waitContext.cancelFlag = nullptr;
+            waitContext.cancelEvent = -1;
+        }
+        r = ReceiveShort(waitContext, timeoutMs, request_[2] & 1, drop);
+        // A refusal is an answer; anything else negative left the request unanswered.
+        if (r < kErrRefusedBase && r >= kErrRefusedBase - 255)
+            return r;
+        if (r < 0)
+            ++unanswered_;
+        return r;
     });
 }
 

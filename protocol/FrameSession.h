@@ -40,6 +40,9 @@ public:
     // caller's cancel flag or event says; the cancel still counts before each request is sent.
     // For commands whose answer the device gives only once.
     void SetAwaitAnswer(bool on) { awaitAnswer_ = on; }
+    // Short requests that went out whole and got no whole answer in time (a cut, a late or no
+    // reply), counted from the object's creation: the device may have acted on each of them.
+    int UnansweredRequests() const { return unanswered_; }
 
     // The request is built here from its first byte (BuildShortFrame / BuildLongFrame).
     uint8_t* Request() { return request_; }
@@ -115,6 +118,7 @@ private:
     int headerPos_ = 0;      // where the A6 of the header stands
     int processed_ = 0;      // leading bytes examined, or belonging to the last answer
     bool awaitAnswer_ = false;
+    int unanswered_ = 0;
 };
 
 }  // namespace pellogen

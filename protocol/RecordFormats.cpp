@@ -4,6 +4,7 @@
 #include "protocol/WirePacking.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pellogen {
 namespace {
@@ -77,6 +78,14 @@ SystemTime Time(int year, int month, int day, const uint8_t* hms)
     return t;
 }
 
+// An event time: month, day and the BCD time of day, with the year of EventYear.
+SystemTime EventTime(int month, int day, const uint8_t* hms, const YearMonth& now)
+{
+    SystemTime t = Time(0, month, day, hms);
+    t.year = static_cast<uint16_t>(EventYear({month, day, t.hour, t.minute, t.second}, now));
+    return t;
+}
+
 enum class Step { Keep, Drop, End };
 
 Step DecodeMEvent(const uint8_t* r, bool flagged, YearMonth now, CtrlEventRecord& e)
@@ -88,7 +97,7 @@ Step DecodeMEvent(const uint8_t* r, bool flagged, YearMonth now, CtrlEventRecord
     e.index = LowestBit(r[5] >> 4, 4);
     e.cardHigh = r[0];
     e.cardLow = uint32_t(r[1]) << 24 | uint32_t(r[2]) << 16 | uint32_t(r[3]) << 8 | r[4];
-    e.time = Time(EventYear(month, now), month, r[6] & 0x1F, r + 7);
+    e.time = EventTime(month, r[6] & 0x1F, r + 7, now);
     e.flag = flagged && r[10] == kFlagYes ? 1 : 0;
     e.state = -1;
     return e.type < kMEventTypes && IsValidSystemTime(e.time) ? Step::Keep : Step::Drop;
@@ -111,23 +120,23 @@ Step DecodeDEvent(const uint8_t* r, bool flagged, YearMonth now, CtrlEventRecord
         e.cardHigh = r[0];
         e.cardLow = uint32_t(r[1]) << 24 | uint32_t(r[2]) << 16 | uint32_t(r[3]) << 8 | r[4];
     }
-    e.time = Time(EventYear(month, now), month, r[8], r + 9);
+    e.time = EventTime(month, r[8], r + 9, now);
     e.flag = flagged && r[12] == kFlagYes ? 1 : 0;
     return e.type < kDEventTypes && IsValidSystemTime(e.time) ? Step::Keep : Step::Drop;
 }
 
 // Alarm dates: two-digit year, month, day, hour, minute, second, all BCD.
-Step DecodeAlarmDate(const uint8_t* date, int currentYear, CtrlAlarmRecord& a)
+Step DecodeAlarmDate(const uint8_t* date, CtrlAlarmRecord& a)
 {
     if (date[2] == kEndByte && date[5] == kEndByte)
         return Step::End;
-    a.time = Time(AlarmYear(UnpackBcd(date[0]), currentYear), UnpackBcd(date[1]), UnpackBcd(date[2]), date + 3);
+    a.time = Time(TwoDigitYear(UnpackBcd(date[0])), UnpackBcd(date[1]), UnpackBcd(date[2]), date + 3);
     return Step::Keep;
 }
 
-Step DecodeMAlarm(const uint8_t* r, YearMonth now, CtrlAlarmRecord& a)
+Step DecodeMAlarm(const uint8_t* r, CtrlAlarmRecord& a)
 {
-    if (DecodeAlarmDate(r + 1, now.year, a) == Step::End)
+    if (DecodeAlarmDate(r + 1, a) == Step::End)
         return Step::End;
     a.type = MAlarmType(r[0] >> 4);
     a.index = LowestBit(r[0] & 0x0F, 4);
@@ -135,9 +144,9 @@ Step DecodeMAlarm(const uint8_t* r, YearMonth now, CtrlAlarmRecord& a)
     return a.type < kMAlarmTypes && IsValidSystemTime(a.time) ? Step::Keep : Step::Drop;
 }
 
-Step DecodeDAlarm(const uint8_t* r, YearMonth now, CtrlAlarmRecord& a)
+Step DecodeDAlarm(const uint8_t* r, CtrlAlarmRecord& a)
 {
-    if (DecodeAlarmDate(r + 2, now.year, a) == Step::End)
+    if (DecodeAlarmDate(r + 2, a) == Step::End)
         return Step::End;
     a.type = DAlarmType(r[0] >> 4);
     a.index = (r[0] & 0x0F) - 1;
@@ -161,9 +170,54 @@ int RecordSize(RecordLayout layout)
     return 8;
 }
 
-int EventYear(int month, YearMonth now) { return month > now.month ? now.year - 1 : now.year; }
+int TwoDigitYear(int digits) { return 2000 + digits; }
 
-int AlarmYear(int twoDigits, int currentYear) { return twoDigits + currentYear / 100 * 100; }
+namespace {
+
+bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && LeapYear(year) ? 29 : kDays[(month - 1) % 12];
+}
+
+// Days from 1970-01-01 to the date (proleptic Gregorian).
+int64_t DayNumber(int year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yoe = year - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int64_t Seconds(int year, int month, int day, int hour, int minute, int second)
+{
+    return DayNumber(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+}  // namespace
+
+int EventYear(const MonthDayTime& r, const YearMonth& now)
+{
+    if (r.month < 1 || r.month > 12 || now.month < 1 || now.month > 12)
+        return now.year;
+    constexpr int64_t kDay = 86400;
+    const int64_t clock = Seconds(now.year, now.month, now.day, now.hour, now.minute, now.second);
+    const int64_t monthEnd = (DayNumber(now.year, now.month, DaysInMonth(now.year, now.month)) + 1) * kDay;
+    const int64_t latest = std::max(monthEnd - 1, clock + kDay);
+    // The latest year that keeps the record at or before `latest` is the nearest: any later one
+    // lies past it, any earlier one a year further back.
+    for (int year = now.year + 1; year >= now.year - 1; --year) {
+        if (r.day < 1 || r.day > DaysInMonth(year, r.month))
+            continue;
+        if (Seconds(year, r.month, r.day, r.hour, r.minute, r.second) <= latest)
+            return year;
+    }
+    return now.year;
+}
 
 int DecodeRecordBatch(RecordLayout layout, std::span<const uint8_t> records, YearMonth now, MonitorRecord* out)
 {
@@ -179,7 +233,7 @@ int DecodeRecordBatch(RecordLayout layout, std::span<const uint8_t> records, Yea
         if (alarms) {
             CtrlAlarmRecord& a = BatchAlarms(out)[kept];
             a = {};
-            step = layout == RecordLayout::MAlarm ? DecodeMAlarm(r, now, a) : DecodeDAlarm(r, now, a);
+            step = layout == RecordLayout::MAlarm ? DecodeMAlarm(r, a) : DecodeDAlarm(r, a);
         } else {
             CtrlEventRecord& e = BatchEvents(out)[kept];
             e = {};

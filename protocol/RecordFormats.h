@@ -24,16 +24,32 @@ enum class RecordLayout {
 
 int RecordSize(RecordLayout layout);
 
-// What the year rule needs of the local clock.
+// What the year rule needs of the local clock (the time of day may be left at 0).
 struct YearMonth {
     int year;
     int month;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
 };
 
-// Events carry no year: the current one, or the one before when the month lies ahead.
-int EventYear(int month, YearMonth now);
-// Alarms carry two digits: they go into the current century.
-int AlarmYear(int twoDigits, int currentYear);
+// A record's month, day and time of day.
+struct MonthDayTime {
+    int month;
+    int day;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// Controllers hold the years 2000-2099: two year digits are 2000 + the digits.
+int TwoDigitYear(int digits);
+// Records without a year take the one that puts them nearest the clock `now`, but never at or
+// past the end of the current month unless within a day past the clock (a record a
+// few seconds ahead at New Year belongs to the new year; one of a month still ahead is last
+// year's). A day that exists in no year tried gives the current year.
+int EventYear(const MonthDayTime& record, const YearMonth& now);
 
 // Decodes the device records in `records` (as many whole records as it holds) into `out`, a batch
 // buffer of at least PELLOGEN_BATCH_BUFFER_SIZE bytes. Records with an invalid date or an unknown

@@ -77,7 +77,7 @@ int CTamritController::SendRead(const CommandTiming& command, bool withPassword,
 YearMonth CTamritController::Now() const
 {
     const SystemTime t = clock_->LocalNow();
-    return {t.year, t.month};
+    return {t.year, t.month, t.day, t.hour, t.minute, t.second};
 }
 
 int CTamritController::CommuncationTest(tagCtrlTypeInfo* info, int attempts)
@@ -155,7 +155,7 @@ int CTamritController::GetTime(SystemTime* time)
     if (weekday < 1 || weekday > 7)
         return kErrInvalidData;
     time->dayOfWeek = static_cast<uint16_t>(weekday % 7);
-    time->year = static_cast<uint16_t>(UnpackBcd(p[6]) + clock_->LocalNow().year / 100 * 100);
+    time->year = static_cast<uint16_t>(TwoDigitYear(UnpackBcd(p[6])));
     time->milliseconds = 0;
     return kOk;
 }
@@ -430,8 +430,11 @@ int CTamritController::ReadRecords(const CommandTiming& command, RecordLayout la
     // The controller hands each batch out once: a cancel that comes while it answers would throw
     // the batch away, so it counts only before the request goes out.
     SetAwaitAnswer(true);
+    const int unanswered = UnansweredRequests();
     int r = SendRead(command, true);
     SetAwaitAnswer(false);
+    if (UnansweredRequests() != unanswered)
+        ++unreceivedBatches_;
     if (r < 0)
         return r;
     // A reply of one payload byte (length 2) says the memory is empty.

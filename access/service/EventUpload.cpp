@@ -11,6 +11,7 @@
 #include "controller/ControllerData.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
+#include "protocol/include/PellogenReads.h"
 
 #include <QFile>
 
@@ -339,11 +340,14 @@ public:
         auto* batch = reinterpret_cast<MonitorRecord*>(buffer.data());
         int r = BeginPass();
         int connections = Pellogen_LinkConnections(handle);
+        const int unreceived = Pellogen_UnreceivedBatches(handle);
         for (bool first = true; r >= 0; first = false) {
             // Before each read, with what was read before stored, it waits at its worker's gate
             // while the Stop question is up (records held back wait in memory, as between reads).
             WaitAtWorkerGate();
             const int read = m_memory.read(handle, batch);
+            if (Pellogen_UnreceivedBatches(handle) > unreceived)
+                m_missed = true;
             // "No record" ends the memory, as does the batch with the end marker.
             if (read == kEmptyRecordMemory) {
                 r = EndPass();
@@ -372,6 +376,9 @@ public:
     bool HandedOutAgain() const { return m_handedOutAgain; }
     // Whether it holds them back until a confirming pass.
     bool Pending() const { return m_pending; }
+    // Whether a read of the passes since the last call got its batch only on a later try, or not
+    // at all (the controller may have handed it out meanwhile).
+    bool TakeMissed() { return std::exchange(m_missed, false); }
 
 private:
     int BeginPass()
@@ -491,6 +498,7 @@ private:
     bool m_handedOutAgain = false;
     bool m_pending = false;
     bool m_confirming = false;
+    bool m_missed = false;
     std::vector<HeldRecord> m_held;
     size_t m_heldSaved = 0;       // the first records of m_held that the database holds as they are
     bool m_heldRowsStale = false; // the database's rows are not the front of m_held
@@ -525,6 +533,29 @@ int UploadRecordMemory(OpenedController& device, const RecordMemory& memory, con
         return r < 0 ? r : kEmptyRecordMemory;
     if (reader.Pending() && (r = passOverNewConnection(true)) < 0)
         return r;
+    // A batch that went unreceived was handed out again on the retry's new connection only by a
+    // controller that starts its memory again there; one that keeps its read position handed out
+    // the next batch. A confirming pass over a new connection tells which: the first hands out
+    // every stored record again first, the other does not. Then what was read is stored and the
+    // memory is cleared as usual, but the upload says that records may be missing.
+    bool mayBeMissing = false;
+    const auto confirmAfterMiss = [&] {
+        if (!reader.TakeMissed())
+            return 0;
+        const int confirmed = passOverNewConnection(true);
+        if (confirmed < 0)
+            return confirmed;
+        if (!reader.HandedOutAgain())
+            mayBeMissing = true;
+        reader.TakeMissed();
+        return 0;
+    };
+    const auto settled = [&](int cleared) {
+        const int confirmed = confirmAfterMiss();
+        return confirmed < 0 ? confirmed : mayBeMissing ? kRecordsMayBeMissing : cleared;
+    };
+    if ((r = confirmAfterMiss()) < 0)
+        return r;
     // Everything read is stored: the memory may go. The clearing answers alike whether it
     // released anything: a pass over a new connection shows whether the memory still begins with
     // what was stored (a confirming pass tells whether it does, or the records were new ones equal
@@ -537,13 +568,13 @@ int UploadRecordMemory(OpenedController& device, const RecordMemory& memory, con
         if ((r = passOverNewConnection(false)) < 0)
             return r;
         if (!reader.Pending())
-            return cleared;
+            return settled(cleared);
         if ((r = passOverNewConnection(true)) < 0)
             return r;
         if (!reader.HandedOutAgain())
-            return cleared;
+            return settled(cleared);
         if (attempt == kClearAttempts)
-            return kMemoryReadElsewhere;
+            return mayBeMissing ? kRecordsMayBeMissing : kMemoryReadElsewhere;
     }
 }
 
@@ -821,6 +852,7 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
     // A list that fails midway still serves the controllers read before; its error ends the run.
     if (listed == ServiceError::Stopped)
         return listed;
+    bool mayBeMissing = false;
     for (const CControllerData& controller : controllers) {
         if (callback)
             callback(user, &controller);
@@ -830,18 +862,20 @@ int CAcServer::UploadRecordSilently(SilentUploadCallback callback, intptr_t user
         if (opened) {
             EventStore events(store, controller, false);
             r = StoppedIfCancelled(UploadThrough(device, store, controller, events, StopFlag(), nullptr, nullptr));
+            mayBeMissing |= r == kRecordsMayBeMissing;
         }
         // The alarms follow whatever became of the events, unless the run was stopped (the events
         // may have left the controller closed).
         if (opened && r != ServiceError::Stopped && (device.Handle() || device.Open(controller, StopFlag()) >= 0)) {
             AlarmStore alarms(store, controller);
             r = StoppedIfCancelled(UploadThrough(device, store, controller, alarms, StopFlag(), nullptr, nullptr));
+            mayBeMissing |= r == kRecordsMayBeMissing;
         }
         // A controller that fails is passed over; only a stop ends the run.
         if (r == ServiceError::Stopped || Stopped())
             return ServiceError::Stopped;
     }
-    return listed < 0 ? listed : 0;
+    return listed < 0 ? listed : mayBeMissing ? kSilentRecordsMayBeMissing : 0;
 }
 
 int SilentRecordUpload(std::atomic<int>* stopFlag, SilentUploadCallback callback, intptr_t user)

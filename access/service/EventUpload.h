@@ -26,6 +26,10 @@
 // (confirmed as above) shows it did not, and the clearing of that connection, which has just read
 // it all, is tried once more (then kMemoryReadElsewhere, the notes kept). "No record" to the first
 // read ends the upload uncleared, since a record the controller takes meanwhile would go unread.
+// A read whose reply broke off or came late (the library counts them, Pellogen_UnreceivedBatches)
+// may have cost the batch the controller handed out: a confirming pass over a new connection
+// shows whether the controller hands its stored records out again (then it handed that batch out
+// again too); where it does not, the upload ends with kRecordsMayBeMissing instead of success.
 // One upload at a time reads a memory (a lock the system lets go of when a program ends): two
 // readers over two connections would each make the controller start the memory again for the other.
 
@@ -47,7 +51,9 @@ class CControllerData;
 class CDataBase;
 
 // The access plug-in's unattended upload (CAcServer::UploadRecordSilently on `stopFlag`), for its
-// exported entry point.
+// exported entry point: kSilentRecordsMayBeMissing when a memory of a controller ended with
+// kRecordsMayBeMissing (the scheduler tells it in its status text).
+inline constexpr int kSilentRecordsMayBeMissing = 1;
 int SilentRecordUpload(std::atomic<int>* stopFlag, SilentUploadCallback callback, intptr_t user);
 
 // The library's answer for an empty record memory, and an upload's result with it counted as
@@ -71,6 +77,11 @@ inline constexpr RecordMemory kAlarmMemory{PELLOGEN_BATCH_ALARMS, QV_CT_GetAlarm
 // not take (a pass over a new connection hands out again every record noted as stored), ends with
 // this: the memory is not cleared, what was read is stored.
 inline constexpr int kMemoryReadElsewhere = -3521;
+
+// A read whose batch went unreceived (a reply cut or late) on a controller that keeps its read
+// position: that batch is not handed out again. What was read is stored and the memory cleared,
+// and the upload ends with this instead of success.
+inline constexpr int kRecordsMayBeMissing = -3530;
 
 // Clearings an upload tries in all while a pass over a new connection shows that the last one did
 // not take.
@@ -107,7 +118,8 @@ class OpenedController;
 // handle's own flag). Before each read, no transaction open, it waits at its worker's gate
 // (core/WorkerGate.h) while the Stop question is up. The result of clearing, or kEmptyRecordMemory when the first read finds
 // nothing (the memory is then not cleared); kMemoryReadElsewhere when another upload reads the
-// memory, or the clearing did not take; else the first error: of a read (batches stored before it
+// memory, or the clearing did not take; kRecordsMayBeMissing when a batch went unreceived and the
+// controller does not hand it out again; else the first error: of a read (batches stored before it
 // stay), of the store (its records are kept), of a Committed, of the clearing, or of seeing it take.
 int UploadRecordMemory(OpenedController& device, const RecordMemory& memory, const CControllerData& controller,
                        CDataBase& db, const std::atomic<int>* stop, BatchStore& store,

@@ -1,7 +1,8 @@
 #include "access/transfer/DlgStartup.h"
 
-#include "core/Language.h"
 #include "core/ErrorMessage.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
 #include "ui/DialogFrame.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
@@ -27,7 +28,7 @@ constexpr int kWaitSliceMs = 10;
 // The run's reports reach the dialog as queued calls carrying values.
 class DialogProgress : public StartupProgress {
 public:
-    DialogProgress(QObject* dialog, QLabel* status, QProgressBar* bar) : m_dialog(dialog), m_status(status), m_bar(bar) {}
+    DialogProgress(CAcDlgStartup* dialog, QLabel* status, QProgressBar* bar) : m_dialog(dialog), m_status(status), m_bar(bar) {}
     void Status(const QString& text) override
     {
         QPointer<QLabel> label = m_status;
@@ -48,9 +49,14 @@ public:
         QPointer<QProgressBar> bar = m_bar;
         PostToUiThread(m_dialog, [bar, percent] { if (bar) bar->setValue(percent); });
     }
+    void RecordsMayBeMissing(const QString& controller) override
+    {
+        QPointer<CAcDlgStartup> dialog = m_dialog;
+        PostToUiThread(m_dialog, [dialog, controller] { if (dialog) dialog->NoteRecordsMayBeMissing(controller); });
+    }
 
 private:
-    QObject* m_dialog;
+    CAcDlgStartup* m_dialog;
     QPointer<QLabel> m_status;
     QPointer<QProgressBar> m_bar;
 };
@@ -129,7 +135,10 @@ void CAcDlgStartup::UploadEnded(int result)
     m_cancel->setEnabled(false);
     WaitForWorker();
     m_result = result;
-    if (result < 0)
+    // Records lost to a cut reply are told by controller, before any other failure.
+    if (!m_mayBeMissing.isEmpty())
+        ExMessageBox(Fmt(LangText(1, kUploadSection, 71), m_mayBeMissing.join(QStringLiteral(", "))), kFailedStyle);
+    else if (result < 0)
         ExMessageBox(LangText(1, kUploadSection, 70) + HarbixGetErrorMessage(result), kFailedStyle);
     else if (result == 1)
         ExMessageBox(LangText(1, kUploadSection, 69), kWarningStyle);

@@ -8,6 +8,7 @@
 #include "ui/panes/WorkerSlot.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
@@ -37,6 +38,8 @@ public:
     QPushButton* CancelButton() const { return m_cancel; }
     // The upload's result once it has ended.
     int Result() const { return m_result; }
+    // On the UI thread: the upload found records of the controller may be missing.
+    void NoteRecordsMayBeMissing(const QString& controller) { m_mayBeMissing << controller; }
     const CPaneWorker& Worker() const { return m_worker; }
 
 protected:
@@ -57,6 +60,7 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_cancel = nullptr;
     int m_result = 0;
+    QStringList m_mayBeMissing;   // controllers whose records may be missing
     bool m_ending = false;
 };
 

@@ -38,6 +38,14 @@ int UploadMemory(OpenedController& device, CDataBase& db, const CControllerData&
     return EmptyMemoryIsDone(r);
 }
 
+// A memory's result, with records that may be missing told to `progress` by the controller's name.
+int Told(int result, const CControllerData& controller, StartupProgress& progress)
+{
+    if (result == kRecordsMayBeMissing)
+        progress.RecordsMayBeMissing(controller.CtrlName);
+    return result;
+}
+
 } // namespace
 
 void WaitUnlessStopped(int ms, const std::atomic<int>& stop)
@@ -84,7 +92,7 @@ int StartupUpload(quint64 tasks, std::atomic<int>* stop, StartupProgress& progre
             progress.Status(Fmt(LangText(1, kStartupEventSection, 66), controller.CtrlName));
             // Events without a card, PIN or employee number keep the value of the last one with one.
             EventStore events(store, controller, false, true);
-            failed |= UploadMemory(device, store, controller, events, stopFlag, batches, progress) < 0;
+            failed |= Told(UploadMemory(device, store, controller, events, stopFlag, batches, progress), controller, progress) < 0;
         }
         if (tasks & kStartupAlarms) {
             if (tasks & kStartupEvents) {
@@ -95,7 +103,7 @@ int StartupUpload(quint64 tasks, std::atomic<int>* stop, StartupProgress& progre
             }
             progress.Status(Fmt(LangText(1, kStartupAlarmSection, 25), controller.CtrlName));
             AlarmStore alarms(store, controller);
-            failed |= UploadMemory(device, store, controller, alarms, stopFlag, batches, progress) < 0;
+            failed |= Told(UploadMemory(device, store, controller, alarms, stopFlag, batches, progress), controller, progress) < 0;
         }
     }
     progress.SetPosition(kDonePercent);

@@ -21,6 +21,8 @@ public:
     virtual void Status(const QString& text) = 0;   // the controller in hand
     virtual void Step() = 0;                        // one step of the bar
     virtual void SetPosition(int percent) = 0;
+    // A memory of the controller lost records to a reply cut while they were read (kRecordsMayBeMissing).
+    virtual void RecordsMayBeMissing(const QString& /*controller*/) {}
 };
 
 // The bar steps after every this many batches read.

@@ -525,5 +525,40 @@ TEST_F(QueuedDoorCommands, AMonitorThatEndsHandsItsQueueBack)
     EXPECT_EQ(on.Model(4).doors[1].openCount, 1);
 }
 
+// A record read whose reply breaks off or comes late is counted, whether the retry got a batch
+// or not; other commands and whole replies count nothing.
+TEST(MCommands, RecordReadsWithoutAWholeAnswerAreCounted)
+{
+    struct Case {
+        const char* name;
+        ctrlsim::Faults fault;
+        bool alarms;
+        bool clearing;
+        int counted;
+    };
+    const Case cases[] = {
+        {"a whole reply", {}, false, false, 0},
+        {"an event reply cut", {.closeMidReply = true}, false, false, 1},
+        {"an alarm reply cut", {.closeMidReply = true}, true, false, 1},
+        {"an event reply late", {.lateMs = 900}, false, false, 1},
+        {"a clearing's reply cut", {.closeMidReply = true}, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        ControllerOnSim on(Link::Tcp, "QN-610");
+        ASSERT_EQ(on.openResult, 0);
+        on.Change([&](ctrlsim::SimController& s) {
+            s.events.records = {ctrlsim::MEventBytes(1, 1, 1, 3, 1, 8, 0, 0), ctrlsim::MEventBytes(2, 1, 1, 3, 1, 8, 0, 1)};
+            s.alarms.records = {ctrlsim::MAlarmBytes(1, 1, 26, 3, 1, 8, 0, 0)};
+            s.plannedFaults.assign(1, c.fault);
+        });
+        RecordBatch b;
+        const int r = c.clearing ? on.controller->ClearAllEventRecord()
+                      : c.alarms ? on.controller->GetAlarmRecord(b.get())
+                                 : on.controller->GetEventRecord(b.get());
+        EXPECT_GE(r, 0) << c.name << ": the retry is answered";
+        EXPECT_EQ(on.controller->UnreceivedBatches(), c.counted) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace pellogen::test

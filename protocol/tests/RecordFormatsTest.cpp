@@ -26,18 +26,29 @@ const YearMonth kJan2026{2026, 1};
 TEST(RecordFormats, YearRules)
 {
     struct Case {
-        int month;
+        MonthDayTime record;
         YearMonth now;
         int year;
     };
-    // Events: a month ahead of the current one lies in the year before.
-    const Case events[] = {{12, {2026, 1}, 2025}, {1, {2026, 1}, 2026}, {3, {2026, 3}, 2026}, {4, {2026, 3}, 2025}};
+    // A record takes the year nearest the clock, yet never lies past the current month or a day
+    // past the clock (a January record seen in December is this year's, not next year's).
+    const Case events[] = {
+        {{12, 31}, {2026, 1}, 2025},
+        {{1, 1}, {2026, 1}, 2026},
+        {{3, 31}, {2026, 3, 2}, 2026},
+        {{4, 1}, {2026, 3, 31}, 2026},
+        {{4, 2}, {2026, 3, 31}, 2025},
+        {{1, 5}, {2026, 12, 10}, 2026},
+        {{1, 1}, {2026, 12, 18, 11}, 2026},
+        {{1, 1}, {2026, 12, 31, 0, 0, 1}, 2027},
+        {{2, 29}, {2029, 1, 10}, 2028},
+    };
     for (const auto& c : events)
-        EXPECT_EQ(EventYear(c.month, c.now), c.year) << c.month << " in " << c.now.month;
-    // Alarms: two digits in the current century, however far ahead.
-    EXPECT_EQ(AlarmYear(99, 2026), 2099);
-    EXPECT_EQ(AlarmYear(0, 2099), 2000);
-    EXPECT_EQ(AlarmYear(5, 2100), 2105);
+        EXPECT_EQ(EventYear(c.record, c.now), c.year) << c.record.month << "-" << c.record.day << " in " << c.now.year << "-"
+                                                      << c.now.month << "-" << c.now.day;
+    // Two year digits: the years the controllers hold.
+    EXPECT_EQ(TwoDigitYear(99), 2099);
+    EXPECT_EQ(TwoDigitYear(0), 2000);
 }
 
 TEST(RecordFormats, DecodesEventLayouts)

@@ -52,13 +52,14 @@ UploadScheduler::~UploadScheduler()
 }
 
 bool UploadScheduler::Start(const UploadSchedule& schedule, UploadRecordSilentlyProc upload, StatusSink status,
-                            const QString& beforeText, const QString& afterText)
+                            const QString& beforeText, const QString& afterText, const QString& missingText)
 {
     if (m_thread.joinable() || schedule.type == UploadSchedule::None || upload == nullptr)
         return false;
     m_stopEvent.Reset();
     m_stopFlag.store(0);
     m_result = 0;
+    m_missingText = missingText;
     m_thread = std::thread([=, this] { Run(schedule, upload, status, beforeText, afterText); });
     return true;
 }
@@ -78,7 +79,7 @@ bool UploadScheduler::Upload(UploadRecordSilentlyProc upload, const StatusSink& 
         status(before);
     const int rc = upload(&m_stopFlag, nullptr, 0);
     if (status)
-        status(after);
+        status(rc == kResultRecordsMayBeMissing && !m_missingText.isEmpty() ? m_missingText : after);
     return rc != kResultStopped;
 }
 

@@ -47,6 +47,8 @@ using UploadRecordSilentlyProc = int (*)(std::atomic<int>* stopFlag, void* progr
 class UploadScheduler {
 public:
     static constexpr int kResultStopped = -53;
+    // An upload's result when records of a controller may be missing (a reply cut while they were read).
+    static constexpr int kResultRecordsMayBeMissing = 1;
     static constexpr int kPollMs = 1000; // how often a daily, weekly or monthly schedule looks
 
     using StatusSink = std::function<void(const QString& text)>;
@@ -57,9 +59,10 @@ public:
     UploadScheduler& operator=(const UploadScheduler&) = delete;
 
     // Starts the thread when the schedule has a type and an upload function is given; the texts
-    // are taken now, on the caller's thread. False when nothing was started.
+    // are taken now, on the caller's thread (`missingText`, when given, instead of `afterText`
+    // after an upload whose records may be missing). False when nothing was started.
     bool Start(const UploadSchedule& schedule, UploadRecordSilentlyProc upload, StatusSink status,
-               const QString& beforeText, const QString& afterText);
+               const QString& beforeText, const QString& afterText, const QString& missingText = {});
     // Sets the stop event and the stop flag and waits for the thread (an upload under way ends when
     // the plug-in sees the flag).
     void Stop();
@@ -78,5 +81,6 @@ private:
     UploadStopEvent m_stopEvent;
     std::atomic<int> m_stopFlag{0}; // the plug-in reads it
     int m_result = 0;
+    QString m_missingText; // set before the thread starts
     std::thread m_thread;
 };

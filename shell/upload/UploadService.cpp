@@ -39,7 +39,8 @@ void StartWithCurrentSchedule()
 {
     UploadService& s = Service();
     s.schedule = ReadUploadSchedule(*GetGlobalPropMgr(), s.schedule);
-    s.scheduler.Start(s.schedule, s.upload, PostingSink(s.setText), LangText(1, 16, 30), LangText(1, 16, 31));
+    s.scheduler.Start(s.schedule, s.upload, PostingSink(s.setText), LangText(1, 16, 30), LangText(1, 16, 31),
+                      LangText(1, 16, 32));
 }
 
 } // namespace

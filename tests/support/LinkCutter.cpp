@@ -78,6 +78,17 @@ void LinkCutter::Arm(Fault fault, uint64_t bytes, std::function<void()> action)
     action_ = std::move(action);
     struck_ = false;
     refusing_ = false;
+    replyCut_ = false;
+}
+
+void LinkCutter::ArmReplyCutAfter(uint64_t bytes)
+{
+    std::lock_guard lock(lock_);
+    fault_ = Fault::None;
+    struck_ = false;
+    refusing_ = false;
+    replyCut_ = true;
+    replyCutAllowance_ = bytes;
 }
 
 void LinkCutter::ArmRelay(std::vector<uint8_t> request)
@@ -199,6 +210,14 @@ bool LinkCutter::Forward(int from, int to, bool fromClient)
         }
         if (held.empty())
             held_.erase(to);
+        if (replyCut_ && uint64_t(pass) > replyCutAllowance_) {
+            pass = size_t(replyCutAllowance_);
+            replyCut_ = false;
+            struck_ = true;
+            strikes = Fault::Drop;
+        } else if (replyCut_) {
+            replyCutAllowance_ -= uint64_t(pass);
+        }
     }
     if (fromClient) {
         std::lock_guard lock(lock_);

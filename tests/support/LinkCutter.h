@@ -48,6 +48,10 @@ public:
     // Whether the armed fault has struck.
     bool Struck() const;
 
+    // Lets `bytes` more device bytes through (counted over all connections), then closes every
+    // connection once, the device's reply cut there; new connections are taken as before. Struck
+    // tells when it came. Restore and Arm disarm it.
+    void ArmReplyCutAfter(uint64_t bytes);
     // Lets `bytes` more device bytes through (counted over all connections), then holds the rest.
     void HoldReplies(uint64_t bytes);
     // Sends what was held, in order, and lets everything through again.
@@ -89,6 +93,8 @@ private:
     std::function<void()> action_;
     bool struck_ = false;
     bool refusing_ = false;
+    bool replyCut_ = false;            // ArmReplyCutAfter is armed ...
+    uint64_t replyCutAllowance_ = 0;   // ... after this many more device bytes
     std::vector<uint8_t> relayed_;   // the request relayed over the link's own connections
     bool stop_ = false;
     bool holding_ = false;

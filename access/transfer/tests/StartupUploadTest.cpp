@@ -294,6 +294,32 @@ TEST_F(StartupUploadTest, TheDialogClosesWithOkWhenThereIsNothingToUpload)
     EXPECT_TRUE(IsFixedBox(&dialog));
 }
 
+// A controller that keeps its read position, behind a link that cuts the reply of the second
+// read: the dialog does not just close, it names the controller whose records may be missing.
+TEST_F(StartupUploadTest, TheDialogNamesAControllerWhoseRecordsMayBeMissing)
+{
+    const int endpoint = sim.AddTcpEndpoint();
+    access_test::AddSimulated(sim, endpoint, "VN-610");
+    linktest::LinkCutter link(sim.Port(endpoint));
+    ASSERT_NE(link.Port(), 0);
+    CControllerData record = access_test::TcpController(QStringLiteral("Keep"), link.Port(), 1, kStartupControllerType, 2);
+    ASSERT_EQ(CAcServer().CtrlAdd(record), 0);
+    endpoints[record.CtrlID] = endpoint;
+    sim.Update(endpoint, 1, [](ctrlsim::SimController& c) { c.keepReadPosition = true; });
+    Hold(record.CtrlID, 1, 5 * kRecordsPerBatch);
+    // The first batch's reply is some 260 bytes, as is the second's.
+    link.ArmReplyCutAfter(400);
+
+    CAcDlgStartup dialog(kStartupEvents);
+    commtest::BoxAnswer told(0);
+    EXPECT_EQ(dialog.exec(), int(QDialog::Accepted));
+    EXPECT_TRUE(link.Struck());
+    EXPECT_EQ(told.Seen(), 1);
+    EXPECT_EQ(told.Text(), Fmt(LangText(1, 0xD0000018, 71), QStringLiteral("Keep")));
+    EXPECT_EQ(told.Icon(), ExMessageBoxIcon::Error);
+    EXPECT_LT(Count(QStringLiteral("SELECT COUNT(*) FROM EventRecord")), 5 * kRecordsPerBatch);
+}
+
 TEST_F(StartupUploadTest, CancelAsksAndGoesOnUnlessConfirmed)
 {
     const int ctrl = AddController(QStringLiteral("Lobby"));

@@ -14,7 +14,9 @@
 #include "access/service/EventUpload.h"
 #include "access/transfer/StartupUpload.h"
 #include "attendance/engine/AtServer.h"
+#include "core/ErrorMessage.h"
 #include "core/Language.h"
+#include "core/TextFormat.h"
 #include "tests/support/HangLimit.h"
 #include "tests/support/LinkCutter.h"
 
@@ -116,6 +118,9 @@ Counts& operator+=(Counts& a, const Counts& b)
 struct UploadRun {
     bool success = false;   // told as done (the scheduled upload tells nothing: its result)
     Counts listed;          // the rows of the page
+    bool mayBeMissing = false; // a line of the page says records may be missing
+    int result = 0;         // the start-up and the scheduled upload's result
+    QStringList missing;    // controllers the start-up upload told of records that may be missing
 };
 
 class UploadPaths : public ::testing::Test {
@@ -195,6 +200,8 @@ protected:
                                                       : Line{LangText(1, 0xD0000019, 23), kBlack};
                 const std::vector<Line> lines = site.NewLines();
                 run.success = run.success && !lines.empty() && lines.back() == done;
+                for (const Line& line : lines)
+                    run.mayBeMissing = run.mayBeMissing || line.text.endsWith(HarbixGetErrorMessage(kRecordsMayBeMissing));
             }
             return run;
         }
@@ -205,13 +212,18 @@ protected:
                 void Status(const QString&) override {}
                 void Step() override {}
                 void SetPosition(int) override {}
+                void RecordsMayBeMissing(const QString& controller) override { missing << controller; }
+                QStringList missing;
             } progress;
             quint64 tasks = 0;
             for (Memory m : memories)
                 tasks |= m == Memory::Events ? kStartupEvents : kStartupAlarms;
-            run.success = StartupUpload(tasks, &stop, progress, [](int, const std::atomic<int>&) {}) == 0;
+            run.result = StartupUpload(tasks, &stop, progress, [](int, const std::atomic<int>&) {});
+            run.success = run.result == 0;
+            run.missing = progress.missing;
         } else {
-            run.success = SilentRecordUpload(&stop, nullptr, 0) >= 0;
+            run.result = SilentRecordUpload(&stop, nullptr, 0);
+            run.success = run.result >= 0;
         }
         stopTarget = nullptr;
         return run;
@@ -506,9 +518,12 @@ TEST_P(UploadFaults, AFaultAnywhereInTheReadLosesAndDoublesNothingAndTheNextUplo
             EXPECT_FALSE(first.success) << "records were left on the controller";
         }
         if (fault == Fault::Blink) {
-            EXPECT_TRUE(first.success) << "the upload goes on over a new connection";
+            // The upload goes on over a new connection. A blink on a record read may have cost
+            // the batch the controller handed out: unless a confirming pass shows the controller
+            // handing out its records again, the upload says records may be missing instead.
+            const bool told = first.mayBeMissing || first.missing == QStringList{kName};
+            EXPECT_TRUE(first.success || told) << "the upload goes on over a new connection";
         }
-
         const UploadRun second = Upload(c.route.path, {m});
         EXPECT_EQ(Stored(m), Once(m, count));
         if (Held(m) > 0) {
@@ -540,6 +555,148 @@ INSTANTIATE_TEST_SUITE_P(StopReadAgain, UploadFaults, ::testing::Values(FaultRun
 INSTANTIATE_TEST_SUITE_P(StopPositionKept, UploadFaults, ::testing::Values(FaultRun{Fault::Stop, true}));
 INSTANTIATE_TEST_SUITE_P(RefuseReadAgain, UploadFaults, ::testing::Values(FaultRun{Fault::Refuse, false}));
 INSTANTIATE_TEST_SUITE_P(RefusePositionKept, UploadFaults, ::testing::Values(FaultRun{Fault::Refuse, true}));
+
+// ---- a reply cut while the records are read ----
+
+// Where the controller's reply breaks off: in the middle of the second batch of the read, or in
+// the middle of the read right after the clearing, which hands out the records the controller
+// took while the upload ran (three of them, taken as the clearing goes out).
+enum class ReplyCut { MidBatch, AfterClearing };
+constexpr int kCutMemory = 100;   // five batches of events, four of alarms
+constexpr int kTakenMeanwhile = 3;
+
+struct ReplyCutCase {
+    ReplyCut cut;
+    Path path;
+    Memory memory;
+};
+
+class ReplyCuts : public UploadPaths {
+protected:
+    // On a clean run of `path` over `m`: the client bytes before the first clearing request, and
+    // the device bytes up to the middle of the reply that breaks off (both undone afterwards).
+    struct CutPoints {
+        uint64_t clearRequest = 0;
+        uint64_t replyCut = 0;        // from the start of the upload (mid-batch)
+        uint64_t afterClearing = 0;   // from the clearing request on
+    };
+    CutPoints Measure(Path path, Memory m)
+    {
+        Hold(m, kCutMemory);
+        sim.ClearLog();
+        link->Restore();
+        Upload(path, {m});
+        const uint8_t read = m == Memory::Events ? kReadEvents : kReadAlarms;
+        const uint8_t clear = m == Memory::Events ? kClearEvents : kClearAlarms;
+        CutPoints at;
+        uint64_t requestBytes = 0, replyBytes = 0, replyBytesAtClear = 0;
+        int reads = 0;
+        bool cleared = false, readAfterClear = false;
+        for (const ctrlsim::LogEntry& e : sim.Log()) {
+            if (e.kind == ctrlsim::LogEntry::Kind::Request) {
+                if (e.command == clear && !cleared) {
+                    cleared = true;
+                    at.clearRequest = requestBytes;
+                    replyBytesAtClear = replyBytes;
+                }
+                requestBytes += e.bytes.size();
+            } else if (e.kind == ctrlsim::LogEntry::Kind::Reply) {
+                if (e.command == read && !cleared && ++reads == 2)
+                    at.replyCut = replyBytes + e.bytes.size() / 2;
+                if (e.command == read && cleared && !readAfterClear) {
+                    readAfterClear = true;
+                    // The records taken meanwhile make that reply longer by their bytes.
+                    const uint64_t longer = uint64_t(kTakenMeanwhile) * (m == Memory::Events ? 12 : 8);
+                    at.afterClearing = replyBytes - replyBytesAtClear + (e.bytes.size() + longer) / 2;
+                }
+                replyBytes += e.bytes.size();
+            }
+        }
+        Forget();
+        return at;
+    }
+};
+
+// A reply that breaks off loses its batch on a controller that keeps its read position (the
+// library asks again over a new connection and gets the next batch): the upload stores what it
+// read and never tells of success; on the upload page its red line names the controller and says
+// records may be missing. A controller that reads its memory again over a new connection hands the
+// batch out again, and the upload stores every record once and tells of success.
+TEST_F(ReplyCuts, ABatchLostToACutReplyIsToldAndNeverTakenForSuccess)
+{
+    const ReplyCutCase cases[] = {
+        {ReplyCut::MidBatch, Path::Page, Memory::Events},         {ReplyCut::MidBatch, Path::Page, Memory::Alarms},
+        {ReplyCut::MidBatch, Path::Startup, Memory::Events},      {ReplyCut::MidBatch, Path::Startup, Memory::Alarms},
+        {ReplyCut::MidBatch, Path::Scheduled, Memory::Events},    {ReplyCut::AfterClearing, Path::Page, Memory::Events},
+        {ReplyCut::AfterClearing, Path::Page, Memory::Alarms},    {ReplyCut::AfterClearing, Path::Startup, Memory::Events},
+        {ReplyCut::AfterClearing, Path::Startup, Memory::Alarms}, {ReplyCut::AfterClearing, Path::Scheduled, Memory::Alarms},
+    };
+    for (bool keep : {true, false}) {
+        Behave(keep);
+        for (const ReplyCutCase& c : cases) {
+            const Memory m = c.memory;
+            SCOPED_TRACE(testing::Message() << (c.cut == ReplyCut::MidBatch ? "mid-batch" : "after the clearing") << ", "
+                                            << NameOf(c.path) << (m == Memory::Events ? ", events" : ", alarms")
+                                            << (keep ? ", position kept" : ", read again"));
+            const CutPoints at = Measure(c.path, m);
+            ASSERT_GT(at.replyCut, 0u);
+            ASSERT_GT(at.afterClearing, 0u);
+            Hold(m, kCutMemory);
+            if (c.cut == ReplyCut::MidBatch) {
+                link->ArmReplyCutAfter(at.replyCut);
+            } else {
+                // Cards held to a reader (or alarms raised) as the clearing goes out: they stay
+                // in the controller for the read after it, whose reply breaks off.
+                link->Arm(LinkCutter::Fault::Call, at.clearRequest, [&] {
+                    for (int i = 0; i < kTakenMeanwhile; ++i) {
+                        if (m == Memory::Events)
+                            sim.PresentCardAt(endpoint, 1, 1, uint64_t(kFirstCard - 1 - i), kCodeCard);
+                        else
+                            sim.AlarmAt(endpoint, 1, 1 + i, kAlarmInput);
+                    }
+                    link->ArmReplyCutAfter(at.afterClearing);
+                });
+            }
+            const UploadRun run = Upload(c.path, {m});
+            EXPECT_TRUE(link->Struck()) << "the reply broke off";
+            link->Restore();
+            const Counts stored = Stored(m);
+            int rows = 0;
+            for (const auto& [key, n] : stored)
+                rows += n;
+            for (const auto& [key, n] : Once(m, kCutMemory))
+                EXPECT_LE(stored.count(key) ? stored.at(key) : 0, 1) << key.toStdString() << " is stored once at most";
+            const int all = kCutMemory + (c.cut == ReplyCut::AfterClearing ? kTakenMeanwhile : 0);
+            if (keep) {
+                EXPECT_LT(rows, all) << "the batch of the cut reply is not handed out again";
+                if (c.path != Path::Scheduled)
+                    EXPECT_FALSE(run.success);
+                if (c.path == Path::Startup)
+                    EXPECT_EQ(run.missing, QStringList{kName});
+                if (c.path == Path::Scheduled)
+                    EXPECT_EQ(run.result, kSilentRecordsMayBeMissing);
+                if (c.path == Path::Page) {
+                    const QString failed = m == Memory::Events ? LangText(1, 0xD0000018, 63) : LangText(1, 0xD0000019, 26);
+                    const Line told{Fmt(failed, kName) + QStringLiteral("----") + HarbixGetErrorMessage(kRecordsMayBeMissing), kRed};
+                    const std::vector<Line> lines = SiteOf(c.path, m).NewLines();
+                    EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << "the controller's line";
+                    EXPECT_EQ(lines.back().colour, kRed);
+                }
+            } else {
+                EXPECT_EQ(rows, all);
+                EXPECT_TRUE(run.success);
+                EXPECT_TRUE(run.missing.isEmpty());
+                EXPECT_EQ(run.result, 0);
+            }
+            // What was read before the clearing is cleared; what the controller took meanwhile
+            // stays for the next upload.
+            EXPECT_EQ(Held(m), c.cut == ReplyCut::MidBatch ? 0u : size_t(kTakenMeanwhile));
+            Hold(m, 0);
+            Forget();
+        }
+    }
+    Behave(false);
+}
 
 // ---- a record taken while the controller answers "no record" ----
 

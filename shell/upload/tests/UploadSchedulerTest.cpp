@@ -154,6 +154,7 @@ struct UploadLog {
     QStringList texts;
     std::atomic<bool> waitForStop{false};
     std::atomic<bool> inside{false};
+    std::atomic<int> result{-3001};
 } g_log;
 
 int FakeUpload(std::atomic<int>* stopFlag, void* progress, intptr_t user)
@@ -167,7 +168,7 @@ int FakeUpload(std::atomic<int>* stopFlag, void* progress, intptr_t user)
     }
     QMutexLocker lock(&g_log.lock);
     g_log.runs.push_back(g_log.clock->LocalNow());
-    return -3001; // other failures do not stop the schedule
+    return g_log.result.load(); // other failures do not stop the schedule
 }
 
 void CollectText(const QString& text)
@@ -185,6 +186,7 @@ protected:
         g_log.texts.clear();
         g_log.waitForStop = false;
         g_log.inside = false;
+        g_log.result = -3001;
     }
     // Runs the schedule on the fake clock from start to end and gives the times of the uploads.
     std::vector<QDateTime> RunSpan(const UploadSchedule& schedule, const char* start, const char* end)
@@ -192,7 +194,7 @@ protected:
         m_clock = std::make_unique<FakeClock>(At(start), At(end));
         g_log.clock = m_clock.get();
         UploadScheduler scheduler(*m_clock);
-        EXPECT_TRUE(scheduler.Start(schedule, FakeUpload, CollectText, "before", "after"));
+        EXPECT_TRUE(scheduler.Start(schedule, FakeUpload, CollectText, "before", "after", "missing"));
         EXPECT_TRUE(m_clock->WaitUntilOver());
         scheduler.Stop();
         EXPECT_EQ(scheduler.Result(), 0);
@@ -250,6 +252,19 @@ TEST_F(UploadSchedulerThread, EachScheduleTypeUploadsAtItsTimes)
         if (c.textsPerRun > 0 && !g_log.texts.isEmpty()) {
             EXPECT_EQ(g_log.texts.mid(0, 2), QStringList({"before", "after"})) << c.name;
         }
+    }
+}
+
+TEST_F(UploadSchedulerThread, AnUploadWhoseRecordsMayBeMissingSaysSoAfterIt)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "after"}, {-3001, "after"}, {UploadScheduler::kResultRecordsMayBeMissing, "missing"}};
+    for (const auto& [result, after] : cases) {
+        SetUp();
+        g_log.result = result;
+        RunSpan({.type = UploadSchedule::EveryInterval, .interval = 30}, "2026-12-14 08:00:00", "2026-12-14 08:40:00");
+        QMutexLocker lock(&g_log.lock);
+        EXPECT_EQ(g_log.texts, QStringList({"before", after})) << result;
     }
 }
 
