@@ -40,17 +40,30 @@ public:
     }
     ~CtrlsimProcess()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
+        End();
         if (output_)
             fclose(output_);
     }
     CtrlsimProcess(const CtrlsimProcess&) = delete;
     CtrlsimProcess& operator=(const CtrlsimProcess&) = delete;
 
+    // Sends a signal (SIGSTOP freezes the controllers with their connections open, SIGCONT thaws them).
+    void Signal(int signal)
+    {
+        if (pid_ > 0)
+            kill(pid_, signal);
+    }
+    // Stops the process (a frozen one too) and reaps it; its output ends.
+    void End()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
     // The next line it printed, without the line break; empty once its output has ended.
     std::string ReadLine()
     {
