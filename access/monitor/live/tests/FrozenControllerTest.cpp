@@ -22,6 +22,7 @@
 #include <QDir>
 
 #include <csignal>
+#include <unistd.h>
 #include <fstream>
 #include <thread>
 
@@ -85,6 +86,7 @@ protected:
         engine->SetPhoto(&photoPane);
         engine->SetSound(&sound);
         engine->SetReport([this](const QString& text, uint32_t colour) {
+            allLines << text;
             if (colour == kColourRed)
                 redLines << text;
         });
@@ -128,6 +130,7 @@ protected:
     CDockPhoto photoPane;
     SilentSound sound;
     QStringList redLines;
+    QStringList allLines;
     std::unique_ptr<MonitorEngine> engine;
 };
 
@@ -146,9 +149,9 @@ TEST_F(FrozenControllerTest, ADoorOkToAControllerThatAnswersTooLateOpensTheDoorO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A card at reader 1 once the monitor is likely to watch; it asks for its door to be opened.
+        // A card at reader 1 a second after the start; the controller asks for its door to be opened.
         const int address = c.serial ? 1 : 0;
-        const std::string script = testing::TempDir() + "/frozen-" + c.name + ".txt";
+        const std::string script = testing::TempDir() + "/frozen-" + c.name + "-" + std::to_string(getpid()) + ".txt";
         std::ofstream(script) << "1 card " << address << " 1 4711\n";
         std::vector<std::string> options{"--model", c.model, "--addr", std::to_string(address), "--password",
                                          std::to_string(GetCommPassword()), "--say-openings", "--script", script};
@@ -175,10 +178,13 @@ TEST_F(FrozenControllerTest, ADoorOkToAControllerThatAnswersTooLateOpensTheDoorO
         ASSERT_TRUE(monitor_test::WaitFor([&] { return BoxShows(door); }));
         sim.Signal(SIGSTOP);
         ClickOk();
+        ASSERT_TRUE(monitor_test::WaitFor([&] { return engine->RemoteDialog() == nullptr; })) << "OK taken";
         // The library gives up on the frozen controller.
-        ASSERT_TRUE(monitor_test::WaitFor([&] { return redLines.filter(door).size() > 0; }));
+        ASSERT_TRUE(monitor_test::WaitFor([&] { return redLines.filter(door).size() > 0; }))
+            << allLines.join(u'\n').toStdString();
         sim.Signal(SIGCONT);
-        EXPECT_EQ(redLines.filter(door).join(u'\n').toStdString(), Fmt(LangText(1, 0xD000001A, 48), door).toStdString());
+        EXPECT_EQ(redLines.filter(door).join(u'\n').toStdString(),
+                  Fmt(LangText(1, 0xD000001A, 48), door).toStdString());
         engine->Stop();
         ASSERT_TRUE(monitor_test::WaitFor([&] { return !engine->Running(); }));
 
@@ -189,6 +195,7 @@ TEST_F(FrozenControllerTest, ADoorOkToAControllerThatAnswersTooLateOpensTheDoorO
         EXPECT_EQ(sim.Count(" door 1 ("), 1) << "the confirmed door opened once";
         Pellogen_SetComDevicePath(kTestComIndex, nullptr);
         redLines.clear();
+        allLines.clear();
     }
 }
 

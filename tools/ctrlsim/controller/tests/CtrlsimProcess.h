@@ -47,11 +47,16 @@ public:
     CtrlsimProcess(const CtrlsimProcess&) = delete;
     CtrlsimProcess& operator=(const CtrlsimProcess&) = delete;
 
-    // Sends a signal (SIGSTOP freezes the controllers with their connections open, SIGCONT thaws them).
+    // Sends a signal (SIGSTOP freezes the controllers with their connections open, SIGCONT thaws them);
+    // a SIGSTOP returns once the process has stopped.
     void Signal(int signal)
     {
-        if (pid_ > 0)
-            kill(pid_, signal);
+        if (pid_ <= 0)
+            return;
+        kill(pid_, signal);
+        int status = 0;
+        if (signal == SIGSTOP)
+            waitpid(pid_, &status, WUNTRACED);
     }
     // Stops the process (a frozen one too) and reaps it; its output ends.
     void End()
