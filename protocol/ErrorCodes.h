@@ -27,6 +27,9 @@ constexpr int kErrAlreadyMonitored = -116;
 // A monitor stop asked in a callback of the monitor thread it would wait for: refused, and the
 // monitor goes on.
 constexpr int kErrInMonitorCallback = -117;
+// A command that changes the controller went out and no answer came (or a stop ended the wait):
+// whether the controller carried it out is not known.
+constexpr int kErrOutcomeUnknown = -118;
 constexpr int kErrNoController = -301;     // no controller answered at the address
 constexpr int kErrUnknownType = -302;      // unknown controller type or model
 constexpr int kErrInvalidData = -303;      // the controller returned invalid data

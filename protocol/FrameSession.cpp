@@ -113,7 +113,7 @@ void FrameSession::PurgeForAttempt(int attempt)
     }
 }
 
-int FrameSession::ExchangeShort(int retry, int timeoutMs, bool dropOnTimeout)
+int FrameSession::ExchangeShort(int retry, int timeoutMs, bool dropOnTimeout, bool* wentOut)
 {
     return HoldingChannel([&](CCommunicator& channel) {
         if (!channel.IsOpen()) {
@@ -126,6 +126,8 @@ int FrameSession::ExchangeShort(int retry, int timeoutMs, bool dropOnTimeout)
         int r = channel.Write(request_, ShortFrameSize(request_), 0, abort_);
         if (r < 0)
             return r;
+        if (wentOut)
+            *wentOut = true;
         const int drop = dropOnTimeout ? 1 : 0;
         AbortContext waitContext = abort_;
         if (awaitAnswer_) {
@@ -166,15 +168,25 @@ int FrameSession::ExchangeLong(int timeoutMs)
     });
 }
 
-int FrameSession::TransactShort(int attempts, int timeoutMs)
+int FrameSession::TransactShort(int attempts, int timeoutMs, CommandResend resend)
 {
     return HoldingChannel([&](CCommunicator&) {
         int r = kErrNoAnswer;
+        bool wentOut = false;
+        bool refused = false;
         for (int attempt = 0; attempt < attempts; ++attempt) {
-            r = ExchangeShort(attempt, timeoutMs);
+            bool sent = false;
+            r = ExchangeShort(attempt, timeoutMs, true, &sent);
+            wentOut = wentOut || sent;
+            // A refusal is an answer: the controller did not act on that request.
+            refused = r <= kErrRefusedBase - 1 && r >= kErrRefusedBase - 255;
             if (r == kOk || r == kErrCancelled || r == kErrConnect)
                 break;
+            if (sent && !refused && resend == CommandResend::kNever)
+                break;
         }
+        if (r < 0 && wentOut && !refused && resend != CommandResend::kFree)
+            return kErrOutcomeUnknown;
         return r;
     });
 }

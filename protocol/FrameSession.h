@@ -14,6 +14,13 @@ constexpr int kFollowUpReadMs = 20;
 constexpr int kLongAttempts = 3;
 constexpr int kDefaultAttempts = 3;
 
+// Whether a command may go out again after an attempt that got no answer.
+enum class CommandResend : uint8_t {
+    kFree,        // reads and settings: every attempt as counted
+    kSameState,   // a repeat leaves the controller as one does: retried, but -118 when no answer came
+    kNever,       // a repeat acts again (a door opens once more): never sent twice, -118 when unanswered
+};
+
 // The frame state of one controller object: its channel reference, its abort context, the request
 // it sends and the answer it collects from a stream that may hold noise or stale bytes.
 // Controller objects derive from it; it holds no allocation of its own during an exchange.
@@ -55,13 +62,16 @@ public:
     // 0 or more: acknowledged, or a valid data reply now at the start of the receive buffer (the
     // value counts the bytes that arrived behind it). Negative: an error, -600 - N a refusal.
     // Without `dropOnTimeout`, an answer that does not come in time leaves the connection open,
-    // so that it may still be read (-106).
-    int ExchangeShort(int retry, int timeoutMs, bool dropOnTimeout = true);
+    // so that it may still be read (-106). `wentOut` (when given) learns whether the request was
+    // written, so that the controller may have acted on it.
+    int ExchangeShort(int retry, int timeoutMs, bool dropOnTimeout = true, bool* wentOut = nullptr);
     // Up to three attempts of the long request in the request buffer; stops on 0, -1 or -107.
     int ExchangeLong(int timeoutMs);
     // A short transaction: ExchangeShort with attempt 0, 1, ... until 0, -1 or -107 or the
     // attempts run out; the channel stays locked for all attempts. The last result is returned.
-    int TransactShort(int attempts, int timeoutMs);
+    // A command that changes the controller (resend not kFree) ends -118 instead of a failure
+    // without an answer once a request went out; kNever sends no attempt after one went out.
+    int TransactShort(int attempts, int timeoutMs, CommandResend resend = CommandResend::kFree);
 
     // Collect one answer (used by the exchanges and by monitors, which hold the channel's
     // ExchangeLock themselves). wantsData: a data reply is expected, else an acknowledgement.

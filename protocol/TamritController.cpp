@@ -52,7 +52,7 @@ int CTamritController::SendWriteTo(uint16_t address, uint16_t pass, const Comman
     return HoldingChannel([&](CCommunicator&) {
         int r = BuildShortFrame({Request(), kRequestSize}, address, false, command.code, {data, bytes.size() + 2});
         if (r >= 0)
-            r = TransactShort(command.attempts, timeoutMs > 0 ? timeoutMs : command.timeoutMs);
+            r = TransactShort(command.attempts, timeoutMs > 0 ? timeoutMs : command.timeoutMs, command.resend);
         return r < 0 ? r : kOk;
     });
 }

@@ -17,27 +17,30 @@
 
 namespace pellogen {
 
-// A command's byte, reply time-out and attempt count.
+// A command's byte, reply time-out, attempt count and whether it may go out again after an
+// attempt that got no answer.
 struct CommandTiming {
+    using Resend = CommandResend;
     uint8_t code;
     int timeoutMs;
     int attempts;
+    Resend resend = Resend::kFree;
 };
 
 namespace mcmd {
 constexpr CommandTiming kIdentify{0xD1, 200, 0};   // attempts come from the caller
 constexpr CommandTiming kSupervisePlatform{0xEB, 300, 3};
 constexpr CommandTiming kControlDirection{0xC7, 500, 3};
-constexpr CommandTiming kChangePassword{0xCE, 150, 3};
+constexpr CommandTiming kChangePassword{0xCE, 150, 3, CommandTiming::Resend::kNever};
 constexpr CommandTiming kInit{0xB0, 2000, 3};
 constexpr CommandTiming kGetTime{0xDB, 200, 3};
-constexpr CommandTiming kSetTime{0xBE, 1000, 3};
+constexpr CommandTiming kSetTime{0xBE, 1000, 3, CommandTiming::Resend::kSameState};
 constexpr CommandTiming kPreventBack{0xB4, 500, 3};
 constexpr CommandTiming kInterlock{0xB5, 500, 3};
 constexpr CommandTiming kReaderProtocol{0xC9, 300, 3};
 constexpr CommandTiming kWiegand{0xC8, 300, 3};
-constexpr CommandTiming kGuard{0xBB, 500, 3};
-constexpr CommandTiming kDismissAlarm{0xC1, 200, 3};
+constexpr CommandTiming kGuard{0xBB, 500, 3, CommandTiming::Resend::kSameState};
+constexpr CommandTiming kDismissAlarm{0xC1, 200, 3, CommandTiming::Resend::kNever};
 constexpr CommandTiming kAlarmInput{0xB7, 1000, 3};
 constexpr CommandTiming kInOutLink{0xC5, 1000, 3};   // 0xC4 for outputs 8 and up
 constexpr CommandTiming kLockRelay{0xCA, 1000, 3};
@@ -45,9 +48,9 @@ constexpr CommandTiming kLockDelay{0xB2, 1000, 3};
 constexpr CommandTiming kDoorStateInput{0xB3, 1000, 3};
 constexpr CommandTiming kDoorSwitch{0xB6, 1000, 3};
 constexpr CommandTiming kDoorOpenMode{0xBD, 1000, 3};
-constexpr CommandTiming kOpenDoor{0xBF, 1000, 3};
-constexpr CommandTiming kToggleDoorState{0xC0, 200, 3};
-constexpr CommandTiming kCancelToggleState{0xC2, 200, 3};
+constexpr CommandTiming kOpenDoor{0xBF, 1000, 3, CommandTiming::Resend::kNever};
+constexpr CommandTiming kToggleDoorState{0xC0, 200, 3, CommandTiming::Resend::kSameState};
+constexpr CommandTiming kCancelToggleState{0xC2, 200, 3, CommandTiming::Resend::kSameState};
 constexpr CommandTiming kReader{0xB1, 1000, 3};
 constexpr CommandTiming kClearMemory{0xC6, 1000, 3};
 constexpr int kClearAllMemoryMs = 3000;              // kind 3

@@ -16,10 +16,10 @@ namespace dcmd {
 constexpr CommandTiming kGlobalPreventBack{0xE4, 1000, 3};
 constexpr CommandTiming kGlobalPreventBackGroup{0xE6, 1000, 3};
 constexpr CommandTiming kProgramCardMode{0x10, 300, 3};
-constexpr CommandTiming kRelayOpen{0xE7, 200, 3};
-constexpr CommandTiming kRelayCancel{0xE8, 200, 3};
-constexpr CommandTiming kRelayOpenEx{0xE9, 200, 3};
-constexpr CommandTiming kRelayCancelEx{0xEA, 200, 3};
+constexpr CommandTiming kRelayOpen{0xE7, 200, 3, CommandTiming::Resend::kSameState};
+constexpr CommandTiming kRelayCancel{0xE8, 200, 3, CommandTiming::Resend::kSameState};
+constexpr CommandTiming kRelayOpenEx{0xE9, 200, 3, CommandTiming::Resend::kSameState};
+constexpr CommandTiming kRelayCancelEx{0xEA, 200, 3, CommandTiming::Resend::kSameState};
 constexpr CommandTiming kAlarmInputEx{0xE5, 1000, 3};
 constexpr CommandTiming kGetState{0xE2, 300, 3};
 constexpr CommandTiming kClearAllFingerprints{0xEE, 1000, 3};

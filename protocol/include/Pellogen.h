@@ -262,6 +262,11 @@ typedef struct PellogenController* CtrlHandle;
 
 /* QV_CT_StopMonitorEx asked in a callback of the monitor thread it would wait for. */
 #define PELLOGEN_ERR_IN_MONITOR_CALLBACK (-117)
+/* A command that changes the controller (a door, relay, alarm, guard, clock or password command)
+ * went out and no answer came, or a stop ended the wait for it: whether the controller carried it
+ * out is not known. Commands whose repeat would act again (open door, dismiss alarm, password
+ * change) are never sent twice. */
+#define PELLOGEN_ERR_OUTCOME_UNKNOWN (-118)
 
 /* 0x000200A0. */
 PELLOGEN_API int QV_CT_GetSDKVersion(void);

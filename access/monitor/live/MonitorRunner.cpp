@@ -1,6 +1,7 @@
 #include "access/monitor/live/MonitorRunner.h"
 
 #include "access/monitor/map/DoorCommandGate.h"
+#include "access/monitor/map/DoorCommands.h"
 #include "access/service/DataService.h"
 #include "access/service/ControllerLink.h"
 #include "controller/CommSettings.h"
@@ -274,7 +275,7 @@ void MonitorRunner::OpenPending(std::vector<std::unique_ptr<Helper>>& helpers)
         if (r >= 0)
             Log(Fmt(LangText(0, 3, 67), request.text));
         else
-            Report(FailureLine(Fmt(LangText(1, kRunnerTexts, 21), request.text), r), kColourRed);
+            Report(DoorCommands::FailureLine(DoorCommands::kOpen, request.text, r), kColourRed);
         return;
     }
     // A controller that is not monitored: said once, not retried.

@@ -1,6 +1,7 @@
 #include "access/monitor/map/DoorCommands.h"
 
 #include "access/service/AcServer.h"
+#include "protocol/include/Pellogen.h"
 #include "controller/ControllerData.h"
 #include "core/Language.h"
 #include "core/TextFormat.h"
@@ -43,6 +44,16 @@ unsigned FailureText(unsigned command)
     case kKeepAllClosed: return kDoorsNotKeptClosed;
     default: return kDoorsNotEnded;
     }
+}
+
+// The "not known" text of a failure text: the same order from its own first id.
+unsigned UnknownText(unsigned failureText)
+{
+    if (failureText == kDoorNotOpened)
+        return kDoorOpenedUnknown;
+    if (failureText >= kDoorNotKeptOpen && failureText <= kDoorNotEnded)
+        return kDoorOpenedUnknown + 1 + (failureText - kDoorNotKeptOpen);
+    return kDoorsOpenedUnknown + (failureText - kDoorsNotOpened);
 }
 
 // "controller-door" as the monitors name a door; its number when the names cannot be read.
@@ -123,18 +134,25 @@ QStringList RunAndSayFailures(unsigned command, DoorTarget target, std::atomic<i
 {
     QStringList lines;
     if (IsAllDoorsCommand(command)) {
-        const QString text = LangText(1, kReportTexts, FailureText(command));
         const int result = RunOnService(command, target, stop, [&](const CControllerData& controller, int error) {
-            lines << FailureLine(Fmt(text, controller.CtrlName), error);
+            lines << FailureLine(command, controller.CtrlName, error);
         });
         if (result < 0)
-            lines << FailureLine(Fmt(text, LangText(1, kReportTexts, kEveryController)), result);
+            lines << FailureLine(command, LangText(1, kReportTexts, kEveryController), result);
         return lines;
     }
     const int result = RunOnService(command, target, stop, {});
     if (result < 0)
-        lines << FailureLine(Fmt(LangText(1, kReportTexts, FailureText(command)), DoorName(target)), result);
+        lines << FailureLine(command, DoorName(target), result);
     return lines;
+}
+
+QString FailureLine(unsigned command, const QString& what, int error)
+{
+    const unsigned failure = FailureText(command);
+    if (error == PELLOGEN_ERR_OUTCOME_UNKNOWN)
+        return Fmt(LangText(1, kReportTexts, UnknownText(failure)), what);
+    return ::FailureLine(Fmt(LangText(1, kReportTexts, failure), what), error);
 }
 
 } // namespace DoorCommands

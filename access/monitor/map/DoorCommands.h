@@ -50,6 +50,10 @@ inline constexpr unsigned kDoorsNotKeptClosed = 45;
 inline constexpr unsigned kDoorsNotEnded = 46;
 // What the doors' texts name when the controllers could not even be listed.
 inline constexpr unsigned kEveryController = 47;
+// The same eight lines where the command went out and no answer came: whether the door opened (was
+// kept open or closed, returned to normal) is not known. In the order of the failure texts.
+inline constexpr unsigned kDoorOpenedUnknown = 48;
+inline constexpr unsigned kDoorsOpenedUnknown = 52;
 
 bool IsDoorCommand(unsigned command);
 bool IsAllDoorsCommand(unsigned command);
@@ -63,5 +67,9 @@ void AddAllDoorItems(CMenuModel& menu);
 // whose doors it failed on: none when everything went well. The caller checks the rights
 // (Allowed) and gives a one-door command its door.
 QStringList RunAndSayFailures(unsigned command, DoorTarget target, std::atomic<int>* stop);
+// The report line of a failed command on a door ("controller-door") or on the doors of a
+// controller: that it could not be done, with the error; or, for a command that went out without
+// an answer (-118), that whether it was done is not known.
+QString FailureLine(unsigned command, const QString& what, int error);
 
 } // namespace DoorCommands

@@ -1,6 +1,9 @@
 // The door icon grid on a fixture database: the rows it builds, its visible marks, the door menu
 // and the door commands against the simulator.
 #include "access/monitor/map/DockCtrlIcon.h"
+#include "access/monitor/map/DoorCommands.h"
+#include "core/ErrorMessage.h"
+#include "protocol/include/Pellogen.h"
 #include "access/service/AcServer.h"
 #include "access/service/tests/ServiceTestSupport.h"
 #include "core/User.h"
@@ -293,3 +296,24 @@ TEST_F(DockCtrlIconTest, PictureShowsOfflineIdleOpenAndBlinkingPoints)
     const QRect nameArea(pane->Grid().verticalHeader()->mapTo(pane.get(), QPoint(0, 0)), QSize(140, 100));
     EXPECT_GT(DarkPixels(shot, nameArea), 20);
 }
+
+namespace {
+
+// A command that went out without an answer may have been carried out: its line says that this is
+// not known, for a door and for the doors of a controller alike; any other failure says it failed.
+TEST_F(DockCtrlIconTest, ACommandWithoutAnAnswerSaysItsOutcomeIsNotKnown)
+{
+    for (unsigned command : {DoorCommands::kOpen, DoorCommands::kKeepOpen, DoorCommands::kKeepClosed,
+                             DoorCommands::kEndKeep, DoorCommands::kOpenAll, DoorCommands::kKeepAllOpen,
+                             DoorCommands::kKeepAllClosed, DoorCommands::kEndAllKeep}) {
+        const QString unknown = DoorCommands::FailureLine(command, QStringLiteral("Hall-2"), PELLOGEN_ERR_OUTCOME_UNKNOWN);
+        EXPECT_TRUE(unknown.contains(QStringLiteral("Hall-2")) && unknown.contains(QStringLiteral("is not known")))
+            << command << " " << unknown.toStdString();
+        EXPECT_FALSE(unknown.contains(QStringLiteral("could not"))) << command;
+        const QString failed = DoorCommands::FailureLine(command, QStringLiteral("Hall-2"), -106);
+        EXPECT_TRUE(failed.contains(QStringLiteral("could not")) && failed.contains(HarbixGetErrorMessage(-106)))
+            << command << " " << failed.toStdString();
+    }
+}
+
+} // namespace

@@ -40,17 +40,35 @@ public:
     }
     ~CtrlsimProcess()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
+        End();
         if (output_)
             fclose(output_);
     }
     CtrlsimProcess(const CtrlsimProcess&) = delete;
     CtrlsimProcess& operator=(const CtrlsimProcess&) = delete;
 
+    // Sends a signal (SIGSTOP freezes the controllers with their connections open, SIGCONT thaws them);
+    // a SIGSTOP returns once the process has stopped.
+    void Signal(int signal)
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, signal);
+        int status = 0;
+        if (signal == SIGSTOP)
+            waitpid(pid_, &status, WUNTRACED);
+    }
+    // Stops the process (a frozen one too) and reaps it; its output ends.
+    void End()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
     // The next line it printed, without the line break; empty once its output has ended.
     std::string ReadLine()
     {
