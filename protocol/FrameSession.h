@@ -97,6 +97,9 @@ public:
 
     // Forgets everything received.
     void ResetReceive();
+    // The start of a reply has been received but not its end (a receive that failed now left a
+    // reply broken off).
+    bool ReplyBegun() const { return headerState_ == 2; }
 
     // Where the command sets read a reply's payload.
     int readPos = 0;

@@ -12,6 +12,9 @@ constexpr int kMonitorDHandshakeReplyMs = 200;  // D greeting: the one reply awa
 constexpr int kMonitorEndFrameMs = 200;         // the farewell frame: one exchange
 constexpr int kPushRequestMs = 300;             // switching the second connection to pushing
 constexpr int kPushSilenceMs = 10000;           // a push connection this long silent is reopened
+// At a stop, records the controller pushed before it read the farewell are still received this
+// long, until the farewell's answer comes.
+constexpr int kPushEndMs = 1000;
 // A refused greeting or push request is tried again after this pause (a stop ends it early), so
 // that a controller that refuses connections at once is not hammered.
 constexpr int kMonitorRetryPauseMs = 1000;

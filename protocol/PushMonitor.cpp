@@ -108,6 +108,9 @@ int PushMonitor::ReceivePushed()
             return r;
         }
         if (r < 0) {
+            // A frame broken off by the fault: the records it carried did not come.
+            if (o.ReplyBegun())
+                o.DeliverStatus(PELLOGEN_BATCH_RECORDS_CUT);
             if (r == kErrNoAnswer)
                 o.Communicator()->Disconnect();
             return r;
@@ -154,8 +157,9 @@ void PushMonitor::Run()
             break;
         s = 1;
     }
+    // What the controller pushed before it read the farewell comes before the end.
+    o.EndPush(kPushEndMs);
     o.DeliverStatus(PELLOGEN_BATCH_ENDED);
-    o.SendEndFrame();
     o.Monitor().batch = nullptr;
 }
 

@@ -245,6 +245,10 @@ public:
     int WriteStateRequest();
     // The farewell frame, when the channel is open; sent even though the stop event is set.
     void SendEndFrame();
+    // The farewell on a push connection: 0xD9 written without purging, then the records pushed
+    // before the controller read it are received and delivered until its answer comes (at most
+    // `boundMs`). A frame broken off meanwhile is delivered as PELLOGEN_BATCH_RECORDS_CUT.
+    int EndPush(int boundMs);
     void Deliver(MonitorRecord* batch);
     void DeliverStatus(int kind);
     bool OnSerialLink() const;

@@ -6,6 +6,7 @@
 #include "protocol/FrameCodec.h"
 #include "protocol/Monitor.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -172,18 +173,50 @@ int CTamritController::WriteMonitorFrame(uint8_t command)
     return r < 0 ? r : kOk;
 }
 
+namespace {
+
+// A wait that neither the monitor's stop nor the caller's cancel cuts short.
+AbortContext Unstoppable(const AbortContext& ctx)
+{
+    AbortContext u = ctx;
+    u.cancelFlag = nullptr;
+    u.cancelEvent = -1;
+    u.stopEvent = -1;
+    u.stopRaised = nullptr;
+    return u;
+}
+
+bool CarriesRecords(uint8_t replyKind)
+{
+    return replyKind == moncmd::kReplyEvents || replyKind == moncmd::kReplyAlarms || replyKind == moncmd::kReplyState;
+}
+
+}  // namespace
+
 int CTamritController::MonitorPoll(int replyWaitMs)
 {
+    bool cut = false;
     // The poll and all its replies form one exchange: nobody else's frames come between.
-    return MonitorExchange([&](CCommunicator&) {
+    const int result = MonitorExchange([&](CCommunicator&) {
         int r = WriteMonitorFrame(moncmd::kPoll);
-        while (r >= 0) {
-            r = ReceiveShort(Abort(), replyWaitMs, 1, 1);
-            if (r >= 0 && DispatchAndKeep() == 0)
+        if (r < 0)
+            return r;
+        // Once the poll is out the controller has handed its records over: its replies are read
+        // to their end though a stop comes meanwhile (each wait is short).
+        const AbortContext reading = Unstoppable(Abort());
+        for (;;) {
+            r = ReceiveShort(reading, replyWaitMs, 1, 1);
+            if (r < 0) {
+                cut = ReplyBegun();
+                return r;
+            }
+            if (DispatchAndKeep() == 0)
                 return kOk;
         }
-        return r;
     });
+    if (cut)
+        DeliverStatus(PELLOGEN_BATCH_RECORDS_CUT);
+    return result;
 }
 
 int CTamritController::RequestPush()
@@ -229,6 +262,41 @@ int CTamritController::WriteStateRequest()
     if (r >= 0)
         r = channel->Write(Request(), ShortFrameSize(Request()), 0, Abort());
     return r < 0 ? r : kOk;
+}
+
+int CTamritController::EndPush(int boundMs)
+{
+    CCommunicator* channel = Communicator();
+    if (!channel || !channel->IsOpen())
+        return kOk;
+    // The stop (and the caller's cancel) are raised by now; the farewell must still go out, and
+    // what is on its way (pushed before the controller read the farewell) is received, not purged.
+    const AbortContext ending = Unstoppable(Abort());
+    int r = BuildShortFrame({Request(), kRequestSize}, busAddress, true, moncmd::kEnd, {});
+    if (r >= 0)
+        r = channel->Write(Request(), ShortFrameSize(Request()), 0, ending);
+    if (r < 0)
+        return r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return kErrNoAnswer;
+        r = ReceiveShort(ending, static_cast<int>(left.count()), 1, 0);
+        if (r < 0) {
+            if (ReplyBegun())
+                DeliverStatus(PELLOGEN_BATCH_RECORDS_CUT);
+            return r;
+        }
+        const auto payload = ReplyPayload();
+        const uint8_t kind = payload.empty() ? 0 : payload[0];
+        if (CarriesRecords(kind)) {
+            DispatchAndKeep();
+            DeliverKept();
+        } else if (kind != moncmd::kReplyNothingD && kind != moncmd::kReplyNothing) {
+            return kOk;   // the answer to the farewell: nothing more comes
+        }
+    }
 }
 
 void CTamritController::SendEndFrame()

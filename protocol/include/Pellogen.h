@@ -104,6 +104,9 @@ typedef struct CtrlStateRecord {
 #define PELLOGEN_BATCH_ALARMS 2
 #define PELLOGEN_BATCH_STATE 3
 #define PELLOGEN_BATCH_ONLINE 4
+/* A reply or pushed frame broke off in the middle (count 1, no records): the records it carried
+ * were not delivered; they are still in the controller's memory for the next record upload. */
+#define PELLOGEN_BATCH_RECORDS_CUT 5
 #define PELLOGEN_BATCH_ENDED (-1)
 
 /* The records of one reply: `count` CtrlEventRecord (kind 1), CtrlAlarmRecord (kind 2) or one

@@ -1037,5 +1037,114 @@ TEST(PushMonitorStart, ALateAcknowledgementLosesNothing)
     }
 }
 
+
+// A steady flow of cards (a new card before every poll) with an alarm amid it: the poll names no
+// kind, and the controller reports the oldest kind waiting, so the alarm comes within the second
+// poll after it.
+class MonitorPolled : public Monitor {};
+
+TEST_P(MonitorPolled, AnAlarmAmidASteadyFlowOfCardsComesWithinTheSecondPollAfterIt)
+{
+    Watched& w = *watched[0];
+    StartAll();
+    ASSERT_TRUE(WaitWatching(w));
+    const auto polls = [&] {
+        size_t n = 0;
+        for (const auto& e : link.Entries(Kind::Request, w.address))
+            n += e.command == moncmd::kPoll;
+        return n;
+    };
+    uint32_t card = 1;
+    InjectEvents(w, card, card);
+    ++card;
+    link.sim.InjectAlarm(link.endpoint, w.address, Alarm(w, 1));
+    const size_t pollsBefore = polls();
+    size_t pollsWhenSeen = 0;
+    constexpr int kTurns = 6;
+    for (int turn = 0; turn < kTurns && pollsWhenSeen == 0; ++turn) {
+        const size_t before = polls();
+        ASSERT_TRUE(WaitUntil([&] { return polls() > before; }));
+        InjectEvents(w, card, card);   // the next card comes before the next poll
+        ++card;
+        if (w.recorder.WaitForValues(PELLOGEN_BATCH_ALARMS, 1, 0))
+            pollsWhenSeen = polls();
+    }
+    if (pollsWhenSeen == 0 && w.recorder.WaitForValues(PELLOGEN_BATCH_ALARMS, 1, kMonitorPollIntervalMs))
+        pollsWhenSeen = polls();
+    ASSERT_NE(pollsWhenSeen, 0u) << "the alarm waited behind the cards";
+    EXPECT_LE(pollsWhenSeen - pollsBefore, 2u);
+}
+
+const Arrangement kPolledArrangements[] = {
+    {"NetworkPoll", Link::Tcp, {"QN-610"}, false},
+    {"SerialBus", Link::Serial, {"QB-610", "VB-610"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(, MonitorPolled, ::testing::ValuesIn(kPolledArrangements), ArrangementName);
+
+// Records the controller handed out just before the stop are still on their way when it comes:
+// they reach the callback before the end. A polled controller answers its poll late, and the
+// poll's replies are read to their end; a push controller's records wait in the link until the
+// farewell has gone out, and are received before its answer.
+TEST(MonitorStop, RecordsOnTheirWayWhenTheStopComesAreDelivered)
+{
+    constexpr int kLateMs = 1000;
+    struct Case {
+        const char* model;
+        bool push;
+    };
+    for (const Case& c : {Case{"QN-610", false}, Case{"VN-610", true}}) {
+        SCOPED_TRACE(c.model);
+        ctrlsim::ControllerSim sim;
+        const int endpoint = sim.AddTcpEndpoint();
+        ctrlsim::SimController controller;
+        controller.address = 1;
+        controller.password = kPassword;
+        controller.model = *ctrlsim::FindModel(c.model);
+        controller.live.keepAliveMs = 0;
+        sim.AddController(endpoint, controller);
+        linktest::LinkCutter route(sim.Port(endpoint));
+        CController* o = nullptr;
+        for (const auto& spec : CtrlTypeRegistry::Instance().Models())
+            if (std::string(spec.name) == c.model)
+                CtrlTypeRegistry::Instance().Create(spec.type, &o);
+        std::unique_ptr<CTamritController> object(static_cast<CTamritController*>(o));
+        ASSERT_TRUE(object);
+        object->busAddress = 1;
+        object->password = kPassword;
+        // Replies are awaited longer than they are late.
+        object->SetMonitorTimings({100, kPushSilenceMs, 100, 5 * kLateMs, 5 * kLateMs});
+        ASSERT_EQ(object->Open({PELLOGEN_LINK_TCP, INADDR_LOOPBACK, c.push ? route.Port() : sim.Port(endpoint)}), 0);
+        Recorder recorder;
+        ASSERT_EQ(object->StartMonitorEx(&Recorder::Callback, &recorder), 0);
+        const auto logged = [&](uint8_t command) {
+            for (const auto& e : sim.Log())
+                if (e.kind == Kind::Request && e.command == command)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return logged(c.push ? moncmd::kHandshake : moncmd::kPoll); }));
+        if (c.push)
+            route.HoldReplies(0);
+        else
+            sim.Update(endpoint, 1, [](ctrlsim::SimController& s) { s.steadyFaults.lateMs = kLateMs; });
+        for (uint32_t card = 1; card <= 3; ++card)
+            sim.InjectEvent(endpoint, 1, c.push ? ctrlsim::DEventBytes(card, 1, 2, 0, 1, 5, 8, 0, 0)
+                                                : ctrlsim::MEventBytes(card, 1, 2, 1, 5, 8, 0, 0));
+        ASSERT_TRUE(WaitUntil([&] { return sim.Controller(endpoint, 1).live.events.empty(); })) << "handed out";
+        sim.ClearLog();
+        auto stopped = std::async(std::launch::async, [&] { return object->StopMonitorEx(); });
+        if (c.push) {
+            ASSERT_TRUE(WaitUntil([&] { return logged(moncmd::kEnd); })) << "the farewell goes out first";
+            route.ReleaseReplies();
+        }
+        EXPECT_EQ(stopped.get(), 0);
+        EXPECT_EQ(recorder.Values(PELLOGEN_BATCH_EVENTS), Range(1, 3));
+        const auto batches = recorder.Batches();
+        ASSERT_FALSE(batches.empty());
+        EXPECT_EQ(batches.back().kind, PELLOGEN_BATCH_ENDED) << "the records come before the end";
+    }
+}
+
 }  // namespace
 }  // namespace pellogen::test

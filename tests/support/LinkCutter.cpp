@@ -123,6 +123,18 @@ void LinkCutter::ReleaseReplies()
         std::lock_guard lock(lock_);
         holding_ = false;
         releasing_ = true;
+        breakAfter_ = -1;
+    }
+    Wake();
+}
+
+void LinkCutter::ReleaseThenDrop(uint64_t bytes)
+{
+    {
+        std::lock_guard lock(lock_);
+        holding_ = false;
+        releasing_ = true;
+        breakAfter_ = int64_t(bytes);
     }
     Wake();
 }
@@ -139,12 +151,15 @@ uint64_t LinkCutter::HeldReplyBytes() const
 void LinkCutter::SendReleased()
 {
     std::map<int, std::vector<uint8_t>> released;
+    int64_t breakAfter = -1;
     {
         std::lock_guard lock(lock_);
         if (!releasing_)
             return;
         releasing_ = false;
         released.swap(held_);
+        breakAfter = breakAfter_;
+        breakAfter_ = -1;
     }
     for (auto& [client, bytes] : released) {
         bool open;
@@ -152,9 +167,16 @@ void LinkCutter::SendReleased()
             std::lock_guard lock(lock_);
             open = pairs_.count(client) != 0;
         }
-        if (open && !SendAll(client, bytes.data(), bytes.size()))
+        size_t size = bytes.size();
+        if (breakAfter >= 0) {
+            size = size_t(std::min<int64_t>(breakAfter, int64_t(size)));
+            breakAfter -= int64_t(size);
+        }
+        if (open && !SendAll(client, bytes.data(), size))
             ClosePair(client);
     }
+    if (breakAfter >= 0)
+        CloseAll();
 }
 
 void LinkCutter::Wake()

@@ -56,6 +56,9 @@ public:
     void HoldReplies(uint64_t bytes);
     // Sends what was held, in order, and lets everything through again.
     void ReleaseReplies();
+    // Sends the first `bytes` of what was held, then closes every connection (the rest is lost),
+    // as a link that breaks in the middle of a reply. New connections are taken as before.
+    void ReleaseThenDrop(uint64_t bytes);
     // Device bytes waiting in the link.
     uint64_t HeldReplyBytes() const;
 
@@ -99,6 +102,7 @@ private:
     bool stop_ = false;
     bool holding_ = false;
     bool releasing_ = false;
+    int64_t breakAfter_ = -1;     // ReleaseThenDrop: held bytes still to send before the break
     uint64_t replyAllowance_ = 0;
     std::map<int, std::vector<uint8_t>> held_;   // by client fd
     std::thread thread_;

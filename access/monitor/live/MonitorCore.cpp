@@ -28,6 +28,8 @@ constexpr int kPoints = 8;
 // The "back online" line of a controller that had reported an error.
 constexpr unsigned kCoreMapTexts = 0xD000001B;
 constexpr unsigned kBackOnline = 54;
+constexpr unsigned kRunnerTexts = 0xD000001A;
+constexpr unsigned kRecordsCut = 32;
 
 QString TimeText(const SystemTime& t)
 {
@@ -196,6 +198,10 @@ MonitorOutput MonitorCore::Handle(const MonitorContext& context, const MonitorBa
     case kBatchOnline:
         backOnline();
         Online(context, 1, out);
+        break;
+    case kBatchRecordsCut:
+        // Each time: every break may have lost records of its own.
+        out.reports.push_back({context.CtrlName + QStringLiteral(" - ") + LangText(1, kRunnerTexts, kRecordsCut), kColourRed});
         break;
     case kMonitorStopped:
     case kMonitorEnded: Online(context, 0, out); break;

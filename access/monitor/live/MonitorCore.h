@@ -46,6 +46,8 @@ inline constexpr int kBatchEvents = 1;
 inline constexpr int kBatchAlarms = 2;
 inline constexpr int kBatchState = 3;
 inline constexpr int kBatchOnline = 4;
+// A reply broke off: records may be missing from the live lists (the next upload stores them).
+inline constexpr int kBatchRecordsCut = PELLOGEN_BATCH_RECORDS_CUT;
 inline constexpr int kMonitorStopped = -53;
 // The last batch of a monitor that was stopped or closed: its points go offline as at -53.
 inline constexpr int kMonitorEnded = PELLOGEN_BATCH_ENDED;

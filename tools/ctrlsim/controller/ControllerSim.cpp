@@ -91,6 +91,7 @@ struct ControllerSim::Chunk {
     std::vector<uint8_t> answer;
     int address = -1;
     uint8_t command = 0;
+    SimLiveReply carried;          // live records of the answer: back to the controller if it never goes
 };
 
 struct ControllerSim::Connection {
@@ -426,6 +427,15 @@ void ControllerSim::AddLog(LogEntry::Kind kind, const Connection& c, int address
     logChanged_.notify_all();
 }
 
+bool ControllerSim::ClientGone(const Connection& c) const
+{
+    if (c.pty)
+        return false;
+    // The end of the stream right behind the bytes read: the client closed after sending them.
+    uint8_t next;
+    return recv(c.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 ControllerSim::Connection* ControllerSim::FindConnection(int id)
 {
     auto it = connections_.find(id);
@@ -437,6 +447,11 @@ void ControllerSim::CloseConnection(int id)
     auto it = connections_.find(id);
     if (it == connections_.end() || it->second->pty)
         return;
+    // Answers that never went out give their live records back: they wait for the next report.
+    Endpoint& ep = *endpoints_[it->second->endpoint];
+    for (const Chunk& chunk : it->second->out)
+        if (auto controller = ep.controllers.find(chunk.address); controller != ep.controllers.end())
+            ReturnLiveRecords(controller->second, chunk.carried);
     AddLog(LogEntry::Kind::Closed, *it->second, -1, 0, {});
     close(it->second->fd);
     connections_.erase(it);
@@ -487,6 +502,7 @@ void ControllerSim::ReadFrom(Connection& c)
             AddLog(LogEntry::Kind::Request, c, request.address, request.command, std::move(taken));
             ReleaseHeld(c);
             request.connection = c.id;
+            request.clientGone = ClientGone(c);
             Dispatch(c, request);
         }
     }
@@ -569,6 +585,8 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
             chunk.answer = answer;
             chunk.address = request.address;
             chunk.command = request.command;
+            if (!reply.live.empty())
+                chunk.carried = std::move(reply.live.front());
         }
         if (end == limit && limit < wire.size())
             chunk.closeAfter = true;
@@ -579,9 +597,11 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
     }
     if (limit < wire.size())
         return;
-    for (const auto& payload : reply.more) {
+    for (size_t i = 0; i < reply.more.size(); ++i) {
         due += std::chrono::milliseconds(reply.moreGapMs);
-        SendUnasked(c, EncodeDataReply(request.longFrame, payload), request.address, request.command, due);
+        SimLiveReply carried = i + 1 < reply.live.size() ? std::move(reply.live[i + 1]) : SimLiveReply{};
+        SendUnasked(c, EncodeDataReply(request.longFrame, reply.more[i]), request.address, request.command, due,
+                    std::move(carried));
     }
 }
 
@@ -603,7 +623,7 @@ void ControllerSim::ReleaseHeld(Connection& c)
 }
 
 void ControllerSim::SendUnasked(Connection& c, std::vector<uint8_t> answer, int address, uint8_t command,
-                                Clock::time_point due)
+                                Clock::time_point due, SimLiveReply carried)
 {
     if (!c.out.empty())
         due = std::max(due, c.out.back().due);
@@ -614,6 +634,7 @@ void ControllerSim::SendUnasked(Connection& c, std::vector<uint8_t> answer, int 
     chunk.answer = std::move(answer);
     chunk.address = address;
     chunk.command = command;
+    chunk.carried = std::move(carried);
     c.out.push_back(std::move(chunk));
 }
 
@@ -626,12 +647,12 @@ void ControllerSim::Report(int endpoint, int address, const std::function<void(S
 
 void ControllerSim::InjectEvent(int endpoint, int address, std::vector<uint8_t> record)
 {
-    Report(endpoint, address, [&](SimController& c) { c.live.events.push_back(std::move(record)); });
+    Report(endpoint, address, [&](SimController& c) { c.live.AddEvent(std::move(record)); });
 }
 
 void ControllerSim::InjectAlarm(int endpoint, int address, std::vector<uint8_t> record)
 {
-    Report(endpoint, address, [&](SimController& c) { c.live.alarms.push_back(std::move(record)); });
+    Report(endpoint, address, [&](SimController& c) { c.live.AddAlarm(std::move(record)); });
 }
 
 void ControllerSim::ChangeState(int endpoint, int address, std::vector<uint8_t> state)
@@ -688,9 +709,11 @@ Clock::time_point ControllerSim::ServePushConnections(Clock::time_point now)
             auto replies = TakeLiveReplies(controller);
             const auto keepAlive = std::chrono::milliseconds(live.keepAliveMs);
             if (replies.empty() && live.keepAliveMs > 0 && now - live.lastPush >= keepAlive)
-                replies.push_back(NothingReply(controller));
-            for (auto& payload : replies) {
-                SendUnasked(*c, EncodeDataReply(false, payload), address, kCmdPush, now);
+                replies.push_back({NothingReply(controller), false, {}});
+            for (auto& reply : replies) {
+                std::vector<uint8_t> frame = EncodeDataReply(false, reply.payload);
+                reply.payload.clear();
+                SendUnasked(*c, std::move(frame), address, kCmdPush, now, std::move(reply));
                 live.lastPush = now;
             }
             if (live.keepAliveMs > 0)

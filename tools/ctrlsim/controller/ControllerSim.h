@@ -106,7 +106,9 @@ private:
     // Lets the replies held for the next request go.
     void ReleaseHeld(Connection& c);
     void SendUnasked(Connection& c, std::vector<uint8_t> answer, int address, uint8_t command,
-                     std::chrono::steady_clock::time_point due);
+                     std::chrono::steady_clock::time_point due, SimLiveReply carried = {});
+    // True when the client of a TCP connection has closed it (nothing more to read behind what came).
+    bool ClientGone(const Connection& c) const;
     void Report(int endpoint, int address, const std::function<void(SimController&)>& change);
     // Pushes pending records and keep-alives; the time the next keep-alive is due.
     std::chrono::steady_clock::time_point ServePushConnections(std::chrono::steady_clock::time_point now);

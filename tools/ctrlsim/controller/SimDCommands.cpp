@@ -1,6 +1,8 @@
 // The D command set and the monitor frames as a simulated controller answers them.
 #include "tools/ctrlsim/controller/SimModel.h"
 
+#include <algorithm>
+
 namespace ctrlsim {
 namespace {
 
@@ -39,45 +41,62 @@ void AddRelay(CommandTable& table, uint8_t command, bool open, uint32_t SimContr
 }
 
 // Records of one kind in as few replies as they fit, the last with the end marker.
-void AddReplies(std::vector<std::vector<uint8_t>>& out, uint8_t kind, std::deque<std::vector<uint8_t>>& records,
-                bool flagged)
+void AddReplies(std::vector<SimLiveReply>& out, uint8_t kind, std::deque<SimLiveRecord>& records, bool flagged)
 {
-    const size_t size = records.front().size() + (flagged ? 1 : 0);
+    const size_t size = records.front().bytes.size() + (flagged ? 1 : 0);
     const size_t fit = (kDMaxReplyPayload - 1) / size;
+    const bool alarms = kind == kReplyAlarms;
     while (!records.empty()) {
-        std::vector<uint8_t> reply = {kind};
+        SimLiveReply reply{{kind}, alarms, {}};
         for (size_t n = 0; n < fit && !records.empty(); ++n) {
-            reply.insert(reply.end(), records.front().begin(), records.front().end());
+            const std::vector<uint8_t>& bytes = records.front().bytes;
+            reply.payload.insert(reply.payload.end(), bytes.begin(), bytes.end());
             if (flagged)
-                reply.push_back(kFlagYes);
+                reply.payload.push_back(kFlagYes);
+            reply.records.push_back(std::move(records.front()));
             records.pop_front();
         }
         out.push_back(std::move(reply));
     }
-    if (out.back().size() + size > kDMaxReplyPayload)
-        out.push_back({kind});
-    out.back().insert(out.back().end(), size, 0xFF);
+    if (out.back().payload.size() + size > kDMaxReplyPayload)
+        out.push_back({{kind}, alarms, {}});
+    out.back().payload.insert(out.back().payload.end(), size, 0xFF);
 }
 
 }  // namespace
 
 std::vector<uint8_t> NothingReply(const SimController& c) { return {IsD(c) ? kNothingD : kNothingM}; }
 
-std::vector<std::vector<uint8_t>> TakeLiveReplies(SimController& c)
+std::vector<SimLiveReply> TakeLiveReplies(SimController& c)
 {
-    std::vector<std::vector<uint8_t>> out;
-    if (!c.live.events.empty()) {
-        AddReplies(out, kReplyEvents, c.live.events, true);
-    } else if (!c.live.alarms.empty()) {
-        AddReplies(out, kReplyAlarms, c.live.alarms, false);
-    } else if (IsD(c) && c.live.stateChanged) {
+    std::vector<SimLiveReply> out;
+    SimLive& live = c.live;
+    // The poll names no kind: the controller reports the kind of its oldest waiting record.
+    const bool eventsFirst =
+        !live.events.empty() && (live.alarms.empty() || live.events.front().arrival < live.alarms.front().arrival);
+    if (eventsFirst) {
+        AddReplies(out, kReplyEvents, live.events, true);
+    } else if (!live.alarms.empty()) {
+        AddReplies(out, kReplyAlarms, live.alarms, false);
+    } else if (IsD(c) && live.stateChanged) {
         // The monitor reads on after a state: "nothing more" ends the report.
         std::vector<uint8_t> state = {kReplyState};
         state.insert(state.end(), c.state.begin(), c.state.end());
-        out = {state, {kNothingD}};
-        c.live.stateChanged = false;
+        out.push_back({state, false, {}});
+        out.push_back({{kNothingD}, false, {}});
+        live.stateChanged = false;
     }
     return out;
+}
+
+void ReturnLiveRecords(SimController& c, const SimLiveReply& reply)
+{
+    if (reply.records.empty())
+        return;
+    std::deque<SimLiveRecord>& waiting = reply.alarms ? c.live.alarms : c.live.events;
+    waiting.insert(waiting.begin(), reply.records.begin(), reply.records.end());
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [](const SimLiveRecord& a, const SimLiveRecord& b) { return a.arrival < b.arrival; });
 }
 
 std::vector<uint8_t> DEventBytes(uint64_t card, int reader, int code, int state, int month, int day, int hour, int minute,
@@ -168,12 +187,16 @@ void AddDCommands(CommandTable& table)
     table.Add({0xD7, false, false, [](SimController& c, const SimRequest&, Args) {
                    return SimReply::Data(IsD(c) ? NothingReply(c) : std::vector<uint8_t>{kDDone});
                }});
-    table.Add({0xD8, false, false, [](SimController& c, const SimRequest&, Args) {
-                   auto replies = TakeLiveReplies(c);
+    table.Add({0xD8, false, false, [](SimController& c, const SimRequest& request, Args) {
+                   // A poll read after its client had gone: what would go out is lost to nobody,
+                   // the records wait for the next poll.
+                   auto replies = request.clientGone ? std::vector<SimLiveReply>{} : TakeLiveReplies(c);
                    if (replies.empty())
                        return SimReply::Data(NothingReply(c));
-                   SimReply r = SimReply::Data(replies.front());
-                   r.more.assign(replies.begin() + 1, replies.end());
+                   SimReply r = SimReply::Data(replies.front().payload);
+                   for (size_t i = 1; i < replies.size(); ++i)
+                       r.more.push_back(replies[i].payload);
+                   r.live = std::move(replies);
                    return r;
                }});
     table.Add({0xD9, false, false, [](SimController& c, const SimRequest& request, Args) {
@@ -184,6 +207,9 @@ void AddDCommands(CommandTable& table)
     table.Add({0xA2, false, true, [](SimController& c, const SimRequest& request, Args a) {
                    if (a.size() != 1 || !IsD(c) || c.model.serialBus)
                        return BadDArgs();
+                   // Records are pushed only on a connection whose client is still there.
+                   if (request.clientGone)
+                       return SimReply::Ack();
                    c.live.pushConnection = request.connection;
                    c.live.lastPush = std::chrono::steady_clock::now();
                    return SimReply::Ack();

@@ -81,13 +81,13 @@ std::vector<uint8_t> AlarmNow(const SimController& c, int input, int code)
 void TakeEvent(SimController& c, std::vector<uint8_t> record)
 {
     c.events.records.push_back(record);
-    c.live.events.push_back(std::move(record));
+    c.live.AddEvent(std::move(record));
 }
 
 void TakeAlarm(SimController& c, std::vector<uint8_t> record)
 {
     c.alarms.records.push_back(record);
-    c.live.alarms.push_back(std::move(record));
+    c.live.AddAlarm(std::move(record));
 }
 
 uint8_t ToBcd(int value) { return static_cast<uint8_t>((value / 10) * 16 + value % 10); }

@@ -97,16 +97,35 @@ struct SimRecordMemory {
     int readConnection = -1;   // the connection the position belongs to
 };
 
+// A live record (device layout, without the trailing flag byte) and its place in the order in
+// which the controller took its records.
+struct SimLiveRecord {
+    std::vector<uint8_t> bytes;
+    uint64_t arrival = 0;
+};
+
 // Records that happen while the controller is watched: reported to the next poll, or pushed at
 // once on the connection that asked for pushing (D family).
 struct SimLive {
-    std::deque<std::vector<uint8_t>> events;   // device layout, without the trailing flag byte
-    std::deque<std::vector<uint8_t>> alarms;
+    std::deque<SimLiveRecord> events;
+    std::deque<SimLiveRecord> alarms;
+    uint64_t arrivals = 0;                     // records taken so far (the next one's arrival)
     bool stateChanged = false;                 // D family: the state goes out with the next report
     int pushConnection = -1;                   // the connection that asked for pushing (0xA2)
     int keepAliveMs = 1000;                    // an idle push connection hears "nothing new" this often (0: never)
     bool silent = false;                       // the push connection hears nothing at all meanwhile
     std::chrono::steady_clock::time_point lastPush{};
+
+    void AddEvent(std::vector<uint8_t> record) { events.push_back({std::move(record), arrivals++}); }
+    void AddAlarm(std::vector<uint8_t> record) { alarms.push_back({std::move(record), arrivals++}); }
+};
+
+// One monitor reply of live records: its payload and the records it hands out, which go back to
+// the controller when the reply never leaves it (its connection closed first).
+struct SimLiveReply {
+    std::vector<uint8_t> payload;
+    bool alarms = false;
+    std::vector<SimLiveRecord> records;
 };
 
 // Bytes of a fingerprint template.
@@ -172,6 +191,7 @@ struct SimRequest {
     std::vector<uint8_t> data;     // the bytes between the command and the sum
     std::vector<uint8_t> raw;      // the whole frame
     int connection = -1;           // the connection it came on
+    bool clientGone = false;       // the client had closed the connection behind it
 };
 
 struct SimReply {
@@ -181,9 +201,11 @@ struct SimReply {
     std::vector<uint8_t> payload;
     std::vector<std::vector<uint8_t>> more;   // further data replies right behind this one ...
     int moreGapMs = 0;                        // ... this far apart
+    // Monitor replies: the live records of the payload, then of each of `more`.
+    std::vector<SimLiveReply> live;
 
-    static SimReply Ack(uint8_t status = 0) { return {Kind::Ack, status, {}, {}, 0}; }
-    static SimReply Data(std::vector<uint8_t> payload) { return {Kind::Data, 0, std::move(payload), {}, 0}; }
+    static SimReply Ack(uint8_t status = 0) { return {Kind::Ack, status, {}, {}, 0, {}}; }
+    static SimReply Data(std::vector<uint8_t> payload) { return {Kind::Data, 0, std::move(payload), {}, 0, {}}; }
     static SimReply None() { return {}; }
 };
 
@@ -231,9 +253,12 @@ void AddMCommands(CommandTable& table);
 // push request).
 void AddDCommands(CommandTable& table);
 
-// The monitor replies that report the controller's pending live records, one kind at a time (events,
-// then alarms, then a changed state); empty when nothing is pending. The records are taken.
-std::vector<std::vector<uint8_t>> TakeLiveReplies(SimController& controller);
+// The monitor replies that report the controller's pending live records, one kind at a time: the
+// kind of the oldest record waiting (so that alarms are not held back behind a steady flow of
+// cards), else a changed state; empty when nothing is pending. The records are taken.
+std::vector<SimLiveReply> TakeLiveReplies(SimController& controller);
+// Records of a reply that never left the controller: they wait again, in their old order.
+void ReturnLiveRecords(SimController& controller, const SimLiveReply& reply);
 // The command under which pushed replies are logged.
 constexpr uint8_t kCmdPush = 0xA2;
 // The reply of a monitor that has nothing to report.

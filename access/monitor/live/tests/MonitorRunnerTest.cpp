@@ -545,3 +545,139 @@ TEST_F(MonitorRunnerTest, ADroppedPushConnectionGivesOneRedLineAndOfflineStatesT
     engine->Stop();
     ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
 }
+
+// A card the push controller hands out as the stop is asked. Before the farewell (the card waits
+// in the link until the farewell has gone out) it is received ahead of the farewell's answer;
+// after it, the controller keeps it and pushes it at the next start. Either way it is stored once.
+TEST_F(MonitorRunnerTest, ACardPushedAsTheStopIsAskedIsStoredOnceThenOrAtTheNextStart)
+{
+    linktest::LinkCutter route(sim.Port(tcp));
+    ASSERT_EQ(monitor_test::StoreTcpPort(hall, route.Port()), 0);
+    const auto farewells = [&] {
+        int n = 0;
+        for (const ctrlsim::LogEntry& e : sim.Log())
+            n += e.endpoint == tcp && e.kind == ctrlsim::LogEntry::Kind::Request && e.command == 0xD9;
+        return n;
+    };
+    const auto stored = [&] { return Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT WHERE CtrlID = ?"), {hall}); };
+    for (const bool beforeFarewell : {true, false}) {
+        SCOPED_TRACE(beforeFarewell ? "handed out before the farewell" : "taken after the farewell");
+        const qint64 before = stored();
+        StartAll();
+        const int farewellsBefore = farewells();
+        if (beforeFarewell) {
+            route.HoldReplies(0);
+            sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2);
+            ASSERT_TRUE(WaitFor([&] { return sim.Controller(tcp, 1).live.events.empty() && route.HeldReplyBytes() > 0; }));
+            engine->Stop();
+            ASSERT_TRUE(WaitFor([&] { return farewells() > farewellsBefore; }));
+            route.ReleaseReplies();
+        } else {
+            engine->Stop();
+            ASSERT_TRUE(WaitFor([&] { return farewells() > farewellsBefore; }));
+            sim.PresentCardAt(tcp, 1, 1, quint64(kAnnsCard), 2);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+        if (!beforeFarewell) {
+            StartAll();
+            ASSERT_TRUE(WaitFor([&] { return stored() == before + 1; })) << "pushed at the next start";
+            engine->Stop();
+            ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+        }
+        ASSERT_TRUE(WaitFor([&] { return stored() == before + 1; }));
+        EXPECT_EQ(stored(), before + 1) << "once";
+    }
+}
+
+// Records of a reply broken off in the middle (a poll reply cut by the controller, a pushed frame
+// cut by the link) are missing from the live lists: a red line says so, and the next upload stores
+// them. Records pushed on connections the monitor had closed before their slow acknowledgement
+// came stay in the controller and come on the next connection. Each card ends in the live table at
+// most once and in the uploaded table once.
+TEST_F(MonitorRunnerTest, RecordsOfACutReplyOrOfAClosedConnectionEndInTheTablesOnce)
+{
+    // Later than the monitor waits for the acknowledgement of its push request.
+    constexpr int kSlowAckMs = 3000;
+    linktest::LinkCutter route(sim.Port(tcp));
+    ASSERT_EQ(monitor_test::StoreTcpPort(hall, route.Port()), 0);
+    // Nothing but the records goes over the push connection while the link holds it.
+    sim.Update(tcp, 1, [](ctrlsim::SimController& c) { c.live.keepAliveMs = 0; });
+    const int deskEndpoint = sim.AddTcpEndpoint();
+    AddSimulated(sim, deskEndpoint, "QN-610");
+    const int desk = Store(TcpController(QStringLiteral("Desk"), sim.Port(deskEndpoint), 1, monitor_test::kTypeQN610, 2));
+    ASSERT_TRUE(grid->AddController(Device(desk)));
+    StartAll({desk});
+    ASSERT_TRUE(WaitFor([&] { return Element(desk, 0, kElemDoor)->BaseState() == 1; }));
+    const QString cutLine = LangText(1, 0xD000001A, 32);
+    const auto live = [this](uint32_t card) {
+        return Int(QStringLiteral("SELECT COUNT(*) FROM EventRecordRT WHERE CardLow = ?"), {card});
+    };
+    const auto pushRequests = [&] {
+        int n = 0;
+        for (const ctrlsim::LogEntry& e : sim.Log())
+            n += e.endpoint == tcp && e.kind == ctrlsim::LogEntry::Kind::Request && e.command == 0xA2;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> cards;
+        bool shownLive;
+        std::function<void(const std::vector<uint32_t>&)> fault;
+    };
+    const Case cases[] = {
+        {"a poll reply cut in its first record", {7001}, false,
+         [&](const std::vector<uint32_t>& cards) {
+             // The card is taken and its poll's reply broken off, at one poll.
+             sim.Update(deskEndpoint, 1, [&](ctrlsim::SimController& c) {
+                 c.plannedFaults = {ctrlsim::Faults{.closeMidReply = true}};
+                 ctrlsim::TakeEvent(c, ctrlsim::CardEventNow(c, 1, cards[0], 2));
+             });
+             ASSERT_TRUE(WaitFor([&] { return CountLines(QStringLiteral("Desk - ") + cutLine, kColourRed) == 1; }));
+         }},
+        {"a pushed frame cut in its first record", {7002}, false,
+         [&](const std::vector<uint32_t>& cards) {
+             route.HoldReplies(0);
+             sim.PresentCardAt(tcp, 1, 1, cards[0], 2);
+             // The whole frame waits in the link: one record with its flag and the end marker.
+             ASSERT_TRUE(WaitFor([&] { return route.HeldReplyBytes() > 26; }));
+             route.ReleaseThenDrop(route.HeldReplyBytes() / 2);
+             ASSERT_TRUE(WaitFor([&] { return CountLines(QStringLiteral("Hall - ") + cutLine, kColourRed) == 1; }));
+         }},
+        {"pushed on connections closed before their slow acknowledgement", {7003, 7004}, true,
+         [&](const std::vector<uint32_t>& cards) {
+             // The controller restarts slow: each push request is acknowledged after the monitor
+             // gave up on it and closed its connection.
+             sim.Update(tcp, 1, [](ctrlsim::SimController& c) {
+                 c.steadyFaults.lateMs = kSlowAckMs;
+                 c.live.keepAliveMs = 1000;
+             });
+             sim.DropConnections(tcp);
+             const int asked = pushRequests();
+             ASSERT_TRUE(WaitFor([&] { return pushRequests() > asked; }));
+             for (const uint32_t card : cards)
+                 sim.PresentCardAt(tcp, 1, 1, card, 2);
+             const int askedSince = pushRequests();
+             ASSERT_TRUE(WaitFor([&] { return pushRequests() >= askedSince + 2; })) << "closed twice meanwhile";
+             sim.Update(tcp, 1, [](ctrlsim::SimController& c) { c.steadyFaults.lateMs = 0; });
+             ASSERT_TRUE(WaitFor([&] { return live(cards[0]) == 1 && live(cards[1]) == 1; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault(c.cards);
+        route.ReleaseReplies();
+        for (const uint32_t card : c.cards)
+            EXPECT_EQ(live(card), c.shownLive ? 1 : 0) << card;
+    }
+    engine->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }));
+    for (int ctrl : {desk, hall})
+        ASSERT_GE(server.EventUpload(ctrl, nullptr, nullptr), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const uint32_t card : c.cards) {
+            EXPECT_EQ(live(card), c.shownLive ? 1 : 0) << card;
+            EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM EventRecord WHERE CardLow = ?"), {card}), 1) << card;
+        }
+    }
+}

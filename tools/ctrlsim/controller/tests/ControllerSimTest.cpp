@@ -16,9 +16,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -71,6 +75,13 @@ public:
     }
 
     bool Connected() const { return connected_; }
+    // The client goes away, as one that gave up on its answer.
+    void Close()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
     void Send(const Bytes& b) { ASSERT_EQ(write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
     // Bytes until `want` have come or `timeoutMs` has passed.
     Bytes Receive(size_t want, int timeoutMs)
@@ -553,6 +564,167 @@ TEST(ControllerSim, AClearingReleasesTheRecordsHandedOutAndKeepsThoseTakenSince)
         const SimController after = sim.Controller(ep, 1);
         ASSERT_EQ(after.events.records.size(), c.left);
         EXPECT_EQ(Hex(after.events.records.back()), Hex(taken)) << "the card taken after the read is kept";
+    }
+}
+
+
+// The records of a live report of one kind as a monitor reply carries them: events with the flag
+// byte, the last reply with the end marker.
+Bytes LiveReport(uint8_t kind, const std::vector<Bytes>& records, bool flagged)
+{
+    Bytes payload = {kind};
+    for (const Bytes& r : records) {
+        payload.insert(payload.end(), r.begin(), r.end());
+        if (flagged)
+            payload.push_back(0x59);
+    }
+    payload.insert(payload.end(), records.front().size() + (flagged ? 1 : 0), 0xFF);
+    return EncodeDataReply(false, payload);
+}
+
+// The poll names no kind of record: each poll reports the kind of the oldest record waiting, so
+// an alarm amid a steady flow of cards goes out with the second poll after it at the latest.
+TEST(ControllerSim, APollReportsTheKindOfTheOldestRecordWaiting)
+{
+    constexpr uint8_t kEvents = 0xCA, kAlarms = 0xB1;
+    const Bytes poll = EncodeRequest(false, 1, true, 0xD8, {});
+    for (const char* model : {"QN-610", "VN-610"}) {
+        SCOPED_TRACE(model);
+        const bool d = std::string(model) == "VN-610";
+        const auto card = [d](uint64_t n) {
+            return d ? DEventBytes(n, 1, 2, 0, 1, 5, 8, 0, 0) : MEventBytes(n, 1, 2, 1, 5, 8, 0, 0);
+        };
+        const Bytes alarm = d ? DAlarmBytes(1, 2, 1, 26, 1, 2, 3, 4, 5) : MAlarmBytes(1, 2, 26, 1, 2, 3, 4, 5);
+        ControllerSim sim;
+        const int ep = sim.AddTcpEndpoint();
+        sim.AddController(ep, Make(1, model));
+        RawClient client = RawClient::Tcp(sim.Port(ep));
+        sim.InjectEvent(ep, 1, card(1));
+        sim.InjectAlarm(ep, 1, alarm);
+        sim.InjectEvent(ep, 1, card(2));
+        // A card older than the alarm waits: the cards go first, those behind the alarm with them.
+        Bytes want = LiveReport(kEvents, {card(1), card(2)}, true);
+        client.Send(poll);
+        EXPECT_EQ(Hex(client.Receive(want.size(), kWaitMs)), Hex(want));
+        // The next card comes before the next poll: the alarm is the oldest now.
+        sim.InjectEvent(ep, 1, card(3));
+        want = LiveReport(kAlarms, {alarm}, false);
+        client.Send(poll);
+        EXPECT_EQ(Hex(client.Receive(want.size(), kWaitMs)), Hex(want));
+        want = LiveReport(kEvents, {card(3)}, true);
+        client.Send(poll);
+        EXPECT_EQ(Hex(client.Receive(want.size(), kWaitMs)), Hex(want));
+    }
+}
+
+// Holds the simulator's thread while the test acts, as a controller frozen for a moment: what
+// arrives meanwhile is read together once it is let go.
+class SimFreeze {
+public:
+    explicit SimFreeze(ControllerSim& sim, int endpoint)
+    {
+        holder_ = std::thread([this, &sim, endpoint] {
+            sim.Update(endpoint, 1, [this](SimController&) {
+                std::unique_lock lock(mutex_);
+                frozen_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return thawed_; });
+            });
+        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return frozen_; });
+    }
+    ~SimFreeze() { Thaw(); }
+    void Thaw()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            thawed_ = true;
+        }
+        changed_.notify_all();
+        if (holder_.joinable())
+            holder_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool frozen_ = false;
+    bool thawed_ = false;
+    std::thread holder_;
+};
+
+// A poll or push request whose client is gone before the answer leaves: the records it would
+// have handed out are not lost on the dead connection but go to the next client that asks, once.
+// Read after its client had closed (the controller frozen meanwhile), the request hands out
+// nothing; answered late on a connection that then closes, the answer's records come back.
+TEST(ControllerSim, RecordsOfAnAnswerWhoseClientIsGoneGoToTheNextClientOnce)
+{
+    const Bytes poll = EncodeRequest(false, 1, true, 0xD8, {});
+    const Bytes push = EncodeRequest(false, 1, false, 0xA2, Bytes{0x34, 0x12, 0x00});
+    const Bytes greeting = EncodeRequest(false, 1, true, 0xD7, {});
+    struct Case {
+        const char* name;
+        bool pushed;      // a push request (else a poll)
+        bool frozen;      // the request is read only after its client closed
+        int lateMs;       // the answer goes this late
+    };
+    const Case cases[] = {
+        {"poll read after its client closed", false, true, 0},
+        {"poll answered late, its client closed meanwhile", false, false, 300},
+        {"push request read after its client closed", true, true, 0},
+        {"push request answered late, its client closed meanwhile", true, false, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerSim sim;
+        const int ep = sim.AddTcpEndpoint();
+        SimController controller = Make(1, "VN-610");
+        controller.live.keepAliveMs = 0;
+        sim.AddController(ep, controller);
+        const Bytes card = DEventBytes(4711, 1, 2, 0, 1, 5, 8, 0, 0);
+        sim.InjectEvent(ep, 1, card);
+        sim.Update(ep, 1, [&](SimController& s) { s.steadyFaults.lateMs = c.lateMs; });
+        {
+            RawClient gone = RawClient::Tcp(sim.Port(ep));
+            std::unique_ptr<SimFreeze> freeze = c.frozen ? std::make_unique<SimFreeze>(sim, ep) : nullptr;
+            gone.Send(c.pushed ? push : poll);
+            if (!c.frozen)
+                ASSERT_TRUE(sim.WaitForLog(
+                    [](const auto& log) {
+                        return std::any_of(log.begin(), log.end(),
+                                           [](const LogEntry& e) { return e.kind == LogEntry::Kind::Request; });
+                    },
+                    kWaitMs));
+            gone.Close();
+        }
+        ASSERT_TRUE(sim.WaitForLog(
+            [](const auto& log) {
+                return std::any_of(log.begin(), log.end(), [](const LogEntry& e) { return e.kind == LogEntry::Kind::Closed; });
+            },
+            kWaitMs));
+        sim.Update(ep, 1, [](SimController& s) { s.steadyFaults.lateMs = 0; });
+        RawClient next = RawClient::Tcp(sim.Port(ep));
+        const Bytes report = LiveReport(0xCA, {card}, true);
+        if (c.pushed) {
+            next.Send(push);
+            next.Send(greeting);
+            // The acknowledgement and the greeting's answer come too: the report is among them.
+            Bytes got;
+            const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+            while (Hex(got).find(Hex(report)) == std::string::npos && Clock::now() < deadline) {
+                const Bytes more = next.Receive(1, kQuietMs);
+                got.insert(got.end(), more.begin(), more.end());
+            }
+            EXPECT_NE(Hex(got).find(Hex(report)), std::string::npos) << Hex(got);
+        } else {
+            next.Send(poll);
+            EXPECT_EQ(Hex(next.Receive(report.size(), kWaitMs)), Hex(report));
+        }
+        // Handed out once: nothing waits any more.
+        next.Send(poll);
+        const std::string rest = Hex(next.Receive(64, kQuietMs));
+        EXPECT_EQ(rest.find(Hex(report)), std::string::npos) << rest;
     }
 }
 
