@@ -112,6 +112,13 @@ public:
     int SourceSignAdd(CSourceSign& sign);
     int SourceSignDel(const CSourceSign& sign);
     int SourceSignUpdate(CSourceSign& sign, const CSourceSign& old);
+    // A page's edit over what is stored now: the stored row of `opened` (the record as the page
+    // listed it) with the fields the operator changed (where `edited` differs from `opened`) laid
+    // over it, into `edited`. 1 when the row was read, 0 without a row (`edited` unchanged), or
+    // the query's error.
+    int LeaveOverStored(CLeave1& edited, const CLeave1& opened);
+    int OvertimeOverStored(COvertime& edited, const COvertime& opened);
+    int SourceSignOverStored(CSourceSign& edited, const CSourceSign& opened);
 
     // --- attendance count ----------------------------------------------------------------------
     // Progress: (user, 1, percent done) as the employees are counted, then (user, 2, 0).

@@ -122,6 +122,30 @@ bool ValidLeaveDays(const CLeave1& leave)
     return leave.LDateStart.isValid() && leave.LDateEnd.isValid();
 }
 
+// The fields the operator changed (the edit differs from the record as he opened it) laid over
+// the record as stored now, so that what another program stored meanwhile in the other fields
+// is kept.
+template <class Record, class... Fields>
+void TakeChanged(Record& stored, const Record& opened, const Record& edited, Fields Record::*... fields)
+{
+    ((void)(edited.*fields != opened.*fields ? (stored.*fields = edited.*fields, 0) : 0), ...);
+}
+
+// The stored row the query finds (its first), read by `read` over `record`; 0 without a row, 1
+// with one, or the query's error.
+template <class Record>
+int ReadStoredRow(CDataBase& db, const QString& sql, const QVariantList& params, void (*read)(CDataBase&, Record&),
+                  Record& record)
+{
+    const int rc = db.Query(sql, params);
+    if (rc < 0)
+        return rc;
+    if (!db.HasData())
+        return 0;
+    read(db, record);
+    return 1;
+}
+
 } // namespace
 
 void ReadLeave(CDataBase& db, CLeave1& leave)
@@ -348,4 +372,70 @@ int CAtServer::SourceSignUpdate(CSourceSign& sign, const CSourceSign& old)
         QStringLiteral("UPDATE AttSignCard SET AriseTime = ?, Ordinal = ?, Subscriber = ?, Memo = ? "
                        "WHERE EmployeeID = ? AND AriseTime = ?"),
         {minute, uint(sign.Ordinal), sign.Subscriber, sign.Memo, sign.EmployeeID, oldMinute});
+}
+
+// --- a page's update over what is stored now ----------------------------------------------------
+
+int CAtServer::LeaveOverStored(CLeave1& edited, const CLeave1& opened)
+{
+    CLeave1 stored = edited;
+    const int rc = WithDatabase(
+        [&](CDataBase& db) {
+            return ReadStoredRow(db, QStringLiteral("SELECT * FROM AttLeave WHERE LeaveID = ?"), {opened.LeaveID},
+                                 &ReadLeave, stored);
+        },
+        StopFlag());
+    if (rc > 0) {
+        TakeChanged(stored, opened, edited, &CLeave1::EmployeeID, &CLeave1::LeaveType, &CLeave1::LDateStart,
+                    &CLeave1::LDateEnd, &CLeave1::TimeStart, &CLeave1::TimeEnd, &CLeave1::ArriveLimitFlag,
+                    &CLeave1::ArriveLimit, &CLeave1::WorkTimesFlag, &CLeave1::WorkTimes, &CLeave1::Subscriber,
+                    &CLeave1::Memo);
+        stored.EmployeeName = edited.EmployeeName;
+        stored.Code = edited.Code;
+        stored.Flag = edited.Flag;
+        edited = stored;
+    }
+    return rc;
+}
+
+int CAtServer::OvertimeOverStored(COvertime& edited, const COvertime& opened)
+{
+    COvertime stored = edited;
+    const int rc = WithDatabase(
+        [&](CDataBase& db) {
+            return ReadStoredRow(db, QStringLiteral("SELECT * FROM AttOvertime WHERE EmployeeID = ? AND ODateStart = ?"),
+                                 {opened.EmployeeID, MinuteStartText(opened.ODateStart)}, &ReadOvertime, stored);
+        },
+        StopFlag());
+    if (rc > 0) {
+        TakeChanged(stored, opened, edited, &COvertime::ODateStart, &COvertime::ODateEnd, &COvertime::OMinutes,
+                    &COvertime::OTRate, &COvertime::Subscriber, &COvertime::Memo);
+        edited.ODateStart = stored.ODateStart;
+        edited.ODateEnd = stored.ODateEnd;
+        edited.OMinutes = stored.OMinutes;
+        edited.OTRate = stored.OTRate;
+        edited.Subscriber = stored.Subscriber;
+        edited.Memo = stored.Memo;
+    }
+    return rc;
+}
+
+int CAtServer::SourceSignOverStored(CSourceSign& edited, const CSourceSign& opened)
+{
+    CSourceSign stored = edited;
+    const int rc = WithDatabase(
+        [&](CDataBase& db) {
+            return ReadStoredRow(db, QStringLiteral("SELECT * FROM AttSignCard WHERE EmployeeID = ? AND AriseTime = ?"),
+                                 {opened.EmployeeID, MinuteStartText(opened.AriseTime)}, &ReadSign, stored);
+        },
+        StopFlag());
+    if (rc > 0) {
+        TakeChanged(stored, opened, edited, &CSourceSign::AriseTime, &CSourceSign::Ordinal, &CSourceSign::Subscriber,
+                    &CSourceSign::Memo);
+        edited.AriseTime = stored.AriseTime;
+        edited.Ordinal = stored.Ordinal;
+        edited.Subscriber = stored.Subscriber;
+        edited.Memo = stored.Memo;
+    }
+    return rc;
 }

@@ -57,12 +57,19 @@ void ReadRuleRow(CDataBase& db, CGlobalRegular& rule)
 
 int GetGlobalRegular(CGlobalRegular& rule)
 {
-    GlobalRegularCache& cache = GlobalRegularCache::Instance();
     CGlobalRegular cached;
-    if (cache.Read(cached)) {
+    if (GlobalRegularCache::Instance().Read(cached)) {
         rule = cached;
         return 0;
     }
+    return ReadGlobalRegular(rule);
+}
+
+int ReadGlobalRegular(CGlobalRegular& rule)
+{
+    GlobalRegularCache& cache = GlobalRegularCache::Instance();
+    CGlobalRegular cached;
+    cache.Read(cached);
     CDataBase db;
     int rc = OpenServiceDatabase(db);
     if (rc < 0) {

@@ -52,3 +52,6 @@ private:
 // defaults when the row is missing; a database error (the open's with the defaults, the query's
 // with the record as the caller filled it).
 int GetGlobalRegular(CGlobalRegular& rule);
+// The same read from the database whatever the cache holds (a save over what is stored now), and
+// the cache takes the row read.
+int ReadGlobalRegular(CGlobalRegular& rule);

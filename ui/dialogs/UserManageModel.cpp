@@ -178,6 +178,20 @@ UserManageModel::SaveResult UserManageModel::Save(const QList<int>& keys, const 
         if (it == m_users.end())
             continue;
         CUser saved = it->second;
+        if (saved.m_nUserID != -1) {
+            // The edit goes over what is stored now: another program may have changed the name,
+            // the password or other rights since the dialog read the operators.
+            result.rc = db.Query(QStringLiteral("SELECT UserName, UserPassword, %1 FROM \"User\" WHERE UserID = ?")
+                                     .arg(m_rightField),
+                                 {saved.m_nUserID});
+            if (result.rc < 0)
+                return result;
+            if (db.HasData()) {
+                saved.m_strUserName = db.GetField(0).toString();
+                saved.m_strPassword = db.GetField(1).toString();
+                saved.m_strRight = db.GetField(2).toString();
+            }
+        }
         const QString previousName = saved.m_strUserName;
         saved.m_strRight = MergeRights(saved.m_strRight, edit.changed, edit.granted);
         if (selection.count == 1) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The alarm page's save on the pane's worker: for each selected controller, in order, its stored
-// record with the edited cells merged in, written when anything changed (a name-only change
+// The alarm page's save on the pane's worker: for each selected controller, in order, its row as
+// stored now with the edited cells merged in, written when anything changed (a name-only change
 // with mark 0). The pane and the page take the written records on the user-interface thread
 // through the callbacks.
 
@@ -40,8 +40,9 @@ public:
 
 private:
     struct Entry {
-        CAlarmData stored;
+        CAlarmData stored;   // as stored when the save read it
         CAlarmData written;
+        int readError = 0;   // the read of the stored row failed: nothing is written
     };
     std::vector<Entry> m_entries;
     CAlarmData m_edit;

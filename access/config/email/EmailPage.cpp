@@ -187,26 +187,45 @@ CMailSettings CAcDockEmailProp::PageValues() const
     return s;
 }
 
+void CAcDockEmailProp::TakeChanged(CMailSettings& stored, const CMailSettings& page, uint32_t changed)
+{
+    const auto take = [changed](uint32_t id) { return (changed >> id) & 1u; };
+    if (take(kEnableEvent))
+        stored.EnableEvent = page.EnableEvent;
+    if (take(kEnableAlarm))
+        stored.EnableAlarm = page.EnableAlarm;
+    if (take(kServer))
+        stored.Server = page.Server;
+    if (take(kPort))
+        stored.Port = page.Port;
+    if (take(kAccount))
+        stored.Account = page.Account;
+    if (take(kPassword))
+        stored.Password = page.Password;
+    if (take(kNotify1))
+        stored.NotifyMail1 = page.NotifyMail1;
+    if (take(kNotify2))
+        stored.NotifyMail2 = page.NotifyMail2;
+    if (take(kNotify3))
+        stored.NotifyMail3 = page.NotifyMail3;
+}
+
 void CAcDockEmailProp::OnSave()
 {
     if (!SaveEnabled())
         return;
-    const CMailSettings values = PageValues();
-    StartWorker([this, values](StatusSink& sink) {
-        sink.line({{1, kSavingSection, kSavingText}, {}, 0, kBlack});
-        CMailSettings written = values;
-        const int r = written.MailSettingsSave();
-        if (r < 0) {
-            sink.line({{1, kSection, kTextSaveFailed}, {}, r, kRed});
-            return;
-        }
-        sink.line({{1, kSection, kTextSaved}, {}, 0, kGreen});
-        RunOnUiThread(this, [this, &values] {
-            m_settings = values;
-            PropList().CommitModifiedValues(true);
-            ClearModify();
-        });
-    });
+    SettingsSave<CMailSettings> steps;
+    steps.read = [](CMailSettings& stored) { return MailSettingsGet(stored); };
+    steps.layChanges = &CAcDockEmailProp::TakeChanged;
+    steps.write = [](CMailSettings& written) { return written.MailSettingsSave(); };
+    steps.section = kSection;
+    steps.savedText = kTextSaved;
+    steps.failedText = kTextSaveFailed;
+    steps.saved = [this](const CMailSettings& written) {
+        m_settings = written;
+        ShowSettings();
+    };
+    StartSettingsSave(PageValues(), std::move(steps));
 }
 
 void CAcDockEmailProp::OnSendTest()

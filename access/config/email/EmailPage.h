@@ -65,6 +65,8 @@ private:
     void CreateRows();
     void ShowSettings();
     CMailSettings PageValues() const;
+    // The fields of the rows marked in `changed` from the page's values over the stored ones.
+    static void TakeChanged(CMailSettings& stored, const CMailSettings& page, uint32_t changed);
 
     CMailSettings m_settings;
     bool m_readOk = false;

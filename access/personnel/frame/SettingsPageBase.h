@@ -58,6 +58,50 @@ protected:
     // Runs body on the page's worker with the site's report pane as its sink; when it cannot
     // start, reports (0, 0, 7) in red. 0 or -1.
     int StartWorker(std::function<void(record_frame::StatusSink&)> body);
+    // The steps of a settings Save over what is stored now.
+    template <class Record>
+    struct SettingsSave {
+        std::function<int(Record&)> read;    // the stored record (worker thread)
+        // Lays the fields the operator changed (bits of the modified mask) from the page's values
+        // over the stored record.
+        std::function<void(Record& stored, const Record& page, uint32_t changed)> layChanges;
+        std::function<int(Record&)> write;   // worker thread
+        unsigned section = 0;                // the saved (green) and failed (red) lines
+        unsigned savedText = 0;
+        unsigned failedText = 0;
+        std::function<void(record_frame::StatusSink&)> afterWrite;   // worker thread, may be empty
+        std::function<void(const Record&)> saved;   // UI thread: the record as written
+    };
+    // A Save that writes what the operator changed over what is stored now, not a whole copy of
+    // the record read when the page opened (another program, or a walk, may have changed the other
+    // fields since): on the page's worker the stored record is read, the changed fields are laid
+    // over it and the result is written. A failed read writes nothing. 0 or -1 (StartWorker).
+    template <class Record>
+    int StartSettingsSave(const Record& page, SettingsSave<Record> steps)
+    {
+        const uint32_t changed = m_modifiedMask;
+        return StartWorker([this, page, changed, steps = std::move(steps)](record_frame::StatusSink& sink) {
+            sink.line({{1, kSavingSection, kSavingText}, {}, 0, record_frame::kBlack});
+            Record written;
+            int r = steps.read(written);
+            if (r >= 0) {
+                steps.layChanges(written, page, changed);
+                r = steps.write(written);
+            }
+            if (r < 0) {
+                sink.line({{1, steps.section, steps.failedText}, {}, r, record_frame::kRed});
+                return;
+            }
+            sink.line({{1, steps.section, steps.savedText}, {}, 0, record_frame::kGreen});
+            if (steps.afterWrite)
+                steps.afterWrite(sink);
+            RunOnUiThread(this, [this, &written, &steps] {
+                steps.saved(written);
+                ClearModify();
+            });
+        });
+    }
+
     // A list row of fixed options (no typing, kept in the given order).
     static void AddOptions(CProperty* row, const std::vector<std::pair<QString, uint32_t>>& options);
     // Shows a list row's option of a value.

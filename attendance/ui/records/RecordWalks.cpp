@@ -31,13 +31,22 @@ StatusLine Plain(const TextRef& text, uint32_t colour = record_frame::kBlack)
     line.colour = colour;
     return line;
 }
+// The page's edit laid over the row as stored now (another program may have changed other fields
+// since the page listed it), then written.
+template <class Record>
+int UpdateOverStored(CAtServer& server, Record& record, const Record& old, int (CAtServer::*overStored)(Record&, const Record&),
+                     int (CAtServer::*update)(Record&, const Record&))
+{
+    const int rc = (server.*overStored)(record, old);
+    return rc < 0 ? rc : (server.*update)(record, old);
+}
 } // namespace
 
 RecordMember<CLeave1> LeaveMember()
 {
     return {kLeaveSection, -3508, 112, 113, 114,
             [](CAtServer& s, CLeave1& r) { return s.LeaveAdd(r); },
-            [](CAtServer& s, CLeave1& r, const CLeave1& old) { return s.LeaveUpdate(r, old); },
+            [](CAtServer& s, CLeave1& r, const CLeave1& old) { return UpdateOverStored(s, r, old, &CAtServer::LeaveOverStored, &CAtServer::LeaveUpdate); },
             [](CAtServer& s, const CLeave1& r) { return s.LeaveDel(r); }};
 }
 
@@ -45,7 +54,7 @@ RecordMember<COvertime> OvertimeMember()
 {
     return {kOvertimeSection, -3509, 115, 116, 117,
             [](CAtServer& s, COvertime& r) { return s.OvertimeAdd(r); },
-            [](CAtServer& s, COvertime& r, const COvertime& old) { return s.OvertimeUpdate(r, old); },
+            [](CAtServer& s, COvertime& r, const COvertime& old) { return UpdateOverStored(s, r, old, &CAtServer::OvertimeOverStored, &CAtServer::OvertimeUpdate); },
             [](CAtServer& s, const COvertime& r) { return s.OvertimeDel(r); }};
 }
 
@@ -53,7 +62,7 @@ RecordMember<CSourceSign> SourceSignMember()
 {
     return {kSourceSignSection, -3510, 118, 119, 120,
             [](CAtServer& s, CSourceSign& r) { return s.SourceSignAdd(r); },
-            [](CAtServer& s, CSourceSign& r, const CSourceSign& old) { return s.SourceSignUpdate(r, old); },
+            [](CAtServer& s, CSourceSign& r, const CSourceSign& old) { return UpdateOverStored(s, r, old, &CAtServer::SourceSignOverStored, &CAtServer::SourceSignUpdate); },
             [](CAtServer& s, const CSourceSign& r) { return s.SourceSignDel(r); }};
 }
 

@@ -171,26 +171,45 @@ CCareSettings CAtDockCareProp::PageValues() const
     return s;
 }
 
+void CAtDockCareProp::TakeChanged(CCareSettings& stored, const CCareSettings& page, uint32_t changed)
+{
+    const auto take = [changed](uint32_t id) { return (changed >> id) & 1u; };
+    if (take(kEnableCare))
+        stored.EnableCare = page.EnableCare;
+    if (take(kArriveTime))
+        stored.ArriveTime = page.ArriveTime;
+    if (take(kServer))
+        stored.Server = page.Server;
+    if (take(kPort))
+        stored.Port = page.Port;
+    if (take(kAccount))
+        stored.Account = page.Account;
+    if (take(kPassword))
+        stored.Password = page.Password;
+    if (take(kMail1))
+        stored.CareMail1 = page.CareMail1;
+    if (take(kMail2))
+        stored.CareMail2 = page.CareMail2;
+    if (take(kMail3))
+        stored.CareMail3 = page.CareMail3;
+}
+
 void CAtDockCareProp::OnSave()
 {
     if (!SaveEnabled())
         return;
-    const CCareSettings values = PageValues();
-    StartWorker([this, values](StatusSink& sink) {
-        sink.line({{1, kSavingSection, kSavingText}, {}, 0, kBlack});
-        CCareSettings written = values;
-        const int r = CareSettingsSave(written);
-        if (r < 0) {
-            sink.line({{1, kSection, kCareFailedText}, {}, r, kRed});
-            return;
-        }
-        sink.line({{1, kSection, kCareSavedText}, {}, 0, kGreen});
-        RunOnUiThread(this, [this, &values] {
-            m_settings = values;
-            PropList().CommitModifiedValues(true);
-            ClearModify();
-        });
-    });
+    SettingsSave<CCareSettings> steps;
+    steps.read = [](CCareSettings& stored) { return CareSettingsGet(stored); };
+    steps.layChanges = &CAtDockCareProp::TakeChanged;
+    steps.write = [](CCareSettings& written) { return CareSettingsSave(written); };
+    steps.section = kSection;
+    steps.savedText = kCareSavedText;
+    steps.failedText = kCareFailedText;
+    steps.saved = [this](const CCareSettings& written) {
+        m_settings = written;
+        ShowSettings();
+    };
+    StartSettingsSave(PageValues(), std::move(steps));
 }
 
 MailAccount CAtDockCareProp::AccountOf(const CCareSettings& s)

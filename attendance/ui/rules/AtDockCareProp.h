@@ -58,6 +58,8 @@ private:
     void CreateRows();
     void ShowSettings();
     CCareSettings PageValues() const;
+    // The fields of the rows marked in `changed` from the page's values over the stored ones.
+    static void TakeChanged(CCareSettings& stored, const CCareSettings& page, uint32_t changed);
 
     CCareSettings m_settings;
     bool m_readOk = false;

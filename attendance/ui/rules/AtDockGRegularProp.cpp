@@ -1,5 +1,6 @@
 #include "attendance/ui/rules/AtDockGRegularProp.h"
 
+#include "attendance/engine/AtErrors.h"
 #include "attendance/engine/AtServer.h"
 #include "core/Language.h"
 #include "ui/ExMessageBox.h"
@@ -179,23 +180,41 @@ void CAtDockGRegularProp::OnSave()
     if (const unsigned question = m_model.SaveQuestion();
         question != 0 && ExMessageBox(GlobalRuleText(question), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
-    const CGlobalRegular rule = m_model.Rule();
     std::atomic<int>* stop = Slot().stopFlag();
-    StartWorker([this, rule, stop](StatusSink& sink) {
-        sink.line({{1, kSavingSection, kSavingText}, {}, 0, kBlack});
-        CGlobalRegular written = rule;
-        CAtServer server(stop);
-        const int r = server.SaveGlobalRegular(written);
-        if (r < 0) {
-            sink.line({{1, kSection, kGlobalFailedText}, {}, r, kRed});
-            return;
+    SettingsSave<CGlobalRegular> steps;
+    // A missing row reads as the defaults, as the page showed them.
+    steps.read = [](CGlobalRegular& stored) {
+        const int r = ReadGlobalRegular(stored);
+        return r == AtError::RuleMissing ? 0 : r;
+    };
+    steps.layChanges = [](CGlobalRegular& stored, const CGlobalRegular& page, uint32_t changed) {
+        for (int id = 0; id <= kLastProp; ++id)
+            if ((changed >> id) & 1u)
+                SetValue(stored, id, ValueOf(page, id));
+    };
+    steps.write = [stop](CGlobalRegular& written) { return CAtServer(stop).SaveGlobalRegular(written); };
+    steps.section = kSection;
+    steps.savedText = kGlobalSavedText;
+    steps.failedText = kGlobalFailedText;
+    steps.afterWrite = [](StatusSink& sink) { sink.operatorLog({0, 3, kLogSaved}, {}); };
+    steps.saved = [this](const CGlobalRegular& written) {
+        m_model.Load(written);
+        ShowRule();
+    };
+    StartSettingsSave(m_model.Rule(), std::move(steps));
+}
+
+void CAtDockGRegularProp::ShowRule()
+{
+    const CGlobalRegular& rule = m_model.Rule();
+    for (const auto& [id, row] : m_rows) {
+        const int value = ValueOf(rule, id);
+        switch (GlobalRowKindOf(id)) {
+        case GlobalRowKind::List: ShowOption(row, uint32_t(value)); break;
+        case GlobalRowKind::Rate: row->SetValue(PropVariant::Bstr(RateDigits(value))); break;
+        case GlobalRowKind::Number: row->SetValue(PropVariant::Int(value)); break;
         }
-        sink.line({{1, kSection, kGlobalSavedText}, {}, 0, kGreen});
-        sink.operatorLog({0, 3, kLogSaved}, {});
-        RunOnUiThread(this, [this] {
-            m_model.Saved();
-            PropList().CommitModifiedValues(true);
-            ClearModify();
-        });
-    });
+    }
+    PropList().CommitModifiedValues(true);
+    ApplyStates();
 }

@@ -36,6 +36,8 @@ protected:
 private:
     void BuildRows();
     void ApplyStates();
+    // The rows show the model's rule, unmodified.
+    void ShowRule();
     int RowValue(int id) const;
 
     GlobalRuleEditModel m_model;

@@ -7,6 +7,7 @@
 #include "attendance/ui/records/RecordRows.h"
 #include "attendance/ui/records/RecordWalks.h"
 
+#include <functional>
 #include <string>
 
 using namespace at_records;
@@ -150,6 +151,60 @@ TEST_F(RecordWalksTest, UpdatesAndAVanishedLeave)
     sink.lines.clear();
     EXPECT_FALSE(RunUpdateWalk(SourceSignMember(), moved, a, stop, sink));
     EXPECT_EQ(sink.lines.back().text.stringId, 71u);
+}
+
+// An update writes the operator's changes over the registration as stored now: a memo another
+// program stored after the page listed the row is kept beside the changed subscriber.
+TEST_F(RecordWalksTest, AnUpdateGoesOverWhatAnotherProgramStoredMeanwhile)
+{
+    CAtServer server;
+    CLeave1 leave;
+    leave.EmployeeID = 1;
+    leave.LDateStart = leave.LDateEnd = WalkDayAt(12);
+    ASSERT_GE(server.LeaveAdd(leave), 0);
+    COvertime overtime;
+    overtime.EmployeeID = 1;
+    overtime.ODateStart = WalkDayAt(13, 18);
+    overtime.ODateEnd = WalkDayAt(13, 20);
+    ASSERT_GE(server.OvertimeAdd(overtime), 0);
+    CSourceSign sign;
+    sign.EmployeeID = 1;
+    sign.AriseTime = WalkDayAt(14, 8);
+    ASSERT_GE(server.SourceSignAdd(sign), 0);
+
+    struct Case {
+        const char* table;
+        std::function<bool()> update;   // the subscriber changed, as the page opened the row
+    };
+    const Case cases[] = {
+        {"AttLeave",
+         [&] {
+             CLeave1 changed = leave;
+             changed.Subscriber = QStringLiteral("Boss");
+             return RunUpdateWalk(LeaveMember(), changed, leave, stop, sink);
+         }},
+        {"AttOvertime",
+         [&] {
+             COvertime changed = overtime;
+             changed.Subscriber = QStringLiteral("Boss");
+             return RunUpdateWalk(OvertimeMember(), changed, overtime, stop, sink);
+         }},
+        {"AttSignCard",
+         [&] {
+             CSourceSign changed = sign;
+             changed.Subscriber = QStringLiteral("Boss");
+             return RunUpdateWalk(SourceSignMember(), changed, sign, stop, sink);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Run(QStringLiteral("UPDATE %1 SET Memo = 'noted elsewhere' WHERE EmployeeID = 1").arg(QLatin1String(c.table)));
+        ASSERT_TRUE(c.update());
+        ASSERT_GE(db.Query(QStringLiteral("SELECT Subscriber, Memo FROM %1 WHERE EmployeeID = 1").arg(QLatin1String(c.table))), 0);
+        ASSERT_TRUE(db.HasData());
+        EXPECT_EQ(db.GetField(0).toString(), QStringLiteral("Boss"));
+        EXPECT_EQ(db.GetField(1).toString(), QStringLiteral("noted elsewhere")) << "the other program's memo is kept";
+    }
 }
 
 TEST_F(RecordWalksTest, ListsReachAcrossMidnightAndTheLastMinute)

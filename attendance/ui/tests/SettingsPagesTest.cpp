@@ -126,6 +126,41 @@ TEST_F(SettingsPagesTest, ModeOneSetsTheFlagsShowsTheRatesAndStoresTwoDigitRates
     EXPECT_EQ(GlobalField("FaultTime1"), 20);
 }
 
+// A Save writes the operator's edit over what is stored now: a field another program stored after
+// the page read the row (the e-mail page shares the care page's server) is kept, and shown.
+TEST_F(SettingsPagesTest, ASaveGoesOverWhatAnotherProgramStoredMeanwhile)
+{
+    CCareSettings care;
+    care.CareMail1 = QStringLiteral("boss@example.test");
+    ASSERT_EQ(CareSettingsSave(care), 0);
+
+    auto* carePage = OpenPage<CAtDockCareProp>(15);
+    ASSERT_NE(carePage, nullptr);
+    Run(QStringLiteral("UPDATE SMTPServer SET Server = 'mail.elsewhere.test' WHERE SmtpID = 1"));
+    commtest::TypeInRow(carePage->PropList(), carePage->Row(CAtDockCareProp::kMail2), QStringLiteral("hr@example.test"));
+    carePage->OnSave();
+    ASSERT_TRUE(Idle(carePage));
+    const auto storedText = [this](const char* column) {
+        EXPECT_GE(db.Query(QStringLiteral("SELECT %1 FROM SMTPServer WHERE SmtpID = 1").arg(QLatin1String(column))), 0);
+        return db.HasData() ? db.GetField(0).toString() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(storedText("CareMail2"), QStringLiteral("hr@example.test"));
+    EXPECT_EQ(storedText("Server"), QStringLiteral("mail.elsewhere.test")) << "the other program's server is kept";
+    EXPECT_EQ(carePage->Row(CAtDockCareProp::kServer)->GetValue().ToString(), QStringLiteral("mail.elsewhere.test"));
+
+    subsystem.ChangeSite(13);
+    auto* rulePage = OpenPage<CAtDockGRegularProp>(12);
+    ASSERT_NE(rulePage, nullptr);
+    Run(QStringLiteral("UPDATE AttGlobalRegular SET FaultTime2 = 45 WHERE GRegularID = 1"));
+    Type(rulePage, kFault1, PropVariant::Int(20));
+    rulePage->OnSave();
+    ASSERT_TRUE(Idle(rulePage));
+    EXPECT_EQ(GlobalField("FaultTime1"), 20);
+    EXPECT_EQ(GlobalField("FaultTime2"), 45) << "the other program's threshold is kept";
+    EXPECT_EQ(rulePage->Row(kFault2)->GetValue().ToString(), QStringLiteral("45"));
+    EXPECT_EQ(rulePage->IsModified(), 0);
+}
+
 TEST_F(SettingsPagesTest, FailedSwitchToBasicModeRollsBackAndAsksAgain)
 {
     Run(QStringLiteral("UPDATE AttGlobalRegular SET Mode = 1, ShiftDayOTFlag = 1 WHERE GRegularID = 1"));

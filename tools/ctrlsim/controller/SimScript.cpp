@@ -1,5 +1,7 @@
 #include "tools/ctrlsim/controller/SimScript.h"
 
+#include "tools/ctrlsim/controller/SimAccess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -55,8 +57,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& steps, std::s
             step.code = kCardEventCode;
             ok = (words >> step.reader >> step.card) && step.reader >= 0 && step.reader <= 8 &&
                 step.card < (uint64_t(1) << 40);
-            if (ok && !(words >> step.code))
+            if (ok && !(words >> step.code)) {
                 step.code = kCardEventCode;
+                step.decide = true;
+            }
         } else if (ok && kind == "alarm") {
             step.kind = ScriptStep::Kind::Alarm;
             ok = (words >> step.reader) && step.reader >= 0 && step.reader <= 8;
@@ -114,7 +118,11 @@ void RunScript(ControllerSim& sim, const std::vector<int>& endpoints, std::vecto
             switch (step.kind) {
             case ScriptStep::Kind::Card:
                 // A controller that reads cards for enrolment reports the card instead of a passage.
-                if (!sim.PresentCard(endpoint, step.address, step.card))
+                if (sim.PresentCard(endpoint, step.address, step.card))
+                    break;
+                if (step.decide)
+                    PresentDecidedCard(sim, endpoint, step.address, step.reader, step.card);
+                else
                     sim.PresentCardAt(endpoint, step.address, step.reader, step.card, step.code);
                 break;
             case ScriptStep::Kind::Alarm: sim.AlarmAt(endpoint, step.address, step.reader, step.code); break;

@@ -20,10 +20,11 @@ struct ScriptStep {
     int reader = 1;          // card: the reader; alarm: the input (1-based)
     uint64_t card = 0;
     int code = 0;            // event or alarm code
+    bool decide = false;     // card: the controller decides it from its records (no code given)
     std::vector<uint8_t> state;
 };
 
-// One step a line: "SECONDS card ADDRESS READER CARD [CODE]", "SECONDS alarm ADDRESS INPUT [CODE]"
+// One step a line: "SECONDS card ADDRESS READER CARD [CODE]" (without a code the card is decided), "SECONDS alarm ADDRESS INPUT [CODE]"
 // or "SECONDS state ADDRESS HEXBYTES"; blank lines and lines from '#' on are skipped. False with
 // the line number in `error` for anything else.
 bool ParseScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error);

@@ -10,7 +10,9 @@
 // controller, each pty endpoint as a serial-to-Ethernet converter.
 // What happens on the controllers (every endpoint alike):
 //   --script FILE            steps at given times, one a line (seconds from the start):
-//                              1.5 card ADDR READER CARD [CODE]    a card held to a reader
+//                              1.5 card ADDR READER CARD [CODE]    a card held to a reader: without a
+//                                                                  CODE the controller decides it from
+//                                                                  its records (see README.md)
 //                              3   alarm ADDR INPUT [CODE]         an alarm input
 //                              4   state ADDR HEXBYTES             new door and relay states (D family)
 //   --events-per-second N --for S   cards 1, 2, ... at reader 1 of every controller at a steady rate
@@ -20,11 +22,12 @@
 //   --late MS                every reply starts MS milliseconds after its request (a slow device)
 //   --say-openings           a line on the output each time a door is opened by command, as its lock
 //                            clicks: "opened 127.0.0.1:5005 addr 0 door 1 (2 in all)"
-// SIGUSR1 prints what each controller holds: its card records and its groups.
+// SIGUSR1 prints every record each controller holds, field by field (see README.md).
 // Events and alarms are kept in the controller's memory (read with the event and alarm reads;
 // a clearing releases only the records handed out) and reported to a monitor.
 #include "tools/ctrlsim/controller/ControllerSim.h"
 #include "tools/ctrlsim/controller/DiscoverySim.h"
+#include "tools/ctrlsim/controller/SimDump.h"
 #include "tools/ctrlsim/controller/SimScript.h"
 
 #include <arpa/inet.h>
@@ -52,7 +55,7 @@ void Usage()
                  "               [--lan HOST:PORT] [--script FILE] [--events-per-second N --for S]\n"
                  "               [--keep-alive MS] [--keep-read-position] [--still-clock] [--late MS]\n"
                  "               [--say-openings]\n"
-                 "SIGUSR1 prints the card records and groups each controller holds.\n"
+                 "SIGUSR1 prints every record each controller holds, field by field.\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
         std::fprintf(stderr, " %s", m.name.c_str());
@@ -89,27 +92,14 @@ uint32_t HostOrderAddress(const std::string& host)
     return inet_pton(AF_INET, host.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0;
 }
 
-// What the controllers hold: a line per card record and per group.
+// What the controllers hold: every record, field by field.
 void PrintHeld(const ctrlsim::ControllerSim& sim, const std::vector<int>& endpoints, const std::vector<int>& addresses)
 {
-    constexpr uint64_t kRemoved = 0xFFFFFFFFFFull;
-    for (int ep : endpoints) {
-        for (int address : addresses) {
-            const ctrlsim::SimController c = sim.Controller(ep, address);
-            std::printf("controller %d/%d holds %zu card records, %zu groups\n", ep, address, c.cards.size(),
-                        c.groups.size());
-            for (const auto& [record, card] : c.cards) {
-                if (card.card == kRemoved)
-                    std::printf("  card record %u: removed\n", record);
-                else
-                    std::printf("  card record %u: card %llu (0x%llX)\n", record,
-                                static_cast<unsigned long long>(card.card), static_cast<unsigned long long>(card.card));
-            }
-            for (const auto& [id, group] : c.groups)
-                std::printf("  group %d: readers 0x%X, weeks %u %u %u %u\n", id, unsigned(group.rights),
-                            group.weekTables[0], group.weekTables[1], group.weekTables[2], group.weekTables[3]);
-        }
-    }
+    for (int ep : endpoints)
+        for (int address : addresses)
+            std::fputs(ctrlsim::DumpController(std::to_string(ep) + "/" + std::to_string(address), sim.Controller(ep, address))
+                           .c_str(),
+                       stdout);
     std::fflush(stdout);
 }
 

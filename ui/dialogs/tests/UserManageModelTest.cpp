@@ -90,6 +90,49 @@ TEST_F(UserManageTest, EditingSeveralOperatorsStoresOnlyTheChangedRights)
     EXPECT_EQ(Count(QStringLiteral("Log"), QStringLiteral("UserID = 3")), 2) << "one entry per operator";
 }
 
+// The edit goes over what is stored now: a password, a name or a right another program stored
+// after the dialog read the operators is kept.
+TEST_F(UserManageTest, AnEditGoesOverWhatAnotherProgramStoredMeanwhile)
+{
+    struct Case {
+        const char* name;
+        QList<int> ids;          // the operators edited
+        QString otherSql;        // what the other program stores
+        QString checkSql;
+        QVariant kept;
+    };
+    const Case cases[] = {
+        {"a new password, one operator", {2}, QStringLiteral("UPDATE \"User\" SET UserPassword = 'new-hash' WHERE UserID = 2"),
+         QStringLiteral("SELECT UserPassword FROM \"User\" WHERE UserID = 2"), QStringLiteral("new-hash")},
+        {"a new name, one operator", {2}, QStringLiteral("UPDATE \"User\" SET UserName = 'Anne' WHERE UserID = 2"),
+         QStringLiteral("SELECT UserName FROM \"User\" WHERE UserID = 2"), QStringLiteral("Anne")},
+        {"another right, two operators", {2, 3}, QStringLiteral("UPDATE \"User\" SET AcRight = ? WHERE UserID = 3"),
+         QStringLiteral("SELECT AcRight FROM \"User\" WHERE UserID = 3"), RightsText({5, 9})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("UPDATE \"User\" SET UserName = 'Ann', UserPassword = '', AcRight = ? WHERE UserID = 2"),
+             {RightsText({5, 7})});
+        Exec(QStringLiteral("UPDATE \"User\" SET AcRight = ? WHERE UserID = 3"), {RightsText({7, 9})});
+        auto model = Load();
+        if (c.otherSql.contains(u'?'))
+            Exec(c.otherSql, {c.kept});
+        else
+            Exec(c.otherSql);
+        UserManageModel::Edit edit;
+        edit.changed = Rights({5});
+        edit.granted = Rights({5});
+        QList<int> keys;
+        for (int id : c.ids)
+            keys.push_back(KeyOf(*model, id));
+        ASSERT_EQ(model->Save(keys, edit).rc, 0);
+        EXPECT_EQ(Scalar(c.checkSql), c.kept);
+        CUser ann;
+        ann.m_strRight = StoredRights(2);
+        EXPECT_TRUE(ann.HasRight(5)) << "the edit is stored";
+    }
+}
+
 TEST_F(UserManageTest, ANewOperatorIsStoredWithTheNextIdAndASaltedEmptyPassword)
 {
     auto model = Load();

@@ -72,4 +72,35 @@ TEST_F(AlarmSaveTest, EachControllerGetsTheEditedCellsAndAnUnchangedOneIsSkipped
     EXPECT_EQ(commits, 1);
 }
 
+// The edited cells go over the row as stored now: what another program stored after the pane read
+// the rows (another output's name, a link mode) is kept beside the edit.
+TEST_F(AlarmSaveTest, TheEditedCellsGoOverWhatAnotherProgramStoredMeanwhile)
+{
+    CAlarmData other = stored[0];
+    other.NameOut[1] = QStringLiteral("Strobe");
+    other.NameIn[0] = QStringLiteral("Back door");
+    ASSERT_GE(server.AlarmUpdate(other), 0);
+
+    CAlarmData edit = stored[0];
+    SetCellValue(edit, kNameRow, kFirstOutputColumn, QStringLiteral("Siren"));
+    std::vector<CAlarmData> written;
+    alarm_save::AlarmSaveTarget target({stored[0]}, edit, {{kNameRow, kFirstOutputColumn}}, &stop,
+                                       [&](int, const CAlarmData& w) { written.push_back(w); });
+    ctrl_test::RecordingSink sink;
+    ASSERT_EQ(record_frame::runSaveWalk(alarm_save::SaveIds(), stop, sink, target), 0);
+
+    std::vector<CAlarmData> now;
+    RecordCallback<CAlarmData> take = [](void* context, CAlarmData& a) {
+        static_cast<std::vector<CAlarmData>*>(context)->push_back(a);
+        return 0;
+    };
+    ASSERT_GE(server.AlarmList(take, &now), 0);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].NameOut[0], QStringLiteral("Siren"));
+    EXPECT_EQ(now[0].NameOut[1], QStringLiteral("Strobe")) << "the other program's name is kept";
+    EXPECT_EQ(now[0].NameIn[0], QStringLiteral("Back door"));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].NameOut[1], QStringLiteral("Strobe")) << "the pane takes the row as written";
+}
+
 } // namespace

@@ -172,6 +172,49 @@ TEST_F(EmailPageTest, AFreshDatabaseShowsTheDefaultsAndASaveCreatesTheRowWithThe
         EXPECT_FALSE(line.text.contains(QStringLiteral("pppp"))) << line.text.toStdString();
 }
 
+// A Save writes the operator's edit over what is stored now: a field another program (or the care
+// page, which shares the server and account) stored after the page read the row is kept.
+using SaveOverStoredTest = EmailPageTest;
+
+TEST_F(SaveOverStoredTest, TheOperatorsEditGoesOverWhatAnotherProgramStoredMeanwhile)
+{
+    struct Case {
+        const char* storedColumn;   // what the other program stores
+        uint32_t storedRow;
+        QString storedValue;
+        uint32_t edited;            // the row the operator types in
+        const char* editedColumn;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"Server", Row::kServer, QStringLiteral("mail.elsewhere.example"), Row::kNotify1, "NotifyMail1", QStringLiteral("desk@example.org")},
+        {"NotifyMail2", Row::kNotify2, QStringLiteral("night@example.org"), Row::kServer, "Server", QStringLiteral("mail.example.org")},
+        {"Port", Row::kPort, QStringLiteral("587"), Row::kAccount, "Account", QStringLiteral("alarms")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedColumn);
+        SaveRecipient(QStringLiteral("guard@example.org"));
+        Open();
+        ASSERT_TRUE(page->SettingsRead());
+        {
+            CDataBase other;
+            ASSERT_EQ(other.Open(QStringLiteral("Property2.mdb"), 1, 0), 0);
+            ASSERT_GE(other.Excute(QStringLiteral("UPDATE SMTPServer SET %1 = ? WHERE SmtpID = 1").arg(QLatin1String(c.storedColumn)),
+                                   {c.storedValue}),
+                      0);
+        }
+        Type(c.edited, c.typed);
+        page->OnSave();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Lines().back().colour, kGreen);
+        EXPECT_EQ(Stored(c.editedColumn), c.typed);
+        EXPECT_EQ(Stored(c.storedColumn), c.storedValue) << "the other program's value is kept";
+        EXPECT_EQ(Value(c.storedRow), c.storedValue) << "the page shows what was written";
+        EXPECT_FALSE(page->IsModified());
+        Close();
+    }
+}
+
 TEST_F(EmailPageTest, SettingsThatCannotBeReadAreReportedAndSaveStaysOff)
 {
     SaveRecipient(QStringLiteral("guard@example.org"));

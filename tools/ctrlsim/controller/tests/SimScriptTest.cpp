@@ -21,6 +21,8 @@ TEST(SimScript, ReadsEachKindOfStepAndRefusesWhatItCannotFollow)
     EXPECT_EQ(steps[0].card, 4711u);
     EXPECT_EQ(steps[0].code, 2);
     EXPECT_EQ(steps[1].code, 5);
+    EXPECT_TRUE(steps[0].decide) << "a card without a code is decided by the controller";
+    EXPECT_FALSE(steps[1].decide);
     EXPECT_EQ(steps[1].address, 3);
     EXPECT_EQ(steps[2].kind, ScriptStep::Kind::Alarm);
     EXPECT_EQ(steps[2].reader, 4);
