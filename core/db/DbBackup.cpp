@@ -142,10 +142,9 @@ int Restore(const QString& source, const QString& target, bool resetFirst)
         int reset = sqlite3_db_config(to.get(), SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
         if (reset == SQLITE_OK)
             reset = sqlite3_exec(to.get(), "VACUUM", nullptr, nullptr, nullptr);
-        const int vacuum = reset;
         sqlite3_db_config(to.get(), SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
-        if (vacuum != SQLITE_OK)
-            return Fault(CodeOf(vacuum), to.get(), target);
+        if (reset != SQLITE_OK)
+            return Fault(CodeOf(reset), to.get(), target);
     }
     return BackupAll(to.get(), target, from.get(), source);
 }

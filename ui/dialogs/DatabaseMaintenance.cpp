@@ -117,8 +117,8 @@ int LiveModifyStamp(qint64& stamp, bool& damaged)
 
 // What an imported database must carry, whichever workspace imported it (both feed the same
 // doors): the controllers and the face terminals hold the records of the database it replaces, so
-// the next download sends each of them in full. The marks are stamped above every stamp the live file handed out
-// (`liveStamp`), so that no download that read the live file clears them.
+// the next download sends each of them in full. The marks are stamped above every stamp the live
+// file handed out (`liveStamp`), so that no download that read the live file clears them.
 QList<QPair<QString, QVariantList>> ImportMarks(qint64 liveStamp)
 {
     const qint64 above = liveStamp + kImportStampGap;
