@@ -248,10 +248,14 @@ int CTamritV::FingerprintRead(uint8_t* fingerprint)
             }
         }
         ResetReceive();
+        // The capture is ended at the controller also after a stop: only a closing handle skips it.
+        AbortContext ending = Abort();
+        ending.cancelFlag = nullptr;
+        ending.cancelEvent = -1;
         const uint8_t pass[2] = {static_cast<uint8_t>(password & 0xFF), static_cast<uint8_t>(password >> 8)};
         int w = BuildLongFrame({Request(), kRequestSize}, true, dcmd::kEndFingerprintRead, pass);
         if (w >= 0)
-            w = channel.Write(Request(), LongFrameSize(Request()), 0, Abort());
+            w = channel.Write(Request(), LongFrameSize(Request()), 0, ending);
         if (r < 0)
             return r;
         return w < 0 ? w : kOk;

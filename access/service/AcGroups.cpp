@@ -51,10 +51,13 @@ int WriteScratchRight(CDataBase& db, const CEmployeesReaderWrite& write)
                                                 "VALUES (?, ?, ?, ?)"),
                                  {right.ReaderID, right.WeekID, right.HolidayID, ModifyFlagRule::RightAdded});
     }
-    case CEmployeesReaderWrite::Update:
-        return db.Excute(QStringLiteral("UPDATE EmployeesReaderTemp SET WeekID = ?, HolidayID = ?, ModifyFlag = ? "
-                                        "WHERE ReaderID = ?"),
-                         {right.WeekID, right.HolidayID, ModifyFlagRule::RightSchedules, right.ReaderID});
+    case CEmployeesReaderWrite::Update: {
+        // A right added and not yet sent stays added: its group is still new on the controller.
+        const auto mark = ModifyFlagRule::SetUnless({ModifyFlagRule::RightAdded}, ModifyFlagRule::RightSchedules);
+        return db.Excute(QStringLiteral("UPDATE EmployeesReaderTemp SET WeekID = ?, HolidayID = ?, %1 WHERE ReaderID = ?")
+                             .arg(mark.sql),
+                         QVariantList{right.WeekID, right.HolidayID} + mark.params + QVariantList{right.ReaderID});
+    }
     case CEmployeesReaderWrite::Remove:
         return db.Excute(QStringLiteral("UPDATE EmployeesReaderTemp SET ModifyFlag = ? WHERE ReaderID = ?"),
                          {ModifyFlagRule::RightRemoval, right.ReaderID});

@@ -400,10 +400,8 @@ int IncrementalRun::GroupRightsOn(Bind& bind, int ctrlId, int group)
     m_report.Step(ProgressGroupRightsOn, c.CtrlName);
 
     GroupParam record{};
-    // The group is new on the controller when it has rights added there and none in step. A right
-    // added and edited again before any download is at 3, not 4, so a changed right counts as an
-    // added one (a group whose every right there changed then sends members the controller may
-    // hold already, which does no harm).
+    // The group is new on the controller when it has rights added there and none in step (a right
+    // added and edited again before any download keeps its 4).
     bool added = false, inStep = false;
     QString groupName;
     int r = m_db2.Query(QStringLiteral("SELECT r.Ordinal, er.WeekID, er.HolidayID, er.ModifyFlag, g.EmployeesName "
@@ -414,7 +412,7 @@ int IncrementalRun::GroupRightsOn(Bind& bind, int ctrlId, int group)
     for (; r >= 0 && m_db2.HasData(); r = m_db2.MoveNext()) {
         const int ordinal = m_db2.GetField(0).toInt(), mark = m_db2.GetField(3).toInt();
         groupName = GroupName(group, m_db2.GetField(4).toString());
-        added |= mark == ModifyFlagRule::RightAdded || mark == ModifyFlagRule::RightSchedules;
+        added |= mark == ModifyFlagRule::RightAdded;
         inStep |= mark == 0 || mark == 1;
         if (ordinal < 0 || ordinal >= 16)
             continue;

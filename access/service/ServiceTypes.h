@@ -89,7 +89,10 @@ enum DownloadProgressCode : int {
     ProgressCardValidityMoved = 2007, // first: the card holder whose validity end went as the nearest one held
 };
 
-constexpr bool IsProgressFailure(int code) { return code >= ProgressCtrlFailed && code <= ProgressCardValidityMoved; }
+// Codes from 2000 carry an error code in `second`. A card whose validity went as the nearest one
+// the controller holds was taken: it is named as a warning, not counted as a failure.
+constexpr bool CarriesProgressError(int code) { return code >= ProgressCtrlFailed && code <= ProgressCardValidityMoved; }
+constexpr bool IsProgressFailure(int code) { return CarriesProgressError(code) && code != ProgressCardValidityMoved; }
 
 // The error code carried in `second` of a failure report, and the pointer that carries it.
 inline int ProgressErrorCode(const char16_t* second) { return int(reinterpret_cast<intptr_t>(second)); }

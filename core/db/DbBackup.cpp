@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -122,7 +124,9 @@ int CopyDatabaseFile(const QString& source, const QString& target)
     return rc;
 }
 
-int RestoreDatabaseFile(const QString& source, const QString& target)
+namespace {
+
+int Restore(const QString& source, const QString& target, bool resetFirst)
 {
     if (SameFile(source, target))
         return DbError::Failed;
@@ -133,7 +137,38 @@ int RestoreDatabaseFile(const QString& source, const QString& target)
     if (!QFileInfo(target).isFile() || !to.Open(target, SQLITE_OPEN_READWRITE))
         return Fault(DbError::OpenFailed, to.get(), target);
     sqlite3_busy_timeout(to.get(), DbLock::WaitMs);  // another writer's turn comes first
+    if (resetFirst) {
+        // SQLite's own way to empty a damaged file: a VACUUM under the reset option.
+        int reset = sqlite3_db_config(to.get(), SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
+        if (reset == SQLITE_OK)
+            reset = sqlite3_exec(to.get(), "VACUUM", nullptr, nullptr, nullptr);
+        sqlite3_db_config(to.get(), SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+        if (reset != SQLITE_OK)
+            return Fault(CodeOf(reset), to.get(), target);
+    }
     return BackupAll(to.get(), target, from.get(), source);
+}
+
+} // namespace
+
+int RestoreDatabaseFile(const QString& source, const QString& target) { return Restore(source, target, false); }
+
+int RestoreOverDamagedFile(const QString& source, const QString& target) { return Restore(source, target, true); }
+
+qint64 LargestReadableValue(const QString& path, const QStringList& queries)
+{
+    Connection db;
+    if (!QFileInfo(path).isFile() || !db.Open(path, SQLITE_OPEN_READONLY))
+        return 0;
+    qint64 largest = 0;
+    for (const QString& sql : queries) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db.get(), sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            largest = std::max<qint64>(largest, sqlite3_column_int64(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    return largest;
 }
 
 bool RemoveDatabaseFile(const QString& path)

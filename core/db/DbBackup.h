@@ -3,6 +3,7 @@
 #include "core/HarbixApi.h"
 
 #include <QString>
+#include <QStringList>
 
 // Copies between SQLite database files with SQLite's online backup, never with a file copy: a
 // live database keeps committed changes in its write-ahead log ("-wal") beside the main file, and
@@ -21,6 +22,15 @@ HARBIX_API int CopyDatabaseFile(const QString& source, const QString& target);
 // by the content of `source`, in one transaction of the target: on failure the target keeps its
 // old content, and readers see either the old or the new content, never a mixture.
 HARBIX_API int RestoreDatabaseFile(const QString& source, const QString& target);
+
+// As RestoreDatabaseFile, for a target that is damaged (cut short, its header overwritten, empty):
+// the target is first reset to an empty database through SQLite, under its locks and with its
+// write-ahead log kept in order, then the source's content is written into it.
+HARBIX_API int RestoreOverDamagedFile(const QString& source, const QString& target);
+
+// What a damaged database still gives: each query (one integer) runs on its own, read-only, and
+// the largest answer of those that work is returned; 0 when none does.
+HARBIX_API qint64 LargestReadableValue(const QString& path, const QStringList& queries);
 
 // Removes a database file together with its journal, write-ahead log and shared-memory files.
 // True when none of them is left.

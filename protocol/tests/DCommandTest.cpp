@@ -308,6 +308,42 @@ TEST(DCommands, FingerprintReadSkipsProgressAndAlwaysEnds)
     EXPECT_TRUE(plain.sim().Log().empty());
 }
 
+// A capture that goes on reporting progress and never delivers a template, stopped after its
+// first window: the read ends at the stop, not at the device's silence, and ends the capture.
+TEST(DCommands, FingerprintReadStopsAfterTheFirstCaptureWindow)
+{
+    constexpr int kWindowMs = 300;
+    ControllerOnSim on(Link::Tcp, "VR-650");
+    ASSERT_EQ(on.openResult, 0);
+    auto& c = static_cast<CTamritV&>(*on.controller);
+    c.SetFingerprintCaptureMs(kWindowMs);
+    int stop = 0;
+    c.Abort().cancelFlag = &stop;
+    on.Change([](ctrlsim::SimController& s) {
+        s.captureReplies.assign(400, Bytes{0x02});  // progress every 50 ms, for 20 s
+        s.captureGapMs = 50;
+    });
+    std::promise<int> read;
+    std::thread capture([&] {
+        uint8_t out[kFingerprintBytes] = {};
+        read.set_value(c.ReadFingerprint(out));
+    });
+    // Past the first window: the sim has sent the progress of two windows.
+    const auto progressSent = [](const auto& log) {
+        return std::count_if(log.begin(), log.end(), [](const ctrlsim::LogEntry& e) {
+                   return e.kind == ctrlsim::LogEntry::Kind::Reply && e.command == dcmd::kReadFingerprint.code;
+               })
+               > 2 * kWindowMs / 50;
+    };
+    ASSERT_TRUE(on.sim().WaitForLog(progressSent, korvtest::kHangMs));
+    __atomic_store_n(&stop, 1, __ATOMIC_RELEASE);
+    capture.join();
+    EXPECT_EQ(read.get_future().get(), kErrCancelled) << "the read ends at the stop, not at the device's silence";
+    on.sim().WaitForLog([](const auto& log) { return !log.empty() && log.back().command == dcmd::kEndFingerprintRead; },
+                        korvtest::kHangMs);
+    EXPECT_FALSE(on.Model().capturing) << "the capture was ended at the controller";
+}
+
 TEST(DCommands, FingerprintModelsReadTheirCapacity)
 {
     ControllerOnSim on(Link::Tcp, "VR-640");

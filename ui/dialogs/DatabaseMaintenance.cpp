@@ -11,11 +11,13 @@
 #include "core/db/DbFault.h"
 #include "ui/dialogs/DlgMessage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
@@ -70,36 +72,61 @@ int RunInTransaction(const QList<QPair<QString, QVariantList>>& statements, cons
 // once too, until the copy replaces it.
 constexpr qint64 kImportStampGap = qint64(1) << 32;
 
-// The last change stamp the live file handed out (0: none): 0 or the database error.
-int LiveModifyStamp(qint64& stamp)
+// The live file as the import finds it: whole, or damaged (cut short, not a database, emptied, or
+// failing when read), which the import replaces all the same.
+bool IsDamage(DbCause cause)
+{
+    return cause == DbCause::Damaged || cause == DbCause::NotADatabase || cause == DbCause::EmptyFile;
+}
+
+// At least the last stamp a damaged file can have handed out. What is left of its sequence may
+// lack the last numbers, so the stamp is lifted to a clock floor too: a file hands out fewer
+// stamps than microseconds pass (each one is a written row).
+qint64 DamagedFileStamp(const QString& path)
+{
+    const qint64 read = LargestReadableValue(
+        path, {QStringLiteral("SELECT MAX(Stamp) FROM ModifyStamps"),
+               QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'ModifyStamps'")});
+    return std::max(read, QDateTime::currentMSecsSinceEpoch() * 1000);
+}
+
+// The last change stamp the live file handed out (0: none): 0 or the database error. A damaged
+// live file sets `damaged` and gives what DamagedFileStamp finds.
+int LiveModifyStamp(qint64& stamp, bool& damaged)
 {
     stamp = 0;
-    if (!QFileInfo::exists(DatabaseFilePath(kMaintenanceDatabase)))
+    damaged = false;
+    const QString path = DatabaseFilePath(kMaintenanceDatabase);
+    if (!QFileInfo::exists(path))
         return 0;
-    CDataBase db;
-    int rc = db.Open(kMaintenanceDatabase, 1, GetDBType());
-    if (rc < 0 || (rc = db.Query(QStringLiteral("SELECT COALESCE(MAX(Stamp), 0) FROM ModifyStamps"))) < 0)
-        return rc;
-    stamp = db.HasData() ? db.GetField(0).toLongLong() : 0;
+    damaged = IsDamage(DatabaseFileCause(path));
+    if (!damaged) {
+        CDataBase db;
+        int rc = db.Open(kMaintenanceDatabase, 1, GetDBType());
+        if (rc >= 0 && (rc = db.Query(QStringLiteral("SELECT COALESCE(MAX(Stamp), 0) FROM ModifyStamps"))) >= 0) {
+            stamp = db.HasData() ? db.GetField(0).toLongLong() : 0;
+            return 0;
+        }
+        if (!IsDamage(LastDbFault(rc).cause))
+            return rc;
+        damaged = true;
+    }
+    stamp = DamagedFileStamp(path);
     return 0;
 }
 
-// What an imported database must carry: the controllers and the face terminals hold the
-// records of the database it replaces, so the next download sends each of them in full. The
-// face terminals are marked whichever workspace imported, since the imported database may give
-// their persons' ids to others. The marks are stamped above every stamp the live file handed out
-// (`liveStamp`), so that no download that read the live file clears them.
-QList<QPair<QString, QVariantList>> ImportMarks(const MaintenanceVariant& variant, qint64 liveStamp)
+// What an imported database must carry, whichever workspace imported it (both feed the same
+// doors): the controllers and the face terminals hold the records of the database it replaces, so
+// the next download sends each of them in full. The marks are stamped above every stamp the live
+// file handed out (`liveStamp`), so that no download that read the live file clears them.
+QList<QPair<QString, QVariantList>> ImportMarks(qint64 liveStamp)
 {
     const qint64 above = liveStamp + kImportStampGap;
-    QList<QPair<QString, QVariantList>> marks{
-        {QStringLiteral("INSERT INTO ModifyStamps (Stamp) SELECT ? "
-                        "WHERE ? > (SELECT COALESCE(MAX(Stamp), 0) FROM ModifyStamps)"),
-         {above, above}}};
-    if (variant.markControllersAfterImport)
-        marks.append({QStringLiteral("UPDATE Controller SET ModifyFlag = 2"), {}});
-    marks.append({kAllTerminalsInFull, {}});
-    return marks;
+    return {{QStringLiteral("INSERT INTO ModifyStamps (Stamp) SELECT ? "
+                            "WHERE ? > (SELECT COALESCE(MAX(Stamp), 0) FROM ModifyStamps)"),
+             {above, above}},
+            {QStringLiteral("UPDATE Controller SET ModifyFlag = 2"), {}},
+            {kAllTerminalsInFull, {}}};
 }
 
 QString RangeText(const QDateTime& time, int seconds)
@@ -146,8 +173,7 @@ const MaintenanceVariant& AccessMaintenance()
             << QStringLiteral("DELETE FROM HolidaySchedule WHERE HolidayID <> 0")
             << QStringLiteral("DELETE FROM WeekSchedule WHERE WeekID NOT IN (0, 1)"),
         {Kind("Log", "LogTime", 41), Kind("EventRecord", "AriseTime", 42), Kind("AlarmRecord", "AriseTime", 43),
-         Kind("EventRecordRT", "AriseTime", 44), Kind("AlarmRecordRT", "AriseTime", 45)},
-        true};
+         Kind("EventRecordRT", "AriseTime", 44), Kind("AlarmRecordRT", "AriseTime", 45)}};
     return variant;
 }
 
@@ -159,8 +185,7 @@ const MaintenanceVariant& AttendanceMaintenance()
                    "BioFeature", "Department", "Controller", "MapElement", "Log"})
             // The kept face terminals still hold the removed persons: each is sent in full again.
             << kAllTerminalsInFull,
-        {Kind("Log", "LogTime", 41), Kind("EventRecord", "AriseTime", 46), Kind("AttResult", "CauseDate", 47)},
-        false};
+        {Kind("Log", "LogTime", 41), Kind("EventRecord", "AriseTime", 46), Kind("AttResult", "CauseDate", 47)}};
     return variant;
 }
 
@@ -219,7 +244,7 @@ int BackupDatabaseTo(const QString& folder, QString* why)
     return 1;
 }
 
-int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
+int ImportDatabase(const QString& source)
 {
     const QString live = DatabaseFilePath(kMaintenanceDatabase);
     // The copy carries the marks before it replaces the live content in one transaction: whatever
@@ -229,13 +254,16 @@ int ImportDatabase(const MaintenanceVariant& variant, const QString& source)
     const QString staged = StagedImportName(::getpid());
     const QString stagedPath = DatabaseFilePath(staged);
     qint64 liveStamp = 0;
+    bool damaged = false;
     int rc = CopyDatabaseFile(source, stagedPath);
     if (rc >= 0)
-        rc = LiveModifyStamp(liveStamp);
+        rc = LiveModifyStamp(liveStamp, damaged);
     if (rc >= 0)
-        rc = RunInTransaction(ImportMarks(variant, liveStamp), staged);
-    if (rc >= 0)
-        rc = QFileInfo::exists(live) ? RestoreDatabaseFile(stagedPath, live) : CopyDatabaseFile(stagedPath, live);
+        rc = RunInTransaction(ImportMarks(liveStamp), staged);
+    if (rc >= 0 && !QFileInfo::exists(live))
+        rc = CopyDatabaseFile(stagedPath, live);
+    else if (rc >= 0)
+        rc = damaged ? RestoreOverDamagedFile(stagedPath, live) : RestoreDatabaseFile(stagedPath, live);
     RemoveDatabaseFile(stagedPath);
     if (rc < 0)
         return rc;

@@ -24,7 +24,6 @@ struct HARBIX_API RecordKind {
 struct HARBIX_API MaintenanceVariant {
     QStringList clearStatements;    // run in order by Clear, in one transaction
     QList<RecordKind> recordKinds;  // selection bit i is recordKinds[i]
-    bool markControllersAfterImport = false;
 };
 HARBIX_API const MaintenanceVariant& AccessMaintenance();
 HARBIX_API const MaintenanceVariant& AttendanceMaintenance();
@@ -46,10 +45,13 @@ HARBIX_API int BackupDatabaseTo(const QString& folder, QString* why = nullptr);
 
 // Replaces the content of the live system database by the database file `source` and logs it.
 // The content is first copied beside the live file and marked there (every controller for a full
-// download when the variant asks for it, every face terminal always); then the marked copy
+// download and every face terminal, whichever workspace imports); then the marked copy
 // replaces the live content in one transaction (SQLite's backup into the live file: other
 // connections never see a half-copied file). 0 or an error code; on failure the old content stays.
-HARBIX_API int ImportDatabase(const MaintenanceVariant& variant, const QString& source);
+// A damaged live file (cut short, not a database, emptied) is replaced all the same: it is emptied
+// through SQLite and then takes the content, and the marks are stamped above any stamp it can
+// have handed out.
+HARBIX_API int ImportDatabase(const QString& source);
 
 // After an import: the notice naming the key file that the imported database's sealed passwords
 // and PINs need, when this installation's key cannot open them; empty when it can.

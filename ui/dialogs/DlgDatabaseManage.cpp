@@ -186,7 +186,7 @@ void CDlgDatabaseManage::OnBnClickedImport()
     int rc = 0;
     {
         CWaitCursor wait;
-        rc = ImportDatabase(m_variant, source);
+        rc = ImportDatabase(source);
     }
     if (rc < 0) {
         ShowMessage(DlgMessage::Text(1, 15, 17, MB_ICONERROR).WithDetail(DbFaultText(LastDbFault(rc))));

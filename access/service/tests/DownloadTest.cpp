@@ -11,9 +11,14 @@
 #include "core/db/DbBackup.h"
 #include "tests/support/LinkCutter.h"
 #include "ui/dialogs/DatabaseMaintenance.h"
+#include "ui/dialogs/DlgDatabaseManage.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/dialogs/DlgMessage.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +40,7 @@ int Record(void* context, int code, const char16_t* first, const char16_t* secon
 {
     auto* reports = static_cast<std::vector<Report>*>(context);
     reports->push_back({code, first ? QString::fromUtf16(first) : QString(),
-                        IsProgressFailure(code) ? ProgressErrorCode(second) : 0});
+                        CarriesProgressError(code) ? ProgressErrorCode(second) : 0});
     return 0;
 }
 
@@ -220,6 +225,8 @@ TEST_F(Downloads, AGroupNewOnTheControllerBringsItsMembersAlsoWhenItsNewRightCha
             ASSERT_EQ(server.EmployeesUpdateReader(right), 0);
             ASSERT_EQ(server.EmployeesUpdate(group), 0);
         }
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM EmployeesReader WHERE EmployeesID = ?"), {group.EmployeesID}), 4)
+            << c.name << ": still added";
         ASSERT_EQ(server.SmartDownload(Record, &reports), 0) << c.name;
         const auto cards = device.State().cards;
         const auto held = cards.find(uint32_t(member.EmployeeID));
@@ -259,6 +266,35 @@ TEST_F(Downloads, ParameterLinesComeBeforeTheCommandsTheyAnnounce)
     EXPECT_EQ(order, (std::vector<std::string>{"line 103", "line 0", "C8 ", "C9 ", "line 1", "B5 ", "line 2", "B4 "}));
 }
 
+// A group in step on the controller whose only right gets another week schedule: the group goes
+// out again, its members (which the controller holds) do not.
+TEST_F(Downloads, AChangedScheduleOfAGroupsOnlyRightSendsTheGroupAlone)
+{
+    AddCardHolder();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    ASSERT_EQ(server.EmployeesInitReader(holder.EmployeesID), 0);
+    CEmployeesReaderData right;
+    right.ReaderID = int(readers[0]);
+    right.WeekID = 1;
+    ASSERT_EQ(server.EmployeesUpdateReader(right), 0);
+    CEmployeesData group;
+    group.EmployeesID = holder.EmployeesID;
+    group.ChangeMask = GroupChange::Rights;
+    ASSERT_EQ(server.EmployeesUpdate(group), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM EmployeesReader WHERE EmployeesID = ?"), {holder.EmployeesID}), 3);
+
+    reports.clear();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    const std::vector<int> codes = Codes(reports);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressGroupRightsOn), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressGroupGranted), 0) << "not new on the controller";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressGroupMembers), 0) << "no member sent again";
+    const auto groups = device.State().groups;
+    ASSERT_EQ(groups.count(holder.EmployeesID), 1u);
+    EXPECT_EQ(groups.at(holder.EmployeesID).weekTables[0], 1) << "the group went out with its new week";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM EmployeesReader WHERE EmployeesID = ?"), {holder.EmployeesID}), 0);
+}
+
 TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
 {
     AddCardHolder();
@@ -282,33 +318,41 @@ TEST_F(Downloads, RefusedCardLeadsToAFullDownloadNextTime)
     EXPECT_EQ(state.groups.count(holder.EmployeesID), 1u);
 }
 
+// The card is taken whatever the path: the holder is named (a warning), and no run counts a failure.
 TEST_F(Downloads, AValidDateTheControllerCannotHoldGoesAsTheNearestOneItHoldsAndIsNamed)
 {
     AddCardHolder();
     ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
     // Rows an older version stored or another program wrote: the controller keeps a two-digit year.
+    enum class Path { Changes, All, NewController };  // Download Changes; Download All; a new controller's full one
     struct Case {
         const char* stored;
         int flag;                    // 8: the card expires at its valid date
-        bool full;                   // the complete download, else the incremental one
+        Path path;
         std::vector<uint8_t> sent;   // year, month, day and hour as they arrive, BCD
         bool named;
     };
     const Case cases[] = {
-        {"2030-12-31 23:00:00", 8, false, {0x30, 0x12, 0x31, 0x23}, false},
-        {"1899-12-31 10:00:00", 8, false, {0x00, 0x01, 0x01, 0x00}, true},
-        {"2100-01-01 00:00:00", 8, false, {0x99, 0x12, 0x31, 0x23}, true},
-        {"2100-01-01 00:00:00", 8, true, {0x99, 0x12, 0x31, 0x23}, true},
-        {"2100-01-01 00:00:00", 0, false, {0x99, 0x12, 0x31, 0x23}, false},   // not looked at
-        {"no date", 8, false, {0x00, 0x01, 0x01, 0x00}, true},
+        {"2030-12-31 23:00:00", 8, Path::Changes, {0x30, 0x12, 0x31, 0x23}, false},
+        {"1899-12-31 10:00:00", 8, Path::Changes, {0x00, 0x01, 0x01, 0x00}, true},
+        {"2100-01-01 00:00:00", 8, Path::Changes, {0x99, 0x12, 0x31, 0x23}, true},
+        {"2100-01-01 00:00:00", 8, Path::All, {0x99, 0x12, 0x31, 0x23}, true},
+        {"2100-01-01 00:00:00", 8, Path::NewController, {0x99, 0x12, 0x31, 0x23}, true},
+        {"2100-01-01 00:00:00", 0, Path::Changes, {0x99, 0x12, 0x31, 0x23}, false},   // not looked at
+        {"no date", 8, Path::Changes, {0x00, 0x01, 0x01, 0x00}, true},
     };
     for (const Case& c : cases) {
-        const std::string name = std::string(c.stored) + (c.full ? " full" : " incremental") + " flag " + std::to_string(c.flag);
+        const char* const paths[] = {" changes", " all", " new controller"};
+        const std::string name = std::string(c.stored) + paths[int(c.path)] + " flag " + std::to_string(c.flag);
         Exec(QStringLiteral("UPDATE Employee SET ValidDate = ?, Flag = ?, ModifyFlag = 1"),
              {QString::fromLatin1(c.stored), c.flag});
         reports.clear();
-        const int result = c.full ? server.AllDownload(Record, &reports) : server.SmartDownload(Record, &reports);
-        EXPECT_EQ(result, c.named && !c.full ? 1 : 0) << name;
+        if (c.path == Path::NewController)
+            Exec(QStringLiteral("UPDATE Controller SET ModifyFlag = 2"));
+        const int result = c.path == Path::All ? server.AllDownload(Record, &reports) : server.SmartDownload(Record, &reports);
+        EXPECT_EQ(result, 0) << name << ": every record was taken";
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const Report& r) { return IsProgressFailure(r.code); }), 0)
+            << name;
         const auto cards = device.State().cards;
         ASSERT_EQ(cards.count(uint32_t(holder.EmployeeID)), 1u) << name;
         const std::vector<uint8_t>& rest = cards.at(uint32_t(holder.EmployeeID)).rest;
@@ -716,7 +760,7 @@ TEST_F(Downloads, AnImportWhileADownloadRunsLeavesTheRestoredControllersMarked)
         Exec(QStringLiteral("UPDATE Controller SET Interlock = ?, ModifyFlag = 1"), {interlock});
 
     SaveAt second{ProgressCtrlParametersOf, {},
-                  [&] { ASSERT_EQ(ImportDatabase(AccessMaintenance(), backup), 0); }, false, {}};
+                  [&] { ASSERT_EQ(ImportDatabase(backup), 0); }, false, {}};
     server.SmartDownload(&SaveAt::Callback, &second);
     ASSERT_TRUE(second.saved) << "the second program imported during the download";
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2) << "the import's mark";
@@ -726,6 +770,65 @@ TEST_F(Downloads, AnImportWhileADownloadRunsLeavesTheRestoredControllersMarked)
     const std::vector<int> codes = Codes(reports);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), ProgressFullDownloadStart), 1);
     EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
+}
+
+// The maintenance dialog of either workspace, its questions answered OK and its folder chosen.
+template <typename Dialog>
+class RestoringDialog : public Dialog {
+public:
+    explicit RestoringDialog(QString folder) : m_folder(std::move(folder)) {}
+    int ShowMessage(const DlgMessage&) override { return IDOK; }
+    QString ChooseFolder(const QString&, const QString&) override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+template <typename Dialog>
+void ClickImport(const QString& folder)
+{
+    RestoringDialog<Dialog> dialog(folder);
+    dialog.show();
+    QPushButton* import = nullptr;
+    for (QPushButton* button : dialog.template findChildren<QPushButton*>())
+        if (button->text() == LangText(1, 15, 2))
+            import = button;
+    ASSERT_NE(import, nullptr);
+    QTest::mouseClick(import, Qt::LeftButton, {}, import->rect().center());
+    EXPECT_EQ(dialog.m_bDatabaseReplaced, 1);
+}
+
+// Both workspaces restore the one database the doors are fed from: a card lost and removed from
+// the controller after the backup is issued again by the restored database, and the next
+// Download Changes sends it back.
+TEST_F(Downloads, ARestoreFromEitherWorkspaceSendsTheRestoredCardsToTheControllers)
+{
+    AddCardHolder();
+    ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+    const QString folder = QDir(ProgramFolder()).filePath(QStringLiteral("backup"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(BackupDatabaseTo(folder), 1);
+    const auto holds = [&] {
+        const auto cards = device.State().cards;
+        const auto held = cards.find(uint32_t(holder.EmployeeID));
+        return held != cards.end() && held->second.card == uint64_t(holder.CardNumber);
+    };
+    for (const bool attendance : {false, true}) {
+        SCOPED_TRACE(attendance ? "attendance" : "access");
+        ASSERT_EQ(server.CardSetLost(holder.CardNumber), 0);
+        ASSERT_EQ(server.SmartDownload(Record, &reports), 0);
+        ASSERT_FALSE(holds()) << "the lost card is gone from the controller";
+
+        if (attendance)
+            ClickImport<CDlgAtDatabaseManage>(folder);
+        else
+            ClickImport<CDlgDatabaseManage>(folder);
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 2);
+        reports.clear();
+        EXPECT_EQ(server.SmartDownload(Record, &reports), 0);
+        EXPECT_TRUE(holds()) << "Download Changes sent the restored card";
+        EXPECT_EQ(Int(QStringLiteral("SELECT ModifyFlag FROM Controller")), 0);
+    }
 }
 
 // An anti-passback group is removed while Download Changes runs its pushes: before the service

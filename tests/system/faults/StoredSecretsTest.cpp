@@ -281,7 +281,7 @@ TEST_F(StoredSecrets, ABackupImportedOnAFreshInstallationNamesItsKeyFileAndReads
     ASSERT_FALSE(ProtectSecret(QStringLiteral("its own")).isEmpty());
     const QString freshKey = DataProtectionKeyFile();
     ASSERT_NE(FileBytes(freshKey), FileBytes(homeKey));
-    ASSERT_EQ(ImportDatabase(AccessMaintenance(), backups + QStringLiteral("/Property2.mdb")), 0);
+    ASSERT_EQ(ImportDatabase(backups + QStringLiteral("/Property2.mdb")), 0);
 
     // The import and every start name the key file to bring and where it goes.
     RecordingRuntime runtime;

@@ -106,22 +106,57 @@ TEST_F(MaintenanceTest, ALeftOverSecondFileMakesTheReplacementFailWithTheTargetU
     EXPECT_EQ(ReplaceFileByCopy(Path(QStringLiteral("other.mdb")), Path(QStringLiteral("missing.mdb"))), 0);
 }
 
-// The face terminals hold the persons of the replaced database under ids the imported one may give
-// to others: both variants send every terminal in full again.
-TEST_F(MaintenanceTest, ImportReplacesTheContentOnlyTheAccessVariantMarksControllersAndBothMarkTerminals)
+// The controllers and the face terminals hold the records of the replaced database: the import
+// sends every one of them in full again, whichever workspace ran it.
+TEST_F(MaintenanceTest, ImportReplacesTheContentAndMarksEveryControllerAndTerminal)
 {
-    for (const MaintenanceVariant* variant : {&AccessMaintenance(), &AttendanceMaintenance()}) {
+    const QString source = UnmarkedBackup();
+    Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (4, 'Lift')"));
+
+    ASSERT_EQ(ImportDatabase(source), 0);
+    EXPECT_EQ(Count(QStringLiteral("Controller"), QStringLiteral("CtrlID = 4")), 0) << "the old content is gone";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM Controller WHERE CtrlID = 3")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM BioDevice WHERE BioID = 1")).toInt(), 1);
+    EXPECT_EQ(LastLogText(), LangText(0, 3, 75));
+}
+
+// The case a restore is for: the live file is damaged. It takes the backup's content, and the
+// marks are stamped above every stamp the damaged file handed out, so that no download that
+// read it clears them.
+TEST_F(MaintenanceTest, DamagedLiveFileIsReplacedByTheBackup)
+{
+    enum class Damage { CutToHalf, HeaderOverwritten, Emptied };
+    for (const Damage damage : {Damage::CutToHalf, Damage::HeaderOverwritten, Damage::Emptied}) {
+        SCOPED_TRACE(int(damage));
         const QString source = UnmarkedBackup();
         Exec(QStringLiteral("INSERT INTO Controller (CtrlID, CtrlName) VALUES (4, 'Lift')"));
+        for (int i = 0; i < 200; ++i) {  // stamps handed out, and pages beyond the first ones
+            Exec(QStringLiteral("UPDATE Controller SET CtrlName = ? WHERE CtrlID = 4"), {QStringLiteral("Lift %1").arg(i)});
+            Exec(QStringLiteral("INSERT INTO Log (UserID, LogTime, LogContent) VALUES (1, '2024-05-09 08:00:00', ?)"),
+                 {QString(200, QChar(u'a' + i % 26))});
+        }
+        const qint64 handedOut = Scalar(QStringLiteral("SELECT MAX(Stamp) FROM ModifyStamps")).toLongLong();
+        ASSERT_GE(m_db.Query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")), 0);
+        m_db.Close();
+        {
+            QFile file(LiveDatabase());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            switch (damage) {
+            case Damage::CutToHalf: ASSERT_TRUE(file.resize(file.size() / 2)); break;
+            case Damage::HeaderOverwritten: ASSERT_EQ(file.write(QByteArray(100, 'x')), 100); break;
+            case Damage::Emptied: ASSERT_TRUE(file.resize(0)); break;
+            }
+        }
 
-        ASSERT_EQ(ImportDatabase(*variant, source), 0);
-        EXPECT_EQ(Count(QStringLiteral("Controller"), QStringLiteral("CtrlID = 4")), 0) << "the old content is gone";
-        const int flag = Scalar(QStringLiteral("SELECT ModifyFlag FROM Controller WHERE CtrlID = 3")).toInt();
-        EXPECT_EQ(flag, variant->markControllersAfterImport ? 2 : 0);
+        ASSERT_EQ(ImportDatabase(source), 0);
+        ASSERT_EQ(Open(m_db), 0);
+        EXPECT_EQ(Scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(Count(QStringLiteral("Controller"), QStringLiteral("CtrlID = 4")), 0) << "the damaged content is gone";
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM Controller WHERE CtrlID = 3")).toInt(), 2);
+        EXPECT_GT(Scalar(QStringLiteral("SELECT ModifyStamp FROM Controller WHERE CtrlID = 3")).toLongLong(), handedOut);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT ModifyFlag FROM BioDevice WHERE BioID = 1")).toInt(), 1);
         EXPECT_EQ(LastLogText(), LangText(0, 3, 75));
     }
-    EXPECT_TRUE(AccessMaintenance().markControllersAfterImport);
 }
 
 // A second program takes the write lock the moment the restored content shows and keeps it until
@@ -134,7 +169,7 @@ TEST_F(MaintenanceTest, ASecondProgramsLockRightAfterTheRestoreLeavesNoRestoredC
     std::atomic<bool> done{false};
     int rc = 1;
     std::thread import([&] {
-        rc = ImportDatabase(AccessMaintenance(), source);
+        rc = ImportDatabase(source);
         done = true;
     });
     bool held = false;
@@ -176,7 +211,7 @@ TEST_F(MaintenanceTest, AnImportRemovesTheCopiesOfImportsWhoseProgramEnded)
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    ASSERT_EQ(ImportDatabase(AccessMaintenance(), UnmarkedBackup()), 0);
+    ASSERT_EQ(ImportDatabase(UnmarkedBackup()), 0);
     EXPECT_EQ(folder.entryList({QStringLiteral("*.import-*")}, QDir::Files), QStringList{running});
 }
 
@@ -188,7 +223,7 @@ TEST_F(MaintenanceTest, ImportOfAFileThatIsNoDatabaseKeepsTheOldOne)
     f.write(QByteArray(8192, 'x'));
     f.close();
     Exec(QStringLiteral("INSERT INTO Department (DepartmentID, DepartmentName) VALUES (2, 'Sales')"));
-    EXPECT_LT(ImportDatabase(AccessMaintenance(), bogus), 0);
+    EXPECT_LT(ImportDatabase(bogus), 0);
     EXPECT_EQ(Count(QStringLiteral("Department"), QStringLiteral("DepartmentID = 2")), 1);
 }
 
