@@ -469,17 +469,33 @@ int CAcServer::WriteTerminal(CMirovDeviceData& t, bool adding)
             return r;
         if (adding && (r = AllocateId(id, db, IdRanges::BioDevice)) < 0)
             return r;
-        const QVariantList values{t.BioName, t.IPAddress, int(t.IPPort), t.UseType, sealed, t.IPMask, t.IPGate, t.DNS,
-                                  t.Company, t.ReaderProtocol, int(t.Voice), int(t.DisplayName), t.Screen, id};
-        return adding ? db.Excute(QStringLiteral("INSERT INTO BioDevice (BioName, IPAddress, IPPort, UseType, BioPassWord, "
-                                                 "IPMask, IPGate, DNS, Company, ReaderProtocol, Voice, DisplayName, Screen, "
-                                                 "BioID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                  values)
-                      : db.Excute(QStringLiteral("UPDATE BioDevice SET BioName = ?, IPAddress = ?, IPPort = ?, UseType = ?, "
-                                                 "BioPassWord = ?, IPMask = ?, IPGate = ?, DNS = ?, Company = ?, "
-                                                 "ReaderProtocol = ?, Voice = ?, DisplayName = ?, Screen = ?, ModifyFlag = 1 "
-                                                 "WHERE BioID = ?"),
-                                  values);
+        if (adding)
+            return db.Excute(QStringLiteral("INSERT INTO BioDevice (BioName, IPAddress, IPPort, UseType, BioPassWord, "
+                                            "IPMask, IPGate, DNS, Company, ReaderProtocol, Voice, DisplayName, Screen, "
+                                            "BioID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {t.BioName, t.IPAddress, int(t.IPPort), t.UseType, sealed, t.IPMask, t.IPGate, t.DNS,
+                              t.Company, t.ReaderProtocol, int(t.Voice), int(t.DisplayName), t.Screen, id});
+        // Only the columns the change mask names: the others keep what the row holds now (a walk
+        // may have stored the address or the password the terminal answers to since the record
+        // was read).
+        const std::pair<int, std::pair<const char*, QVariant>> columns[] = {
+            {1, {"BioName", t.BioName}},          {2, {"UseType", t.UseType}},
+            {3, {"IPAddress", t.IPAddress}},      {4, {"IPPort", int(t.IPPort)}},
+            {5, {"BioPassWord", sealed}},         {6, {"ReaderProtocol", t.ReaderProtocol}},
+            {7, {"Voice", int(t.Voice)}},         {8, {"DisplayName", int(t.DisplayName)}},
+            {9, {"Company", t.Company}},          {10, {"Screen", t.Screen}},
+            {12, {"IPMask", t.IPMask}},           {13, {"IPGate", t.IPGate}},
+            {14, {"DNS", t.DNS}},
+        };
+        QString assignments;
+        QVariantList values;
+        for (const auto& [bit, column] : columns)
+            if (t.ChangeMask & (1u << bit)) {
+                assignments += QString::fromLatin1(column.first) + QStringLiteral(" = ?, ");
+                values << column.second;
+            }
+        values << id;
+        return db.Excute(QStringLiteral("UPDATE BioDevice SET %1ModifyFlag = 1 WHERE BioID = ?").arg(assignments), values);
     });
     if (result >= 0)
         t.BioID = id;
@@ -514,9 +530,12 @@ int CAcServer::BioDetect(CMirovDeviceData& t)
         return r;
     const std::u16string ip = U16(t.IPAddress), gate = U16(t.IPGate), mask = U16(t.IPMask), dns = U16(t.DNS);
     const NetInfoParam net{2, ip.c_str(), gate.c_str(), mask.c_str(), dns.c_str()};
-    QV_BIO_SetNetInfo(terminal.Device(), &net);
-    QV_BIO_SetScreenOrt(terminal.Device(), t.Screen);
-    return r;
+    // A push the terminal refused leaves it with its old settings: a failure, named.
+    if ((r = FaceResult(QV_BIO_SetNetInfo(terminal.Device(), &net))) < 0)
+        return r == ServiceError::Stopped || r == FAXTREL_ERR_TRANSPORT ? r : FaceError::NetworkRefused;
+    if ((r = FaceResult(QV_BIO_SetScreenOrt(terminal.Device(), t.Screen))) < 0)
+        return r == ServiceError::Stopped || r == FAXTREL_ERR_TRANSPORT ? r : FaceError::ScreenRefused;
+    return 0;
 }
 
 int CAcServer::EnrolmentTerminal(CMirovDeviceData& t)
@@ -800,19 +819,27 @@ int CAcServer::ChangePassword(CMirovDeviceData& t, const QString& newPassword)
         int r = terminal.Open(opened);
         if (r < 0)
             return r;
-        const std::u16string address = U16(t.IPAddress), old = U16(opened.BioPassWord), fresh = U16(newPassword);
+        // The new password is kept aside before the terminal is asked: a program that ends while
+        // it waits (a crash, a power cut) leaves it for the next open to try.
+        if ((r = SetPendingPassword(t.BioID, newPassword)) < 0)
+            return r;
+        const std::u16string address = U16(opened.IPAddress), old = U16(opened.BioPassWord), fresh = U16(newPassword);
         const BioOpenParam param{address.c_str(), t.IPPort, old.c_str(), fresh.c_str()};
         changed = QV_BIO_Detect(&param);
-        if (changed == FAXTREL_ERR_TRANSPORT && OpenWith(t, newPassword, nullptr, nullptr) >= 0)
+        // A terminal that took the request and never answered is not asked again: it would only be
+        // waited for once more.
+        if (changed == FAXTREL_ERR_TRANSPORT && !QV_BIO_LastUnanswered()
+            && OpenWith(opened, newPassword, nullptr, nullptr) >= 0)
             changed = 0;   // the answer was lost, but the terminal takes the new password
-        if (changed < 0 && changed != FAXTREL_ERR_TRANSPORT)
+        if (changed < 0 && changed != FAXTREL_ERR_TRANSPORT) {
+            SetPendingPassword(t.BioID, QString());
             return changed;   // refused: it keeps the old one
+        }
     }
     if (changed == FAXTREL_ERR_TRANSPORT) {
         // No answer: the terminal may have taken the new password, now or later. The row keeps the
-        // old one, and the next open tries the new one when the old is refused.
-        const int kept = SetPendingPassword(t.BioID, newPassword);
-        return kept < 0 ? kept : FaceError::PasswordOutcomeUnknown;
+        // old one and the new one set aside: the next open tries it when the old is refused.
+        return FaceError::PasswordOutcomeUnknown;
     }
     // The terminal holds the new password: the row follows it, whatever the stop flag and whatever
     // the row's other columns hold (a check of those must not part the row from the terminal).
@@ -843,11 +870,16 @@ int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QStrin
         const int r = terminal.Open(t);
         if (r < 0)
             return r;
+        // Kept aside before the terminal is asked, as the password above.
+        if (const int kept = SetPendingNet(t.BioID, fresh); kept < 0)
+            return kept;
         const std::u16string a = U16(ip), g = U16(gateway), m = U16(mask), d = U16(dns);
         const NetInfoParam net{2, a.c_str(), g.c_str(), m.c_str(), d.c_str()};
         sent = QV_BIO_SetNetInfo(terminal.Device(), &net);
-        if (sent < 0 && sent != FAXTREL_ERR_TRANSPORT)
+        if (sent < 0 && sent != FAXTREL_ERR_TRANSPORT) {
+            SetPendingNet(t.BioID, std::nullopt);
             return sent;
+        }
         if (sent >= 0) {
             // The restart moves the terminal to its new address: what it answers next is not waited for.
             SendConfiguration(terminal.Device(), t);
@@ -859,10 +891,8 @@ int CAcServer::SetIPAddress(CMirovDeviceData& t, const QString& ip, const QStrin
     // the new settings are kept aside, for the next open to try when that address gives no answer.
     if (sent == FAXTREL_ERR_TRANSPORT && OpenWith(t, ip, t.BioPassWord, nullptr, nullptr) >= 0)
         sent = 0;
-    if (sent == FAXTREL_ERR_TRANSPORT) {
-        const int kept = SetPendingNet(t.BioID, fresh);
-        return kept < 0 ? kept : FaceError::AddressOutcomeUnknown;
-    }
+    if (sent == FAXTREL_ERR_TRANSPORT)
+        return FaceError::AddressOutcomeUnknown;
     // The terminal has the new settings: the row follows it, whatever the stop flag.
     const int r = TakeNet(t.BioID, fresh);
     if (r >= 0)

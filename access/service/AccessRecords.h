@@ -118,6 +118,9 @@ constexpr int PasswordOutcomeUnknown = -3520;
 constexpr int AddressOutcomeUnknown = -3525;
 // A Set Address to the address another terminal's row holds.
 constexpr int AddressInUse = -3527;
+// Detect: the terminal refused the network settings, or the screen orientation, it was given.
+constexpr int NetworkRefused = -3528;
+constexpr int ScreenRefused = -3529;
 } // namespace FaceError
 
 // A face terminal (a BioDevice row).

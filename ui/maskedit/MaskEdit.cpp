@@ -175,8 +175,10 @@ void CMaskEdit::Show(bool asEdit)
 
 void CMaskEdit::RingIfRefused(int beepsBefore)
 {
-    if (m_engine.BeepCount() != beepsBefore)
+    if (m_engine.BeepCount() != beepsBefore) {
         QApplication::beep();
+        emit inputRefused();
+    }
 }
 
 void CMaskEdit::DoPaste()

@@ -56,6 +56,11 @@ public:
 
     const CMaskEngine& Engine() const { return m_engine; }
 
+signals:
+    // A key, a paste or a cut was refused (besides the bell): owners may say why where the
+    // operator looks.
+    void inputRefused();
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;

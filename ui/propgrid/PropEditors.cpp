@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStyleOption>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -159,6 +160,10 @@ PropEditorWidgets::PropEditorWidgets(CPropList* grid, CProperty& row, const Prop
             edit->SetValidChars(plan.validChars);
         if (!plan.invalidChars.isEmpty())
             edit->SetInvalidChars(plan.invalidChars);
+        if (!plan.refusedHint.isEmpty())
+            QObject::connect(edit, &CMaskEdit::inputRefused, this, [edit, hint = plan.refusedHint] {
+                QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), hint, edit);
+            });
         if (plan.password)
             m_line->setEchoMode(QLineEdit::Password);
         edit->SetDigitsOnly(plan.numbersOnly);

@@ -324,6 +324,7 @@ bool CProperty::CreateInPlaceEdit(PropEditorPlan& plan, bool& defaultText)
     }
     plan.validChars = m_validChars;
     plan.invalidChars = m_invalidChars;
+    plan.refusedHint = m_refusedHint;
     plan.password = m_password;
     plan.numbersOnly = hasRange || m_value.vt() == VT_UI8 || m_numbersOnly;
     plan.readOnly = !m_enabled || !m_allowEdit;

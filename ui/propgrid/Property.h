@@ -38,6 +38,7 @@ struct PropEditorPlan {
     QRect listRect;    // the drop-down list's place (left, top, right); its height is the grid's
     // text and masked editors
     QString mask, inputTemplate, validChars, invalidChars;
+    QString refusedHint;   // shown at the editor when it refuses a key or a paste (empty: none)
     bool password = false;
     bool numbersOnly = false;
     bool readOnly = false;
@@ -223,6 +224,8 @@ public:
     void AllowEdit(bool allow = true) { m_allowEdit = allow; }
     bool IsAllowEdit() const { return m_allowEdit; }
     void EnablePassword(bool enable = true) { m_password = enable; }
+    // What the editor says, where it is, when it refuses a character (its valid or invalid lists).
+    void SetRefusedHint(const QString& hint) { m_refusedHint = hint; }
     bool IsPassword() const { return m_password; }
     // The value is drawn bold (a modified row where the grid marks them).
     bool UseBoldFont() const;
@@ -373,6 +376,7 @@ protected:
     QString m_editTemplate;
     QString m_validChars;
     QString m_invalidChars;
+    QString m_refusedHint;
     QList<uint32_t> m_optionOrder;
     QMap<uint32_t, QString> m_optionTexts;
     uint32_t m_curOptionData = 0;

@@ -40,6 +40,8 @@ CDlgChangePassword::CDlgChangePassword(QWidget* parent)
     for (CProperty* row : {m_new, m_confirm}) {
         row->EnablePassword();
         row->ForceNoCase();
+        // A key it does not take is refused where the operator sees it, never dropped behind the stars.
+        row->SetRefusedHint(LangText(1, kTerminalSection, kHexOnlyText));
         AddRow(row);
     }
     OkButton()->setEnabled(false);

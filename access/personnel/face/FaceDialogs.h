@@ -17,6 +17,8 @@ class CDlgChangePassword : public PropertyDialogBase {
 public:
     static constexpr uint32_t kNewRow = 0;
     static constexpr uint32_t kConfirmRow = 1;
+    // The hint a password row shows when it refuses a key (section kTerminalSection).
+    static constexpr unsigned kHexOnlyText = 51;
 
     explicit CDlgChangePassword(QWidget* parent = nullptr);
 

@@ -11,8 +11,13 @@
 #include "core/Language.h"
 #include "core/User.h"
 #include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
+#include "ui/panes/WorkerSlot.h"
 
 #include <QTimer>
+
+#include <map>
+#include <utility>
 
 using namespace record_frame;
 using namespace face;
@@ -84,9 +89,12 @@ void CAcDockMirovDevPane::OnWorkerDeleted()
     // The address and save workers change what the items show: the list is read again, once
     // the operation that waited for the worker (a selection change) is over. Edits the page
     // still holds (a failed save) go through its question first.
-    if (!m_reloadAfterWorker)
+    const bool edited = Page() && Page()->IsModified();
+    if (std::exchange(m_rowsTaken, false) && !edited && Page())
+        Page()->OnListNotify(kNotifySelChanged);
+    const Reload reload = std::exchange(m_reloadAfterWorker, Reload::None);
+    if (reload == Reload::None || (reload == Reload::UnlessEdited && edited))
         return;
-    m_reloadAfterWorker = false;
     QTimer::singleShot(0, this, [this] { Refresh(); });
 }
 
@@ -114,6 +122,20 @@ int CAcDockMirovDevPane::DeleteRecord(std::atomic<int>* stop, const CMirovDevice
     return server.MirovDeviceDel(t.BioID);
 }
 
+bool CAcDockMirovDevPane::ReadRowNow(std::atomic<int>* stop, CMirovDeviceData& t)
+{
+    bool found = false;
+    const RowFn take = [&](const CMirovDeviceData& row) {
+        if (row.BioID == t.BioID) {
+            t = row;
+            found = true;
+        }
+        return 0;
+    };
+    CAcServer server(stop);
+    return server.MirovDeviceList(&ForwardRow<CMirovDeviceData>, const_cast<RowFn*>(&take)) >= 0 && found;
+}
+
 CAcDockMirovDevProp* CAcDockMirovDevPane::TerminalPage() const
 {
     return dynamic_cast<CAcDockMirovDevProp*>(Page());
@@ -129,11 +151,37 @@ std::vector<CMirovDeviceData> CAcDockMirovDevPane::SelectedTerminals() const
 }
 
 void CAcDockMirovDevPane::StartTerminalWalk(std::vector<CMirovDeviceData> terminals, const TerminalWalkTexts& texts,
-                                            TerminalCommand command)
+                                            TerminalCommand command, bool takeRows)
 {
     std::atomic<int>* stop = Slot().stopFlag();
-    StartSinkWorker([terminals = std::move(terminals), texts, command = std::move(command), stop](StatusSink& sink) mutable {
+    StartSinkWorker([this, terminals = std::move(terminals), texts, command = std::move(command), stop,
+                     takeRows](StatusSink& sink) mutable {
         runTerminalWalk(texts, *stop, sink, terminals, [&](CMirovDeviceData& t) { return command(stop, t, sink); });
+        if (takeRows)
+            TakeRowsNow();
+    });
+}
+
+void CAcDockMirovDevPane::TakeRowsNow()
+{
+    // Not stopped: a stopped walk may have stored what it found too.
+    std::map<int, CMirovDeviceData> rows;
+    const RowFn take = [&rows](const CMirovDeviceData& row) {
+        rows[row.BioID] = row;
+        return 0;
+    };
+    CAcServer server;
+    if (server.MirovDeviceList(&ForwardRow<CMirovDeviceData>, const_cast<RowFn*>(&take)) < 0)
+        return;
+    RunOnUiThread(this, [this, &rows] {
+        for (int i = 0; Root() && i < Root()->childCount(); ++i) {
+            QTreeWidgetItem* item = Root()->child(i);
+            const CMirovDeviceData* t = RecordOf(item);
+            const auto row = t ? rows.find(t->BioID) : rows.end();
+            if (row != rows.end() && !IsNew(*t))
+                StoreRecord(item, row->second);
+        }
+        m_rowsTaken = true;
     });
 }
 
@@ -161,19 +209,25 @@ void CAcDockMirovDevPane::Detect()
         if (!terminals.empty())
             terminals.front() = scratch;
     }
-    StartTerminalWalk(std::move(terminals), DetectTexts(), [](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink&) {
-        CAcServer server(stop);
-        return server.BioDetect(t);
-    });
+    StartTerminalWalk(
+        std::move(terminals), DetectTexts(),
+        [](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink&) {
+            CAcServer server(stop);
+            return server.BioDetect(t);
+        },
+        true);
 }
 
 void CAcDockMirovDevPane::AdjustTime()
 {
-    StartTerminalWalk(SelectedTerminals(), ClockTexts(), [clock = m_clock](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink&) {
-        // Each terminal gets the time read just before it.
-        CAcServer server(stop);
-        return server.AdjustBioTime(t, BioTime(clock()));
-    });
+    StartTerminalWalk(
+        SelectedTerminals(), ClockTexts(),
+        [clock = m_clock](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink&) {
+            // Each terminal gets the time read just before it.
+            CAcServer server(stop);
+            return server.AdjustBioTime(t, BioTime(clock()));
+        },
+        true);
 }
 
 bool CAcDockMirovDevPane::AskAddress(QString& address, QString& mask, QString& gateway, QString& dns)
@@ -208,7 +262,7 @@ void CAcDockMirovDevPane::SetAddress()
     StartTerminalWalk(SelectedTerminals(), AddressTexts(), [=](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink&) {
         CAcServer server(stop);
         return server.SetIPAddress(t, address, mask, gateway, dns);
-    });
+    }, false);
 }
 
 void CAcDockMirovDevPane::ChangePassword()
@@ -222,21 +276,30 @@ void CAcDockMirovDevPane::ChangePassword()
     StartTerminalWalk(SelectedTerminals(), PasswordTexts(), [password](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink&) {
         CAcServer server(stop);
         return server.ChangePassword(t, password);
-    });
+    }, false);
 }
 
 void CAcDockMirovDevPane::DownloadSelected()
 {
-    StartTerminalWalk(SelectedTerminals(), DownloadTexts(), [](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink& sink) {
-        return DownloadWithProgress(sink, [&](ProgressCallback progress, void* context) {
-            return CAcServer(stop).BioDownload(t, progress, context);
-        });
-    });
+    StartTerminalWalk(
+        SelectedTerminals(), DownloadTexts(),
+        [](std::atomic<int>* stop, CMirovDeviceData& t, StatusSink& sink) {
+            return DownloadWithProgress(sink, [&](ProgressCallback progress, void* context) {
+                return CAcServer(stop).BioDownload(t, progress, context);
+            });
+        },
+        true);
 }
 
 void CAcDockMirovDevPane::DownloadAll()
 {
-    StartDownloadAllFaces(*this);
+    StartDownloadAllFaces(*this, [this] { TakeRowsNow(); });
+}
+
+void CAcDockMirovDevPane::StartDownloadSetup()
+{
+    m_reloadAfterWorker = Reload::UnlessEdited;
+    StartSmartDownload(*this);
 }
 
 int DownloadWithProgress(StatusSink& sink, const std::function<int(ProgressCallback, void*)>& download)
@@ -245,15 +308,17 @@ int DownloadWithProgress(StatusSink& sink, const std::function<int(ProgressCallb
     return download(&ForwardDownloadProgress, const_cast<DownloadProgress*>(&progress));
 }
 
-void StartDownloadAllFaces(RecordPaneBase& pane)
+void StartDownloadAllFaces(RecordPaneBase& pane, std::function<void()> after)
 {
     std::atomic<int>* stop = pane.Slot().stopFlag();
-    pane.StartSinkWorker([stop](StatusSink& sink) {
+    pane.StartSinkWorker([stop, after = std::move(after)](StatusSink& sink) {
         runDownloadAll(sink, [&] {
             return DownloadWithProgress(sink, [&](ProgressCallback progress, void* context) {
                 return CAcServer(stop).BioAllDownload(progress, context);
             });
         });
+        if (after)
+            after();
     });
 }
 

@@ -36,6 +36,7 @@ public:
     CMirovDeviceData NewRecord(const QString& name) const override;
     int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;
     int DeleteRecord(std::atomic<int>* stop, const CMirovDeviceData& t) override;
+    bool ReadRowNow(std::atomic<int>* stop, CMirovDeviceData& t) override;
 
     // The commands (the menu's and the tool bar's handlers call them).
     void Detect();
@@ -48,7 +49,7 @@ public:
     // The clock the clock command sends (the workstation's local time unless a test sets one).
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // The list is reloaded once the running worker has been collected.
-    void ReloadWhenCollected() { m_reloadAfterWorker = true; }
+    void ReloadWhenCollected() { m_reloadAfterWorker = Reload::Always; }
 
     CAcDockMirovDevProp* TerminalPage() const;
 
@@ -61,16 +62,27 @@ protected:
 private:
     std::vector<CMirovDeviceData> SelectedTerminals() const;
     using TerminalCommand = std::function<int(std::atomic<int>*, CMirovDeviceData&, record_frame::StatusSink&)>;
+    // takeRows: the walk may store what it found (TakeRowsNow once it ends).
     void StartTerminalWalk(std::vector<CMirovDeviceData> terminals, const face::TerminalWalkTexts& texts,
-                           TerminalCommand command);
+                           TerminalCommand command, bool takeRows);
+
+    // After a walk that may store what it found (the address or the password a terminal answers
+    // at), on the worker: the items take their rows as they are now, and the page shows them once
+    // the worker is collected unless it holds edits (their save reads the rows afresh).
+    void TakeRowsNow();
+    // Download Setup, whose end is the frame's: the list is read again, unless the page holds edits.
+    void StartDownloadSetup() override;
 
     std::function<QDateTime()> m_clock;
-    bool m_reloadAfterWorker = false;
+    enum class Reload { None, Always, UnlessEdited };
+    Reload m_reloadAfterWorker = Reload::None;
+    bool m_rowsTaken = false;   // set by TakeRowsNow, on the user-interface thread
 };
 
 // Download to every terminal (32903), shared by the terminal pane and the face pane: the faces
 // registered go to each terminal, then the removed ones are deleted.
-void StartDownloadAllFaces(RecordPaneBase& pane);
+// after: run on the worker once the download has ended (none: nothing).
+void StartDownloadAllFaces(RecordPaneBase& pane, std::function<void()> after = {});
 // Runs a service download whose progress lines go to sink; its result.
 int DownloadWithProgress(record_frame::StatusSink& sink,
                          const std::function<int(ProgressCallback progress, void* context)>& download);

@@ -165,6 +165,12 @@ private:
         record_frame::SaveKind prepare(int index) override
         {
             Entry& e = records[size_t(index)];
+            RecordPane<Record>* pane = page.TypedPane();
+            // The changes go over the row as it is now; the item shows it too.
+            if (Record now = e.stored; !pane->IsNew(e.stored) && pane->ReadRowNow(stop, now)) {
+                e.stored = now;
+                RunOnUiThread(&page, [pane, &e] { pane->StoreRecord(e.item, e.stored); });
+            }
             e.written = page.m_fields.recordToWrite(e.stored, values, mask);
             page.PrepareWrite(e.stored, e.written, count());
             return page.PlanSave(e.stored, e.written, count());

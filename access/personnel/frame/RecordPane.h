@@ -38,6 +38,11 @@ public:
     // the pane's stop flag.
     virtual int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) = 0;
     virtual int DeleteRecord(std::atomic<int>* stop, const Record& record) = 0;
+    // On the worker, before a save writes a stored record: reads its row as it is now into
+    // record, so that the save writes the page's changes over what is stored now rather than over
+    // the copy the list read (a walk or another program may have written the row since). False
+    // when the pane does not read its rows afresh or the row cannot be read: the copy is used.
+    virtual bool ReadRowNow(std::atomic<int>* /*stop*/, Record& /*record*/) { return false; }
 
     // ---- the records --------------------------------------------------------------------------
     Record* RecordOf(const QTreeWidgetItem* item) const

@@ -110,7 +110,7 @@ void RecordPaneBase::AddCommands()
         AddUpdate(DeleteCommandId(), [this](CCmdUI& ui) { ui.Enable(DeleteEnabled() ? 1 : 0); });
     }
     if (m_spec.hasDownloadSetup) {
-        AddCommand(kCmdDownloadSetup, [this] { StartSmartDownload(*this); });
+        AddCommand(kCmdDownloadSetup, [this] { StartDownloadSetup(); });
         AddUpdate(kCmdDownloadSetup, [this](CCmdUI& ui) {
             const CVersionControl* version = GetVersionControl();
             const DownloadSetupState state =
@@ -119,6 +119,11 @@ void RecordPaneBase::AddCommands()
             ui.Enable(state.enabled ? 1 : 0);
         });
     }
+}
+
+void RecordPaneBase::StartDownloadSetup()
+{
+    StartSmartDownload(*this);
 }
 
 void RecordPaneBase::AddPagingCommands()

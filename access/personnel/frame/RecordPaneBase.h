@@ -213,6 +213,8 @@ protected:
     // worker.
     virtual WorkerBody MakeListWorker() = 0;
     virtual WorkerBody MakeDeleteWorker() = 0;
+    // Download Setup (32790): the incremental download on the pane's worker.
+    virtual void StartDownloadSetup();
     // The worker tells the pane the page it shows (from the list's header record).
     void SetPageInfo(int current, int total);
     // After a record joined the list or left it outside a page read.

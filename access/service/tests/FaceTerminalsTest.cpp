@@ -3,6 +3,7 @@
 // program while a download runs, enrolment.
 #include "ServiceTestSupport.h"
 #include "FaceStubRequests.h"
+#include "KilledChild.h"
 
 #include "access/service/APRequests.h"
 #include "access/service/AcServer.h"
@@ -661,6 +662,112 @@ TEST_F(FaceTerminals, EnrolmentReAddsAnExistingPersonAndStoresTheFace)
 
     Exec(QStringLiteral("UPDATE BioDevice SET UseType = 2"));
     EXPECT_EQ(server.BioCreatePerson(&person), -1) << "no enrolment terminal";
+}
+
+// Shorter waits for a terminal that never answers, for one test.
+class ShortFaceTimeouts {
+public:
+    ShortFaceTimeouts() { QV_BIO_SetTimeouts(2000, 700); }
+    ~ShortFaceTimeouts() { QV_BIO_SetTimeouts(0, 0); }
+};
+
+TEST_F(FaceTerminals, DetectIsAFailureWhenTheTerminalRefusesWhatItIsGiven)
+{
+    struct Case {
+        const char* name;
+        const char* refusedPath;   // nullptr: none
+        int result;
+    };
+    const Case cases[] = {
+        {"both taken", nullptr, 0},
+        {"network settings refused", "/setNetInfo", FaceError::NetworkRefused},
+        {"orientation refused", "/setScreenOrt", FaceError::ScreenRefused},
+    };
+    for (const Case& c : cases) {
+        if (c.refusedPath)
+            stub.FailNext(c.refusedPath, "参数异常");
+        CMirovDeviceData t = terminal;
+        t.Screen = 2;
+        EXPECT_EQ(server.BioDetect(t), c.result) << c.name;
+    }
+}
+
+TEST_F(FaceTerminals, APasswordChangeATerminalTookAndNeverAnsweredIsAskedOnce)
+{
+    const ShortFaceTimeouts shortWaits;
+    facesim::FaceTerminalSim sim{kTerminalPassword};
+    ASSERT_TRUE(sim.Start());
+    CMirovDeviceData t = AddTerminal(sim, "Side face");
+    sim.StopAnsweringAfter(1, facesim::Silence::Hang);   // answers the open, then hangs
+    EXPECT_EQ(server.ChangePassword(t, QStringLiteral("b0b")), FaceError::PasswordOutcomeUnknown);
+    EXPECT_EQ(facetest::RequestsTo(sim, "/setPassWord").size(), 2u) << "the open and the change, no second wait";
+    const QVariantList row{t.BioID};
+    QString aside;
+    ASSERT_TRUE(UnprotectSecret(Text(QStringLiteral("SELECT PendingPassWord FROM BioDevice WHERE BioID = ?"), row), &aside));
+    EXPECT_EQ(aside, QStringLiteral("b0b"));
+}
+
+constexpr char kChildTerminal[] = "KORVEL_CHILD_TERMINAL";
+constexpr char kChildChange[] = "KORVEL_CHILD_CHANGE";   // "address" or "password"
+constexpr char kChildAddress[] = "127.0.0.14";
+
+// A Set Address or a Change Password the terminal takes and never answers; the program ends (is
+// killed) while it waits. The next open, by the program started after it, finds the terminal with
+// what it took, and the row keeps it.
+TEST_F(FaceTerminals, AChangeWhoseProgramEndsWhileItWaitsIsFoundByTheNextOpen)
+{
+    struct Case {
+        const char* change;
+        const char* path;
+        int skip;   // requests on the path answered first (the open's)
+    };
+    const Case cases[] = {{"address", "/setNetInfo", 0}, {"password", "/setPassWord", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        facesim::FaceTerminalSim sim{kTerminalPassword};
+        sim.SetFollowAddress(true);
+        ASSERT_TRUE(sim.Start());
+        CMirovDeviceData t = AddTerminal(sim, "Side face");
+        sim.TakeSilentlyNext(c.path, c.skip);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildTerminal), QString::number(t.BioID));
+        environment.insert(QString::fromLatin1(kChildChange), QString::fromLatin1(c.change));
+        db.Close();
+        RunChildUntil(QStringLiteral("FaceChangeChild.*"), environment, [&] {
+            return korvtest::PollUntil([&] { return facetest::RequestsTo(sim, c.path).size() > size_t(c.skip); });
+        }, korvtest::kHangMs);
+        const bool address = c.path == std::string("/setNetInfo");
+        EXPECT_EQ(sim.Address(), address ? kChildAddress : "127.0.0.1") << "the terminal took it";
+        EXPECT_EQ(sim.Password(), address ? kTerminalPassword : "c0de");
+
+        std::vector<CMirovDeviceData> listed;
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(server.AdjustBioTime(listed[1], BioSystemTime{2026, 12, 18, 5, 11, 0, 0, 0}), 0);
+        listed.clear();
+        ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+        EXPECT_EQ(listed[1].IPAddress, address ? QString::fromLatin1(kChildAddress) : QStringLiteral("localhost"));
+        EXPECT_EQ(listed[1].BioPassWord, address ? QString::fromLatin1(kTerminalPassword) : QStringLiteral("c0de"));
+        ASSERT_EQ(server.MirovDeviceDel(t.BioID), 0);
+    }
+}
+
+// The child of the test above: runs the change on the parent's program folder until it is killed.
+TEST(FaceChangeChild, DISABLED_RunsTheChange)
+{
+    if (!ActAsKilledChild())
+        GTEST_SKIP() << "run by FaceTerminals";
+    SetDataProtectionKeyFile(QDir(ProgramFolder()).filePath(QStringLiteral("datakey.bin")));
+    CAcServer server;
+    std::vector<CMirovDeviceData> listed;
+    ASSERT_GE(server.MirovDeviceList(CollectInto<CMirovDeviceData>, &listed), 0);
+    const int id = qEnvironmentVariableIntValue(kChildTerminal);
+    const auto t = std::find_if(listed.begin(), listed.end(), [id](const CMirovDeviceData& r) { return r.BioID == id; });
+    ASSERT_NE(t, listed.end());
+    if (qEnvironmentVariable(kChildChange) == QStringLiteral("address"))
+        server.SetIPAddress(*t, QString::fromLatin1(kChildAddress), t->IPMask, t->IPGate, t->DNS);
+    else
+        server.ChangePassword(*t, QStringLiteral("c0de"));
 }
 
 } // namespace

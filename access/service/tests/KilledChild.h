@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -31,9 +32,9 @@ inline size_t RequestsOf(const std::vector<ctrlsim::LogEntry>& log, uint8_t comm
 }
 
 // Runs the disabled tests `filter` names in a child with `environment` (and the program folder),
-// and kills the child once the simulator has had `count` requests of `command` since the call.
-inline void RunChildUntilKilled(const QString& filter, QProcessEnvironment environment, ctrlsim::ControllerSim& sim,
-                                uint8_t command, size_t count, int waitMs)
+// and kills the child once `reached` holds (polled, at most waitMs).
+inline void RunChildUntil(const QString& filter, QProcessEnvironment environment, const std::function<bool()>& reached,
+                          int waitMs)
 {
     testsupport::ChildOptions options;
     options.environment = std::move(environment);
@@ -42,24 +43,33 @@ inline void RunChildUntilKilled(const QString& filter, QProcessEnvironment envir
     options.timeoutMs = waitMs;
     const QString pidPath = QDir(ProgramFolder()).filePath(QString::fromLatin1(kChildPidFile));
     QFile::remove(pidPath);
-    sim.ClearLog();
     testsupport::ChildRun run;
     std::thread child([&] {
         run = testsupport::RunChild(QCoreApplication::applicationFilePath(),
                                     {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter},
                                     options);
     });
-    const bool reached = sim.WaitForLog(
-        [&](const std::vector<ctrlsim::LogEntry>& log) { return RequestsOf(log, command) >= count; }, waitMs);
+    const bool got = reached();
     QFile pidFile(pidPath);
     const bool pidRead = pidFile.open(QIODevice::ReadOnly);
     const pid_t pid = pidRead ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
-    if (reached && pid > 0)
+    if (got && pid > 0)
         kill(pid, SIGKILL);
     child.join();
-    ASSERT_TRUE(reached) << run.output.toStdString();
+    ASSERT_TRUE(got) << run.output.toStdString();
     ASSERT_TRUE(pidRead);
     EXPECT_TRUE(run.crashed) << "killed in the middle: " << run.why.toStdString() << run.output.toStdString();
+}
+
+// As above, killed once the simulator has had `count` requests of `command` since the call.
+inline void RunChildUntilKilled(const QString& filter, QProcessEnvironment environment, ctrlsim::ControllerSim& sim,
+                                uint8_t command, size_t count, int waitMs)
+{
+    sim.ClearLog();
+    RunChildUntil(filter, std::move(environment), [&] {
+        return sim.WaitForLog(
+            [&](const std::vector<ctrlsim::LogEntry>& log) { return RequestsOf(log, command) >= count; }, waitMs);
+    }, waitMs);
 }
 
 // In the child: works on the parent's program folder and tells the parent its process id. False

@@ -113,6 +113,12 @@ FAXTREL_API int QV_BIO_Detect(const BioOpenParam* param);
 FAXTREL_API int QV_BIO_OpenEx(const BioOpenParam* param, const int* cancelFlag, CBioDevice** device);
 FAXTREL_API int QV_BIO_DetectEx(const BioOpenParam* param, const int* cancelFlag);
 FAXTREL_API void QV_BIO_Close(CBioDevice* device);
+/* How long every request of the process may take: to accept the connection, and in all, in
+ * milliseconds (0: the default, 5 s and 43 s). For tests, which shorten them. */
+FAXTREL_API void QV_BIO_SetTimeouts(long connectMs, long totalMs);
+/* 1 when the last request of the calling thread ended with FAXTREL_ERR_TRANSPORT because the
+ * terminal took the connection and the request but gave no answer in time; else 0. */
+FAXTREL_API int QV_BIO_LastUnanswered(void);
 
 FAXTREL_API int QV_BIO_AddEmployee(CBioDevice* device, const PersonParam* person);
 FAXTREL_API int QV_BIO_UpdateEmployee(CBioDevice* device, const PersonParam* person);

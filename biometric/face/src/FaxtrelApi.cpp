@@ -1,6 +1,7 @@
 // The exported QV_BIO_ functions: argument checks, then one CBioDevice operation each.
 
 #include "CBioDevice.h"
+#include "HttpClient.h"
 #include "Faxtrel.h"
 
 #include <ctime>
@@ -82,6 +83,17 @@ int QV_BIO_DetectEx(const BioOpenParam* param, const int* cancelFlag)
     return Guarded([&]() -> int {
         return OpenTerminal(param, cancelFlag, nullptr);
     });
+}
+
+void QV_BIO_SetTimeouts(long connectMs, long totalMs)
+{
+    const faxtrel::HttpTimeouts defaults = faxtrel::kDefaultHttpTimeouts;
+    faxtrel::SetHttpTimeouts({connectMs > 0 ? connectMs : defaults.connectMs, totalMs > 0 ? totalMs : defaults.totalMs});
+}
+
+int QV_BIO_LastUnanswered(void)
+{
+    return faxtrel::LastPostUnanswered() ? 1 : 0;
 }
 
 void QV_BIO_Close(CBioDevice* device)

@@ -60,9 +60,19 @@ HttpTimeouts CurrentHttpTimeouts()
     return {connectTimeoutMs.load(), totalTimeoutMs.load()};
 }
 
+namespace {
+thread_local bool lastUnanswered = false;
+} // namespace
+
+bool LastPostUnanswered()
+{
+    return lastUnanswered;
+}
+
 PostResult CHttpClient::Post(const std::string& url, const std::string& body, Json::Value& reply)
 {
     reply = Json::Value();
+    lastUnanswered = false;
     if (CancelRaised(m_cancel))
         return PostResult::Cancelled;
     InitialiseCurlOnce();
@@ -97,6 +107,10 @@ PostResult CHttpClient::Post(const std::string& url, const std::string& body, Js
     const CURLcode performed = curl_easy_perform(c);
     if (performed == CURLE_ABORTED_BY_CALLBACK)
         return PostResult::Cancelled;
+    if (performed == CURLE_OPERATION_TIMEDOUT) {
+        long sent = 0;
+        lastUnanswered = curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0;
+    }
     if (performed != CURLE_OK)
         return PostResult::Failed;
     long status = 0;

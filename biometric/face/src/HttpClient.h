@@ -40,6 +40,10 @@ enum class PostResult {
     Cancelled,   // the cancel flag was raised while it ran
 };
 
+// Whether the last POST of the calling thread failed because the terminal took the connection and
+// the request but gave no answer in time.
+bool LastPostUnanswered();
+
 // One form-encoded POST answered by one JSON document.
 class CHttpClient {
 public:

@@ -297,6 +297,12 @@ void FaceTerminalSim::FailNext(const std::string& path, const char* message)
     failNext_[path] = {message != nullptr, message ? message : ""};
 }
 
+void FaceTerminalSim::TakeSilentlyNext(const std::string& path, int skip)
+{
+    std::lock_guard lock(mutex_);
+    takeSilentlyNext_[path] = skip;
+}
+
 void FaceTerminalSim::LoseAnswerNext(const std::string& path, int skip)
 {
     std::lock_guard lock(mutex_);
@@ -516,6 +522,12 @@ void FaceTerminalSim::ServeConnection(int fd)
     MoveWhenAsked();   // before the answer: a client that hears of the move finds it there
     {
         std::lock_guard lock(mutex_);
+        const auto taken = takeSilentlyNext_.find(request.path);
+        if (taken != takeSilentlyNext_.end() && taken->second-- == 0) {
+            takeSilentlyNext_.erase(taken);
+            silentConnections_.push_back(fd);
+            return;
+        }
         const auto lost = loseAnswerNext_.find(request.path);
         if (lost != loseAnswerNext_.end() && lost->second-- == 0) {
             loseAnswerNext_.erase(lost);

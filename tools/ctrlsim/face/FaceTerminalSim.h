@@ -78,6 +78,10 @@ public:
     // The next request on path (after `skip` more of them) takes effect, but the connection closes
     // without an answer, as with a terminal that moves to its new address before answering.
     void LoseAnswerNext(const std::string& path, int skip = 0);
+    // The next request on path (after `skip` more of them) takes effect, but the connection is
+    // held and never answered, as with a terminal that acts on a request and then goes silent on
+    // it. Later requests are answered.
+    void TakeSilentlyNext(const std::string& path, int skip = 0);
     // The terminal takes `answers` more requests, then stops answering as `how` says.
     void StopAnsweringAfter(size_t answers, Silence how);
     // It answers again (restarted), with what it held before.
@@ -124,6 +128,7 @@ private:
     std::map<int, Person> persons_;
     std::map<std::string, std::pair<bool, std::string>> failNext_; // path -> (has msg, msg)
     std::map<std::string, int> loseAnswerNext_;   // path -> requests on it still answered
+    std::map<std::string, int> takeSilentlyNext_;   // path -> requests on it still answered
     std::vector<HttpRequest> requests_;
     int64_t lastTimestamp_ = 0;
     Behaviour behaviour_ = Behaviour::Normal;

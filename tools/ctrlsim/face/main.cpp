@@ -28,7 +28,7 @@ void OnReport(int)
 int Usage()
 {
     std::fprintf(stderr, "usage: facesim [--address A] [--port N] [--password TEXT] [--busy-once PATH]... [--hang-after N]\n"
-                         "               [--follow-address] [--late MS]\n"
+                         "               [--follow-address] [--late MS] [--take-silently PATH[,N]]...\n"
                          "  Answers face-terminal requests on 127.0.0.1 (--address: another loopback address,\n"
                          "  127.x.x.x) until interrupted.\n"
                          "  Without --password the terminal starts with no password set; it takes its first\n"
@@ -39,6 +39,9 @@ int Usage()
                          "  reads requests but never answers.\n"
                          "  --follow-address: a /setNetInfo it takes moves it to the new address (same port) when\n"
                          "  that is a loopback address, as a terminal that takes its new settings at once.\n"
+                         "  --take-silently PATH[,N] answers N requests on PATH (default 0), then acts on the next\n"
+                         "  one (e.g. /setPassWord,1: the change after the open) but never answers it; later\n"
+                         "  requests are answered.\n"
                          "  --late MS answers each request MS milliseconds after reading it (a slow terminal).\n"
                          "  SIGUSR1 prints the persons the terminal holds (id, name, card, face).\n");
     return 2;
@@ -53,6 +56,7 @@ int main(int argc, char** argv)
     bool follow = false;
     std::string password;
     std::vector<std::string> busyOnce;
+    std::vector<std::string> takeSilently;
     long hangAfter = -1;
     long lateMs = 0;
     for (int i = 1; i < argc; ++i) {
@@ -66,6 +70,8 @@ int main(int argc, char** argv)
             password = argv[++i];
         else if (std::strcmp(argv[i], "--busy-once") == 0 && i + 1 < argc && argv[i + 1][0] == '/')
             busyOnce.emplace_back(argv[++i]);
+        else if (std::strcmp(argv[i], "--take-silently") == 0 && i + 1 < argc && argv[i + 1][0] == '/')
+            takeSilently.emplace_back(argv[++i]);
         else if (std::strcmp(argv[i], "--hang-after") == 0 && i + 1 < argc)
             hangAfter = std::strtol(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--late") == 0 && i + 1 < argc)
@@ -80,6 +86,11 @@ int main(int argc, char** argv)
     terminal.SetFollowAddress(follow);
     for (const std::string& path : busyOnce)
         terminal.FailNext(path, facesim::kBusyMessage);
+    for (const std::string& taken : takeSilently) {
+        const size_t comma = taken.find(',');
+        terminal.TakeSilentlyNext(taken.substr(0, comma),
+                                  comma == std::string::npos ? 0 : int(std::strtol(taken.c_str() + comma + 1, nullptr, 10)));
+    }
     if (hangAfter >= 0)
         terminal.StopAnsweringAfter(size_t(hangAfter), facesim::Silence::Hang);
     terminal.SetAnswerDelay(int(lateMs));

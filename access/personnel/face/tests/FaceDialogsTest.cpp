@@ -8,8 +8,12 @@
 #include "ui/FrameworkMessages.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/Property.h"
+#include "ui/propgrid/tests/PropGridMouse.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace face;
@@ -62,6 +66,31 @@ TEST_F(FaceDialogs, PasswordsAreHexDigitsThatMustAgreeIgnoringCase)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << "letters differing in case only";
     EXPECT_EQ(dialog.NewPassword(), QStringLiteral("12aF"));
+}
+
+// A key a password row does not take is refused where the operator sees it (a hint at the
+// editor), never dropped behind the stars without a sign.
+TEST_F(FaceDialogs, AKeyThePasswordRowsDoNotTakeIsRefusedWhereTheOperatorSeesIt)
+{
+    CDlgChangePassword dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString hint = LangText(1, kTerminalSection, CDlgChangePassword::kHexOnlyText);
+    ASSERT_FALSE(hint.isEmpty());
+    for (uint32_t id : {CDlgChangePassword::kNewRow, CDlgChangePassword::kConfirmRow}) {
+        SCOPED_TRACE(id);
+        QToolTip::hideText();
+        QLineEdit* edit = ClickRowValue(dialog.PropList(), dialog.Row(id));
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, QStringLiteral("2A"));
+        EXPECT_FALSE(QToolTip::isVisible()) << "hex digits are taken without a word";
+        QTest::keyClick(edit, Qt::Key_P, Qt::NoModifier);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), hint);
+        EXPECT_EQ(edit->text(), QStringLiteral("2A")) << "the refused key is not in the value";
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(FaceDialogs, TheAddressDialogWaitsForTheAddressAndRefusesTextsThatAreNoAddresses)

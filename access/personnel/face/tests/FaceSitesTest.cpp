@@ -362,6 +362,91 @@ TEST_F(FaceSites, AFailedSaveAndAnAddressChangeReadTheListAgainThroughThePagesQu
     }
 }
 
+// A walk that reaches a terminal at the address or with the password a change without an answer
+// set aside stores what it found; a later page Save of another field, with the pane's copy read
+// before, writes that field over the row as it is now and keeps what was found. So does a Save
+// over a row another program wrote meanwhile.
+TEST_F(FaceSites, ASaveAfterAWalkThatStoredWhatItFoundKeepsIt)
+{
+    const QString found = QStringLiteral("127.0.0.15"), foundPassword = QStringLiteral("51de");
+    const std::pair<const char*, unsigned> walks[] = {{"Detect", CAcDockMirovDevPane::kCmdDetect},
+                                                      {"Adjust Time", CAcDockMirovDevPane::kCmdClock},
+                                                      {"Download", CAcDockMirovDevPane::kCmdDownload},
+                                                      {"Download All", CAcDockMirovDevPane::kCmdDownloadAll}};
+    for (const auto& [walk, command] : walks) {
+        for (const bool address : {true, false}) {
+            SCOPED_TRACE(std::string(walk) + (address ? ", address" : ", password"));
+            facesim::FaceTerminalSim sim{kTerminalPassword};
+            sim.SetFollowAddress(true);
+            ASSERT_TRUE(sim.Start());
+            CMirovDeviceData side;
+            side.BioName = QStringLiteral("Side");
+            side.IPAddress = QStringLiteral("localhost");
+            side.IPPort = sim.Port();
+            side.BioPassWord = QString::fromLatin1(kTerminalPassword);
+            ASSERT_EQ(server.MirovDeviceAdd(side), 0);
+            // The terminal took the change, its answer was lost and it was silent for the check:
+            // the row keeps the old value, the new one set aside.
+            if (address) {
+                sim.LoseAnswerNext("/setNetInfo");
+                sim.StopAnsweringAfter(2, facesim::Silence::Down);
+                ASSERT_EQ(server.SetIPAddress(side, found, side.IPMask, side.IPGate, side.DNS), FaceError::AddressOutcomeUnknown);
+            } else {
+                sim.LoseAnswerNext("/setPassWord", 1);
+                sim.StopAnsweringAfter(2, facesim::Silence::Down);
+                ASSERT_EQ(server.ChangePassword(side, foundPassword), FaceError::PasswordOutcomeUnknown);
+            }
+            sim.AnswerAgain();
+
+            OpenTerminals();
+            ClickItem(QStringLiteral("Side"));
+            commtest::TypeInRow(page->PropList(), page->Row(kCompany), QStringLiteral("Acme"));
+            RunMenuCommand(QStringLiteral("Side"), command);
+            ASSERT_TRUE(terminals.Idle());
+            const QVariantList row{side.BioID};
+            ASSERT_EQ(Text(QStringLiteral("SELECT IPAddress FROM BioDevice WHERE BioID = ?"), row),
+                      address ? found : side.IPAddress)
+                << "the walk stored where it found the terminal";
+            page->OnSave();
+            ASSERT_TRUE(terminals.Idle());
+            EXPECT_EQ(Text(QStringLiteral("SELECT Company FROM BioDevice WHERE BioID = ?"), row), QStringLiteral("Acme"));
+            std::vector<CMirovDeviceData> listed;
+            ASSERT_GE(server.MirovDeviceList(
+                          [](void* context, CMirovDeviceData& t) {
+                              static_cast<std::vector<CMirovDeviceData>*>(context)->push_back(t);
+                              return 0;
+                          },
+                          &listed),
+                      0);
+            const auto stored = std::find_if(listed.begin(), listed.end(), [&](const auto& t) { return t.BioID == side.BioID; });
+            ASSERT_NE(stored, listed.end());
+            EXPECT_EQ(stored->IPAddress, address ? found : side.IPAddress);
+            EXPECT_EQ(stored->BioPassWord, address ? side.BioPassWord : foundPassword);
+            EXPECT_EQ(pane->RecordOf(terminals.Item("Side"))->IPAddress, stored->IPAddress) << "the item shows the row";
+            // The next open takes the row as it stands, at once.
+            CMirovDeviceData next = *stored;
+            EXPECT_EQ(server.AdjustBioTime(next, BioSystemTime{2026, 12, 18, 5, 11, 0, 0, 0}), 0);
+
+            if (address && command == CAcDockMirovDevPane::kCmdDetect) {
+                // Another program writes the row while the page holds an edit of another field.
+                ClickItem(QStringLiteral("Side"));
+                commtest::TypeInRow(page->PropList(), page->Row(kCompany), QStringLiteral("Bolt"));
+                Exec(QStringLiteral("UPDATE BioDevice SET DNS = '1.0.0.1', Voice = 0 WHERE BioID = ?"), row);
+                page->OnSave();
+                ASSERT_TRUE(terminals.Idle());
+                EXPECT_EQ(Text(QStringLiteral("SELECT Company FROM BioDevice WHERE BioID = ?"), row), QStringLiteral("Bolt"));
+                EXPECT_EQ(Text(QStringLiteral("SELECT DNS FROM BioDevice WHERE BioID = ?"), row), QStringLiteral("1.0.0.1"));
+                EXPECT_EQ(Int(QStringLiteral("SELECT Voice FROM BioDevice WHERE BioID = ?"), row), 0);
+            }
+            page->ClearModify();
+            terminals.Close();
+            pane = nullptr;
+            page = nullptr;
+            ASSERT_EQ(server.MirovDeviceDel(side.BioID), 0);
+        }
+    }
+}
+
 TEST_F(FaceSites, DetectTakesThePagesValuesAndTheClockTheInjectedTime)
 {
     // Stored with a wrong password: only the page's unsaved one opens the terminal.
