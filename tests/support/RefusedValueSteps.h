@@ -33,8 +33,6 @@ struct RefusedValueInput {
     std::function<void()> act;
     // Whether the command did anything (stored, ran, asked or closed).
     std::function<bool()> done;
-    // The message the command shows on the refused value; empty: none.
-    QString told;
 };
 
 inline void TypeIntoRow(CPropList& grid, CProperty* row, const QString& text)
@@ -43,8 +41,10 @@ inline void TypeIntoRow(CPropList& grid, CProperty* row, const QString& text)
     QTest::keyClicks(QApplication::focusWidget(), text);
 }
 
-// The steps, with failures named by `what`.
-inline void RefusedValueKeepsItsEditorAndDoesNothing(const char* what, const RefusedValueInput& in)
+// The steps, with failures named by `what`; `told` is the message the command shows on the refused
+// value (empty: none).
+inline void RefusedValueKeepsItsEditorAndDoesNothing(const char* what, const RefusedValueInput& in,
+                                                     const QString& told = QString())
 {
     SCOPED_TRACE(what);
     ASSERT_NE(in.grid, nullptr);
@@ -67,7 +67,7 @@ inline void RefusedValueKeepsItsEditorAndDoesNothing(const char* what, const Ref
         });
         in.act();
         QApplication::processEvents();
-        EXPECT_EQ(said, in.told) << "what the command says";
+        EXPECT_EQ(said, told) << "what the command says";
         // A closed box leaves no window active offscreen; the operator's window gets it back.
         if (!said.isEmpty()) {
             in.grid->window()->activateWindow();

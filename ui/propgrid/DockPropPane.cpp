@@ -83,7 +83,7 @@ void CDockPropPane::_OnSave()
         // the typing goes on in the row.
         if (const CProperty* row = m_propList->GetCurSel(); row != nullptr && row->GetEditor() != nullptr) {
             ExMessageBox(Fmt(LangText(1, 2, kRefusedRowText), row->GetName(),
-                             row->IsPassword() ? QString() : row->GetEditor()->GetText()),
+                             row->IsPassword() ? QString() : row->GetEditor()->ShownText().trimmed()),
                          MB_ICONERROR);
             if (IInPlaceEditor* editor = row->GetEditor())
                 editor->SetFocus();

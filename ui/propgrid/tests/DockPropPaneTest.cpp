@@ -88,8 +88,8 @@ TEST(DockPropPane, SaveWithARefusedValueInTheEditorSavesNothing)
     ASSERT_NE(save, nullptr);
     testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
         "save", {&p.page.PropList(), 2, QStringLiteral("99"), QStringLiteral("7"),
-                 [save] { QTest::mouseClick(save, Qt::LeftButton); }, [&] { return p.page.saves > 0; },
-                 Fmt(LangText(1, 2, 24), QStringLiteral("Delay"), QStringLiteral("99"))});
+                 [save] { QTest::mouseClick(save, Qt::LeftButton); }, [&] { return p.page.saves > 0; }},
+        Fmt(LangText(1, 2, 24), QStringLiteral("Delay"), QStringLiteral("99")));
     EXPECT_EQ(p.page.saves, 1);
     EXPECT_EQ(p.page.delay->GetValue().ToInt64(), 7);
 }
