@@ -2,6 +2,7 @@
 
 #include "controller/ControllerTypes.h"
 #include "core/Language.h"
+#include "core/TextConvert.h"
 
 #include <iterator>
 
@@ -110,7 +111,7 @@ int GetControllerTypeInfo(quint32 type, _tagCtrlTypeInfo& info, int nameOnly)
 
 QString GetCtrlTypeName(quint32 type)
 {
-    return ModelNameText(type).left(kFactoryNameChars);
+    return LeftWhole(ModelNameText(type), kFactoryNameChars);
 }
 
 void SetDevPresent(quint32& mask, quint32 type)

@@ -1,6 +1,7 @@
 #include "controller/ControllerTypes.h"
 
 #include "controller/ControllerFactory.h"
+#include "core/TextConvert.h"
 #include "protocol/ModelTable.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ const TypeDefinition* FindDefinition(quint32 type)
 
 void CopyName(_tagCtrlTypeInfo* info)
 {
-    const QString name = GetCtrlTypeName(info->type);
+    const QString name = LeftWhole(GetCtrlTypeName(info->type), kTypeNameChars);
     std::fill(std::begin(info->name), std::end(info->name), u'\0');
     std::copy_n(name.utf16(), std::min<qsizetype>(name.size(), kTypeNameChars), info->name);
 }

@@ -3,14 +3,19 @@
 // A value that its row refuses, typed into a shown dialog or pane as the operator types it, then
 // the command that would act on the rows (OK, Clear, Query ...) clicked and Enter pressed: the
 // window stays as it is, the editor stays open on the value with its text red, and nothing is
-// done; after Esc a good value typed goes through.
+// done; after Esc a good value typed goes through. Where the command says why it did nothing, its
+// message box is answered and its text checked.
 
+#include "tests/support/HangLimit.h"
+#include "tests/support/ModalAnswer.h"
+#include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/frame/CommandTarget.h"
 #include "ui/propgrid/PropList.h"
 #include "ui/propgrid/tests/PropGridMouse.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,8 +41,10 @@ inline void TypeIntoRow(CPropList& grid, CProperty* row, const QString& text)
     QTest::keyClicks(QApplication::focusWidget(), text);
 }
 
-// The steps, with failures named by `what`.
-inline void RefusedValueKeepsItsEditorAndDoesNothing(const char* what, const RefusedValueInput& in)
+// The steps, with failures named by `what`; `told` is the message the command shows on the refused
+// value (empty: none).
+inline void RefusedValueKeepsItsEditorAndDoesNothing(const char* what, const RefusedValueInput& in,
+                                                     const QString& told = QString())
 {
     SCOPED_TRACE(what);
     ASSERT_NE(in.grid, nullptr);
@@ -51,8 +58,22 @@ inline void RefusedValueKeepsItsEditorAndDoesNothing(const char* what, const Ref
     EXPECT_TRUE(row->IsInPlaceEditing()) << "Enter";
     EXPECT_FALSE(in.done()) << "Enter";
 
-    in.act();
-    QApplication::processEvents();
+    {
+        QString said;
+        ModalAnswer box("the message box", IsWindowOf<CExMessageBox>, [&said](QWidget* window) {
+            said = static_cast<CExMessageBox*>(window)->Text();
+            static_cast<CExMessageBox*>(window)->Button(0)->click();
+            return true;
+        });
+        in.act();
+        QApplication::processEvents();
+        EXPECT_EQ(said, told) << "what the command says";
+        // A closed box leaves no window active offscreen; the operator's window gets it back.
+        if (!said.isEmpty()) {
+            in.grid->window()->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(in.grid->window(), korvtest::kHangMs));
+        }
+    }
     EXPECT_FALSE(in.done()) << "the command acted on a refused value";
     ASSERT_TRUE(row->IsInPlaceEditing()) << "the editor closed on a refused value";
     auto* editor = dynamic_cast<PropEditorWidgets*>(row->GetEditor());

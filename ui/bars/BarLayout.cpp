@@ -1,4 +1,5 @@
 #include "ui/bars/BarLayout.h"
+#include "core/TextConvert.h"
 
 #include <algorithm>
 
@@ -82,7 +83,7 @@ QString ToolTipPart(const QString& text, bool checked)
     QString part = text;
     if (tab >= 0)
         part = checked ? text.mid(tab + 1) : text.left(tab);
-    return part.left(kToolTipMaxChars);
+    return LeftWhole(part, kToolTipMaxChars);
 }
 
 MainBarLayout LayoutMainToolBar(const QList<BarEntry>& entries)

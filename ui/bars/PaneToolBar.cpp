@@ -1,5 +1,6 @@
 #include "ui/bars/PaneToolBar.h"
 
+#include "core/TextConvert.h"
 #include "core/VersionControl.h"
 #include "ui/bars/BarControls.h"
 #include "ui/bars/ExButton.h"
@@ -78,7 +79,7 @@ QString CPaneBarBase::SectionToolTip(unsigned id) const
 
 QString CPaneBarBase::ToolTipFor(const QWidget* control) const
 {
-    return SectionToolTip(ControlId(control)).left(kToolTipMaxChars);
+    return LeftWhole(SectionToolTip(ControlId(control)), kToolTipMaxChars);
 }
 
 void CPaneBarBase::WatchToolTip(QWidget* control)
@@ -247,7 +248,9 @@ int CExPaneToolBar::Relayout(int width)
 {
     if (m_controls.isEmpty())
         return 0;
-    const WrappedBarLayout layout = LayoutWrappedBar(BarEntries(m_controls), width, m_minWidth, m_rowHeight);
+    const int textWidth =
+        m_infoWhole && !m_infoText.isEmpty() ? QFontMetrics(UiFont()).horizontalAdvance(m_infoText) : -1;
+    const WrappedBarLayout layout = LayoutWrappedBar(BarEntries(m_controls), width, m_minWidth, m_rowHeight, textWidth);
     ApplyLayout(layout);
     update();
     return layout.height;

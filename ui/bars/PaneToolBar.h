@@ -109,6 +109,8 @@ public:
     virtual void UpdateInfo(const QString& text);
     QString InfoText() const { return m_infoText; }
     void SetMinWidth(int width) { m_minWidth = width; }
+    // The info text starts a row of its own where the rest of the row cannot hold it whole.
+    void KeepInfoWhole(bool whole) { m_infoWhole = whole; }
     int ExtraRows() const { return m_extraRows; }
     int InfoX() const { return m_infoX; }
     const QList<BarMark>& SeparatorMarks() const { return m_marks; }
@@ -128,6 +130,7 @@ protected:
     int m_minWidth = kPaneBarMinWidth;
     int m_extraRows = 0;
     int m_infoX = 0;
+    bool m_infoWhole = false;
     QString m_infoText;
     QList<QWidget*> m_controls;  // nullptr: a separator
     QList<BarMark> m_marks;

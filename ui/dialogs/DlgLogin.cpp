@@ -5,6 +5,7 @@
 #include "core/User.h"
 #include "core/VersionControl.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/LineEditLimit.h"
 #include "ui/TextFit.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@ QLineEdit* PasswordEdit(QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(kLoginPasswordLimit);
+    SetMaxLengthWhole(edit, kLoginPasswordLimit);
     return edit;
 }
 
@@ -44,7 +45,7 @@ CDlgLogin::CDlgLogin(QWidget* parent) : CDlgBase(parent)
     m_nameLabel = new QLabel(LangText(0, 0, 22), this);
     m_passwordLabel = new QLabel(LangText(0, 0, 23), this);
     m_name = new QLineEdit(this);
-    m_name->setMaxLength(kLoginNameLimit);
+    SetMaxLengthWhole(m_name, kLoginNameLimit);
     m_name->setText(g_user.m_strUserName);
     m_password = PasswordEdit(this);
     m_expert = new QCheckBox(LangText(0, 0, 24), this);

@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/Paging.h"
+#include "core/TextConvert.h"
 #include "core/TextFormat.h"
 #include "core/XlsWriter.h"
 #include "ui/ExMessageBox.h"
@@ -129,7 +130,7 @@ QList<CQueryResultList::MenuEntry> CQueryResultList::ColumnMenuEntries() const
     for (int c = 0; c < GetColumnCount(); ++c) {
         const HeaderColumnsModel::Record* record = m_header->Columns().GetRecord(c);
         MenuEntry entry;
-        entry.title = GetColumnTitle(c).left(kMaxMenuTitle);
+        entry.title = LeftWhole(GetColumnTitle(c), kMaxMenuTitle);
         entry.checked = record != nullptr && record->shown != 0;
         if (record != nullptr && record->mayHide == 0) {
             entry.checked = true;
@@ -486,7 +487,7 @@ void CDockQueryResult::OnExportExcel()
         written = writer.GetPath();
         QStringList header;
         for (int c = 0; c < m_list->GetColumnCount(); ++c)  // hidden columns included
-            header.append(m_list->GetColumnTitle(c).left(kMaxHeaderText).remove(QLatin1Char('.')));
+            header.append(LeftWhole(m_list->GetColumnTitle(c), kMaxHeaderText).remove(QLatin1Char('.')));
         ok = writer.SetHeaderRow(header);
         for (int r = 0; ok && r < m_list->GetItemCount(); ++r) {
             QStringList row;

@@ -4,6 +4,7 @@
 
 #include "ui/TextFit.h"
 #include "ui/propgrid/InplaceControls.h"
+#include "ui/LineEditLimit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -184,7 +185,7 @@ void ExListView::OpenEditorAt(int row, int column)
     switch (kind) {
     case kGridText:
         m_edit->setFont(font);
-        m_edit->setMaxLength(type->m_maximum > 0 ? type->m_maximum : kDefaultTextLimit);
+        SetMaxLengthWhole(m_edit, type->m_maximum > 0 ? type->m_maximum : kDefaultTextLimit);
         m_edit->setText(shown);
         m_edit->selectAll();
         PlaceEditor(m_edit, rect);

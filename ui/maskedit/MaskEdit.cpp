@@ -261,15 +261,14 @@ void CMaskEdit::keyPressEvent(QKeyEvent* e)
     } else {
         const CMaskEngine::Key key = KeyOf(e->key());
         const QString text = e->text();
-        if (key == CMaskEngine::Key::Other && (text.isEmpty() || !text[0].isPrint() || state.ctrl)) {
+        const bool printable = !text.isEmpty() && QChar::isPrint(text.toUcs4().value(0));
+        if (key == CMaskEngine::Key::Other && (!printable || state.ctrl)) {
             QLineEdit::keyPressEvent(e);
             return;
         }
         action = m_engine.OnKeyDown(key, state, text.isEmpty() ? QChar() : text[0]);
-        if (action == CMaskEngine::KeyAction::PassChar) {
-            for (QChar c : text)
-                m_engine.OnChar(c);
-        }
+        if (action == CMaskEngine::KeyAction::PassChar)
+            m_engine.OnTypedText(text);
     }
     switch (action) {
     case CMaskEngine::KeyAction::Cut: DoCut(); break;

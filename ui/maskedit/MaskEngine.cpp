@@ -1,5 +1,7 @@
 #include "ui/maskedit/MaskEngine.h"
 
+#include "core/TextConvert.h"
+
 #include <algorithm>
 
 namespace {
@@ -261,6 +263,32 @@ void CMaskEngine::OnChar(QChar c)
     // Backspace comes through OnKeyDown; Enter and other control characters insert nothing.
 }
 
+void CMaskEngine::OnTypedText(const QString& text)
+{
+    for (int i = 0; i < text.length(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.length() && text[i + 1].isLowSurrogate()) {
+            OnPrintPair(text.mid(i, 2));
+            ++i;
+        } else {
+            OnChar(text[i]);
+        }
+    }
+}
+
+void CMaskEngine::OnPrintPair(const QString& pair)
+{
+    if (!QChar::isPrint(QChar::surrogateToUcs4(pair[0], pair[1])))
+        return;
+    const bool listed = !m_validChars.isEmpty() ? m_validChars.contains(pair)
+                                                : m_invalidChars.isEmpty() || !m_invalidChars.contains(pair);
+    const Group g = GroupAt(m_selStart, true);
+    if (HasMask() || !listed || m_selStart < g.start || m_selStart > g.end) {
+        Beep();
+        return;
+    }
+    DefaultInsert(pair);
+}
+
 void CMaskEngine::OnPrintChar(QChar c)
 {
     if (m_caseMode == CaseMode::Upper)
@@ -280,7 +308,7 @@ void CMaskEngine::OnPrintChar(QChar c)
     if (s != e) {
         if (!HasMask()) {
             if (CheckChar(c, s))
-                DefaultInsert(c);
+                DefaultInsert(QString(c));
             else
                 Beep();
             return;
@@ -307,7 +335,7 @@ void CMaskEngine::OnPrintChar(QChar c)
 
     if (!HasMask()) {
         if (CheckChar(c, s))
-            DefaultInsert(c);
+            DefaultInsert(QString(c));
         else
             Beep();
         return;
@@ -337,19 +365,19 @@ void CMaskEngine::OnPrintChar(QChar c)
     SetSelection(caret, caret);
 }
 
-void CMaskEngine::DefaultInsert(QChar c)
+void CMaskEngine::DefaultInsert(const QString& c)
 {
-    if (IsDigitsOnlyRefused(c)) {
+    if (IsDigitsOnlyRefused(c[0])) {
         Beep();
         return;
     }
     QString text = m_value;
-    text.replace(m_selStart, m_selEnd - m_selStart, QString(c));
+    text.replace(m_selStart, m_selEnd - m_selStart, c);
     if (m_limit > 0 && text.length() > m_limit) {
         Beep();
         return;
     }
-    DoUpdate(text, m_selStart + 1);
+    DoUpdate(text, m_selStart + int(c.length()));
 }
 
 bool CMaskEngine::DoUpdate(const QString& newText, int caret)
@@ -604,7 +632,7 @@ void CMaskEngine::Paste(const QString& clipboardText)
 
     if (!HasMask()) {
         if (m_limit > 0)
-            pasted = pasted.left(std::max(0, m_limit - int(old.length() - (e0 - s0))));
+            pasted = LeftWhole(pasted, std::max(0, m_limit - int(old.length() - (e0 - s0))));
         for (QChar c : pasted) {
             if (!IsListChar(c)) {
                 Beep();
@@ -631,7 +659,7 @@ void CMaskEngine::Paste(const QString& clipboardText)
         after.chop(1);
     const int total = before + int(pasted.length()) + int(after.length());
     if (total > groupLength)
-        pasted = pasted.left(std::max(0, groupLength - before - int(after.length())));
+        pasted = LeftWhole(pasted, std::max(0, groupLength - before - int(after.length())));
     else
         after += QString(groupLength - total, m_placeholder);
     for (int i = 0; i < pasted.length(); ++i) {

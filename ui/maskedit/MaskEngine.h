@@ -50,8 +50,9 @@ public:
     // a date picker's keys go to its first and last fields (a time: its hour and its minute).
     void EnableHomeEndWhole(bool enable) { m_homeEndWhole = enable; }
     void SetCaseMode(CaseMode mode) { m_caseMode = mode; }
-    // Plain editing only: typed text stops at limit characters (0: none), and only digits are
-    // typed with digitsOnly (a numbers-only box).
+    // Plain editing only: typed text stops at limit UTF-16 units (0: none), a pasted text is cut
+    // there without splitting a surrogate pair, and only digits are typed with digitsOnly (a
+    // numbers-only box).
     void SetLimitText(int limit) { m_limit = limit > 0 ? limit : 0; }
     void SetDigitsOnly(bool digitsOnly) { m_digitsOnly = digitsOnly; }
 
@@ -92,6 +93,9 @@ public:
 
     // Input.
     void OnChar(QChar c);
+    // A key's whole text: a character beyond the 16-bit range (a surrogate pair) goes in whole or
+    // not at all.
+    void OnTypedText(const QString& text);
     KeyAction OnKeyDown(Key key, KeyState state, QChar keyChar = QChar());
     void Paste(const QString& clipboardText);
     // Cut and Clear: removes the selection; returns the text that was selected.
@@ -123,7 +127,9 @@ private:
     bool IsDigitsOnlyRefused(QChar c) const;
 
     void OnPrintChar(QChar c);
-    void DefaultInsert(QChar c);
+    void DefaultInsert(const QString& c);
+    // A character of two UTF-16 units: plain editing only, as a mask position holds one unit.
+    void OnPrintPair(const QString& pair);
     // The check after a plain edit: the new text must pass SetValue, else nothing changes.
     bool DoUpdate(const QString& newText, int caret);
     void DeleteChar(bool backspace);

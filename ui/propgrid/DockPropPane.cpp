@@ -1,5 +1,9 @@
 #include "ui/propgrid/DockPropPane.h"
 
+#include "core/Language.h"
+#include "core/TextFormat.h"
+#include "ui/ExMessageBox.h"
+#include "ui/FrameworkMessages.h"
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/ContextHelp.h"
@@ -13,6 +17,8 @@ namespace {
 constexpr int kGroupImageX = 359;
 constexpr int kSortImageX = 382;
 constexpr int kSaveImageX = 474;
+// "<row>: <typed> cannot be stored there. Nothing was saved. ..."
+constexpr unsigned kRefusedRowText = 24;
 
 } // namespace
 
@@ -72,8 +78,18 @@ int CDockPropPane::OnCreate()
 
 void CDockPropPane::_OnSave()
 {
-    if (m_propList != nullptr && !m_propList->EndEditForCommand())
+    if (m_propList != nullptr && !m_propList->EndEditForCommand()) {
+        // The row keeps a value it refused: the operator is told which row, nothing is saved, and
+        // the typing goes on in the row.
+        if (const CProperty* row = m_propList->GetCurSel(); row != nullptr && row->GetEditor() != nullptr) {
+            ExMessageBox(Fmt(LangText(1, 2, kRefusedRowText), row->GetName(),
+                             row->IsPassword() ? QString() : row->GetEditor()->ShownText().trimmed()),
+                         MB_ICONERROR);
+            if (IInPlaceEditor* editor = row->GetEditor())
+                editor->SetFocus();
+        }
         return;
+    }
     OnSave();
 }
 

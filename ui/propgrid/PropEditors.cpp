@@ -291,6 +291,13 @@ bool PropEditorWidgets::HoldsRefusedInput() const
     return m_date && m_date->HoldsDate() && !m_date->Picker()->TakeTypedValue();
 }
 
+QString PropEditorWidgets::ShownText() const
+{
+    if (m_date)
+        return m_date->Picker()->ShownText();
+    return m_line ? m_line->text() : QString();
+}
+
 void PropEditorWidgets::ShowRefused(bool refused)
 {
     if (!m_line || refused == m_refusedShown)

@@ -72,6 +72,7 @@ public:
     bool IsEdited() const override { return m_edited; }
     bool HoldsRefusedInput() const override;
     void ShowRefused(bool refused) override;
+    QString ShownText() const override;
     bool DropCalendar() override;
     void SetBoldFont(bool bold) override;
     QRect GetEditRect() const override;

@@ -81,6 +81,8 @@ public:
     virtual bool HoldsRefusedInput() const { return false; }
     // Marks the text as refused (shown in red) until the operator changes it.
     virtual void ShowRefused(bool refused) { (void)refused; }
+    // The text as the editor shows it (literals included, a picker's typed text).
+    virtual QString ShownText() const { return GetText(); }
     // Opens the editor's drop-down calendar; false when it has none.
     virtual bool DropCalendar() { return false; }
     virtual void SetBoldFont(bool bold) = 0;

@@ -3,6 +3,7 @@
 #include "ui/propgrid/Property.h"
 
 #include "core/Language.h"
+#include "core/TextConvert.h"
 #include "core/TextFormat.h"
 
 #include <QCollator>
@@ -353,7 +354,7 @@ bool CProperty::UpdateValueFromText(QString text, bool fromEditor)
     if (IsMultiValue() && (text == MultiValueText() || (fromEditor && NothingGiven())))
         return true;
     if (fromEditor && m_textLimit > 0)
-        text = text.left(m_textLimit);
+        text = LeftWhole(text, m_textLimit);
     // A typed choice is the entry its text names, shown as the entry reads; a text that names none
     // is refused (unless it is the text shown already), so that no row shows one value and
     // stores another.

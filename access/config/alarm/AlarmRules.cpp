@@ -1,4 +1,5 @@
 #include "access/config/alarm/AlarmRules.h"
+#include "core/TextConvert.h"
 
 #include <algorithm>
 
@@ -98,7 +99,7 @@ void SetCellValue(CAlarmData& a, int row, int column, const QVariant& value)
     const quint32 number = value.toUInt();
     switch (KindOf(row, column)) {
     case CellKind::OutputName:
-        (o.extended ? a.NameOutEx[o.index] : a.NameOut[o.index]) = value.toString().left(kNameMaxLength);
+        (o.extended ? a.NameOutEx[o.index] : a.NameOut[o.index]) = LeftWhole(value.toString(), kNameMaxLength);
         break;
     case CellKind::Mode: {
         const int shift = ModeShift(o);
@@ -115,7 +116,7 @@ void SetCellValue(CAlarmData& a, int row, int column, const QVariant& value)
         break;
     }
     case CellKind::InputName:
-        InputName(a, row) = value.toString().left(kNameMaxLength);
+        InputName(a, row) = LeftWhole(value.toString(), kNameMaxLength);
         break;
     case CellKind::InputType: {
         const quint8 bit = quint8(1u << InputIndex(row));

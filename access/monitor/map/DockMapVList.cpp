@@ -8,6 +8,7 @@
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/LineEditLimit.h"
 #include "ui/UiServices.h"
 #include "ui/dock/DockSiteBase.h"
 #include "ui/panes/ListPaneShell.h"
@@ -118,7 +119,7 @@ public:
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setMaxLength(kMaxNameLength);
+            SetMaxLengthWhole(line, kMaxNameLength);
         return editor;
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override

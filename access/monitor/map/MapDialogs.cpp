@@ -8,6 +8,7 @@
 #include "core/Language.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
+#include "ui/LineEditLimit.h"
 #include "ui/TextFit.h"
 #include "ui/panes/ItemViewMouse.h"
 
@@ -143,7 +144,7 @@ CDlgMapName::CDlgMapName(const QString& name, int excludedMapId, QWidget* parent
 {
     setWindowTitle(LangText(1, kMapTexts, kTextNameTitle));
     setFixedSize(DluX(186), DluY(62));
-    m_edit->setMaxLength(MapNamePresenter::kMaxLength);
+    SetMaxLengthWhole(m_edit, MapNamePresenter::kMaxLength);
     m_edit->setText(MapNamePresenter::Start(name));
     m_edit->setGeometry(DluX(7), DluY(9), DluX(172), DluY(13));
     AddButtons(this, true);

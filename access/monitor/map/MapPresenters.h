@@ -7,6 +7,7 @@
 #include "access/monitor/map/MapPointRows.h"
 #include "access/monitor/map/MapStore.h"
 #include "ui/dialogs/DlgMessage.h"
+#include "core/TextConvert.h"
 
 #include <QString>
 #include <functional>
@@ -30,7 +31,7 @@ public:
     explicit MapNamePresenter(int excludedMapId, NameCheck nameCheck = {});
 
     // What the edit box starts with.
-    static QString Start(const QString& name) { return name.left(kMaxLength); }
+    static QString Start(const QString& name) { return LeftWhole(name, kMaxLength); }
     // OK with the typed name: none to close, else the message to show before staying.
     DlgMessage Accept(const QString& typed) const;
 

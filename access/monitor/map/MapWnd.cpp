@@ -5,6 +5,7 @@
 #include "access/monitor/map/SkinMapPainter.h"
 #include "access/monitor/video/VideoManage.h"
 #include "core/Language.h"
+#include "core/TextConvert.h"
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/UiServices.h"
@@ -922,7 +923,7 @@ bool CMapWnd::viewportEvent(QEvent* e)
         if (m_hover) {
             const QRect tool = m_hover->GetIconRectOnMap(GetMapRect())
                                    .adjusted(-kHoverMargin, -kHoverMargin, kHoverMargin, kHoverMargin);
-            QToolTip::showText(help->globalPos(), m_hover->Name().left(kToolTipChars), viewport(), tool);
+            QToolTip::showText(help->globalPos(), LeftWhole(m_hover->Name(), kToolTipChars), viewport(), tool);
         } else {
             QToolTip::hideText();
         }

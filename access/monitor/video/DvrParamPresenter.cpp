@@ -2,6 +2,7 @@
 
 #include "access/monitor/video/VideoManage.h"
 #include "ui/FrameworkMessages.h"
+#include "core/TextConvert.h"
 
 namespace {
 
@@ -43,11 +44,11 @@ DvrLinkParam DvrParamPresenter::CandidateOf(const DvrParamForm& form, const QStr
     SetDefaultDvrLinkParam(candidate);
     candidate.NoDevice = form.noDevice ? 1 : 0;
     candidate.Port = uint16_t(form.port);
-    candidate.UserName = form.userName.trimmed().left(kDvrTextLimit);
-    candidate.Password = form.password.trimmed().left(kDvrTextLimit);
+    candidate.UserName = LeftWhole(form.userName.trimmed(), kDvrTextLimit);
+    candidate.Password = LeftWhole(form.password.trimmed(), kDvrTextLimit);
     QString address = addressText.trimmed();
     address.remove(QLatin1Char(' '));
-    candidate.DVRAddress = address.left(kDvrAddressLimit);
+    candidate.DVRAddress = LeftWhole(address, kDvrAddressLimit);
     candidate.AnalogChannels = 0;
     candidate.IpChannels = 0;
     return candidate;

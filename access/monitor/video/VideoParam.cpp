@@ -3,6 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "core/crypto/DataProtection.h"
 #include "ui/UiServices.h"
+#include "core/TextConvert.h"
 
 #include <QSettings>
 
@@ -21,7 +22,7 @@ int g_recordSeconds = kDefaultRecordSeconds;
 
 QString Cut(const QString& text, int limit)
 {
-    return text.left(limit);
+    return LeftWhole(text, limit);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "access/personnel/employee/EmployeeTexts.h"
 #include "core/PropertiesManager.h"
+#include "core/TextConvert.h"
 
 #include <algorithm>
 
@@ -123,7 +124,7 @@ QString ReadLastImportFile()
     QString path;
     if (CPropertiesManager* profile = Container(false))
         profile->GetProperty(kLastFileKey, path);
-    return path.left(259);
+    return LeftWhole(path, 259);
 }
 
 void WriteLastImportFile(const QString& path)

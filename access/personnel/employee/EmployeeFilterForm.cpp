@@ -4,6 +4,7 @@
 #include "access/personnel/employee/EmployeeTexts.h"
 #include "access/service/DataService.h"
 #include "core/db/DataBase.h"
+#include "core/TextConvert.h"
 
 namespace employee_filter {
 
@@ -89,7 +90,7 @@ int ApplyEdits(const Edits& edits, quint32 modified, bool offerState, int cardFo
         card = number == card_number::kNoCard ? QString() : QString::number(number);
     }
     if (changed(NameRow))
-        filter.Name = edits.name.left(kNameLength);
+        filter.Name = LeftWhole(edits.name, kNameLength);
     if (changed(DepartmentRow))
         filter.DepartmentID = edits.departmentId;
     if (changed(GroupRow))

@@ -9,6 +9,7 @@
 #include "ui/ExMessageBox.h"
 #include "ui/FrameworkMessages.h"
 #include "ui/panes/DockReportPane.h"
+#include "core/TextConvert.h"
 
 #include <QFileDialog>
 
@@ -287,7 +288,7 @@ void CAcDockEmployeePane::OnImport()
     m_lastFile = ReadLastImportFile();
     if (ExMessageBox(employee_text::PaneText(employee_text::Import::AskBeforeFile), MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
-    QFileDialog files(this, LangText(1, 14, 3), m_lastFile.left(kLastFileLength),
+    QFileDialog files(this, LangText(1, 14, 3), LeftWhole(m_lastFile, kLastFileLength),
                       LangText(1, 14, 1) + QStringLiteral(" (*.xlsx *.xls)"));
     files.setAcceptMode(QFileDialog::AcceptOpen);
     files.setFileMode(QFileDialog::ExistingFile);

@@ -189,6 +189,7 @@ CPaneBarBase* RecordPaneBase::MakeToolBar()
         bar->AddSeparator();
     AddRefreshStopAndPaging(*bar, RefreshCommand(), StopCommand(), m_spec.separatorAfterStop);
     bar->SetMinWidth(kPagedBarMinWidth);
+    bar->KeepInfoWhole(true);
     return bar;
 }
 

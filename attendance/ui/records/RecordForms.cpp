@@ -3,6 +3,7 @@
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/PropertiesManager.h"
+#include "core/TextConvert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ uint8_t RateFromRowText(const QString& text)
 
 QString ApproverOffered(const QString& stored)
 {
-    return stored.left(kTextLimit);
+    return LeftWhole(stored, kTextLimit);
 }
 
 QString LeaveFindMessage(int rc)
@@ -79,7 +80,7 @@ void StoreApprover(const QString& approver)
 {
     CPropertiesManager* profile = GetGlobalPropMgr();
     if (profile->FindContainer(kApproverContainer, 1))
-        profile->SetProperty(kApproverKey, approver.left(kTextLimit));
+        profile->SetProperty(kApproverKey, LeftWhole(approver, kTextLimit));
 }
 
 

@@ -5,6 +5,7 @@
 // A dialog hands every edit to its form and writes back the values the form moved.
 
 #include "attendance/engine/Registrations.h"
+#include "core/TextConvert.h"
 
 #include <QDateTime>
 #include <QString>
@@ -58,8 +59,8 @@ class RecordForm {
 public:
     const R& Record() const { return m_record; }
     bool Edit() const { return m_edit; }
-    void SetSubscriber(const QString& text) { m_record.Subscriber = text.left(kTextLimit); }
-    void SetMemo(const QString& text) { m_record.Memo = text.left(kTextLimit); }
+    void SetSubscriber(const QString& text) { m_record.Subscriber = LeftWhole(text, kTextLimit); }
+    void SetMemo(const QString& text) { m_record.Memo = LeftWhole(text, kTextLimit); }
 
 protected:
     RecordForm(const R& record, bool edit) : m_original(record), m_record(record), m_edit(edit) {}

@@ -1,9 +1,12 @@
 #include "ui/propgrid/DockPropPane.h"
+#include "core/Language.h"
+#include "core/TextFormat.h"
 #include "ui/bars/ExButton.h"
 #include "ui/bars/PaneToolBar.h"
 #include "ui/panes/MultiTree.h"
 #include "tests/support/MouseSequence.h"
 #include "tests/support/RefusedValueSteps.h"
+#include "tests/support/ScopedLanguage.h"
 #include "tests/support/HangLimit.h"
 
 #include <QApplication>
@@ -73,9 +76,11 @@ TEST(DockPropPane, MarkFollowsTheChangedRowAndEnablesSave)
 }
 
 // Save clicked while the editor holds a value its row refuses saves nothing (the other rows'
-// changes neither); a good value is saved with them.
+// changes neither) and says which row and what it holds; a good value is saved with them.
 TEST(DockPropPane, SaveWithARefusedValueInTheEditorSavesNothing)
 {
+    ScopedEnglishTexts english;
+    ASSERT_TRUE(english.Loaded());
     Page p;
     p.page.name->UpdateValue("Back");
     ASSERT_TRUE(p.page.IsButtonEnabled(CDockPropPane::kCmdSave));
@@ -83,7 +88,8 @@ TEST(DockPropPane, SaveWithARefusedValueInTheEditorSavesNothing)
     ASSERT_NE(save, nullptr);
     testsupport::RefusedValueKeepsItsEditorAndDoesNothing(
         "save", {&p.page.PropList(), 2, QStringLiteral("99"), QStringLiteral("7"),
-                 [save] { QTest::mouseClick(save, Qt::LeftButton); }, [&] { return p.page.saves > 0; }});
+                 [save] { QTest::mouseClick(save, Qt::LeftButton); }, [&] { return p.page.saves > 0; }},
+        Fmt(LangText(1, 2, 24), QStringLiteral("Delay"), QStringLiteral("99")));
     EXPECT_EQ(p.page.saves, 1);
     EXPECT_EQ(p.page.delay->GetValue().ToInt64(), 7);
 }

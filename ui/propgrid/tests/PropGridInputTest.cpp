@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -490,6 +491,52 @@ TEST(PropGridInput, ValuesBeyondWhatTheRowHoldsAreRefusedNotCut)
         EXPECT_FALSE(row->IsInPlaceEditing());
         EXPECT_EQ(row->FormatProperty(), QString::fromLatin1(c.stored));
     }
+}
+
+// A text row's limit never splits a character: a character of two UTF-16 units typed or pasted
+// where only its first unit fits is left out whole; where both fit it is kept. Keys and the paste
+// come as the platform delivers them (one key event with the whole character, Ctrl+V).
+TEST(PropGridInput, ATextLimitKeepsCharactersWhole)
+{
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, two UTF-16 units
+    enum class Way { Typed, Pasted };
+    struct Case {
+        const char* label;
+        Way way;
+        int limit;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"typed, the limit on its first half", Way::Typed, 6, QStringLiteral("abcde")},
+        {"typed, the limit on its second half", Way::Typed, 7, QStringLiteral("abcde") + smile},
+        {"pasted, the limit on its first half", Way::Pasted, 6, QStringLiteral("abcde")},
+        {"pasted, the limit on its second half", Way::Pasted, 7, QStringLiteral("abcde") + smile},
+    };
+    const QString clipboardBefore = QApplication::clipboard()->text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* made = new CProperty("Code", PropVariant::Bstr(QString()), "", 1);
+        made->SetLimitText(c.limit);
+        OneRow one(made);
+        OpenByName(one.w, one.row);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        if (c.way == Way::Typed) {
+            QTest::keyClicks(editor, QStringLiteral("abcde"));
+            QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, smile, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, smile, Qt::NoModifier);
+        } else {
+            QApplication::clipboard()->setText(QStringLiteral("abcde") + smile + QStringLiteral("fgh"));
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        one.w.Settle();
+        EXPECT_FALSE(one.row->IsInPlaceEditing());
+        const QString stored = one.row->FormatProperty();
+        EXPECT_TRUE(stored.isValidUtf16()) << stored.toUtf8().toHex().toStdString();
+        EXPECT_EQ(stored, c.stored);
+    }
+    QApplication::clipboard()->setText(clipboardBefore);
 }
 
 // Alt+Down and Alt+Right on the grid open the current row's editor and drop its list or run its

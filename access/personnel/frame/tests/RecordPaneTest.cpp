@@ -21,6 +21,7 @@
 #include "ui/panes/DockReportPane.h"
 #include "ui/panes/ReportLog.h"
 
+#include <QFontMetrics>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -505,6 +506,25 @@ TEST_F(RecordPaneTest, PagingCommandsFollowThePageShown)
         EXPECT_EQ(Enabled(RecordPaneBase::kCmdNextPage), s.next) << s.command;
         EXPECT_EQ(Enabled(RecordPaneBase::kCmdLastPage), s.next) << s.command;
         EXPECT_EQ(Enabled(RecordPaneBase::kCmdGoPage), s.go) << s.command;
+    }
+}
+
+// The page text ("Page 1 of 85") shows whole at every width of the pane that can hold it: where
+// the row of buttons leaves too little room, it goes on a row of its own.
+TEST_F(RecordPaneTest, ThePageTextShowsWholeAtEveryWidth)
+{
+    service.pageCount = 85;
+    Open(true);
+    auto& bar = dynamic_cast<CExPaneToolBar&>(pane->Bar());
+    const QString text = Fmt(LangText(1, 10, 10), 1, 85);
+    ASSERT_EQ(bar.InfoText(), text);
+    const int textWidth = QFontMetrics(UiFont()).horizontalAdvance(text);
+    for (int width = textWidth + 8; width <= 480; width += 4) {
+        SCOPED_TRACE(width);
+        pane->resize(width, 300);
+        ASSERT_EQ(bar.width(), pane->contentsRect().width());
+        EXPECT_LE(bar.InfoX() + textWidth, bar.width());
+        EXPECT_LE((bar.ExtraRows() + 1) * kPaneBarRowHeight, bar.height()) << "the text's row is inside the bar";
     }
 }
 
