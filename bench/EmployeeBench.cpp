@@ -111,7 +111,7 @@ class QuietReport : public employee_import::ImportReport {
 public:
     void toTop() override {}
     void line(const QString&, uint32_t) override {}
-    employee_import::Answer ask(const QString&) override { return employee_import::Answer::No; }
+    std::optional<employee_import::Answer> ask(const QString&) override { return employee_import::Answer::No; }
     void departmentAdded(int, const QString&) override {}
 };
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPalette>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
@@ -97,6 +98,7 @@ int CAcLeftPane::Create(CDockFrameWnd* frame)
     if (!stored)
         SetWidth(std::max(GetWidth(), FittedWidth()));
     m_tree->SetSelChanging([this](QTreeWidgetItem* next) { return OnSelChanging(next); });
+    m_tree->SetPressTaken([this] { OnPressTaken(); });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &CAcLeftPane::OnCurrentChanged);
     m_tree->viewport()->installEventFilter(this);
     m_tree->setGeometry(contentsRect());
@@ -188,7 +190,10 @@ int CAcLeftPane::OnSelChanging(QTreeWidgetItem* next)
     // The frame asks the site it leaves, once, and opens the new one; when the site refused, the
     // selection stays where it was.
     ChangeSite(command);
-    return m_owner && m_owner->CurrentSite() != site ? 1 : 0;
+    const bool refused = m_owner && m_owner->CurrentSite() != site;
+    if (refused)
+        m_switchRefused = true;
+    return refused ? 1 : 0;
 }
 
 void CAcLeftPane::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
@@ -203,17 +208,26 @@ void CAcLeftPane::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* pr
 
 bool CAcLeftPane::eventFilter(QObject* watched, QEvent* e)
 {
-    // A left or right press on an item's row asks for its help topic, a greyed item's too.
-    if (m_tree != nullptr && watched == m_tree->viewport() && IsHelpPress(*e))
-        OnItemClicked(m_tree->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint()));
+    // A left or right press on an item's row asks for its help topic, a greyed item's too, once
+    // the tree has taken the press: a site switch it asked for and the site refused asks nothing.
+    if (m_tree != nullptr && watched == m_tree->viewport() && IsHelpPress(*e)) {
+        const QTreeWidgetItem* item = m_tree->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        m_helpSite = item ? int(item->data(0, kItemCommandRole).toUInt() - kSiteCommandBase) : -1;
+        m_switchRefused = false;
+    }
     return CLeftPane::eventFilter(watched, e);
 }
 
-void CAcLeftPane::OnItemClicked(QTreeWidgetItem* item)
+void CAcLeftPane::OnPressTaken()
 {
-    if (!item)
-        return;
-    const int site = int(item->data(0, kItemCommandRole).toUInt() - kSiteCommandBase);
+    const int site = m_helpSite;
+    m_helpSite = -1;
+    if (site >= 0 && !m_switchRefused)
+        AskHelpTopic(site);
+}
+
+void CAcLeftPane::AskHelpTopic(int site)
+{
     const int topic = AcNavHelpTopic(m_items, site);
     if (topic > 0)
         SendContextHelp(this, unsigned(topic));

@@ -68,7 +68,10 @@ private:
     // on screen may not be left; otherwise next's site is opened.
     int OnSelChanging(QTreeWidgetItem* next);
     void OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
-    void OnItemClicked(QTreeWidgetItem* item);
+    // The help topic of a site's item, to the frame.
+    void AskHelpTopic(int site);
+    // After the tree took a press: the help its item asked for, unless the switch was refused.
+    void OnPressTaken();
 
     CSubSystem* m_owner;
     const std::vector<AcNavItem>& m_items;
@@ -77,6 +80,10 @@ private:
     QRect m_background;
     CBgTree* m_tree = nullptr;
     int m_selecting = 0;
+    // The site of the item a help press is on (-1 none) while the tree takes the press, and
+    // whether a site switch it asked for was refused.
+    int m_helpSite = -1;
+    bool m_switchRefused = false;
 };
 
 class CAcLeftPaneCtrl : public CAcLeftPane {

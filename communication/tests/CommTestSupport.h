@@ -155,6 +155,8 @@ template <class State>
 struct HeldStop {
     bool held = false;    // the worker waited at its gate while the question was up
     bool ended = false;   // the worker ran to its end under the question
+    State atQuestion{};   // state() at the first look once the question shows (the worker is held
+                          // from before it shows: at most the item in hand goes on after this)
     State atGate{};       // state() once it waited there (or had ended)
     State beforeAnswer{}; // state() again just before the answer
     QString text;         // the question
@@ -174,7 +176,12 @@ HeldStop<State> AnswerStopWhenHeld(const CPaneWorker& worker, int button, const 
 {
     HeldStop<State> seen;
     int after = -1;
+    bool looked = false;
     BoxAnswer answer(button, [&] {
+        if (!looked) {
+            looked = true;
+            seen.atQuestion = state();
+        }
         if (after < 0) {
             seen.held = worker.WaitingAtGate();
             seen.ended = worker.HasEnded();

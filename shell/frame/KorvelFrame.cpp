@@ -475,14 +475,14 @@ void CKorvelFrame::OnDatabaseManage()
 
 void CKorvelFrame::AddViewCommands()
 {
+    // Under the print preview (which hides the bar) the item shows and sets the bar as it comes back.
     AddCommand(MainCommand::ToolBar, [this] {
-        m_toolBar->setVisible(g_toolBarHidden);
+        ShowToolBar(*m_toolBar, g_toolBarHidden);
         g_toolBarHidden = !g_toolBarHidden;
-        RecalcLayout(true);
     });
     AddUpdate(MainCommand::ToolBar, [this](CCmdUI& ui) {
         ui.Enable(m_toolBar != nullptr);
-        ui.SetCheck(m_toolBar && m_toolBar->isVisible() ? 1 : 0);
+        ui.SetCheck(m_toolBar && ToolBarShown(*m_toolBar) ? 1 : 0);
     });
     AddCommand(MainCommand::StatusBar, [this] { m_statusBar->setVisible(!m_statusBar->isVisible()); });
     AddUpdate(MainCommand::StatusBar, [this](CCmdUI& ui) { ui.SetCheck(m_statusBar->isVisible() ? 1 : 0); });
@@ -560,12 +560,13 @@ void CKorvelFrame::RunCloseSequence()
 
 bool CKorvelFrame::KeepsPreview(unsigned id) const
 {
-    // Printing the list shown, the operator's password and the help leave the workspace as it is;
+    // Printing the list shown, the operator's password, the bars and the help leave the workspace as it is;
     // Exit closes, and the frame's first close leaves the preview.
     switch (id) {
     case MainCommand::Print:
     case MainCommand::ChangePassword:
     case MainCommand::StatusBar:
+    case MainCommand::ToolBar:
     case MainCommand::QuickStart:
     case MainCommand::Content:
     case MainCommand::Faq:

@@ -163,6 +163,33 @@ TEST_F(PreviewedEvents, TheWorkspaceNeverChangesUnderThePreview)
     EXPECT_FALSE(previewUnderLogin) << "the preview ends before the login asks";
 }
 
+// View > Toolbar under the preview, which hides the bar, shows and sets the bar as it comes back
+// after the preview, and leaves the preview up.
+TEST_F(PreviewedEvents, ViewToolbarUnderThePreviewShowsAndSetsTheBarAsItComesBack)
+{
+    ASSERT_TRUE(frame->ToolBar()->isVisible());
+    PreviewEvents();
+    EXPECT_FALSE(frame->ToolBar()->isVisible()) << "the preview hides the bar";
+    EXPECT_TRUE(menubar::UseItem(frame->menuBar(), MainCommand::ToolBar, false).checked) << "the bar was on";
+    ASSERT_TRUE(menubar::UseItem(frame->menuBar(), MainCommand::ToolBar, true).enabled);
+    EXPECT_TRUE(frame->IsPreview()) << "the preview stays";
+    EXPECT_FALSE(menubar::UseItem(frame->menuBar(), MainCommand::ToolBar, false).checked);
+    auto* preview = frame->findChild<CLangPreviewView*>();
+    ASSERT_NE(preview, nullptr);
+    QToolButton* close = nullptr;
+    for (QToolButton* button : preview->findChildren<QToolButton*>())
+        if (button->text() == LangText(1, 12, 27, QStringLiteral("Close")))
+            close = button;
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_FALSE(frame->IsPreview());
+    EXPECT_FALSE(frame->ToolBar()->isVisible()) << "turned off under the preview";
+    // On again, as the program started.
+    ASSERT_TRUE(menubar::UseItem(frame->menuBar(), MainCommand::ToolBar, true).enabled);
+    EXPECT_TRUE(frame->ToolBar()->isVisible());
+    EXPECT_TRUE(menubar::UseItem(frame->menuBar(), MainCommand::ToolBar, false).checked);
+}
+
 } // namespace
 
 } // namespace preview_hold

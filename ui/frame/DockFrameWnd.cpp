@@ -147,6 +147,20 @@ int CDockFrameWnd::BarHeight(QWidget* bar) const
     return bar->sizeHint().height();
 }
 
+bool CDockFrameWnd::ToolBarShown(const QWidget& bar) const
+{
+    return m_preview ? m_toolBarMemory.WasVisible() : !bar.isHidden();
+}
+
+void CDockFrameWnd::ShowToolBar(QWidget& bar, bool show)
+{
+    if (m_preview)
+        m_toolBarMemory.SetWasVisible(show);
+    else
+        bar.setVisible(show);
+    RecalcLayout(true);
+}
+
 void CDockFrameWnd::RecalcLayout(bool)
 {
     if (m_inLayout)

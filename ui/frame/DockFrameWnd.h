@@ -63,6 +63,10 @@ public:
     void SetPreviewView(QWidget* view);
     void SetPreview(bool on);
     int IsPreview() const { return m_preview; }
+    // A tool bar of the frame as the operator has it: shown or not outside the preview (under the
+    // preview, which hides it, as it comes back), and the same set.
+    bool ToolBarShown(const QWidget& bar) const;
+    void ShowToolBar(QWidget& bar, bool show);
 
     int OnCmdMsg(unsigned id) override;
     int OnUpdateCmdMsg(CCmdUI& ui) override;

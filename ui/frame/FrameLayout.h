@@ -31,6 +31,9 @@ class HARBIX_API CPreviewBarMemory {
 public:
     // The visibility the bar must take in this layout: 0 hide, 1 show, -1 leave as it is.
     int Step(bool wasPreview, bool preview, bool visibleNow);
+    // While the preview shows: whether the bar comes back after it, and a change of that.
+    bool WasVisible() const { return m_wasVisible; }
+    void SetWasVisible(bool visible) { m_wasVisible = visible; }
 
 private:
     bool m_wasVisible = false;

@@ -1,10 +1,12 @@
 #include "ui/panes/BgTree.h"
+
 #include "ui/panes/ItemViewMouse.h"
 #include "ui/skin/SkinDraw.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 int BgTreePictureY(int clientHeight, int partHeight)
 {
@@ -62,6 +64,15 @@ bool CBgTree::Refused(QTreeWidgetItem* next) const
 }
 
 void CBgTree::mousePressEvent(QMouseEvent* e)
+{
+    // The owner may go with a switch the press asked for.
+    const QPointer<CBgTree> self(this);
+    TakePress(e);
+    if (self && m_pressTaken)
+        m_pressTaken();
+}
+
+void CBgTree::TakePress(QMouseEvent* e)
 {
     const HitInfo hit = HitTest(e->position().toPoint());
     QMouseEvent press = WithoutModifiers(*e);

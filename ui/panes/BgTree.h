@@ -27,6 +27,8 @@ public:
     void SetBackground(const QRect& skinPart);
     QRect Background() const { return m_background; }
     void SetSelChanging(SelChanging ask) { m_selChanging = std::move(ask); }
+    // Called once a mouse press was taken (a selection change it asked for was decided).
+    void SetPressTaken(std::function<void()> taken) { m_pressTaken = std::move(taken); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -41,9 +43,11 @@ protected:
 private:
     // Whether the owner refuses moving the selection to next (never when it stays).
     bool Refused(QTreeWidgetItem* next) const;
+    void TakePress(QMouseEvent* e);
 
     QRect m_background;
     SelChanging m_selChanging;
+    std::function<void()> m_pressTaken;
 };
 
 // y of a background part of partHeight in a client of clientHeight: at the bottom, or at the

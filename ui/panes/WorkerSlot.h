@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class HARBIX_API CPaneWorker : public WorkerGate {
@@ -82,26 +83,25 @@ HARBIX_API void RunOnUiThread(QObject* context, const std::function<void()>& cal
 // Asks a question on context's thread (a message box, a choice) and gives back its answer. A pane's
 // worker never asks it over its Stop question: while the worker is held (its question may have come
 // just before the Stop click) nothing is shown, and the worker waits at its gate and asks once the
-// Stop question was answered; a worker that was stopped gets `whenStopped` without a question.
+// Stop question was answered. A worker that was stopped gets no answer (nullopt) and no question:
+// the caller ends as stopped, never as if the operator had answered.
 template <class Answer>
-Answer askOnUiThread(QObject* context, const std::function<Answer()>& question, Answer whenStopped)
+std::optional<Answer> askOnUiThread(QObject* context, const std::function<Answer()>& question)
 {
     auto* worker = dynamic_cast<CPaneWorker*>(ThreadWorkerGate());
     for (;;) {
         if (worker != nullptr) {
             worker->WaitAtGate();
             if (worker->Stopped())
-                return whenStopped;
+                return std::nullopt;
         }
-        bool asked = false;
-        Answer answer{};
+        std::optional<Answer> answer;
         RunOnUiThread(context, [&] {
             if (worker != nullptr && worker->Held())
                 return;
             answer = question();
-            asked = true;
         });
-        if (asked)
+        if (answer)
             return answer;
     }
 }

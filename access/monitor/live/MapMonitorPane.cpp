@@ -6,6 +6,7 @@
 #include "access/monitor/map/MapWnd.h"
 #include "access/service/DataService.h"
 #include "access/service/ServiceCards.h"
+#include "core/ErrorMessage.h"
 #include "core/Language.h"
 #include "core/VersionControl.h"
 #include "core/db/DataBase.h"
@@ -197,7 +198,12 @@ void CAcDockMonitorPane::ShowRecentAccess(QPoint screen)
 {
     if (!m_target.IsSet())
         return;
-    RecentAccess().Fill(m_target.ctrlId, m_target.ordinal);
+    // A read that failed is said in red; its list is not shown as that of a door without access.
+    if (const int r = RecentAccess().Fill(m_target.ctrlId, m_target.ordinal); r < 0) {
+        m_recent->hide();
+        ReportLine(m_recent->windowTitle() + QStringLiteral(" - ") + HarbixGetErrorMessage(r), kColourRed);
+        return;
+    }
     MoveWindowOnScreen(m_recent, screen);
     m_recent->show();
     m_recent->raise();

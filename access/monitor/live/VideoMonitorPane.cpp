@@ -150,8 +150,8 @@ void CAcDockVideo::PrepareWallMenu(int pane, CMenuModel& menu)
     const auto [ctrlId, door] = m_wall->Pane(pane)->PaneInfo();
     if (ctrlId != -1)
         m_target = {ctrlId, door};
-    // Wall pane n shows camera n. A linked door's commands come before every door's, as in the
-    // camera view's menu.
+    // Wall pane n shows camera n (playback needs it). A linked door's commands come before every
+    // door's, whether or not its camera exists.
     const bool hasCamera = pane < VideoChannelRange(GetVideoManage());
     if (hasCamera)
         m_camera = pane;

@@ -20,7 +20,7 @@ namespace camera_view {
 CMenuModel Menu(bool hasChannel, bool hasDoor)
 {
     CMenuModel menu;
-    if (hasChannel && hasDoor) {
+    if (hasDoor) {
         DoorCommands::AddDoorItems(menu);
         if (menu.Count() > 0)
             menu.AddSeparator();
@@ -178,7 +178,8 @@ void CAcDockMapVideo::SetCaption(const QString& name)
 
 CMenuModel CAcDockMapVideo::ContextMenu() const
 {
-    CMenuModel menu = camera_view::Menu(m_channel != -1, m_door.IsSet());
+    // The door belongs to the channel shown.
+    CMenuModel menu = camera_view::Menu(m_channel != -1, m_channel != -1 && m_door.IsSet());
     HarbixChangeMenu(&menu, DoorCommands::kMenuTexts, 0, 0);
     return menu;
 }

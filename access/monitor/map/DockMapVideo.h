@@ -25,8 +25,8 @@ inline constexpr unsigned kPlaybackByTime = 32891;
 // Playback starts this long before now.
 inline constexpr int kPlaybackLeadSeconds = 120;
 
-// The view's menu: the all-doors commands, playback while a channel is shown, and the door
-// commands first when the channel has a door.
+// The view's menu: the door commands first when a door is linked, the all-doors commands, and
+// playback while a channel is shown.
 CMenuModel Menu(bool hasChannel, bool hasDoor);
 // The two playback items.
 void AddPlaybackItems(CMenuModel& menu);

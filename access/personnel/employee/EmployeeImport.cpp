@@ -358,8 +358,9 @@ int ImportWalk::refuse(const ImportRow& row, int writeError)
     int result = commit();   // nothing stays locked while the operator reads the question
     if (result < 0)
         return result;
-    switch (m_report.ask(text + QLatin1Char('\n') + PaneText(Text::AskAfterRefusal))) {
-    case Answer::Cancel:
+    const std::optional<Answer> answer = m_report.ask(text + QLatin1Char('\n') + PaneText(Text::AskAfterRefusal));
+    switch (answer.value_or(Answer::Cancel)) {
+    case Answer::Cancel:   // cancelled, or stopped at the question
         begin();
         return record_frame::kStopped;
     case Answer::No:

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace employee_import {
@@ -29,8 +30,9 @@ public:
     virtual ~ImportReport() = default;
     virtual void toTop() = 0;
     virtual void line(const QString& text, uint32_t colour) = 0;
-    // A refused row's line and the question whether to go on (Yes/No/Cancel).
-    virtual Answer ask(const QString& question) = 0;
+    // A refused row's line and the question whether to go on (Yes/No/Cancel); nullopt when the
+    // walk was stopped at the question (it ends as stopped).
+    virtual std::optional<Answer> ask(const QString& question) = 0;
     // A department the walk created, for the employee page's choice of departments.
     virtual void departmentAdded(int departmentId, const QString& name) = 0;
 };

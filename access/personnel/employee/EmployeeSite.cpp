@@ -113,10 +113,13 @@ public:
     {
         RunOnUiThread(&m_pane, [this, &text, colour] { ReportText(m_pane.Report(), text, ColorRef{colour}); });
     }
-    employee_import::Answer ask(const QString& question) override
+    std::optional<employee_import::Answer> ask(const QString& question) override
     {
-        return AnswerOf(askOnUiThread<int>(
-            &m_pane, [&question] { return ExMessageBox(question, MB_YESNOCANCEL | MB_ICONWARNING); }, IDCANCEL));
+        const std::optional<int> button = askOnUiThread<int>(
+            &m_pane, [&question] { return ExMessageBox(question, MB_YESNOCANCEL | MB_ICONWARNING); });
+        if (!button)
+            return std::nullopt;
+        return AnswerOf(*button);
     }
     // The employee page offers a department as soon as the import created it.
     void departmentAdded(int departmentId, const QString& name) override

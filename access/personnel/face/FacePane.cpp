@@ -49,17 +49,16 @@ class CAcDockFacePane::Questions : public CaptureQuestions {
 public:
     Questions(CAcDockFacePane& pane, std::vector<QTreeWidgetItem*> items) : m_pane(pane), m_items(std::move(items)) {}
 
-    int addFace(const CFaceEnrollInfo& info) override { return Run<CDlgAddFace>(info); }
-    int addFacePhoto(const CFaceEnrollInfo& info) override { return Run<CDlgAddFacePhoto>(info); }
-    int reset(const CFaceEnrollInfo& info) override { return Run<CDlgReset>(info); }
-    QString choosePhoto() override
+    std::optional<int> addFace(const CFaceEnrollInfo& info) override { return Run<CDlgAddFace>(info); }
+    std::optional<int> addFacePhoto(const CFaceEnrollInfo& info) override { return Run<CDlgAddFacePhoto>(info); }
+    std::optional<int> reset(const CFaceEnrollInfo& info) override { return Run<CDlgReset>(info); }
+    std::optional<QString> choosePhoto() override
     {
-        return askOnUiThread<QString>(&m_pane, [this] { return m_pane.ChoosePhotoFile(); }, QString());
+        return askOnUiThread<QString>(&m_pane, [this] { return m_pane.ChoosePhotoFile(); });
     }
-    int box(const StatusLine& text, unsigned style) override
+    std::optional<int> box(const StatusLine& text, unsigned style) override
     {
-        return askOnUiThread<int>(
-            &m_pane, [&] { return ExMessageBox(StatusLineText(text), style); }, IDCANCEL);
+        return askOnUiThread<int>(&m_pane, [&] { return ExMessageBox(StatusLineText(text), style); });
     }
     void markRegistered(int index, bool registered) override
     {
@@ -75,15 +74,12 @@ public:
 
 private:
     template <class Dialog>
-    int Run(const CFaceEnrollInfo& info)
+    std::optional<int> Run(const CFaceEnrollInfo& info)
     {
-        return askOnUiThread<int>(
-            &m_pane,
-            [&] {
-                Dialog dialog(info, &m_pane);
-                return m_pane.RunCaptureDialog(dialog);
-            },
-            IDCANCEL);
+        return askOnUiThread<int>(&m_pane, [&] {
+            Dialog dialog(info, &m_pane);
+            return m_pane.RunCaptureDialog(dialog);
+        });
     }
 
     CAcDockFacePane& m_pane;

@@ -121,20 +121,24 @@ void Registered(StatusSink& sink, CaptureQuestions& questions, int index, const 
     sink.operatorLog({0, 3, kFaceChangedLog}, row.name);
 }
 
-// A red line and the same text in a box.
-void Refusal(StatusSink& sink, CaptureQuestions& questions, unsigned id)
+// A red line and the same text in a box (a stop while it is up ends the walk as stopped).
+void Refusal(StatusSink& sink, CaptureQuestions& questions, unsigned id, Outcome& outcome)
 {
     const StatusLine line{Face(id), {}, 0, kRed};
     sink.line(line);
-    questions.box(line, kErrorBox);
+    if (!questions.box(line, kErrorBox))
+        outcome.stopped = true;
 }
 
-bool NoCard(CaptureQuestions& questions, const FaceRow& row)
+// What a row without a card does: nothing (it has one), the box then the next row, or the box
+// stopped at.
+enum class CardCheck { HasCard, Passed, Stopped };
+
+CardCheck NoCard(CaptureQuestions& questions, const FaceRow& row)
 {
     if (!row.cardText.isEmpty())
-        return false;
-    questions.box({Face(32), row.name, 0, kRed}, kErrorBox);
-    return true;
+        return CardCheck::HasCard;
+    return questions.box({Face(32), row.name, 0, kRed}, kErrorBox) ? CardCheck::Passed : CardCheck::Stopped;
 }
 
 // What became of one employee of Take image.
@@ -152,21 +156,30 @@ Capture TakeOne(const std::atomic<int>& stop, StatusSink& sink, const FaceRow& r
         outcome.stopped = true;
         return true;
     };
+    // Stopped before the operator took the picture: the person goes from the terminal again.
+    const auto stoppedBeforePicture = [&] {
+        outcome.stopped = true;
+        service.deletePerson(row.employeeId);
+        return Capture::EndCommand;
+    };
     bool takePicture = true;
     for (;;) {
         if (takePicture) {
             const int r = service.createPerson(row);
             if (stoppedBeforeAsking())
-                return Capture::EndCommand;
+                return r >= 0 ? stoppedBeforePicture() : Capture::EndCommand;
             if (r == kNoEnrolmentTerminal || r == kUnreachable) {
                 outcome.fail(r);
-                Refusal(sink, questions, r == kUnreachable ? 33 : 38);
+                Refusal(sink, questions, r == kUnreachable ? 33 : 38, outcome);
                 return Capture::EndCommand;
             }
             if (r == kBusy) {
                 const StatusLine busy{Face(37), {}, 0, kRed};
                 sink.line(busy);
-                if (questions.box(busy, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+                const std::optional<int> wait = questions.box(busy, MB_OKCANCEL | MB_ICONWARNING);
+                if (!wait)
+                    outcome.stopped = true;
+                if (wait != IDOK)
                     return Capture::EndCommand;
                 if (!WaitUnlessStopped(stop, busyWait)) {
                     outcome.stopped = true;
@@ -181,7 +194,9 @@ Capture TakeOne(const std::atomic<int>& stop, StatusSink& sink, const FaceRow& r
             if (r < 0)
                 outcome.fail(r);
         }
-        const int answer = questions.addFace(info);
+        const std::optional<int> answer = questions.addFace(info);
+        if (!answer)
+            return stoppedBeforePicture();
         if (answer == kSkipAnswer) {
             service.deletePerson(row.employeeId);
             return Capture::Next;
@@ -198,7 +213,13 @@ Capture TakeOne(const std::atomic<int>& stop, StatusSink& sink, const FaceRow& r
             sink.line({Face(14), row.name, saved, kRed});
             return Capture::EndCommand;
         }
-        const int again = questions.reset(info);
+        const std::optional<int> again = questions.reset(info);
+        if (!again) {
+            outcome.stopped = true;
+            outcome.fail(saved);
+            sink.line({Face(14), row.name, saved, kRed});
+            return Capture::EndCommand;
+        }
         if (again == IDOK) {
             takePicture = true;
             continue;
@@ -375,8 +396,12 @@ int runTakeImage(const std::atomic<int>& stop, StatusSink& sink, const std::vect
 {
     const int count = int(rows.size());
     return WalkRows(stop, sink, rows, RegistrationIds(), [&](int i, const FaceRow& row, Outcome& outcome) {
-        if (row.registered || NoCard(questions, row))
+        if (row.registered)
             return true;
+        if (const CardCheck card = NoCard(questions, row); card != CardCheck::HasCard) {
+            outcome.stopped = card == CardCheck::Stopped;
+            return !outcome.stopped;
+        }
         return TakeOne(stop, sink, row, i, EnrollInfo(row, count, i), service, questions, busyWait, outcome)
                == Capture::Next;
     });
@@ -389,14 +414,27 @@ int runFaceByPhoto(const std::atomic<int>& stop, StatusSink& sink, const std::ve
     return WalkRows(stop, sink, rows, PhotoIds(), [&](int i, const FaceRow& row, Outcome& outcome) {
         if (row.registered)
             return true;
-        const int answer = questions.addFacePhoto(EnrollInfo(row, count, i));
+        const std::optional<int> answer = questions.addFacePhoto(EnrollInfo(row, count, i));
+        if (!answer) {
+            outcome.stopped = true;
+            return false;
+        }
         if (answer == kSkipAnswer)
             return true;
         if (answer != IDOK)
             return false;
-        const QString path = questions.choosePhoto().trimmed();
-        if (path.isEmpty() || NoCard(questions, row))
+        const std::optional<QString> chosen = questions.choosePhoto();
+        if (!chosen) {
+            outcome.stopped = true;
+            return false;
+        }
+        const QString path = chosen->trimmed();
+        if (path.isEmpty())
             return true;
+        if (const CardCheck card = NoCard(questions, row); card != CardCheck::HasCard) {
+            outcome.stopped = card == CardCheck::Stopped;
+            return !outcome.stopped;
+        }
         const int r = service.createFromPhoto(row, path);
         if (r >= 0) {
             Registered(sink, questions, i, row);
@@ -404,7 +442,7 @@ int runFaceByPhoto(const std::atomic<int>& stop, StatusSink& sink, const std::ve
         }
         outcome.fail(r);
         if (r == kNoEnrolmentTerminal) {
-            Refusal(sink, questions, 38);
+            Refusal(sink, questions, 38, outcome);
             return false;
         }
         sink.line({Face(14), row.name, r, kRed});

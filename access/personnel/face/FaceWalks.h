@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace face {
@@ -90,15 +91,16 @@ public:
 // The enrolment terminal through the data service, with the worker's stop flag.
 std::unique_ptr<CaptureService> MakeServiceCapture(std::atomic<int>* stop);
 
-// The operator's side: each call runs on the user-interface thread and the worker waits.
+// The operator's side: each call runs on the user-interface thread and the worker waits. A worker
+// stopped at a question gets no answer (nullopt): the walk ends as stopped.
 class CaptureQuestions {
 public:
     virtual ~CaptureQuestions() = default;
-    virtual int addFace(const CFaceEnrollInfo& info) = 0;        // IDOK, kSkipAnswer or IDCANCEL
-    virtual int addFacePhoto(const CFaceEnrollInfo& info) = 0;
-    virtual int reset(const CFaceEnrollInfo& info) = 0;
-    virtual QString choosePhoto() = 0;                           // empty: cancelled
-    virtual int box(const record_frame::StatusLine& text, unsigned style) = 0;
+    virtual std::optional<int> addFace(const CFaceEnrollInfo& info) = 0;   // IDOK, kSkipAnswer or IDCANCEL
+    virtual std::optional<int> addFacePhoto(const CFaceEnrollInfo& info) = 0;
+    virtual std::optional<int> reset(const CFaceEnrollInfo& info) = 0;
+    virtual std::optional<QString> choosePhoto() = 0;                      // empty: cancelled
+    virtual std::optional<int> box(const record_frame::StatusLine& text, unsigned style) = 0;
     // The row's face column now shows registered or not.
     virtual void markRegistered(int index, bool registered) = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "access/shell/tests/LongNamedRecords.h"
 #include "access/shell/tests/SiteTestSupport.h"
+#include "tests/support/TreeClickPlaces.h"
 
 #include "access/config/dialogs/DlgAddCtrl.h"
 #include "access/config/dialogs/DlgChangeCommPass.h"
@@ -299,12 +300,28 @@ TEST_F(AccessShellTest, LeavingASiteStopsAFirstLoadSilentlyAndAsksThePage)
     EXPECT_EQ(page->calls, (std::vector<std::string>{"cancelmode", "ask"}));
     EXPECT_EQ(ShownTreeItem(*tree), tree->ItemOf(8));
 
-    // An operation the operator started must be stopped by him: the site says so and stays.
+    // An operation the operator started must be stopped by him: the site says so and stays, and
+    // the help does not turn to the site of the item clicked.
     page->refuseLeave = 0;
     list->running = 1;
     list->stop = 0;
     ExpectRefusedAsBusy();
+    frame->topics.clear();
+    QWidget* items = tree->Tree()->viewport();
+    const QPoint label = PlacesOf(*tree->Tree(), tree->ItemOf(10)).labelEnd;   // on the label: it selects
+    {
+        commtest::BoxAnswer answer(0);
+        QTest::mouseClick(items, Qt::LeftButton, {}, label);
+        EXPECT_EQ(answer.Text(), LangText(1, 2, 52));
+    }
+    EXPECT_EQ(subsystem.CurrentSite(), 8);
+    EXPECT_TRUE(frame->topics.empty()) << "the help turned to the refused site";
+    // The same click once it is done opens the site and its help.
     list->running = 0;
+    QTest::mouseClick(items, Qt::LeftButton, {}, label);
+    EXPECT_EQ(subsystem.CurrentSite(), 10);
+    EXPECT_EQ(frame->topics, std::vector<int>{AcNavHelpTopic(AcConfigTree(), 10)});
+    subsystem.ChangeSite(8);
     frame->OnCmdMsg(SiteIndex::SiteCommand(10));
     EXPECT_EQ(subsystem.CurrentSite(), 10);
 }

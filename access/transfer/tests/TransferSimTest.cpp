@@ -212,16 +212,19 @@ protected:
             EXPECT_TRUE(frame_input::ClickButton(pane.Bar(), pane.StopCommand()));
         });
     }
-    // The worker waited at its gate under the question, and `moved` grew after the look at the
-    // click by at most the item it may have ended between that look and the hold, and the item in
-    // hand when held (a slow machine, a sanitizer, leaves time for the first).
+    // The worker waited at its gate under the question, and `moved` grew after the first look
+    // once the question showed by at most the item in hand (the hold is in force before the
+    // question shows). The look at the click counts for nothing: a loaded machine, a sanitizer,
+    // leaves the worker time for several items between it and the hold.
     template <class State>
     static void ExpectHeldWithinOne(const commtest::HeldStop<State>& seen, State atClick, const char* moved)
     {
         EXPECT_EQ(seen.text, LangText(1, 2, 51));
         EXPECT_TRUE(seen.held) << "the worker went on under the question";
         EXPECT_FALSE(seen.ended) << "the worker ended under the question";
-        EXPECT_LE(seen.atGate - atClick, 2) << moved << " went on while the question was up";
+        EXPECT_LE(seen.atGate - seen.atQuestion, 1)
+            << moved << " went on while the question was up (" << atClick << " at the click, " << seen.atQuestion
+            << " as it showed, " << seen.atGate << " at the gate)";
         EXPECT_EQ(seen.beforeAnswer, seen.atGate);
     }
     std::vector<int> Numbers() const

@@ -388,8 +388,8 @@ void CAtDockTeamRegularPropCal::OnSave()
         const WalkEnd end = RunPatternSave(employees, type, pattern, stop, sink, [this] {
             // Never on top of the Stop question; stopped there, the walk ends as stopped.
             return askOnUiThread<Answer>(
-                this, [] { return AnswerOf(ExMessageBox(LangText(1, 2, kOverwriteQuestion), kOverwriteBoxStyle)); },
-                Answer::Held);
+                       this, [] { return AnswerOf(ExMessageBox(LangText(1, 2, kOverwriteQuestion), kOverwriteBoxStyle)); })
+                .value_or(Answer::Held);
         });
         RunOnUiThread(this, [&] { EndSave(end, employees); });
     });

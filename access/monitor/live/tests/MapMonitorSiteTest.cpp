@@ -332,6 +332,33 @@ TEST_F(MapMonitorSiteTest, RecentAccessRowsCanBeReadInTheLightAndTheDarkPalette)
     EXPECT_EQ(&pane->RecentAccess(), &window);
 }
 
+// A recent access that cannot be read is said in red on the report pane, and no window shows it as
+// the empty list of a door without access; once it reads again, the window opens with its rows.
+TEST_F(MapMonitorSiteTest, RecentAccessThatCannotBeReadIsSaidInsteadOfAnEmptyList)
+{
+    PlaceMap();
+    CDataBase db = access_test::FreshConnection();
+    ASSERT_GE(db.Excute(QStringLiteral("INSERT INTO EventRecordRT(EventType, CardLow, CardHigh, CtrlID, AriseTime, "
+                                       "Ordinal, Snapshot, State) VALUES(0, 4711, 0, ?, '2026-12-15 08:01:00', 0, '', 0)"),
+                        {hallId}),
+              0);
+    // The table gone from under the program, as a damaged database would read.
+    ASSERT_GE(db.Excute(QStringLiteral("ALTER TABLE EventRecordRT RENAME TO EventRecordAside")), 0);
+    const auto failures = [this] { return monitor_test::FailureLines(site->ReportPane()->Log()); };
+    const int before = int(failures().size());
+    ASSERT_TRUE(ChooseFromMenu(*pane->Map().Element(0), CAcDockMonitorPane::kCmdRecentAccess));
+    EXPECT_FALSE(pane->RecentAccess().isVisible()) << "an empty list shown for a read that failed";
+    const QStringList said = failures().mid(before);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.front().contains(LangText(1, 0xD000001A, 31) + QStringLiteral(" - "))) << said.front().toStdString();
+
+    ASSERT_GE(db.Excute(QStringLiteral("ALTER TABLE EventRecordAside RENAME TO EventRecordRT")), 0);
+    ASSERT_TRUE(ChooseFromMenu(*pane->Map().Element(0), CAcDockMonitorPane::kCmdRecentAccess));
+    EXPECT_TRUE(pane->RecentAccess().isVisible());
+    EXPECT_EQ(pane->RecentAccess().Model().Count(), 1);
+    EXPECT_EQ(int(failures().size()), before + 1);
+}
+
 TEST_F(MapMonitorSiteTest, RecentAccessNumbersTheNewestFirstFillsItsWindowAndClosesOnEsc)
 {
     // Hall's door 1 (reader 1): six access events stored out of order, and one of Wing's.

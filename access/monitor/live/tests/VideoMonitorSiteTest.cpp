@@ -211,6 +211,32 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoors
     }
 }
 
+// A wall pane linked to a door whose camera the recorder no longer has (its channels were set
+// fewer since the link was made) offers the door's commands all the same, then every door's, and
+// no playback without a camera; they run on that door.
+TEST_F(VideoMonitorSiteTest, AWallPaneWithoutItsCameraStillOffersItsLinkedDoorsCommands)
+{
+    monitor_test::KeptRights kept;
+    g_user.SetRight(DoorCommands::kRightKeep, 1);
+    g_user.SetRight(DoorCommands::kRightOpen, 1);
+    pane->OnCmdMsg(CAcDockVideo::kCmdFirstSplit + 2);
+    ASSERT_EQ(pane->Wall().SetPaneInfo(kVideoCamera, hallId, 1, QString()), 0);
+    GlobalDvrLink().AnalogChannels = kVideoCamera;   // the fixture puts the link back
+    GlobalDvrLink().IpChannels = 0;
+    ASSERT_EQ(VideoChannelRange(GetVideoManage()), kVideoCamera);
+    QWidget* surface = pane->Wall().Pane(kVideoCamera);
+    ASSERT_TRUE(surface->isVisible());
+    using namespace DoorCommands;
+    std::vector<unsigned> items;
+    const bool chosen = popupmenu::Choose(
+        [&] { SendMouseStep(surface, {MouseStep::Press, Qt::RightButton, surface->rect().center()}); },
+        popupmenu::ByCommand(kOpen), &items);
+    EXPECT_EQ(items, (std::vector<unsigned>{kKeepOpen, kKeepClosed, kEndKeep, 0, kOpen, 0, kKeepAllOpen, kKeepAllClosed,
+                                            kEndAllKeep, 0, kOpenAll}));
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(monitor_test::WaitFor([&] { return sim.Controller(endpoint, 1).doors[1].openCount == 1; }));
+}
+
 // The operator opens Hall's first door from one wall pane (its exchange held on the route) and its
 // second door from another, then clicks Stop on the bar: the question shows once the first door
 // has opened, and the second waits for the answer, Cancel and then OK.

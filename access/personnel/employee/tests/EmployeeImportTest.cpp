@@ -39,12 +39,12 @@ class RecordingReport : public ImportReport {
 public:
     void toTop() override {}
     void line(const QString& text, uint32_t colour) override { lines.push_back({text, colour}); }
-    Answer ask(const QString& question) override
+    std::optional<Answer> ask(const QString& question) override
     {
         questions << question;
         if (answers.empty())
             return Answer::Yes;
-        const Answer answer = answers.front();
+        const std::optional<Answer> answer = answers.front();
         answers.pop_front();
         return answer;
     }
@@ -60,7 +60,7 @@ public:
     }
 
     std::vector<ReportedLine> lines;
-    std::deque<Answer> answers;
+    std::deque<std::optional<Answer>> answers;   // nullopt: stopped at the question
     QStringList questions;
     QList<QPair<int, QString>> departments;
 };
@@ -285,13 +285,14 @@ TEST_F(EmployeeImport, QuestionsAfterRefusedRows)
 {
     const SheetRows rows{Row(""), Row("One"), Row(""), Row(""), Row("Two")};
     struct Case {
-        std::deque<Answer> answers;
+        std::deque<std::optional<Answer>> answers;
         int questions, imported, result;
     };
     const Case cases[] = {
         {{Answer::Yes, Answer::Yes, Answer::Yes}, 3, 2, 0},
         {{Answer::No}, 1, 2, 0},                       // silenced; the red lines still come
         {{Answer::Yes, Answer::Cancel}, 2, 1, -53},    // what came before stays
+        {{Answer::Yes, std::nullopt}, 2, 1, -53},      // stopped as it asks: ends as stopped
     };
     int run = 0;
     for (const Case& c : cases) {

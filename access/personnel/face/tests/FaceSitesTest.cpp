@@ -196,6 +196,8 @@ public:
     std::vector<int> shown;   // employee ids
     int overABox = 0;         // dialogs asked for while a message box (the Stop question) was up
     QString photo;
+    int photosChosen = 0;
+    std::function<void(size_t)> whenShown;   // called with the count of dialogs shown so far
 
 protected:
     int RunCaptureDialog(CFaceCaptureDialog& dialog) override
@@ -203,13 +205,19 @@ protected:
         shown.push_back(dialog.Info().EmployeeID);
         if (dynamic_cast<CExMessageBox*>(QApplication::activeModalWidget()) != nullptr)
             ++overABox;
+        if (whenShown)
+            whenShown(shown.size());
         if (answers.empty())
             return IDCANCEL;
         const int answer = answers.front();
         answers.erase(answers.begin());
         return answer;
     }
-    QString ChoosePhotoFile() override { return photo; }
+    QString ChoosePhotoFile() override
+    {
+        ++photosChosen;
+        return photo;
+    }
 };
 
 // The face site is made with a ScriptedFacePane, which `made` points to once it is.
@@ -790,6 +798,65 @@ TEST_F(FaceSites, TheFaceWalksWaitBeforeTheirNextEmployeeWhileTheStopQuestionIsU
             }
             faces.Close();
         }
+}
+
+// Stop pressed as a capture dialog closes, so that the walk meets the Stop question as it is about
+// to ask the next one (Take Image: the picture again after Reset's "back"; From Photo: the file):
+// OK ends the walk as stopped, red, without that question, and Take Image takes the person it
+// registered off the enrolment terminal again.
+TEST_F(FaceSites, AFaceWalkStoppedAtItsNextQuestionEndsStoppedAndTakeImageRemovesThePerson)
+{
+    ScriptedFacePane* scripted = nullptr;
+    UseScriptedFacePane(scripted);
+    const int ann = Employee(QStringLiteral("Ann Lee"), 9101);
+    const QString photo = QDir(ProgramFolder()).filePath(QStringLiteral("ann.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(30720, '\x5A'));   // the smallest photo a terminal takes
+    }
+    struct Case {
+        const char* name;
+        unsigned command;
+        std::vector<int> answers;   // the last one is given as Stop is pressed
+        size_t dialogs;
+    };
+    const Case cases[] = {
+        {"Take Image", CAcDockFacePane::kCmdTakeImage, {IDOK, kSkipAnswer}, 2},
+        {"From Photo", CAcDockFacePane::kCmdFromPhoto, {IDOK}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        faces.Open(23);
+        ASSERT_NE(scripted, nullptr);
+        scripted->answers = c.answers;
+        scripted->photo = photo;
+        // The picture cannot be fetched: Reset is asked, and "back" shows the picture again.
+        if (c.command == CAcDockFacePane::kCmdTakeImage)
+            stub.FailNext("/face/find", "personId不存在");
+        commtest::HeldStop<int> seen;
+        scripted->whenShown = [&](size_t shown) {
+            if (shown != c.dialogs)
+                return;
+            // Served before the worker's next call: the dialog's answer reaches it first.
+            QTimer::singleShot(0, scripted, [&] {
+                seen = commtest::AnswerStopWhenHeld<int>(scripted->Worker(), 0, [] { return 0; }, [&] {
+                    EXPECT_TRUE(commtest::ClickButton(scripted->Bar(), scripted->StopCommand()));
+                });
+            });
+        };
+        faces.Select({QStringLiteral("Ann Lee")});
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(scripted->Tree(), scripted->Tree().topLevelItem(0), c.command));
+        ASSERT_TRUE(faces.Idle());
+        EXPECT_TRUE(seen.held) << "the walk waited under the question";
+        EXPECT_EQ(scripted->shown.size(), c.dialogs) << "no dialog after the stop";
+        EXPECT_EQ(scripted->photosChosen, 0);
+        EXPECT_EQ(LastLine(faces.site.get()), LangText(1, 2, 50));
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature WHERE EmployeeID = ?"), {ann}), 0);
+        EXPECT_FALSE(stub.HasPerson(ann)) << "the person registered for the picture stays on the terminal";
+        faces.Close();
+        scripted = nullptr;
+    }
 }
 
 TEST_F(FaceSites, TheFaceListKeepsEachRowsEmployeeAndTakeImageRegistersTheRightOne)

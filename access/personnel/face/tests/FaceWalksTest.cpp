@@ -24,16 +24,25 @@ constexpr const char* kNoSuchPerson = "personId不存在";
 
 // An answer given after the operator asked for a Stop while the dialog was up.
 constexpr int kStopFirst = 0x1000;
+// No answer: the walk was stopped as it was about to ask (the Stop question was up).
+constexpr int kStoppedThere = 0x2000;
 
 // The operator's answers, in order, and what was shown.
 class ScriptedQuestions : public CaptureQuestions {
 public:
-    int addFace(const CFaceEnrollInfo& info) override { return Next(addFaceAnswers, info); }
-    int addFacePhoto(const CFaceEnrollInfo& info) override { return Next(photoAnswers, info); }
-    int reset(const CFaceEnrollInfo& info) override { return Next(resetAnswers, info); }
-    QString choosePhoto() override { return photoPath; }
-    int box(const StatusLine& text, unsigned) override
+    std::optional<int> addFace(const CFaceEnrollInfo& info) override { return Next(addFaceAnswers, info); }
+    std::optional<int> addFacePhoto(const CFaceEnrollInfo& info) override { return Next(photoAnswers, info); }
+    std::optional<int> reset(const CFaceEnrollInfo& info) override { return Next(resetAnswers, info); }
+    std::optional<QString> choosePhoto() override
     {
+        if (photoStopped && Stopped())
+            return std::nullopt;
+        return photoPath;
+    }
+    std::optional<int> box(const StatusLine& text, unsigned) override
+    {
+        if (boxAnswer == kStoppedThere && Stopped())
+            return std::nullopt;
         boxes.push_back(text);
         if (boxShown)
             *boxShown = 1;
@@ -43,6 +52,7 @@ public:
 
     std::deque<int> addFaceAnswers, photoAnswers, resetAnswers;
     int boxAnswer = IDOK;
+    bool photoStopped = false;   // the file chooser is stopped at
     std::atomic<int>* boxShown = nullptr;
     std::atomic<int>* stop = nullptr;   // set by an answer with kStopFirst
     QString photoPath;
@@ -51,8 +61,17 @@ public:
     std::vector<int> asked;   // employee ids of the dialogs shown
 
 private:
-    int Next(std::deque<int>& answers, const CFaceEnrollInfo& info)
+    bool Stopped()
     {
+        *stop = 1;
+        return true;
+    }
+    std::optional<int> Next(std::deque<int>& answers, const CFaceEnrollInfo& info)
+    {
+        if (!answers.empty() && answers.front() == kStoppedThere && Stopped()) {
+            answers.pop_front();
+            return std::nullopt;
+        }
         asked.push_back(info.EmployeeID);
         if (answers.empty())
             return IDCANCEL;
@@ -583,6 +602,73 @@ TEST_F(FaceWalks, AStopEndsTakeImageAfterTheAnswerGivenIsCarriedOut)
         EXPECT_EQ(stub.HasPerson(ann), c.onTerminal);
         EXPECT_EQ(Requests("/face/takeImg").size() - picturesBefore, 1u) << "one picture";
         Exec(QStringLiteral("DELETE FROM BioFeature"));
+    }
+}
+
+// A walk stopped at one of its questions (the Stop question was up as it was about to ask) gets
+// no answer: it ends there as stopped, red, and asks no one after; Take Image takes the person it
+// registered for the picture off the enrolment terminal again.
+TEST_F(FaceWalks, AWalkStoppedAtAQuestionEndsAsStopped)
+{
+    struct Case {
+        const char* what;
+        bool photo;          // Face by Photo, else Take Image
+        bool busy, findFails, noCard;
+        std::deque<int> dialogs, reset;
+        int box;
+        bool photoStopped;
+        std::vector<unsigned> lines;
+        bool onTerminal;
+    };
+    const Case cases[] = {
+        {"the picture", false, false, false, false, {kStoppedThere}, {}, IDOK, false, {12, 50}, false},
+        {"the picture again after Reset's back", false, false, true, false, {IDOK, kStoppedThere}, {kSkipAnswer}, IDOK,
+         false, {12, 50}, false},
+        {"Reset", false, false, true, false, {IDOK}, {kStoppedThere}, IDOK, false, {12, 14, 50}, true},
+        {"the busy terminal's box", false, true, false, false, {}, {}, kStoppedThere, false, {12, 37, 50}, false},
+        {"the box of a row without a card", false, false, false, true, {}, {}, kStoppedThere, false, {12, 50}, false},
+        {"the photo dialog", true, false, false, false, {kStoppedThere}, {}, IDOK, false, {39, 50}, false},
+        {"the file chooser", true, false, false, false, {IDOK}, {}, IDOK, true, {39, 50}, false},
+        {"the box of a row without a card, by photo", true, false, false, true, {IDOK}, {}, kStoppedThere, false,
+         {39, 50}, false},
+    };
+    const int ann = Employee(QStringLiteral("Ann"), 7001);
+    const int bob = Employee(QStringLiteral("Bob"), 7002);
+    const QString photo = QDir(ProgramFolder()).filePath(QStringLiteral("ann.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(30720, '\x5A'));   // the smallest photo a terminal takes
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stop = 0;
+        sink = {};
+        questions = {};
+        questions.stop = &stop;
+        questions.addFaceAnswers = c.photo ? std::deque<int>{} : c.dialogs;
+        questions.photoAnswers = c.photo ? c.dialogs : std::deque<int>{};
+        questions.resetAnswers = c.reset;
+        questions.boxAnswer = c.box;
+        questions.photoStopped = c.photoStopped;
+        questions.photoPath = photo;
+        if (c.busy)
+            stub.FailNext("/person/create", kBusy);
+        if (c.findFails)
+            stub.FailNext("/face/find", kNoSuchPerson);
+        const std::vector<FaceRow> rows{Row(ann, QStringLiteral("Ann"), c.noCard ? 0 : 7001),
+                                        Row(bob, QStringLiteral("Bob"), 7002)};
+        const int r = c.photo ? runFaceByPhoto(stop, sink, rows, *service, questions)
+                              : runTakeImage(stop, sink, rows, *service, questions, {600000, 5});
+        EXPECT_EQ(r, kStopped);
+        EXPECT_EQ(sink.Ids(), c.lines);
+        EXPECT_EQ(sink.lines.back().colour, kRed);
+        EXPECT_EQ(std::count(questions.asked.begin(), questions.asked.end(), bob), 0) << "Bob is not asked";
+        EXPECT_EQ(stub.HasPerson(ann), c.onTerminal);
+        EXPECT_EQ(stub.HasPerson(bob), false);
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM BioFeature")), 0);
+        if (stub.HasPerson(ann))
+            ASSERT_EQ(service->deletePerson(ann), 0);
     }
 }
 

@@ -216,13 +216,10 @@ TEST(WorkerSinks, AskOnUiThreadReturnsTheAnswerToTheWorker)
     int answer = 0;
     bool askedOnUi = false;
     ASSERT_EQ(slot.start([&] {
-        answer = askOnUiThread<int>(
-            &context,
-            [&] {
-                askedOnUi = OnUiThread();
-                return 2;
-            },
-            -1);
+        answer = askOnUiThread<int>(&context, [&] {
+                     askedOnUi = OnUiThread();
+                     return 2;
+                 }).value_or(-1);
     }), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slot.busy(); }, kWaitMs));
     EXPECT_TRUE(askedOnUi);
@@ -230,7 +227,7 @@ TEST(WorkerSinks, AskOnUiThreadReturnsTheAnswerToTheWorker)
 }
 
 // A worker's question that comes just before the Stop click is not shown over the Stop question:
-// the worker waits at its gate, then asks (Cancel) or gets the stopped answer without a question (OK).
+// the worker waits at its gate, then asks (Cancel) or gets no answer and no question (OK).
 TEST(WorkerSinks, AQuestionNeverOpensOverTheStopQuestionAndAStoppedWorkerIsNotAsked)
 {
     for (const bool stopIt : {false, true}) {
@@ -239,10 +236,10 @@ TEST(WorkerSinks, AQuestionNeverOpensOverTheStopQuestionAndAStoppedWorkerIsNotAs
         WorkerSlot slot;
         std::atomic<bool> asking{false};
         int asked = 0;
-        int answer = 0;
+        std::optional<int> answer = 0;
         ASSERT_EQ(slot.start([&] {
             asking = true;
-            answer = askOnUiThread<int>(&context, [&] { return ++asked, 7; }, -1);
+            answer = askOnUiThread<int>(&context, [&] { return ++asked, 7; });
         }), 0);
         // The question is on its way before the click is served (nothing is served meanwhile).
         while (!asking.load())
@@ -259,7 +256,7 @@ TEST(WorkerSinks, AQuestionNeverOpensOverTheStopQuestionAndAStoppedWorkerIsNotAs
         ASSERT_TRUE(QTest::qWaitFor([&] { return !slot.busy(); }, kWaitMs));
         EXPECT_EQ(askedUnderTheQuestion, 0) << "nothing opened over the Stop question";
         EXPECT_EQ(asked, stopIt ? 0 : 1);
-        EXPECT_EQ(answer, stopIt ? -1 : 7);
+        EXPECT_EQ(answer, stopIt ? std::nullopt : std::optional<int>(7));
     }
 }
 
