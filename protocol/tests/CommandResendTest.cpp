@@ -29,7 +29,6 @@ TEST(CommandResend, ACommandThatActsAgainGoesOutOnceAndOneThatChangesStateSaysIt
         // A repeat acts again: one request, and no "failed" either.
         {"open door", [](auto& c) { return c.OpenDoor(1u << 1); }, 0xBF, 1, kErrOutcomeUnknown},
         {"dismiss alarm", [](auto& c) { return c.DismissAlarm(); }, 0xC1, 1, kErrOutcomeUnknown},
-        {"password change", [](auto& c) { return c.ChangeCommPass(0x5678); }, 0xCE, 1, kErrOutcomeUnknown},
         // A repeat leaves the controller as one does (keeping doors, relays, the guard, the clock):
         // tried as often as ever.
         {"keep open", [](auto& c) { return c.ToggleDoorState(1, 1u); }, 0xC0, 3, kErrOutcomeUnknown},
@@ -40,6 +39,9 @@ TEST(CommandResend, ACommandThatActsAgainGoesOutOnceAndOneThatChangesStateSaysIt
              SystemTime t{};
              return c.GetTime(&t);
          }, 0xDB, 3, kErrNoAnswer},
+        // Last: the controller may take the new password after the library gave up, and then
+        // refuses the old one.
+        {"password change", [](auto& c) { return c.ChangeCommPass(0x5678); }, 0xCE, 1, kErrOutcomeUnknown},
     };
     for (const Case& c : cases) {
         on.sim().ClearLog();
