@@ -9,8 +9,9 @@
 namespace pellogen::test {
 namespace {
 
-// Every reply comes later than any of these commands waits for it.
-constexpr int kLateMs = 1500;
+// Every reply comes later than all the tries of any of these commands (set clock waits 1.5 s a
+// try), so that no late reply counts as the answer to a later try of its own command.
+constexpr int kLateMs = 5000;
 
 TEST(CommandResend, ACommandThatActsAgainGoesOutOnceAndOneThatChangesStateSaysItsOutcomeIsNotKnown)
 {
