@@ -34,11 +34,11 @@ RecordPaneSpec AlarmPaneSpec()
 // The texts of the device commands in the command section.
 constexpr unsigned S = CAcDockAlarmPane::kCommandSection;
 const TextIds kReleaseIds{.section = S, .begin = 16, .done = 17, .anyFailed = 20, .itemDone = 19, .itemFailed = 18,
-                          .logChanged = 25};
+                          .logChanged = 25, .itemUnknown = 37, .anyUnknown = 38};
 const TextIds kGuardOnIds{.section = S, .begin = 27, .done = 28, .anyFailed = 31, .itemDone = 30, .itemFailed = 29,
-                          .logChanged = 27};
+                          .logChanged = 27, .itemUnknown = 39, .anyUnknown = 40};
 const TextIds kGuardOffIds{.section = S, .begin = 32, .done = 33, .anyFailed = 36, .itemDone = 35, .itemFailed = 34,
-                           .logChanged = 26};
+                           .logChanged = 26, .itemUnknown = 41, .anyUnknown = 42};
 
 // A device command over copies of the selected controllers' ids and names.
 struct ControllerCommand : CommandWalkTarget {

@@ -23,8 +23,9 @@ TextRef Log(unsigned id)
 }
 
 struct Pass {
-    std::vector<bool> took;   // per controller: it holds the new value now
-    int failures = 0;
+    std::vector<bool> took;      // per controller: it holds the new value now
+    std::vector<bool> unknown;   // per controller: the command went out unanswered, it may hold it
+    int failures = 0;            // those that did not take it, or may not have
 };
 
 // One pass over the controllers; a stop counts the rest as failures. A pass that gives the stored
@@ -35,6 +36,7 @@ Pass RunPass(int count, quint16 value, quint16 fallback, const std::vector<quint
 {
     Pass pass;
     pass.took.assign(size_t(count), false);
+    pass.unknown.assign(size_t(count), false);
     const int setKind = value == fallback ? 0 : 1;
     for (int i = 0; i < count; ++i) {
         if (!only.empty() && !only[size_t(i)])
@@ -46,6 +48,7 @@ Pass RunPass(int count, quint16 value, quint16 fallback, const std::vector<quint
         const int r = devices.change(i, value, openWith, stoppable);
         const bool failed = r < 0;
         pass.took[size_t(i)] = !failed;
+        pass.unknown[size_t(i)] = r == record_frame::kOutcomeUnknown;
         pass.failures += failed ? 1 : 0;
         sink.line(ProgressLine(setKind + (failed ? 2 : 0), names[size_t(i)], failed ? r : 0));
     }
@@ -82,6 +85,8 @@ int StoredControllerPasswords::change(int index, quint16 newPassword, const std:
 
 StatusLine ProgressLine(int kind, const QString& name, int error)
 {
+    if (error == record_frame::kOutcomeUnknown && kind >= 2)
+        return {PasswordWalkText(kind == 2 ? 30 : 32), name, 0, kRed};
     switch (kind) {
     case 0:
         return {PasswordWalkText(12), name, 0, kGreen};
@@ -121,12 +126,15 @@ int runPasswordChange(const Passwords& passwords, const std::atomic<int>& stop, 
         const Pass second = RunPass(count, passwords.next, passwords.fallback, {passwords.fallback, passwords.stored},
                                     names, {}, stop, sink, devices);
         if (second.failures > 0) {
-            // Those that took the new password go back to the stored one, which stays in force,
-            // also after a stop.
+            // Those that took the new password, and those that may have (they hold the new or the
+            // default one), go back to the stored one, which stays in force, also after a stop.
+            std::vector<bool> back(size_t(count), false);
+            for (size_t i = 0; i < back.size(); ++i)
+                back[i] = second.took[i] || second.unknown[i];
             std::atomic<int> goOn{0};
-            RunPass(count, passwords.stored, passwords.fallback, {passwords.next}, names, second.took, goOn, sink,
-                    devices, false);
-            sink.line({PasswordWalkText(17), {}, 0, kUnchanged});
+            const Pass given = RunPass(count, passwords.stored, passwords.fallback,
+                                       {passwords.next, passwords.fallback}, names, back, goOn, sink, devices, false);
+            sink.line({PasswordWalkText(given.failures > 0 ? 18 : 17), {}, 0, kUnchanged});
             sink.operatorLog(Log(128), {});
             return record_frame::StopAsked(stop) ? record_frame::kStopped : 1;
         }

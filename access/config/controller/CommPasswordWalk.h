@@ -5,8 +5,9 @@
 // first pass gives every controller the default password, the second the new one. The new
 // password is stored only when every controller took it: a first pass with failures changes
 // nothing more, and a second pass with failures gives the stored password back to those that
-// took the new one, so every controller holds the stored or the default password, which the
-// Adjust commands open with. Free of widgets; the store runs where the caller says.
+// took the new one or may have (its command went out unanswered), so every controller holds the
+// stored or the default password, which the Adjust commands open with; where that give-back does
+// not succeed too, the last line says so. Free of widgets; the store runs where the caller says.
 
 #include "access/personnel/frame/StatusLine.h"
 
@@ -62,7 +63,8 @@ struct Passwords {
 int runPasswordChange(const Passwords& passwords, const std::atomic<int>& stop, record_frame::StatusSink& sink,
                       CommPasswordDevices& devices);
 
-// The line of one controller's change: kind 0 default set, 1 another set, 2 and 3 their failures.
+// The line of one controller's change: kind 0 default set, 1 another set, 2 and 3 their failures
+// (with an outcome not known, -118, the line says so in place of a failure).
 record_frame::StatusLine ProgressLine(int kind, const QString& name, int error);
 
 } // namespace ctrl_password

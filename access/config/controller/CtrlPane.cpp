@@ -370,7 +370,10 @@ void CAcDockCtrlPane::Initialise()
     if (ExMessageBox(TextOf({1, kSection, 58}), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     const ServiceFlavour flavour = m_flavour;
-    StartWalk(WalkIds(kSection, 22, 23, 56, 24, 25, 19), SelectedRecords(),
+    TextIds ids = WalkIds(kSection, 22, 23, 56, 24, 25, 19);
+    ids.itemUnknown = 68;
+    ids.anyUnknown = 69;
+    StartWalk(ids, SelectedRecords(),
               [flavour](std::atomic<int>* stop, CControllerData& c, int) {
                   CDataService service(stop, flavour);
                   return service.InitCtrl(c);
@@ -380,7 +383,10 @@ void CAcDockCtrlPane::Initialise()
 void CAcDockCtrlPane::AdjustTime()
 {
     const ServiceFlavour flavour = m_flavour;
-    StartWalk(WalkIds(kSection, 30, 31, 54, 32, 33, 20), SelectedRecords(),
+    TextIds ids = WalkIds(kSection, 30, 31, 54, 32, 33, 20);
+    ids.itemUnknown = 70;
+    ids.anyUnknown = 71;
+    StartWalk(ids, SelectedRecords(),
               [flavour](std::atomic<int>* stop, CControllerData& c, int) {
                   CDataService service(stop, flavour);
                   return service.AdjustCtrlTime(c, ctrl_lines::LocalTime());
@@ -401,7 +407,7 @@ void CAcDockCtrlPane::GetTime()
         },
         [clocks, texts](int index, const QString& name, int result, const TextIds& ids) {
             if (result < 0)
-                return StatusLine{ids.text(ids.itemFailed), name, result, kRed};
+                return commandResultLine(name, result, ids);
             return StatusLine{ids.text(ids.itemDone), {}, 0, kGreen, 0,
                               {name, ctrl_lines::ClockText((*clocks)[size_t(index)], texts)}};
         });
@@ -438,6 +444,8 @@ void CAcDockCtrlPane::AdjustPassword()
 {
     TextIds ids = WalkIds(kPasswordSection, 27, 19, 20, 26, 25, kLogPasswordAdjusted);
     ids.stopped = kAdjustPasswordStopped;
+    ids.itemUnknown = 32;
+    ids.anyUnknown = 33;
     StartWalk(ids, SelectedRecords(),
               [](std::atomic<int>* stop, CControllerData& c, int) {
                   CAcServer server(stop);

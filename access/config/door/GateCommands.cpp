@@ -36,6 +36,10 @@ TextIds DoorCommandIds(DoorCommandText start)
         ids.itemDone = start + 3;
         ids.anyFailed = start + 4;
     }
+    // The "not known" pair of each command, from 42 in the order keep open, keep closed, normal, open.
+    const unsigned order = start == kOpenOnceTexts ? 3 : (start - kKeepOpenTexts) / 5;
+    ids.itemUnknown = 42 + 2 * order;
+    ids.anyUnknown = ids.itemUnknown + 1;
     return ids;
 }
 

@@ -9,11 +9,13 @@ namespace {
 struct WalkOutcome {
     bool stopped = false;
     bool failed = false;
+    bool failedKnown = false;   // a failure other than an outcome not known
     int lastError = 0;
 
     void fail(int code)
     {
         failed = true;
+        failedKnown = failedKnown || code != kOutcomeUnknown;
         lastError = code;
     }
     int result() const { return stopped ? kStopped : (failed ? lastError : 0); }
@@ -186,11 +188,18 @@ int runSaveWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& si
     return outcome.result();
 }
 
-StatusLine CommandWalkTarget::resultLine(int, const QString& name, int result, const TextIds& ids) const
+StatusLine commandResultLine(const QString& name, int result, const TextIds& ids)
 {
+    if (result == kOutcomeUnknown && ids.itemUnknown != 0)
+        return {ids.text(ids.itemUnknown), name, 0, kRed};
     if (result < 0)
         return {ids.text(ids.itemFailed), name, result, kRed};
     return {ids.text(ids.itemDone), name, 0, kGreen};
+}
+
+StatusLine CommandWalkTarget::resultLine(int, const QString& name, int result, const TextIds& ids) const
+{
+    return commandResultLine(name, result, ids);
 }
 
 void CommandWalkTarget::runRows(const std::vector<int>& indices, std::vector<int>& results, const GoOnFn& goOn)
@@ -253,7 +262,7 @@ int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink&
     }
     if (!outcome.stopped && !outcome.failed)
         target.succeeded();
-    sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids));
+    sink.line(finalLine(outcome.stopped, outcome.failed, outcome.lastError, ids, !outcome.failedKnown));
     return outcome.result();
 }
 

@@ -102,16 +102,20 @@ public:
     // After a step of several records (batchSize above 1), in place of `after`: what becomes of
     // their items, in one go; indices and results as the step gave them.
     virtual void afterRows(const std::vector<int>& /*indices*/, const std::vector<int>& /*results*/) {}
-    // The line of a record's result: by default the red failure line with the error text for a
-    // negative result, else the green done line.
+    // The line of a record's result: by default commandResultLine.
     virtual StatusLine resultLine(int index, const QString& name, int result, const TextIds& ids) const;
     // After a walk that neither failed nor was stopped, before its closing line.
     virtual void succeeded() {}
 };
 
+// The line of a command's result: the red "not known" line (without an error text) for an
+// outcome not known where the walk has one, the red failure line with the error text for another
+// negative result, else the green done line.
+StatusLine commandResultLine(const QString& name, int result, const TextIds& ids);
+
 // Runs one command for each selected record, in order, with a line for each; a record that
 // succeeds is logged with logChanged when the walk has one. A negative result counts as a
-// failure.
+// failure; where every failure was an outcome not known, the final line is anyUnknown.
 int runCommandWalk(const TextIds& ids, const std::atomic<int>& stop, StatusSink& sink,
                    CommandWalkTarget& target);
 

@@ -58,10 +58,12 @@ std::vector<FormatArg> FormatArgs(const QVariantList& values)
     return args;
 }
 
-StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids)
+StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids, bool onlyUnknown)
 {
     if (stopped || lastError == kStopped)
         return {ids.stopped, {}, 0, kRed};
+    if (failed && onlyUnknown && ids.anyUnknown != 0)
+        return {ids.text(ids.anyUnknown), {}, 0, kRed};
     if (failed)
         return {ids.text(ids.anyFailed), {}, 0, kRed};
     return {ids.text(ids.done), {}, 0, kBlack};

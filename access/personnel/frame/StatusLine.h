@@ -25,6 +25,7 @@ constexpr uint32_t kUnchanged = 0x0064C8;   // skipped because nothing changed, 
 
 constexpr int kStopped = -53;
 constexpr int kRefusedRecord = -3502;       // the record's error flags tell why
+constexpr int kOutcomeUnknown = -118;       // a command went out unanswered: whether it acted is not known
 
 struct TextRef {
     int type = -1;          // -1: no language text (the line is its error text alone)
@@ -59,6 +60,8 @@ struct TextIds {
     unsigned logAdded = 0;    // operator log (0, 3, n) of an added record
     unsigned logChanged = 0;  // operator log (0, 3, n) of a changed or removed record
     TextRef stopped = kStoppedText;   // red final line: the walk was stopped
+    unsigned itemUnknown = 0; // red, with the record's name: whether its command acted is not known (-118)
+    unsigned anyUnknown = 0;  // red final line: no record failed, but the outcome of one is not known
 
     TextRef text(unsigned id) const { return {1, section, id}; }
 };
@@ -74,8 +77,9 @@ inline constexpr unsigned kNotSavedText = 14;
 inline const TextRef kWorkerNotStartedText{0, 0, 7};
 
 // The last line of a walk: its "stopped" line when stopped (or the last failure was the stop),
-// any failure in red, else the black "done".
-StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids);
+// any failure in red (anyUnknown where the only failures were outcomes not known and the walk has
+// that text), else the black "done".
+StatusLine finalLine(bool stopped, bool failed, int lastError, const TextIds& ids, bool onlyUnknown = false);
 
 // The arguments of a line's text: texts stay texts, numbers stay numbers.
 std::vector<FormatArg> FormatArgs(const QVariantList& values);

@@ -107,6 +107,36 @@ TEST_F(AlarmPaneTest, GuardCommandsSwitchEveryControllerAndAStopLeavesTheRestUnt
     EXPECT_TRUE(sims.sim.Controller(sims.endpoints[2], 1).guardArmed);
 }
 
+// A controller that answers later than the library waits: its alarm is released by one frame, and
+// the line says that whether it was released is not known, never that it could not be.
+TEST_F(AlarmPaneTest, AControllerThatAnswersTooLateIsSaidNotToBeKnown)
+{
+    constexpr int kLateMs = 5000;   // later than any of these commands waits over all its attempts
+    sims.Add(2);
+    sims.sim.Update(sims.endpoints[1], 1, [](ctrlsim::SimController& s) { s.steadyFaults.lateMs = kLateMs; });
+    Open();
+    fixture.Select({"C1", "C2"});
+    const struct {
+        const char* name;
+        unsigned command;
+        unsigned begin, itemDone, itemUnknown, anyUnknown;
+    } cases[] = {
+        {"Release Alarm", CAcDockAlarmPane::kCmdReleaseAlarm, 16, 19, 37, 38},
+        {"Enable Guard", CAcDockAlarmPane::kCmdEnableGuard, 27, 30, 39, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")), c.command));
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(LinesFrom(Text(c.begin)), (std::vector<Line>{{Text(c.begin), kBlack},
+                                                               {Text(c.itemDone, "C1"), kGreen},
+                                                               {Text(c.itemUnknown, "C2"), kRed},
+                                                               {Text(c.anyUnknown), kRed}}));
+    }
+    ASSERT_TRUE(commtest::WaitUntil([&] { return sims.sim.Controller(sims.endpoints[1], 1).guardArmed; }));
+    EXPECT_EQ(sims.sim.Controller(sims.endpoints[1], 1).alarmsDismissed, 1) << "one frame, one release";
+}
+
 // Release and the guard commands, chosen in the menu of the selected controllers, go through them
 // one by one. While the Stop question is up no further frame goes and no further line comes:
 // Cancel lets the command reach every controller, OK ends it before its next one.

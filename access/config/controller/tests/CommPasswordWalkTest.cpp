@@ -20,14 +20,16 @@ constexpr quint16 kOld = 0x1111;
 constexpr quint16 kNew = 0xBEEF;
 constexpr int kRefused = -106;
 
-// The stored controllers, with one that refuses the new password in the second pass.
+// The stored controllers, with one that refuses the new password in the second pass, and one
+// that cannot be reached when it is to get the old one back.
 class Devices : public StoredControllerPasswords {
 public:
-    Devices(int failNewAt) : StoredControllerPasswords(nullptr, [this](quint16 p) { stored.push_back(p); }),
-                             m_failNewAt(failNewAt) {}
+    Devices(int failNewAt, int failOldAt = -1)
+        : StoredControllerPasswords(nullptr, [this](quint16 p) { stored.push_back(p); }), m_failNewAt(failNewAt),
+          m_failOldAt(failOldAt) {}
     int change(int index, quint16 password, const std::vector<quint16>& openWith, bool stoppable) override
     {
-        if (index == m_failNewAt && password == kNew)
+        if ((index == m_failNewAt && password == kNew) || (index == m_failOldAt && password == kOld))
             return kRefused;
         return StoredControllerPasswords::change(index, password, openWith, stoppable);
     }
@@ -35,6 +37,7 @@ public:
 
 private:
     int m_failNewAt;
+    int m_failOldAt;
 };
 
 class CommPasswordWalk : public ::testing::Test {
@@ -61,20 +64,25 @@ TEST_F(CommPasswordWalk, TheNewPasswordIsStoredOnlyWhenEveryControllerTookIt)
         int controllers;
         int silentInFirstPass;   // -1: none
         int refusesNew;          // -1: none
+        int missesGiveBack;      // -1: none
         bool stored;
         std::vector<quint16> held;
         Events events;
     };
     const Case cases[] = {
-        {"all succeed", 3, -1, -1, true, {kNew, kNew, kNew},
+        {"all succeed", 3, -1, -1, -1, true, {kNew, kNew, kNew},
          {"top", "black 22", "green 12 C1", "green 12 C2", "green 12 C3", "black 23", "log 127", "green 25 C1",
           "green 25 C2", "green 25 C3", "black 16", "log 129"}},
-        {"one silent in the first pass", 3, 2, -1, false, {fallback, fallback, kOld},
+        {"one silent in the first pass", 3, 2, -1, -1, false, {fallback, fallback, kOld},
          {"top", "black 22", "green 12 C1", "green 12 C2", "red 14 C3 ----", "unchanged 15", "log 126"}},
-        {"one refusing in the second pass", 3, -1, 1, false, {kOld, fallback, kOld},
+        {"one refusing in the second pass", 3, -1, 1, -1, false, {kOld, fallback, kOld},
          {"top", "black 22", "green 12 C1", "green 12 C2", "green 12 C3", "black 23", "log 127", "green 25 C1",
           "red 26 C2 ----", "green 25 C3", "green 25 C1", "green 25 C3", "unchanged 17", "log 128"}},
-        {"no controller", 0, -1, -1, true, {},
+        // The last line does not say that those that took it have the old one again.
+        {"one refusing in the second pass, one missing the give-back", 3, -1, 1, 0, false, {kNew, fallback, kOld},
+         {"top", "black 22", "green 12 C1", "green 12 C2", "green 12 C3", "black 23", "log 127", "green 25 C1",
+          "red 26 C2 ----", "green 25 C3", "red 26 C1 ----", "green 25 C3", "unchanged 18", "log 128"}},
+        {"no controller", 0, -1, -1, -1, true, {},
          {"top", "black 22", "black 23", "log 127", "black 16", "log 129"}},
     };
     for (const Case& c : cases) {
@@ -85,7 +93,7 @@ TEST_F(CommPasswordWalk, TheNewPasswordIsStoredOnlyWhenEveryControllerTookIt)
         controllers.Add(c.controllers);
         if (c.silentInFirstPass >= 0)
             controllers.SetSilent(size_t(c.silentInFirstPass), true);
-        Devices devices(c.refusesNew);
+        Devices devices(c.refusesNew, c.missesGiveBack);
         RecordingSink sink;
         std::atomic<int> stop{0};
         const int r = runPasswordChange({kOld, fallback, kNew}, stop, sink, devices);
@@ -96,7 +104,9 @@ TEST_F(CommPasswordWalk, TheNewPasswordIsStoredOnlyWhenEveryControllerTookIt)
             EXPECT_EQ(controllers.PasswordOf(i), c.held[i]) << "controller " << i + 1;
 
         // Adjust opens each with the stored password or the default one and leaves every controller
-        // on the stored password: nobody is stranded.
+        // on the stored password: nobody is stranded but one the give-back missed.
+        if (c.missesGiveBack >= 0)
+            continue;
         if (c.silentInFirstPass >= 0)
             controllers.SetSilent(size_t(c.silentInFirstPass), false);
         SetCommPassword(devices.stored.empty() ? kOld : devices.stored.back());

@@ -384,6 +384,75 @@ TEST_F(CtrlPaneTest, AChangeOfThePasswordStoppedInItsSecondPassLeavesEveryContro
     }
 }
 
+// A controller that answers later than the library waits. Set Clock says of it that whether its
+// clock was set is not known. In a change of the password it is not counted as one that kept its
+// password: it may hold the new one, so it is given the stored one back with those that took it,
+// and the new password is not stored.
+TEST_F(CtrlPaneTest, AControllerThatAnswersTooLateIsSaidNotToBeKnownAndGetsTheStoredPasswordBack)
+{
+    constexpr int kLateMs = 5000;   // later than a command waits over all its attempts
+    constexpr quint16 kStored = 0x1111, kNew = 0x4321;
+    struct KeptPassword {
+        quint16 kept = GetCommPassword();
+        ~KeptPassword() { SetCommPassword(kept); }
+    } keptPassword;
+    SetCommPassword(kStored);   // the controllers hold it
+    sims.Add(3);
+    Open();
+    struct KeptUser {
+        CUser kept = g_user;
+        ~KeptUser() { g_user = kept; }
+    } keptUser;
+    g_user.SetRight(24, 1);   // Adjust Time
+    const auto ctrl = [](unsigned id, const char* name = nullptr) {
+        return Fmt(LangText(1, CAcDockCtrlPane::kSection, id), QString::fromLatin1(name)).toStdString();
+    };
+    sims.sim.Update(sims.endpoints[1], 1, [](ctrlsim::SimController& s) { s.steadyFaults.lateMs = kLateMs; });
+    ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")),
+                                                CListPaneShell::kCmdSelectAll));
+    ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")),
+                                                CAcDockCtrlPane::kCmdAdjustTime));
+    ASSERT_TRUE(Idle());
+    using Lines = std::vector<std::pair<std::string, uint32_t>>;
+    const auto texts = [](const std::vector<Line>& lines) {
+        Lines t;
+        for (const Line& l : lines)
+            t.emplace_back(l.text.toStdString(), l.colour);
+        return t;
+    };
+    EXPECT_EQ(texts(LinesFrom(QString::fromStdString(ctrl(30)))), (Lines{{ctrl(30), 0},
+                                                 {ctrl(33, "C1"), kGreen},
+                                                 {ctrl(70, "C2"), kRed},
+                                                 {ctrl(33, "C3"), kGreen},
+                                                 {ctrl(71), kRed}}));
+
+    // The password: C2 answers its first change in time, its second too late.
+    sims.sim.Update(sims.endpoints[1], 1, [](ctrlsim::SimController& s) {
+        s.steadyFaults = {};
+        s.plannedFaults = {ctrlsim::Faults{}, ctrlsim::Faults{.lateMs = kLateMs}};
+    });
+    const auto password = [](unsigned id, const char* name = nullptr) {
+        return Fmt(LangText(1, CAcDockCtrlPane::kPasswordSection, id), QString::fromLatin1(name)).toStdString();
+    };
+    pane->ChangePasswordTo(kNew, true);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(texts(LinesFrom(QString::fromStdString(password(22)))), (Lines{{password(22), 0},
+                                                     {password(12, "C1"), kGreen},
+                                                     {password(12, "C2"), kGreen},
+                                                     {password(12, "C3"), kGreen},
+                                                     {password(23), 0},
+                                                     {password(25, "C1"), kGreen},
+                                                     {password(32, "C2"), kRed},
+                                                     {password(25, "C3"), kGreen},
+                                                     {password(25, "C1"), kGreen},
+                                                     {password(25, "C2"), kGreen},
+                                                     {password(25, "C3"), kGreen},
+                                                     {password(17), kUnchanged}}));
+    EXPECT_EQ(GetCommPassword(), kStored);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(sims.PasswordOf(i), kStored) << "C" << i + 1;
+}
+
 TEST_F(CtrlPaneTest, DetectReportsLiftAndExtraCapacityAndCountsOnlyRealFailures)
 {
     const int lift = sims.sim.AddTcpEndpoint();

@@ -206,6 +206,42 @@ TEST_F(GateCommandTest, EachDoorCommandWaitsWhileItsStopQuestionIsUp)
     }
 }
 
+// A controller that answers later than the library waits: the door opening goes out once and its
+// line says that whether the door opened is not known (never that it could not be opened); a door
+// kept open the same. The doors of the controller that answers are done as ever.
+TEST_F(GateCommandTest, ADoorWhoseControllerAnswersTooLateIsSaidNotToBeKnown)
+{
+    constexpr int kLateMs = 5000;   // later than a door command waits over all its attempts
+    sims.sim.Update(sims.endpoints[1], 1, [](ctrlsim::SimController& s) { s.steadyFaults.lateMs = kLateMs; });
+    fixture.Select({"C1-1", "C2-1"});
+    const struct {
+        const char* name;
+        unsigned command;
+        DoorCommandText texts;
+        uint8_t frame;
+    } cases[] = {
+        {"Open Once", CAcDockGatePane::kCmdOpenOnce, kOpenOnceTexts, 0xBF},
+        {"Keep Open", CAcDockGatePane::kCmdKeepOpen, kKeepOpenTexts, 0xC0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sims.sim.ClearLog();
+        ASSERT_TRUE(frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1-1")), c.command));
+        ASSERT_TRUE(Idle());
+        const record_frame::TextIds ids = DoorCommandIds(c.texts);
+        const QString door = QStringLiteral("1");
+        EXPECT_EQ(LinesFrom(Text(ids.begin)),
+                  (std::vector<Line>{{Text(ids.begin), kBlack},
+                                     {FormatText(Text(ids.itemDone), {door}), kGreen},
+                                     {FormatText(Text(ids.itemUnknown), {door}), kRed},
+                                     {Text(ids.anyUnknown), kRed}}));
+    }
+    // The late answers have come: the door of the late controller was opened once, by one frame.
+    ASSERT_TRUE(commtest::WaitUntil([&] { return DoorOf(1, 0).kept == ctrlsim::SimDoor::Open; }));
+    EXPECT_EQ(DoorOf(1, 0).openCount, 1);
+    EXPECT_EQ(DoorOf(0, 0).openCount, 1);
+}
+
 TEST_F(GateCommandTest, RightsAndTheSelectionGateTheCommands)
 {
     fixture.Select({"C1-1"});

@@ -101,6 +101,8 @@ TextIds CommandIds(unsigned logChanged)
     ids.itemFailed = 32;
     ids.done = 33;
     ids.anyFailed = 34;
+    ids.itemUnknown = 35;
+    ids.anyUnknown = 36;
     ids.logChanged = logChanged;
     return ids;
 }
@@ -168,6 +170,12 @@ TEST(CommandWalk, RunsInOrderAndSumsUpInTheLastLine)
         {"one fails", {{"A", -106}}, false,
          {"top", "black 30", "run A", "red 32 A ----(-106)", "run B", "green 31 B", "red 34"}},
         {"stop after one", {}, true, {"top", "black 30", "run A", "green 31 A", "red stopped"}},
+        // A command that went out unanswered: not known, never "failed" where nothing else failed.
+        {"one not known", {{"A", -118}}, false,
+         {"top", "black 30", "run A", "red 35 A", "run B", "green 31 B", "red 36"}},
+        {"one not known, one failed", {{"A", -118}, {"B", -106}}, false,
+         {"top", "black 30", "run A", "red 35 A", "run B", "red 32 B ----(-106)", "red 34"}},
+        {"not known, then stopped", {{"A", -118}}, true, {"top", "black 30", "run A", "red 35 A", "red stopped"}},
     };
     const TextIds ids = CommandIds(0);
     for (const auto& c : cases) {
