@@ -71,6 +71,7 @@ struct SaveCase {
     QString otherWrite;
     QString readTyped, expectTyped;
     QString readOther, expectOther;
+    std::function<CProperty*(PropertyPageBase*)> otherRow = nullptr;   // where the page shows it
 };
 
 class RecordPaneSaveTest : public ConfigSiteTest<RecordPaneBase, PropertyPageBase> {};
@@ -82,9 +83,9 @@ TEST_F(RecordPaneSaveTest, ASaveGoesOverWhatAnotherProgramStoredMeanwhile)
     const SaveCase cases[] = {
         {"controller", 8, [] { StoreController("Hall", kTypeVN610, 1, 30100); }, QStringLiteral("Hall"),
          RowOf<CAcDockCtrlProp>(ctrl_rows::kName), QStringLiteral("Hall North"),
-         QStringLiteral("UPDATE Controller SET CommString = '127.0.0.9'"),
+         QStringLiteral("UPDATE Controller SET CommAddress = 7"),
          QStringLiteral("SELECT CtrlName FROM Controller"), QStringLiteral("Hall North"),
-         QStringLiteral("SELECT CommString FROM Controller"), QStringLiteral("127.0.0.9")},
+         QStringLiteral("SELECT CommAddress FROM Controller"), QStringLiteral("7")},
         {"door", 10, [] { StoreController("Hall", kTypeVN610, 1, 30100); }, QString(),
          RowOf<CAcDockGateProp>(gate::kName), QStringLiteral("Entry"),
          QStringLiteral("UPDATE Door SET LockDelay = 9"),
@@ -105,7 +106,8 @@ TEST_F(RecordPaneSaveTest, ASaveGoesOverWhatAnotherProgramStoredMeanwhile)
          QStringLiteral("Ann"), RowOf<CAcDockEmployeeProp>(employee_page::Prop::Name), QStringLiteral("Ann Lee"),
          QStringLiteral("UPDATE Employee SET Telephone = '555 0100'"),
          QStringLiteral("SELECT EmployeeName FROM Employee"), QStringLiteral("Ann Lee"),
-         QStringLiteral("SELECT Telephone FROM Employee"), QStringLiteral("555 0100")},
+         QStringLiteral("SELECT Telephone FROM Employee"), QStringLiteral("555 0100"),
+         RowOf<CAcDockEmployeeProp>(employee_page::Prop::Telephone)},
         {"fingerprint reader", 24, StoreFingerprintReader, QStringLiteral("Hall"), nullptr, QString(),
          QStringLiteral("UPDATE Controller SET CommString = '127.0.0.9'"),
          QStringLiteral("SELECT UseType FROM Controller"), QStringLiteral("1"),
@@ -131,8 +133,11 @@ TEST_F(RecordPaneSaveTest, ASaveGoesOverWhatAnotherProgramStoredMeanwhile)
         ExecSystem(c.otherWrite);
         frame_input::ClickSaveTakingMessages(*page, [this] { return !pane->Slot().busy(); });
         ASSERT_TRUE(Idle());
-        EXPECT_EQ(SystemColumn(c.readTyped).value(0), c.expectTyped) << "the operator's change";
-        EXPECT_EQ(SystemColumn(c.readOther).value(0), c.expectOther) << "what the other program stored";
+        EXPECT_EQ(SystemColumn(c.readTyped).value(0).toStdString(), c.expectTyped.toStdString()) << "the operator's change";
+        EXPECT_EQ(SystemColumn(c.readOther).value(0).toStdString(), c.expectOther.toStdString()) << "what the other program stored";
+        if (c.otherRow)
+            EXPECT_EQ(c.otherRow(page)->DrawnText().toStdString(), c.expectOther.toStdString())
+                << "the page shows the row as stored now";
         page->ClearModify();
         fixture.Close();
         pane = nullptr;
