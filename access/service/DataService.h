@@ -115,6 +115,8 @@ public:
     // Paged list (header: EmployeeID -1, DepartmentID the page shown, EmployeesID the page count).
     int EmployeeList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
                      const CEmployeeFilter* filter = nullptr);
+    // One employee's row as the list gives it: 1, or 0 when there is none.
+    int EmployeeRead(int employeeId, CEmployeeData& employee);
     // -3502 with ErrorFlags (EmployeeInvalid::), -3501 when every id is taken. EmployeeID and
     // Photo (the stored bare name) are set on success; the card is bound in the same transaction.
     int EmployeeAdd(CEmployeeData& employee);

@@ -191,6 +191,47 @@ void EmployeeListHeader(CEmployeeData& e, const QueryPage& span)
     e.EmployeesID = span.pages;
 }
 
+namespace {
+
+// An employee of a row of Employee joined to his card (CardLow, CardHigh).
+void EmployeeFromRow(CDataBase& row, CEmployeeData& e, ServiceFlavour flavour)
+{
+    auto text = [&row](const char* name) { return row.GetField(QString::fromLatin1(name)).toString(); };
+    auto number = [&row](const char* name, int ifNull) {
+        const QString column = QString::fromLatin1(name);
+        return row.IsNullField(column) ? ifNull : row.GetField(column).toInt();
+    };
+    e = CEmployeeData();
+    e.EmployeeID = number("EmployeeID", -1);
+    e.EmployeeName = text("EmployeeName");
+    e.Code = text("Code");
+    e.DepartmentID = number("DepartmentID", -1);
+    e.Gender = quint8(number("Gender", 0));
+    e.Birthday = ParseDbDate(text("Birthday"));
+    e.Job = text("Job");
+    e.Education = text("Education");
+    e.Telephone = text("Telephone");
+    e.Address = text("Address");
+    e.Remark = text("Remark");
+    e.Photo = text("Photo");
+    e.CardNumber = CardFromRow(row, QStringLiteral("CardHigh"), QStringLiteral("CardLow"));
+    if (flavour == ServiceFlavour::Access)
+        e.NFCNumber = CardFromRow(row, QStringLiteral("NFCHigh"), QStringLiteral("NFCLow"));
+    else
+        e.Care = number("Care", 0);
+    e.Password = ReadPin(text("Password"));
+    e.EmployeesID = number("EmployeesID", -1);
+    e.Flag = quint8(number("Flag", 0));
+    e.ValidNum = quint8(number("ValidNum", 0));
+    e.ValidDate = ParseDbDate(text("ValidDate"));
+    for (int i = 0; i < 4; ++i)
+        e.ExtInfo[i] = text(QStringLiteral("ExtInfo%1").arg(i + 1).toLatin1().constData());
+    const int mark = number("ModifyFlag", 0);
+    e.Left = mark == ModifyFlagRule::EmployeeLeft || mark == ModifyFlagRule::EmployeeRemoved ? 1 : 0;
+}
+
+} // namespace
+
 int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeData> callback, void* context,
                                const CEmployeeFilter* filter)
 {
@@ -227,41 +268,26 @@ int CDataService::EmployeeList(int page, int pageSize, RecordCallback<CEmployeeD
     const ServiceFlavour flavour = m_flavour;
     const PagedRecord<CEmployeeData> fill{
         EmployeeListHeader,
-        [flavour](CDataBase& row, CEmployeeData& e) {
-            auto text = [&row](const char* name) { return row.GetField(QString::fromLatin1(name)).toString(); };
-            auto number = [&row](const char* name, int ifNull) {
-                const QString column = QString::fromLatin1(name);
-                return row.IsNullField(column) ? ifNull : row.GetField(column).toInt();
-            };
-            e = CEmployeeData();
-            e.EmployeeID = number("EmployeeID", -1);
-            e.EmployeeName = text("EmployeeName");
-            e.Code = text("Code");
-            e.DepartmentID = number("DepartmentID", -1);
-            e.Gender = quint8(number("Gender", 0));
-            e.Birthday = ParseDbDate(text("Birthday"));
-            e.Job = text("Job");
-            e.Education = text("Education");
-            e.Telephone = text("Telephone");
-            e.Address = text("Address");
-            e.Remark = text("Remark");
-            e.Photo = text("Photo");
-            e.CardNumber = CardFromRow(row, QStringLiteral("CardHigh"), QStringLiteral("CardLow"));
-            if (flavour == ServiceFlavour::Access)
-                e.NFCNumber = CardFromRow(row, QStringLiteral("NFCHigh"), QStringLiteral("NFCLow"));
-            else
-                e.Care = number("Care", 0);
-            e.Password = ReadPin(text("Password"));
-            e.EmployeesID = number("EmployeesID", -1);
-            e.Flag = quint8(number("Flag", 0));
-            e.ValidNum = quint8(number("ValidNum", 0));
-            e.ValidDate = ParseDbDate(text("ValidDate"));
-            for (int i = 0; i < 4; ++i)
-                e.ExtInfo[i] = text(QStringLiteral("ExtInfo%1").arg(i + 1).toLatin1().constData());
-            const int mark = number("ModifyFlag", 0);
-            e.Left = mark == ModifyFlagRule::EmployeeLeft || mark == ModifyFlagRule::EmployeeRemoved ? 1 : 0;
-        }};
+        [flavour](CDataBase& row, CEmployeeData& e) { EmployeeFromRow(row, e, flavour); }};
     return ListPaged(db, query, page, pageSize, m_stop, fill, callback, context);
+}
+
+int CDataService::EmployeeRead(int employeeId, CEmployeeData& employee)
+{
+    CDataBase db(m_stop);
+    int result = OpenDatabase(db);
+    if (result < 0)
+        return result;
+    result = db.Query(QStringLiteral("SELECT e.*, c.CardLow, c.CardHigh FROM Employee e LEFT JOIN Card c ON "
+                                     "c.EmployeeID = e.EmployeeID WHERE e.EmployeeID = ? ORDER BY c.CardHigh, "
+                                     "c.CardLow & 4294967295 LIMIT 1"),
+                      {employeeId});
+    if (result < 0)
+        return result;
+    if (!db.HasData())
+        return 0;
+    EmployeeFromRow(db, employee, m_flavour);
+    return 1;
 }
 
 // The checks of add and update; freeCard: 1 when the record's card has a Card row without owner.

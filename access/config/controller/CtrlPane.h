@@ -41,6 +41,7 @@ public:
 
     QString ItemText(const CControllerData& c) const override { return c.CtrlName; }
     bool IsNew(const CControllerData& c) const override { return c.CtrlID == -1; }
+    qint64 RowKey(const CControllerData& c) const override { return c.CtrlID; }
     CControllerData NewRecord(const QString& name) const override;
     int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;
     int DeleteRecord(std::atomic<int>* stop, const CControllerData& c) override;

@@ -35,6 +35,7 @@ public:
     QString RecordName(const CGateData& g) const override { return g.DoorName; }
     int ItemImage(const CGateData&) const override { return kDoorImage; }
     bool IsNew(const CGateData&) const override { return false; }
+    qint64 RowKey(const CGateData& g) const override { return g.DoorID; }
     int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;
     int DeleteRecord(std::atomic<int>*, const CGateData&) override { return 0; }
     bool DeleteEnabled() const override { return false; }

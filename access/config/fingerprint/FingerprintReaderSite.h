@@ -22,6 +22,7 @@ public:
     QString ItemText(const CControllerData& c) const override { return c.CtrlName; }
     int ItemImage(const CControllerData& c) const override;
     bool IsNew(const CControllerData& c) const override { return c.CtrlID == -1; }
+    qint64 RowKey(const CControllerData& c) const override { return c.CtrlID; }
     int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;
     int DeleteRecord(std::atomic<int>* stop, const CControllerData& c) override;
     bool DeleteEnabled() const override { return false; }

@@ -26,6 +26,7 @@ public:
     virtual Record MakeRecord(int id, const QString& name) const = 0;
 
     bool IsNew(const Record& record) const override { return IdOf(record) < 0; }
+    qint64 RowKey(const Record& record) const override { return IdOf(record); }
     int ItemImage(const Record& record) const override
     {
         const int id = IdOf(record);

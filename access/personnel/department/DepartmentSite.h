@@ -26,6 +26,7 @@ public:
 
     QString ItemText(const CDepartmentData& d) const override { return d.DepartmentName; }
     bool IsNew(const CDepartmentData& d) const override { return d.DepartmentID == -1; }
+    qint64 RowKey(const CDepartmentData& d) const override { return d.DepartmentID; }
     CDepartmentData NewRecord(const QString& name) const override;
     int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;
     int DeleteRecord(std::atomic<int>* stop, const CDepartmentData& d) override;

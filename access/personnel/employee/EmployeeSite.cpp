@@ -186,6 +186,16 @@ int CAcDockEmployeePane::ListRecords(std::atomic<int>* stop, int page, int pageS
     return service.EmployeeList(page, pageSize, &ForwardRow<CEmployeeData>, const_cast<RowFn*>(&row), &m_listFilter);
 }
 
+bool CAcDockEmployeePane::ReadRowNow(std::atomic<int>* stop, CEmployeeData& e)
+{
+    CDataService service(stop, m_flavour);
+    CEmployeeData now;
+    if (service.EmployeeRead(e.EmployeeID, now) <= 0)
+        return false;
+    e = now;
+    return true;
+}
+
 int CAcDockEmployeePane::DeleteRecord(std::atomic<int>* stop, const CEmployeeData& e)
 {
     CDataService service(stop, m_flavour);

@@ -28,6 +28,7 @@ public:
     bool PageHeader(const CEmployeeData& row, int& current, int& total) const override;
     int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;
     int DeleteRecord(std::atomic<int>* stop, const CEmployeeData& e) override;
+    bool ReadRowNow(std::atomic<int>* stop, CEmployeeData& e) override;
 
     // The selected, present and left employees, with the page's unsaved edits.
     employee_pane::Selection Counts() const;

@@ -122,20 +122,6 @@ int CAcDockMirovDevPane::DeleteRecord(std::atomic<int>* stop, const CMirovDevice
     return server.MirovDeviceDel(t.BioID);
 }
 
-bool CAcDockMirovDevPane::ReadRowNow(std::atomic<int>* stop, CMirovDeviceData& t)
-{
-    bool found = false;
-    const RowFn take = [&](const CMirovDeviceData& row) {
-        if (row.BioID == t.BioID) {
-            t = row;
-            found = true;
-        }
-        return 0;
-    };
-    CAcServer server(stop);
-    return server.MirovDeviceList(&ForwardRow<CMirovDeviceData>, const_cast<RowFn*>(&take)) >= 0 && found;
-}
-
 CAcDockMirovDevProp* CAcDockMirovDevPane::TerminalPage() const
 {
     return dynamic_cast<CAcDockMirovDevProp*>(Page());

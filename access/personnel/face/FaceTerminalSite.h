@@ -36,7 +36,7 @@ public:
     CMirovDeviceData NewRecord(const QString& name) const override;
     int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) override;
     int DeleteRecord(std::atomic<int>* stop, const CMirovDeviceData& t) override;
-    bool ReadRowNow(std::atomic<int>* stop, CMirovDeviceData& t) override;
+    qint64 RowKey(const CMirovDeviceData& t) const override { return t.BioID; }
 
     // The commands (the menu's and the tool bar's handlers call them).
     void Detect();

@@ -168,6 +168,8 @@ private:
             RecordPane<Record>* pane = page.TypedPane();
             // The changes go over the row as it is now; the item shows it too.
             if (Record now = e.stored; !pane->IsNew(e.stored) && pane->ReadRowNow(stop, now)) {
+                if (page.m_fields.mixedMarks({&e.stored, &now}) != 0)
+                    changedBehind = true;
                 e.stored = now;
                 RunOnUiThread(&page, [pane, &e] { pane->StoreRecord(e.item, e.stored); });
             }
@@ -208,6 +210,9 @@ private:
                 if (!records.empty())
                     page.m_shown = records.front().stored;
                 page.OnCommitModified();
+                // A row written behind the pane: the page shows what is stored now.
+                if (changedBehind)
+                    page.ShowSelection();
             });
         }
         void showRefusal(int code, uint32_t errorFlags) override
@@ -220,6 +225,7 @@ private:
         Mask mask;
         std::atomic<int>* stop;
         std::vector<Entry> records;
+        bool changedBehind = false;   // a row read afresh differed from the pane's copy
     };
 
     const Fields& m_fields;

@@ -38,11 +38,30 @@ public:
     // the pane's stop flag.
     virtual int ListRecords(std::atomic<int>* stop, int page, int pageSize, const RowFn& row) = 0;
     virtual int DeleteRecord(std::atomic<int>* stop, const Record& record) = 0;
+    // The key of a record's row (its id), -1 for none: the default ReadRowNow finds the row of
+    // this key in the pane's list read again.
+    virtual qint64 RowKey(const Record& /*record*/) const { return -1; }
     // On the worker, before a save writes a stored record: reads its row as it is now into
     // record, so that the save writes the page's changes over what is stored now rather than over
     // the copy the list read (a walk or another program may have written the row since). False
     // when the pane does not read its rows afresh or the row cannot be read: the copy is used.
-    virtual bool ReadRowNow(std::atomic<int>* /*stop*/, Record& /*record*/) { return false; }
+    // By default an unpaged pane with row keys reads its list again; a paged pane reads its row
+    // itself.
+    virtual bool ReadRowNow(std::atomic<int>* stop, Record& record)
+    {
+        const qint64 key = RowKey(record);
+        if (key < 0 || Spec().paged)
+            return false;
+        bool found = false;
+        const RowFn take = [&](const Record& row) {
+            if (!found && RowKey(row) == key) {
+                record = row;
+                found = true;
+            }
+            return 0;
+        };
+        return ListRecords(stop, 0, 0, take) >= 0 && found;
+    }
 
     // ---- the records --------------------------------------------------------------------------
     Record* RecordOf(const QTreeWidgetItem* item) const

@@ -56,6 +56,7 @@ public:
 
     QString ItemText(const Record& record) const override { return RuleName(record); }
     bool IsNew(const Record& record) const override { return RuleId(record) == -1; }
+    qint64 RowKey(const Record& record) const override { return RuleId(record); }
     Record NewRecord(const QString& name) const override
     {
         Record record;
