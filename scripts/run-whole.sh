@@ -9,7 +9,9 @@
 # -b  build folder (default build/); -j  executables side by side (scripts/test-jobs.sh: twice the
 # cores, within the memory the build's tests take); -r  shuffled rounds (1);
 # -s  first seed (random; round k uses SEED+k-1); -t  time-out per run in seconds (1200);
-# -R  only the executables whose name matches; -S  shuffled runs only (no run in own order). Logs go to BUILD_DIR/whole/. Exits non-zero when any
+# -R  only the executables whose name matches; -S  shuffled runs only (no run in own order); -F  a run
+# that failed (not one that timed out) runs its failing tests once more, alone, and passes when they
+# do: they are listed as flaky, loudly, so that they are looked into. Logs go to BUILD_DIR/whole/. Exits non-zero when any
 # run fails or times out.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,7 +22,8 @@ seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
 timeout_s=1200
 only=""
 ordered=1
-while getopts "b:j:r:s:t:R:S" opt; do
+retry=0
+while getopts "b:j:r:s:t:R:SF" opt; do
   case "$opt" in
     b) build_dir="$OPTARG" ;;
     j) jobs="$OPTARG" ;;
@@ -29,7 +32,8 @@ while getopts "b:j:r:s:t:R:S" opt; do
     t) timeout_s="$OPTARG" ;;
     R) only="$OPTARG" ;;
     S) ordered=0 ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    F) retry=1 ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
   esac
 done
 build_dir="$(cd "$build_dir" && pwd)"
@@ -140,4 +144,27 @@ tr '\n' '\0' < "$runs" | xargs -0 -P "$jobs" -I{} bash -c '
 
 failed=$(grep -cE '^(FAILED|TIMED OUT)' "$results" || true)
 echo "whole runs: $(wc -l < "$runs"), not passed: $failed, $(($(date +%s) - start_all)) s"
+if [ "$failed" -ne 0 ] && [ "$retry" -eq 1 ]; then
+  # Each failed run: its failing tests once more, in one process of their own.
+  still=0
+  while read -r _ _ name label _; do
+    log="$log_dir/$name.$label.log"
+    tests=$(grep -oE '^\[  FAILED  \] [^ ,]+\.[^ ,]+' "$log" | sed 's/^\[  FAILED  \] //' | sort -u | paste -sd: -)
+    line=$(awk -F '\x1f' -v n="$name" -v l="$label" '{ e = $1; sub(/.*\//, "", e) } e == n && $4 == l' "$runs" | head -1)
+    IFS="$sep" read -r exe wd env_words _ <<< "$line"
+    if [ -z "$tests" ] || [ -z "$exe" ]; then
+      still=$((still + 1))
+      continue
+    fi
+    outcome=$(run_one "$exe" "$wd" "$env_words" "$label.retry" "--gtest_filter=$tests")
+    echo "$outcome"
+    if [[ "$outcome" == passed* ]]; then
+      echo "FLAKY: $name $label: $tests failed in the whole run and passed alone (log: $log)"
+    else
+      still=$((still + 1))
+    fi
+  done < <(grep -E '^FAILED' "$results")
+  failed=$(( $(grep -c '^TIMED OUT' "$results" || true) + still ))
+  echo "after the retries, not passed: $failed"
+fi
 [ "$failed" -eq 0 ]
