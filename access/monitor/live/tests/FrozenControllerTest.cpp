@@ -101,15 +101,7 @@ protected:
         g_user.m_strRight = QString(CUser::kRightDigits, u'0');
         ServiceDatabase::TearDown();
     }
-    CMonitorDevice Device(int ctrlId)
-    {
-        std::vector<CMonitorDevice> all;
-        server.MonitorDeviceList(&CollectInto<CMonitorDevice>, &all);
-        for (const CMonitorDevice& d : all)
-            if (d.CtrlID == ctrlId)
-                return d;
-        return {};
-    }
+    CMonitorDevice Device(int ctrlId) { return monitor_test::MonitorDeviceOf(server, ctrlId); }
     bool BoxShows(const QString& request) const
     {
         CAcDlgRemoteOpen* box = engine->RemoteDialog();

@@ -132,15 +132,7 @@ protected:
         EXPECT_EQ(server.CtrlAdd(c), 0);
         return c.CtrlID;
     }
-    CMonitorDevice Device(int ctrlId)
-    {
-        std::vector<CMonitorDevice> all;
-        server.MonitorDeviceList(&CollectInto<CMonitorDevice>, &all);
-        for (const CMonitorDevice& d : all)
-            if (d.CtrlID == ctrlId)
-                return d;
-        return {};
-    }
+    CMonitorDevice Device(int ctrlId) { return monitor_test::MonitorDeviceOf(server, ctrlId); }
     // Serves events until done holds or the bound passes.
     static bool WaitFor(const std::function<bool()>& done)
     {

@@ -6,7 +6,9 @@
 #include "tests/support/LinkCutter.h"
 #include "tests/support/MouseSequence.h"
 #include "tests/support/TestPaths.h"
+#include "access/service/AcServer.h"
 #include "access/service/DataService.h"
+#include "access/service/tests/ServiceTestSupport.h"
 #include "communication/tests/CommTestSupport.h"
 #include "core/Language.h"
 #include "core/ProgramFolder.h"
@@ -218,5 +220,16 @@ private:
     bool m_holding = false;
     bool m_held = false;
 };
+
+// The monitor's row of a stored controller, as the device list reads it (empty when it has none).
+inline CMonitorDevice MonitorDeviceOf(CAcServer& server, int ctrlId)
+{
+    std::vector<CMonitorDevice> all;
+    server.MonitorDeviceList(&access_test::CollectInto<CMonitorDevice>, &all);
+    for (const CMonitorDevice& d : all)
+        if (d.CtrlID == ctrlId)
+            return d;
+    return {};
+}
 
 } // namespace monitor_test
