@@ -1,6 +1,10 @@
 #include "access/config/controller/CommPasswordWalk.h"
 
 #include "access/service/AcServer.h"
+#include "protocol/include/Pellogen.h"
+
+// The walks' mirror of the library's code for a command whose outcome is not known.
+static_assert(record_frame::kOutcomeUnknown == PELLOGEN_ERR_OUTCOME_UNKNOWN);
 
 using record_frame::kBlack;
 using record_frame::kGreen;
