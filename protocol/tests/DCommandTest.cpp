@@ -342,6 +342,19 @@ TEST(DCommands, FingerprintReadStopsAfterTheFirstCaptureWindow)
     on.sim().WaitForLog([](const auto& log) { return !log.empty() && log.back().command == dcmd::kEndFingerprintRead; },
                         korvtest::kHangMs);
     EXPECT_FALSE(on.Model().capturing) << "the capture was ended at the controller";
+
+    // The ended capture reports nothing more: the next command is answered, not its progress.
+    __atomic_store_n(&stop, 0, __ATOMIC_RELEASE);
+    CtrlStateRecord state{};
+    EXPECT_EQ(c.GetState(&state), 0);
+    const auto log = on.sim().Log();
+    const auto ended = std::find_if(log.begin(), log.end(), [](const ctrlsim::LogEntry& e) {
+        return e.kind == ctrlsim::LogEntry::Kind::Request && e.command == dcmd::kEndFingerprintRead;
+    });
+    EXPECT_EQ(std::count_if(ended, log.end(), [](const ctrlsim::LogEntry& e) {
+                  return e.kind == ctrlsim::LogEntry::Kind::Reply && e.command == dcmd::kReadFingerprint.code;
+              }),
+              0);
 }
 
 TEST(DCommands, FingerprintModelsReadTheirCapacity)

@@ -534,6 +534,8 @@ void ControllerSim::Dispatch(Connection& c, const SimRequest& request)
     } else {
         reply = spec->handler(*controller, request, args);
     }
+    if (reply.endsMoreOf)
+        DropUnsent(c, request.address, reply.endsMoreOf);
     if (reply.kind == SimReply::Kind::None)
         return;
 
@@ -620,6 +622,14 @@ void ControllerSim::ReleaseHeld(Connection& c)
         chunk.due += shift;
         chunk.held = false;
     }
+}
+
+void ControllerSim::DropUnsent(Connection& c, int address, uint8_t command)
+{
+    std::erase_if(c.out, [&](const Chunk& chunk) {
+        return chunk.logReply && chunk.offset == 0 && chunk.address == address && chunk.command == command &&
+               chunk.bytes.size() == chunk.answer.size();
+    });
 }
 
 void ControllerSim::SendUnasked(Connection& c, std::vector<uint8_t> answer, int address, uint8_t command,

@@ -105,6 +105,8 @@ private:
     void Flush(Connection& c, std::chrono::steady_clock::time_point now);
     // Lets the replies held for the next request go.
     void ReleaseHeld(Connection& c);
+    // Drops the whole replies of that command to that address not yet begun on the connection.
+    void DropUnsent(Connection& c, int address, uint8_t command);
     void SendUnasked(Connection& c, std::vector<uint8_t> answer, int address, uint8_t command,
                      std::chrono::steady_clock::time_point due, SimLiveReply carried = {});
     // True when the client of a TCP connection has closed it (nothing more to read behind what came).

@@ -180,7 +180,9 @@ void AddDCommands(CommandTable& table)
                }});
     table.Add({kFingerprintReadEnd, true, true, [](SimController& c, const SimRequest&, Args) {
                    c.capturing = false;
-                   return SimReply::None();
+                   SimReply r = SimReply::None();
+                   r.endsMoreOf = kFingerprintRead;   // the capture reports nothing more
+                   return r;
                }});
 
     // The monitor's frames.

@@ -203,9 +203,11 @@ struct SimReply {
     int moreGapMs = 0;                        // ... this far apart
     // Monitor replies: the live records of the payload, then of each of `more`.
     std::vector<SimLiveReply> live;
+    // The further replies of this command not yet out on the connection are dropped (0: none).
+    uint8_t endsMoreOf = 0;
 
-    static SimReply Ack(uint8_t status = 0) { return {Kind::Ack, status, {}, {}, 0, {}}; }
-    static SimReply Data(std::vector<uint8_t> payload) { return {Kind::Data, 0, std::move(payload), {}, 0, {}}; }
+    static SimReply Ack(uint8_t status = 0) { return {Kind::Ack, status, {}, {}, 0, {}, 0}; }
+    static SimReply Data(std::vector<uint8_t> payload) { return {Kind::Data, 0, std::move(payload), {}, 0, {}, 0}; }
     static SimReply None() { return {}; }
 };
 

@@ -22,6 +22,8 @@
 //   --late MS                every reply starts MS milliseconds after its request (a slow device)
 //   --say-openings           a line on the output each time a door is opened by command, as its lock
 //                            clicks: "opened 127.0.0.1:5005 addr 0 door 1 (2 in all)"
+//   --finger-after S         a fingerprint read (VR models) reports "no finger yet" each second and
+//                            gets the finger S seconds after it began: its template follows
 // SIGUSR1 prints every record each controller holds, field by field (see README.md).
 // Events and alarms are kept in the controller's memory (read with the event and alarm reads;
 // a clearing releases only the records handed out) and reported to a monitor.
@@ -54,7 +56,7 @@ void Usage()
                  "usage: ctrlsim [--tcp HOST:PORT]... [--pty]... [--addr N]... [--model NAME] [--password N] [--pace]\n"
                  "               [--lan HOST:PORT] [--script FILE] [--events-per-second N --for S]\n"
                  "               [--keep-alive MS] [--keep-read-position] [--still-clock] [--late MS]\n"
-                 "               [--say-openings]\n"
+                 "               [--say-openings] [--finger-after S]\n"
                  "SIGUSR1 prints every record each controller holds, field by field.\n"
                  "models:");
     for (const auto& m : ctrlsim::Models())
@@ -93,6 +95,20 @@ uint32_t HostOrderAddress(const std::string& host)
 }
 
 // What the controllers hold: every record, field by field.
+// A fingerprint capture that reports "no finger yet" each second and gets the finger after the given
+// seconds: the reply that carries its template (first byte 1) ends the capture.
+void LayFingerAfter(ctrlsim::SimController& c, int seconds)
+{
+    constexpr uint8_t kNoFingerYet = 0x02;
+    constexpr uint8_t kTemplateFollows = 0x01;
+    c.captureReplies.assign(static_cast<size_t>(seconds), {kNoFingerYet});
+    std::vector<uint8_t> withTemplate{kTemplateFollows};
+    for (size_t i = 0; i < ctrlsim::kSimTemplateBytes; ++i)
+        withTemplate.push_back(static_cast<uint8_t>(i * 7 + 1));
+    c.captureReplies.push_back(std::move(withTemplate));
+    c.captureGapMs = 1000;
+}
+
 void PrintHeld(const ctrlsim::ControllerSim& sim, const std::vector<int>& endpoints, const std::vector<int>& addresses)
 {
     for (int ep : endpoints)
@@ -150,6 +166,7 @@ int main(int argc, char** argv)
     bool stillClock = false;
     long lateMs = 0;
     bool sayOpenings = false;
+    long fingerAfterSeconds = -1;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -196,6 +213,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--say-openings") {
             sayOpenings = true;
+        } else if (arg == "--finger-after" && value && ParseNumber(value, 0, 3600, fingerAfterSeconds)) {
+            ++i;
         } else {
             Usage();
             return 2;
@@ -274,6 +293,8 @@ int main(int argc, char** argv)
             c.keepReadPosition = keepReadPosition;
             c.stillClock = stillClock;
             c.steadyFaults.lateMs = static_cast<int>(lateMs);
+            if (fingerAfterSeconds >= 0)
+                LayFingerAfter(c, static_cast<int>(fingerAfterSeconds));
             sim.AddController(ep, c);
         }
     }
