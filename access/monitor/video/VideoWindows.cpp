@@ -230,15 +230,18 @@ int CVideoBackground::ShowChannel(int channel)
 
 int CVideoBackground::SetPaneInfo(int channel, int first, int second, const QString& extra)
 {
-    CVideoManage* adapter = GetVideoManage();
-    if (channel < 0 || channel >= VideoChannelRange(adapter))
+    if (channel < 0 || channel >= kVideoPanes)
         return -1;
     CVideoSurface* pane = m_panes[size_t(channel)];
     pane->SetPaneInfo(first, second);
-    QString caption = adapter->GetChannelName(channel);
+    // A pane whose camera the recorder no longer has keeps its link; its caption names the link only.
+    CVideoManage* adapter = GetVideoManage();
+    QStringList caption;
+    if (channel < VideoChannelRange(adapter))
+        caption << adapter->GetChannelName(channel);
     if (!extra.isEmpty())
-        caption += QStringLiteral(" | ") + extra;
-    pane->SetCaption(caption);
+        caption << extra;
+    pane->SetCaption(caption.join(QStringLiteral(" | ")));
     return 0;
 }
 

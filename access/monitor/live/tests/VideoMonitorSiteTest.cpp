@@ -212,18 +212,24 @@ TEST_F(VideoMonitorSiteTest, AWallPaneOffersItsLinkedDoorsCommandsThenEveryDoors
 }
 
 // A wall pane linked to a door whose camera the recorder no longer has (its channels were set
-// fewer since the link was made) offers the door's commands all the same, then every door's, and
-// no playback without a camera; they run on that door.
+// fewer since the link was made, and the map opened since) offers the door's commands all the
+// same, then every door's, and no playback without a camera; they run on that door.
 TEST_F(VideoMonitorSiteTest, AWallPaneWithoutItsCameraStillOffersItsLinkedDoorsCommands)
 {
     monitor_test::KeptRights kept;
     g_user.SetRight(DoorCommands::kRightKeep, 1);
     g_user.SetRight(DoorCommands::kRightOpen, 1);
     pane->OnCmdMsg(CAcDockVideo::kCmdFirstSplit + 2);
-    ASSERT_EQ(pane->Wall().SetPaneInfo(kVideoCamera, hallId, 1, QString()), 0);
     GlobalDvrLink().AnalogChannels = kVideoCamera;   // the fixture puts the link back
     GlobalDvrLink().IpChannels = 0;
     ASSERT_EQ(VideoChannelRange(GetVideoManage()), kVideoCamera);
+    // The map that links Hall's second door to that camera is opened with the fewer channels, as
+    // at the next start.
+    std::vector<std::unique_ptr<CMapElement2>> map;
+    map.push_back(std::make_unique<CElemDoor>(&pane->MapOwner(), 1, hallId, 1, 0, QStringLiteral("Door 2"), 1, 1, -1,
+                                              QStringLiteral("In 2"), QString()));
+    map.back()->SetVideoId(kVideoCamera);
+    pane->SetMapElements(std::move(map));
     QWidget* surface = pane->Wall().Pane(kVideoCamera);
     ASSERT_TRUE(surface->isVisible());
     using namespace DoorCommands;
