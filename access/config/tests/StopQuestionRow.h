@@ -5,14 +5,26 @@
 // not move (no line, frame or row more).
 
 #include "communication/tests/CommTestSupport.h"
+#include "tools/ctrlsim/controller/ControllerSim.h"
 #include "ui/panes/ListPaneShell.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 namespace config_test {
+
+// The requests the simulator has read: what a worker sent, the frames its Stop question must hold.
+// A request is logged before it is answered; a reply or a close is logged once the simulator's
+// thread has put it out, which can be after the worker took it and reached its gate.
+inline size_t RequestsRead(const ctrlsim::ControllerSim& sim)
+{
+    const std::vector<ctrlsim::LogEntry> log = sim.Log();
+    return size_t(std::count_if(log.begin(), log.end(),
+                                [](const ctrlsim::LogEntry& e) { return e.kind == ctrlsim::LogEntry::Kind::Request; }));
+}
 
 // `start` is the operator's start (a menu choice, a button), false when it could not be made;
 // `progress` reads what the work moves; `button` answers the question (0 OK, 2 Cancel). Returns

@@ -163,7 +163,9 @@ TEST_F(AlarmPaneTest, EachCommandWaitsWhileItsStopQuestionIsUp)
                 *pane, button,
                 [&] { return frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")), c.command); },
                 [&] {
-                    return QStringLiteral("%1 lines, %2 frames").arg(LinesFrom(Text(c.first)).size()).arg(sims.sim.Log().size());
+                    return QStringLiteral("%1 lines, %2 requests")
+                        .arg(LinesFrom(Text(c.first)).size())
+                        .arg(config_test::RequestsRead(sims.sim));
                 }));
             config_test::ExpectWalkEndedAsAnswered(LinesFrom(Text(c.first)), button, kControllers, Line{Text(c.done), kBlack},
                                                    Line{LangText(1, 2, 50), kRed});

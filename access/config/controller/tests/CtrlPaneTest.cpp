@@ -234,7 +234,9 @@ TEST_F(CtrlPaneTest, TheSearchAndThePasswordAdjustmentOfAllWaitWhileTheStopQuest
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto state = [&] {
-            return QStringLiteral("%1 lines, %2 frames").arg(Lines().size()).arg(sims.sim.Log().size());
+            return QStringLiteral("%1 lines, %2 requests")
+                .arg(Lines().size())
+                .arg(config_test::RequestsRead(sims.sim));
         };
         c.start();
         ASSERT_TRUE(pane->Slot().busy());
@@ -310,7 +312,11 @@ TEST_F(CtrlPaneTest, EachControllerWalkWaitsWhileItsStopQuestionIsUp)
                         confirm.emplace(0);
                     return frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1")), w.command);
                 },
-                [&] { return QStringLiteral("%1 lines, %2 frames").arg(Lines().size()).arg(sims.sim.Log().size()); }));
+                [&] {
+                    return QStringLiteral("%1 lines, %2 requests")
+                        .arg(Lines().size())
+                        .arg(config_test::RequestsRead(sims.sim));
+                }));
             std::vector<QString> texts;
             for (const Line& line : LinesFrom(w.first))
                 texts.push_back(line.text);

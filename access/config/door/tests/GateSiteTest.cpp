@@ -198,7 +198,9 @@ TEST_F(GateCommandTest, EachDoorCommandWaitsWhileItsStopQuestionIsUp)
                 *pane, button,
                 [&] { return frame_input::ChooseFromItemMenu(pane->Tree(), fixture.Item(QStringLiteral("C1-1")), w.command); },
                 [&] {
-                    return QStringLiteral("%1 lines, %2 frames").arg(LinesFrom(Text(ids.begin)).size()).arg(sims.sim.Log().size());
+                    return QStringLiteral("%1 lines, %2 requests")
+                        .arg(LinesFrom(Text(ids.begin)).size())
+                        .arg(config_test::RequestsRead(sims.sim));
                 }));
             config_test::ExpectWalkEndedAsAnswered(LinesFrom(Text(ids.begin)), button, kDoors, Line{Text(ids.done), kBlack},
                                                    Line{LangText(1, 2, 50), kRed});
