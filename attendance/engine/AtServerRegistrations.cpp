@@ -122,13 +122,13 @@ bool ValidLeaveDays(const CLeave1& leave)
     return leave.LDateStart.isValid() && leave.LDateEnd.isValid();
 }
 
-// The fields the operator changed (the edit differs from the record as he opened it) laid over
-// the record as stored now, so that what another program stored meanwhile in the other fields
-// is kept.
+// The edit as it is written over the row as stored now: of the named fields, each one the operator
+// did not change (the edit equals the record as he opened it) takes the stored value, so that what
+// another program stored meanwhile is kept; the fields not named (the key, the lists' names) stay.
 template <class Record, class... Fields>
-void TakeChanged(Record& stored, const Record& opened, const Record& edited, Fields Record::*... fields)
+void KeepStoredUnlessChanged(Record& edited, const Record& opened, const Record& stored, Fields Record::*... fields)
 {
-    ((void)(edited.*fields != opened.*fields ? (stored.*fields = edited.*fields, 0) : 0), ...);
+    ((void)(edited.*fields == opened.*fields ? (edited.*fields = stored.*fields, 0) : 0), ...);
 }
 
 // The stored row the query finds (its first), read by `read` over `record`; 0 without a row, 1
@@ -385,16 +385,11 @@ int CAtServer::LeaveOverStored(CLeave1& edited, const CLeave1& opened)
                                  &ReadLeave, stored);
         },
         StopFlag());
-    if (rc > 0) {
-        TakeChanged(stored, opened, edited, &CLeave1::EmployeeID, &CLeave1::LeaveType, &CLeave1::LDateStart,
-                    &CLeave1::LDateEnd, &CLeave1::TimeStart, &CLeave1::TimeEnd, &CLeave1::ArriveLimitFlag,
-                    &CLeave1::ArriveLimit, &CLeave1::WorkTimesFlag, &CLeave1::WorkTimes, &CLeave1::Subscriber,
-                    &CLeave1::Memo);
-        stored.EmployeeName = edited.EmployeeName;
-        stored.Code = edited.Code;
-        stored.Flag = edited.Flag;
-        edited = stored;
-    }
+    if (rc > 0)
+        KeepStoredUnlessChanged(edited, opened, stored, &CLeave1::EmployeeID, &CLeave1::LeaveType,
+                                &CLeave1::LDateStart, &CLeave1::LDateEnd, &CLeave1::TimeStart, &CLeave1::TimeEnd,
+                                &CLeave1::ArriveLimitFlag, &CLeave1::ArriveLimit, &CLeave1::WorkTimesFlag,
+                                &CLeave1::WorkTimes, &CLeave1::Subscriber, &CLeave1::Memo);
     return rc;
 }
 
@@ -407,16 +402,9 @@ int CAtServer::OvertimeOverStored(COvertime& edited, const COvertime& opened)
                                  {opened.EmployeeID, MinuteStartText(opened.ODateStart)}, &ReadOvertime, stored);
         },
         StopFlag());
-    if (rc > 0) {
-        TakeChanged(stored, opened, edited, &COvertime::ODateStart, &COvertime::ODateEnd, &COvertime::OMinutes,
-                    &COvertime::OTRate, &COvertime::Subscriber, &COvertime::Memo);
-        edited.ODateStart = stored.ODateStart;
-        edited.ODateEnd = stored.ODateEnd;
-        edited.OMinutes = stored.OMinutes;
-        edited.OTRate = stored.OTRate;
-        edited.Subscriber = stored.Subscriber;
-        edited.Memo = stored.Memo;
-    }
+    if (rc > 0)
+        KeepStoredUnlessChanged(edited, opened, stored, &COvertime::ODateStart, &COvertime::ODateEnd,
+                                &COvertime::OMinutes, &COvertime::OTRate, &COvertime::Subscriber, &COvertime::Memo);
     return rc;
 }
 
@@ -429,13 +417,8 @@ int CAtServer::SourceSignOverStored(CSourceSign& edited, const CSourceSign& open
                                  {opened.EmployeeID, MinuteStartText(opened.AriseTime)}, &ReadSign, stored);
         },
         StopFlag());
-    if (rc > 0) {
-        TakeChanged(stored, opened, edited, &CSourceSign::AriseTime, &CSourceSign::Ordinal, &CSourceSign::Subscriber,
-                    &CSourceSign::Memo);
-        edited.AriseTime = stored.AriseTime;
-        edited.Ordinal = stored.Ordinal;
-        edited.Subscriber = stored.Subscriber;
-        edited.Memo = stored.Memo;
-    }
+    if (rc > 0)
+        KeepStoredUnlessChanged(edited, opened, stored, &CSourceSign::AriseTime, &CSourceSign::Ordinal,
+                                &CSourceSign::Subscriber, &CSourceSign::Memo);
     return rc;
 }
