@@ -189,25 +189,12 @@ CMailSettings CAcDockEmailProp::PageValues() const
 
 void CAcDockEmailProp::TakeChanged(CMailSettings& stored, const CMailSettings& page, uint32_t changed)
 {
-    const auto take = [changed](uint32_t id) { return (changed >> id) & 1u; };
-    if (take(kEnableEvent))
-        stored.EnableEvent = page.EnableEvent;
-    if (take(kEnableAlarm))
-        stored.EnableAlarm = page.EnableAlarm;
-    if (take(kServer))
-        stored.Server = page.Server;
-    if (take(kPort))
-        stored.Port = page.Port;
-    if (take(kAccount))
-        stored.Account = page.Account;
-    if (take(kPassword))
-        stored.Password = page.Password;
-    if (take(kNotify1))
-        stored.NotifyMail1 = page.NotifyMail1;
-    if (take(kNotify2))
-        stored.NotifyMail2 = page.NotifyMail2;
-    if (take(kNotify3))
-        stored.NotifyMail3 = page.NotifyMail3;
+    using M = CMailSettings;
+    LayChangedRows(stored, page, changed, SettingsRow{kEnableEvent, &M::EnableEvent},
+                   SettingsRow{kEnableAlarm, &M::EnableAlarm}, SettingsRow{kServer, &M::Server},
+                   SettingsRow{kPort, &M::Port}, SettingsRow{kAccount, &M::Account},
+                   SettingsRow{kPassword, &M::Password}, SettingsRow{kNotify1, &M::NotifyMail1},
+                   SettingsRow{kNotify2, &M::NotifyMail2}, SettingsRow{kNotify3, &M::NotifyMail3});
 }
 
 void CAcDockEmailProp::OnSave()

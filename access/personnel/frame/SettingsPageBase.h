@@ -72,6 +72,21 @@ protected:
         std::function<void(record_frame::StatusSink&)> afterWrite;   // worker thread, may be empty
         std::function<void(const Record&)> saved;   // UI thread: the record as written
     };
+    // A row of a page and the member of its record it edits.
+    template <class Record, class Member>
+    struct SettingsRow {
+        SettingsRow(uint32_t rowId, Member Record::*edited) : id(rowId), member(edited) {}
+        uint32_t id;
+        Member Record::*member;
+    };
+    // The layChanges of a page whose rows each edit one member: the member of each row whose bit
+    // is set in `changed` is taken from the page.
+    template <class Record, class... Members>
+    static void LayChangedRows(Record& stored, const Record& page, uint32_t changed,
+                               SettingsRow<Record, Members>... rows)
+    {
+        ((void)(((changed >> rows.id) & 1u) ? (stored.*rows.member = page.*rows.member, 0) : 0), ...);
+    }
     // A Save that writes what the operator changed over what is stored now, not a whole copy of
     // the record read when the page opened (another program, or a walk, may have changed the other
     // fields since): on the page's worker the stored record is read, the changed fields are laid

@@ -173,25 +173,12 @@ CCareSettings CAtDockCareProp::PageValues() const
 
 void CAtDockCareProp::TakeChanged(CCareSettings& stored, const CCareSettings& page, uint32_t changed)
 {
-    const auto take = [changed](uint32_t id) { return (changed >> id) & 1u; };
-    if (take(kEnableCare))
-        stored.EnableCare = page.EnableCare;
-    if (take(kArriveTime))
-        stored.ArriveTime = page.ArriveTime;
-    if (take(kServer))
-        stored.Server = page.Server;
-    if (take(kPort))
-        stored.Port = page.Port;
-    if (take(kAccount))
-        stored.Account = page.Account;
-    if (take(kPassword))
-        stored.Password = page.Password;
-    if (take(kMail1))
-        stored.CareMail1 = page.CareMail1;
-    if (take(kMail2))
-        stored.CareMail2 = page.CareMail2;
-    if (take(kMail3))
-        stored.CareMail3 = page.CareMail3;
+    using C = CCareSettings;
+    LayChangedRows(stored, page, changed, SettingsRow{kEnableCare, &C::EnableCare},
+                   SettingsRow{kArriveTime, &C::ArriveTime}, SettingsRow{kServer, &C::Server},
+                   SettingsRow{kPort, &C::Port}, SettingsRow{kAccount, &C::Account},
+                   SettingsRow{kPassword, &C::Password}, SettingsRow{kMail1, &C::CareMail1},
+                   SettingsRow{kMail2, &C::CareMail2}, SettingsRow{kMail3, &C::CareMail3});
 }
 
 void CAtDockCareProp::OnSave()
